@@ -1,0 +1,45 @@
+# Shared build helpers: warnings, sanitizers, library and test registration.
+
+set(FIGUR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(FIGUR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# figur_add_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir])
+# A library with its public headers under <dir>/include.
+function(figur_add_library target)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${target} ${A_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_compile_options(${target} PRIVATE ${FIGUR_WARNINGS})
+  if(A_PUBLIC_LIBS)
+    target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS})
+  endif()
+  if(A_PRIVATE_LIBS)
+    target_link_libraries(${target} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
+endfunction()
+
+# figur_add_test(<name> SOURCES ... LIBS ... [BOTH_CHECKING_LEVELS] [LABELS ...])
+# One GoogleTest executable, registered with CTest. With BOTH_CHECKING_LEVELS it
+# runs twice: at the host checking level 0 (production) and 1 (checks on).
+function(figur_add_test name)
+  if(NOT FIGUR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FIGUR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0")
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  if(A_BOTH_CHECKING_LEVELS)
+    add_test(NAME ${name}_checking1 COMMAND ${name})
+    set_tests_properties(${name}_checking1 PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=1")
+  endif()
+endfunction()

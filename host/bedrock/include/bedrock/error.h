@@ -1,0 +1,77 @@
+// Host error services: coded exceptions, internal errors, assertions, notes and
+// the decoder tables that turn an error code into its text.
+#pragma once
+
+#include <cstdarg>
+#include <exception>
+#include <string>
+
+namespace Orvo::Error {
+
+// The host exception. Every failure raised through ERROR_raise and friends is one.
+class Severe : public std::exception {
+public:
+    Severe(int code, std::string text, const char* file = "", int line = 0);
+    int Code() const noexcept { return m_code; }
+    const std::string& Text() const noexcept { return m_text; }
+    const char* File() const noexcept { return m_file; }
+    int Line() const noexcept { return m_line; }
+    const char* what() const noexcept override { return m_text.c_str(); }
+    // True for an exhausted memory manager; lets callers tell it from other failures.
+    virtual bool IsOutOfMemory() const noexcept { return false; }
+
+private:
+    int m_code;
+    std::string m_text;
+    const char* m_file;
+    int m_line;
+};
+
+// Raised by the memory manager when an allocation cannot be satisfied.
+class OutOfMemory : public Severe {
+public:
+    explicit OutOfMemory(std::size_t bytes);
+    bool IsOutOfMemory() const noexcept override { return true; }
+};
+
+// Codes of the host's own errors.
+inline constexpr int kInternalErrorCode = 1;      // ERROR_internal: an impossible state
+inline constexpr int kAssertionFailedCode = 2;    // ERROR_assertion_failed
+inline constexpr int kOutOfMemoryCode = 3;        // the memory manager is exhausted
+inline constexpr int kAbstractMethodCode = 580203;  // a base operation a subclass must supply
+
+}  // namespace Orvo::Error
+
+// Decoder of one registered code range: answers the text of a code, or null.
+using ERROR_decoder_fn_t = const char* (*)(int code, const void* table);
+
+// One entry of a decoder table; a table ends with code 0.
+struct ERROR_table_entry_s {
+    int code;
+    const char* text;
+};
+
+[[noreturn]] void ERROR_raise(const char* file, int line, int code, const char* format, ...);
+[[noreturn]] void ERROR_exception(const char* file, int line, int code, const char* format, ...);
+[[noreturn]] void ERROR_severe(const char* file, int line, int code, const char* format, ...);
+[[noreturn]] void ERROR_internal(const char* file, int line, const char* format, ...);
+[[noreturn]] void ERROR_assertion_failed(const char* file, int line, const char* format, ...);
+[[noreturn]] void ERROR_vraise(const char* file, int line, int code, const char* format, va_list args);
+
+// Diagnostics without an exception: written to the host log.
+void ERROR_note(const char* format, ...);
+void ERROR_lprintf(const char* format, ...);
+
+// Registers the texts of `count` codes from `first_code`. Overlapping ranges are refused.
+void ERROR_register_decoder_fn(int first_code, int count, ERROR_decoder_fn_t decoder, const void* table);
+// The table decoder: `table` is an array of ERROR_table_entry_s ending with code 0.
+const char* ERROR_decode_in_table(int code, const void* table);
+// The text of a code through the registered decoders; null when no range knows it.
+const char* ERROR_ask_code_text(int code);
+
+// Where notes and log lines go; null restores standard error. Returns the previous sink.
+using ERROR_log_sink_t = void (*)(const char* line, void* context);
+void ERROR_set_log_sink(ERROR_log_sink_t sink, void* context);
+
+// Formats like vsprintf into a std::string.
+std::string ERROR_vformat(const char* format, va_list args);

@@ -1,0 +1,50 @@
+// Host memory manager: the allocation functions every library uses for scratch
+// memory, and the class-level allocator that operator new and delete forward to.
+#pragma once
+
+#include <cstddef>
+#include <cstdarg>
+#include <limits>
+#include <new>
+
+// Allocates `bytes` bytes; raises Orvo::Error::OutOfMemory when it cannot.
+void* SM_alloc(std::size_t bytes);
+// Allocates `count` zeroed elements of `size` bytes; raises on overflow or exhaustion.
+void* SM_calloc(std::size_t count, std::size_t size);
+// Resizes a block from SM_alloc (null allowed: behaves as SM_alloc).
+void* SM_realloc(void* block, std::size_t bytes);
+// Frees a block from SM_alloc, SM_calloc, SM_realloc or SM_sprintf; null is allowed.
+void SM_free(void* block);
+// Formats into a new string that the caller frees with SM_free.
+char* SM_sprintf(const char* format, ...);
+
+// Live blocks and bytes of the manager: lets tests catch leaks and blocks freed twice.
+std::size_t SM_ask_live_blocks();
+// Limit of live bytes (0 = none); an allocation beyond it fails as if memory ran out.
+void SM_set_limit(std::size_t bytes);
+
+namespace Orvo::Memory {
+
+// Class-level allocator: classes forward their operator new and delete here.
+struct CppMemory {
+    static void* allocate(std::size_t bytes) { return SM_alloc(bytes); }
+    static void free(void* block) { SM_free(block); }
+};
+
+// Standard allocator over the host memory manager, for containers.
+template <class T>
+struct SMAlloc {
+    using value_type = T;
+    SMAlloc() noexcept = default;
+    template <class U>
+    SMAlloc(const SMAlloc<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(SM_alloc(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { SM_free(p); }
+    template <class U>
+    bool operator==(const SMAlloc<U>&) const noexcept { return true; }
+};
+
+}  // namespace Orvo::Memory

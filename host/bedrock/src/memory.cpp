@@ -1,0 +1,98 @@
+// Host memory manager. Every block carries a small header with a signature and
+// its size, so that a block freed twice or given back to the wrong allocator
+// (for example evaluator memory passed to SM_free) is caught, not corrupted.
+#include "bedrock/memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bedrock/error.h"
+
+namespace {
+
+constexpr std::uint64_t kLiveSignature = 0x534d5f4c49564521ull;  // "SM_LIVE!"
+constexpr std::uint64_t kFreedSignature = 0x534d5f4652454544ull; // "SM_FREED"
+
+struct alignas(16) BlockHeader {
+    std::uint64_t signature;
+    std::size_t bytes;
+};
+
+std::size_t g_live_blocks = 0;
+std::size_t g_live_bytes = 0;
+std::size_t g_limit = 0;
+
+BlockHeader* HeaderOf(void* block) {
+    auto* h = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - sizeof(BlockHeader));
+    if (h->signature == kFreedSignature) {
+        ERROR_internal(__FILE__, __LINE__, "SM_free: block %p freed twice", block);
+    }
+    if (h->signature != kLiveSignature) {
+        ERROR_internal(__FILE__, __LINE__, "SM_free: block %p was not allocated by the host memory manager", block);
+    }
+    return h;
+}
+
+void* Allocate(std::size_t bytes, bool zero) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) || (g_limit && g_live_bytes + bytes > g_limit)) {
+        throw Orvo::Error::OutOfMemory(bytes);
+    }
+    void* raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes) : std::malloc(sizeof(BlockHeader) + bytes);
+    if (!raw) throw Orvo::Error::OutOfMemory(bytes);
+    auto* h = static_cast<BlockHeader*>(raw);
+    h->signature = kLiveSignature;
+    h->bytes = bytes;
+    ++g_live_blocks;
+    g_live_bytes += bytes;
+    return h + 1;
+}
+
+}  // namespace
+
+void* SM_alloc(std::size_t bytes) { return Allocate(bytes, false); }
+
+void* SM_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) throw Orvo::Error::OutOfMemory(SIZE_MAX);
+    return Allocate(count * size, true);
+}
+
+void* SM_realloc(void* block, std::size_t bytes) {
+    if (!block) return SM_alloc(bytes);
+    BlockHeader* h = HeaderOf(block);
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) || (g_limit && g_live_bytes - h->bytes + bytes > g_limit)) {
+        throw Orvo::Error::OutOfMemory(bytes);
+    }
+    std::size_t old = h->bytes;
+    void* raw = std::realloc(h, sizeof(BlockHeader) + bytes);
+    if (!raw) throw Orvo::Error::OutOfMemory(bytes);  // the old block stays valid
+    h = static_cast<BlockHeader*>(raw);
+    h->bytes = bytes;
+    g_live_bytes = g_live_bytes - old + bytes;
+    return h + 1;
+}
+
+void SM_free(void* block) {
+    if (!block) return;
+    BlockHeader* h = HeaderOf(block);
+    h->signature = kFreedSignature;
+    --g_live_blocks;
+    g_live_bytes -= h->bytes;
+    std::free(h);
+}
+
+char* SM_sprintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = ERROR_vformat(format, args);
+    va_end(args);
+    auto* out = static_cast<char*>(SM_alloc(text.size() + 1));
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::size_t SM_ask_live_blocks() { return g_live_blocks; }
+
+void SM_set_limit(std::size_t bytes) { g_limit = bytes; }
