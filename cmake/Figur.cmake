@@ -43,3 +43,17 @@ function(figur_add_test name)
     set_tests_properties(${name}_checking1 PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=1")
   endif()
 endfunction()
+
+# figur_add_subsystem(<name> SOURCES ... [LIBS ...])
+# One subsystem of libfigur (core, numerics, ...): an object library whose objects
+# go into the single shared library `figur`. Its headers are public under include/.
+function(figur_add_subsystem name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(figur_${name} OBJECT ${A_SOURCES})
+  target_include_directories(figur_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_compile_options(figur_${name} PRIVATE ${FIGUR_WARNINGS})
+  if(A_LIBS)
+    target_link_libraries(figur_${name} PUBLIC ${A_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY FIGUR_SUBSYSTEM_TARGETS figur_${name})
+endfunction()

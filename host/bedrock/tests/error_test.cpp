@@ -1,0 +1,57 @@
+// Host errors and memory: codes and texts travel with the exception, decoder
+// ranges answer their codes, and the memory manager catches misuse.
+#include <gtest/gtest.h>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+
+TEST(Error, RaiseCarriesCodeTextAndSource) {
+    try {
+        ERROR_raise("here.cpp", 42, 1705003, "Point %u is not on curve %s", 7u, "C1");
+        FAIL();
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), 1705003);
+        EXPECT_STREQ(e.what(), "Point 7 is not on curve C1");
+        EXPECT_STREQ(e.File(), "here.cpp");
+        EXPECT_EQ(e.Line(), 42);
+        EXPECT_FALSE(e.IsOutOfMemory());
+    }
+}
+
+TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
+    static const ERROR_table_entry_s table[] = {{1710001, "first"}, {1710003, "third"}, {0, nullptr}};
+    ERROR_register_decoder_fn(1710000, 5000, ERROR_decode_in_table, table);
+    ERROR_register_decoder_fn(1710000, 5000, ERROR_decode_in_table, table);  // same again: accepted
+    EXPECT_STREQ(ERROR_ask_code_text(1710003), "third");
+    EXPECT_EQ(ERROR_ask_code_text(1710002), nullptr);
+    EXPECT_EQ(ERROR_ask_code_text(1715000), nullptr);
+    EXPECT_THROW(ERROR_register_decoder_fn(1714999, 10, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(1709999, 2, ERROR_decode_in_table, table), Orvo::Error::Severe);
+}
+
+TEST(Memory, OutOfMemoryIsDistinguishable) {
+    SM_set_limit(1024);
+    try {
+        SM_alloc(4096);
+        FAIL();
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_TRUE(e.IsOutOfMemory());
+    }
+    SM_set_limit(0);
+    EXPECT_THROW(SM_calloc(SIZE_MAX / 2, 4), Orvo::Error::OutOfMemory);
+}
+
+TEST(Memory, ForeignBlocksAreRefusedAndCountsBalance) {
+    std::size_t before = SM_ask_live_blocks();
+    char* s = SM_sprintf("%d-%s", 5, "x");
+    EXPECT_STREQ(s, "5-x");
+    void* p = SM_calloc(4, 8);
+    p = SM_realloc(p, 1000);
+    EXPECT_EQ(SM_ask_live_blocks(), before + 2);
+    SM_free(s);
+    SM_free(p);
+    SM_free(nullptr);
+    EXPECT_EQ(SM_ask_live_blocks(), before);
+    alignas(16) char foreign[64] = {};
+    EXPECT_THROW(SM_free(foreign + 16), Orvo::Error::Severe);
+}
