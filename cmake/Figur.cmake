@@ -31,7 +31,7 @@ function(figur_add_test name)
   endif()
   cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   foreach(lib IN LISTS A_LIBS)
-    if(lib MATCHES "^figur" AND NOT TARGET ${lib})
+    if(lib MATCHES "^figur_" AND NOT TARGET ${lib})
       return()  # the library under test is not built yet
     endif()
   endforeach()
