@@ -3,7 +3,7 @@
 # Quick and silent when everything is already there.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build python3 clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev liblapack-dev libblas-dev libmuparser-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
