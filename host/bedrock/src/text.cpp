@@ -1,0 +1,46 @@
+// Texts by token of the host stand-in. Translations live in one table for the
+// process; results point into it (or into the caller's token), never into temporaries.
+#include "bedrock/text.h"
+
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TextTable {
+    std::deque<std::string> storage;  // stable addresses for every stored text
+    std::map<std::string, const char*, std::less<>> texts;
+};
+
+TextTable& Table() {
+    static TextTable table;
+    return table;
+}
+
+}  // namespace
+
+const char* nat110(const char* token) {
+    if (token == nullptr) return "";
+    TextTable& table = Table();
+    auto it = table.texts.find(std::string_view(token));
+    if (it != table.texts.end()) return it->second;
+    // "##NN" marks a token that shares its words with another one; the words are the text.
+    if (token[0] == '#' && token[1] == '#' && std::isdigit(static_cast<unsigned char>(token[2])) &&
+        std::isdigit(static_cast<unsigned char>(token[3])))
+        return token + 4;
+    return token;
+}
+
+void NAT_register_texts(const NAT_text_entry_s* entries, int count) {
+    if (entries == nullptr) return;
+    TextTable& table = Table();
+    for (int i = 0; count < 0 || i < count; ++i) {
+        const NAT_text_entry_s& e = entries[i];
+        if (e.token == nullptr) break;
+        table.storage.emplace_back(e.text != nullptr ? e.text : "");
+        table.texts[e.token] = table.storage.back().c_str();
+    }
+}
