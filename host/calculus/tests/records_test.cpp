@@ -1,0 +1,125 @@
+// Records and evaluator memory: construction, refusal, ownership and the
+// separation of evaluator memory from host memory.
+#include "calculus/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+
+namespace {
+
+double* EvDoubles(int n) { return static_cast<double*>(evallo(sizeof(double) * n, "ev")); }
+
+TEST(EvaluatorMemory, IsZeroedAndCounted) {
+    const std::size_t before = ev_ask_live_blocks();
+    auto* d = EvDoubles(16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(d[i], 0.0);
+    EXPECT_EQ(ev_ask_live_blocks(), before + 1);
+    evfree(d, "ev");
+    EXPECT_EQ(ev_ask_live_blocks(), before);
+    evfree(nullptr, "ev");
+}
+
+TEST(EvaluatorMemory, WrongAllocatorOrOwnerIsAnInternalError) {
+    void* sm = SM_alloc(32);
+    EXPECT_THROW(evfree(sm, "ev"), Orvo::Error::Severe);
+    SM_free(sm);
+
+    void* ev = evallo(32, "ev");
+    EXPECT_THROW(SM_free(ev), Orvo::Error::Severe);
+    EXPECT_THROW(evfree(ev, "xx"), Orvo::Error::Severe);
+    evfree(ev, "ev");
+}
+
+struct CurveArrays {
+    double* knots;
+    double* poles;
+};
+
+CurveArrays Cubic(int n) {
+    CurveArrays a{EvDoubles(n + 4), EvDoubles(4 * n)};
+    for (int i = 0; i < n + 4; ++i) a.knots[i] = std::clamp(i - 3, 0, n - 3);
+    for (int i = 0; i < n; ++i) {
+        a.poles[4 * i] = i;
+        a.poles[4 * i + 3] = 1.0;
+    }
+    return a;
+}
+
+TEST(CurveRecord, TakesOverArraysAndFreesThem) {
+    const std::size_t before = ev_ask_live_blocks();
+    CurveArrays a = Cubic(5);
+    a.poles[4 * 2 + 3] = 2.0;
+    const int header[3] = {5, 4, 0};
+    BCURVE_DATA* c = ev091p(header, a.knots, a.poles);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->poles, a.poles);
+    EXPECT_EQ(c->knots, a.knots);
+    EXPECT_EQ(c->pole_count, 5);
+    EXPECT_EQ(c->order, 4);
+    EXPECT_EQ(c->span_cache, -1);
+    EXPECT_EQ(c->closure, 0);
+    EXPECT_EQ(c->non_rational, 0);
+    ev0952(c);
+    EXPECT_EQ(ev_ask_live_blocks(), before);
+    ev0952(nullptr);
+}
+
+TEST(CurveRecord, RefusesBadHeadersAndKnots) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        int n, k;
+        int bad_knot;  // index spoilt, -1 none
+        double value;
+    } cases[] = {
+        {5, 1, -1, 0},   // order below 2
+        {3, 4, -1, 0},   // fewer poles than the order
+        {5, 4, 5, 0.5},  // knots out of order
+        {5, 4, 4, nan},  // NaN knot
+        {-2, 4, -1, 0},
+    };
+    for (const Case& cs : cases) {
+        CurveArrays a = Cubic(5);
+        if (cs.bad_knot >= 0) a.knots[cs.bad_knot] = cs.value;
+        const int header[3] = {cs.n, cs.k, 0};
+        EXPECT_EQ(ev091p(header, a.knots, a.poles), nullptr) << cs.n << " " << cs.k;
+        evfree(a.knots, "ev");  // refused arrays stay the caller's
+        evfree(a.poles, "ev");
+    }
+    EXPECT_EQ(ev091p(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(SurfaceRecord, TakesOverArraysAndFreesThem) {
+    const std::size_t before = ev_ask_live_blocks();
+    const int nu = 3, nv = 4;
+    double* ku = EvDoubles(nu + 2);
+    double* kv = EvDoubles(nv + 3);
+    double* block = EvDoubles(nu * nv * 4);
+    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+    for (int j = 0; j < nv; ++j) rows[j] = block + j * nu * 4;
+    const double kuv[] = {0, 0, 0.5, 1, 1};
+    const double kvv[] = {0, 0, 0, 0.5, 1, 1, 1};
+    std::copy(kuv, kuv + 5, ku);
+    std::copy(kvv, kvv + 7, kv);
+    const int header[6] = {nu, nv, 2, 3, 0, 1};
+    BSURF_DATA* s = ev43p0(header, ku, kv, rows);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->num_knots_u, 5);
+    EXPECT_EQ(s->num_knots_v, 7);
+    EXPECT_EQ(s->closure_v, 1);
+    EXPECT_EQ(s->poles, rows);
+    ASSERT_GE(s->eval_cache_count, 1);
+    EXPECT_EQ(s->eval_cache[0].filled, 0);
+
+    // A header the arrays cannot satisfy is refused and leaves them alone.
+    const int bad[6] = {nu, nv, 5, 3, 0, 0};
+    EXPECT_EQ(ev43p0(bad, ku, kv, rows), nullptr);
+    ev4350(s);
+    EXPECT_EQ(ev_ask_live_blocks(), before);
+}
+
+}  // namespace
