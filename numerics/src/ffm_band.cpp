@@ -1,0 +1,145 @@
+// Banded kernels: the root-free Cholesky solver of symmetric positive definite
+// band systems, the Cholesky factor of a band, triangular substitutions in band
+// storage and the transpose of a triangular band. All work inside the band:
+// time O(n w^2), no scratch memory beyond the band itself.
+#include "numerics/ffm_solvers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A pivot of the L D L' factorisation is accepted when it keeps at least this
+// fraction of its row's original diagonal; below it the matrix is singular or
+// indefinite to working precision and the solution would be meaningless.
+constexpr double kRelativePivotFloor = 1e-14;
+
+bool AllFinite(const double* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(v[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int FFM_sym_sys_band(LINEAR_SYSTEM_INFO* system) {
+    if (!system || !system->matrix || !system->rhs) return 2;
+    const int n = system->num_rows;
+    const int w = system->num_columns;
+    const int m = system->num_rhs;
+    if (n < 1 || w < 1 || m < 0) return 2;
+    double** a = system->matrix;
+    double** b = system->rhs;
+    for (int j = 0; j < n; ++j) {
+        if (!AllFinite(a[j], std::min(w, n - j))) return 2;
+    }
+    for (int k = 0; k < m; ++k) {
+        if (!b[k] || !AllFinite(b[k], n)) return 2;
+    }
+
+    // Factor A = L D L' in place. When row j is reached, row r < j holds at
+    // position j-r the undivided value L(j, r) d(r), and at later positions
+    // entries still to be reduced by rows r+1 .. .
+    for (int j = 0; j < n; ++j) {
+        const int s = std::max(0, j - w + 1);
+        double* row_j = a[j];
+        const double original = row_j[0];
+        double d = original;
+        for (int r = s; r < j; ++r) {
+            const double u = a[r][j - r];
+            d -= u * u / a[r][0];
+        }
+        if (!(original > 0.0) || !(d > kRelativePivotFloor * original)) return 2;
+        row_j[0] = d;
+        for (int r = s; r < j; ++r) a[r][j - r] /= a[r][0];
+        const int last = std::min(w - 1, n - 1 - j);
+        for (int l = 1; l <= last; ++l) {
+            double sum = 0.0;
+            for (int r = std::max(s, j + l - w + 1); r < j; ++r) sum += a[r][j - r] * a[r][j + l - r];
+            row_j[l] -= sum;
+        }
+    }
+
+    // Forward substitution with L, then D^-1 and back substitution with L'.
+    for (int k = 0; k < m; ++k) {
+        double* x = b[k];
+        for (int j = 1; j < n; ++j) {
+            double sum = 0.0;
+            for (int r = std::max(0, j - w + 1); r < j; ++r) sum += x[r] * a[r][j - r];
+            x[j] -= sum;
+        }
+        x[n - 1] /= a[n - 1][0];
+        for (int j = n - 2; j >= 0; --j) {
+            const double* row_j = a[j];
+            double v = x[j] / row_j[0];
+            const int last = std::min(w - 1, n - 1 - j);
+            for (int l = 1; l <= last; ++l) v -= x[j + l] * row_j[l];
+            x[j] = v;
+        }
+    }
+    return 0;
+}
+
+int FFM_cholesky_band(double** band, int n, int w) {
+    if (!band || n < 1 || w < 1) return 2;
+    // Up-looking Cholesky in place: column i of the upper band (entries (j, i),
+    // j = i-w+1 .. i) becomes column i of L', since L(i, j) is stored at (j, i).
+    // Outside the band L is zero, so every sum runs over the band only.
+    for (int i = 0; i < n; ++i) {
+        const int s = std::max(0, i - w + 1);
+        for (int j = s; j < i; ++j) {
+            double* row_j = band[j];
+            const double diag = row_j[0];
+            if (diag == 0.0) {
+                row_j[i - j] = 0.0;
+                continue;
+            }
+            double sum = row_j[i - j];
+            for (int k = std::max(s, j - w + 1); k < j; ++k) sum -= band[k][i - k] * band[k][j - k];
+            row_j[i - j] = sum / diag;
+        }
+        double d = band[i][0];
+        for (int k = s; k < i; ++k) d -= band[k][i - k] * band[k][i - k];
+        band[i][0] = d > 0.0 ? std::sqrt(d) : 0.0;
+    }
+    // Positions beyond the last row hold no entry of L'.
+    for (int i = std::max(0, n - w + 1); i < n; ++i) {
+        for (int k = n - i; k < w; ++k) band[i][k] = 0.0;
+    }
+    return 0;
+}
+
+int FFM_forward_subst_band(double** lower_band, int n, int h, double* x) {
+    if (!lower_band || !x || n < 1 || h < 0 || h >= n) return 2;
+    for (int i = 0; i < n; ++i) {
+        const double* row = lower_band[i];
+        double v = x[i];
+        for (int j = std::max(0, i - h); j < i; ++j) v -= row[i - j] * x[j];
+        x[i] = row[0] != 0.0 ? v / row[0] : 1.0;
+    }
+    return 0;
+}
+
+int FFM_backward_subst_band(double** upper_band, int n, int h, double* x) {
+    if (!upper_band || !x || n < 1 || h < 0 || h >= n) return 2;
+    for (int i = n - 1; i >= 0; --i) {
+        const double* row = upper_band[i];
+        double v = x[i];
+        const int last = std::min(n - 1, i + h);
+        for (int l = i + 1; l <= last; ++l) v -= row[l - i] * x[l];
+        x[i] = row[0] != 0.0 ? v / row[0] : 1.0;
+    }
+    return 0;
+}
+
+double** FFM_transpose_band(double** upper_band, int n, int h) {
+    if (!upper_band || n <= 0 || h < 0 || h >= n) return nullptr;
+    double** lower = FFU_construct_matrix_ff(n, h + 1);
+    if (!lower) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        const int last = std::min(h, i);
+        for (int k = 0; k <= last; ++k) lower[i][k] = upper_band[i - k][k];
+    }
+    return lower;
+}
