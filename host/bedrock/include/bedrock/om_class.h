@@ -1,0 +1,313 @@
+// Object-manager classes: tags, the base object classes, attribute identifiers,
+// the attribute table entry and the class registrant that makes a class known.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using tag_t = std::uint32_t;
+inline constexpr tag_t NULL_TAG = 0;
+
+namespace Orvo::OM {
+
+class Object;
+
+// Error codes of the object manager (texts registered with the error decoder).
+inline constexpr int kErrorBase = 910000;
+inline constexpr int kDeletedTagError = 910001;       // the tag's object no longer exists
+inline constexpr int kBadObjectError = 910002;        // object of the wrong class
+inline constexpr int kIndexOutOfRangeError = 910003;  // array index outside its bounds
+inline constexpr int kUnknownClassError = 910004;     // class id or name not registered
+inline constexpr int kBadAttributeError = 910005;     // null, unbound or foreign attribute id
+inline constexpr int kAttributeTypeError = 910006;    // typed access of another type
+inline constexpr int kRegistrationError = 910007;     // inconsistent class registration
+inline constexpr int kBadValueError = 910008;         // value not acceptable for the attribute
+inline constexpr int kUndoMarkError = 910009;         // unknown undo mark
+inline constexpr int kFileIoError = 910020;           // the part file cannot be read or written
+inline constexpr int kFileCorruptError = 910021;      // truncated file or checksum mismatch
+inline constexpr int kFileNewerSchemaError = 910022;  // stored by a newer schema version
+inline constexpr int kFileUnknownClassError = 910023; // stored class not registered
+inline constexpr int kFileAttributeError = 910024;    // stored attribute number/type mismatch
+inline constexpr int kGroupError = 910025;            // bad root object group
+
+// Class flags.
+inline constexpr unsigned kClassAbstract = 0x1;
+inline constexpr unsigned kClassSubObject = 0x200;
+inline constexpr unsigned kClassTransient = 0x1000;
+
+// Attribute type codes.
+enum AttributeType : std::uint16_t {
+    kTypeLogical = 0,
+    kTypeShort = 2,
+    kTypeInt = 3,
+    kTypeSubObject = 4,
+    kTypeDouble = 6,
+    kTypeChar = 7,
+    kTypeTag = 9,
+    kTypeString = 13,
+    kTypePointer = 15,
+    kTypeTransientData = 16,  // held like a transient pointer
+};
+
+// Attribute flag bits the object manager interprets.
+inline constexpr std::uint32_t kAttTransient = 0x1;
+inline constexpr std::uint32_t kAttVariableArray = 0x200;
+inline constexpr std::uint32_t kAttReference = 0x4000;
+inline constexpr std::uint32_t kAttOwnedSubObject = 0x10000;
+inline constexpr std::uint32_t kAttDeleteReferent = 0x400000;
+
+inline constexpr std::uint16_t kVariableLength = 0xFFFF;
+inline constexpr std::uint32_t kOptionalFieldOffset = 0xFFFFFFFFu;
+
+// Object-manager flags of an object (GetOmFlags).
+inline constexpr unsigned kOmFlagLogged = 0x4;     // already logged in the current undo mark
+inline constexpr unsigned kOmFlagDeleted = 0x8;    // deleted, kept for undo
+inline constexpr unsigned kOmFlagLoading = 0x20;   // being filled by the loader
+
+// In-object storage of the attribute types. Generated classes declare their
+// attribute fields with these types; the table gives each field's offset.
+using Logical = bool;                  // type 0
+using String = char*;                  // type 13, owned by the object manager
+struct VarArray {                      // any type with element count 0xFFFF
+    void* data;
+    std::uint32_t length;
+    std::uint32_t capacity;
+};
+// Fixed arrays are inline: n elements of the element type. Owned sub-objects
+// (type 4) are held as Object*, transient pointers as void*.
+
+// Identifies one attribute. Null until registration binds it; then it names the
+// declaring class, the object manager's slot of the attribute and the field offset,
+// so a typed access finds the storage without a lookup.
+struct AttributeId {
+    std::uint32_t classId = 0;
+    std::uint32_t slot = 0xFFFFFFFFu;
+    std::uint32_t offset = 0xFFFFFFFFu;
+
+    bool IsNull() const noexcept { return classId == 0; }
+    bool operator==(const AttributeId&) const = default;
+};
+static_assert(sizeof(AttributeId) == 12);
+
+// One entry of a unit property: the first word is the unit code.
+struct UnitEntry {
+    std::uint32_t code;  // 0x889 length, 0x888 unitless
+    std::uint32_t reserved0;
+    std::uint64_t reserved1;
+    std::uint64_t reserved2;
+};
+static_assert(sizeof(UnitEntry) == 24);
+struct UnitProperty {
+    std::int64_t count;
+    const UnitEntry* entries;
+};
+
+// One attribute's description in a class's attribute table (112 bytes).
+struct ClassAttributeStruct {
+    int* classIdVariable;                    // 0
+    AttributeId* attributeId;                // 8
+    const char* name;                        // 16
+    const std::int32_t* dimensions;          // 24
+    const void* defaultValue;                // 32
+    const char* const* targetClassNames;     // 40
+    void* reserved48;                        // 48
+    const UnitProperty* unitProperty;        // 56
+    void* reserved64;                        // 64
+    AttributeId nullId;                      // 72
+    std::uint32_t number;                    // 84
+    std::uint32_t legacyFieldCode;           // 88
+    std::uint32_t fieldOffset;               // 92
+    std::uint32_t flags;                     // 96
+    std::uint32_t reserved100;               // 100
+    std::uint16_t type;                      // 104
+    std::uint16_t elementCount;              // 106
+    std::uint16_t defaultKind;               // 108
+    std::uint16_t targetCount;               // 110
+};
+static_assert(sizeof(ClassAttributeStruct) == 112);
+static_assert(offsetof(ClassAttributeStruct, attributeId) == 8);
+static_assert(offsetof(ClassAttributeStruct, name) == 16);
+static_assert(offsetof(ClassAttributeStruct, dimensions) == 24);
+static_assert(offsetof(ClassAttributeStruct, defaultValue) == 32);
+static_assert(offsetof(ClassAttributeStruct, targetClassNames) == 40);
+static_assert(offsetof(ClassAttributeStruct, unitProperty) == 56);
+static_assert(offsetof(ClassAttributeStruct, nullId) == 72);
+static_assert(offsetof(ClassAttributeStruct, number) == 84);
+static_assert(offsetof(ClassAttributeStruct, legacyFieldCode) == 88);
+static_assert(offsetof(ClassAttributeStruct, fieldOffset) == 92);
+static_assert(offsetof(ClassAttributeStruct, flags) == 96);
+static_assert(offsetof(ClassAttributeStruct, type) == 104);
+static_assert(offsetof(ClassAttributeStruct, elementCount) == 106);
+static_assert(offsetof(ClassAttributeStruct, defaultKind) == 108);
+static_assert(offsetof(ClassAttributeStruct, targetCount) == 110);
+
+// Callbacks of a registration.
+using CreateCallback = Object* (*)(void* memory, int classId, void* omData);
+using SizeCallback = std::size_t (*)(void* object);
+using AllocationCallback = void* (*)(std::size_t bytes);
+using DestructionCallback = void (*)(Object* object);
+
+// Makes a class known to the object manager. Construction registers the class:
+// the class id variable is filled and every attribute identifier of the table is
+// bound. The superclass may register later; it is linked when it arrives.
+class ClassRegistrant {
+public:
+    ClassRegistrant(const char* className, unsigned formerNameCount, const char* const* formerNames,
+                    int* classIdVariable, unsigned classNumber, unsigned classFlags, unsigned attributeCount,
+                    ClassAttributeStruct* attributes, const char* superclassName, const char* schemaName,
+                    unsigned schemaNameCount, const char* const* schemaNames, unsigned schemaVersion,
+                    CreateCallback create, SizeCallback size, AllocationCallback allocate,
+                    DestructionCallback destroy);
+    ~ClassRegistrant();
+    ClassRegistrant(const ClassRegistrant&) = delete;
+    ClassRegistrant& operator=(const ClassRegistrant&) = delete;
+
+    int ClassId() const noexcept { return m_classId; }
+    // The bound identifier of an attribute of this class (inherited ones included);
+    // a null identifier when there is none of that name.
+    AttributeId Name2AttributeId(const char* attributeName) const;
+
+    // Ends a registrant built in Orvo::Memory::CppMemory: runs its destructor and
+    // gives the memory back. The class stays known for the rest of the session.
+    static void Destroy(ClassRegistrant* registrant);
+
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t, void* memory) noexcept { return memory; }
+    static void operator delete(void* memory);
+
+private:
+    int m_classId;
+};
+
+// Base of every managed object. Objects are created only by the object manager,
+// which allocates their memory, runs the class's create callback and owns them.
+class Object {
+public:
+    static int& ThisClassId;
+    int GetClassId() const noexcept { return m_classId; }
+    unsigned GetOmFlags() const noexcept { return m_omFlags; }
+    bool IsOfClass(int classId) const noexcept;
+
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+protected:
+    Object(int classId, void* omData);
+    virtual ~Object();
+
+private:
+    friend struct ObjectAccess;
+    int m_classId;
+    unsigned m_omFlags;
+    tag_t m_tag;
+    std::uint32_t m_group;   // root object group of a top object, 0 for none
+    Object* m_owner;         // owner of a sub-object
+    Object* m_groupPrev;     // root object group member list
+    Object* m_groupNext;
+};
+
+// Objects with operations the object manager calls on their life-cycle events.
+class MethodicObject : public Object {
+public:
+    static int& ThisClassId;
+    // Called before the object (and its owned sub-objects) are deleted.
+    virtual void cascade_destroy() {}
+    // Called on every object of a group after the group has been loaded.
+    virtual void cascade_post_load() {}
+
+protected:
+    MethodicObject(int classId, void* omData) : Object(classId, omData) {}
+    ~MethodicObject() override = default;
+};
+
+class StorableObject : public MethodicObject {
+public:
+    static int& ThisClassId;
+protected:
+    StorableObject(int classId, void* omData) : MethodicObject(classId, omData) {}
+    ~StorableObject() override = default;
+};
+
+// Top objects: the members of root object groups.
+class TaggedObject : public StorableObject {
+public:
+    static int& ThisClassId;
+    tag_t ask_tag() const noexcept;
+protected:
+    TaggedObject(int classId, void* omData) : StorableObject(classId, omData) {}
+    ~TaggedObject() override = default;
+};
+
+class VersionedObject : public TaggedObject {
+public:
+    static int& ThisClassId;
+protected:
+    VersionedObject(int classId, void* omData) : TaggedObject(classId, omData) {}
+    ~VersionedObject() override = default;
+};
+
+// Objects owned by another object through an owned sub-object attribute; they are
+// deleted with their owner.
+class SubObject : public MethodicObject {
+public:
+    static int& ThisClassId;
+protected:
+    SubObject(int classId, void* omData) : MethodicObject(classId, omData) {}
+    ~SubObject() override = default;
+};
+
+// Holder of the optional attribute values of one object (attribute om_opt_att_values).
+class OptAttValue : public SubObject {
+public:
+    static int& ThisClassId;
+protected:
+    OptAttValue(int classId, void* omData) : SubObject(classId, omData) {}
+    ~OptAttValue() override;
+private:
+    friend struct ObjectAccess;
+    void* m_values = nullptr;  // object manager's list of present optional values
+};
+
+// Class ids of the built-in classes.
+extern int ObjectClassId;
+extern int MethodicObjectClassId;
+extern int StorableObjectClassId;
+extern int TaggedObjectClassId;
+extern int VersionedObjectClassId;
+extern int SubObjectClassId;
+extern int OptAttValueClassId;
+extern int SetClassId;
+extern int StubClassId;  // unloaded stubs: objects referred to but not loaded
+
+bool IsSubClass(int classId, int superClassId);
+
+// Creates an object of a registered, concrete class. memoryType 1 is the object
+// manager's own memory; placement must be null.
+struct ObjectFactory {
+    static Object* CreateObject(int classId, int memoryType, void* placement);
+};
+
+}  // namespace Orvo::OM
+
+// Field offset of an attribute member, for attribute tables.
+#define OM_FIELD_OFFSET(Class, member)                                                   \
+    ([]() -> std::uint32_t {                                                             \
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
+        return static_cast<std::uint32_t>(offsetof(Class, member));                      \
+        _Pragma("GCC diagnostic pop")                                                    \
+    }())
+
+// Declares that objects stored under an old schema and class name load as a new
+// class. This library passes no attribute mappings (0, null).
+void OM_declare_class_moved(const char* oldSchema, unsigned oldSchemaVersion, const char* oldClassName,
+                            const char* newSchema, unsigned newSchemaVersion, const char* newClassName,
+                            unsigned attributeMappingCount, const void* attributeMappings);
+
+const char* OM_ask_class_name(int classId);
+// The class id of a qualified or former class name, 0 when none is registered.
+int OM_lookup_class(const char* name);
+bool OM_IsSubClass(int classId, int superClassId);
+int OM_ask_superclass(int classId);
+unsigned OM_ask_class_number(int classId);
+unsigned OM_ask_class_flags(int classId);
+const char* OM_ask_attribute_name(const Orvo::OM::AttributeId& attribute);
