@@ -1,0 +1,125 @@
+// Vector operations on three (and two) doubles.
+#include "numera/vec.h"
+
+#include <cmath>
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+
+void zero3(double v[3]) { v[0] = v[1] = v[2] = 0.0; }
+}  // namespace
+
+double VEC3_dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void VEC3_cross(const double a[3], const double b[3], double out[3]) {
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+void VEC3_add(const double a[3], const double b[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];
+}
+
+void VEC3_sub(const double a[3], const double b[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+}
+
+void VEC3_scale(double s, const double v[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = s * v[i];
+}
+
+void VEC3_negate(const double v[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = -v[i];
+}
+
+double VEC3_mag(const double v[3]) { return std::hypot(v[0], v[1], v[2]); }
+
+double VEC3_distance(const double a[3], const double b[3]) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+bool VEC3_is_finite(const double v[3]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+int VEC3_unitize(const double v[3], double tolerance, double* length, double unit[3]) {
+    if (!VEC3_is_finite(v)) {
+        if (length) *length = 0.0;
+        zero3(unit);
+        return 0;
+    }
+    const double mag = VEC3_mag(v);
+    if (length) *length = mag;
+    if (!(mag >= tolerance) || mag == 0.0) {
+        zero3(unit);
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i) unit[i] = v[i] / mag;
+    return 1;
+}
+
+bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
+    double ua[3], ub[3];
+    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return true;
+    double c[3];
+    VEC3_cross(ua, ub, c);
+    return VEC3_mag(c) <= tolerance;
+}
+
+bool VEC3_is_perpendicular(const double a[3], const double b[3], double tolerance) {
+    double ua[3], ub[3];
+    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return false;
+    return std::fabs(VEC3_dot(ua, ub)) <= tolerance;
+}
+
+double VEC3_angle_between(const double a[3], const double b[3], const double axis[3]) {
+    double ua[3], ub[3];
+    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return 0.0;
+    double c[3];
+    VEC3_cross(ua, ub, c);
+    // atan2 of |sin| and cos is accurate at every angle, unlike acos near 0 and pi.
+    const double angle = std::atan2(VEC3_mag(c), VEC3_dot(ua, ub));  // [0, pi]
+    if (!VEC3_is_finite(axis)) return angle;
+    const double side = VEC3_dot(c, axis);
+    if (side >= 0.0) return angle;
+    const double turned = kTwoPi - angle;
+    return turned >= kTwoPi ? 0.0 : turned;
+}
+
+int VEC3_ask_perpendicular(const double v[3], double out[3]) {
+    double u[3];
+    if (!VEC3_unitize(v, 1e-300, nullptr, u)) {
+        zero3(out);
+        return 0;
+    }
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(u[i]) < std::fabs(u[k])) k = i;
+    double e[3] = {0.0, 0.0, 0.0};
+    e[k] = 1.0;
+    double p[3];
+    VEC3_cross(u, e, p);
+    // |u x e_k| >= sqrt(2/3) since e_k is the axis farthest from u.
+    return VEC3_unitize(p, 1e-300, nullptr, out);
+}
+
+int VEC2_unitize(const double v[2], double tolerance, double* length, double unit[2]) {
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1])) {
+        if (length) *length = 0.0;
+        unit[0] = unit[1] = 0.0;
+        return 0;
+    }
+    const double mag = std::hypot(v[0], v[1]);
+    if (length) *length = mag;
+    if (!(mag >= tolerance) || mag == 0.0) {
+        unit[0] = unit[1] = 0.0;
+        return 0;
+    }
+    unit[0] = v[0] / mag;
+    unit[1] = v[1] / mag;
+    return 1;
+}

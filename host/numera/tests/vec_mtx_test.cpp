@@ -1,0 +1,317 @@
+// Vectors, orientation matrices and transforms: the conventions of the library
+// pinned with non-commuting transforms, and the handling of bad input.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "bedrock/error.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+void expect_vec(const double* got, double x, double y, double z, double tol = 1e-12) {
+    EXPECT_NEAR(got[0], x, tol);
+    EXPECT_NEAR(got[1], y, tol);
+    EXPECT_NEAR(got[2], z, tol);
+}
+
+MTX4_s translation(double x, double y, double z) {
+    MTX4_s m;
+    MTX4_identity(&m);
+    m.m[3] = x;
+    m.m[7] = y;
+    m.m[11] = z;
+    return m;
+}
+}  // namespace
+
+TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
+    const double v[3] = {3, 0, 4};
+    double len = 0, u[3];
+    EXPECT_EQ(VEC3_unitize(v, 1e-10, &len, u), 1);
+    EXPECT_DOUBLE_EQ(len, 5.0);
+    expect_vec(u, 0.6, 0, 0.8);
+
+    struct Case {
+        double v[3];
+    } bad[] = {{{0, 0, 0}}, {{1e-11, 0, 0}}, {{kNaN, 0, 0}}, {{kInf, 1, 0}}};
+    for (const auto& c : bad) {
+        double out[3] = {7, 7, 7};
+        EXPECT_EQ(VEC3_unitize(c.v, 1e-10, &len, out), 0);
+        expect_vec(out, 0, 0, 0, 0);
+        EXPECT_FALSE(std::isnan(len));
+    }
+    // In place.
+    double w[3] = {0, 2, 0};
+    EXPECT_EQ(VEC3_unitize(w, 1e-10, nullptr, w), 1);
+    expect_vec(w, 0, 1, 0);
+}
+
+TEST(Vec3, AngleBetweenIsRightHandedAboutTheAxisInZeroToTwoPi) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1}, mz[3] = {0, 0, -1};
+    EXPECT_NEAR(VEC3_angle_between(x, y, z), kPi / 2, 1e-15);
+    EXPECT_NEAR(VEC3_angle_between(x, y, mz), 3 * kPi / 2, 1e-15);
+    EXPECT_NEAR(VEC3_angle_between(y, x, z), 3 * kPi / 2, 1e-15);
+    const double mx[3] = {-1, 0, 0};
+    EXPECT_NEAR(VEC3_angle_between(x, mx, z), kPi, 1e-15);
+    EXPECT_EQ(VEC3_angle_between(x, x, z), 0.0);
+    const double tiny[3] = {1, -1e-17, 0};
+    const double a = VEC3_angle_between(x, tiny, z);
+    EXPECT_GE(a, 0.0);
+    EXPECT_LT(a, 2 * kPi);
+    const double zero[3] = {0, 0, 0}, nan3[3] = {kNaN, 0, 0};
+    EXPECT_EQ(VEC3_angle_between(zero, y, z), 0.0);
+    EXPECT_EQ(VEC3_angle_between(nan3, y, z), 0.0);
+}
+
+TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
+    // The rule: v x e_k, k the axis of v's smallest absolute component.
+    const double z[3] = {0, 0, 1};
+    double p[3];
+    ASSERT_EQ(VEC3_ask_perpendicular(z, p), 1);
+    expect_vec(p, 0, 1, 0);  // z x e_x
+    const double v[3] = {0.3, -2.0, 5.0};
+    ASSERT_EQ(VEC3_ask_perpendicular(v, p), 1);
+    EXPECT_NEAR(VEC3_mag(p), 1.0, 1e-15);
+    EXPECT_NEAR(VEC3_dot(p, v), 0.0, 1e-14);
+    double q[3];
+    VEC3_ask_perpendicular(v, q);
+    expect_vec(q, p[0], p[1], p[2], 0);
+    const double zero[3] = {0, 0, 0}, inf3[3] = {kInf, 0, 0};
+    EXPECT_EQ(VEC3_ask_perpendicular(zero, p), 0);
+    expect_vec(p, 0, 0, 0, 0);
+    EXPECT_EQ(VEC3_ask_perpendicular(inf3, p), 0);
+}
+
+TEST(Vec3, ParallelAndPerpendicularTests) {
+    const double a[3] = {1, 0, 0}, b[3] = {-5, 1e-12, 0}, c[3] = {1, 1e-5, 0}, zero[3] = {0, 0, 0};
+    EXPECT_TRUE(VEC3_is_parallel(a, b, 1e-10));
+    EXPECT_FALSE(VEC3_is_parallel(a, c, 1e-10));
+    EXPECT_TRUE(VEC3_is_parallel(a, zero, 1e-10));
+    const double d[3] = {0, 3, 1e-12};
+    EXPECT_TRUE(VEC3_is_perpendicular(a, d, 1e-10));
+    EXPECT_FALSE(VEC3_is_perpendicular(a, c, 1e-10));
+    EXPECT_FALSE(VEC3_is_perpendicular(a, zero, 1e-10));
+}
+
+TEST(Mtx3, InitHoldsAxesAsRowsAndMapsIntoTheFrame) {
+    const double x[3] = {0, 2, 0}, y[3] = {-1, 1, 0};
+    MTX3_s m;
+    ASSERT_EQ(MTX3_init(x, y, &m), 1);
+    expect_vec(m.m, 0, 1, 0);      // X row
+    expect_vec(m.m + 3, -1, 0, 0);  // Y row: y without its part along x
+    expect_vec(m.m + 6, 0, 0, 1);  // Z = X x Y
+    EXPECT_TRUE(MTX3_is_ortho_normal(&m));
+    const double p[3] = {1, 2, 3};
+    double local[3], back[3];
+    MTX3_vec_multiply(&m, p, local);
+    expect_vec(local, 2, -1, 3);
+    MTX3_vec_multiply_t(&m, local, back);
+    expect_vec(back, 1, 2, 3);
+
+    const double par[3] = {0, -3, 0}, zero[3] = {0, 0, 0}, nan3[3] = {kNaN, 1, 0};
+    EXPECT_EQ(MTX3_init(x, par, &m), 0);
+    EXPECT_TRUE(MTX3_is_identity(&m, 0));
+    EXPECT_EQ(MTX3_init(zero, y, &m), 0);
+    EXPECT_EQ(MTX3_init(x, nan3, &m), 0);
+}
+
+TEST(Mtx3, FrameBuildersFromOneOrTwoAxes) {
+    MTX3_s m;
+    const double z[3] = {0, 0, 3};
+    ASSERT_EQ(MTX3_init_z(z, &m), 1);
+    EXPECT_TRUE(MTX3_is_ortho_normal(&m));
+    expect_vec(m.m + 6, 0, 0, 1);
+    const double y[3] = {1, 1, 5}, z2[3] = {0, 0, 2};
+    ASSERT_EQ(MTX3_init_y_z(y, z2, &m), 1);
+    EXPECT_TRUE(MTX3_is_ortho_normal(&m));
+    expect_vec(m.m + 3, std::sqrt(0.5), std::sqrt(0.5), 0);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(MTX3_init_z(zero, &m), 0);
+    EXPECT_EQ(MTX3_init_y_z(z2, z2, &m), 0);
+    const double a[3] = {2, 0, 0}, b[3] = {0, 3, 0}, c[3] = {0, 0, 4};
+    ASSERT_EQ(MTX3_init_x_y_z(a, b, c, &m), 1);
+    EXPECT_TRUE(MTX3_is_identity(&m, 1e-15));
+    EXPECT_EQ(MTX3_init_x_y_z(a, zero, c, &m), 0);
+}
+
+TEST(Mtx3, OrthoNormalCheckAndRepair) {
+    MTX3_s left = {{1, 0, 0, 0, 1, 0, 0, 0, -1}};
+    EXPECT_FALSE(MTX3_is_ortho_normal(&left));  // left-handed
+    MTX3_s skew = {{2, 0, 0, 1, 1, 0, 0, 0, 7}};
+    EXPECT_FALSE(MTX3_is_ortho_normal(&skew));
+    EXPECT_TRUE(MTX3_ortho_normalize(&skew));
+    EXPECT_TRUE(MTX3_is_identity(&skew, 1e-15));
+    EXPECT_FALSE(MTX3_ortho_normalize(&skew));  // already orthonormal: unchanged
+    MTX3_s nanm = {{kNaN, 0, 0, 0, 1, 0, 0, 0, 1}};
+    EXPECT_FALSE(MTX3_is_ortho_normal(&nanm));
+    EXPECT_THROW(MTX3_ortho_normalize(&nanm), Orvo::Error::Severe);
+    MTX3_s flat = {{1, 0, 0, 2, 0, 0, 0, 0, 1}};
+    EXPECT_THROW(MTX3_ortho_normalize(&flat), Orvo::Error::Severe);
+}
+
+TEST(Mtx3, RotationIsRightHandedAndMultiplyAppliesFirstThenSecond) {
+    const double z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+    MTX3_s rz, rx, both;
+    ASSERT_EQ(MTX3_rot_about_axis(kPi / 2, z, &rz), 1);
+    ASSERT_EQ(MTX3_rot_about_axis(kPi / 2, x, &rx), 1);
+    double v[3];
+    MTX3_vec_multiply(&rz, x, v);
+    expect_vec(v, 0, 1, 0);  // right-handed about +z: x turns to y
+
+    // Apply rz, then rx: x -> y -> z. The other order leaves x -> x -> y.
+    MTX3_multiply(&rz, &rx, &both);
+    MTX3_vec_multiply(&both, x, v);
+    expect_vec(v, 0, 0, 1);
+    MTX3_multiply(&rx, &rz, &both);
+    MTX3_vec_multiply(&both, x, v);
+    expect_vec(v, 0, 1, 0);
+
+    // multiply_t(a, b) = b a^T: rotating a frame's rows' first axis.
+    MTX3_s f;
+    const double du[3] = {0, 1, 0}, n[3] = {0, 0, 1}, nxdu[3] = {-1, 0, 0};
+    ASSERT_EQ(MTX3_init_x_y_z(du, nxdu, n, &f), 1);
+    MTX3_s r;
+    MTX3_multiply_t(&f, &rz, &r);
+    expect_vec(std::array<double, 3>{r.m[0], r.m[3], r.m[6]}.data(), -1, 0, 0);  // du turned a quarter about n
+
+    // In place.
+    MTX3_multiply(&rz, &rz, &rz);
+    MTX3_vec_multiply(&rz, x, v);
+    expect_vec(v, -1, 0, 0);
+
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(MTX3_rot_about_axis(1.0, zero, &r), 0);
+    EXPECT_EQ(MTX3_rot_about_axis(kNaN, z, &r), 0);
+}
+
+TEST(Mtx4, PointMappingUsesColumnsAndClampsW) {
+    MTX4_s m = translation(1, 2, 3);
+    const double p[3] = {1, 1, 1};
+    double out[3];
+    MTX4_transform_point(&m, p, out);
+    expect_vec(out, 2, 3, 4);
+    MTX4_transform_vector(&m, p, out);
+    expect_vec(out, 1, 1, 1);
+    // Projective row giving w = 0 and a tiny negative w: kept at +-1e-19.
+    MTX4_s proj = translation(0, 0, 0);
+    proj.m[15] = 0.0;
+    const double q[3] = {1e-30, 0, 0};
+    MTX4_transform_point(&proj, q, out);
+    EXPECT_DOUBLE_EQ(out[0], 1e-30 / 1e-19);
+    proj.m[15] = -1e-25;
+    MTX4_transform_point(&proj, q, out);
+    EXPECT_DOUBLE_EQ(out[0], -1e-30 / 1e-19);
+    proj.m[15] = 2.0;
+    const double r[3] = {4, 6, 8};
+    MTX4_transform_point(&proj, r, out);
+    expect_vec(out, 2, 3, 4);
+}
+
+TEST(Mtx4, MultiplyAppliesFirstThenSecond) {
+    MTX4_s t = translation(1, 0, 0), r, tr, rt;
+    const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    ASSERT_EQ(MTX4_rotation(o, z, 90.0, &r), 1);
+    const double p[3] = {0, 0, 0};
+    double out[3];
+    MTX4_multiply(&t, &r, &tr);  // translate, then rotate
+    MTX4_transform_point(&tr, p, out);
+    expect_vec(out, 0, 1, 0);
+    MTX4_multiply(&r, &t, &rt);  // rotate, then translate
+    MTX4_transform_point(&rt, p, out);
+    expect_vec(out, 1, 0, 0);
+    MTX4_multiply(&t, &r, &t);  // in place
+    EXPECT_TRUE(MTX4_is_equal(&t, &tr, 0));
+}
+
+TEST(Mtx4, RotationAboutALineInDegrees) {
+    const double c[3] = {1, 1, 0}, z[3] = {0, 0, 2};
+    MTX4_s m;
+    ASSERT_EQ(MTX4_rotation(c, z, 90.0, &m), 1);
+    const double p[3] = {2, 1, 5};
+    double out[3];
+    MTX4_transform_point(&m, p, out);
+    expect_vec(out, 1, 2, 5);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(MTX4_rotation(c, zero, 90.0, &m), 0);
+    EXPECT_TRUE(MTX4_is_identity(&m, 0));
+}
+
+TEST(Mtx4, InvertRoundTripsAndRefusesSingular) {
+    MTX4_s r, t = translation(3, -2, 1), m, inv, prod;
+    const double c[3] = {1, 2, 3}, a[3] = {1, 1, 0};
+    MTX4_rotation(c, a, 33.0, &r);
+    MTX4_multiply(&r, &t, &m);
+    m.m[15] = 2.0;  // a scale
+    ASSERT_EQ(MTX4_invert(&m, &inv), 1);
+    MTX4_multiply(&m, &inv, &prod);
+    EXPECT_TRUE(MTX4_is_identity(&prod, 1e-12));
+    MTX4_s sing = translation(0, 0, 0);
+    sing.m[5] = 0.0;
+    MTX4_s untouched = translation(9, 9, 9);
+    EXPECT_EQ(MTX4_invert(&sing, &untouched), 0);
+    EXPECT_EQ(untouched.m[3], 9.0);
+    sing.m[5] = kNaN;
+    EXPECT_EQ(MTX4_invert(&sing, &untouched), 0);
+}
+
+TEST(Mtx4, CsysToCsysCarriesFrameOneOntoFrameTwo) {
+    const double o1[3] = {1, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0};
+    const double o2[3] = {0, 0, 5}, x2[3] = {0, 1, 0}, y2[3] = {0, 0, 1};
+    MTX4_s m;
+    ASSERT_EQ(MTX4_csys_to_csys(o1, x1, y1, o2, x2, y2, &m), 1);
+    double out[3];
+    MTX4_transform_point(&m, o1, out);
+    expect_vec(out, 0, 0, 5);
+    const double p[3] = {2, 3, 4};  // o1 + 1 X1 + 3 Y1 + 4 Z1
+    MTX4_transform_point(&m, p, out);
+    expect_vec(out, 4, 1, 8);  // o2 + 1 X2 + 3 Y2 + 4 Z2, Z2 = (1, 0, 0)
+    const double bad[3] = {0, 0, 0};
+    EXPECT_EQ(MTX4_csys_to_csys(o1, bad, y1, o2, x2, y2, &m), 0);
+}
+
+TEST(Mtx4, OrthoNormalizeKeepsARotationAndRepairsNoise) {
+    MTX4_s r;
+    const double c[3] = {1, 2, 3}, a[3] = {0.2, 1, -0.4};
+    MTX4_rotation(c, a, 71.0, &r);
+    MTX4_s noisy = r;
+    noisy.m[0] += 1e-6;
+    noisy.m[6] -= 2e-6;
+    ASSERT_EQ(MTX4_ortho_normalize(&noisy), 1);
+    MTX3_s q;
+    MTX4_ask_rotation(&noisy, &q);
+    EXPECT_TRUE(MTX3_is_ortho_normal(&q));
+    EXPECT_TRUE(MTX4_is_equal(&noisy, &r, 1e-5));
+    EXPECT_EQ(noisy.m[3], r.m[3]);
+    MTX4_s flat = translation(0, 0, 0);
+    flat.m[5] = flat.m[10] = 0.0;
+    EXPECT_EQ(MTX4_ortho_normalize(&flat), 0);
+}
+
+TEST(Tolerances, DefaultsSettersAndRefusals) {
+    EXPECT_DOUBLE_EQ(EQ_ask_length_squared_tolerance(), EQ_ask_length_tolerance() * EQ_ask_length_tolerance());
+    EQ_set_length_tolerance(1e-3);
+    EXPECT_DOUBLE_EQ(EQ_ask_length_tolerance(), 1e-3);
+    EXPECT_THROW(EQ_set_length_tolerance(0.0), Orvo::Error::Severe);
+    EXPECT_THROW(EQ_set_number_tolerance(kNaN), Orvo::Error::Severe);
+    EQ_reset_tolerances();
+    EXPECT_DOUBLE_EQ(EQ_ask_length_tolerance(), 1e-5);
+    EXPECT_DOUBLE_EQ(EQ_ask_number_tolerance(), 1e-10);
+    EXPECT_FALSE(EQ_is_equal(kNaN, kNaN, 1.0));
+    PXSFAC_set_part_to_kernel(0.0254);
+    EXPECT_DOUBLE_EQ(pxsfac.kernel_to_part, 1 / 0.0254);
+    EXPECT_DOUBLE_EQ(txsfac_read_tvzw(), 1 / 0.0254);
+    EXPECT_THROW(PXSFAC_set_part_to_kernel(-1), Orvo::Error::Severe);
+    PXSFAC_set_part_to_kernel(0.001);
+    const int saved = cu0007();
+    cu0008(1);
+    EXPECT_EQ(cu0007(), 1);
+    cu0008(saved);
+}
