@@ -1,0 +1,119 @@
+// B-spline curve algorithms on BCURVE_DATA records: span search, basis
+// functions and their derivatives, evaluation, knot insertion, removal and
+// refinement, degree elevation, splitting, joining, reversal,
+// reparameterisation and compatibility of several curves.
+//
+// Statuses: 0 success; 1 bad argument (null record, parameter not finite,
+// multiplicity or order out of reach); 2 the record itself is invalid (knots out
+// of order, too few poles, empty parameter range); 3 the operation could not be
+// done (a knot that cannot be removed within the tolerance, ends that do not meet).
+#pragma once
+
+#include "calculus/records.h"
+
+// Highest order the evaluators handle (degree 31).
+inline constexpr int BCEV_MAX_ORDER = 32;
+
+// --- Basis functions ------------------------------------------------------
+
+// Non-zero basis functions of a knot vector and their derivatives at t. `side` 1
+// takes the span to the right of an interior knot, 0 the span to its left. out[d]
+// receives the `order` values of derivative d for d = 0 .. nderiv (nderiv below
+// order). Returns the span index s (knots[s] <= t < knots[s + 1], within the
+// domain [knots[order - 1], knots[knot_count - order]]); the first non-zero basis
+// function is s - order + 1. Returns -1 for bad input.
+int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, const double* knots,
+                     double** out);
+
+// --- Record services ------------------------------------------------------
+
+// Status of a record's consistency (0 when it can be evaluated).
+int BCEV_check_bcurve_data(const BCURVE_DATA* curve);
+
+// Parameter range [knots[order - 1], knots[pole_count]].
+void BCEV_ask_range(const BCURVE_DATA* curve, double range[2]);
+
+// New record of n poles and the order, weights 1, positions 0, default knots
+// (uniform and clamped on [0, 1]; for a periodic record uniform and unclamped
+// with the domain [0, 1], room for n + order - 1 poles). Null for bad counts.
+BCURVE_DATA* BCEV_alloc_bcurve_data(int n, int order, int periodic);
+
+// Fills a record from `poles` (x, y, z, w, four doubles each, one per record
+// pole). For a periodic record (room for pole_count + order - 1 poles) the first
+// order - 1 poles are repeated at the end, and the knots become the default
+// knots of BCEV_alloc_bcurve_data. Returns 0, or 1 for bad arguments.
+int em0952(const double* poles, BCURVE_DATA* curve);
+
+// New record over copies of a knot vector of `knot_count` values and poles
+// (x*w, y*w, z*w, w); the pole count is knot_count - order. Null when refused.
+BCURVE_DATA* BCEV_alloc_bcurve_data_for_adoption(int order, int periodic, int knot_count, const double* knots,
+                                                 const double* poles);
+
+// Deep copy; null for an invalid record.
+BCURVE_DATA* BCEV_copy_bcurve_data(const BCURVE_DATA* curve);
+
+// Largest multiplicity of an interior knot (0 without interior knots).
+int BCEV_ask_max_multiplicity(const BCURVE_DATA* curve);
+
+// Greville abscissa of pole i: the mean of knots i + 1 .. i + order - 1.
+double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* curve, int i);
+
+// --- Evaluation -----------------------------------------------------------
+
+// Position and nderiv derivatives (0 to 3) at t, three doubles each, rational
+// curves included. Parameters outside the range evaluate the end span's
+// polynomial (the curve's natural extension); a periodic curve wraps them.
+// Updates the record's span cache. Status as above.
+int BCEV_evaluate(BCURVE_DATA* curve, double t, int nderiv, double* out);
+
+// The same in the call form of the loft: (curve, t, derivative count, out, 0, 1).
+int bcrv_evaluation(BCURVE_DATA* curve, double t, int nderiv, double* out, int reserved, int one);
+
+// --- Knots ----------------------------------------------------------------
+
+// Inserts u `times` times in place (the multiplicity is capped at the degree).
+int bc_add_m_knot(BCURVE_DATA* curve, double u, int times);
+// Inserts u once in place.
+int BCEV_add_knot_to_bcurve_data(BCURVE_DATA* curve, double u);
+// Inserts the non-decreasing values x[0 .. count - 1] in place (knot refinement).
+int BCEV_refine_knots(BCURVE_DATA* curve, const double* x, int count);
+// Removes the interior knot u up to `times` times in place, as long as the curve
+// moves by at most `tolerance`; `removed` receives the number taken out.
+int BCEV_remove_knot(BCURVE_DATA* curve, double u, int times, double tolerance, int* removed);
+
+// New record of the same curve with its degree raised by `increase` (>= 0).
+// Null for bad input.
+BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* curve, int increase);
+
+// --- Pieces, joins, direction, parameters ---------------------------------
+
+// New clamped record of the piece over range[0] < range[1] inside the curve's
+// range (a small overshoot is clamped to it). Null on failure.
+BCURVE_DATA* em0941(const BCURVE_DATA* curve, const double range[2]);
+
+// Reverses the direction in place over the same parameter range.
+int bc_rev_dir(BCURVE_DATA* curve);
+
+// Maps the parameter range linearly onto [t0, t1] (t0 < t1) in place.
+int BCEV_reparameterise(BCURVE_DATA* curve, double t0, double t1);
+
+// Makes an unclamped (periodic) record clamped at both ends in place.
+int BCEV_clamp(BCURVE_DATA* curve);
+
+// Joins `count` records end to end into a new clamped record of the highest
+// order. `reparameterise` 1 places piece i on [breaks[i - 1], breaks[i]] (piece 0
+// starts at 0); 0 keeps each piece's length of range, shifted to follow on.
+// Consecutive ends must meet within `tolerance` (the joint takes their mean).
+// `reserved`, `reserved_d` and `flags` are accepted and ignored. The pieces stay
+// the caller's. Null on failure, with the reason in *status.
+BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, int reserved, double tolerance,
+                           double reserved_d, const double* breaks, int flags, int* status);
+
+// Refines two records of equal order and range in place so that both carry the
+// union of their knot vectors. 0, or 1 for different orders, 2 for an invalid
+// record, 4 for different parameter ranges.
+int BCEV_make_2bcs_compatible(BCURVE_DATA* a, BCURVE_DATA* b);
+
+// Makes several curves compatible: common order (degree elevation) and common
+// knot vector, in place. 0 or the first failing status.
+int BCEV_make_bcs_compatible(int count, BCURVE_DATA** curves);
