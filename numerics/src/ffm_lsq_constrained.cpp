@@ -1,0 +1,546 @@
+// Equality-constrained least squares: minimise 1/2 x'Ax + b'x subject to
+// C x = d for one or several right-hand sides. A dense Lagrange solver, a
+// banded Schur-complement solver, a banded form that first removes unknowns
+// fixed by single-coefficient constraint rows, and the driver that assembles
+// the problem from the caller's call-backs.
+#include "numerics/ffm_solvers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A constraint row fixes an unknown when its coefficient there is 1 within this.
+constexpr double kFixingCoefficientTol = 1e-6;
+// Largest constraint residual accepted from the banded solve.
+constexpr double kConstraintResidualTol = 1e-6;
+// Agreement of L L' with A over the first rows, and the factor for large entries.
+constexpr double kFactorCheckTol = 1e-6;
+constexpr double kFactorCheckLargeEntry = 1e6;
+// Least-squares matrices with entries beyond this are scaled down before solving.
+constexpr double kScaleThreshold = 1e10;
+
+// Owns a linear system for the length of a scope.
+struct SystemHolder {
+    LINEAR_SYSTEM_INFO* system = nullptr;
+    SystemHolder() = default;
+    explicit SystemHolder(LINEAR_SYSTEM_INFO* s) : system(s) {}
+    SystemHolder(const SystemHolder&) = delete;
+    SystemHolder& operator=(const SystemHolder&) = delete;
+    ~SystemHolder() { Reset(nullptr); }
+    void Reset(LINEAR_SYSTEM_INFO* s) {
+        if (system) FFU_destruct_linear_system(system);
+        system = s;
+    }
+    LINEAR_SYSTEM_INFO* Release() {
+        LINEAR_SYSTEM_INFO* s = system;
+        system = nullptr;
+        return s;
+    }
+    LINEAR_SYSTEM_INFO* operator->() const { return system; }
+    explicit operator bool() const { return system != nullptr; }
+};
+
+// Owns a row-pointer matrix for the length of a scope.
+struct MatrixHolder {
+    double** matrix = nullptr;
+    explicit MatrixHolder(double** m) : matrix(m) {}
+    MatrixHolder(const MatrixHolder&) = delete;
+    MatrixHolder& operator=(const MatrixHolder&) = delete;
+    ~MatrixHolder() { FFU_destruct_matrix_ff(matrix); }
+    double* operator[](int i) const { return matrix[i]; }
+    explicit operator bool() const { return matrix != nullptr; }
+};
+
+bool IsValid(const LINEAR_SYSTEM_INFO* s) {
+    return s && s->matrix && s->rhs && s->num_rows > 0 && s->num_columns > 0 && s->num_rhs > 0;
+}
+
+// Entry (i, j) of a symmetric matrix held in upper band storage of bandwidth w.
+double BandEntry(const LINEAR_SYSTEM_INFO* band, int i, int j) {
+    if (i > j) std::swap(i, j);
+    return j - i < band->num_columns ? band->matrix[i][j - i] : 0.0;
+}
+
+// Dense symmetric system with the right-hand sides of a band system.
+LINEAR_SYSTEM_INFO* DenseFromBand(const LINEAR_SYSTEM_INFO* band) {
+    const int n = band->num_rows;
+    LINEAR_SYSTEM_INFO* dense = FFU_construct_linear_system(n, n, band->num_rhs);
+    if (!dense) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        const int last = std::min(band->num_columns - 1, n - 1 - i);
+        for (int k = 0; k <= last; ++k) {
+            dense->matrix[i][i + k] = band->matrix[i][k];
+            dense->matrix[i + k][i] = band->matrix[i][k];
+        }
+    }
+    for (int k = 0; k < band->num_rhs; ++k) std::memcpy(dense->rhs[k], band->rhs[k], sizeof(double) * n);
+    return dense;
+}
+
+// Copy of the first `rows` rows of a constraint system (columns and right-hand
+// sides kept).
+LINEAR_SYSTEM_INFO* CopyConstraintRows(const LINEAR_SYSTEM_INFO* c, int rows) {
+    LINEAR_SYSTEM_INFO* copy = FFU_construct_linear_system(rows, c->num_columns, c->num_rhs);
+    if (!copy) return nullptr;
+    for (int i = 0; i < rows; ++i) std::memcpy(copy->matrix[i], c->matrix[i], sizeof(double) * c->num_columns);
+    for (int k = 0; k < c->num_rhs; ++k) std::memcpy(copy->rhs[k], c->rhs[k], sizeof(double) * rows);
+    return copy;
+}
+
+}  // namespace
+
+int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
+    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    const int n = lsq->num_rows;
+    const int m = cnstr->num_rows;
+    const int r = lsq->num_rhs;
+    if (lsq->num_columns != n || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
+    // Lagrange system [A C'; C 0] (x, lambda) = (-b, d).
+    SystemHolder kkt(FFU_construct_linear_system(n + m, n + m, r));
+    if (!kkt) return 2;
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(kkt->matrix[i], lsq->matrix[i], sizeof(double) * n);
+        for (int l = 0; l < m; ++l) kkt->matrix[i][n + l] = cnstr->matrix[l][i];
+    }
+    for (int l = 0; l < m; ++l) std::memcpy(kkt->matrix[n + l], cnstr->matrix[l], sizeof(double) * n);
+    for (int k = 0; k < r; ++k) {
+        for (int i = 0; i < n; ++i) kkt->rhs[k][i] = -lsq->rhs[k][i];
+        for (int l = 0; l < m; ++l) kkt->rhs[k][n + l] = cnstr->rhs[k][l];
+    }
+    const int status = FFM_linear_system(kkt.system);
+    if (status != 0) return status;
+    for (int k = 0; k < r; ++k) std::memcpy(lsq->rhs[k], kkt->rhs[k], sizeof(double) * n);
+    return 0;
+}
+
+int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
+    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    const int N = lsq->num_rows;
+    const int w = lsq->num_columns;
+    const int h = w - 1;
+    const int m = cnstr->num_rows;
+    const int r = lsq->num_rhs;
+    if (N <= 0 || w < 1 || w > N || cnstr->num_columns != N || cnstr->num_rhs < r) return 2;
+
+    // A = L L': the factored copy holds L' in upper band storage, `lower` holds L.
+    MatrixHolder upper(FFU_construct_matrix_ff(N, w));
+    if (!upper) return 2;
+    for (int i = 0; i < N; ++i) std::memcpy(upper[i], lsq->matrix[i], sizeof(double) * w);
+    if (FFM_cholesky_band(upper.matrix, N, w) != 0) return 2;
+    // A zero pivot means A is only semi-definite: the substitutions would then
+    // invent values for the undetermined unknowns, so the banded path gives way
+    // to the Lagrange system, which stays regular when C pins those unknowns.
+    for (int i = 0; i < N; ++i) {
+        if (!(upper[i][0] > 0.0)) return 2;
+    }
+    MatrixHolder lower(FFM_transpose_band(upper.matrix, N, h));
+    if (!lower) return 2;
+
+    for (int j = 0; j < std::min(N, 2); ++j) {
+        for (int k = 0; k <= h && j + k <= N - 1; ++k) {
+            double rebuilt = 0.0;
+            for (int i = std::max(0, j + k - h); i <= j; ++i) rebuilt += lower[j][j - i] * lower[j + k][j + k - i];
+            const double c = lsq->matrix[j][k];
+            const double tol = std::fabs(c) > kFactorCheckLargeEntry ? kFactorCheckTol * 1000.0 : kFactorCheckTol;
+            if (!(std::fabs(rebuilt - c) <= tol)) return 2;
+        }
+    }
+
+    MatrixHolder y(FFU_construct_matrix_ff(r, N));
+    MatrixHolder z(FFU_construct_matrix_ff(m, N));
+    MatrixHolder s(FFU_construct_matrix_ff(m, m));
+    MatrixHolder x(FFU_construct_matrix_ff(r, N));
+    if (!y || !z || !s || !x) return 2;
+    std::vector<double> g(m), lambda(m);
+
+    for (int k = 0; k < r; ++k) {
+        std::memcpy(y[k], lsq->rhs[k], sizeof(double) * N);
+        if (FFM_forward_subst_band(lower.matrix, N, h, y[k]) != 0) return 2;
+    }
+    for (int l = 0; l < m; ++l) {
+        std::memcpy(z[l], cnstr->matrix[l], sizeof(double) * N);
+        if (FFM_forward_subst_band(lower.matrix, N, h, z[l]) != 0) return 2;
+    }
+    // S = Z Z' = C A^-1 C'.
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double sum = 0.0;
+            for (int i = 0; i < N; ++i) sum += z[a][i] * z[b][i];
+            s[a][b] = sum;
+            s[b][a] = sum;
+        }
+    }
+    if (FFM_cholesky_full(s.matrix, m) != 0) return 2;
+    // Linearly dependent constraint rows leave a zero pivot: no unique multipliers.
+    for (int a = 0; a < m; ++a) {
+        if (!(s[a][a] > 0.0)) return 2;
+    }
+    for (int k = 0; k < r; ++k) {
+        for (int l = 0; l < m; ++l) {
+            double zy = 0.0;
+            for (int i = 0; i < N; ++i) zy += z[l][i] * y[k][i];
+            g[l] = -cnstr->rhs[k][l] - zy;
+        }
+        std::copy(g.begin(), g.end(), lambda.begin());
+        if (FFM_forward_subst_full(s.matrix, m, lambda.data()) != 0) return 2;
+        if (FFM_backward_subst_full(s.matrix, m, lambda.data()) != 0) return 2;
+        double* xk = x[k];
+        for (int i = 0; i < N; ++i) xk[i] = -y[k][i];
+        for (int l = 0; l < m; ++l) {
+            const double lam = lambda[l];
+            const double* zl = z[l];
+            for (int i = 0; i < N; ++i) xk[i] -= zl[i] * lam;
+        }
+        if (FFM_backward_subst_band(upper.matrix, N, h, xk) != 0) return 2;
+        for (int l = 0; l < m; ++l) {
+            double cx = 0.0;
+            for (int i = 0; i < N; ++i) cx += cnstr->matrix[l][i] * xk[i];
+            if (!(std::fabs(cx - cnstr->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+        }
+    }
+    for (int k = 0; k < r; ++k) std::memcpy(lsq->rhs[k], x[k], sizeof(double) * N);
+    return 0;
+}
+
+int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
+                           LINEAR_SYSTEM_INFO** band_out, LINEAR_SYSTEM_INFO** cnstr_out) {
+    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 1) return 2;
+    const int N = lsq->num_rows;
+    if (lsq->num_columns != N) return 2;
+    SystemHolder band(FFU_construct_linear_system(N, h + 1, lsq->num_rhs));
+    SystemHolder copy(CopyConstraintRows(cnstr, cnstr->num_rows));
+    if (!band || !copy) return 2;
+    for (int i = 0; i < N; ++i) {
+        const int last = std::min(h, N - 1 - i);
+        for (int k = 0; k <= last; ++k) band->matrix[i][k] = lsq->matrix[i][i + k];
+    }
+    for (int k = 0; k < lsq->num_rhs; ++k) std::memcpy(band->rhs[k], lsq->rhs[k], sizeof(double) * N);
+    *band_out = band.Release();
+    *cnstr_out = copy.Release();
+    return 0;
+}
+
+int FFM_band_sys_from_xyz_blocks(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
+                                 LINEAR_SYSTEM_INFO** band_out, LINEAR_SYSTEM_INFO** cnstr_out) {
+    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 0) return 2;
+    const int N = lsq->num_rows;
+    if (N < 3 || N % 3 != 0 || lsq->num_columns != N || cnstr->num_columns != N) return 2;
+    const int c = N / 3;
+    // Interleaved index 3p + q stands for block index q c + p.
+    auto block = [c](int j) { return (j % 3) * c + j / 3; };
+    const int w = 3 * h + 3;
+    SystemHolder band(FFU_construct_linear_system(N, w, lsq->num_rhs));
+    SystemHolder copy(FFU_construct_linear_system(cnstr->num_rows, N, cnstr->num_rhs));
+    if (!band || !copy) return 2;
+    for (int j = 0; j < N; ++j) {
+        const int last = std::min(w - 1, N - 1 - j);
+        for (int k = 0; k <= last; ++k) band->matrix[j][k] = lsq->matrix[block(j)][block(j + k)];
+    }
+    for (int k = 0; k < lsq->num_rhs; ++k) {
+        for (int j = 0; j < N; ++j) band->rhs[k][j] = lsq->rhs[k][block(j)];
+    }
+    for (int l = 0; l < cnstr->num_rows; ++l) {
+        for (int j = 0; j < N; ++j) copy->matrix[l][j] = cnstr->matrix[l][block(j)];
+    }
+    for (int k = 0; k < cnstr->num_rhs; ++k) std::memcpy(copy->rhs[k], cnstr->rhs[k], sizeof(double) * cnstr->num_rows);
+    *band_out = band.Release();
+    *cnstr_out = copy.Release();
+    return 0;
+}
+
+int FFM_eliminate_fixed_band(LINEAR_SYSTEM_INFO* band, const int* fixed, double** fixed_values,
+                             LINEAR_SYSTEM_INFO** reduced_out) {
+    if (!IsValid(band) || !fixed || !fixed_values || !reduced_out) return 2;
+    const int n = band->num_rows;
+    const int w = band->num_columns;
+    int free_count = 0;
+    std::vector<int> new_index(n, -1);
+    for (int i = 0; i < n; ++i) {
+        if (!fixed[i]) new_index[i] = free_count++;
+    }
+    if (free_count == 0) return 2;
+    SystemHolder reduced(FFU_construct_linear_system(free_count, w, band->num_rhs));
+    if (!reduced) return 2;
+    for (int l = 0; l < n; ++l) {
+        const int nl = new_index[l];
+        if (nl < 0) continue;
+        // Terms of the fixed unknowns move to the linear term.
+        for (int mm = std::max(0, l - w + 1); mm <= std::min(n - 1, l + w - 1); ++mm) {
+            if (!fixed[mm]) continue;
+            const double a = BandEntry(band, l, mm);
+            for (int k = 0; k < band->num_rhs; ++k) band->rhs[k][l] += a * fixed_values[k][mm];
+        }
+        int pos = 0;
+        for (int col = l; col <= std::min(n - 1, l + w - 1); ++col) {
+            if (fixed[col]) continue;
+            reduced->matrix[nl][pos++] = band->matrix[l][col - l];
+        }
+        for (int k = 0; k < band->num_rhs; ++k) reduced->rhs[k][nl] = band->rhs[k][l];
+    }
+    *reduced_out = reduced.Release();
+    return 0;
+}
+
+int FFM_eliminate_fixed_cnstr(LINEAR_SYSTEM_INFO* cnstr, const int* fixed, double** fixed_values,
+                              LINEAR_SYSTEM_INFO** reduced_out) {
+    if (!IsValid(cnstr) || !fixed || !fixed_values || !reduced_out) return 2;
+    const int rows = cnstr->num_rows;
+    const int n = cnstr->num_columns;
+    int free_count = 0;
+    for (int i = 0; i < n; ++i) free_count += fixed[i] ? 0 : 1;
+    if (free_count == 0) return 2;
+    SystemHolder reduced(FFU_construct_linear_system(rows, free_count, cnstr->num_rhs));
+    if (!reduced) return 2;
+    for (int j = 0; j < rows; ++j) {
+        int pos = 0;
+        for (int i = 0; i < n; ++i) {
+            const double c = cnstr->matrix[j][i];
+            if (fixed[i]) {
+                for (int k = 0; k < cnstr->num_rhs; ++k) cnstr->rhs[k][j] -= c * fixed_values[k][i];
+            } else {
+                reduced->matrix[j][pos++] = c;
+            }
+        }
+        for (int k = 0; k < cnstr->num_rhs; ++k) reduced->rhs[k][j] = cnstr->rhs[k][j];
+    }
+    *reduced_out = reduced.Release();
+    return 0;
+}
+
+int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used) {
+    if (!band || !band->matrix || !used) return 2;
+    int result = 0;
+    for (int i = 0; i < band->num_rows; ++i) {
+        const int last = std::min(band->num_columns - 1, band->num_rows - 1 - i);
+        for (int k = last; k > result; --k) {
+            if (std::fabs(band->matrix[i][k]) > 0.0) {
+                result = k;
+                break;
+            }
+        }
+    }
+    *used = result;
+    return 0;
+}
+
+int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix,
+                              int dense_layout, int bandwidth) {
+    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    // The fixing rows are the last n_fix rows; more than there are cannot be read.
+    if (n_fix < 0 || n_fix > cnstr->num_rows) return 2;
+    LINEAR_SYSTEM_INFO* band_raw = nullptr;
+    LINEAR_SYSTEM_INFO* cnstr_raw = nullptr;
+    const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw)
+                                   : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
+    if (built != 0) return 2;
+    SystemHolder band(band_raw);
+    SystemHolder cnstr_copy(cnstr_raw);
+    FFU_destruct_matrix_ff(lsq->matrix);
+    lsq->matrix = nullptr;
+
+    const int N = band->num_rows;
+    const int rows = cnstr_copy->num_rows;
+    const int rc = cnstr_copy->num_rhs;
+    std::vector<int> fixed(N, 0);
+    MatrixHolder fixed_values(FFU_construct_matrix_ff(rc, N));
+    if (!fixed_values) return 2;
+    int num_fixed = 0;
+    for (int mm = 0; mm < N; ++mm) {
+        for (int v = rows - n_fix; v < rows; ++v) {
+            if (std::fabs(cnstr_copy->matrix[v][mm] - 1.0) <= kFixingCoefficientTol) {
+                fixed[mm] = 1;
+                ++num_fixed;
+                for (int k = 0; k < rc; ++k) fixed_values[k][mm] = cnstr_copy->rhs[k][v];
+                break;
+            }
+        }
+    }
+
+    SystemHolder solved;                           // the system whose right-hand sides end as solutions
+    LINEAR_SYSTEM_INFO* active = cnstr_copy.system;  // constraints still to meet
+    SystemHolder reduced_cnstr;
+    bool solved_unconstrained = false;
+    bool nothing_free = false;
+    if (n_fix != 0 && num_fixed == N) {
+        // Every unknown is fixed: the remaining rows can only be checked.
+        nothing_free = true;
+        for (int v = 0; v < rows - n_fix; ++v) {
+            for (int k = 0; k < rc && k < band->num_rhs; ++k) {
+                double cx = 0.0;
+                for (int i = 0; i < N; ++i) cx += cnstr_copy->matrix[v][i] * fixed_values[k][i];
+                if (!(std::fabs(cx - cnstr_copy->rhs[k][v]) <= kConstraintResidualTol)) return 2;
+            }
+        }
+    } else if (n_fix != 0) {
+        LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
+        if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0) return 2;
+        solved.Reset(reduced_raw);
+        int used = 0;
+        FFM_ask_used_bandwidth(solved.system, &used);
+        solved->num_columns = used + 1;
+        if (n_fix == rows) {
+            solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+            for (int k = 0; k < solved->num_rhs; ++k) {
+                for (int i = 0; i < solved->num_rows; ++i) solved->rhs[k][i] = -solved->rhs[k][i];
+            }
+            const int status = FFM_sym_sys_band(solved.system);
+            if (status != 0) return status;
+            solved_unconstrained = true;
+        } else {
+            SystemHolder kept(CopyConstraintRows(cnstr_copy.system, rows - n_fix));
+            if (!kept) return 2;
+            LINEAR_SYSTEM_INFO* rc_raw = nullptr;
+            if (FFM_eliminate_fixed_cnstr(kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0) return 2;
+            reduced_cnstr.Reset(rc_raw);
+            active = reduced_cnstr.system;
+        }
+    } else {
+        solved.Reset(band.Release());
+    }
+
+    if (!nothing_free && !solved_unconstrained) {
+        solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+        if (FFM_LEQP_sys_band(solved.system, active) != 0) {
+            SystemHolder dense(DenseFromBand(solved.system));
+            if (!dense) return 2;
+            const int status = FFM_LEQP_sys_full(dense.system, active);
+            if (status != 0) return status;
+            for (int k = 0; k < solved->num_rhs; ++k)
+                std::memcpy(solved->rhs[k], dense->rhs[k], sizeof(double) * solved->num_rows);
+        }
+    }
+
+    // Full solutions: free unknowns from the solved system, fixed ones from their values.
+    const int r = nothing_free ? (band ? band->num_rhs : lsq->num_rhs) : solved->num_rhs;
+    const int out_rhs = dense_layout ? std::min(r, lsq->num_rhs) : 1;
+    for (int k = 0; k < out_rhs; ++k) {
+        int next_free = 0;
+        for (int v = 0; v < N; ++v) {
+            const double value = fixed[v] ? fixed_values[k][v] : solved->rhs[k][next_free++];
+            const int target = dense_layout ? v : (N / 3) * (v % 3) + v / 3;
+            lsq->rhs[k][target] = value;
+        }
+    }
+    return 0;
+}
+
+int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
+                                 FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb,
+                                 FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
+                                 int* n_fix_out, LINEAR_SYSTEM_INFO** cnstr_out) {
+    if (!size_cb || !term_a || !lsq_out || !n_fix_out || !cnstr_out) return 2;
+    *lsq_out = nullptr;
+    *cnstr_out = nullptr;
+    *n_fix_out = 0;
+    int n = 0, bandwidth = 0, r = 0;
+    size_cb(data, &n, &bandwidth, &r);
+    if (r < 1 || n < 1) return 2;
+    SystemHolder sum(FFU_construct_linear_system(n, n, r));
+    if (!sum) return 2;
+    for (FFM_term_cb_t term : {term_a, term_b, term_c}) {
+        if (!term) continue;
+        LINEAR_SYSTEM_INFO* t_raw = nullptr;
+        const int status = term(data, &t_raw);
+        SystemHolder t(t_raw);
+        if (status != 0) return status;
+        if (!t) continue;
+        // A term of another shape cannot be added entry by entry.
+        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns != n || t->num_rhs != r) return 2;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) sum->matrix[i][j] += t->matrix[i][j];
+        }
+        for (int k = 0; k < r; ++k) {
+            for (int i = 0; i < n; ++i) sum->rhs[k][i] += t->rhs[k][i];
+        }
+    }
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(sum->matrix[i][j]));
+    }
+    if (largest > kScaleThreshold) {
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) sum->matrix[i][j] /= largest;
+        }
+        for (int k = 0; k < r; ++k) {
+            for (int i = 0; i < n; ++i) sum->rhs[k][i] /= largest;
+        }
+    }
+    int n_fix = 0;
+    LINEAR_SYSTEM_INFO* cnstr = nullptr;
+    if (cnstr_cb) {
+        const int status = cnstr_cb(data, &cnstr, &n_fix);
+        if (status != 0) {
+            if (cnstr) FFU_destruct_linear_system(cnstr);
+            return status;
+        }
+    }
+    *lsq_out = sum.Release();
+    *n_fix_out = n_fix;
+    *cnstr_out = cnstr;
+    return 0;
+}
+
+int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr,
+                                 double** solution) {
+    if (!IsValid(lsq) || !solution) return 2;
+    const int n = lsq->num_rows;
+    const int r = lsq->num_rhs;
+    double** result = nullptr;
+    if (cnstr) {
+        if (!IsValid(cnstr) || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
+    }
+    if (cnstr && cnstr->num_rows >= n) {
+        // As many constraints as unknowns: the constraints alone decide.
+        const int rows = cnstr->num_rows;
+        cnstr->num_rows = n;
+        SystemHolder square(CopyConstraintRows(cnstr, n));
+        cnstr->num_rows = rows;
+        if (!square) return 2;
+        const int status = FFM_linear_system(square.system);
+        if (status != 0) return status;
+        // Surplus rows are not solved for; a solution that breaks one of them
+        // would be a wrong answer, so the rows must agree.
+        for (int l = n; l < rows; ++l) {
+            for (int k = 0; k < r; ++k) {
+                double cx = 0.0;
+                for (int i = 0; i < n; ++i) cx += cnstr->matrix[l][i] * square->rhs[k][i];
+                const double d = cnstr->rhs[k][l];
+                if (!(std::fabs(cx - d) <= kConstraintResidualTol * (1.0 + std::fabs(d)))) return 2;
+            }
+        }
+        for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
+        return 0;
+    }
+    if (cnstr) {
+        const int status = FFM_LEQP_sys_band_reduced(lsq, cnstr, n_fix, 1, lsq->num_columns - 1);
+        if (status != 0) return status;
+        result = lsq->rhs;
+    } else {
+        // Unconstrained: A x = -b for every right-hand side.
+        for (int k = 0; k < r; ++k) {
+            for (int i = 0; i < n; ++i) lsq->rhs[k][i] = -lsq->rhs[k][i];
+        }
+        const int status = FFM_linear_system(lsq);
+        if (status != 0) return status;
+        result = lsq->rhs;
+    }
+    for (int k = 0; k < r; ++k) std::memcpy(solution[k], result[k], sizeof(double) * n);
+    return 0;
+}
+
+int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
+                           FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c,
+                           double** solution) {
+    LINEAR_SYSTEM_INFO* lsq = nullptr;
+    LINEAR_SYSTEM_INFO* cnstr = nullptr;
+    int n_fix = 0;
+    if (FFM_setup_cnstr_lst_sqrs_sys(data, size_cb, term_a, term_b, cnstr_cb, term_c, &lsq, &n_fix, &cnstr) != 0)
+        return 2;
+    const int status = FFM_solve_cnstr_lst_sqrs_sys(lsq, n_fix, cnstr, solution);
+    if (cnstr) FFU_destruct_linear_system(cnstr);
+    FFU_destruct_linear_system(lsq);
+    return status;
+}

@@ -1,0 +1,212 @@
+// Work matrices, linear-system and data-point records, knot copies and heap sorts.
+#include "numerics/ffm_records.h"
+
+#include <bedrock/error.h>
+#include <bedrock/memory.h>
+#include <calculus/records.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Checks that a test gives back every host block it took.
+class RecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = SM_ask_live_blocks(); }
+    void TearDown() override {
+        SM_set_limit(0);
+        EXPECT_EQ(SM_ask_live_blocks(), live_);
+    }
+    std::size_t live_ = 0;
+};
+
+TEST_F(RecordsTest, MatrixRowsShareOneZeroedBlock) {
+    double** m = FFU_construct_matrix_ff(3, 4);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m[i], m[0] + 4 * i);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], 0.0);
+    }
+    EXPECT_EQ(SM_ask_live_blocks(), live_ + 2);
+    FFU_destruct_matrix_ff(m);
+
+    std::int32_t** im = FFU_construct_matrix_int(2, 5);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im[1], im[0] + 5);
+    EXPECT_EQ(im[1][4], 0);
+    FFU_destruct_matrix_int(im);
+    std::int32_t** pm = FFU_construct_matrix_int_persistent(2, 2);
+    ASSERT_NE(pm, nullptr);
+    FFU_destruct_matrix_int(pm);
+
+    FFU_destruct_matrix_ff(nullptr);
+    FFU_destruct_matrix_int(nullptr);
+    EXPECT_EQ(FFU_construct_matrix_ff(0, 3), nullptr);
+}
+
+TEST_F(RecordsTest, OutOfMemoryGivesNullAndFreesThePart) {
+    SM_set_limit(1000);
+    EXPECT_EQ(FFU_construct_matrix_ff(10, 100), nullptr);  // the block does not fit
+    EXPECT_EQ(FFU_construct_3dim_matrix_ff(2, 10, 100), nullptr);
+    EXPECT_EQ(FFU_construct_linear_system(10, 10, 3), nullptr);
+    EXPECT_EQ(FFU_construct_data_point_info(3, 1, 100), nullptr);
+    SM_set_limit(0);
+}
+
+TEST_F(RecordsTest, ThreeIndexArray) {
+    double*** a = FFU_construct_3dim_matrix_ff(2, 3, 4);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a[1][2], a[0][0] + (1 * 3 + 2) * 4);
+    a[1][2][3] = 7.0;
+    EXPECT_EQ(a[0][0][(1 * 3 + 2) * 4 + 3], 7.0);
+    EXPECT_EQ(a[0][1][0], 0.0);
+    EXPECT_EQ(SM_ask_live_blocks(), live_ + 4);  // top, block, one array per plane
+    FFU_destruct_3dim_matrix_ff(2, a);
+}
+
+TEST_F(RecordsTest, LinearSystem) {
+    EXPECT_EQ(FFU_construct_linear_system(0, 5, 1), nullptr);
+    EXPECT_EQ(FFU_construct_linear_system(5, 5, 0), nullptr);
+    EXPECT_EQ(FFU_construct_linear_system(5, -1, 1), nullptr);
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(3, 2, 4);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->num_rows, 3);
+    EXPECT_EQ(s->num_columns, 2);
+    EXPECT_EQ(s->num_rhs, 4);
+    EXPECT_EQ(s->matrix[2], s->matrix[0] + 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(s->rhs[k], s->rhs[0] + 3 * k);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s->rhs[k][i], 0.0);
+    }
+    EXPECT_EQ(FFU_destruct_linear_system(s), 0);
+    EXPECT_EQ(FFU_destruct_linear_system(nullptr), 2);
+}
+
+TEST_F(RecordsTest, DataPointsConstructCopyDestruct) {
+    EXPECT_EQ(FFU_construct_data_point_info(0, 1, 10), nullptr);
+    EXPECT_EQ(FFU_construct_data_point_info(3, 0, 10), nullptr);
+    EXPECT_EQ(FFU_construct_data_point_info(3, 1, 0), nullptr);
+    DATA_POINT_INFO* d = FFU_construct_data_point_info(3, 1, 10);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->num_coords, 3);
+    EXPECT_EQ(d->num_params, 1);
+    EXPECT_EQ(d->num_points, 10);
+    for (int p = 0; p < 10; ++p) {
+        EXPECT_EQ(d->flags[p], 1);
+        EXPECT_EQ(d->coords[2][p], 0.0);
+        EXPECT_EQ(d->params[0][p], 0.0);
+        d->coords[0][p] = p;
+        d->coords[2][p] = -p;
+        d->params[0][p] = 0.1 * p;
+    }
+    d->flags[4] = 0;
+    DATA_POINT_INFO* c = FFU_copy_data_point_info(d);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->coords, d->coords);
+    EXPECT_EQ(c->num_coords, 3);
+    EXPECT_EQ(c->num_params, 1);
+    EXPECT_EQ(c->num_points, 10);
+    for (int p = 0; p < 10; ++p) {
+        EXPECT_EQ(c->coords[0][p], p);
+        EXPECT_EQ(c->coords[2][p], -p);
+        EXPECT_EQ(c->params[0][p], 0.1 * p);
+        EXPECT_EQ(c->flags[p], p == 4 ? 0 : 1);
+    }
+    EXPECT_EQ(FFU_copy_data_point_info(nullptr), nullptr);
+
+    DATA_POINT_INFO* list[3] = {d, nullptr, c};
+    FFU_destruct_data_point_info(3, list);
+    EXPECT_EQ(list[0], d);  // entries are the caller's and stay as they were
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_EQ(list[2], c);
+    FFU_destruct_data_point_info(2, nullptr);
+}
+
+TEST_F(RecordsTest, KnotCopyIsEvaluatorMemory) {
+    EXPECT_EQ(FFU_copy_a_knot_vector(4, nullptr), nullptr);
+    const double knots[4] = {0, 0, 1, 1};
+    const std::size_t ev_live = ev_ask_live_blocks();
+    double* copy = FFU_copy_a_knot_vector(4, knots);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live + 1);
+    EXPECT_EQ(SM_ask_live_blocks(), live_);  // not host memory
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(copy[i], knots[i]);
+    evfree(copy, "ev");
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live);
+}
+
+TEST(HeapSort, SortsAscending) {
+    std::vector<double> v = {3, 1, 2};
+    FFU_heap_sort(3, v.data());
+    EXPECT_EQ(v, (std::vector<double>{1, 2, 3}));
+    double one = 5.0;
+    FFU_heap_sort(1, &one);
+    EXPECT_EQ(one, 5.0);
+
+    // Larger mixed input against the standard sort, with repeats and negatives.
+    std::vector<double> w;
+    for (int i = 0; i < 101; ++i) w.push_back(((i * 37) % 23) - 11.5);
+    std::vector<double> expect = w;
+    std::sort(expect.begin(), expect.end());
+    FFU_heap_sort(static_cast<int>(w.size()), w.data());
+    EXPECT_EQ(w, expect);
+}
+
+TEST(HeapSort, IndexingLeavesValues) {
+    const double v[3] = {0.3, 0.1, 0.2};
+    int idx[3] = {-1, -1, -1};
+    FFU_heap_sort_with_indexing(3, v, idx);
+    EXPECT_EQ(idx[0], 1);
+    EXPECT_EQ(idx[1], 2);
+    EXPECT_EQ(idx[2], 0);
+    EXPECT_EQ(v[0], 0.3);
+
+    const double single = 4.0;
+    int i1 = 7;
+    FFU_heap_sort_with_indexing(1, &single, &i1);
+    EXPECT_EQ(i1, 0);
+
+    const double close[2] = {1.0 + 1e-12, 1.0};
+    int ic[2];
+    FFU_heap_sort_with_indexing(2, close, ic);
+    EXPECT_EQ(ic[0], 1);
+    EXPECT_EQ(ic[1], 0);
+
+    std::vector<double> w;
+    for (int i = 0; i < 57; ++i) w.push_back(((i * 13) % 17) * 0.5);
+    std::vector<int> iw(w.size());
+    FFU_heap_sort_with_indexing(static_cast<int>(w.size()), w.data(), iw.data());
+    std::vector<int> seen(w.size(), 0);
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        ++seen[iw[k]];
+        if (k > 0) EXPECT_LE(w[iw[k - 1]], w[iw[k]]);
+    }
+    for (int s : seen) EXPECT_EQ(s, 1);  // a permutation
+}
+
+TEST(HeapSort, CompanionsMoveWithValues) {
+    double v[2] = {2.0, 1.0};
+    int c[2] = {7, 9};
+    FFU_heap_sort_double_int(2, v, c);
+    EXPECT_EQ(v[0], 1.0);
+    EXPECT_EQ(c[0], 9);
+    EXPECT_EQ(v[1], 2.0);
+    EXPECT_EQ(c[1], 7);
+
+    std::vector<double> w;
+    std::vector<int> comp;
+    for (int i = 0; i < 40; ++i) {
+        w.push_back((i * 29) % 41);  // distinct keys
+        comp.push_back(i);
+    }
+    const std::vector<double> orig = w;
+    FFU_heap_sort_double_int(40, w.data(), comp.data());
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(orig[comp[i]], w[i]);
+        if (i > 0) EXPECT_LT(w[i - 1], w[i]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Dense and banded solvers, Cholesky factors and substitutions, checked by
+// hand values and against the reference LAPACK drivers.
+#include "numerics/ffm_solvers.h"
+
+#include <bedrock/memory.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+extern "C" {
+void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb, int* info);
+void dpbsv_(const char* uplo, const int* n, const int* kd, const int* nrhs, double* ab, const int* ldab, double* b,
+            const int* ldb, int* info);
+}
+
+namespace {
+
+struct SystemPtr {
+    LINEAR_SYSTEM_INFO* s;
+    explicit SystemPtr(LINEAR_SYSTEM_INFO* p) : s(p) {}
+    ~SystemPtr() { FFU_destruct_linear_system(s); }
+    LINEAR_SYSTEM_INFO* operator->() const { return s; }
+};
+
+class SolverTest : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = SM_ask_live_blocks(); }
+    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
+    std::size_t live_ = 0;
+};
+
+TEST_F(SolverTest, DenseAgreesWithDgesv) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const int n = 40, m = 3;
+    SystemPtr sys(FFU_construct_linear_system(n, n, m));
+    std::vector<double> a(n * n), b(n * m);  // column-major for LAPACK
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[j * n + i] = sys->matrix[i][j] = u(rng);
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < n; ++i) b[k * n + i] = sys->rhs[k][i] = u(rng);
+    const double a00 = sys->matrix[0][0];
+    std::vector<int> ipiv(n);
+    int info = 0;
+    dgesv_(&n, &m, a.data(), &n, ipiv.data(), b.data(), &n, &info);
+    ASSERT_EQ(info, 0);
+    ASSERT_EQ(FFM_linear_system(sys.s), 0);
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(sys->rhs[k][i], b[k * n + i], 1e-10);
+    EXPECT_EQ(sys->matrix[0][0], a00);  // the matrix is kept
+}
+
+TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
+    SystemPtr rect(FFU_construct_linear_system(3, 2, 1));
+    rect->rhs[0][0] = 5.0;
+    EXPECT_EQ(FFM_linear_system(rect.s), 2);
+    EXPECT_EQ(rect->rhs[0][0], 5.0);
+    EXPECT_EQ(FFM_linear_system(nullptr), 2);
+    SystemPtr zero_rhs(FFU_construct_linear_system(2, 2, 1));
+    zero_rhs->num_rhs = 0;
+    EXPECT_EQ(FFM_linear_system(zero_rhs.s), 2);
+    zero_rhs->num_rhs = 1;
+
+    // Exactly singular, nearly singular and NaN matrices: a failure, rhs untouched.
+    const double cases[3][4] = {{1, 2, 2, 4}, {1, 1, 1, 1 + 1e-17}, {1, NAN, 0, 1}};
+    for (const auto& c : cases) {
+        SystemPtr s(FFU_construct_linear_system(2, 2, 1));
+        s->matrix[0][0] = c[0];
+        s->matrix[0][1] = c[1];
+        s->matrix[1][0] = c[2];
+        s->matrix[1][1] = c[3];
+        s->rhs[0][0] = 3.0;
+        s->rhs[0][1] = 4.0;
+        EXPECT_NE(FFM_linear_system(s.s), 0);
+        EXPECT_EQ(s->rhs[0][0], 3.0);
+        EXPECT_EQ(s->rhs[0][1], 4.0);
+    }
+}
+
+// Fills a random symmetric positive definite band (diagonally dominant) in
+// upper band storage, with its LAPACK "U" band copy.
+void RandomSpdBand(LINEAR_SYSTEM_INFO* s, std::vector<double>& ab, std::mt19937& rng) {
+    const int n = s->num_rows, w = s->num_columns, kd = w - 1;
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    ab.assign(static_cast<std::size_t>(w) * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 1; k < w && i + k < n; ++k) s->matrix[i][k] = u(rng);
+    }
+    for (int i = 0; i < n; ++i) {
+        double off = 0.0;
+        for (int k = 1; k < w; ++k) {
+            if (i + k < n) off += std::fabs(s->matrix[i][k]);
+            if (i - k >= 0) off += std::fabs(s->matrix[i - k][k]);
+        }
+        s->matrix[i][0] = off + 0.5 + std::fabs(u(rng));
+    }
+    // LAPACK upper band: A(i, j) at ab[kd + i - j + j * ldab], ldab = kd + 1.
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < w && i + k < n; ++k) ab[kd + i - (i + k) + (i + k) * w] = s->matrix[i][k];
+}
+
+TEST_F(SolverTest, BandAgreesWithDpbsv) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int w : {1, 2, 4, 9}) {
+        const int n = 60, m = 2, kd = w - 1;
+        SystemPtr sys(FFU_construct_linear_system(n, w, m));
+        std::vector<double> ab, b(n * m);
+        RandomSpdBand(sys.s, ab, rng);
+        for (int k = 0; k < m; ++k)
+            for (int i = 0; i < n; ++i) b[k * n + i] = sys->rhs[k][i] = u(rng);
+        int info = 0;
+        const char uplo = 'U';
+        dpbsv_(&uplo, &n, &kd, &m, ab.data(), &w, b.data(), &n, &info);
+        ASSERT_EQ(info, 0);
+        ASSERT_EQ(FFM_sym_sys_band(sys.s), 0) << "w=" << w;
+        for (int k = 0; k < m; ++k)
+            for (int i = 0; i < n; ++i) EXPECT_NEAR(sys->rhs[k][i], b[k * n + i], 1e-11) << "w=" << w;
+    }
+}
+
+TEST_F(SolverTest, BandHandValues) {
+    // Bandwidth 1 divides by the diagonal.
+    SystemPtr diag(FFU_construct_linear_system(3, 1, 1));
+    for (int i = 0; i < 3; ++i) {
+        diag->matrix[i][0] = i + 2.0;
+        diag->rhs[0][i] = 6.0;
+    }
+    ASSERT_EQ(FFM_sym_sys_band(diag.s), 0);
+    EXPECT_DOUBLE_EQ(diag->rhs[0][0], 3.0);
+    EXPECT_DOUBLE_EQ(diag->rhs[0][1], 2.0);
+    EXPECT_DOUBLE_EQ(diag->rhs[0][2], 1.5);
+
+    // Tridiagonal [2 -1; -1 2 -1; -1 2] with three right-hand sides; D and the
+    // multipliers stay in the matrix: d = 2, 3/2, 4/3 and l = -1/2, -2/3.
+    SystemPtr tri(FFU_construct_linear_system(3, 2, 3));
+    for (int i = 0; i < 3; ++i) {
+        tri->matrix[i][0] = 2.0;
+        tri->matrix[i][1] = i < 2 ? -1.0 : 99.0;  // storage past the last row is ignored
+    }
+    const double rhs[3][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) tri->rhs[k][i] = rhs[k][i];
+    ASSERT_EQ(FFM_sym_sys_band(tri.s), 0);
+    const double inv[3][3] = {{0.75, 0.5, 0.25}, {0.5, 1.0, 0.5}, {0.25, 0.5, 0.75}};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) {
+            double e = 0.0;
+            for (int j = 0; j < 3; ++j) e += inv[i][j] * rhs[k][j];
+            EXPECT_NEAR(tri->rhs[k][i], e, 1e-15);
+        }
+    EXPECT_DOUBLE_EQ(tri->matrix[0][0], 2.0);
+    EXPECT_DOUBLE_EQ(tri->matrix[1][0], 1.5);
+    EXPECT_DOUBLE_EQ(tri->matrix[2][0], 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(tri->matrix[0][1], -0.5);
+    EXPECT_DOUBLE_EQ(tri->matrix[1][1], -2.0 / 3.0);
+}
+
+TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
+    // Semi-definite [1 1; 1 1], indefinite [1 2; 2 1], a negative diagonal and
+    // NaN: each would come out as a meaningless solution; status 2, rhs kept.
+    const double cases[4][3] = {{1, 1, 1}, {1, 2, 1}, {-1, 0, 1}, {1, NAN, 1}};
+    for (const auto& c : cases) {
+        SystemPtr s(FFU_construct_linear_system(2, 2, 1));
+        s->matrix[0][0] = c[0];
+        s->matrix[0][1] = c[1];
+        s->matrix[1][0] = c[2];
+        s->rhs[0][0] = 1.0;
+        s->rhs[0][1] = 2.0;
+        EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+        EXPECT_EQ(s->rhs[0][0], 1.0);
+        EXPECT_EQ(s->rhs[0][1], 2.0);
+    }
+    SystemPtr s(FFU_construct_linear_system(2, 1, 1));
+    s->num_columns = 0;
+    EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+    s->num_columns = -3;
+    EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+    s->num_columns = 1;
+    EXPECT_EQ(FFM_sym_sys_band(nullptr), 2);
+}
+
+TEST_F(SolverTest, CholeskyFullAndBandAgree) {
+    // SPD pentadiagonal matrix: both factorisations give the same L.
+    const int n = 7, w = 3;
+    double** band = FFU_construct_matrix_ff(n, w);
+    double** full = FFU_construct_matrix_ff(n, n);
+    for (int i = 0; i < n; ++i) {
+        band[i][0] = 6.0 + i;
+        if (i + 1 < n) band[i][1] = -1.5 + 0.1 * i;
+        if (i + 2 < n) band[i][2] = 0.7;
+        for (int k = 0; k < w && i + k < n; ++k) full[i][i + k] = full[i + k][i] = band[i][k];
+    }
+    double** original = FFU_construct_matrix_ff(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) original[i][j] = full[i][j];
+    ASSERT_EQ(FFM_cholesky_full(full, n), 0);
+    ASSERT_EQ(FFM_cholesky_band(band, n, w), 0);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(full[i][j], full[j][i]);  // mirrored
+            double llt = 0.0;
+            for (int k = 0; k <= std::min(i, j); ++k) llt += full[i][k] * full[j][k];
+            EXPECT_NEAR(llt, original[i][j], 1e-12);
+        }
+        for (int k = 0; k < w; ++k) {
+            const double expect = i + k < n ? full[i + k][i] : 0.0;
+            EXPECT_NEAR(band[i][k], expect, 1e-14);
+        }
+    }
+    // Transpose of the band of L' is L in lower band storage.
+    double** lower = FFM_transpose_band(band, n, w - 1);
+    ASSERT_NE(lower, nullptr);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k <= std::min(w - 1, i); ++k) EXPECT_EQ(lower[i][k], full[i][i - k]);
+    // Substitutions in band and dense form agree: L L' x = e.
+    std::vector<double> xb(n, 1.0), xf(n, 1.0);
+    ASSERT_EQ(FFM_forward_subst_band(lower, n, w - 1, xb.data()), 0);
+    ASSERT_EQ(FFM_backward_subst_band(band, n, w - 1, xb.data()), 0);
+    ASSERT_EQ(FFM_forward_subst_full(full, n, xf.data()), 0);
+    ASSERT_EQ(FFM_backward_subst_full(full, n, xf.data()), 0);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(xb[i], xf[i], 1e-14);
+        double ax = 0.0;
+        for (int j = 0; j < n; ++j) ax += original[i][j] * xf[j];
+        EXPECT_NEAR(ax, 1.0, 1e-12);
+    }
+    EXPECT_EQ(FFM_transpose_band(band, n, n), nullptr);
+    EXPECT_EQ(FFM_transpose_band(band, n, -1), nullptr);
+    EXPECT_EQ(FFM_transpose_band(nullptr, n, 1), nullptr);
+    FFU_destruct_matrix_ff(lower);
+    FFU_destruct_matrix_ff(original);
+    FFU_destruct_matrix_ff(full);
+    FFU_destruct_matrix_ff(band);
+}
+
+TEST_F(SolverTest, ZeroPivotsAndSubstitutionGuards) {
+    // Zero leading diagonal: a zero first column, no failure.
+    double** m = FFU_construct_matrix_ff(2, 2);
+    m[0][0] = 0.0;
+    m[0][1] = m[1][0] = 1.0;
+    m[1][1] = 4.0;
+    ASSERT_EQ(FFM_cholesky_full(m, 2), 0);
+    EXPECT_EQ(m[0][0], 0.0);
+    EXPECT_EQ(m[1][0], 0.0);
+    EXPECT_EQ(m[0][1], 0.0);
+    EXPECT_EQ(m[1][1], 2.0);
+    // A zero diagonal in a substitution gives 1 for that unknown.
+    double x[2] = {5.0, 6.0};
+    ASSERT_EQ(FFM_forward_subst_full(m, 2, x), 0);
+    EXPECT_EQ(x[0], 1.0);
+    EXPECT_EQ(x[1], 3.0);
+    EXPECT_EQ(FFM_forward_subst_full(nullptr, 2, x), 2);
+    EXPECT_EQ(FFM_backward_subst_full(m, 0, x), 2);
+    EXPECT_EQ(FFM_forward_subst_band(m, 2, 2, x), 2);  // h >= n
+    EXPECT_EQ(FFM_backward_subst_band(m, 2, -1, x), 2);
+    EXPECT_EQ(FFM_backward_subst_band(m, 2, 1, nullptr), 2);
+    EXPECT_EQ(FFM_cholesky_full(nullptr, 2), 2);
+    EXPECT_EQ(FFM_cholesky_band(m, 2, 0), 2);
+    FFU_destruct_matrix_ff(m);
+}
+
+}  // namespace
