@@ -1,0 +1,294 @@
+// Least-squares B-spline fits: the open fit solves the banded normal equations
+// of position and weighted derivative residuals with fixed end poles; the
+// periodic fit folds the wrapped basis functions of a closed knot vector onto
+// the independent poles and solves a small dense system.
+#include "numerics/ffm_bspline_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "numerics/ffm_records.h"
+#include "numerics/ffm_solvers.h"
+
+namespace {
+
+constexpr int kFailed = -2;
+// A pivot this small in magnitude is zero whatever the scale of the data.
+constexpr double kPivotAbsolute = 1e-25;
+// Without pivoting, the pivots of a positive definite normal matrix lie in
+// (0, original diagonal]. A pivot below this fraction of its row's original
+// diagonal has lost all but a few digits to cancellation: the matrix is
+// singular to working precision (a span without enough data).
+constexpr double kPivotRelative = 1e-12;
+
+bool finite_all(const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+bool knots_usable(const double* knots, int knot_count, int order) {
+    if (!knots || order < 1 || knot_count < 2 * order) return false;
+    if (!finite_all(knots, static_cast<std::size_t>(knot_count))) return false;
+    for (int i = 1; i < knot_count; ++i)
+        if (knots[i] < knots[i - 1]) return false;
+    return knots[order - 1] < knots[knot_count - order];
+}
+
+// Scratch memory that is given back on every path.
+struct Scratch {
+    void* blocks[8] = {};
+    int count = 0;
+    template <class T>
+    T* take(std::size_t n) {
+        void* p = SM_alloc(sizeof(T) * (n > 0 ? n : 1));
+        blocks[count++] = p;
+        return static_cast<T*>(p);
+    }
+    double** matrix(int rows, int columns) {
+        double** m = FFU_construct_matrix_ff(rows, columns);
+        if (!m) throw std::bad_alloc();
+        matrices[n_matrices++] = m;
+        return m;
+    }
+    double** matrices[4] = {};
+    int n_matrices = 0;
+    ~Scratch() {
+        for (int i = 0; i < count; ++i) SM_free(blocks[i]);
+        for (int i = 0; i < n_matrices; ++i) FFU_destruct_matrix_ff(matrices[i]);
+    }
+};
+
+}  // namespace
+
+void BsplineBasisAtParameters(int order, const double* knots, int knot_count, const double* params,
+                              int point_count, int nderiv, int* first, double* basis) {
+    const int k = order, groups = nderiv + 1;
+    double* out[BCEV_MAX_ORDER + 1] = {};
+    for (int i = 0; i < point_count; ++i) {
+        double* entry = basis + static_cast<std::size_t>(i) * groups * k;
+        for (int d = 0; d < groups && d <= BCEV_MAX_ORDER; ++d) out[d] = entry + d * k;
+        // Derivatives of order k and above vanish; the evaluator is asked for
+        // those below and the rest are zero.
+        const int asked = std::min(nderiv, std::min(k - 1, BCEV_MAX_ORDER));
+        std::fill(entry, entry + groups * k, 0.0);
+        int s = compute_bsplines(params[i], asked, 1, k, knot_count, knots, out);
+        if (s < 0) {
+            first[i] = -1;
+            std::fill(entry, entry + groups * k, 0.0);
+        } else {
+            first[i] = s - k + 1;
+        }
+    }
+}
+
+void BsplineNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim,
+                            int order, int pole_count, int nderiv, const double* deriv_weights, double** band,
+                            double** rhs) {
+    const int k = order, groups = nderiv + 1, width = 2 * k - 1;
+    for (int r = 0; r < pole_count; ++r) {
+        std::fill(band[r], band[r] + width, 0.0);
+        std::fill(rhs[r], rhs[r] + dim, 0.0);
+    }
+    for (int i = 0; i < point_count; ++i) {
+        const int f = first[i];
+        if (f < 0) continue;
+        const double* entry = basis + static_cast<std::size_t>(i) * groups * k;
+        for (int a = 0; a < k; ++a) {
+            double* row = band[f + a] + (k - 1) - a;  // row[f + b] is entry (f + a, f + b)
+            for (int b = a; b < k; ++b) {
+                double v = entry[a] * entry[b];
+                for (int d = 1; d <= nderiv; ++d) v += deriv_weights[d - 1] * entry[d * k + a] * entry[d * k + b];
+                row[b] += v;
+            }
+            for (int c = 0; c < dim; ++c) {
+                double v = entry[a] * data[0][static_cast<std::size_t>(i) * dim + c];
+                for (int d = 1; d <= nderiv; ++d)
+                    v += deriv_weights[d - 1] * entry[d * k + a] * data[d][static_cast<std::size_t>(i) * dim + c];
+                rhs[f + a][c] += v;
+            }
+        }
+    }
+    // Mirror the upper band into the lower: (i + l, i) = (i, i + l).
+    for (int i = 0; i < pole_count; ++i)
+        for (int l = 1; l < k && i + l < pole_count; ++l) band[i + l][k - 1 - l] = band[i][k - 1 + l];
+}
+
+int BsplineSolveBandedFixedEnds(double** band, double** rhs, const double* fixed_start, const double* fixed_end,
+                                int order, int pole_count, int dim, int nstart, int nend, double* output) {
+    const int k = order, n = pole_count, s = nstart, e = nend, last = n - e - 1;
+    if (!band || !rhs || !output || k < 1 || n < 1 || dim < 1 || s < 0 || e < 0 || s + e > n ||
+        (s > 0 && !fixed_start) || (e > 0 && !fixed_end))
+        return kFailed;
+    auto at = [&](int i, int j) -> double& { return band[i][k - 1 + (j - i)]; };
+    auto pole = [&](int j) { return output + static_cast<std::size_t>(j) * dim; };
+
+    if (s > 0) std::memcpy(output, fixed_start, sizeof(double) * static_cast<std::size_t>(s) * dim);
+    if (e > 0) std::memcpy(pole(n - e), fixed_end, sizeof(double) * static_cast<std::size_t>(e) * dim);
+    if (last < s) return 0;
+
+    // Fixed poles move to the right-hand side.
+    for (int l = 0; l < s; ++l)
+        for (int r = s; r <= std::min(l + k - 1, last); ++r)
+            for (int c = 0; c < dim; ++c) rhs[r][c] -= pole(l)[c] * at(r, l);
+    for (int l = n - e; l < n; ++l)
+        for (int r = last; r >= std::max(s, l - k + 1); --r)
+            for (int c = 0; c < dim; ++c) rhs[r][c] -= pole(l)[c] * at(r, l);
+
+    // Pivot limits from the rows' original diagonals (NaN-safe comparisons:
+    // a pivot that is not a number fails as well).
+    double* limit = nullptr;
+    try {
+        limit = static_cast<double*>(SM_alloc(sizeof(double) * static_cast<std::size_t>(n)));
+    } catch (const Orvo::Error::Severe&) {
+        return kFailed;
+    }
+    for (int r = s; r <= last; ++r) limit[r] = std::max(kPivotAbsolute, kPivotRelative * std::fabs(at(r, r)));
+    auto pivot_ok = [&](int r) { return at(r, r) >= limit[r]; };
+
+    int status = 0;
+    // Gaussian elimination in the band, without pivoting.
+    for (int r = s; r < last && status == 0; ++r) {
+        if (!pivot_ok(r)) {
+            status = kFailed;
+            break;
+        }
+        const double inv = 1.0 / at(r, r);
+        for (int l = 1; l < k && r + l <= last; ++l) {
+            const double f = at(r + l, r) * inv;
+            if (f == 0.0) continue;
+            for (int j = 1; j < k && r + j <= last; ++j) at(r + l, r + j) -= f * at(r, r + j);
+            for (int c = 0; c < dim; ++c) rhs[r + l][c] -= f * rhs[r][c];
+        }
+    }
+    // Back substitution.
+    for (int r = last; r >= s && status == 0; --r) {
+        if (!pivot_ok(r)) {
+            status = kFailed;
+            break;
+        }
+        for (int c = 0; c < dim; ++c) {
+            double v = rhs[r][c];
+            for (int j = 1; j < k && r + j <= last; ++j) v -= pole(r + j)[c] * at(r, r + j);
+            pole(r)[c] = v / at(r, r);
+        }
+    }
+    SM_free(limit);
+    return status;
+}
+
+int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int dim, double** data,
+                           const double* deriv_weights, const double* params, int /*unused*/, int point_count,
+                           int nderiv, const double* fixed_start, const double* fixed_end, int nstart, int nend,
+                           double* output) {
+    const int k = order, n = knot_count - order;
+    if (!output || dim < 1 || nderiv < 0 || point_count < 0 || nstart < 0 || nend < 0 ||
+        !knots_usable(knots, knot_count, k) || nstart + nend > n)
+        return kFailed;
+    if (point_count > 0 && (!params || !data)) return kFailed;
+    if (nderiv > 0 && !deriv_weights) return kFailed;
+    // Bad numbers fail the fit rather than come back as a fit of NaNs.
+    if (point_count > 0 && !finite_all(params, static_cast<std::size_t>(point_count))) return kFailed;
+    for (int d = 0; d <= nderiv && point_count > 0; ++d)
+        if (!data[d] || !finite_all(data[d], static_cast<std::size_t>(point_count) * dim)) return kFailed;
+    for (int d = 0; d < nderiv; ++d)
+        if (!(deriv_weights[d] >= 0.0) || !std::isfinite(deriv_weights[d])) return kFailed;
+    if ((nstart > 0 && (!fixed_start || !finite_all(fixed_start, static_cast<std::size_t>(nstart) * dim))) ||
+        (nend > 0 && (!fixed_end || !finite_all(fixed_end, static_cast<std::size_t>(nend) * dim))))
+        return kFailed;
+
+    try {
+        Scratch scratch;
+        double** band = scratch.matrix(n, 2 * k - 1);
+        double** rhs = scratch.matrix(n, dim);
+        double* basis = scratch.take<double>(static_cast<std::size_t>(point_count) * (nderiv + 1) * k);
+        int* first = scratch.take<int>(static_cast<std::size_t>(point_count));
+        BsplineBasisAtParameters(k, knots, knot_count, params, point_count, nderiv, first, basis);
+        for (int i = 0; i < point_count; ++i)
+            if (first[i] < 0) return kFailed;
+        BsplineNormalEquations(basis, first, data, point_count, dim, k, n, nderiv, deriv_weights, band, rhs);
+        return BsplineSolveBandedFixedEnds(band, rhs, fixed_start, fixed_end, k, n, dim, nstart, nend, output);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    } catch (const Orvo::Error::Severe&) {
+        return kFailed;
+    }
+}
+
+int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, const double* knots, int knot_count,
+                      int rational, const double* params, double* output) {
+    const int k = order, u = knot_count - 2 * k + 1, c = rational ? 4 : 3;
+    if (!sections || section_count < 1 || !params || !output || !knots_usable(knots, knot_count, k) || u < 1)
+        return kFailed;
+    if (!finite_all(params, static_cast<std::size_t>(section_count))) return kFailed;
+    const int poles = sections[0] ? sections[0]->pole_count : 0;
+    if (poles < 1) return kFailed;
+    for (int i = 0; i < section_count; ++i)
+        if (!sections[i] || sections[i]->pole_count != poles || !sections[i]->poles) return kFailed;
+
+    try {
+        Scratch scratch;
+        double* basis = scratch.take<double>(static_cast<std::size_t>(section_count) * k);
+        int* first = scratch.take<int>(static_cast<std::size_t>(section_count));
+        BsplineBasisAtParameters(k, knots, knot_count, params, section_count, 0, first, basis);
+
+        // Folded basis: the last k - 1 basis functions of a periodic vector wrap
+        // onto the first k - 1 independent poles.
+        double* folded = scratch.take<double>(static_cast<std::size_t>(section_count) * u);
+        std::fill(folded, folded + static_cast<std::size_t>(section_count) * u, 0.0);
+        for (int i = 0; i < section_count; ++i) {
+            if (first[i] < 0) return kFailed;
+            for (int a = 0; a < k; ++a) {
+                int j = first[i] + a;
+                if (j >= u) j -= u;
+                if (j < 0 || j >= u) return kFailed;
+                folded[static_cast<std::size_t>(i) * u + j] += basis[static_cast<std::size_t>(i) * k + a];
+            }
+        }
+        // The matrix depends only on the sections' parameters: one normal matrix
+        // serves every pole column, and the columns are solved together.
+        double** normal = scratch.matrix(u, u);
+        for (int i = 0; i < section_count; ++i) {
+            const double* nf = folded + static_cast<std::size_t>(i) * u;
+            for (int j = 0; j < u; ++j)
+                if (nf[j] != 0.0)
+                    for (int l = 0; l < u; ++l) normal[j][l] += nf[j] * nf[l];
+        }
+        for (int j = 0; j < u; ++j) {
+            bool empty = true;
+            for (int l = 0; l < u && empty; ++l) empty = normal[j][l] == 0.0;
+            if (empty) return kFailed;  // an independent pole that no section influences
+        }
+        const int columns = poles * c;
+        LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(u, u, columns);
+        if (!system) return kFailed;
+        for (int j = 0; j < u; ++j) std::memcpy(system->matrix[j], normal[j], sizeof(double) * u);
+        for (int i = 0; i < section_count; ++i) {
+            const double* nf = folded + static_cast<std::size_t>(i) * u;
+            const double* pw = sections[i]->poles;
+            for (int p = 0; p < poles; ++p)
+                for (int v = 0; v < c; ++v) {
+                    const double value = pw[4 * p + v];
+                    for (int j = 0; j < u; ++j)
+                        if (nf[j] != 0.0) system->rhs[p * c + v][j] += nf[j] * value;
+                }
+        }
+        int status = FFM_linear_system(system);
+        if (status == 0) {
+            for (int j = 0; j < u; ++j)
+                for (int col = 0; col < columns; ++col)
+                    output[static_cast<std::size_t>(j) * columns + col] = system->rhs[col][j];
+        }
+        FFU_destruct_linear_system(system);
+        return status == 0 ? 0 : kFailed;
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    } catch (const Orvo::Error::Severe&) {
+        return kFailed;
+    }
+}

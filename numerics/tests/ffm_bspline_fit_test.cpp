@@ -1,0 +1,319 @@
+// Least-squares B-spline fits against curves with known poles, evaluated by a
+// reference Cox-de Boor recursion written here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/records.h"
+#include "numerics/ffm_bspline_fit.h"
+
+namespace {
+
+// Basis function i of degree p at t (Cox-de Boor); the last span is closed on
+// the right so that the end of the domain evaluates.
+double cox_de_boor(const std::vector<double>& U, int i, int p, double t) {
+    if (p == 0) {
+        const double last = U[U.size() - 1];
+        if (t == last) return (U[i] < t && U[i + 1] == t) ? 1.0 : 0.0;
+        return (U[i] <= t && t < U[i + 1]) ? 1.0 : 0.0;
+    }
+    double v = 0.0;
+    if (U[i + p] > U[i]) v += (t - U[i]) / (U[i + p] - U[i]) * cox_de_boor(U, i, p - 1, t);
+    if (U[i + p + 1] > U[i + 1]) v += (U[i + p + 1] - t) / (U[i + p + 1] - U[i + 1]) * cox_de_boor(U, i + 1, p - 1, t);
+    return v;
+}
+
+// Point of a non-rational curve with poles of `dim` values.
+std::vector<double> curve_point(const std::vector<double>& U, int order, const std::vector<double>& poles, int dim,
+                                double t) {
+    std::vector<double> out(dim, 0.0);
+    const int n = static_cast<int>(U.size()) - order;
+    for (int i = 0; i < n; ++i) {
+        double b = cox_de_boor(U, i, order - 1, t);
+        for (int c = 0; c < dim; ++c) out[c] += b * poles[i * dim + c];
+    }
+    return out;
+}
+
+// Derivative by central differences of the reference curve (used as data only).
+std::vector<double> curve_derivative(const std::vector<double>& U, int order, const std::vector<double>& poles,
+                                     int dim, double t) {
+    const double h = 1e-6;
+    double a = std::max(U[order - 1], t - h), b = std::min(U[U.size() - order], t + h);
+    auto pa = curve_point(U, order, poles, dim, a), pb = curve_point(U, order, poles, dim, b);
+    for (int c = 0; c < dim; ++c) pa[c] = (pb[c] - pa[c]) / (b - a);
+    return pa;
+}
+
+struct Sampled {
+    std::vector<double> params, points, derivs;
+};
+
+Sampled sample(const std::vector<double>& U, int order, const std::vector<double>& poles, int dim, int count,
+               bool with_derivs = false) {
+    Sampled s;
+    const double a = U[order - 1], b = U[U.size() - order];
+    for (int i = 0; i < count; ++i) {
+        double t = a + (b - a) * i / (count - 1);
+        s.params.push_back(t);
+        auto p = curve_point(U, order, poles, dim, t);
+        s.points.insert(s.points.end(), p.begin(), p.end());
+        if (with_derivs) {
+            auto d = curve_derivative(U, order, poles, dim, t);
+            s.derivs.insert(s.derivs.end(), d.begin(), d.end());
+        }
+    }
+    return s;
+}
+
+std::vector<double> random_poles(int n, int dim, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-5.0, 5.0);
+    std::vector<double> v(static_cast<std::size_t>(n) * dim);
+    for (double& x : v) x = dist(rng);
+    return v;
+}
+
+int fit(int order, const std::vector<double>& U, int dim, Sampled& s, int nstart, int nend,
+        const std::vector<double>& fixed_start, const std::vector<double>& fixed_end, std::vector<double>& out,
+        int nderiv = 0, const double* weights = nullptr, int unused = 0) {
+    double* data[2] = {s.points.data(), s.derivs.empty() ? nullptr : s.derivs.data()};
+    out.assign((U.size() - order) * dim, 0.0);
+    return BsplineLeastSquaresFit(order, U.data(), static_cast<int>(U.size()), dim, data, weights, s.params.data(),
+                                  unused, static_cast<int>(s.params.size()), nderiv,
+                                  fixed_start.empty() ? nullptr : fixed_start.data(),
+                                  fixed_end.empty() ? nullptr : fixed_end.data(), nstart, nend, out.data());
+}
+
+}  // namespace
+
+TEST(BsplineLeastSquaresFit, BezierInnerPolesFromFivePointsWithFixedEnds) {
+    const std::vector<double> U = {0, 0, 0, 0, 1, 1, 1, 1};
+    const std::vector<double> poles = {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0};
+    Sampled s = sample(U, 4, poles, 3, 5);
+    std::vector<double> out;
+    std::vector<double> start(poles.begin(), poles.begin() + 3), end(poles.end() - 3, poles.end());
+    size_t live = SM_ask_live_blocks();
+    ASSERT_EQ(fit(4, U, 3, s, 1, 1, start, end, out), 0);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+    for (size_t i = 0; i < poles.size(); ++i) EXPECT_NEAR(out[i], poles[i], 1e-12) << i;
+}
+
+// Exact data of a multi-span spline gives back its poles, for several orders,
+// dimensions and knot vectors with repeated interior knots.
+TEST(BsplineLeastSquaresFit, RecoversPolesOfSampledSplines) {
+    struct Case {
+        int order, dim;
+        std::vector<double> U;
+    };
+    const std::vector<Case> cases = {
+        {4, 3, {0, 0, 0, 0, 0.1, 0.3, 0.35, 0.6, 0.9, 1, 1, 1, 1}},
+        {3, 2, {0, 0, 0, 1, 2, 2, 3, 4, 4, 4}},
+        {2, 1, {-1, -1, 0, 0.5, 2, 2}},
+        {6, 4, {0, 0, 0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1, 1, 1}},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.U.size()) - c.order;
+        auto poles = random_poles(n, c.dim, seed++);
+        Sampled s = sample(c.U, c.order, poles, c.dim, 200);
+        std::vector<double> out;
+        ASSERT_EQ(fit(c.order, c.U, c.dim, s, 0, 0, {}, {}, out), 0) << "order " << c.order;
+        for (size_t i = 0; i < poles.size(); ++i) EXPECT_NEAR(out[i], poles[i], 1e-9) << "order " << c.order;
+    }
+}
+
+TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
+    const std::vector<double> U = {0, 0, 0, 1, 1, 1};
+    Sampled s = sample(U, 3, random_poles(3, 2, 7), 2, 4);
+    std::vector<double> start = {1, 2, 3, 4}, end = {5, 6}, out;
+    ASSERT_EQ(fit(3, U, 2, s, 2, 1, start, end, out, 0, nullptr, 12345), 0);
+    EXPECT_EQ(out, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+// The least-squares solution with noisy data against the normal equations
+// solved densely here; derivative weight 0 must not change it, and exact
+// derivative data of the true curve pulls the fit towards it.
+TEST(BsplineLeastSquaresFit, NoisyDataMatchesDenseNormalEquationsAndDerivativeWeights) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1};
+    const int order = 4, dim = 3, n = 7;
+    auto poles = random_poles(n, dim, 11);
+    Sampled s = sample(U, order, poles, dim, 60, true);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    for (double& v : s.points) v += noise(rng);
+
+    std::vector<double> plain, zero_weight, weighted;
+    ASSERT_EQ(fit(order, U, dim, s, 0, 0, {}, {}, plain), 0);
+    const double w0 = 0.0, w1 = 1.0;
+    ASSERT_EQ(fit(order, U, dim, s, 0, 0, {}, {}, zero_weight, 1, &w0), 0);
+    ASSERT_EQ(fit(order, U, dim, s, 0, 0, {}, {}, weighted, 1, &w1), 0);
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(zero_weight[i], plain[i], 1e-12);
+
+    // Dense normal equations B'B x = B'y by Gaussian elimination with pivoting.
+    std::vector<std::vector<double>> A(n, std::vector<double>(n + dim, 0.0));
+    for (size_t p = 0; p < s.params.size(); ++p) {
+        std::vector<double> b(n);
+        for (int i = 0; i < n; ++i) b[i] = cox_de_boor(U, i, order - 1, s.params[p]);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) A[i][j] += b[i] * b[j];
+            for (int c = 0; c < dim; ++c) A[i][n + c] += b[i] * s.points[p * dim + c];
+        }
+    }
+    for (int col = 0; col < n; ++col) {
+        int piv = col;
+        for (int r = col + 1; r < n; ++r)
+            if (std::fabs(A[r][col]) > std::fabs(A[piv][col])) piv = r;
+        std::swap(A[col], A[piv]);
+        for (int r = 0; r < n; ++r) {
+            if (r == col) continue;
+            double f = A[r][col] / A[col][col];
+            for (int j = col; j < n + dim; ++j) A[r][j] -= f * A[col][j];
+        }
+    }
+    double err_plain = 0.0, err_weighted = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < dim; ++c) {
+            EXPECT_NEAR(plain[i * dim + c], A[i][n + c] / A[i][i], 1e-10);
+            err_plain += std::pow(plain[i * dim + c] - poles[i * dim + c], 2);
+            err_weighted += std::pow(weighted[i * dim + c] - poles[i * dim + c], 2);
+        }
+    EXPECT_LT(err_weighted, err_plain);
+}
+
+TEST(BsplineLeastSquaresFit, SingularNormalMatrixFails) {
+    std::vector<double> out;
+    // A span with no data: the pole carried only by it has an empty row.
+    {
+        const std::vector<double> U = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+        Sampled s;
+        for (int i = 0; i < 20; ++i) {
+            s.params.push_back(0.4 * i / 19.0);
+            s.points.insert(s.points.end(), {double(i), 1.0, 2.0});
+        }
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out), -2);
+    }
+    // Four free poles of a cubic seen at only three distinct parameters: no row
+    // is empty, but the matrix has rank 3 and elimination leaves a rounding-sized
+    // pivot that must not be taken for a solution.
+    {
+        const std::vector<double> U = {0, 0, 0, 0, 1, 1, 1, 1};
+        Sampled s;
+        const double ts[3] = {0.13, 0.52, 0.87};
+        for (int rep = 0; rep < 7; ++rep)
+            for (double t : ts) {
+                s.params.push_back(t);
+                s.points.insert(s.points.end(), {t, t * t, 1.0 - t});
+            }
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out), -2);
+    }
+}
+
+TEST(BsplineLeastSquaresFit, BadInputFails) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    auto poles = random_poles(5, 3, 5);
+    std::vector<double> out;
+    auto fresh = [&] { return sample(U, 4, poles, 3, 30, true); };
+    {
+        Sampled s = fresh();
+        s.params[4] = std::nan("");
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out), -2);
+    }
+    {
+        Sampled s = fresh();
+        s.points[7] = INFINITY;
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out), -2);
+    }
+    {
+        Sampled s = fresh();
+        const double negative = -1.0;
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, &negative), -2);
+        EXPECT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, nullptr), -2);
+    }
+    {
+        Sampled s = fresh();
+        std::vector<double> start(9, 0.0), end(9, 0.0);
+        EXPECT_EQ(fit(4, U, 3, s, 3, 3, start, end, out), -2);  // six fixed poles of five
+    }
+    {
+        Sampled s = fresh();
+        const std::vector<double> unsorted = {0, 0, 0, 0, 1.5, 1, 1, 1, 1};
+        EXPECT_EQ(fit(4, unsorted, 3, s, 0, 0, {}, {}, out), -2);
+        const std::vector<double> too_short = {0, 0, 0, 1, 1, 1};
+        EXPECT_EQ(fit(4, too_short, 3, s, 0, 0, {}, {}, out), -2);
+    }
+}
+
+namespace {
+
+BCURVE_DATA* section_with_poles(const std::vector<double>& xyzw) {
+    const int n = static_cast<int>(xyzw.size() / 4);
+    auto* knots = static_cast<double*>(evallo(sizeof(double) * (n + 2), "ev"));
+    auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * n, "ev"));
+    for (int i = 0; i < n + 2; ++i) knots[i] = i < 2 ? 0.0 : (i >= n ? 1.0 : double(i - 1) / (n - 1));
+    for (int i = 0; i < 4 * n; ++i) poles[i] = xyzw[i];
+    const int header[3] = {n, 2, 0};
+    return ev091p(header, knots, poles);
+}
+
+}  // namespace
+
+// With as many sections as independent poles the periodic fit interpolates:
+// the folded curve passes through every section's poles at its parameter.
+TEST(LoftFitPeriodic, InterpolatesAsManySectionsAsIndependentPoles) {
+    const int order = 4, u = 6;
+    std::vector<double> U;  // uniform periodic vector of u + 2 order - 1 knots
+    for (int i = 0; i < u + 2 * order - 1; ++i) U.push_back(double(i - (order - 1)) / u);
+    std::vector<double> params;
+    for (int i = 0; i < u; ++i) params.push_back((i + 0.3) / u);
+
+    for (int rational : {0, 1}) {
+        std::vector<BCURVE_DATA*> sections;
+        std::mt19937 rng(17 + rational);
+        std::uniform_real_distribution<double> dist(0.5, 2.0);
+        for (int i = 0; i < u; ++i) {
+            std::vector<double> xyzw;
+            for (int p = 0; p < 2; ++p) {
+                double w = rational ? dist(rng) : 1.0;
+                for (int c = 0; c < 3; ++c) xyzw.push_back(dist(rng) * w);
+                xyzw.push_back(w);
+            }
+            sections.push_back(section_with_poles(xyzw));
+            ASSERT_NE(sections.back(), nullptr);
+        }
+        const int c = rational ? 4 : 3, columns = 2 * c;
+        std::vector<double> out(static_cast<size_t>(u) * columns);
+        size_t live = SM_ask_live_blocks();
+        ASSERT_EQ(loft_fit_periodic(sections.data(), u, order, U.data(), static_cast<int>(U.size()), rational,
+                                    params.data(), out.data()),
+                  0);
+        EXPECT_EQ(SM_ask_live_blocks(), live);
+        for (int i = 0; i < u; ++i)
+            for (int col = 0; col < columns; ++col) {
+                double v = 0.0;
+                for (int b = 0; b < u + order - 1; ++b)
+                    v += cox_de_boor(U, b, order - 1, params[i]) * out[(b % u) * columns + col];
+                int p = col / c, k = col % c;
+                EXPECT_NEAR(v, sections[i]->poles[4 * p + k], 1e-10);
+            }
+        for (BCURVE_DATA* s : sections) ev0952(s);
+    }
+}
+
+TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
+    const int order = 3, u = 6;
+    std::vector<double> U;
+    for (int i = 0; i < u + 2 * order - 1; ++i) U.push_back(double(i - (order - 1)) / u);
+    // Every section in the first span: independent poles far from it get nothing.
+    std::vector<double> params = {0.01, 0.05, 0.1, 0.12};
+    std::vector<BCURVE_DATA*> sections;
+    for (int i = 0; i < 4; ++i) sections.push_back(section_with_poles({double(i), 0, 0, 1, 0, double(i), 0, 1}));
+    std::vector<double> out(static_cast<size_t>(u) * 6);
+    EXPECT_EQ(loft_fit_periodic(sections.data(), 4, order, U.data(), static_cast<int>(U.size()), 0, params.data(),
+                                out.data()),
+              -2);
+    for (BCURVE_DATA* s : sections) ev0952(s);
+}
