@@ -1,0 +1,234 @@
+// Continuity-preserving pole moves: the end-derivative matrix against the
+// evaluator's derivatives, and the derivative relations each move must keep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "numerics/ffu_pole_move.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+BCURVE_DATA* make_curve(int order, const std::vector<double>& knots, const std::vector<Point3>& poles) {
+    auto* k = static_cast<double*>(evallo(sizeof(double) * knots.size(), "ev"));
+    auto* p = static_cast<double*>(evallo(sizeof(double) * 4 * poles.size(), "ev"));
+    for (size_t i = 0; i < knots.size(); ++i) k[i] = knots[i];
+    for (size_t i = 0; i < poles.size(); ++i) {
+        p[4 * i] = poles[i].x;
+        p[4 * i + 1] = poles[i].y;
+        p[4 * i + 2] = poles[i].z;
+        p[4 * i + 3] = 1.0;
+    }
+    const int header[3] = {static_cast<int>(poles.size()), order, 0};
+    return ev091p(header, k, p);
+}
+
+struct D3 {
+    double v[3];
+};
+
+// Derivative r from the matrix and four poles.
+D3 deriv(const double m[4][4], int r, const Point3 p[4]) {
+    D3 d{{0, 0, 0}};
+    for (int j = 0; j < 4; ++j) {
+        d.v[0] += m[r][j] * p[j].x;
+        d.v[1] += m[r][j] * p[j].y;
+        d.v[2] += m[r][j] * p[j].z;
+    }
+    return d;
+}
+
+Point3 pt(const double q[3]) { return {q[0], q[1], q[2]}; }
+
+const std::vector<Point3> kPoles = {{0, 0, 0}, {1, 2, 0}, {3, 2.5, 1}, {4, 0, 2}, {6, -1, 2}, {7, 1, 0}, {9, 2, 1}};
+
+}  // namespace
+
+TEST(FfuMovePole, UniformCubicCoefficients) {
+    BCURVE_DATA* c = make_curve(4, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, {kPoles.begin(), kPoles.end()});
+    ASSERT_NE(c, nullptr);
+    double m[4][4], r2 = -1, r3 = -1;
+    FFU_move_pole_calc_coefficients(c, nullptr, 1, m, &r2, &r3);
+    const double expect[3][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {6, -9, 3, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(m[r][j], expect[r][j]) << r << "," << j;
+    EXPECT_DOUBLE_EQ(r2, 1.0);
+    EXPECT_DOUBLE_EQ(r3, 1.0 / 3.0);
+    ev0952(c);
+}
+
+// The matrix times the end poles gives the evaluator's derivatives, taken along
+// the parameter running inwards (odd derivatives change sign at the end).
+TEST(FfuMovePole, MatrixGivesEndDerivativesOfCurvesAndSurfaceEdges) {
+    const std::vector<double> knots = {0, 0, 0, 0, 0.3, 0.45, 0.8, 1.3, 1.3, 1.3, 1.3};
+    BCURVE_DATA* c = make_curve(4, knots, kPoles);
+    ASSERT_NE(c, nullptr);
+    for (int end : {1, 2}) {
+        double m[4][4], r2, r3;
+        FFU_move_pole_calc_coefficients(c, nullptr, end, m, &r2, &r3);
+        Point3 p[4];
+        for (int j = 0; j < 4; ++j) p[j] = end == 1 ? kPoles[j] : kPoles[kPoles.size() - 1 - j];
+        double out[12];
+        ASSERT_EQ(BCEV_evaluate(c, end == 1 ? 0.0 : 1.3, 3, out), 0);
+        for (int r = 0; r <= 3; ++r) {
+            D3 d = deriv(m, r, p);
+            double sign = (end == 2 && r % 2 == 1) ? -1.0 : 1.0;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.v[k], sign * out[3 * r + k], 1e-9) << end << " " << r;
+        }
+    }
+
+    // The same knot vector in v of a surface (ends 3 and 4) gives the same matrix.
+    BSURF_DATA s{};
+    s.order_u = 2;
+    s.order_v = 4;
+    s.num_knots_u = 4;
+    s.num_knots_v = static_cast<int>(knots.size());
+    double ku[4] = {0, 0, 1, 1};
+    s.knots_u = ku;
+    s.knots_v = const_cast<double*>(knots.data());
+    for (int end : {1, 2}) {
+        double mc[4][4], ms[4][4], r2c, r3c, r2s, r3s;
+        FFU_move_pole_calc_coefficients(c, nullptr, end, mc, &r2c, &r3c);
+        FFU_move_pole_calc_coefficients(nullptr, &s, end + 2, ms, &r2s, &r3s);
+        for (int r = 0; r < 4; ++r)
+            for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(ms[r][j], mc[r][j]);
+        EXPECT_DOUBLE_EQ(r2s, r2c);
+        EXPECT_DOUBLE_EQ(r3s, r3c);
+    }
+    ev0952(c);
+}
+
+TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
+    // Order 2 with two poles: the knot vector has no third span; rows 2 and 3
+    // are zero and every entry is finite.
+    BCURVE_DATA* c = make_curve(2, {0, 0, 1, 1}, {{0, 0, 0}, {2, 0, 0}});
+    ASSERT_NE(c, nullptr);
+    double m[4][4], r2 = 5, r3 = 5;
+    for (int end : {1, 2}) {
+        FFU_move_pole_calc_coefficients(c, nullptr, end, m, &r2, &r3);
+        EXPECT_DOUBLE_EQ(m[1][0], -1.0);  // -(k - 1) / h1 with h1 = 1
+        for (int r = 2; r < 4; ++r)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(m[r][j], 0.0);
+        EXPECT_EQ(r2, 0.0);
+        EXPECT_EQ(r3, 0.0);
+    }
+    Point3 p[4] = {{0, 0, 0}, {2, 0, 0}, {5, 5, 5}, {6, 6, 6}};
+    double f[3] = {1.5, 0.7, 0.3}, q1[3], q2[3], q3[3];
+    FFU_move_pole_c1(p, m, f, 2, true, true, q1, q2, q3);
+    EXPECT_EQ(pt(q1).x, 3.0);
+    EXPECT_EQ(pt(q2).x, 5.0);
+    EXPECT_EQ(pt(q3).x, 6.0);
+    ev0952(c);
+
+    double untouched[4][4];
+    FFU_move_pole_calc_coefficients(nullptr, nullptr, 1, untouched, &r2, &r3);
+    EXPECT_EQ(r2, 0.0);
+    EXPECT_EQ(r3, 0.0);
+}
+
+class FfuMovePoleMoves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BCURVE_DATA* c = make_curve(4, {0, 0, 0, 0, 0.3, 0.45, 0.8, 1.3, 1.3, 1.3, 1.3}, kPoles);
+        FFU_move_pole_calc_coefficients(c, nullptr, 1, m, &r2, &r3);
+        ev0952(c);
+        for (int j = 0; j < 4; ++j) p[j] = kPoles[j];
+    }
+    void expect_derivs(const Point3 q[4], const double f, const double h, const double l) {
+        D3 d1 = deriv(m, 1, p), d2 = deriv(m, 2, p), d3 = deriv(m, 3, p);
+        D3 e1 = deriv(m, 1, q), e2 = deriv(m, 2, q), e3 = deriv(m, 3, q);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e1.v[k], f * d1.v[k], 1e-9);
+            EXPECT_NEAR(e2.v[k], f * f * d2.v[k] + h * d1.v[k], 1e-9);
+            EXPECT_NEAR(e3.v[k], f * f * f * d3.v[k] + 3 * f * h * d2.v[k] + l * d1.v[k], 1e-8);
+        }
+    }
+    double m[4][4], r2, r3;
+    Point3 p[4];
+};
+
+TEST_F(FfuMovePoleMoves, EachDragKeepsTheReparameterisedDerivatives) {
+    double a[3], b[3], c[3];
+    {
+        const double f[3] = {1.4, -0.8, 2.5};
+        FFU_move_pole_c1(p, m, f, 4, true, true, a, b, c);
+        Point3 q[4] = {p[0], pt(a), pt(b), pt(c)};
+        expect_derivs(q, f[0], f[1], f[2]);
+    }
+    {
+        const double hl[2] = {0.6, -1.1};
+        FFU_move_pole_c2(p, m, hl, 4, true, b, c);
+        Point3 q[4] = {p[0], p[1], pt(b), pt(c)};
+        expect_derivs(q, 1.0, hl[0], hl[1]);
+    }
+    {
+        FFU_move_pole_c3(p, m, 4, 0.9, c);
+        Point3 q[4] = {p[0], p[1], p[2], pt(c)};
+        expect_derivs(q, 1.0, 0.0, 0.9);
+    }
+}
+
+TEST_F(FfuMovePoleMoves, PlainDragsAndFlags) {
+    double q[4][3];
+    const Vector3 d{1, -2, 0.5};
+    FFU_move_pole_c0(p, &d, 3, true, true, true, q[0], q[1], q[2], q[3]);
+    for (int j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(q[j][1], p[j].y - 2);
+    EXPECT_DOUBLE_EQ(q[3][1], p[3].y);  // order 3 leaves P3
+    FFU_move_pole_c0(p, &d, 4, false, true, true, q[0], q[1], q[2], q[3]);
+    EXPECT_DOUBLE_EQ(q[0][0], p[0].x + 1);
+    for (int j = 1; j < 4; ++j) EXPECT_DOUBLE_EQ(q[j][0], p[j].x);  // the chain stops at P1
+
+    // ratio2 turns a fraction s of P1 - P0 into the h that moves P2 by exactly that.
+    const double s = 0.35, hl[2] = {r2 * s, 0.0};
+    FFU_move_pole_c2(p, m, hl, 4, false, q[2], q[3]);
+    EXPECT_NEAR(q[2][0], p[2].x + s * (p[1].x - p[0].x), 1e-12);
+    EXPECT_NEAR(q[2][1], p[2].y + s * (p[1].y - p[0].y), 1e-12);
+    // Without G3 the third pole stays where it was.
+    EXPECT_EQ(pt(q[3]).x, p[3].x);
+    EXPECT_EQ(pt(q[3]).z, p[3].z);
+
+    FFU_move_pole_c3(p, m, 3, 5.0, q[3]);
+    EXPECT_EQ(pt(q[3]).y, p[3].y);
+}
+
+TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
+    double f[3];
+    const Point3 target{p[0].x + 1.5 * (p[1].x - p[0].x), p[0].y + 1.5 * (p[1].y - p[0].y),
+                        p[0].z + 1.5 * (p[1].z - p[0].z)};
+    FFU_move_pole_calc_factors(1, 4, false, false, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.0, &target, false, f);
+    EXPECT_NEAR(f[0], 1.5, 1e-12);
+    EXPECT_EQ(f[1], 0.0);
+    EXPECT_EQ(f[2], 0.0);
+
+    // Several rows use the drag ratio.
+    Point3 rows0[2] = {p[0], p[0]}, rows1[2] = {p[1], p[1]}, rows2[2] = {p[2], p[2]}, rows3[2] = {p[3], p[3]};
+    FFU_move_pole_calc_factors(2, 4, true, false, 2, rows0, rows1, rows2, rows3, m, r2, r3, 0.25, nullptr, false, f);
+    EXPECT_NEAR(f[1], r2 * 0.25, 1e-12);
+    FFU_move_pole_calc_factors(3, 4, true, true, 2, rows0, rows1, rows2, rows3, m, r2, r3, 0.25, nullptr, false, f);
+    EXPECT_NEAR(f[2], r3 * 0.25, 1e-12);
+
+    // Fitted h and l leave the residual of the moved P2 and P3 orthogonal to
+    // their directions of motion (the least-squares condition).
+    FFU_move_pole_calc_factors(1, 4, true, true, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.0, &target, true, f);
+    double a[3], b[3], c[3];
+    FFU_move_pole_c1(p, m, f, 4, true, true, a, b, c);
+    D3 d1 = deriv(m, 1, p);
+    double along2 = 0, along3 = 0;
+    for (int k = 0; k < 3; ++k) {
+        along2 += (p[2].data()[k] - b[k]) * d1.v[k];
+        along3 += (p[3].data()[k] - c[k]) * d1.v[k];
+    }
+    EXPECT_NEAR(along2, 0.0, 1e-9);
+    EXPECT_NEAR(along3, 0.0, 1e-9);
+
+    // P1 on P0: no tangent, no direction; the factors stay finite.
+    Point3 same[4] = {p[0], p[0], p[2], p[3]};
+    FFU_move_pole_calc_factors(1, 4, true, true, 1, &same[0], &same[1], &same[2], &same[3], m, r2, r3, 0.0, &target,
+                               true, f);
+    EXPECT_EQ(f[0], 0.0);
+    EXPECT_TRUE(std::isfinite(f[1]) && std::isfinite(f[2]));
+}
