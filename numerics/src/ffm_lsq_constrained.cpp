@@ -348,65 +348,99 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     MatrixHolder fixed_values(FFU_construct_matrix_ff(rc, N));
     if (!fixed_values) return 2;
     int num_fixed = 0;
+    std::vector<char> row_fixes(rows, 0);
     for (int mm = 0; mm < N; ++mm) {
         for (int v = rows - n_fix; v < rows; ++v) {
             if (std::fabs(cnstr_copy->matrix[v][mm] - 1.0) <= kFixingCoefficientTol) {
                 fixed[mm] = 1;
+                row_fixes[v] = 1;
                 ++num_fixed;
                 for (int k = 0; k < rc; ++k) fixed_values[k][mm] = cnstr_copy->rhs[k][v];
                 break;
             }
         }
     }
+    // Rows still to meet: the general rows, and any of the last n_fix rows that
+    // fixed nothing (no coefficient of 1, or an unknown an earlier row fixed);
+    // dropping those would solve a different problem and report success.
+    std::vector<int> kept;
+    for (int v = 0; v < rows; ++v) {
+        if (v < rows - n_fix || !row_fixes[v]) kept.push_back(v);
+    }
 
-    SystemHolder solved;                           // the system whose right-hand sides end as solutions
-    LINEAR_SYSTEM_INFO* active = cnstr_copy.system;  // constraints still to meet
-    SystemHolder reduced_cnstr;
-    bool solved_unconstrained = false;
-    bool nothing_free = false;
-    if (n_fix != 0 && num_fixed == N) {
-        // Every unknown is fixed: the remaining rows can only be checked.
-        nothing_free = true;
-        for (int v = 0; v < rows - n_fix; ++v) {
-            for (int k = 0; k < rc && k < band->num_rhs; ++k) {
+    SystemHolder solved;  // the system whose right-hand sides end as solutions
+    SystemHolder active;  // constraints still to meet, over the free unknowns
+    const bool nothing_free = num_fixed == N;
+    if (nothing_free) {
+        for (int v : kept) {
+            for (int k = 0; k < std::min(rc, band->num_rhs); ++k) {
                 double cx = 0.0;
                 for (int i = 0; i < N; ++i) cx += cnstr_copy->matrix[v][i] * fixed_values[k][i];
                 if (!(std::fabs(cx - cnstr_copy->rhs[k][v]) <= kConstraintResidualTol)) return 2;
             }
         }
-    } else if (n_fix != 0) {
-        LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
-        if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0) return 2;
-        solved.Reset(reduced_raw);
-        int used = 0;
-        FFM_ask_used_bandwidth(solved.system, &used);
-        solved->num_columns = used + 1;
-        if (n_fix == rows) {
-            solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+    } else {
+        if (num_fixed > 0) {
+            LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
+            if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0) return 2;
+            solved.Reset(reduced_raw);
+            int used = 0;
+            FFM_ask_used_bandwidth(solved.system, &used);
+            solved->num_columns = used + 1;
+        } else {
+            solved.Reset(band.Release());
+        }
+        if (!kept.empty()) {
+            SystemHolder rows_kept(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
+            if (!rows_kept) return 2;
+            for (std::size_t l = 0; l < kept.size(); ++l) {
+                std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
+                for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
+            }
+            if (num_fixed > 0) {
+                LINEAR_SYSTEM_INFO* rc_raw = nullptr;
+                if (FFM_eliminate_fixed_cnstr(rows_kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0)
+                    return 2;
+                active.Reset(rc_raw);
+            } else {
+                active.Reset(rows_kept.Release());
+            }
+            // A row left without coefficients must already hold; it cannot enter
+            // the Schur complement (it would make it singular).
+            std::vector<int> live;
+            for (int l = 0; l < active->num_rows; ++l) {
+                bool empty = true;
+                for (int i = 0; i < active->num_columns && empty; ++i) empty = active->matrix[l][i] == 0.0;
+                if (!empty) {
+                    live.push_back(l);
+                    continue;
+                }
+                for (int k = 0; k < rc; ++k) {
+                    if (!(std::fabs(active->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+                }
+            }
+            if (live.empty()) {
+                active.Reset(nullptr);
+            } else if (static_cast<int>(live.size()) < active->num_rows) {
+                for (std::size_t l = 0; l < live.size(); ++l) {
+                    std::memmove(active->matrix[l], active->matrix[live[l]], sizeof(double) * active->num_columns);
+                    for (int k = 0; k < rc; ++k) active->rhs[k][l] = active->rhs[k][live[l]];
+                }
+                active->num_rows = static_cast<int>(live.size());
+            }
+        }
+        solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+        if (!active) {
+            // Only fixing rows: the reduced energy alone, A x = -b.
             for (int k = 0; k < solved->num_rhs; ++k) {
                 for (int i = 0; i < solved->num_rows; ++i) solved->rhs[k][i] = -solved->rhs[k][i];
             }
             const int status = FFM_sym_sys_band(solved.system);
             if (status != 0) return status;
-            solved_unconstrained = true;
-        } else {
-            SystemHolder kept(CopyConstraintRows(cnstr_copy.system, rows - n_fix));
-            if (!kept) return 2;
-            LINEAR_SYSTEM_INFO* rc_raw = nullptr;
-            if (FFM_eliminate_fixed_cnstr(kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0) return 2;
-            reduced_cnstr.Reset(rc_raw);
-            active = reduced_cnstr.system;
-        }
-    } else {
-        solved.Reset(band.Release());
-    }
-
-    if (!nothing_free && !solved_unconstrained) {
-        solved->num_columns = std::min(solved->num_rows, solved->num_columns);
-        if (FFM_LEQP_sys_band(solved.system, active) != 0) {
+        } else if (FFM_LEQP_sys_band(solved.system, active.system) != 0) {
             SystemHolder dense(DenseFromBand(solved.system));
             if (!dense) return 2;
-            const int status = FFM_LEQP_sys_full(dense.system, active);
+            const int status = FFM_LEQP_sys_full(dense.system, active.system);
             if (status != 0) return status;
             for (int k = 0; k < solved->num_rhs; ++k)
                 std::memcpy(solved->rhs[k], dense->rhs[k], sizeof(double) * solved->num_rows);

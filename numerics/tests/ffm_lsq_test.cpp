@@ -1,0 +1,442 @@
+// Equality-constrained least squares: the dense, banded and reduced solvers and
+// the call-back driver, checked against LAPACK dgglse and hand values.
+#include "numerics/ffm_solvers.h"
+
+#include <bedrock/memory.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b,
+                        const int* ldb, double* c, double* d, double* x, double* work, const int* lwork, int* info);
+
+namespace {
+
+struct SystemPtr {
+    LINEAR_SYSTEM_INFO* s = nullptr;
+    explicit SystemPtr(LINEAR_SYSTEM_INFO* p) : s(p) {}
+    ~SystemPtr() {
+        if (s) FFU_destruct_linear_system(s);
+    }
+    LINEAR_SYSTEM_INFO* operator->() const { return s; }
+};
+
+// A least-squares problem min |M x - c|^2 under C x = d, kept row-major.
+struct Problem {
+    int n = 0;
+    std::vector<std::vector<double>> M, C;
+    std::vector<double> c, d;
+
+    // Energy 1/2 x'Ax + b'x with A = M'M, b = -M'c, in dense or band storage.
+    LINEAR_SYSTEM_INFO* Lsq(int w = 0) const {
+        LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(n, w ? w : n, 1);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                double a = 0.0;
+                for (std::size_t r = 0; r < M.size(); ++r) a += M[r][i] * M[r][j];
+                if (!w) s->matrix[i][j] = a;
+                else if (j >= i && j - i < w) s->matrix[i][j - i] = a;
+            }
+            double b = 0.0;
+            for (std::size_t r = 0; r < M.size(); ++r) b -= M[r][i] * c[r];
+            s->rhs[0][i] = b;
+        }
+        return s;
+    }
+    LINEAR_SYSTEM_INFO* Cnstr() const {
+        const int m = static_cast<int>(C.size());
+        LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(m, n, 1);
+        for (int l = 0; l < m; ++l) {
+            for (int i = 0; i < n; ++i) s->matrix[l][i] = C[l][i];
+            s->rhs[0][l] = d[l];
+        }
+        return s;
+    }
+    std::vector<double> Reference() const {
+        int m = static_cast<int>(M.size()), p = static_cast<int>(C.size()), nn = n;
+        std::vector<double> a(m * n), b(p * n), cc = c, dd = d, x(n);
+        for (int r = 0; r < m; ++r)
+            for (int i = 0; i < n; ++i) a[i * m + r] = M[r][i];
+        for (int r = 0; r < p; ++r)
+            for (int i = 0; i < n; ++i) b[i * p + r] = C[r][i];
+        int lwork = 64 * (m + n + p), info = 0;
+        std::vector<double> work(lwork);
+        dgglse_(&m, &nn, &p, a.data(), &m, b.data(), &p, cc.data(), dd.data(), x.data(), work.data(), &lwork, &info);
+        EXPECT_EQ(info, 0);
+        return x;
+    }
+};
+
+// A banded problem: data rows touch three neighbouring unknowns, so A has
+// half bandwidth 2; a few general constraint rows.
+Problem BandedProblem(int n, int constraints, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Problem p;
+    p.n = n;
+    for (int r = 0; r < 2 * n; ++r) {
+        std::vector<double> row(n, 0.0);
+        const int s = (r / 2) % (n - 2);
+        for (int k = 0; k < 3; ++k) row[s + k] = 1.0 + 0.5 * u(rng);
+        p.M.push_back(row);
+        p.c.push_back(u(rng));
+    }
+    for (int l = 0; l < constraints; ++l) {
+        std::vector<double> row(n);
+        for (double& v : row) v = u(rng);
+        p.C.push_back(row);
+        p.d.push_back(u(rng));
+    }
+    return p;
+}
+
+class LsqTest : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = SM_ask_live_blocks(); }
+    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
+    std::size_t live_ = 0;
+};
+
+TEST_F(LsqTest, DenseAndBandAgreeWithDgglse) {
+    const Problem p = BandedProblem(20, 4, 11);
+    const std::vector<double> ref = p.Reference();
+    {
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_full(lsq.s, c.s), 0);
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    }
+    {
+        SystemPtr lsq(p.Lsq(3)), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 0);
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    }
+    {
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 0);
+        EXPECT_EQ(lsq->matrix, nullptr);  // consumed
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    }
+}
+
+TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
+    const Problem p = BandedProblem(4, 1, 2);
+    SystemPtr lsq(p.Lsq(4)), c(p.Cnstr());
+    lsq->num_columns = 5;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 2);
+    lsq->num_columns = 4;
+    EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);
+}
+
+// Appends a row fixing unknown m at value v, with coefficient `one` there.
+void AddFixingRow(Problem& p, int m, double v, double one = 1.0) {
+    std::vector<double> row(p.n, 0.0);
+    row[m] = one;
+    p.C.push_back(row);
+    p.d.push_back(v);
+}
+
+TEST_F(LsqTest, FixingRowsAreEliminated) {
+    Problem p = BandedProblem(16, 2, 5);
+    AddFixingRow(p, 0, 0.5);
+    AddFixingRow(p, 7, -1.25);
+    AddFixingRow(p, 15, 2.0);
+    const std::vector<double> ref = p.Reference();
+    SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 3, 1, 2), 0);
+    for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    EXPECT_EQ(lsq->rhs[0][7], -1.25);
+}
+
+TEST_F(LsqTest, OnlyFixingRowsSolveTheReducedBand) {
+    Problem p = BandedProblem(12, 0, 8);
+    AddFixingRow(p, 3, 1.0);
+    AddFixingRow(p, 4, -2.0);
+    const std::vector<double> ref = p.Reference();
+    SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2), 0);
+    for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+}
+
+TEST_F(LsqTest, FixingCoefficientTolerance) {
+    // 0.9999995 is within 1e-6 of 1: the unknown takes the row's value.
+    // 0.999998 is not: the row stays an ordinary constraint.
+    for (double one : {0.9999995, 0.999998}) {
+        Problem p = BandedProblem(8, 0, 4);
+        AddFixingRow(p, 2, 3.0, one);
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 0);
+        if (one == 0.9999995) EXPECT_EQ(lsq->rhs[0][2], 3.0);
+        else EXPECT_NEAR(lsq->rhs[0][2], 3.0 / one, 1e-9);
+    }
+}
+
+TEST_F(LsqTest, RepeatedFixingRowMustAgree) {
+    // The earlier row fixes x2; the later one names the same unknown and is
+    // checked against it: the same value passes, a different one fails.
+    for (double second : {3.0, 4.0}) {
+        Problem p = BandedProblem(8, 0, 4);
+        AddFixingRow(p, 2, 3.0);
+        AddFixingRow(p, 2, second);
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        const int status = FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2);
+        if (second == 3.0) {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(lsq->rhs[0][2], 3.0);
+        } else {
+            EXPECT_EQ(status, 2);
+        }
+    }
+}
+
+TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
+    Problem p = BandedProblem(6, 1, 4);
+    SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 2, 1, 2), 2);
+    EXPECT_NE(lsq->matrix, nullptr);  // nothing consumed before the check
+}
+
+TEST_F(LsqTest, SemiDefiniteEnergyFallsBackToLagrange) {
+    // The energy leaves x1 free (A = diag(1, 0)); the constraint 2 x1 = 10 fixes
+    // it. The banded Cholesky meets a zero pivot and refuses; the reduced form
+    // then solves the Lagrange system: x0 = 3, x1 = 5.
+    SystemPtr band(FFU_construct_linear_system(2, 2, 1));
+    band->matrix[0][0] = 1.0;
+    band->rhs[0][0] = -3.0;
+    SystemPtr c(FFU_construct_linear_system(1, 2, 1));
+    c->matrix[0][1] = 2.0;
+    c->rhs[0][0] = 10.0;
+    EXPECT_EQ(FFM_LEQP_sys_band(band.s, c.s), 2);
+    EXPECT_EQ(band->rhs[0][0], -3.0);
+
+    SystemPtr lsq(FFU_construct_linear_system(2, 2, 1));
+    lsq->matrix[0][0] = 1.0;
+    lsq->rhs[0][0] = -3.0;
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 1), 0);
+    EXPECT_NEAR(lsq->rhs[0][0], 3.0, 1e-12);
+    EXPECT_NEAR(lsq->rhs[0][1], 5.0, 1e-12);
+}
+
+TEST_F(LsqTest, ResidualAboveToleranceHandsOverToDense) {
+    // Constraint values of 1e12: the Schur path's residual exceeds 1e-6 in
+    // absolute terms, so it refuses and the Lagrange system answers.
+    Problem p = BandedProblem(10, 0, 21);
+    std::vector<double> row(p.n, 0.0);
+    row[1] = 1.0;
+    row[2] = 3.0;
+    p.C.push_back(row);
+    p.d.push_back(1e12 + 0.123);
+    SystemPtr band(p.Lsq(3)), c(p.Cnstr());
+    const int banded = FFM_LEQP_sys_band(band.s, c.s);
+    SystemPtr lsq(p.Lsq()), c2(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c2.s, 0, 1, 2), 0);
+    const double cx = lsq->rhs[0][1] + 3.0 * lsq->rhs[0][2];
+    EXPECT_NEAR(cx, 1e12 + 0.123, 1e-3);
+    if (banded == 0) {
+        EXPECT_LE(std::fabs(band->rhs[0][1] + 3.0 * band->rhs[0][2] - (1e12 + 0.123)), 1e-6);
+    }
+}
+
+TEST_F(LsqTest, CoordinateBlocksAreInterleaved) {
+    // Three decoupled coordinate blocks of 5 unknowns each, with a constraint
+    // coupling x2 and z2: the block layout must give the dense answer, in block order.
+    Problem p;
+    p.n = 15;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int q = 0; q < 3; ++q) {
+        for (int r = 0; r < 8; ++r) {
+            std::vector<double> row(15, 0.0);
+            const int s = r % 4;
+            row[q * 5 + s] = 1.0 + 0.3 * u(rng);
+            row[q * 5 + s + 1] = 0.7 + 0.3 * u(rng);
+            p.M.push_back(row);
+            p.c.push_back(u(rng));
+        }
+    }
+    std::vector<double> row(15, 0.0);
+    row[2] = 1.0;
+    row[12] = -2.0;
+    p.C.push_back(row);
+    p.d.push_back(0.25);
+    const std::vector<double> ref = p.Reference();
+    SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 0, 1), 0);
+    for (int i = 0; i < 15; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9) << i;
+
+    SystemPtr bad(FFU_construct_linear_system(4, 4, 1)), c4(FFU_construct_linear_system(1, 4, 1));
+    LINEAR_SYSTEM_INFO *b_out = nullptr, *c_out = nullptr;
+    EXPECT_EQ(FFM_band_sys_from_xyz_blocks(bad.s, c4.s, 1, &b_out, &c_out), 2);  // 4 is no multiple of 3
+}
+
+TEST_F(LsqTest, EliminationHelpers) {
+    // Band of [4 1 0; 1 5 2; 0 2 6] with x1 fixed at 2: rows 0 and 2 remain,
+    // their linear terms gain A(l, 1) * 2, and the reduced band is diag(4, 6).
+    SystemPtr band(FFU_construct_linear_system(3, 2, 1));
+    band->matrix[0][0] = 4;
+    band->matrix[0][1] = 1;
+    band->matrix[1][0] = 5;
+    band->matrix[1][1] = 2;
+    band->matrix[2][0] = 6;
+    const int fixed[3] = {0, 1, 0};
+    double** values = FFU_construct_matrix_ff(1, 3);
+    values[0][1] = 2.0;
+    LINEAR_SYSTEM_INFO* reduced = nullptr;
+    ASSERT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, &reduced), 0);
+    SystemPtr r(reduced);
+    ASSERT_EQ(r->num_rows, 2);
+    EXPECT_EQ(r->matrix[0][0], 4.0);
+    EXPECT_EQ(r->matrix[0][1], 0.0);
+    EXPECT_EQ(r->matrix[1][0], 6.0);
+    EXPECT_EQ(r->rhs[0][0], 2.0);
+    EXPECT_EQ(r->rhs[0][1], 4.0);
+    int used = -1;
+    ASSERT_EQ(FFM_ask_used_bandwidth(r.s, &used), 0);
+    EXPECT_EQ(used, 0);
+    ASSERT_EQ(FFM_ask_used_bandwidth(band.s, &used), 0);
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(FFM_ask_used_bandwidth(nullptr, &used), 2);
+
+    // Constraint x0 + 3 x1 - x2 = 7 with x1 = 2: x0 - x2 = 1.
+    SystemPtr c(FFU_construct_linear_system(1, 3, 1));
+    c->matrix[0][0] = 1;
+    c->matrix[0][1] = 3;
+    c->matrix[0][2] = -1;
+    c->rhs[0][0] = 7;
+    LINEAR_SYSTEM_INFO* rc = nullptr;
+    ASSERT_EQ(FFM_eliminate_fixed_cnstr(c.s, fixed, values, &rc), 0);
+    SystemPtr rcs(rc);
+    ASSERT_EQ(rcs->num_columns, 2);
+    EXPECT_EQ(rcs->matrix[0][0], 1.0);
+    EXPECT_EQ(rcs->matrix[0][1], -1.0);
+    EXPECT_EQ(rcs->rhs[0][0], 1.0);
+    FFU_destruct_matrix_ff(values);
+}
+
+// Driver call-backs over a small problem record.
+struct Driver {
+    int n = 3, r = 3;
+    double scale = 1.0;
+    int term_status = 0;
+    int cnstr_rows = 0;
+    bool inconsistent = false;
+};
+
+void Size(void* d, int* n, int* bw, int* r) {
+    auto* p = static_cast<Driver*>(d);
+    *n = p->n;
+    *bw = 1;
+    *r = p->r;
+}
+
+// A = scale * diag(1, 2, 4), b = -scale * (k+1) (1, 2, 4) for rhs k: x = (k+1) (1, 1, 1).
+int TermA(void* d, LINEAR_SYSTEM_INFO** out) {
+    auto* p = static_cast<Driver*>(d);
+    if (p->term_status) return p->term_status;
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(p->n, p->n, p->r);
+    for (int i = 0; i < p->n; ++i) {
+        s->matrix[i][i] = p->scale * (1 << i);
+        for (int k = 0; k < p->r; ++k) s->rhs[k][i] = -p->scale * (k + 1) * (1 << i);
+    }
+    *out = s;
+    return 0;
+}
+
+// Rows i fix x_i = 10 + i (as general rows); with `inconsistent` a surplus row
+// x0 = 0 contradicts the first.
+int Cnstr(void* d, LINEAR_SYSTEM_INFO** out, int* n_fix) {
+    auto* p = static_cast<Driver*>(d);
+    *n_fix = 0;
+    const int rows = p->cnstr_rows + (p->inconsistent ? 1 : 0);
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(rows, p->n, p->r);
+    for (int l = 0; l < p->cnstr_rows; ++l) {
+        s->matrix[l][l] = 2.0;
+        for (int k = 0; k < p->r; ++k) s->rhs[k][l] = 2.0 * (10 + l);
+    }
+    if (p->inconsistent) {
+        s->matrix[rows - 1][0] = 1.0;  // x0 = 0
+    }
+    *out = s;
+    return 0;
+}
+
+TEST_F(LsqTest, DriverUnconstrainedAndScaled) {
+    for (double scale : {1.0, 1e11}) {
+        Driver p;
+        p.scale = scale;
+        double** sol = FFU_construct_matrix_ff(3, 3);
+        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, TermA, nullptr, nullptr, sol), 0);
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], k + 1.0, 1e-12);
+        FFU_destruct_matrix_ff(sol);
+    }
+    Driver p;
+    p.scale = 1e11;
+    LINEAR_SYSTEM_INFO *lsq = nullptr, *c = nullptr;
+    int n_fix = -1;
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 0);
+    EXPECT_EQ(n_fix, 0);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_DOUBLE_EQ(lsq->matrix[2][2], 1.0);  // divided by its largest entry 4e11
+    EXPECT_DOUBLE_EQ(lsq->matrix[0][0], 0.25);
+    FFU_destruct_linear_system(lsq);
+}
+
+TEST_F(LsqTest, DriverSingleRhsWithoutConstraints) {
+    // One right-hand side: only that one is negated (no write past it).
+    Driver p;
+    p.r = 1;
+    double** sol = FFU_construct_matrix_ff(1, 3);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, sol), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[0][i], 1.0, 1e-12);
+    FFU_destruct_matrix_ff(sol);
+}
+
+TEST_F(LsqTest, DriverSquareConstraintsDecide) {
+    Driver p;
+    p.cnstr_rows = 3;
+    double** sol = FFU_construct_matrix_ff(3, 3);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], 10.0 + i, 1e-12);
+    // A surplus row that contradicts the others is not silently dropped.
+    p.inconsistent = true;
+    sol[0][0] = -7.0;
+    EXPECT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 2);
+    EXPECT_EQ(sol[0][0], -7.0);
+    FFU_destruct_matrix_ff(sol);
+}
+
+TEST_F(LsqTest, DriverWithFewerConstraints) {
+    // x0 = 10 by constraint; x1, x2 from the energy: 1 per unit of rhs index.
+    Driver p;
+    p.cnstr_rows = 1;
+    double** sol = FFU_construct_matrix_ff(3, 3);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(sol[k][0], 10.0, 1e-10);
+        EXPECT_NEAR(sol[k][1], k + 1.0, 1e-10);
+        EXPECT_NEAR(sol[k][2], k + 1.0, 1e-10);
+    }
+    FFU_destruct_matrix_ff(sol);
+}
+
+TEST_F(LsqTest, DriverFailures) {
+    Driver p;
+    p.term_status = 17;
+    LINEAR_SYSTEM_INFO *lsq = nullptr, *c = nullptr;
+    int n_fix = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 17);
+    EXPECT_EQ(lsq, nullptr);
+    double** sol = FFU_construct_matrix_ff(3, 3);
+    EXPECT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, sol), 2);
+    EXPECT_EQ(FFM_cnstr_lst_sqrs_sys(&p, nullptr, TermA, nullptr, nullptr, nullptr, sol), 2);
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(nullptr, 0, nullptr, sol), 2);
+    p.term_status = 0;
+    p.r = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, &lsq, &n_fix, &c), 2);
+    FFU_destruct_matrix_ff(sol);
+}
+
+}  // namespace
