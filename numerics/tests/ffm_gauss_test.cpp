@@ -1,0 +1,100 @@
+// Gauss-Legendre nodes and weights, and Gram matrices of B-spline derivatives.
+#include "numerics/ffm_solvers.h"
+
+#include <bedrock/memory.h>
+#include <gtest/gtest.h>
+#include <numera/numbered.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(GaussLegendre, HandValuesAndExactness) {
+    double x[8], w[8];
+    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(2.0, 5.0, 1, x, w), 0);
+    EXPECT_DOUBLE_EQ(x[0], 3.5);
+    EXPECT_DOUBLE_EQ(w[0], 3.0);
+
+    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(-1.0, 1.0, 2, x, w), 0);
+    EXPECT_NEAR(x[0], -1.0 / std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(x[1], 1.0 / std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(w[0], 1.0, 1e-15);
+    EXPECT_NEAR(w[1], 1.0, 1e-15);
+
+    // n points integrate polynomials up to degree 2n-1 exactly.
+    for (int n = 1; n <= 8; ++n) {
+        ASSERT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 2.0, n, x, w), 0);
+        double sum = 0.0, poly = 0.0;
+        for (int i = 0; i < n; ++i) {
+            sum += w[i];
+            poly += w[i] * std::pow(x[i], 2 * n - 1);
+            if (i > 0) EXPECT_LT(x[i - 1], x[i]);
+        }
+        EXPECT_NEAR(sum, 2.0, 1e-14) << n;
+        EXPECT_NEAR(poly, std::pow(2.0, 2 * n) / (2 * n), 1e-11 * std::pow(2.0, 2 * n)) << n;
+    }
+    EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 1.0, 0, x, w), 2);
+}
+
+// Upper band of the Gram matrix by a fine midpoint rule over the basis values.
+std::vector<std::vector<double>> MidpointGram(const std::vector<double>& knots, int poles, int p, int r) {
+    std::vector<std::vector<double>> g(poles, std::vector<double>(p + 1, 0.0));
+    const int steps = 20000;
+    const double a = knots[p], b = knots[poles], h = (b - a) / steps;
+    std::vector<double> d(r + 1), v(poles);
+    for (int s = 0; s < steps; ++s) {
+        const double t = a + (s + 0.5) * h;
+        for (int i = 0; i < poles; ++i) {
+            v[i] = 0.0;
+            if (h0916(static_cast<int>(knots.size()), knots.data(), i, p + 1, t, r, d.data()) == 0) v[i] = d[r];
+        }
+        for (int i = 0; i < poles; ++i)
+            for (int k = 0; k <= p && i + k < poles; ++k) g[i][k] += h * v[i] * v[i + k];
+    }
+    return g;
+}
+
+TEST(GramMatrix, LinearBasisFirstDerivatives) {
+    // Uniform knots of spacing 2: interior diagonal 2/h, beside it -1/h.
+    const std::vector<double> knots = {0, 0, 2, 4, 6, 8, 8};
+    double** g = FFU_construct_matrix_ff(5, 2);
+    ASSERT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 5, 1, 1, g), 0);
+    EXPECT_NEAR(g[0][0], 0.5, 1e-14);
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(g[i][0], 1.0, 1e-14);
+    EXPECT_NEAR(g[4][0], 0.5, 1e-14);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[i][1], -0.5, 1e-14);
+    FFU_destruct_matrix_ff(g);
+}
+
+TEST(GramMatrix, AgreesWithFineQuadratureOnRepeatedKnots) {
+    // A repeated interior knot (zero-length span) and an uneven knot vector.
+    const std::vector<double> knots = {0, 0, 0, 0, 0.3, 0.3, 1.0, 1.7, 2, 2, 2, 2};
+    const int p = 3, poles = 8;
+    for (int r = 0; r <= 2; ++r) {
+        double** g = FFU_construct_matrix_ff(poles, p + 1);
+        ASSERT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 12, poles, p, r, g), 0);
+        const auto ref = MidpointGram(knots, poles, p, r);
+        for (int i = 0; i < poles; ++i)
+            for (int k = 0; k <= p && i + k < poles; ++k)
+                EXPECT_NEAR(g[i][k], ref[i][k], 2e-5 * (1.0 + std::fabs(ref[i][k]))) << r << " " << i << " " << k;
+        FFU_destruct_matrix_ff(g);
+    }
+}
+
+TEST(GramMatrix, DegenerateArguments) {
+    const std::vector<double> knots = {0, 0, 0, 1, 2, 2, 2};
+    double** g = FFU_construct_matrix_ff(4, 3);
+    g[1][1] = 9.0;
+    ASSERT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 4, 2, 3, g), 0);  // r > degree
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(g[i][k], 0.0);
+    g[1][1] = 9.0;
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 6, 4, 2, 1, g), 2);  // wrong knot count
+    EXPECT_EQ(g[1][1], 9.0);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(nullptr, 7, 4, 2, 1, g), 2);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 4, 2, 1, nullptr), 2);
+    FFU_destruct_matrix_ff(g);
+}
+
+}  // namespace
