@@ -1,0 +1,173 @@
+// B-spline least-squares curve fit of 10,000 points: our banded fit against a
+// fixed-knot least-squares approximation of OpenCASCADE (AppDef_BSplineCompute
+// with the same parameters, knots, degree and end points). Reports the time of
+// each and, as counters, the largest deviation between the two fitted curves and
+// the largest data residual of each.
+#include <benchmark/benchmark.h>
+
+#include <AppDef_BSplineCompute.hxx>
+#include <AppDef_MultiLine.hxx>
+#include <AppParCurves_MultiBSpCurve.hxx>
+#include <BSplCLib.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Pnt.hxx>
+#include <math_Vector.hxx>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "numerics/ffm_bspline_fit.h"
+
+namespace {
+
+constexpr int kPoints = 10000;
+constexpr int kOrder = 4;
+
+struct Problem {
+    int poles;
+    std::vector<double> params, points, knots;  // points x, y, z each
+};
+
+// Noisy samples of a space curve at uniform parameters on [0, 1], and a uniform
+// clamped cubic knot vector with the given pole count.
+Problem make_problem(int poles) {
+    Problem p;
+    p.poles = poles;
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0.0, 1e-3);
+    for (int i = 0; i < kPoints; ++i) {
+        double t = static_cast<double>(i) / (kPoints - 1);
+        p.params.push_back(t);
+        p.points.push_back(std::cos(6 * t) + 0.3 * t + noise(rng));
+        p.points.push_back(std::sin(4 * t) * (1 + t) + noise(rng));
+        p.points.push_back(0.5 * std::sin(9 * t) + noise(rng));
+    }
+    const int spans = poles - kOrder + 1;
+    for (int i = 0; i < kOrder; ++i) p.knots.push_back(0.0);
+    for (int i = 1; i < spans; ++i) p.knots.push_back(static_cast<double>(i) / spans);
+    for (int i = 0; i < kOrder; ++i) p.knots.push_back(1.0);
+    return p;
+}
+
+std::vector<double> fit_ours(const Problem& p) {
+    std::vector<double> out(static_cast<size_t>(p.poles) * 3);
+    double* data[1] = {const_cast<double*>(p.points.data())};
+    const double* first = p.points.data();
+    const double* last = p.points.data() + 3 * (kPoints - 1);
+    int status = BsplineLeastSquaresFit(kOrder, p.knots.data(), static_cast<int>(p.knots.size()), 3, data, nullptr,
+                                        p.params.data(), 0, kPoints, 0, first, last, 1, 1, out.data());
+    if (status != 0) out.clear();
+    return out;
+}
+
+std::vector<double> fit_occt(const Problem& p) {
+    TColgp_Array1OfPnt points(1, kPoints);
+    for (int i = 0; i < kPoints; ++i) points(i + 1) = gp_Pnt(p.points[3 * i], p.points[3 * i + 1], p.points[3 * i + 2]);
+    AppDef_MultiLine line(points);
+    math_Vector params(1, kPoints);
+    for (int i = 0; i < kPoints; ++i) params(i + 1) = p.params[i];
+    const int spans = p.poles - kOrder + 1;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger mults(1, spans + 1);
+    for (int i = 0; i <= spans; ++i) {
+        knots(i + 1) = static_cast<double>(i) / spans;
+        mults(i + 1) = (i == 0 || i == spans) ? kOrder : 1;
+    }
+    // Fixed parameters and knots, no parameter iterations, no cutting: one
+    // least-squares solve through the end points.
+    AppDef_BSplineCompute compute(params, kOrder - 1, kOrder - 1, 1e3, 1e3, 0, Standard_False, Standard_True);
+    compute.SetKnotsAndMultiplicities(knots, mults);
+    compute.SetConstraints(AppParCurves_PassPoint, AppParCurves_PassPoint);
+    compute.Perform(line);
+    const AppParCurves_MultiBSpCurve& curve = compute.Value();
+    std::vector<double> out;
+    if (curve.NbPoles() != p.poles) return out;
+    TColgp_Array1OfPnt poles(1, curve.NbPoles());
+    curve.Curve(1, poles);
+    for (int i = 1; i <= poles.Length(); ++i) {
+        out.push_back(poles(i).X());
+        out.push_back(poles(i).Y());
+        out.push_back(poles(i).Z());
+    }
+    return out;
+}
+
+// Point of the cubic with the problem's knots and the given poles at t.
+void eval(const Problem& p, const std::vector<double>& poles, double t, double out[3]) {
+    const int n = p.poles;
+    // Span search and de Boor's recursion on the clamped vector.
+    int s = kOrder - 1;
+    while (s < n - 1 && t >= p.knots[s + 1]) ++s;
+    double d[kOrder][3];
+    for (int j = 0; j < kOrder; ++j)
+        for (int c = 0; c < 3; ++c) d[j][c] = poles[3 * (s - kOrder + 1 + j) + c];
+    for (int r = 1; r < kOrder; ++r)
+        for (int j = kOrder - 1; j >= r; --j) {
+            int i = s - kOrder + 1 + j;
+            double a = (t - p.knots[i]) / (p.knots[i + kOrder - r] - p.knots[i]);
+            for (int c = 0; c < 3; ++c) d[j][c] = (1 - a) * d[j - 1][c] + a * d[j][c];
+        }
+    for (int c = 0; c < 3; ++c) out[c] = d[kOrder - 1][c];
+}
+
+double max_residual(const Problem& p, const std::vector<double>& poles) {
+    double worst = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        double q[3];
+        eval(p, poles, p.params[i], q);
+        double d = std::hypot(q[0] - p.points[3 * i], q[1] - p.points[3 * i + 1], q[2] - p.points[3 * i + 2]);
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+double max_deviation(const Problem& p, const std::vector<double>& a, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (int i = 0; i <= 20000; ++i) {
+        double t = i / 20000.0, qa[3], qb[3];
+        eval(p, a, t, qa);
+        eval(p, b, t, qb);
+        worst = std::max(worst, std::hypot(qa[0] - qb[0], qa[1] - qb[1], qa[2] - qb[2]));
+    }
+    return worst;
+}
+
+void BM_FitOurs(benchmark::State& state) {
+    Problem p = make_problem(static_cast<int>(state.range(0)));
+    std::vector<double> poles;
+    for (auto _ : state) {
+        poles = fit_ours(p);
+        benchmark::DoNotOptimize(poles.data());
+    }
+    std::vector<double> reference = fit_occt(p);
+    if (poles.empty() || reference.empty()) {
+        state.SkipWithError("fit failed");
+        return;
+    }
+    state.counters["max_residual"] = max_residual(p, poles);
+    state.counters["max_dev_vs_occt"] = max_deviation(p, poles, reference);
+}
+
+void BM_FitOcct(benchmark::State& state) {
+    Problem p = make_problem(static_cast<int>(state.range(0)));
+    std::vector<double> poles;
+    for (auto _ : state) {
+        poles = fit_occt(p);
+        benchmark::DoNotOptimize(poles.data());
+    }
+    if (poles.empty()) {
+        state.SkipWithError("reference fit failed");
+        return;
+    }
+    state.counters["max_residual"] = max_residual(p, poles);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FitOurs)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitOcct)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
