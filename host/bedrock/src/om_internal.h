@@ -1,0 +1,191 @@
+// Internal state of the object manager shared by its source files: class and
+// attribute descriptors, the tag table, the reference index, groups and the undo log.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "bedrock/om_undo.h"
+
+namespace Orvo::OM {
+
+struct ObjectAccess {
+    static int& ClassId(Object* o) { return o->m_classId; }
+    static unsigned& Flags(Object* o) { return o->m_omFlags; }
+    static tag_t& Tag(Object* o) { return o->m_tag; }
+    static std::uint32_t& Group(Object* o) { return o->m_group; }
+    static Object*& Owner(Object* o) { return o->m_owner; }
+    static Object*& Prev(Object* o) { return o->m_groupPrev; }
+    static Object*& Next(Object* o) { return o->m_groupNext; }
+    static void*& OptValues(OptAttValue* o) { return o->m_values; }
+    static VarArray& Members(Set* s) { return s->m_members; }
+    static std::uint32_t SetMembersOffset();
+    static void RunDestructor(Object* o) { o->~Object(); }
+};
+using OA = ObjectAccess;
+
+struct AttrDesc {
+    std::uint32_t slot = 0;
+    int classId = 0;               // declaring class
+    std::uint32_t number = 0;
+    std::string name;
+    std::uint16_t type = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t offset = 0;
+    bool optional = false;
+    bool vla = false;
+    bool optHolder = false;        // the om_opt_att_values attribute
+    std::uint32_t count = 1;       // elements of a fixed array (1 for a scalar)
+    bool isArray = false;          // fixed or variable array
+    std::uint16_t storedCount = 0; // element count as registered (0, n, 0xFFFF, dims)
+    std::uint32_t elemSize = 0;
+    std::uint32_t inlineSize = 0;
+    std::vector<unsigned char> defaultElem;  // one element's default (elemSize bytes), empty: zero
+    std::string defaultString;
+    bool hasDefaultString = false;
+    bool Transient() const { return (flags & kAttTransient) || type == kTypePointer || type == kTypeTransientData; }
+    bool IsReference() const { return type == kTypeTag && (flags & (kAttReference | kAttDeleteReferent)); }
+};
+
+struct ClassDesc {
+    int id = 0;
+    std::string name;
+    std::vector<std::string> formerNames;
+    std::uint32_t number = 0;
+    std::uint32_t flags = 0;
+    std::string superName;
+    int superId = 0;
+    std::string schema;
+    std::vector<std::string> schemaNames;
+    std::uint32_t schemaVersion = 0;
+    CreateCallback create = nullptr;
+    SizeCallback size = nullptr;
+    std::vector<std::uint32_t> ownSlots;
+    bool resolved = false;
+    int depth = 0;
+    std::vector<int> ancestors;         // ancestors[d]: the class at depth d, self last
+    std::vector<std::uint32_t> allSlots;  // inherited first, in table order
+    std::uint32_t optHolderSlot = 0xFFFFFFFFu;
+    bool hasOutOfLine = false;  // any variable array or string
+    bool hasReferences = false;
+    bool hasSubObjects = false;
+};
+
+struct UndoEntry {
+    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted };
+    Kind kind;
+    Object* object;
+    void* snapshot;  // kChanged: Snapshot*
+};
+
+struct Group {
+    std::string name;
+    Object* first = nullptr;
+    Object* last = nullptr;
+    int size = 0;
+    tag_t root = 0;
+    bool alive = false;
+};
+
+struct RefEntry {
+    Object* from;
+    std::uint32_t slot;
+};
+
+struct MovedClass {
+    std::string newSchema;
+    std::uint32_t newVersion;
+    std::string newClass;
+    std::uint32_t oldVersion;
+};
+
+struct Registry {
+    Registry();
+    std::vector<ClassDesc*> classes;  // index = class id; 0 unused
+    std::vector<AttrDesc> attrs;      // index = slot
+    std::unordered_map<std::string, int> byName;
+    std::unordered_map<std::string, int> byFormerName;
+    std::unordered_map<std::string, MovedClass> moved;  // key: old schema + '\n' + old class
+    std::vector<Object*> tags;        // index = tag; null when dead
+    std::size_t liveObjects = 0;
+    std::unordered_map<tag_t, std::vector<RefEntry>> referrers;
+    std::vector<Group> groups;        // index = group id; 0 unused
+    std::vector<std::vector<UndoEntry>> marks;  // one log per mark
+    std::vector<OM_undo_mark_t> markIds;
+    OM_undo_mark_t nextMarkId = 1;
+    bool suspendLogging = false;
+};
+
+Registry& R();
+
+inline const ClassDesc& Cls(int id) { return *R().classes[static_cast<std::size_t>(id)]; }
+const ClassDesc& CheckedClass(int classId);
+
+// Storage cells: one per attribute value holder of an object (inline fields and
+// present optional values). Elements of a cell are `n` values of elemSize at `data`.
+struct OptEntry {
+    std::uint32_t slot;
+    unsigned char* buffer;
+};
+using OptList = std::vector<OptEntry>;
+
+OptList* OptListOf(Object* object, bool create);
+unsigned char* CellStorage(Object* object, const AttrDesc& d);
+inline std::pair<unsigned char*, std::uint32_t> Elements(const AttrDesc& d, unsigned char* cell) {
+    if (d.vla) {
+        auto* v = reinterpret_cast<VarArray*>(cell);
+        return {static_cast<unsigned char*>(v->data), v->length};
+    }
+    return {cell, d.count};
+}
+
+template <class F>
+void ForEachCell(Object* object, F&& fn) {
+    Registry& r = R();
+    const ClassDesc& c = Cls(OA::ClassId(object));
+    for (std::uint32_t s : c.allSlots) {
+        const AttrDesc& d = r.attrs[s];
+        if (d.optional || d.optHolder) continue;
+        fn(d, reinterpret_cast<unsigned char*>(object) + d.offset);
+    }
+    if (c.optHolderSlot != 0xFFFFFFFFu) {
+        if (OptList* list = OptListOf(object, false)) {
+            for (OptEntry& e : *list) fn(r.attrs[e.slot], e.buffer);
+        }
+    }
+}
+
+// Reference index maintenance.
+void AddReference(tag_t to, Object* from, std::uint32_t slot);
+void RemoveReference(tag_t to, Object* from, std::uint32_t slot);
+void RegisterReferences(Object* object);
+void UnregisterReferences(Object* object);
+
+// Value helpers.
+void FreeElementOutOfLine(const AttrDesc& d, unsigned char* elem);
+void FreeCellOutOfLine(const AttrDesc& d, unsigned char* cell);
+void CopyCellDeep(const AttrDesc& d, unsigned char* dst, const unsigned char* src);
+void InitCell(const AttrDesc& d, unsigned char* cell);
+void ResizeVla(const AttrDesc& d, VarArray* v, std::uint32_t length);
+
+// Object life cycle.
+Object* CreateObjectRaw(int classId);
+void DestroyFinal(Object* object);
+void GroupLink(std::uint32_t group, Object* object);
+void GroupUnlink(Object* object);
+void LogCreated(Object* object);
+bool LoggingActive();
+
+[[noreturn]] void Raise(int code, const char* format, ...);
+const AttributeId& SetMembersAttribute();
+const AttributeId& StubClassNameAttribute();
+const unsigned char* OptDefaultCell(const AttrDesc& d);
+void DetachFromOwner(Object* o, bool log);
+void DestroyCreated(Object* o);
+
+}  // namespace Orvo::OM

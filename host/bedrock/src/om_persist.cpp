@@ -1,0 +1,694 @@
+// Part files. Layout (little-endian): magic "FIGOMPRT", format version, group
+// name; the schemas (name, version); the classes (name, schema, class number and
+// their saved attributes: declaring class, number, name, type, shape, flags); the
+// stubs (class names of objects outside the group that are referred to); the
+// object table (class, top flag); every object's values; the root object; and an
+// FNV-1a 64 checksum of everything before it. Tags are stored as file indices and
+// get new tags on load.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "bedrock/error.h"
+#include "bedrock/om_persist.h"
+#include "om_internal.h"
+
+using namespace Orvo::OM;
+
+namespace {
+
+constexpr char kMagic[8] = {'F', 'I', 'G', 'O', 'M', 'P', 'R', 'T'};
+constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint64_t kFnvOffset = 1469598103934665603ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+constexpr std::uint32_t kStubBit = 0x80000000u;
+constexpr std::uint32_t kNullString = 0xFFFFFFFFu;
+
+std::uint64_t Fnv(std::uint64_t h, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+    return h;
+}
+
+bool Saved(const AttrDesc& d) { return !d.Transient() && !d.optHolder; }
+bool SavedClass(int classId) { return !(Cls(classId).flags & kClassTransient); }
+
+// ---- Writing ------------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(std::FILE* f) : m_file(f) { m_buf.reserve(1 << 20); }
+    void Put(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        m_buf.insert(m_buf.end(), b, b + n);
+        if (m_buf.size() >= (1 << 20)) Flush();
+    }
+    void U8(std::uint8_t v) { Put(&v, 1); }
+    void U16(std::uint16_t v) { Put(&v, 2); }
+    void U32(std::uint32_t v) { Put(&v, 4); }
+    void Str(const char* s) {
+        if (!s) {
+            U32(kNullString);
+            return;
+        }
+        std::uint32_t n = static_cast<std::uint32_t>(std::strlen(s));
+        U32(n);
+        Put(s, n);
+    }
+    void Str(const std::string& s) { Str(s.c_str()); }
+    void Flush() {
+        m_hash = Fnv(m_hash, m_buf.data(), m_buf.size());
+        if (!m_buf.empty() && std::fwrite(m_buf.data(), 1, m_buf.size(), m_file) != m_buf.size()) {
+            Raise(kFileIoError, "Writing the part file failed");
+        }
+        m_buf.clear();
+    }
+    void Finish() {
+        Flush();
+        std::uint64_t h = m_hash;
+        if (std::fwrite(&h, 1, sizeof h, m_file) != sizeof h) Raise(kFileIoError, "Writing the part file failed");
+    }
+
+private:
+    std::FILE* m_file;
+    std::vector<unsigned char> m_buf;
+    std::uint64_t m_hash = kFnvOffset;
+};
+
+struct SavePlan {
+    std::vector<Object*> objects;
+    std::vector<std::uint32_t> indexOfTag;  // tag -> file index + 1
+    std::vector<int> fileClassOf;           // class id -> file class index + 1
+    std::vector<int> classes;               // file class index -> class id
+    std::vector<std::string> schemas;
+    std::vector<std::uint32_t> schemaVersions;
+    std::vector<std::uint32_t> schemaOfClass;
+    std::unordered_map<tag_t, std::uint32_t> stubOfTag;
+    std::vector<std::string> stubClasses;
+};
+
+void AddObject(SavePlan& p, Object* o) {
+    int cid = o->GetClassId();
+    if (!SavedClass(cid) || p.indexOfTag[OA::Tag(o)]) return;
+    p.objects.push_back(o);
+    p.indexOfTag[OA::Tag(o)] = static_cast<std::uint32_t>(p.objects.size());
+    if (!p.fileClassOf[static_cast<std::size_t>(cid)]) {
+        p.classes.push_back(cid);
+        p.fileClassOf[static_cast<std::size_t>(cid)] = static_cast<int>(p.classes.size());
+    }
+    ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
+        if (d.type != kTypeSubObject || !Saved(d)) return;
+        auto [data, n] = Elements(d, cell);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (Object* sub = reinterpret_cast<Object**>(data)[i]) AddObject(p, sub);
+        }
+    });
+}
+
+std::uint32_t EncodeTag(SavePlan& p, tag_t t) {
+    if (t == NULL_TAG) return 0;
+    if (t == OM_ask_tombstone_tag()) return 1;
+    if (t < p.indexOfTag.size() && p.indexOfTag[t]) return 1 + p.indexOfTag[t];
+    Object* o = TAG_ask_pointer_of_tag(t);
+    if (!o) return 1;  // a deleted object: stored as the tombstone
+    auto it = p.stubOfTag.find(t);
+    if (it != p.stubOfTag.end()) return kStubBit | it->second;
+    const char* cls = OM_ask_class_name(o->GetClassId());
+    if (OM_is_stub(o)) {
+        const char* stored = OM_ask_string(o, StubClassNameAttribute());
+        if (stored) cls = stored;
+    }
+    std::uint32_t s = static_cast<std::uint32_t>(p.stubClasses.size());
+    p.stubClasses.emplace_back(cls);
+    p.stubOfTag.emplace(t, s);
+    return kStubBit | s;
+}
+
+void WriteCellValues(Writer& w, SavePlan& p, const AttrDesc& d, unsigned char* cell) {
+    auto [data, n] = Elements(d, cell);
+    if (d.vla) w.U32(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        unsigned char* e = data + std::size_t(i) * d.elemSize;
+        switch (d.type) {
+            case kTypeLogical: w.U8(*reinterpret_cast<Logical*>(e) ? 1 : 0); break;
+            case kTypeShort: w.Put(e, 2); break;
+            case kTypeInt: w.Put(e, 4); break;
+            case kTypeDouble: w.Put(e, 8); break;
+            case kTypeChar: w.Put(e, 1); break;
+            case kTypeTag: w.U32(EncodeTag(p, *reinterpret_cast<tag_t*>(e))); break;
+            case kTypeString: w.Str(*reinterpret_cast<String*>(e)); break;
+            case kTypeSubObject: {
+                Object* sub = *reinterpret_cast<Object**>(e);
+                std::uint32_t idx = sub && SavedClass(sub->GetClassId()) ? p.indexOfTag[OA::Tag(sub)] : 0;
+                w.U32(idx);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+// Saved attributes of a class, in slot order.
+std::vector<std::uint32_t> SavedSlots(int classId) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s : Cls(classId).allSlots) {
+        if (Saved(R().attrs[s])) out.push_back(s);
+    }
+    return out;
+}
+
+void WriteFile(Writer& w, OM_rog_t group, SavePlan& p) {
+    Registry& r = R();
+    // Stubs are found before anything is written, so that the table precedes the values.
+    for (Object* o : p.objects) {
+        ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
+            if (d.type != kTypeTag || !Saved(d)) return;
+            auto [data, n] = Elements(d, cell);
+            for (std::uint32_t i = 0; i < n; ++i) EncodeTag(p, reinterpret_cast<tag_t*>(data)[i]);
+        });
+    }
+    for (int cid : p.classes) {
+        const ClassDesc& c = Cls(cid);
+        std::uint32_t s = 0;
+        while (s < p.schemas.size() && p.schemas[s] != c.schema) ++s;
+        if (s == p.schemas.size()) {
+            p.schemas.push_back(c.schema);
+            p.schemaVersions.push_back(c.schemaVersion);
+        }
+        p.schemaOfClass.push_back(s);
+    }
+    w.Put(kMagic, sizeof kMagic);
+    w.U32(kFormatVersion);
+    w.Str(r.groups[group].name);
+    w.U32(static_cast<std::uint32_t>(p.schemas.size()));
+    for (std::size_t i = 0; i < p.schemas.size(); ++i) {
+        w.Str(p.schemas[i]);
+        w.U32(p.schemaVersions[i]);
+    }
+    std::vector<std::vector<std::uint32_t>> slotsOfFileClass;
+    w.U32(static_cast<std::uint32_t>(p.classes.size()));
+    for (std::size_t i = 0; i < p.classes.size(); ++i) {
+        const ClassDesc& c = Cls(p.classes[i]);
+        w.Str(c.name);
+        w.U32(p.schemaOfClass[i]);
+        w.U32(c.number);
+        slotsOfFileClass.push_back(SavedSlots(c.id));
+        w.U32(static_cast<std::uint32_t>(slotsOfFileClass.back().size()));
+        for (std::uint32_t s : slotsOfFileClass.back()) {
+            const AttrDesc& d = r.attrs[s];
+            w.Str(Cls(d.classId).name);
+            w.U32(d.number);
+            w.Str(d.name);
+            w.U16(d.type);
+            w.U8(d.vla ? 1 : 0);
+            w.U8(d.optional ? 1 : 0);
+            w.U32(d.count);
+            w.U32(d.flags);
+        }
+    }
+    w.U32(static_cast<std::uint32_t>(p.stubClasses.size()));
+    for (const std::string& s : p.stubClasses) w.Str(s);
+    w.U32(static_cast<std::uint32_t>(p.objects.size()));
+    for (Object* o : p.objects) {
+        w.U32(static_cast<std::uint32_t>(p.fileClassOf[static_cast<std::size_t>(o->GetClassId())] - 1));
+        w.U8(OA::Owner(o) ? 0 : 1);
+    }
+    for (Object* o : p.objects) {
+        const auto& slots = slotsOfFileClass[static_cast<std::size_t>(p.fileClassOf[static_cast<std::size_t>(o->GetClassId())] - 1)];
+        std::uint32_t present = 0;
+        for (std::uint32_t s : slots) {
+            const AttrDesc& d = r.attrs[s];
+            if (d.optional) {
+                if (CellStorage(o, d)) ++present;
+                continue;
+            }
+            WriteCellValues(w, p, d, reinterpret_cast<unsigned char*>(o) + d.offset);
+        }
+        w.U32(present);
+        for (std::uint32_t k = 0; k < slots.size() && present; ++k) {
+            const AttrDesc& d = r.attrs[slots[k]];
+            if (!d.optional) continue;
+            if (unsigned char* cell = CellStorage(o, d)) {
+                w.U32(k);
+                WriteCellValues(w, p, d, cell);
+            }
+        }
+    }
+    tag_t root = r.groups[group].root;
+    w.U32(root && root < p.indexOfTag.size() ? p.indexOfTag[root] : 0);
+    w.Finish();
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const unsigned char* p, std::size_t n) : m_p(p), m_end(p + n) {}
+    void Get(void* out, std::size_t n) {
+        if (static_cast<std::size_t>(m_end - m_p) < n) Truncated();
+        std::memcpy(out, m_p, n);
+        m_p += n;
+    }
+    std::uint8_t U8() { std::uint8_t v; Get(&v, 1); return v; }
+    std::uint16_t U16() { std::uint16_t v; Get(&v, 2); return v; }
+    std::uint32_t U32() { std::uint32_t v; Get(&v, 4); return v; }
+    // A count of items each taking at least `minBytes`: bounded by what is left.
+    std::uint32_t Count(std::size_t minBytes) {
+        std::uint32_t n = U32();
+        if (std::size_t(n) * minBytes > static_cast<std::size_t>(m_end - m_p)) Truncated();
+        return n;
+    }
+    bool Str(std::string& out) {
+        std::uint32_t n = U32();
+        if (n == kNullString) {
+            out.clear();
+            return false;
+        }
+        if (static_cast<std::size_t>(m_end - m_p) < n) Truncated();
+        out.assign(reinterpret_cast<const char*>(m_p), n);
+        m_p += n;
+        return true;
+    }
+    bool AtEnd() const { return m_p == m_end; }
+    [[noreturn]] static void Truncated() { Raise(kFileCorruptError, "Part file is truncated or corrupt: data ends early"); }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+struct FileAttr {
+    std::string declClass, name;
+    std::uint32_t number;
+    std::uint16_t type;
+    bool vla, optional;
+    std::uint32_t count, flags;
+    std::uint32_t elemSize;
+    const AttrDesc* target;  // null: value skipped
+};
+
+struct FileClass {
+    int classId;
+    std::vector<FileAttr> attrs;
+};
+
+struct ResolvedClass {
+    int classId;
+    bool moved;
+};
+
+ResolvedClass ResolveClass(const std::string& name, const std::string& schema, std::uint32_t version, bool checkVersion) {
+    Registry& r = R();
+    auto m = r.moved.find(schema + '\n' + name);
+    if (m != r.moved.end()) {
+        int id = OM_lookup_class(m->second.newClass.c_str());
+        if (!id) Raise(kFileUnknownClassError, "Part file holds class %s, moved to %s, which is not registered", name.c_str(), m->second.newClass.c_str());
+        if (checkVersion && version > m->second.oldVersion) {
+            Raise(kFileNewerSchemaError, "Part file holds class %s of schema %s version %u, newer than version %u known here",
+                  name.c_str(), schema.c_str(), version, m->second.oldVersion);
+        }
+        return {id, true};
+    }
+    int id = OM_lookup_class(name.c_str());
+    if (!id) Raise(kFileUnknownClassError, "Part file holds class %s of schema %s, which is not registered", name.c_str(), schema.c_str());
+    const ClassDesc& c = Cls(id);
+    if (checkVersion && version > c.schemaVersion) {
+        Raise(kFileNewerSchemaError, "Part file holds class %s of schema %s version %u, newer than version %u known here",
+              name.c_str(), schema.c_str(), version, c.schemaVersion);
+    }
+    return {id, c.name != name};
+}
+
+int LookupDeclaringClass(const std::string& name) {
+    int id = OM_lookup_class(name.c_str());
+    if (id) return id;
+    for (const auto& [key, mc] : R().moved) {
+        if (key.substr(key.find('\n') + 1) == name) return OM_lookup_class(mc.newClass.c_str());
+    }
+    return 0;
+}
+
+void MapAttribute(FileAttr& fa, const ResolvedClass& rc, std::uint32_t fileVersion, const std::string& className) {
+    Registry& r = R();
+    const ClassDesc& c = Cls(rc.classId);
+    fa.target = nullptr;
+    if (rc.moved) {
+        for (std::uint32_t s : c.allSlots) {
+            if (r.attrs[s].name == fa.name && Saved(r.attrs[s])) fa.target = &r.attrs[s];
+        }
+    } else {
+        int decl = LookupDeclaringClass(fa.declClass);
+        const AttrDesc* byName = nullptr;
+        for (std::uint32_t s : c.allSlots) {
+            const AttrDesc& d = r.attrs[s];
+            if (d.classId != decl || !Saved(d)) continue;
+            if (d.number == fa.number) fa.target = &d;
+            if (d.name == fa.name) byName = &d;
+        }
+        if (fa.target && fa.target->name != fa.name) {
+            Raise(kFileAttributeError, "Part file attribute number %u of class %s is named %s, but registered as %s",
+                  fa.number, className.c_str(), fa.name.c_str(), fa.target->name.c_str());
+        }
+        if (!fa.target && byName) {
+            Raise(kFileAttributeError, "Part file attribute %s of class %s has number %u, but is registered with number %u",
+                  fa.name.c_str(), className.c_str(), fa.number, byName->number);
+        }
+        if (!fa.target && fileVersion >= Cls(rc.classId).schemaVersion) {
+            Raise(kFileAttributeError, "Part file attribute %s (number %u) of class %s is not registered", fa.name.c_str(),
+                  fa.number, className.c_str());
+        }
+    }
+    if (fa.target) {
+        const AttrDesc& d = *fa.target;
+        if (d.type != fa.type || d.vla != fa.vla || (!d.vla && d.count != fa.count) || d.optional != fa.optional) {
+            Raise(kFileAttributeError, "Part file attribute %s of class %s does not match the registered type or shape",
+                  fa.name.c_str(), className.c_str());
+        }
+    }
+}
+
+struct Loader {
+    std::vector<FileClass> classes;
+    std::vector<Object*> objects;
+    std::vector<Object*> stubs;
+    std::vector<Object*> created;  // everything made so far, for clean-up
+
+    Object* Make(int classId) {
+        Object* o = CreateObjectRaw(classId);
+        created.push_back(o);
+        OA::Flags(o) |= kOmFlagLoading;
+        return o;
+    }
+
+    tag_t DecodeTag(std::uint32_t v) {
+        if (v == 0) return NULL_TAG;
+        if (v == 1) return OM_ask_tombstone_tag();
+        if (v & kStubBit) {
+            std::uint32_t s = v & ~kStubBit;
+            if (s >= stubs.size()) Raise(kFileCorruptError, "Part file is corrupt: bad stub reference");
+            return OA::Tag(stubs[s]);
+        }
+        if (v - 2 >= objects.size()) Raise(kFileCorruptError, "Part file is corrupt: bad object reference");
+        return OA::Tag(objects[v - 2]);
+    }
+
+    // Reads one cell's values; stores them in `cell` when it is not null.
+    void ReadValues(Reader& in, const FileAttr& fa, Object* owner, unsigned char* cell) {
+        std::uint32_t n = fa.count;
+        if (fa.vla) n = in.Count(fa.elemSize);
+        unsigned char* data = nullptr;
+        const AttrDesc* d = cell ? fa.target : nullptr;
+        if (d) {
+            FreeCellOutOfLine(*d, cell);
+            if (d->vla) {
+                auto* v = reinterpret_cast<VarArray*>(cell);
+                ResizeVla(*d, v, n);
+                data = static_cast<unsigned char*>(v->data);
+            } else {
+                data = cell;
+            }
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            unsigned char* e = data ? data + std::size_t(i) * d->elemSize : nullptr;
+            switch (fa.type) {
+                case kTypeLogical: { bool b = in.U8() != 0; if (e) std::memcpy(e, &b, 1); break; }
+                case kTypeShort: { short s; in.Get(&s, 2); if (e) std::memcpy(e, &s, 2); break; }
+                case kTypeInt: { int x; in.Get(&x, 4); if (e) std::memcpy(e, &x, 4); break; }
+                case kTypeDouble: { double x; in.Get(&x, 8); if (e) std::memcpy(e, &x, 8); break; }
+                case kTypeChar: { char c; in.Get(&c, 1); if (e) std::memcpy(e, &c, 1); break; }
+                case kTypeTag: { tag_t t = DecodeTag(in.U32()); if (e) std::memcpy(e, &t, 4); break; }
+                case kTypeString: {
+                    std::string s;
+                    bool present = in.Str(s);
+                    if (e && present) {
+                        char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+                        if (!copy) throw Orvo::Error::OutOfMemory(s.size() + 1);
+                        std::memcpy(copy, s.data(), s.size());
+                        copy[s.size()] = 0;
+                        *reinterpret_cast<String*>(e) = copy;
+                    }
+                    break;
+                }
+                case kTypeSubObject: {
+                    std::uint32_t idx = in.U32();
+                    Object* sub = nullptr;
+                    if (idx) {
+                        if (idx > objects.size()) Raise(kFileCorruptError, "Part file is corrupt: bad sub-object reference");
+                        sub = objects[idx - 1];
+                        bool subClass = (Cls(sub->GetClassId()).flags & kClassSubObject) || IsSubClass(sub->GetClassId(), SubObjectClassId);
+                        if (sub == owner || OA::Owner(sub) || !subClass) {
+                            Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
+                        }
+                        if (e) OA::Owner(sub) = owner;
+                    }
+                    if (e) std::memcpy(e, &sub, sizeof sub);
+                    break;
+                }
+                default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", fa.type);
+            }
+        }
+    }
+
+    void Cleanup() {
+        Registry& r = R();
+        for (Object* o : created) {
+            const ClassDesc& c = Cls(o->GetClassId());
+            if (c.optHolderSlot != 0xFFFFFFFFu) {
+                auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+                if (*holder) {
+                    r.tags[OA::Tag(*holder)] = nullptr;
+                    --r.liveObjects;
+                    DestroyFinal(*holder);
+                    *holder = nullptr;
+                }
+            }
+        }
+        for (Object* o : created) {
+            r.tags[OA::Tag(o)] = nullptr;
+            --r.liveObjects;
+            DestroyFinal(o);
+        }
+        created.clear();
+    }
+};
+
+std::uint32_t ElemSizeOfType(std::uint16_t t) {
+    switch (t) {
+        case kTypeLogical: case kTypeChar: return 1;
+        case kTypeShort: return 2;
+        case kTypeInt: case kTypeTag: case kTypeSubObject: return 4;
+        case kTypeDouble: return 8;
+        case kTypeString: return 4;
+        default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", t);
+    }
+}
+
+OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName) {
+    if (size < sizeof kMagic + 4 + 8 || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+        Raise(kFileCorruptError, "Not a part file, or a truncated one");
+    }
+    std::uint64_t stored;
+    std::memcpy(&stored, data + size - 8, 8);
+    if (Fnv(kFnvOffset, data, size - 8) != stored) Raise(kFileCorruptError, "Part file is truncated or corrupt: checksum mismatch");
+    Reader in(data + sizeof kMagic, size - sizeof kMagic - 8);
+    std::uint32_t format = in.U32();
+    if (format != kFormatVersion) Raise(kFileNewerSchemaError, "Part file format %u is not supported (this session reads %u)", format, kFormatVersion);
+    std::string fileGroup;
+    in.Str(fileGroup);
+    std::string name = groupName ? groupName : fileGroup;
+    if (name.empty()) Raise(kGroupError, "Part file names no root object group");
+    if (TAG_ask_group_of_name(name.c_str())) Raise(kGroupError, "Root object group %s already exists", name.c_str());
+
+    std::uint32_t nSchemas = in.Count(8);
+    std::vector<std::string> schemas(nSchemas);
+    std::vector<std::uint32_t> versions(nSchemas);
+    for (std::uint32_t i = 0; i < nSchemas; ++i) {
+        in.Str(schemas[i]);
+        versions[i] = in.U32();
+    }
+    Loader L;
+    std::uint32_t nClasses = in.Count(16);
+    for (std::uint32_t i = 0; i < nClasses; ++i) {
+        std::string cname;
+        in.Str(cname);
+        std::uint32_t schema = in.U32();
+        if (schema >= nSchemas) Raise(kFileCorruptError, "Part file is corrupt: bad schema index");
+        in.U32();  // class number, as registered when saved
+        ResolvedClass rc = ResolveClass(cname, schemas[schema], versions[schema], true);
+        if (Cls(rc.classId).flags & kClassAbstract) Raise(kFileCorruptError, "Part file is corrupt: object of abstract class %s", cname.c_str());
+        FileClass fc;
+        fc.classId = rc.classId;
+        std::uint32_t nAttrs = in.Count(24);
+        for (std::uint32_t k = 0; k < nAttrs; ++k) {
+            FileAttr fa;
+            in.Str(fa.declClass);
+            fa.number = in.U32();
+            in.Str(fa.name);
+            fa.type = in.U16();
+            fa.vla = in.U8() != 0;
+            fa.optional = in.U8() != 0;
+            fa.count = in.U32();
+            fa.flags = in.U32();
+            fa.elemSize = ElemSizeOfType(fa.type);
+            if (!fa.vla && (fa.count == 0 || fa.count > 1u << 20)) Raise(kFileCorruptError, "Part file is corrupt: bad array size");
+            MapAttribute(fa, rc, versions[schema], cname);
+            fc.attrs.push_back(std::move(fa));
+        }
+        L.classes.push_back(std::move(fc));
+    }
+    std::uint32_t nStubs = in.Count(4);
+    std::vector<std::string> stubClasses(nStubs);
+    for (auto& s : stubClasses) in.Str(s);
+    std::uint32_t nObjects = in.Count(5);
+    std::vector<std::uint32_t> classOf(nObjects);
+    std::vector<bool> top(nObjects);
+    for (std::uint32_t i = 0; i < nObjects; ++i) {
+        classOf[i] = in.U32();
+        top[i] = in.U8() != 0;
+        if (classOf[i] >= nClasses) Raise(kFileCorruptError, "Part file is corrupt: bad class index");
+    }
+
+    Registry& r = R();
+    bool savedSuspend = r.suspendLogging;
+    r.suspendLogging = true;
+    OM_rog_t group = 0;
+    try {
+        for (const std::string& s : stubClasses) {
+            Object* stub = L.Make(StubClassId);
+            const AttrDesc& d = r.attrs[StubClassNameAttribute().slot];
+            char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+            if (!copy) throw Orvo::Error::OutOfMemory(s.size() + 1);
+            std::memcpy(copy, s.c_str(), s.size() + 1);
+            *reinterpret_cast<String*>(reinterpret_cast<unsigned char*>(stub) + d.offset) = copy;
+            L.stubs.push_back(stub);
+        }
+        for (std::uint32_t i = 0; i < nObjects; ++i) L.objects.push_back(L.Make(L.classes[classOf[i]].classId));
+        for (std::uint32_t i = 0; i < nObjects; ++i) {
+            Object* o = L.objects[i];
+            const FileClass& fc = L.classes[classOf[i]];
+            for (const FileAttr& fa : fc.attrs) {
+                if (fa.optional) continue;
+                unsigned char* cell = fa.target ? reinterpret_cast<unsigned char*>(o) + fa.target->offset : nullptr;
+                L.ReadValues(in, fa, o, cell);
+            }
+            std::uint32_t nOpt = in.Count(4);
+            for (std::uint32_t k = 0; k < nOpt; ++k) {
+                std::uint32_t at = in.U32();
+                if (at >= fc.attrs.size() || !fc.attrs[at].optional) Raise(kFileCorruptError, "Part file is corrupt: bad optional attribute");
+                const FileAttr& fa = fc.attrs[at];
+                unsigned char* cell = nullptr;
+                if (fa.target) {
+                    cell = CellStorage(o, *fa.target);
+                    if (!cell) {
+                        OptList* list = OptListOf(o, true);
+                        const ClassDesc& c = Cls(o->GetClassId());
+                        Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+                        OA::Flags(holder) |= kOmFlagLoading;
+                        auto* buffer = static_cast<unsigned char*>(std::malloc(fa.target->inlineSize));
+                        if (!buffer) throw Orvo::Error::OutOfMemory(fa.target->inlineSize);
+                        InitCell(*fa.target, buffer);
+                        list->push_back(OptEntry{fa.target->slot, buffer});
+                        cell = buffer;
+                    }
+                }
+                L.ReadValues(in, fa, o, cell);
+            }
+        }
+        std::uint32_t root = in.U32();
+        if (root > nObjects) Raise(kFileCorruptError, "Part file is corrupt: bad root object");
+        if (!in.AtEnd()) Raise(kFileCorruptError, "Part file is corrupt: data after the last object");
+        for (std::uint32_t i = 0; i < nObjects; ++i) {
+            // an ownership cycle would leave objects without a top object
+            Object* p = L.objects[i];
+            for (std::uint32_t steps = 0; p; p = OA::Owner(p)) {
+                if (++steps > nObjects + 1) Raise(kFileCorruptError, "Part file is corrupt: sub-objects own each other");
+            }
+            if (top[i] && OA::Owner(L.objects[i])) Raise(kFileCorruptError, "Part file is corrupt: a top object has an owner");
+            if (top[i] && IsSubClass(L.objects[i]->GetClassId(), SubObjectClassId)) {
+                Raise(kFileCorruptError, "Part file is corrupt: a sub-object stored as a top object");
+            }
+        }
+        group = OM_create_root_object_group(name.c_str());
+        for (std::uint32_t i = 0; i < nObjects; ++i) {
+            if (top[i]) GroupLink(group, L.objects[i]);
+        }
+        if (root) r.groups[group].root = OA::Tag(L.objects[root - 1]);
+    } catch (...) {
+        L.Cleanup();
+        r.suspendLogging = savedSuspend;
+        throw;
+    }
+    r.suspendLogging = savedSuspend;
+    // From here on nothing can fail: the objects join the session.
+    std::vector<Object*> all = L.created;
+    for (Object* o : L.created) {
+        const ClassDesc& c = Cls(o->GetClassId());
+        if (c.optHolderSlot != 0xFFFFFFFFu) {
+            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            if (holder) all.push_back(holder);
+        }
+    }
+    for (Object* o : all) {
+        OA::Flags(o) &= ~kOmFlagLoading;
+        RegisterReferences(o);
+        LogCreated(o);
+    }
+    for (Object* o : L.objects) {
+        if (auto* m = dynamic_cast<MethodicObject*>(o)) m->cascade_post_load();
+    }
+    return group;
+}
+
+}  // namespace
+
+void OM_save_root_object_group(OM_rog_t group, const char* path) {
+    Registry& r = R();
+    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive) Raise(kGroupError, "No root object group %u", group);
+    if (!path || !*path) Raise(kFileIoError, "No file name given for saving group %s", r.groups[group].name.c_str());
+    SavePlan p;
+    p.indexOfTag.assign(r.tags.size(), 0);
+    p.fileClassOf.assign(r.classes.size(), 0);
+    for (Object* o = r.groups[group].first; o; o = OA::Next(o)) AddObject(p, o);
+
+    std::string tmp = std::string(path) + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) Raise(kFileIoError, "Cannot write part file %s (temporary file %s cannot be created)", path, tmp.c_str());
+    try {
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+        Writer w(f);
+        WriteFile(w, group, p);
+        if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) Raise(kFileIoError, "Writing part file %s failed", path);
+    } catch (...) {
+        std::fclose(f);
+        std::remove(tmp.c_str());
+        throw;
+    }
+    if (std::fclose(f) != 0) {
+        std::remove(tmp.c_str());
+        Raise(kFileIoError, "Writing part file %s failed", path);
+    }
+    if (std::rename(tmp.c_str(), path) != 0) {
+        std::remove(tmp.c_str());
+        Raise(kFileIoError, "Cannot replace part file %s", path);
+    }
+}
+
+OM_rog_t OM_load_root_object_group_from_memory(const void* data, std::size_t size, const char* groupName) {
+    if (!data) Raise(kFileCorruptError, "Not a part file, or a truncated one");
+    return Load(static_cast<const unsigned char*>(data), size, groupName);
+}
+
+OM_rog_t OM_load_root_object_group(const char* path, const char* groupName) {
+    if (!path) Raise(kFileIoError, "No part file name given");
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) Raise(kFileIoError, "Cannot open part file %s", path);
+    std::vector<unsigned char> data;
+    unsigned char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) Raise(kFileIoError, "Cannot read part file %s", path);
+    return Load(data.data(), data.size(), groupName);
+}
