@@ -1,0 +1,123 @@
+// Dense solvers, the root finder and the differential geometry of a helix, a
+// circle and a sphere, against hand values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "numera/dgeom.h"
+#include "numera/solve.h"
+
+TEST(Solve, LuSolverSolvesSeveralRightHandSidesWithPivoting) {
+    double a0[] = {0, 2, 1}, a1[] = {1, 1, 0}, a2[] = {2, 0, 3};  // needs a row swap
+    double* a[] = {a0, a1, a2};
+    // X = [[1, 2], [2, 0], [3, -1]]: B = A X.
+    double b0[] = {7, -1}, b1[] = {3, 2}, b2[] = {11, 1};
+    double* b[] = {b0, b1, b2};
+    ASSERT_EQ(SOLVE_lu_solver(a, b, 3, 2), 0);
+    const double x[3][2] = {{1, 2}, {2, 0}, {3, -1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(b[i][j], x[i][j], 1e-13);
+    EXPECT_EQ(a[0], a0);  // the caller's row pointers stay in place
+}
+
+TEST(Solve, SingularAndBadSystemsAreRefusedWithoutTouchingTheRightHandSide) {
+    double a0[] = {1, 2}, a1[] = {2, 4};
+    double* a[] = {a0, a1};
+    double b0[] = {1}, b1[] = {2};
+    double* b[] = {b0, b1};
+    EXPECT_EQ(SOLVE_lu_solver(a, b, 2, 1), 1);
+    EXPECT_EQ(b0[0], 1.0);
+    EXPECT_EQ(SOLVE_lu_solver(a, b, 0, 1), 2);
+    EXPECT_EQ(SOLVE_lu_solver(nullptr, b, 2, 1), 2);
+    double n0[] = {NAN, 0}, n1[] = {0, 1};
+    double* an[] = {n0, n1};
+    EXPECT_EQ(SOLVE_lu_solver(an, b, 2, 1), 1);
+}
+
+TEST(Solve, LudcmpAndLubksbPair) {
+    double a0[] = {1e-20, 1}, a1[] = {1, 1};
+    double* a[] = {a0, a1};
+    int indx[2];
+    double d = 0;
+    ASSERT_EQ(ludcmp_a(a, 2, indx, &d), 0);
+    EXPECT_EQ(d, -1.0);
+    double b[] = {1, 2};
+    lubksb_a(a, 2, indx, b);
+    EXPECT_NEAR(b[0], 1.0, 1e-12);
+    EXPECT_NEAR(b[1], 1.0, 1e-12);
+}
+
+TEST(Solve, FunctionRootBracketsAndConverges) {
+    auto cubic = [](double x, void*) { return x * x * x - 2.0; };
+    double root = 0;
+    ASSERT_EQ(SOLVE_function_root(cubic, nullptr, 0.0, 2.0, 1e-12, &root), 0);
+    EXPECT_NEAR(root, std::cbrt(2.0), 1e-11);
+    EXPECT_EQ(SOLVE_function_root(cubic, nullptr, 2.0, 3.0, 1e-12, &root), 1);
+    auto shifted = [](double x, void* data) { return std::cos(x) - *static_cast<double*>(data); };
+    double c = 0.5;
+    ASSERT_EQ(SOLVE_function_root(shifted, &c, 0.0, 3.0, 1e-13, &root), 0);
+    EXPECT_NEAR(root, std::acos(0.5), 1e-12);
+    auto nan_fn = [](double, void*) { return std::nan(""); };
+    EXPECT_EQ(SOLVE_function_root(nan_fn, nullptr, 0.0, 1.0, 1e-9, &root), 2);
+}
+
+TEST(DifferentialGeometry, HelixCurvatureTorsionAndVariation) {
+    // Helix (r cos t, r sin t, c t): curvature r / (r^2 + c^2), torsion c / (r^2 + c^2).
+    const double r = 2.0, c = 0.5, t = 0.7;
+    const double d1[3] = {-r * std::sin(t), r * std::cos(t), c};
+    const double d2[3] = {-r * std::cos(t), -r * std::sin(t), 0};
+    const double d3[3] = {r * std::sin(t), -r * std::cos(t), 0};
+    EXPECT_NEAR(DGEOM_crv_curvature(d1, d2), r / (r * r + c * c), 1e-14);
+    EXPECT_NEAR(DGEOM_crv_torsion(d1, d2, d3), c / (r * r + c * c), 1e-14);
+    // The curvature vector of a helix turns: dK/ds = -kappa (kappa T - tau B)... its
+    // length is kappa * sqrt(kappa^2 + tau^2) by Frenet.
+    double v[3];
+    ASSERT_EQ(DGEOM_crv_curvature_variation(d1, d2, d3, v), 0);
+    const double k = r / (r * r + c * c), tau = c / (r * r + c * c);
+    EXPECT_NEAR(std::hypot(v[0], v[1], v[2]), k * std::sqrt(k * k + tau * tau), 1e-13);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(DGEOM_crv_curvature(zero, d2), 0.0);
+    EXPECT_EQ(DGEOM_crv_curvature_variation(zero, d2, d3, v), 1);
+    EXPECT_EQ(DGEOM_crv_torsion(d1, zero, d3), 0.0);
+}
+
+TEST(DifferentialGeometry, CurvatureVariationAgainstFiniteDifferences) {
+    // C(t) = (t, t^2, t^3 / 3): compare with the difference of curvature vectors.
+    auto kvec = [](double t, double out[3]) {
+        const double d1[3] = {1, 2 * t, t * t}, d2[3] = {0, 2, 2 * t};
+        const double v2 = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
+        const double a[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+        const double k[3] = {a[1] * d1[2] - a[2] * d1[1], a[2] * d1[0] - a[0] * d1[2], a[0] * d1[1] - a[1] * d1[0]};
+        for (int i = 0; i < 3; ++i) out[i] = k[i] / (v2 * v2);
+    };
+    const double t = 0.4, h = 1e-6;
+    double kp[3], km[3];
+    kvec(t + h, kp);
+    kvec(t - h, km);
+    const double d1[3] = {1, 2 * t, t * t}, d2[3] = {0, 2, 2 * t}, d3[3] = {0, 0, 2};
+    const double speed = std::hypot(d1[0], d1[1], d1[2]);
+    double v[3];
+    ASSERT_EQ(DGEOM_crv_curvature_variation(d1, d2, d3, v), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], (kp[i] - km[i]) / (2 * h) / speed, 1e-7);
+}
+
+TEST(DifferentialGeometry, NormalCurvatureOfSphereAndCylinder) {
+    // Sphere of radius 2 at (u, v) = (0, 0) in (2 cos u cos v, 2 sin u cos v, 2 sin v):
+    // normal curvature -1/2 in every direction against the outward normal.
+    const double su[3] = {0, 2, 0}, sv[3] = {0, 0, 2}, suu[3] = {-2, 0, 0}, suv[3] = {0, 0, 0}, svv[3] = {-2, 0, 0};
+    const double n[3] = {1, 0, 0};
+    double k = 0;
+    for (const double* d : {su, sv}) {
+        ASSERT_EQ(DGEOM_srf_normal_curvature(su, sv, suu, suv, svv, n, d, &k), 0);
+        EXPECT_NEAR(k, -0.5, 1e-14);
+    }
+    // Cylinder of radius 3 (3 cos u, 3 sin u, v) at u = 0: 0 along v, -1/3 along u, -1/6 at 45 degrees.
+    const double cu[3] = {0, 3, 0}, cv[3] = {0, 0, 1}, cuu[3] = {-3, 0, 0}, zero[3] = {0, 0, 0};
+    ASSERT_EQ(DGEOM_srf_normal_curvature(cu, cv, cuu, zero, zero, n, cv, &k), 0);
+    EXPECT_NEAR(k, 0.0, 1e-15);
+    const double diag[3] = {0, 1, 1};
+    ASSERT_EQ(DGEOM_srf_normal_curvature(cu, cv, cuu, zero, zero, n, diag, &k), 0);
+    EXPECT_NEAR(k, -1.0 / 6.0, 1e-14);
+    EXPECT_EQ(DGEOM_srf_normal_curvature(cu, cu, cuu, zero, zero, n, diag, &k), 1);  // singular first form
+    EXPECT_EQ(DGEOM_srf_normal_curvature(cu, cv, cuu, zero, zero, n, n, &k), 1);     // no tangent part
+}

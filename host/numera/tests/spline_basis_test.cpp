@@ -1,0 +1,132 @@
+// Knot-span search and single basis functions against a reference Cox-de Boor
+// recursion and finite differences, including the end of the range, clamped
+// and periodic knot vectors; wrapped-pole counts of periodic records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "numera/numbered.h"
+
+namespace {
+// Cox-de Boor by its defining recursion, right-continuous, with the end of the
+// valid range [U[p], U[n]] taken from the left.
+double cox_de_boor(const std::vector<double>& U, int i, int k, double t, double hi) {
+    if (k == 1) {
+        if (t == hi) return (U[i] < t && t <= U[i + 1]) ? 1.0 : 0.0;
+        return (U[i] <= t && t < U[i + 1]) ? 1.0 : 0.0;
+    }
+    double v = 0.0;
+    if (U[i + k - 1] > U[i]) v += (t - U[i]) / (U[i + k - 1] - U[i]) * cox_de_boor(U, i, k - 1, t, hi);
+    if (U[i + k] > U[i + 1]) v += (U[i + k] - t) / (U[i + k] - U[i + 1]) * cox_de_boor(U, i + 1, k - 1, t, hi);
+    return v;
+}
+
+struct KnotCase {
+    std::vector<double> knots;
+    int order;
+};
+
+const KnotCase kCases[] = {
+    {{0, 0, 0, 0, 1, 2, 2, 3, 3, 3, 3}, 4},   // clamped cubic with a double knot
+    {{0, 0, 0, 0.3, 0.5, 0.5, 1, 1, 1}, 3},   // clamped quadratic
+    {{-3, -2, -1, 0, 1, 2, 3, 4, 5, 6}, 4},   // uniform unclamped (periodic) cubic
+    {{0, 0, 1, 1}, 2},                        // one linear segment
+};
+}  // namespace
+
+TEST(SplineBasis, ValuesMatchCoxDeBoorAndSumToOne) {
+    for (const auto& c : kCases) {
+        const int m = static_cast<int>(c.knots.size());
+        const int n = m - c.order;
+        const double lo = c.knots[c.order - 1], hi = c.knots[n];
+        for (int s = 0; s <= 40; ++s) {
+            const double t = lo + (hi - lo) * s / 40.0;
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) {
+                double out[1];
+                ASSERT_EQ(h0916(m, c.knots.data(), i, c.order, t, 0, out), 0);
+                EXPECT_NEAR(out[0], cox_de_boor(c.knots, i, c.order, t, hi), 1e-13) << "i=" << i << " t=" << t;
+                sum += out[0];
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-13) << "t=" << t;
+        }
+    }
+}
+
+TEST(SplineBasis, DerivativesMatchFiniteDifferencesAndVanishAboveTheDegree) {
+    const auto& c = kCases[0];
+    const int m = static_cast<int>(c.knots.size());
+    const double h = 1e-6;
+    for (double t : {0.35, 1.5, 2.6}) {
+        for (int i = 0; i < m - c.order; ++i) {
+            double d[6], dp[6], dm[6];
+            ASSERT_EQ(h0916(m, c.knots.data(), i, c.order, t, 5, d), 0);
+            h0916(m, c.knots.data(), i, c.order, t + h, 5, dp);
+            h0916(m, c.knots.data(), i, c.order, t - h, 5, dm);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k + 1], (dp[k] - dm[k]) / (2 * h), 1e-4) << i << " " << k;
+            EXPECT_EQ(d[4], 0.0);
+            EXPECT_EQ(d[5], 0.0);
+        }
+    }
+}
+
+TEST(SplineBasis, EndOfRangeIsTakenFromTheLeft) {
+    const auto& c = kCases[0];
+    const int m = static_cast<int>(c.knots.size());
+    double out[3];
+    ASSERT_EQ(h0916(m, c.knots.data(), 6, 4, 3.0, 2, out), 0);
+    EXPECT_NEAR(out[0], 1.0, 1e-15);
+    EXPECT_NEAR(out[1], 3.0 / (3.0 - 2.0), 1e-12);  // p / (U[n+p] - U[n-1]) for the last function
+    ASSERT_EQ(h0916(m, c.knots.data(), 0, 4, 0.0, 0, out), 0);
+    EXPECT_NEAR(out[0], 1.0, 1e-15);
+}
+
+TEST(SplineBasis, BadArgumentsAreRefused) {
+    const auto& c = kCases[0];
+    const int m = static_cast<int>(c.knots.size());
+    double out[2];
+    EXPECT_EQ(h0916(m, c.knots.data(), 7, 4, 1.0, 1, out), 1);   // index past the last function
+    EXPECT_EQ(h0916(m, c.knots.data(), -1, 4, 1.0, 1, out), 1);
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 6, 1.0, 1, out), 1);   // too few knots for the order
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, 3.5, 1, out), 2);   // outside the knots
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, std::numeric_limits<double>::quiet_NaN(), 1, out), 2);
+    const double backwards[] = {0, 0, 1, 0.5, 1, 1};
+    EXPECT_EQ(h0916(6, backwards, 0, 2, 0.2, 0, out), 1);
+    EXPECT_EQ(h0916(m, nullptr, 0, 4, 1.0, 1, out), 1);
+}
+
+TEST(SplineSpan, SpansTolerancesAndOutside) {
+    const auto& k = kCases[0].knots;  // spans 3 [0,1), 4 [1,2), 6 [2,3]
+    const int m = static_cast<int>(k.size());
+    struct Case {
+        double t, tol;
+        int span;
+    } cases[] = {
+        {0.0, 0.0, 3}, {0.5, 0.0, 3}, {1.0, 0.0, 4}, {1.0 - 1e-9, 1e-6, 4}, {1.0 - 1e-9, 0.0, 3},
+        {2.0, 0.0, 6}, {2.9, 0.0, 6}, {3.0, 0.0, 6}, {3.0 + 1e-9, 1e-6, 6}, {-1e-9, 1e-6, 3},
+        {3.1, 1e-6, -1}, {-0.1, 1e-6, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h0917x(c.t, k.data(), m, 4, c.tol), c.span) << c.t;
+    EXPECT_EQ(h0917(1.5, k.data(), m, 4, 0.0), 4);
+    EXPECT_EQ(h0917x(std::numeric_limits<double>::quiet_NaN(), k.data(), m, 4, 0.0), -1);
+    EXPECT_EQ(h0917x(0.5, k.data(), 5, 4, 0.0), -1);
+}
+
+TEST(PeriodicRecords, WrappedPoleCount) {
+    // Six distinct poles of a periodic cubic wrapped by three: nine poles,
+    // uniform knots -3..9.
+    std::vector<double> uniform;
+    for (int i = -3; i <= 9; ++i) uniform.push_back(i);
+    EXPECT_EQ(em0928(9, 4, uniform.data()), 3);
+    // Non-uniform periodic: the knot spacing repeats with the period 6.
+    const double d[] = {0.5, 1, 1.5, 1, 1, 1};
+    std::vector<double> u = {0.0};
+    for (int i = 0; i < 12; ++i) u.push_back(u.back() + d[i % 6]);
+    EXPECT_EQ(em0928(9, 4, u.data()), 3);
+    const double clamped[] = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
+    EXPECT_EQ(em0928(6, 4, clamped), 0);
+    EXPECT_EQ(em0928(2, 4, clamped), 0);
+    EXPECT_EQ(em0928(6, 4, nullptr), 0);
+}
