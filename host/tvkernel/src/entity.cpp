@@ -1,0 +1,461 @@
+// The kernel session: tags and the entity table, classes, deletion, copies,
+// kernel memory, and the topology records of bodies.
+#include "internal.h"
+
+#include "bedrock/memory.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax3.hxx>
+
+#include <unordered_map>
+
+namespace tk {
+
+namespace {
+
+// Tags count up from 1 and are never handed out twice.
+struct Session {
+    std::unordered_map<int, Entity> table;
+    int next = 1;
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+}  // namespace
+
+int new_tag(Entity entity) {
+    Session& s = session();
+    int tag = s.next++;
+    s.table.emplace(tag, std::move(entity));
+    return tag;
+}
+
+Entity* find(int tag) {
+    if (tag <= 0) return nullptr;
+    auto& t = session().table;
+    auto it = t.find(tag);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+void erase(int tag) { session().table.erase(tag); }
+
+int live_count() { return static_cast<int>(session().table.size()); }
+
+bool is_curve_class(TK_CLASS_t c) { return c >= 3001 && c <= 3099; }
+bool is_surface_class(TK_CLASS_t c) { return c >= 4001 && c <= 4099; }
+bool is_topology_class(TK_CLASS_t c) { return c >= 301 && c <= 307; }
+
+Entity* get(int tag, TK_ERROR_t& err) {
+    Entity* e = find(tag);
+    err = e ? TK_ERROR_no_errors : TK_ERROR_not_an_entity;
+    return e;
+}
+
+Entity* get_curve(int tag, TK_ERROR_t& err) {
+    Entity* e = get(tag, err);
+    if (e && !is_curve_class(e->cls)) {
+        err = TK_ERROR_wrong_class;
+        return nullptr;
+    }
+    return e;
+}
+
+Entity* get_surface(int tag, TK_ERROR_t& err) {
+    Entity* e = get(tag, err);
+    if (e && !is_surface_class(e->cls)) {
+        err = TK_ERROR_wrong_class;
+        return nullptr;
+    }
+    return e;
+}
+
+Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err) {
+    Entity* e = get(tag, err);
+    if (e && e->cls != cls) {
+        err = TK_ERROR_wrong_class;
+        return nullptr;
+    }
+    return e;
+}
+
+TK_CLASS_t curve_class(const Handle(Geom_Curve)& c) {
+    Handle(Geom_Curve) b = c;
+    while (b->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) b = Handle(Geom_TrimmedCurve)::DownCast(b)->BasisCurve();
+    if (b->IsKind(STANDARD_TYPE(Geom_Line))) return TK_CLASS_line;
+    if (b->IsKind(STANDARD_TYPE(Geom_Circle))) return TK_CLASS_circle;
+    if (b->IsKind(STANDARD_TYPE(Geom_Ellipse))) return TK_CLASS_ellipse;
+    if (b->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || b->IsKind(STANDARD_TYPE(Geom_BezierCurve))) return TK_CLASS_bcurve;
+    return TK_CLASS_other_curve;
+}
+
+TK_CLASS_t surface_class(const Handle(Geom_Surface)& s) {
+    Handle(Geom_Surface) b = s;
+    while (b->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        b = Handle(Geom_RectangularTrimmedSurface)::DownCast(b)->BasisSurface();
+    if (b->IsKind(STANDARD_TYPE(Geom_Plane))) return TK_CLASS_plane;
+    if (b->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) return TK_CLASS_cyl;
+    if (b->IsKind(STANDARD_TYPE(Geom_ConicalSurface))) return TK_CLASS_cone;
+    if (b->IsKind(STANDARD_TYPE(Geom_SphericalSurface))) return TK_CLASS_sphere;
+    if (b->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) return TK_CLASS_torus;
+    if (b->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || b->IsKind(STANDARD_TYPE(Geom_BezierSurface))) return TK_CLASS_bsurf;
+    if (b->IsKind(STANDARD_TYPE(Geom_OffsetSurface))) return TK_CLASS_offset;
+    if (b->IsKind(STANDARD_TYPE(Geom_SurfaceOfRevolution))) return TK_CLASS_spun;
+    if (b->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion))) return TK_CLASS_swept;
+    return TK_CLASS_other_surf;
+}
+
+int add_curve(const Handle(Geom_Curve)& c) {
+    Entity e;
+    e.cls = curve_class(c);
+    e.curve = c;
+    return new_tag(std::move(e));
+}
+
+int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1) {
+    Entity e;
+    e.cls = curve_class(c);
+    e.curve = c;
+    e.bounded = true;
+    e.t0 = t0;
+    e.t1 = t1;
+    return new_tag(std::move(e));
+}
+
+int add_surface(const Handle(Geom_Surface)& s) {
+    Entity e;
+    e.cls = surface_class(s);
+    e.surface = s;
+    return new_tag(std::move(e));
+}
+
+bool finite(const TK_VECTOR_s& v) {
+    return std::isfinite(v.coord[0]) && std::isfinite(v.coord[1]) && std::isfinite(v.coord[2]);
+}
+
+TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax) {
+    if (!finite(b.location) || !finite(b.axis) || !finite(b.ref_direction)) return TK_ERROR_bad_value;
+    gp_Vec z = vec(b.axis), x = vec(b.ref_direction);
+    if (z.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    z.Normalize();
+    // The reference direction is made perpendicular to the axis; it must not lie along it.
+    gp_Vec xp = x - z * x.Dot(z);
+    if (x.Magnitude() <= TK_LINEAR_PRECISION || xp.Magnitude() <= 1e-9 * x.Magnitude()) return TK_ERROR_degenerate;
+    ax = gp_Ax2(pnt(b.location), gp_Dir(z), gp_Dir(xp));
+    return TK_ERROR_no_errors;
+}
+
+TK_AXIS2_sf_s basis_of(const gp_Ax2& ax) {
+    TK_AXIS2_sf_s b;
+    b.location = tkv(ax.Location());
+    b.axis = tkv(ax.Direction().XYZ());
+    b.ref_direction = tkv(ax.XDirection().XYZ());
+    return b;
+}
+
+static double clip(double v) { return std::max(-TK_SIZE_BOX, std::min(TK_SIZE_BOX, v)); }
+
+void curve_interval(const Entity& e, double& t0, double& t1) {
+    if (e.bounded) {
+        t0 = e.t0;
+        t1 = e.t1;
+        return;
+    }
+    t0 = clip(e.curve->FirstParameter());
+    t1 = clip(e.curve->LastParameter());
+}
+
+void surface_uvbox(const Handle(Geom_Surface)& s, double& u0, double& u1, double& v0, double& v1) {
+    s->Bounds(u0, u1, v0, v1);
+    u0 = clip(u0);
+    u1 = clip(u1);
+    v0 = clip(v0);
+    v1 = clip(v1);
+}
+
+TopoDS_Shape shape_of_geometry(const Entity& e) {
+    if (e.cls == TK_CLASS_point) return BRepBuilderAPI_MakeVertex(e.point).Shape();
+    if (is_curve_class(e.cls)) {
+        double t0, t1;
+        curve_interval(e, t0, t1);
+        BRepBuilderAPI_MakeEdge me(e.curve, t0, t1);
+        return me.IsDone() ? me.Shape() : TopoDS_Shape();
+    }
+    if (is_surface_class(e.cls)) {
+        double u0, u1, v0, v1;
+        surface_uvbox(e.surface, u0, u1, v0, v1);
+        BRepBuilderAPI_MakeFace mf(e.surface, u0, u1, v0, v1, 1e-7);
+        return mf.IsDone() ? mf.Shape() : TopoDS_Shape();
+    }
+    return TopoDS_Shape();
+}
+
+TopoDS_Shape shape_of(const Entity& e) {
+    if (is_topology_class(e.cls)) return e.shape;
+    return shape_of_geometry(e);
+}
+
+void* tk_alloc(std::size_t bytes) { return SM_alloc(bytes); }
+
+TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out) {
+    if (!n) return TK_ERROR_null_argument;
+    *n = static_cast<int>(tags.size());
+    if (out) *out = copy_array(tags);
+    return TK_ERROR_no_errors;
+}
+
+// --- bodies -------------------------------------------------------------------
+
+static int reuse_or_new(const std::shared_ptr<BodyTopology>& old, const TopTools_IndexedMapOfShape BodyTopology::*map,
+                        const std::vector<int> BodyTopology::*tags, const TopoDS_Shape& s, TK_CLASS_t cls, int body) {
+    if (old) {
+        int i = ((*old).*map).FindIndex(s);
+        if (i > 0) {
+            int tag = ((*old).*tags)[i - 1];
+            if (Entity* e = find(tag)) {
+                e->shape = s;
+                e->children.clear();
+                return tag;
+            }
+        }
+    }
+    Entity e;
+    e.cls = cls;
+    e.shape = s;
+    e.body = body;
+    return new_tag(std::move(e));
+}
+
+static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::shared_ptr<BodyTopology>& old) {
+    auto topo = std::make_shared<BodyTopology>();
+    topo->shape = shape;
+    TopExp::MapShapes(shape, TopAbs_FACE, topo->faces);
+    TopExp::MapShapes(shape, TopAbs_EDGE, topo->edges);
+    TopExp::MapShapes(shape, TopAbs_VERTEX, topo->vertices);
+    for (int i = 1; i <= topo->faces.Extent(); ++i)
+        topo->face_tags.push_back(reuse_or_new(old, &BodyTopology::faces, &BodyTopology::face_tags, topo->faces(i), TK_CLASS_face, body_tag));
+    for (int i = 1; i <= topo->edges.Extent(); ++i)
+        topo->edge_tags.push_back(reuse_or_new(old, &BodyTopology::edges, &BodyTopology::edge_tags, topo->edges(i), TK_CLASS_edge, body_tag));
+    for (int i = 1; i <= topo->vertices.Extent(); ++i)
+        topo->vertex_tags.push_back(reuse_or_new(old, &BodyTopology::vertices, &BodyTopology::vertex_tags, topo->vertices(i), TK_CLASS_vertex, body_tag));
+
+    if (old) {
+        // Sub-entities that did not survive go; loops and fins are always renewed.
+        auto drop = [](const TopTools_IndexedMapOfShape& oldMap, const std::vector<int>& oldTags, const TopTools_IndexedMapOfShape& newMap) {
+            for (int i = 1; i <= oldMap.Extent(); ++i)
+                if (!newMap.Contains(oldMap(i))) erase(oldTags[i - 1]);
+        };
+        drop(old->faces, old->face_tags, topo->faces);
+        drop(old->edges, old->edge_tags, topo->edges);
+        drop(old->vertices, old->vertex_tags, topo->vertices);
+        for (int t : old->loop_tags) erase(t);
+        for (int t : old->fin_tags) erase(t);
+    }
+
+    for (int fi = 1; fi <= topo->faces.Extent(); ++fi) {
+        int face_tag = topo->face_tags[fi - 1];
+        const TopoDS_Face face = TopoDS::Face(topo->faces(fi));
+        TopoDS_Wire outer = BRepTools::OuterWire(face);
+        std::vector<int> loops;
+        for (TopExp_Explorer wx(face, TopAbs_WIRE); wx.More(); wx.Next()) {
+            Entity le;
+            le.cls = TK_CLASS_loop;
+            le.shape = wx.Current();
+            le.body = body_tag;
+            le.face = face_tag;
+            le.loop_type = wx.Current().IsSame(outer) ? TK_LOOP_type_outer : TK_LOOP_type_inner;
+            int loop_tag = new_tag(std::move(le));
+            topo->loop_tags.push_back(loop_tag);
+            loops.push_back(loop_tag);
+            std::vector<int> fins;
+            for (TopExp_Explorer ex(wx.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
+                int edge_index = topo->edges.FindIndex(ex.Current());
+                if (edge_index == 0) continue;
+                Entity fe;
+                fe.cls = TK_CLASS_fin;
+                fe.shape = ex.Current();
+                fe.body = body_tag;
+                fe.face = face_tag;
+                fe.loop = loop_tag;
+                fe.edge = topo->edge_tags[edge_index - 1];
+                fe.positive = ex.Current().Orientation() != TopAbs_REVERSED;
+                int fin_tag = new_tag(std::move(fe));
+                topo->fin_tags.push_back(fin_tag);
+                fins.push_back(fin_tag);
+                find(topo->edge_tags[edge_index - 1])->children.push_back(fin_tag);
+            }
+            find(loop_tag)->children = fins;
+        }
+        find(face_tag)->children = loops;
+    }
+    Entity* b = find(body_tag);
+    b->shape = shape;
+    b->topology = topo;
+}
+
+int add_body(const TopoDS_Shape& shape) {
+    Entity e;
+    e.cls = TK_CLASS_body;
+    e.shape = shape;
+    int tag = new_tag(std::move(e));
+    find(tag)->body = tag;
+    build_topology(tag, shape, nullptr);
+    return tag;
+}
+
+void rebuild_body(int body_tag, const TopoDS_Shape& shape) {
+    Entity* b = find(body_tag);
+    build_topology(body_tag, shape, b->topology);
+}
+
+void delete_body(int body_tag) {
+    Entity* b = find(body_tag);
+    if (!b) return;
+    std::shared_ptr<BodyTopology> t = b->topology;
+    std::vector<int> geometry;
+    for (auto& [tag, e] : session().table)
+        if (e.owner_body == body_tag) geometry.push_back(tag);
+    for (int g : geometry) erase(g);
+    if (t) {
+        for (int x : t->face_tags) erase(x);
+        for (int x : t->edge_tags) erase(x);
+        for (int x : t->vertex_tags) erase(x);
+        for (int x : t->loop_tags) erase(x);
+        for (int x : t->fin_tags) erase(x);
+    }
+    erase(body_tag);
+}
+
+static int tag_in(const TopTools_IndexedMapOfShape& map, const std::vector<int>& tags, const TopoDS_Shape& s) {
+    int i = map.FindIndex(s);
+    return i > 0 ? tags[i - 1] : 0;
+}
+
+int tag_of_face(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->faces, body.topology->face_tags, s); }
+int tag_of_edge(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->edges, body.topology->edge_tags, s); }
+int tag_of_vertex(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->vertices, body.topology->vertex_tags, s); }
+
+}  // namespace tk
+
+using namespace tk;
+
+TK_ERROR_t TK_ENTITY_is(TK_ENTITY_t entity, TK_LOGICAL_t* is_entity) {
+    if (!is_entity) return TK_ERROR_null_argument;
+    *is_entity = find(entity) != nullptr;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_ENTITY_ask_class(TK_ENTITY_t entity, TK_CLASS_t* class_) {
+    if (!class_) return TK_ERROR_null_argument;
+    TK_ERROR_t err;
+    Entity* e = get(entity, err);
+    *class_ = e ? e->cls : TK_CLASS_null;
+    return err;
+}
+
+TK_ERROR_t TK_ENTITY_delete(int n_entities, const TK_ENTITY_t* entities) {
+    if (n_entities < 0) return TK_ERROR_bad_value;
+    if (n_entities > 0 && !entities) return TK_ERROR_null_argument;
+    // Check everything first: either all go or none.
+    for (int i = 0; i < n_entities; ++i) {
+        TK_ERROR_t err;
+        Entity* e = get(entities[i], err);
+        if (!e) return err;
+        if (is_topology_class(e->cls) && e->cls != TK_CLASS_body) return TK_ERROR_wrong_class;
+        if (e->owner_body != 0) return TK_ERROR_attached_geometry;
+        for (int j = 0; j < i; ++j)
+            if (entities[j] == entities[i]) return TK_ERROR_bad_value;
+    }
+    for (int i = 0; i < n_entities; ++i) {
+        Entity* e = find(entities[i]);
+        if (e->cls == TK_CLASS_body)
+            delete_body(entities[i]);
+        else
+            erase(entities[i]);
+    }
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_ENTITY_copy(TK_ENTITY_t entity, TK_ENTITY_t* copy) {
+    if (!copy) return TK_ERROR_null_argument;
+    *copy = 0;
+    TK_ERROR_t err;
+    Entity* e = get(entity, err);
+    if (!e) return err;
+    TK_GUARD_BEGIN
+    if (e->cls == TK_CLASS_body) {
+        BRepBuilderAPI_Copy cp(e->shape);
+        *copy = add_body(cp.Shape());
+        return TK_ERROR_no_errors;
+    }
+    if (is_topology_class(e->cls)) return TK_ERROR_wrong_class;
+    Entity c;
+    c.cls = e->cls;
+    c.point = e->point;
+    c.bounded = e->bounded;
+    c.t0 = e->t0;
+    c.t1 = e->t1;
+    if (!e->curve.IsNull()) c.curve = Handle(Geom_Curve)::DownCast(e->curve->Copy());
+    if (!e->surface.IsNull()) c.surface = Handle(Geom_Surface)::DownCast(e->surface->Copy());
+    *copy = new_tag(std::move(c));
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_MEMORY_free(void* memory) {
+    SM_free(memory);
+    return TK_ERROR_no_errors;
+}
+
+int TK_SESSION_ask_entity_count() { return live_count(); }
+
+TK_ERROR_t TK_VECTOR_perpendicular(const TK_VECTOR_s* v1, const TK_VECTOR_s* v2, TK_VECTOR_s* perpendicular) {
+    if (!v1 || !perpendicular) return TK_ERROR_null_argument;
+    *perpendicular = TK_VECTOR_s{{0, 0, 0}};
+    if (!finite(*v1) || (v2 && !finite(*v2))) return TK_ERROR_bad_value;
+    gp_Vec a = vec(*v1);
+    if (a.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    a.Normalize();
+    if (v2) {
+        gp_Vec c = a.Crossed(vec(*v2));
+        if (c.Magnitude() > 1e-9 * std::max(1.0, vec(*v2).Magnitude())) {
+            *perpendicular = tkv(c.Normalized());
+            return TK_ERROR_no_errors;
+        }
+    }
+    // Cross with the coordinate axis least aligned with v1: deterministic and
+    // well conditioned.
+    double ax = std::fabs(a.X()), ay = std::fabs(a.Y()), az = std::fabs(a.Z());
+    gp_Vec e = (ax <= ay && ax <= az) ? gp_Vec(1, 0, 0) : (ay <= az ? gp_Vec(0, 1, 0) : gp_Vec(0, 0, 1));
+    *perpendicular = tkv(a.Crossed(e).Normalized());
+    return TK_ERROR_no_errors;
+}

@@ -1,0 +1,141 @@
+// Kernel session internals: the entity table that maps tags to OpenCASCADE
+// objects, the topology records of bodies, and helpers shared by the sources.
+#pragma once
+
+#include "tvkernel/tvkernel.h"
+
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace tk {
+
+// Topology of one body: its sub-shapes in indexed maps (index i of a map has
+// the tag tags[i - 1]); loops and fins are recorded per face.
+struct BodyTopology {
+    TopoDS_Shape shape;
+    TopTools_IndexedMapOfShape faces, edges, vertices;
+    std::vector<int> face_tags, edge_tags, vertex_tags;
+    std::vector<int> loop_tags, fin_tags;  // every loop and fin of the body
+};
+
+struct Entity {
+    TK_CLASS_t cls = TK_CLASS_null;
+    // geometry
+    Handle(Geom_Curve) curve;
+    Handle(Geom_Surface) surface;
+    gp_Pnt point;
+    bool bounded = false;       // a curve limited to [t0, t1]
+    double t0 = 0.0, t1 = 0.0;
+    int owner_body = 0;         // geometry that belongs to a body's topology
+    // topology
+    TopoDS_Shape shape;         // the face, edge, vertex or loop (wire) as in the body
+    int body = 0;               // owning body (the body itself for bodies)
+    std::shared_ptr<BodyTopology> topology;  // bodies only
+    int face = 0;               // loops and fins: their face
+    int loop = 0;               // fins: their loop
+    int edge = 0;               // fins: their edge
+    int loop_type = 0;
+    bool positive = true;       // fins: along the edge's curve
+    std::vector<int> children;  // face: loops; loop: fins; edge: fins
+    int geometry = 0;           // face: surface tag, edge: curve tag, vertex: point tag (cached)
+};
+
+// --- the session table -------------------------------------------------------
+int new_tag(Entity entity);
+Entity* find(int tag);                      // null when not live
+void erase(int tag);
+int live_count();
+
+// Looks up a live entity and checks its class group; sets err otherwise.
+Entity* get(int tag, TK_ERROR_t& err);
+Entity* get_curve(int tag, TK_ERROR_t& err);
+Entity* get_surface(int tag, TK_ERROR_t& err);
+Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err);
+
+bool is_curve_class(TK_CLASS_t c);
+bool is_surface_class(TK_CLASS_t c);
+bool is_topology_class(TK_CLASS_t c);
+TK_CLASS_t curve_class(const Handle(Geom_Curve)& c);
+TK_CLASS_t surface_class(const Handle(Geom_Surface)& s);
+
+// Geometry entities, new and free-standing.
+int add_curve(const Handle(Geom_Curve)& c);
+int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1);
+int add_surface(const Handle(Geom_Surface)& s);
+
+// --- bodies -------------------------------------------------------------------
+int add_body(const TopoDS_Shape& shape);
+// Rebuilds a body's topology after its shape changed; sub-shapes that stay the
+// same keep their tags, the others are deleted.
+void rebuild_body(int body_tag, const TopoDS_Shape& shape);
+void delete_body(int body_tag);
+int tag_of_face(const Entity& body, const TopoDS_Shape& face);
+int tag_of_edge(const Entity& body, const TopoDS_Shape& edge);
+int tag_of_vertex(const Entity& body, const TopoDS_Shape& vertex);
+
+// --- conversions and checks -----------------------------------------------------
+inline bool finite(double v) { return std::isfinite(v); }
+bool finite(const TK_VECTOR_s& v);
+inline gp_Pnt pnt(const TK_VECTOR_s& v) { return gp_Pnt(v.coord[0], v.coord[1], v.coord[2]); }
+inline gp_Vec vec(const TK_VECTOR_s& v) { return gp_Vec(v.coord[0], v.coord[1], v.coord[2]); }
+inline TK_VECTOR_s tkv(const gp_XYZ& p) { return TK_VECTOR_s{{p.X(), p.Y(), p.Z()}}; }
+inline TK_VECTOR_s tkv(const gp_Pnt& p) { return tkv(p.XYZ()); }
+inline TK_VECTOR_s tkv(const gp_Vec& p) { return tkv(p.XYZ()); }
+// A frame from a basis set; the reference direction is made perpendicular to
+// the axis. Fails on non-finite values, a zero axis or a reference along it.
+TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax);
+TK_AXIS2_sf_s basis_of(const gp_Ax2& ax);
+
+// The curve's parameter interval, infinite ends cut at TK_SIZE_BOX.
+void curve_interval(const Entity& e, double& t0, double& t1);
+void surface_uvbox(const Handle(Geom_Surface)& s, double& u0, double& u1, double& v0, double& v1);
+// A TopoDS shape for a geometry entity (vertex, edge over its interval, face
+// over its uv box); null when the entity is no geometry.
+TopoDS_Shape shape_of_geometry(const Entity& e);
+// The shape of a geometry or topology entity.
+TopoDS_Shape shape_of(const Entity& e);
+
+// Kernel arrays: allocated from the host's memory manager, released with TK_MEMORY_free.
+void* tk_alloc(std::size_t bytes);
+template <class T>
+T* alloc_array(std::size_t n) {
+    return static_cast<T*>(tk_alloc(n == 0 ? 1 : n * sizeof(T)));
+}
+
+template <class T>
+T* copy_array(const std::vector<T>& v) {
+    T* a = static_cast<T*>(tk_alloc(v.empty() ? 1 : v.size() * sizeof(T)));
+    for (std::size_t i = 0; i < v.size(); ++i) a[i] = v[i];
+    return a;
+}
+// Hands out a tag list as a kernel array.
+TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out);
+
+}  // namespace tk
+
+// Runs a kernel call body, turning OpenCASCADE failures and memory exhaustion
+// into error codes: no exception crosses the interface.
+#define TK_GUARD_BEGIN try {
+#define TK_GUARD_END                                  \
+    }                                                 \
+    catch (const Standard_Failure&) {                 \
+        return TK_ERROR_failed;                       \
+    }                                                 \
+    catch (const std::bad_alloc&) {                   \
+        return TK_ERROR_failed;                       \
+    }                                                 \
+    catch (const std::exception&) {                   \
+        return TK_ERROR_failed;                       \
+    }

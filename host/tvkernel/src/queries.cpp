@@ -1,0 +1,604 @@
+// Kernel queries between entities: minimum distances (global and local),
+// intersections of surfaces with curves and surfaces, face/face sections, and
+// imprinting a plane onto a body.
+#include "internal.h"
+
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomLib.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <ShapeAnalysis_Curve.hxx>
+#include <ShapeAnalysis_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+
+using namespace tk;
+
+namespace {
+
+TK_ERROR_t check_options(const TK_range_o_s* o) {
+    if (o && o->o_t_version != 2) return TK_ERROR_bad_version;
+    if (o && o->bound_1 == TK_range_bound_distance && !(std::isfinite(o->distance_bound) && o->distance_bound >= 0)) return TK_ERROR_bad_value;
+    return TK_ERROR_no_errors;
+}
+
+// Whether a distance is within the options' bound.
+bool within_bound(const TK_range_o_s* o, double d) {
+    return !(o && o->bound_1 == TK_range_bound_distance && d > o->distance_bound);
+}
+
+// Fills one end of a range: the entity, the position and its parameters there.
+void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
+    end = TK_range_end_s{};
+    end.entity = tag;
+    end.vector = tkv(q);
+    if (is_curve_class(e.cls)) {
+        double t0, t1, t;
+        curve_interval(e, t0, t1);
+        gp_Pnt proj;
+        ShapeAnalysis_Curve().Project(e.curve, q, 1e-9, proj, t, t0, t1, Standard_False);
+        end.parameters[0] = t;
+        end.n_parameters = 1;
+    } else if (is_surface_class(e.cls) || e.cls == TK_CLASS_face) {
+        Handle(Geom_Surface) s = e.cls == TK_CLASS_face ? BRep_Tool::Surface(TopoDS::Face(e.shape)) : e.surface;
+        gp_Pnt2d uv = ShapeAnalysis_Surface(s).ValueOfUV(q, 1e-10);
+        end.parameters[0] = uv.X();
+        end.parameters[1] = uv.Y();
+        end.n_parameters = 2;
+    } else if (e.cls == TK_CLASS_edge) {
+        double f, l;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.shape), f, l);
+        if (!c.IsNull()) {
+            double t;
+            gp_Pnt proj;
+            ShapeAnalysis_Curve().Project(c, q, 1e-9, proj, t, f, l, Standard_False);
+            end.parameters[0] = t;
+            end.n_parameters = 1;
+        }
+    }
+}
+
+// The nearest point of an entity to a position.
+bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
+    if (e.cls == TK_CLASS_point) {
+        q = e.point;
+        return true;
+    }
+    if (is_curve_class(e.cls)) {
+        double t0, t1, t;
+        curve_interval(e, t0, t1);
+        ShapeAnalysis_Curve().Project(e.curve, p, 1e-9, q, t, t0, t1, Standard_False);
+        return true;
+    }
+    if (is_surface_class(e.cls)) {
+        gp_Pnt2d uv = ShapeAnalysis_Surface(e.surface).ValueOfUV(p, 1e-10);
+        q = e.surface->Value(uv.X(), uv.Y());
+        return true;
+    }
+    TopoDS_Shape s = shape_of(e);
+    if (s.IsNull()) return false;
+    BRepExtrema_DistShapeShape d(s, BRepBuilderAPI_MakeVertex(p).Vertex());
+    if (!d.IsDone() || d.NbSolution() < 1) return false;
+    q = d.PointOnShape1(1);
+    return true;
+}
+
+TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+    if (!vector || !result || !range) return TK_ERROR_null_argument;
+    *result = TK_range_not_found;
+    *range = TK_range_1_r_s{};
+    if (TK_ERROR_t err = check_options(options)) return err;
+    if (!finite(*vector)) return TK_ERROR_bad_value;
+    TK_ERROR_t err;
+    Entity* e = get(tag, err);
+    if (!e) return err;
+    if (topol != is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    TK_GUARD_BEGIN
+    gp_Pnt p = pnt(*vector), q;
+    if (!nearest_point(*e, p, q)) return TK_ERROR_failed;
+    const double d = p.Distance(q);
+    if (!within_bound(options, d)) return TK_ERROR_no_errors;
+    range->distance = d;
+    fill_end(tag, *e, q, range->end);
+    *result = TK_range_found;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+    if (!result || !range) return TK_ERROR_null_argument;
+    *result = TK_range_not_found;
+    *range = TK_range_2_r_s{};
+    if (TK_ERROR_t err = check_options(options)) return err;
+    TK_ERROR_t err;
+    Entity* a = get(tag1, err);
+    if (!a) return err;
+    Entity* b = get(tag2, err);
+    if (!b) return err;
+    if (first_topol != is_topology_class(a->cls) || is_topology_class(b->cls)) return TK_ERROR_wrong_class;
+    if (a->cls == TK_CLASS_loop || a->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    TK_GUARD_BEGIN
+    gp_Pnt qa, qb;
+    if (b->cls == TK_CLASS_point) {
+        if (!nearest_point(*a, b->point, qa)) return TK_ERROR_failed;
+        qb = b->point;
+    } else if (a->cls == TK_CLASS_point) {
+        if (!nearest_point(*b, a->point, qb)) return TK_ERROR_failed;
+        qa = a->point;
+    } else {
+        TopoDS_Shape sa = shape_of(*a), sb = shape_of(*b);
+        if (sa.IsNull() || sb.IsNull()) return TK_ERROR_failed;
+        BRepExtrema_DistShapeShape d(sa, sb);
+        if (!d.IsDone() || d.NbSolution() < 1) return TK_ERROR_failed;
+        qa = d.PointOnShape1(1);
+        qb = d.PointOnShape2(1);
+    }
+    const double dist = qa.Distance(qb);
+    if (!within_bound(options, dist)) return TK_ERROR_no_errors;
+    range->distance = dist;
+    fill_end(tag1, *a, qa, range->end[0]);
+    fill_end(tag2, *b, qb, range->end[1]);
+    *result = TK_range_found;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+// Local minima of the distance from a position to a curve over its interval.
+std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
+    double t0, t1;
+    curve_interval(c, t0, t1);
+    std::vector<double> cand = {t0, t1};
+    GeomAPI_ProjectPointOnCurve proj(p, c.curve, t0, t1);
+    for (int i = 1; i <= proj.NbPoints(); ++i) cand.push_back(proj.Parameter(i));
+    const bool periodic = !c.bounded && c.curve->IsPeriodic();
+    const double h = 1e-6 * (t1 - t0);
+    auto dist = [&](double t) { return p.Distance(c.curve->Value(t)); };
+    std::vector<double> out;
+    for (double t : cand) {
+        const double d = dist(t);
+        bool minimum = true;
+        for (double s : {t - h, t + h}) {
+            if (!periodic && (s < t0 || s > t1)) continue;
+            if (dist(s) < d - 1e-12) minimum = false;
+        }
+        if (!minimum) continue;
+        bool dup = false;
+        for (double u : out)
+            if (std::fabs(u - t) <= 10 * h || (periodic && std::fabs(std::fabs(u - t) - (t1 - t0)) <= 10 * h)) dup = true;
+        if (!dup) out.push_back(t);
+    }
+    std::sort(out.begin(), out.end(), [&](double x, double y) { return dist(x) < dist(y); });
+    return out;
+}
+
+}  // namespace
+
+TK_ERROR_t TK_GEOM_range_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+    return range_vector(geom, false, vector, options, result, range);
+}
+
+TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+    return range_vector(topol, true, vector, options, result, range);
+}
+
+TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+    if (!result || !range || !vector) return TK_ERROR_null_argument;
+    *result = TK_range_not_found;
+    *range = TK_range_1_r_s{};
+    if (n_topols < 0 || (n_topols > 0 && !topols)) return TK_ERROR_bad_value;
+    for (int i = 0; i < n_topols; ++i) {
+        int r;
+        TK_range_1_r_s one;
+        if (TK_ERROR_t err = range_vector(topols[i], true, vector, options, &r, &one)) return err;
+        if (r == TK_range_found && (*result != TK_range_found || one.distance < range->distance)) {
+            *result = TK_range_found;
+            *range = one;
+        }
+    }
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+    return range_pair(geom_1, geom_2, false, options, result, range);
+}
+
+TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+    return range_pair(topol, geom, true, options, result, range);
+}
+
+TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges) {
+    if (!vector || !n_ranges || !ranges) return TK_ERROR_null_argument;
+    *n_ranges = 0;
+    *ranges = nullptr;
+    if (TK_ERROR_t err = check_options(options)) return err;
+    if (!finite(*vector)) return TK_ERROR_bad_value;
+    TK_ERROR_t err;
+    Entity* e = get(geom, err);
+    if (!e) return err;
+    if (is_topology_class(e->cls)) return TK_ERROR_wrong_class;
+    TK_GUARD_BEGIN
+    const gp_Pnt p = pnt(*vector);
+    std::vector<TK_range_1_r_s> out;
+    auto add = [&](const gp_Pnt& q) {
+        TK_range_1_r_s r{};
+        r.distance = p.Distance(q);
+        if (!within_bound(options, r.distance)) return;
+        fill_end(geom, *e, q, r.end);
+        out.push_back(r);
+    };
+    if (is_curve_class(e->cls)) {
+        for (double t : curve_local_minima(*e, p)) {
+            add(e->curve->Value(t));
+            out.back().end.parameters[0] = t;
+        }
+    } else {
+        gp_Pnt q;
+        if (!nearest_point(*e, p, q)) return TK_ERROR_failed;
+        add(q);
+    }
+    *n_ranges = static_cast<int>(out.size());
+    *ranges = copy_array(out);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges, TK_range_2_r_s** ranges) {
+    if (!n_ranges || !ranges) return TK_ERROR_null_argument;
+    *n_ranges = 0;
+    *ranges = nullptr;
+    if (TK_ERROR_t err = check_options(options)) return err;
+    TK_ERROR_t err;
+    Entity* a = get(geom_1, err);
+    if (!a) return err;
+    Entity* b = get(geom_2, err);
+    if (!b) return err;
+    if (is_topology_class(a->cls) || is_topology_class(b->cls)) return TK_ERROR_wrong_class;
+    TK_GUARD_BEGIN
+    std::vector<TK_range_2_r_s> out;
+    auto add = [&](const gp_Pnt& qa, const gp_Pnt& qb) {
+        TK_range_2_r_s r{};
+        r.distance = qa.Distance(qb);
+        if (!within_bound(options, r.distance)) return;
+        fill_end(geom_1, *a, qa, r.end[0]);
+        fill_end(geom_2, *b, qb, r.end[1]);
+        out.push_back(r);
+    };
+    if (a->cls == TK_CLASS_point || b->cls == TK_CLASS_point) {
+        const bool a_point = a->cls == TK_CLASS_point;
+        Entity* other = a_point ? b : a;
+        const gp_Pnt p = a_point ? a->point : b->point;
+        if (is_curve_class(other->cls)) {
+            for (double t : curve_local_minima(*other, p)) {
+                gp_Pnt q = other->curve->Value(t);
+                a_point ? add(p, q) : add(q, p);
+                out.back().end[a_point ? 1 : 0].parameters[0] = t;
+            }
+        } else {
+            gp_Pnt q;
+            if (!nearest_point(*other, p, q)) return TK_ERROR_failed;
+            a_point ? add(p, q) : add(q, p);
+        }
+    } else if (is_curve_class(a->cls) && is_curve_class(b->cls)) {
+        double a0, a1, b0, b1;
+        curve_interval(*a, a0, a1);
+        curve_interval(*b, b0, b1);
+        std::vector<std::pair<double, double>> cand;
+        GeomAPI_ExtremaCurveCurve ex(a->curve, b->curve, a0, a1, b0, b1);
+        const bool parallel = ex.Extrema().IsParallel();
+        if (!parallel)
+            for (int i = 1; i <= ex.NbExtrema(); ++i) {
+                double s, t;
+                ex.Parameters(i, s, t);
+                cand.emplace_back(s, t);
+            }
+        // Minima at the ends: an end of one curve against the other.
+        for (double s : {a0, a1}) {
+            gp_Pnt q;
+            double t;
+            ShapeAnalysis_Curve().Project(b->curve, a->curve->Value(s), 1e-9, q, t, b0, b1, Standard_False);
+            cand.emplace_back(s, t);
+        }
+        for (double t : {b0, b1}) {
+            gp_Pnt q;
+            double s;
+            ShapeAnalysis_Curve().Project(a->curve, b->curve->Value(t), 1e-9, q, s, a0, a1, Standard_False);
+            cand.emplace_back(s, t);
+        }
+        const double ha = 1e-6 * (a1 - a0), hb = 1e-6 * (b1 - b0);
+        auto dist = [&](double s, double t) { return a->curve->Value(s).Distance(b->curve->Value(t)); };
+        auto clamp_ok = [&](const Entity& e, double v, double lo, double hi) { return (!e.bounded && e.curve->IsPeriodic()) || (v >= lo && v <= hi); };
+        std::vector<std::pair<double, double>> kept;
+        for (auto [s, t] : cand) {
+            const double d = dist(s, t);
+            bool minimum = true;
+            for (int i = -1; i <= 1 && minimum; ++i)
+                for (int j = -1; j <= 1 && minimum; ++j) {
+                    double ss = s + i * ha, tt = t + j * hb;
+                    if (!clamp_ok(*a, ss, a0, a1) || !clamp_ok(*b, tt, b0, b1)) continue;
+                    if (dist(ss, tt) < d - 1e-12) minimum = false;
+                }
+            if (!minimum) continue;
+            bool dup = false;
+            for (auto [u, w] : kept)
+                if (std::fabs(u - s) <= 10 * ha && std::fabs(w - t) <= 10 * hb) dup = true;
+            if (!dup) kept.emplace_back(s, t);
+        }
+        if (parallel || kept.empty()) {
+            TK_range_2_r_s g;
+            int r;
+            if (TK_ERROR_t e2 = range_pair(geom_1, geom_2, false, options, &r, &g)) return e2;
+            if (r == TK_range_found) out.push_back(g);
+        }
+        std::sort(kept.begin(), kept.end(), [&](auto x, auto y) { return dist(x.first, x.second) < dist(y.first, y.second); });
+        for (auto [s, t] : kept) {
+            add(a->curve->Value(s), b->curve->Value(t));
+            if (!out.empty() && out.back().end[0].n_parameters == 1) {
+                out.back().end[0].parameters[0] = s;
+                out.back().end[1].parameters[0] = t;
+            }
+        }
+    } else {
+        TK_range_2_r_s g;
+        int r;
+        if (TK_ERROR_t e2 = range_pair(geom_1, geom_2, false, options, &r, &g)) return e2;
+        if (r == TK_range_found) out.push_back(g);
+    }
+    *n_ranges = static_cast<int>(out.size());
+    *ranges = copy_array(out);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+// --- intersections ------------------------------------------------------------------
+
+namespace {
+
+bool in_box(const TK_BOX_s& b, const gp_Pnt& p, double tol) {
+    return p.X() >= b.coord[0] - tol && p.X() <= b.coord[3] + tol && p.Y() >= b.coord[1] - tol && p.Y() <= b.coord[4] + tol &&
+           p.Z() >= b.coord[2] - tol && p.Z() <= b.coord[5] + tol;
+}
+
+bool valid_box(const TK_BOX_s& b) {
+    for (double v : b.coord)
+        if (!std::isfinite(v)) return false;
+    return b.coord[0] <= b.coord[3] && b.coord[1] <= b.coord[4] && b.coord[2] <= b.coord[5];
+}
+
+// The parameter interval of a line inside a box (slab clipping); false when it misses.
+bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
+    t0 = -TK_SIZE_BOX;
+    t1 = TK_SIZE_BOX;
+    const double o[3] = {l.Location().X(), l.Location().Y(), l.Location().Z()};
+    const double d[3] = {l.Direction().X(), l.Direction().Y(), l.Direction().Z()};
+    for (int k = 0; k < 3; ++k) {
+        const double lo = b.coord[k], hi = b.coord[k + 3];
+        if (std::fabs(d[k]) < 1e-15) {
+            if (o[k] < lo || o[k] > hi) return false;
+            continue;
+        }
+        double a = (lo - o[k]) / d[k], c = (hi - o[k]) / d[k];
+        if (a > c) std::swap(a, c);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, c);
+    }
+    return t1 > t0;
+}
+
+}  // namespace
+
+TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options, int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts, int** types) {
+    if (!n_intersections) return TK_ERROR_null_argument;
+    *n_intersections = 0;
+    if (vectors) *vectors = nullptr;
+    if (uvs) *uvs = nullptr;
+    if (ts) *ts = nullptr;
+    if (types) *types = nullptr;
+    TK_ERROR_t err;
+    Entity* s = get_surface(surface, err);
+    if (!s) return err;
+    Entity* c = get_curve(curve, err);
+    if (!c) return err;
+    double t0, t1;
+    curve_interval(*c, t0, t1);
+    if (options) {
+        if (options->o_t_version != 1) return TK_ERROR_bad_version;
+        if (options->have_interval) {
+            t0 = options->interval.value[0];
+            t1 = options->interval.value[1];
+            if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0) return TK_ERROR_bad_value;
+        }
+        if (options->have_box && !valid_box(options->box)) return TK_ERROR_bad_value;
+    }
+    TK_GUARD_BEGIN
+    const bool periodic = !c->bounded && c->curve->IsPeriodic();
+    const double period = periodic ? c->curve->Period() : 0.0;
+    const double margin = 1e-9 * std::max(1.0, t1 - t0);
+    GeomAPI_IntCS inter(c->curve, s->surface);
+    if (!inter.IsDone()) return TK_ERROR_failed;
+    struct Hit {
+        double t;
+        TK_VECTOR_s p;
+        TK_UV_s uv;
+        int type;
+    };
+    std::vector<Hit> hits;
+    for (int i = 1; i <= inter.NbPoints(); ++i) {
+        double u, v, w;
+        inter.Parameters(i, u, v, w);
+        // A periodic curve reports its parameter in any period: bring it into the interval.
+        if (periodic) {
+            while (w < t0 - margin) w += period;
+            while (w > t1 + margin && w - period >= t0 - margin) w -= period;
+        }
+        if (w < t0 - margin || w > t1 + margin) continue;
+        gp_Pnt p = inter.Point(i);
+        if (options && options->have_box && !in_box(options->box, p, 1e-9)) continue;
+        gp_Pnt cp;
+        gp_Vec tangent;
+        c->curve->D1(w, cp, tangent);
+        gp_Dir n;
+        int type = TK_intersect_simple;
+        if (GeomLib::NormEstim(s->surface, gp_Pnt2d(u, v), 1e-9, n) <= 1 && tangent.Magnitude() > 0 &&
+            std::fabs(tangent.Normalized().Dot(gp_Vec(n))) < 1e-7)
+            type = TK_intersect_tangent;
+        hits.push_back(Hit{w, tkv(p), TK_UV_s{{u, v}}, type});
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.t < y.t; });
+    *n_intersections = static_cast<int>(hits.size());
+    std::vector<TK_VECTOR_s> pv;
+    std::vector<TK_UV_s> uvv;
+    std::vector<double> tv;
+    std::vector<int> kv;
+    for (const Hit& h : hits) {
+        pv.push_back(h.p);
+        uvv.push_back(h.uv);
+        tv.push_back(h.t);
+        kv.push_back(h.type);
+    }
+    if (vectors) *vectors = copy_array(pv);
+    if (uvs) *uvs = copy_array(uvv);
+    if (ts) *ts = copy_array(tv);
+    if (types) *types = copy_array(kv);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors, int* n_curves, TK_ENTITY_t** curves) {
+    if (!n_curves || !curves) return TK_ERROR_null_argument;
+    *n_curves = 0;
+    *curves = nullptr;
+    if (n_vectors) *n_vectors = 0;
+    if (vectors) *vectors = nullptr;
+    TK_ERROR_t err;
+    Entity* a = get_surface(surface_1, err);
+    if (!a) return err;
+    Entity* b = get_surface(surface_2, err);
+    if (!b) return err;
+    if (options) {
+        if (options->o_t_version != 1) return TK_ERROR_bad_version;
+        if (options->have_box && !valid_box(options->box)) return TK_ERROR_bad_value;
+    }
+    TK_BOX_s world{{-TK_SIZE_BOX, -TK_SIZE_BOX, -TK_SIZE_BOX, TK_SIZE_BOX, TK_SIZE_BOX, TK_SIZE_BOX}};
+    const bool boxed = options && options->have_box;
+    const TK_BOX_s& box = boxed ? options->box : world;
+    TK_GUARD_BEGIN
+    GeomAPI_IntSS inter(a->surface, b->surface, 1e-7);
+    if (!inter.IsDone()) return TK_ERROR_failed;
+    std::vector<int> out;
+    for (int i = 1; i <= inter.NbLines(); ++i) {
+        Handle(Geom_Curve) c = inter.Line(i);
+        Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+        if (!line.IsNull()) {
+            // Unbounded lines are cut to the box (or the modelling space).
+            double t0, t1;
+            if (!clip_line(line->Lin(), box, t0, t1)) continue;
+            out.push_back(add_bounded_curve(line, t0, t1));
+            continue;
+        }
+        if (boxed) {
+            // Keep a bounded curve when some of it lies in the box.
+            bool touches = false;
+            const double f = c->FirstParameter(), l = c->LastParameter();
+            for (int k = 0; k <= 64 && !touches; ++k) touches = in_box(box, c->Value(f + (l - f) * k / 64.0), 1e-9);
+            if (!touches) continue;
+        }
+        out.push_back(add_curve(c));
+    }
+    *n_curves = static_cast<int>(out.size());
+    *curves = copy_array(out);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals) {
+    if (!n_curves || !curves) return TK_ERROR_null_argument;
+    *n_curves = 0;
+    *curves = nullptr;
+    if (intervals) *intervals = nullptr;
+    TK_ERROR_t err;
+    Entity* a = get_class(face_1, TK_CLASS_face, err);
+    if (!a) return err;
+    Entity* b = get_class(face_2, TK_CLASS_face, err);
+    if (!b) return err;
+    TK_GUARD_BEGIN
+    BRepAlgoAPI_Section sec(a->shape, b->shape, Standard_False);
+    sec.Approximation(Standard_True);
+    sec.Build();
+    if (!sec.IsDone()) return TK_ERROR_failed;
+    std::vector<int> out;
+    std::vector<TK_INTERVAL_s> iv;
+    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
+        double f, l;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(ex.Current()), f, l);
+        if (c.IsNull()) continue;
+        while (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+        out.push_back(add_bounded_curve(Handle(Geom_Curve)::DownCast(c->Copy()), f, l));
+        iv.push_back(TK_INTERVAL_s{{f, l}});
+    }
+    *n_curves = static_cast<int>(out.size());
+    *curves = copy_array(out);
+    if (intervals) *intervals = copy_array(iv);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+// --- imprinting -----------------------------------------------------------------------
+
+TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new_edges, TK_ENTITY_t** new_edges) {
+    if (!n_new_edges) return TK_ERROR_null_argument;
+    *n_new_edges = 0;
+    if (new_edges) *new_edges = nullptr;
+    TK_ERROR_t err;
+    Entity* b = get_class(body, TK_CLASS_body, err);
+    if (!b) return err;
+    Entity* p = get_class(plane, TK_CLASS_plane, err);
+    if (!p) return err;
+    TK_GUARD_BEGIN
+    const gp_Pln pln = Handle(Geom_Plane)::DownCast(p->surface)->Pln();
+    BRepAlgoAPI_Section sec(b->shape, pln, Standard_False);
+    sec.ComputePCurveOn1(Standard_True);
+    sec.Approximation(Standard_True);
+    sec.Build();
+    if (!sec.IsDone()) return TK_ERROR_failed;
+    TopTools_ListOfShape tools;
+    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) tools.Append(ex.Current());
+    if (tools.IsEmpty()) return give_tags({}, n_new_edges, new_edges);
+    // The section edges lie on the body's faces: splitting by them imprints them.
+    TopTools_ListOfShape args;
+    args.Append(b->shape);
+    BRepAlgoAPI_Splitter split;
+    split.SetArguments(args);
+    split.SetTools(tools);
+    split.Build();
+    if (!split.IsDone() || split.HasErrors()) return TK_ERROR_failed;
+    TopoDS_Shape result = split.Shape();
+    TopTools_IndexedMapOfShape old_edges = b->topology->edges;
+    rebuild_body(body, result);
+    b = find(body);
+    std::vector<int> made;
+    for (int i = 1; i <= b->topology->edges.Extent(); ++i) {
+        const TopoDS_Edge e = TopoDS::Edge(b->topology->edges(i));
+        if (old_edges.Contains(e)) continue;
+        double f, l;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) continue;
+        bool on_plane = true;
+        for (int k = 0; k <= 4 && on_plane; ++k) on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < 1e-6;
+        if (on_plane) made.push_back(b->topology->edge_tags[i - 1]);
+    }
+    return give_tags(made, n_new_edges, new_edges);
+    TK_GUARD_END
+}

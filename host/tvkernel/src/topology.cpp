@@ -1,0 +1,703 @@
+// Kernel topology: primitive, lofted and sheet bodies; the queries that walk
+// bodies, faces, loops, fins, edges and vertices; boxes, uv boxes, point
+// containment and extreme points of faces.
+#include "internal.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom2dAPI_ProjectPointOnCurve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <ShapeAnalysis_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_ListIteratorOfListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+
+using namespace tk;
+
+namespace {
+
+// The body entity owning a topology entity.
+Entity* body_of(const Entity& e) { return find(e.body); }
+
+TK_ERROR_t get_topol(int tag, TK_CLASS_t cls, Entity*& e) {
+    TK_ERROR_t err;
+    e = get_class(tag, cls, err);
+    return err;
+}
+
+// Geometry attached to a body: one entity per OpenCASCADE geometry handle.
+template <class H>
+int attached_geometry(int body_tag, const H& handle, bool is_curve) {
+    Entity e;
+    if constexpr (std::is_same_v<H, Handle(Geom_Curve)>) {
+        e.cls = curve_class(handle);
+        e.curve = handle;
+    } else {
+        e.cls = surface_class(handle);
+        e.surface = handle;
+    }
+    (void)is_curve;
+    e.owner_body = body_tag;
+    return new_tag(std::move(e));
+}
+
+// Faces that share one OpenCASCADE surface (same handle and location) share
+// one surface entity.
+int face_surface(Entity& face) {
+    if (face.geometry && find(face.geometry)) return face.geometry;
+    Entity* body = body_of(face);
+    TopLoc_Location loc;
+    Handle(Geom_Surface) raw = BRep_Tool::Surface(TopoDS::Face(face.shape), loc);
+    if (raw.IsNull()) return 0;
+    for (int t : body->topology->face_tags) {
+        Entity* other = find(t);
+        if (!other || other == &face || !other->geometry || !find(other->geometry)) continue;
+        TopLoc_Location oloc;
+        Handle(Geom_Surface) oraw = BRep_Tool::Surface(TopoDS::Face(other->shape), oloc);
+        if (oraw == raw && oloc.IsEqual(loc)) {
+            face.geometry = other->geometry;
+            return face.geometry;
+        }
+    }
+    Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(face.shape));
+    face.geometry = attached_geometry(face.body, s, false);
+    return face.geometry;
+}
+
+int edge_curve(Entity& edge, double& first, double& last) {
+    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(edge.shape), first, last);
+    if (c.IsNull()) return 0;  // a degenerate edge (a pole) has no curve
+    if (edge.geometry && find(edge.geometry)) return edge.geometry;
+    while (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    edge.geometry = attached_geometry(edge.body, c, true);
+    return edge.geometry;
+}
+
+std::vector<int> unique(const std::vector<int>& v) {
+    std::vector<int> out;
+    for (int x : v)
+        if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+    return out;
+}
+
+TK_ERROR_t make_body(const TopoDS_Shape& s, TK_ENTITY_t* body) {
+    if (s.IsNull()) return TK_ERROR_failed;
+    *body = add_body(s);
+    return TK_ERROR_no_errors;
+}
+
+}  // namespace
+
+// --- creation ---------------------------------------------------------------------------
+
+TK_ERROR_t TK_BODY_create_solid_block(double x, double y, double z, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
+    if (!basis_set || !body) return TK_ERROR_null_argument;
+    *body = 0;
+    gp_Ax2 ax;
+    if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return TK_ERROR_bad_value;
+    if (x <= TK_LINEAR_PRECISION || y <= TK_LINEAR_PRECISION || z <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    TK_GUARD_BEGIN
+    return make_body(BRepPrimAPI_MakeBox(ax, x, y, z).Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_create_solid_cyl(double radius, double height, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
+    if (!basis_set || !body) return TK_ERROR_null_argument;
+    *body = 0;
+    gp_Ax2 ax;
+    if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
+    if (!std::isfinite(radius) || !std::isfinite(height)) return TK_ERROR_bad_value;
+    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    TK_GUARD_BEGIN
+    return make_body(BRepPrimAPI_MakeCylinder(ax, radius, height).Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
+    if (!basis_set || !body) return TK_ERROR_null_argument;
+    *body = 0;
+    gp_Ax2 ax;
+    if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
+    if (!std::isfinite(radius) || !std::isfinite(height) || !std::isfinite(semi_angle)) return TK_ERROR_bad_value;
+    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (!(semi_angle > TK_ANGULAR_PRECISION && semi_angle < M_PI / 2 - TK_ANGULAR_PRECISION)) return TK_ERROR_bad_value;
+    // The top radius follows from the half angle; the cone may close to its apex.
+    const double top = radius - height * std::tan(semi_angle);
+    if (top < -TK_LINEAR_PRECISION) return TK_ERROR_bad_value;
+    TK_GUARD_BEGIN
+    return make_body(BRepPrimAPI_MakeCone(ax, radius, std::max(0.0, top), height).Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_create_solid_sphere(double radius, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
+    if (!basis_set || !body) return TK_ERROR_null_argument;
+    *body = 0;
+    gp_Ax2 ax;
+    if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
+    if (!std::isfinite(radius)) return TK_ERROR_bad_value;
+    if (radius <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    TK_GUARD_BEGIN
+    return make_body(BRepPrimAPI_MakeSphere(ax, radius).Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_ENTITY_t* body) {
+    if (!profiles || !body) return TK_ERROR_null_argument;
+    *body = 0;
+    if (n_profiles < 2) return TK_ERROR_bad_value;
+    TK_GUARD_BEGIN
+    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+    for (int i = 0; i < n_profiles; ++i) {
+        TK_ERROR_t err;
+        Entity* c = get_curve(profiles[i], err);
+        if (!c) return err;
+        double t0, t1;
+        curve_interval(*c, t0, t1);
+        if (c->curve->Value(t0).Distance(c->curve->Value(t1)) > 1e-6) return TK_ERROR_bad_value;  // not closed
+        BRepBuilderAPI_MakeEdge me(c->curve, t0, t1);
+        if (!me.IsDone()) return TK_ERROR_failed;
+        loft.AddWire(BRepBuilderAPI_MakeWire(me.Edge()).Wire());
+    }
+    loft.Build();
+    if (!loft.IsDone()) return TK_ERROR_failed;
+    return make_body(loft.Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENTITY_t* body) {
+    if (!body) return TK_ERROR_null_argument;
+    *body = 0;
+    TK_ERROR_t err;
+    Entity* e = get_surface(surface, err);
+    if (!e) return err;
+    const double* b = uvbox.param;
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(b[i])) return TK_ERROR_bad_value;
+    if (!(b[2] > b[0]) || !(b[3] > b[1])) return TK_ERROR_degenerate;
+    TK_GUARD_BEGIN
+    BRepBuilderAPI_MakeFace mf(Handle(Geom_Surface)::DownCast(e->surface->Copy()), b[0], b[2], b[1], b[3], 1e-7);
+    if (!mf.IsDone()) return TK_ERROR_failed;
+    TopoDS_Shell shell;
+    BRep_Builder builder;
+    builder.MakeShell(shell);
+    builder.Add(shell, mf.Face());
+    return make_body(shell, body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_ask_type(TK_ENTITY_t body, int* body_type) {
+    if (!body_type) return TK_ERROR_null_argument;
+    Entity* b;
+    if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
+    TopExp_Explorer solids(b->shape, TopAbs_SOLID);
+    if (solids.More())
+        *body_type = TK_BODY_type_solid;
+    else if (TopExp_Explorer(b->shape, TopAbs_FACE).More())
+        *body_type = TK_BODY_type_sheet;
+    else
+        *body_type = TK_BODY_type_wire;
+    return TK_ERROR_no_errors;
+}
+
+// --- walking the topology ------------------------------------------------------------
+
+TK_ERROR_t TK_BODY_ask_faces(TK_ENTITY_t body, int* n, TK_ENTITY_t** faces) {
+    if (n) *n = 0;
+    if (faces) *faces = nullptr;
+    Entity* b;
+    if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(b->topology->face_tags, n, faces);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_ask_edges(TK_ENTITY_t body, int* n, TK_ENTITY_t** edges) {
+    if (n) *n = 0;
+    if (edges) *edges = nullptr;
+    Entity* b;
+    if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(b->topology->edge_tags, n, edges);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_ask_vertices(TK_ENTITY_t body, int* n, TK_ENTITY_t** vertices) {
+    if (n) *n = 0;
+    if (vertices) *vertices = nullptr;
+    Entity* b;
+    if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(b->topology->vertex_tags, n, vertices);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_ask_body(TK_ENTITY_t face, TK_ENTITY_t* body) {
+    if (!body) return TK_ERROR_null_argument;
+    *body = 0;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    *body = f->body;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_FACE_ask_loops(TK_ENTITY_t face, int* n, TK_ENTITY_t** loops) {
+    if (n) *n = 0;
+    if (loops) *loops = nullptr;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(f->children, n, loops);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_ask_edges(TK_ENTITY_t face, int* n, TK_ENTITY_t** edges) {
+    if (n) *n = 0;
+    if (edges) *edges = nullptr;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    TK_GUARD_BEGIN
+    std::vector<int> all;
+    for (int loop : f->children)
+        for (int fin : find(loop)->children) all.push_back(find(fin)->edge);
+    return give_tags(unique(all), n, edges);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_ask_surf(TK_ENTITY_t face, TK_ENTITY_t* surface) {
+    if (!surface) return TK_ERROR_null_argument;
+    *surface = 0;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    TK_GUARD_BEGIN
+    *surface = face_surface(*f);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_ask_oriented_surf(TK_ENTITY_t face, TK_ENTITY_t* surface, TK_LOGICAL_t* orientation) {
+    if (!surface || !orientation) return TK_ERROR_null_argument;
+    *orientation = 0;
+    if (TK_ERROR_t err = TK_FACE_ask_surf(face, surface)) return err;
+    *orientation = find(face)->shape.Orientation() == TopAbs_REVERSED;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_LOOP_ask_face(TK_ENTITY_t loop, TK_ENTITY_t* face) {
+    if (!face) return TK_ERROR_null_argument;
+    *face = 0;
+    Entity* l;
+    if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
+    *face = l->face;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_LOOP_ask_type(TK_ENTITY_t loop, int* loop_type) {
+    if (!loop_type) return TK_ERROR_null_argument;
+    *loop_type = 0;
+    Entity* l;
+    if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
+    *loop_type = l->loop_type;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_LOOP_ask_fins(TK_ENTITY_t loop, int* n, TK_ENTITY_t** fins) {
+    if (n) *n = 0;
+    if (fins) *fins = nullptr;
+    Entity* l;
+    if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(l->children, n, fins);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_LOOP_ask_edges(TK_ENTITY_t loop, int* n, TK_ENTITY_t** edges) {
+    if (n) *n = 0;
+    if (edges) *edges = nullptr;
+    Entity* l;
+    if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
+    TK_GUARD_BEGIN
+    std::vector<int> all;
+    for (int fin : l->children) all.push_back(find(fin)->edge);
+    return give_tags(all, n, edges);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FIN_ask_loop(TK_ENTITY_t fin, TK_ENTITY_t* loop) {
+    if (!loop) return TK_ERROR_null_argument;
+    *loop = 0;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
+    *loop = f->loop;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_FIN_ask_edge(TK_ENTITY_t fin, TK_ENTITY_t* edge) {
+    if (!edge) return TK_ERROR_null_argument;
+    *edge = 0;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
+    *edge = f->edge;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_FIN_is_positive(TK_ENTITY_t fin, TK_LOGICAL_t* is_positive) {
+    if (!is_positive) return TK_ERROR_null_argument;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
+    *is_positive = f->positive;
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_EDGE_ask_faces(TK_ENTITY_t edge, int* n, TK_ENTITY_t** faces) {
+    if (n) *n = 0;
+    if (faces) *faces = nullptr;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    TK_GUARD_BEGIN
+    std::vector<int> all;
+    for (int fin : e->children) all.push_back(find(fin)->face);
+    return give_tags(unique(all), n, faces);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_EDGE_ask_fins(TK_ENTITY_t edge, int* n, TK_ENTITY_t** fins) {
+    if (n) *n = 0;
+    if (fins) *fins = nullptr;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    TK_GUARD_BEGIN
+    return give_tags(e->children, n, fins);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_EDGE_ask_vertices(TK_ENTITY_t edge, TK_ENTITY_t vertices[2]) {
+    if (!vertices) return TK_ERROR_null_argument;
+    vertices[0] = vertices[1] = 0;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    TK_GUARD_BEGIN
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(TopoDS::Edge(e->shape), v0, v1, Standard_True);
+    Entity* body = find(e->body);
+    if (!v0.IsNull()) vertices[0] = tag_of_vertex(*body, v0);
+    if (!v1.IsNull()) vertices[1] = tag_of_vertex(*body, v1);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve) {
+    if (!curve) return TK_ERROR_null_argument;
+    *curve = 0;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    TK_GUARD_BEGIN
+    double f, l;
+    *curve = edge_curve(*e, f, l);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval, TK_LOGICAL_t* sense) {
+    if (!curve) return TK_ERROR_null_argument;
+    *curve = 0;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    TK_GUARD_BEGIN
+    double f = 0, l = 0;
+    *curve = edge_curve(*e, f, l);
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(TopoDS::Edge(e->shape), v0, v1, Standard_False);
+    // The ends in curve order: the edge is stored along its curve.
+    if (ends) {
+        if (*curve) {
+            Entity* c = find(*curve);
+            ends[0] = tkv(c->curve->Value(f));
+            ends[1] = tkv(c->curve->Value(l));
+        } else if (!v0.IsNull()) {
+            ends[0] = ends[1] = tkv(BRep_Tool::Pnt(v0));
+        }
+    }
+    if (interval) *interval = TK_INTERVAL_s{{f, l}};
+    if (sense) *sense = 1;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICAL_t* is_smooth) {
+    if (!is_smooth) return TK_ERROR_null_argument;
+    *is_smooth = 0;
+    Entity* e;
+    if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
+    if (!std::isfinite(angle_tolerance) || angle_tolerance < 0) return TK_ERROR_bad_value;
+    TK_GUARD_BEGIN
+    std::vector<int> faces;
+    for (int fin : e->children) faces.push_back(find(fin)->face);
+    std::vector<int> distinct = unique(faces);
+    if (faces.size() < 2) return TK_ERROR_no_errors;
+    if (distinct.size() == 1) {
+        *is_smooth = 1;  // a seam of a periodic face
+        return TK_ERROR_no_errors;
+    }
+    if (distinct.size() != 2) return TK_ERROR_no_errors;
+    const TopoDS_Edge ed = TopoDS::Edge(e->shape);
+    double f, l;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(ed, f, l);
+    if (c.IsNull()) return TK_ERROR_no_errors;
+    // Compare the oriented face normals at samples along the edge.
+    for (int k = 0; k <= 6; ++k) {
+        const double t = f + (l - f) * (0.05 + 0.9 * k / 6.0);
+        gp_Dir normals[2];
+        for (int i = 0; i < 2; ++i) {
+            const TopoDS_Face fc = TopoDS::Face(find(distinct[i])->shape);
+            double pf, pl;
+            Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(ed, fc, pf, pl);
+            if (pc.IsNull()) return TK_ERROR_failed;
+            gp_Pnt2d uv = pc->Value(t);
+            BRepAdaptor_Surface as(fc);
+            BRepLProp_SLProps props(as, uv.X(), uv.Y(), 1, 1e-9);
+            if (!props.IsNormalDefined()) return TK_ERROR_degenerate;
+            normals[i] = props.Normal();
+            if (fc.Orientation() == TopAbs_REVERSED) normals[i].Reverse();
+        }
+        if (normals[0].Angle(normals[1]) >= angle_tolerance) return TK_ERROR_no_errors;
+    }
+    *is_smooth = 1;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_VERTEX_ask_point(TK_ENTITY_t vertex, TK_ENTITY_t* point) {
+    if (!point) return TK_ERROR_null_argument;
+    *point = 0;
+    Entity* v;
+    if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
+    TK_GUARD_BEGIN
+    if (!v->geometry || !find(v->geometry)) {
+        Entity p;
+        p.cls = TK_CLASS_point;
+        p.point = BRep_Tool::Pnt(TopoDS::Vertex(v->shape));
+        p.owner_body = v->body;
+        v = find(vertex);
+        int tag = new_tag(std::move(p));
+        find(vertex)->geometry = tag;
+    }
+    *point = find(vertex)->geometry;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_VERTEX_ask_position(TK_ENTITY_t vertex, TK_VECTOR_s* position) {
+    if (!position) return TK_ERROR_null_argument;
+    Entity* v;
+    if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
+    *position = tkv(BRep_Tool::Pnt(TopoDS::Vertex(v->shape)));
+    return TK_ERROR_no_errors;
+}
+
+TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t** edges, TK_LOGICAL_t** senses) {
+    if (!n) return TK_ERROR_null_argument;
+    *n = 0;
+    if (edges) *edges = nullptr;
+    if (senses) *senses = nullptr;
+    Entity* v;
+    if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
+    TK_GUARD_BEGIN
+    Entity* body = find(v->body);
+    std::vector<int> found, dirs;
+    for (std::size_t i = 0; i < body->topology->edge_tags.size(); ++i) {
+        const TopoDS_Edge ed = TopoDS::Edge(body->topology->edges(static_cast<int>(i) + 1));
+        TopoDS_Vertex v0, v1;
+        TopExp::Vertices(ed, v0, v1, Standard_True);
+        if (!v0.IsNull() && v0.IsSame(v->shape)) {
+            found.push_back(body->topology->edge_tags[i]);
+            dirs.push_back(1);
+        }
+        if (!v1.IsNull() && v1.IsSame(v->shape) && !(v0.IsSame(v1))) {
+            found.push_back(body->topology->edge_tags[i]);
+            dirs.push_back(0);
+        }
+    }
+    *n = static_cast<int>(found.size());
+    if (edges) *edges = copy_array(found);
+    if (senses) *senses = copy_array(dirs);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+// --- boxes ----------------------------------------------------------------------------
+
+TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
+    if (!box) return TK_ERROR_null_argument;
+    TK_ERROR_t err;
+    Entity* e = get(topol, err);
+    if (!e) return err;
+    if (!is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    TK_GUARD_BEGIN
+    Bnd_Box b;
+    // The exact box of the geometry, not the loose box of the tolerances.
+    BRepBndLib::AddOptimal(e->shape, b, Standard_False, Standard_False);
+    if (b.IsVoid()) return TK_ERROR_failed;
+    b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+// --- faces: uv boxes, containment, extremes --------------------------------------------
+
+TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
+    if (!uvbox) return TK_ERROR_null_argument;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    TK_GUARD_BEGIN
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(TopoDS::Face(f->shape), u0, u1, v0, v1);
+    *uvbox = TK_UVBOX_s{{u0, v0, u1, v1}};
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
+    if (!is_uvbox) return TK_ERROR_null_argument;
+    *is_uvbox = 0;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    if (f->children.size() != 1) return TK_ERROR_no_errors;
+    TK_GUARD_BEGIN
+    const TopoDS_Face fc = TopoDS::Face(f->shape);
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(fc, u0, u1, v0, v1);
+    const double tol = 1e-9 * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});
+    // Every boundary piece must run along an iso-parameter line of the box's sides.
+    for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More(); ex.Next()) {
+        double pf, pl;
+        Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(ex.Current()), fc, pf, pl);
+        if (pc.IsNull()) return TK_ERROR_no_errors;
+        while (pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
+        Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc);
+        if (line.IsNull()) return TK_ERROR_no_errors;
+        gp_Pnt2d a = line->Value(pf), b = line->Value(pl);
+        const bool on_u = (std::fabs(a.X() - u0) < tol && std::fabs(b.X() - u0) < tol) || (std::fabs(a.X() - u1) < tol && std::fabs(b.X() - u1) < tol);
+        const bool on_v = (std::fabs(a.Y() - v0) < tol && std::fabs(b.Y() - v0) < tol) || (std::fabs(a.Y() - v1) < tol && std::fabs(b.Y() - v1) < tol);
+        if (!on_u && !on_v) return TK_ERROR_no_errors;
+    }
+    *is_uvbox = 1;
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options, TK_ENTITY_t** results) {
+    if (!options || !results) return TK_ERROR_null_argument;
+    *results = nullptr;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    if (options->n_vectors < 0 || (options->n_vectors > 0 && !options->vectors)) return TK_ERROR_bad_value;
+    if (options->vectors_dimension != 1 && options->vectors_dimension != 2) return TK_ERROR_bad_value;
+    TK_GUARD_BEGIN
+    const TopoDS_Face fc = TopoDS::Face(f->shape);
+    Handle(Geom_Surface) surf = BRep_Tool::Surface(fc);
+    Entity* body = find(f->body);
+    const int width = options->vectors_dimension == 1 ? 2 : 3;
+    std::vector<int> out;
+    ShapeAnalysis_Surface sas(surf);
+    for (int i = 0; i < options->n_vectors; ++i) {
+        const double* v = options->vectors + static_cast<std::size_t>(i) * width;
+        for (int k = 0; k < width; ++k)
+            if (!std::isfinite(v[k])) return TK_ERROR_bad_value;
+        gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : sas.ValueOfUV(gp_Pnt(v[0], v[1], v[2]), 1e-10);
+        BRepClass_FaceClassifier cls(fc, uv, 1e-7);
+        TopAbs_State st = cls.State();
+        if (st == TopAbs_IN) {
+            out.push_back(face);
+        } else if (st == TopAbs_ON) {
+            // On the boundary: the vertex there, else the nearest edge.
+            gp_Pnt p = surf->Value(uv.X(), uv.Y());
+            int hit = 0;
+            for (TopExp_Explorer vx(fc, TopAbs_VERTEX); vx.More() && !hit; vx.Next())
+                if (BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).Distance(p) < 1e-7) hit = tag_of_vertex(*body, vx.Current());
+            double best = 1e300;
+            for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More() && hit == 0; ex.Next()) {
+                BRepExtrema_DistShapeShape d(ex.Current(), BRepBuilderAPI_MakeVertex(p).Vertex());
+                if (d.IsDone() && d.Value() < best) best = d.Value();
+            }
+            for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More() && hit == 0; ex.Next()) {
+                BRepExtrema_DistShapeShape d(ex.Current(), BRepBuilderAPI_MakeVertex(p).Vertex());
+                if (d.IsDone() && d.Value() <= best) hit = tag_of_edge(*body, ex.Current());
+            }
+            out.push_back(hit ? hit : face);
+        } else {
+            out.push_back(0);
+        }
+    }
+    *results = copy_array(out);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3, TK_VECTOR_s* position) {
+    if (!d1 || !d2 || !d3 || !position) return TK_ERROR_null_argument;
+    Entity* f;
+    if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
+    if (!finite(*d1) || !finite(*d2) || !finite(*d3)) return TK_ERROR_bad_value;
+    gp_Vec a = vec(*d1), b = vec(*d2), c = vec(*d3);
+    if (a.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    TK_GUARD_BEGIN
+    a.Normalize();
+    if (b.Magnitude() > TK_LINEAR_PRECISION) b.Normalize();
+    if (c.Magnitude() > TK_LINEAR_PRECISION) c.Normalize();
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(f->shape, box, Standard_False, Standard_False);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    const double size = std::max(1e-3, gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)));
+    // The point nearest a far plane facing the face along the direction is the
+    // extreme one. The two tie-break directions tilt that direction slightly:
+    // of a set of tied points the tilt selects the one furthest along them.
+    auto nearest_to_far_plane = [&](const gp_Vec& dir) -> gp_Pnt {
+        gp_Dir n(dir);
+        gp_Pnt origin = centre.Translated(gp_Vec(n) * (10.0 * size));
+        TopoDS_Face far = BRepBuilderAPI_MakeFace(gp_Pln(origin, n), -20 * size, 20 * size, -20 * size, 20 * size).Face();
+        BRepExtrema_DistShapeShape d(f->shape, far);
+        if (!d.IsDone() || d.NbSolution() < 1) Standard_Failure::Raise("no extreme");
+        gp_Pnt best = d.PointOnShape1(1);
+        for (int i = 2; i <= d.NbSolution(); ++i) {
+            gp_Pnt q = d.PointOnShape1(i);
+            if (gp_Vec(q.XYZ()).Dot(dir) > gp_Vec(best.XYZ()).Dot(dir)) best = q;
+        }
+        return best;
+    };
+    const double eps = 1e-7;
+    gp_Pnt plain = nearest_to_far_plane(a);
+    gp_Pnt tilted = nearest_to_far_plane(a + b * eps + c * (eps * eps));
+    // Keep the tilted answer only when it is tied with the plain one along d1.
+    const double lead = gp_Vec(plain.XYZ() - tilted.XYZ()).Dot(a);
+    *position = tkv(lead <= 1e-7 * std::max(1.0, size) ? tilted : plain);
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
+}
