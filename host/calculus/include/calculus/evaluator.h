@@ -1,0 +1,245 @@
+// Curve evaluators: one handle type (CALC_CURVE_struct_s) over lines, arcs,
+// ellipses, parabolas, hyperbolas, B-curves, kernel curves and callback curves,
+// with position and derivatives, parameter range, closest points, arc length and
+// its inverse, transformed copies, reversal, portions and conversion to B-curves.
+//
+// Vectors are three doubles. Evaluation output is the position followed by each
+// derivative asked for. Handles and their records are evaluator memory (evallo,
+// owner "ev"); evcrvf frees a handle with its record.
+#pragma once
+
+#include <cstdint>
+
+#include "calculus/records.h"
+
+// Handle type codes.
+inline constexpr int32_t CALC_CURVE_LINE = 3;
+inline constexpr int32_t CALC_CURVE_ARC = 5;
+inline constexpr int32_t CALC_CURVE_CONIC = 6;
+inline constexpr int32_t CALC_CURVE_BCURVE = 9;
+inline constexpr int32_t CALC_CURVE_KERNEL = 10;
+inline constexpr int32_t CALC_CURVE_CALLBACK = 11;
+
+// The evaluator handle. The first five fields are public: callers that build a
+// handle themselves (kernel and callback curves) allocate it zeroed with evallo
+// and fill them. The rest is private and valid when zero.
+struct CALC_CURVE_struct_s {
+    void* data;        // kind-specific record
+    int32_t type;      // one of the type codes above
+    double start;      // first parameter
+    double span;       // length of the parameter interval
+    int32_t closure;   // 1 closed (periodic): parameters wrap around the range
+    // private
+    int32_t has_xform;     // kernel and callback curves: xform applies at evaluation
+    double xform[12];      // 3x3 linear part row by row, then the translation
+};
+
+// Line record: position start + t * direction for t in [0, 1].
+struct EVC_line_s {
+    double start[3];
+    double direction[3];  // end minus start
+};
+
+// Line data as EVC_ask_line_data gives it.
+struct EVC_line_data_s {
+    double length;
+    double start[3];
+    double end[3];
+    double direction[3];  // unit
+};
+
+// Arc record: centre + radius (cos t X + sin t Y), t in [limits[0], limits[1]]
+// (radians). X and Y are orthonormal unless a transform made them otherwise.
+struct EVC_arc_s {
+    int32_t full;          // 1 when the arc is a whole circle
+    double limits[2];
+    double radius;
+    double centre[3];
+    double x_axis[3];
+    double y_axis[3];
+};
+
+// Conic kinds of EVC_conic_s.
+inline constexpr int32_t EVC_CONIC_ELLIPSE = 2;
+inline constexpr int32_t EVC_CONIC_PARABOLA = 3;
+inline constexpr int32_t EVC_CONIC_HYPERBOLA = 4;
+
+// Conic record, parameter t in [limits[0], limits[1]]:
+//   ellipse   centre + k1 cos t X + k2 sin t Y (k1 >= k2 semi-axes; t an angle)
+//   parabola  vertex + t^2 / (4 k1) X + t Y    (k1 the focal length; k2 unused)
+//   hyperbola centre + k1 cosh t X + k2 sinh t Y
+struct EVC_conic_s {
+    int32_t full;          // 1 for a whole ellipse
+    int32_t kind;
+    double limits[2];
+    double k1;
+    double k2;
+    double centre[3];      // the vertex of a parabola
+    double x_axis[3];
+    double y_axis[3];
+};
+
+// Kernel-curve record (type 10): evaluated through the hook below.
+struct TV_CV_DATA {
+    int32_t tag;
+    double first;
+    double last;
+    int32_t periodic;
+};
+
+// Callback of a callback curve: called as (data, interval {t, t}, count 1,
+// derivative count k, out position (3 doubles), out derivatives (3k doubles),
+// out status); a non-zero status is a failed evaluation.
+using CALC_CURVE_callback_t = void (*)(void* data, double* interval, int count, int nderiv, double* points,
+                                       double* derivatives, int* status);
+
+// Callback-curve record (type 11).
+struct PROC_CV_DATA {
+    void* data;
+    CALC_CURVE_callback_t callback;
+    double first;
+    double last;
+    unsigned char closed;
+};
+
+// Evaluator of kernel curves, installed by the kernel: (kernel tag, t, derivative
+// count, out position then derivatives) -> 0 on success.
+using CALC_CURVE_kernel_eval_t = int (*)(int tag, double t, int nderiv, double* out);
+void EVC_set_kernel_curve_evaluator(CALC_CURVE_kernel_eval_t evaluator);
+
+// Curve kinds of EVC_ask_curve_type.
+inline constexpr int EVC_point = 1;
+inline constexpr int EVC_line = 2;
+inline constexpr int EVC_arc = 3;
+inline constexpr int EVC_ellipse = 4;
+inline constexpr int EVC_parabola = 5;
+inline constexpr int EVC_hyperbola = 6;
+inline constexpr int EVC_kernel = 7;
+inline constexpr int EVC_bcurve = 8;
+inline constexpr int EVC_callback = 9;
+
+// --- Records and handles ---------------------------------------------------
+
+// Line record through two points (null when they are not finite).
+EVC_line_s* ev03p0(const double start[3], const double end[3]);
+// Arc record over angles [a0, a1] (radians, a0 < a1, a1 - a0 <= 2 pi); null for bad input.
+EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, const double x_axis[3],
+                  const double y_axis[3]);
+// Conic record of a kind; `frame` holds the X, Y and Z axes as rows (Z unused).
+// Null for bad input (k1 or k2 not positive where needed, k2 > k1 for an ellipse).
+EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], double k1, double k2,
+                    const double frame[9]);
+
+// Handles that take over a record. Null for a null record.
+CALC_CURVE_struct_s* ev03p1(EVC_line_s* line);
+CALC_CURVE_struct_s* ev05p1(EVC_arc_s* arc);
+CALC_CURVE_struct_s* ev06p1(EVC_conic_s* conic);
+// Handle over the B-curve record itself (not a copy); null for an invalid record.
+CALC_CURVE_struct_s* ev09p1(BCURVE_DATA* curve);
+
+// Frees a handle with its record (null accepted).
+void evcrvf(CALC_CURVE_struct_s* curve);
+void EVC_free(CALC_CURVE_struct_s* curve);
+// Frees a handle and leaves its record to the caller.
+void ev0951(CALC_CURVE_struct_s* curve);
+
+// Deep copy; null for a null or unknown handle.
+CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* curve);
+
+// Copy carried by p' = M p + t (M row by row). Null for bad input.
+CALC_CURVE_struct_s* evcrvx(const CALC_CURVE_struct_s* curve, const double matrix[9], const double translation[3]);
+
+// --- Queries ---------------------------------------------------------------
+
+// Position and nderiv derivatives (0 to 3) at t into 3 (nderiv + 1) doubles.
+// Any finite t is accepted: closed curves wrap, lines, conics and B-curves
+// continue naturally beyond their range. 0 success, 1 bad argument (null, t not
+// finite, nderiv out of 0..3), 2 the curve cannot be evaluated.
+int evcrve(CALC_CURVE_struct_s* curve, int nderiv, double t, double* out);
+int EVC_evaluate(CALC_CURVE_struct_s* curve, int nderiv, double t, double* out);
+
+// Parameter range: start and start + span.
+void evcrvp(const CALC_CURVE_struct_s* curve, double range[2]);
+void EVC_ask_curve_limits(const CALC_CURVE_struct_s* curve, double range[2]);
+// (t - start) / span.
+double EVC_normalize_parameter(const CALC_CURVE_struct_s* curve, double t);
+
+// Curve kind (EVC_line ...), 0 for a null or unknown handle.
+int EVC_ask_curve_type(const CALC_CURVE_struct_s* curve);
+// Record data of a kind; 0 success, 1 the handle is of another kind.
+int EVC_ask_line_data(const CALC_CURVE_struct_s* curve, EVC_line_data_s* data);
+int EVC_ask_arc_data(const CALC_CURVE_struct_s* curve, EVC_arc_s* data);
+int EVC_ask_ellipse_data(const CALC_CURVE_struct_s* curve, EVC_conic_s* data);
+int EVC_ask_parabola_data(const CALC_CURVE_struct_s* curve, EVC_conic_s* data);
+int EVC_ask_hyperbola_data(const CALC_CURVE_struct_s* curve, EVC_conic_s* data);
+// The B-curve record of a B-curve handle, else null.
+BCURVE_DATA* EVC_ask_bcurve_data(const CALC_CURVE_struct_s* curve);
+
+// True when both handles describe the same curve over the same range within
+// `tolerance` (same kind, data compared value by value).
+bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* b, double tolerance = 1e-9);
+
+// 1 when the unit tangents on both sides of t agree within 1e-9 (smooth points
+// and non-B-curves always), 0 otherwise.
+int ev_crv_is_g1_continous(CALC_CURVE_struct_s* curve, double t);
+
+// --- Closest points -------------------------------------------------------
+
+// Closest point of the curve to `point`. guess_method 0 searches the whole range;
+// 1 starts from `guess` and falls back to the whole search when that start does
+// not converge. extension 1 lets an open curve continue beyond its ends (lines,
+// B-curves by their end polynomials, conics along their carrier).
+// Statuses: 1 perpendicular foot inside the range (the point on the curve
+// included), 2 no foot: the nearest end, 3 foot on the extension, -1 failure
+// (bad input). *t and closest are written on statuses 1 to 3 only.
+int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
+           double* t, double closest[3]);
+int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
+           double* t, double closest[3]);
+// Whole-range search without extension: 0 found, 1 failure.
+int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], double* t, double closest[3]);
+// algorithm 1: start from the middle of the range, then the whole search.
+int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], int algorithm, double* t,
+                          double closest[3]);
+
+// --- Lengths ---------------------------------------------------------------
+
+// Arc length over range[0] .. range[1] (either order; a reversed range gives the
+// same length). tolerance 0 asks for the default relative accuracy 1e-10.
+// Returns -1 for bad input.
+double ev_crv_length(CALC_CURVE_struct_s* curve, const double range[2], double tolerance);
+
+// Parameter at arc length s from t0 (s may be negative: backwards). 0 success,
+// 1 bad input, 2 the length passes the end of the range (t is then the end).
+int ev_cv_par_by_arcl(CALC_CURVE_struct_s* curve, double t0, double s, double* t);
+
+// Arc-length table of a curve for repeated inversion. ev_fill_arclrepar
+// allocates `params` and `lengths` (count entries each, cumulative lengths from
+// the range start) with SM_alloc; the caller frees both with SM_free.
+struct ArclRepar {
+    CALC_CURVE_struct_s* curve;
+    int options;           // not used; kept for callers that set it
+    int count;
+    double* params;
+    double* lengths;
+};
+int ev_fill_arclrepar(ArclRepar* repar);
+// Parameter at arc length s measured from parameter t0; statuses as ev_cv_par_by_arcl.
+int ev_cv_par_by_arcl2(const ArclRepar* repar, double t0, double s, double* t);
+
+// --- Editing ---------------------------------------------------------------
+
+// Reversed copy into *out; 0 success, 1 bad input. Lines and B-curves keep their
+// range (the copy at t is the curve at start + end - t); arcs and conics run over
+// [-end, -start] (the copy at t is the curve at -t).
+int ev_rev_dir(const CALC_CURVE_struct_s* curve, CALC_CURVE_struct_s** out);
+// Portion over [t0, t1] (t0 < t1, inside the range for B-curves) as a new handle; null on failure.
+CALC_CURVE_struct_s* kpart_cv(const CALC_CURVE_struct_s* curve, double t0, double t1);
+// New handle over a copy of the B-curve with one more knot at u; the old handle stays.
+CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* curve, double u);
+
+// B-curve record of a curve over its range (exact for lines, arcs, ellipses,
+// parabolas and B-curves; hyperbolas exact in shape, with their own parameter).
+// Kernel and callback curves are approximated by interpolation. Option 1 only.
+// Null with a non-zero *status on failure.
+BCURVE_DATA* em0960(CALC_CURVE_struct_s* curve, int option, int* status);

@@ -1,0 +1,434 @@
+// Closest points on curve evaluators, arc length and its inverse.
+//
+// Closest point: sample the curve (per knot span for B-curves), refine every
+// local minimum of the sampled distance by Newton's method on
+// f(t) = C'(t) . (C(t) - P), and keep the nearest; ends of open curves compete.
+// Arc length: adaptive Gauss-Legendre quadrature of |C'(t)| over the smooth
+// pieces (knot spans of B-curves).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+
+namespace {
+
+double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Dist2(const double* a, const double* b) {
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return Dot(d, d);
+}
+
+struct Range {
+    double lo, hi;
+};
+
+Range HandleRange(const CALC_CURVE_struct_s* c) { return {c->start, c->start + c->span}; }
+
+// Parameters splitting the range into smooth pieces: the distinct B-curve knots
+// inside it, else the two ends.
+std::vector<double> Breaks(const CALC_CURVE_struct_s* c, Range r) {
+    std::vector<double> b = {r.lo};
+    if (c->type == CALC_CURVE_BCURVE) {
+        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
+        for (int i = 0; i < bc->pole_count + bc->order; ++i) {
+            const double k = bc->knots[i];
+            if (k > b.back() && k < r.hi) b.push_back(k);
+        }
+    }
+    b.push_back(r.hi);
+    return b;
+}
+
+// Samples per smooth piece: enough to separate the local minima of the distance.
+int SamplesPerPiece(const CALC_CURVE_struct_s* c) {
+    switch (c->type) {
+    case CALC_CURVE_LINE: return 1;
+    case CALC_CURVE_BCURVE: return 2 * static_cast<const BCURVE_DATA*>(c->data)->order;
+    case CALC_CURVE_ARC:
+    case CALC_CURVE_CONIC: return 16;
+    default: return 64;
+    }
+}
+
+struct Foot {
+    double t;
+    double d2;
+    double pos[3];
+};
+
+// Newton's method on f(t) = C' . (C - P), kept inside [lo, hi] when `clamp`.
+// Returns false when the curve cannot be evaluated.
+bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool clamp, Foot& out) {
+    const double scale = std::max({1.0, std::fabs(r.lo), std::fabs(r.hi)});
+    double e[9];
+    for (int it = 0; it < 60; ++it) {
+        if (evcrve(c, 2, t, e) != 0) return false;
+        const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
+        const double f = Dot(e + 3, rv);
+        const double speed2 = Dot(e + 3, e + 3);
+        if (speed2 == 0.0) break;
+        double fp = Dot(e + 6, rv) + speed2;
+        if (fp <= 0.0) fp = speed2;  // away from a minimum: a damped gradient step
+        double tn = t - f / fp;
+        if (clamp) tn = std::clamp(tn, r.lo, r.hi);
+        // Limit the step to the range length so that unbounded curves stay tame.
+        const double maxstep = std::max(r.hi - r.lo, 1e-12);
+        tn = std::clamp(tn, t - maxstep, t + maxstep);
+        const bool done = std::fabs(tn - t) <= 1e-15 * scale;
+        t = tn;
+        if (done) break;
+    }
+    if (evcrve(c, 0, t, e) != 0) return false;
+    out.t = t;
+    std::memcpy(out.pos, e, sizeof out.pos);
+    out.d2 = Dist2(e, P);
+    return true;
+}
+
+// True when the point of parameter t is a perpendicular foot of P.
+bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
+    double e[6];
+    if (evcrve(c, 1, t, e) != 0) return false;
+    const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
+    const double dist = std::sqrt(Dot(rv, rv)), speed = std::sqrt(Dot(e + 3, e + 3));
+    if (dist <= 1e-12 * (1.0 + std::sqrt(Dot(e, e)))) return true;  // on the curve
+    return std::fabs(Dot(e + 3, rv)) <= 1e-9 * dist * speed;
+}
+
+bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
+    const std::vector<double> br = Breaks(c, r);
+    const int per = SamplesPerPiece(c);
+    std::vector<double> ts;
+    ts.reserve((br.size() - 1) * per + 1);
+    for (size_t i = 0; i + 1 < br.size(); ++i)
+        for (int j = 0; j < per; ++j) ts.push_back(br[i] + (br[i + 1] - br[i]) * j / per);
+    ts.push_back(r.hi);
+    std::vector<double> d2(ts.size());
+    double e[3];
+    for (size_t i = 0; i < ts.size(); ++i) {
+        if (evcrve(c, 0, ts[i], e) != 0) return false;
+        d2[i] = Dist2(e, P);
+    }
+    const bool closed = c->closure == 1;
+    const size_t n = ts.size();
+    best.d2 = INFINITY;
+    int tried = 0;
+    // Local minima of the sampled distance, nearest first (at most eight refined).
+    std::vector<size_t> minima;
+    for (size_t i = 0; i < n; ++i) {
+        const double left = i > 0 ? d2[i - 1] : (closed ? d2[n - 2] : INFINITY);
+        const double right = i + 1 < n ? d2[i + 1] : (closed ? d2[1] : INFINITY);
+        if (d2[i] <= left && d2[i] <= right) minima.push_back(i);
+    }
+    std::sort(minima.begin(), minima.end(), [&](size_t a, size_t b) { return d2[a] < d2[b]; });
+    for (size_t i : minima) {
+        if (tried++ >= 8) break;
+        Foot f;
+        if (!Newton(c, P, ts[i], r, !closed, f)) continue;
+        if (closed) {
+            // Bring the parameter back into the range.
+            const double span = r.hi - r.lo;
+            f.t = r.lo + std::fmod(f.t - r.lo, span);
+            if (f.t < r.lo) f.t += span;
+        }
+        if (f.d2 < best.d2) best = f;
+    }
+    // Ends of an open curve compete with the refined minima.
+    if (!closed) {
+        for (double t : {r.lo, r.hi}) {
+            if (evcrve(c, 0, t, e) != 0) return false;
+            const double dd = Dist2(e, P);
+            if (dd < best.d2) {
+                best.t = t;
+                best.d2 = dd;
+                std::memcpy(best.pos, e, sizeof e);
+            }
+        }
+    }
+    return std::isfinite(best.d2);
+}
+
+int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, double guess, int extension, double* t,
+                 double* closest) {
+    if (!P || !c || !c->data || !t || !closest) return -1;
+    if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2])) return -1;
+    if (!(c->span >= 0.0) || !std::isfinite(c->start) || !std::isfinite(c->span)) return -1;
+    const Range r = HandleRange(c);
+    const bool closed = c->closure == 1;
+    Foot best;
+    bool found = false;
+    if (c->type == CALC_CURVE_LINE) {
+        // The foot on the line's carrier in closed form.
+        double e[6];
+        if (evcrve(c, 1, 0.0, e) != 0) return -1;
+        const double dd = Dot(e + 3, e + 3);
+        if (dd == 0.0) return -1;
+        const double rv[3] = {P[0] - e[0], P[1] - e[1], P[2] - e[2]};
+        best.t = Dot(rv, e + 3) / dd;
+        found = true;
+    } else if (guess_method == 1 && std::isfinite(guess)) {
+        found = Newton(c, P, std::clamp(guess, r.lo, r.hi), r, !closed, best) && IsFoot(c, P, best.t);
+    }
+    if (!found && !GlobalSearch(c, P, r, best)) return -1;
+    double e[3];
+    auto finish = [&](int status) {
+        if (evcrve(c, 0, best.t, e) != 0) return -1;
+        *t = best.t;
+        std::memcpy(closest, e, sizeof e);
+        return status;
+    };
+    if (closed) return finish(1);
+    const bool inside = best.t > r.lo && best.t < r.hi;
+    if (inside) return finish(1);
+    // At or beyond an end.
+    if (c->type == CALC_CURVE_LINE) {
+        if (best.t >= r.lo && best.t <= r.hi) return finish(1);
+        if (extension) return finish(3);
+        best.t = std::clamp(best.t, r.lo, r.hi);
+        return finish(2);
+    }
+    if (IsFoot(c, P, best.t)) return finish(1);
+    if (extension) {
+        Foot ext;
+        Range wide = r;
+        // Search beyond the end on a generous stretch of the natural extension.
+        const double span = std::max(r.hi - r.lo, 1e-9);
+        wide.lo = r.lo - 100 * span;
+        wide.hi = r.hi + 100 * span;
+        if (Newton(c, P, best.t, wide, true, ext) && ext.d2 < best.d2 && IsFoot(c, P, ext.t) &&
+            (ext.t < r.lo || ext.t > r.hi)) {
+            best = ext;
+            const bool angular = c->type == CALC_CURVE_ARC ||
+                                 (c->type == CALC_CURVE_CONIC &&
+                                  static_cast<const EVC_conic_s*>(c->data)->kind == EVC_CONIC_ELLIPSE);
+            if (angular) {
+                // The angle nearest the range stands for the foot on the rest of the ellipse.
+                const double mid = 0.5 * (r.lo + r.hi), turn = 6.283185307179586;
+                best.t -= turn * std::round((best.t - mid) / turn);
+            }
+            return finish(3);
+        }
+    }
+    return finish(2);
+}
+
+// --- Arc length --------------------------------------------------------
+
+// 10-point Gauss-Legendre nodes and weights on [-1, 1].
+constexpr double kGx[5] = {0.1488743389816312, 0.4333953941292472, 0.6794095682990244, 0.8650633666889845,
+                           0.9739065285171717};
+constexpr double kGw[5] = {0.2955242247147529, 0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
+                           0.0666713443086881};
+
+bool Speed(CALC_CURVE_struct_s* c, double t, double& s) {
+    double e[6];
+    if (evcrve(c, 1, t, e) != 0) return false;
+    s = std::sqrt(Dot(e + 3, e + 3));
+    return true;
+}
+
+bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
+    const double m = 0.5 * (a + b), h = 0.5 * (b - a);
+    double sum = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        double s1, s2;
+        if (!Speed(c, m - h * kGx[i], s1) || !Speed(c, m + h * kGx[i], s2)) return false;
+        sum += kGw[i] * (s1 + s2);
+    }
+    out = sum * h;
+    return true;
+}
+
+bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double tol, int depth, double& out) {
+    const double m = 0.5 * (a + b);
+    double l, r;
+    if (!Gauss(c, a, m, l) || !Gauss(c, m, b, r)) return false;
+    if (depth >= 40 || std::fabs(l + r - whole) <= tol * std::max(l + r, 1e-300)) {
+        out = l + r;
+        return true;
+    }
+    double x, y;
+    if (!Adaptive(c, a, m, l, tol, depth + 1, x) || !Adaptive(c, m, b, r, tol, depth + 1, y)) return false;
+    out = x + y;
+    return true;
+}
+
+// Length from a to b (a <= b), piece by piece; -1 on failure.
+double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
+    if (a == b) return 0.0;
+    if (c->type == CALC_CURVE_LINE) {
+        double e[6];
+        if (evcrve(c, 1, a, e) != 0) return -1;
+        return std::sqrt(Dot(e + 3, e + 3)) * (b - a);
+    }
+    if (c->type == CALC_CURVE_ARC) {
+        const auto* arc = static_cast<const EVC_arc_s*>(c->data);
+        const double nx = Dot(arc->x_axis, arc->x_axis), ny = Dot(arc->y_axis, arc->y_axis);
+        if (std::fabs(nx - 1) < 1e-14 && std::fabs(ny - 1) < 1e-14 && std::fabs(Dot(arc->x_axis, arc->y_axis)) < 1e-14)
+            return arc->radius * (b - a);
+    }
+    std::vector<double> br = {a};
+    if (c->type == CALC_CURVE_BCURVE) {
+        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
+        for (int i = 0; i < bc->pole_count + bc->order; ++i)
+            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+    } else if (c->type == CALC_CURVE_CONIC || c->type == CALC_CURVE_ARC) {
+        // Quarter turns keep the integrand smooth enough for few subdivisions.
+        const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / 1.5707963267948966)));
+        for (int i = 1; i < pieces; ++i) br.push_back(a + (b - a) * i / pieces);
+    }
+    br.push_back(b);
+    double total = 0.0;
+    for (size_t i = 0; i + 1 < br.size(); ++i) {
+        double whole, piece;
+        if (!Gauss(c, br[i], br[i + 1], whole)) return -1;
+        if (!Adaptive(c, br[i], br[i + 1], whole, tol, 0, piece)) return -1;
+        total += piece;
+    }
+    return total;
+}
+
+double DefaultTol(double tol) { return tol > 0.0 ? std::min(tol, 1e-3) : 1e-10; }
+
+// Parameter at arc length s (>= 0) from t0 towards `end` (t0 <= end), by
+// Newton's method on L(t0, t) - s bracketed by bisection.
+int InvertLength(CALC_CURVE_struct_s* c, double t0, double s, double end, double total, double* t) {
+    if (s >= total) {
+        *t = end;
+        return s > total * (1 + 1e-9) + 1e-12 ? 2 : 0;
+    }
+    double lo = t0, hi = end, tc = t0 + (end - t0) * (s / total);
+    double lc = Length(c, t0, tc, 1e-12);
+    if (lc < 0) return 1;
+    for (int it = 0; it < 100; ++it) {
+        const double g = lc - s;
+        if (g > 0) hi = tc;
+        else lo = tc;
+        if (std::fabs(g) <= 1e-12 * std::max(total, 1e-300)) break;
+        double sp;
+        if (!Speed(c, tc, sp)) return 1;
+        double tn = sp > 0 ? tc - g / sp : 0.5 * (lo + hi);
+        if (!(tn > lo && tn < hi)) tn = 0.5 * (lo + hi);
+        const double step = tn < tc ? -Length(c, tn, tc, 1e-12) : Length(c, tc, tn, 1e-12);
+        if (std::isnan(step)) return 1;
+        lc += step;
+        tc = tn;
+        if (hi - lo <= 1e-15 * std::max(1.0, std::fabs(hi))) break;
+    }
+    *t = tc;
+    return 0;
+}
+
+}  // namespace
+
+int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
+           double* t, double closest[3]) {
+    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
+}
+
+int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
+           double* t, double closest[3]) {
+    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
+}
+
+int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], double* t, double closest[3]) {
+    return ClosestPoint(point, curve, 0, 0.0, 0, t, closest) > 0 ? 0 : 1;
+}
+
+int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], int algorithm, double* t,
+                          double closest[3]) {
+    const double mid = curve ? curve->start + 0.5 * curve->span : 0.0;
+    return ClosestPoint(point, curve, algorithm == 1 ? 1 : 0, mid, 0, t, closest) > 0 ? 0 : 1;
+}
+
+double ev_crv_length(CALC_CURVE_struct_s* curve, const double range[2], double tolerance) {
+    if (!curve || !curve->data || !range || !std::isfinite(range[0]) || !std::isfinite(range[1])) return -1;
+    const double a = std::min(range[0], range[1]), b = std::max(range[0], range[1]);
+    return Length(curve, a, b, DefaultTol(tolerance));
+}
+
+int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
+    if (!c || !c->data || !t || !std::isfinite(t0) || !std::isfinite(s)) return 1;
+    const Range r = HandleRange(c);
+    const double end = s >= 0 ? r.hi : r.lo;
+    if (s >= 0 ? t0 > end : t0 < end) {
+        *t = end;
+        return 2;
+    }
+    const double total = s >= 0 ? Length(c, t0, end, 1e-12) : Length(c, end, t0, 1e-12);
+    if (total < 0) return 1;
+    if (s >= 0) return InvertLength(c, t0, s, end, total, t);
+    // Backwards: invert on the reversed direction by symmetry of the bracket.
+    const double target = total + s;  // length from `end` forwards
+    if (target <= 0) {
+        *t = end;
+        return target < -total * 1e-9 - 1e-12 ? 2 : 0;
+    }
+    return InvertLength(c, end, target, t0, total, t);
+}
+
+int ev_fill_arclrepar(ArclRepar* rp) {
+    if (!rp || !rp->curve || !rp->curve->data) return 1;
+    CALC_CURVE_struct_s* c = rp->curve;
+    const Range r = HandleRange(c);
+    std::vector<double> br = Breaks(c, r);
+    if (c->type != CALC_CURVE_BCURVE) {
+        br.clear();
+        for (int i = 0; i <= 16; ++i) br.push_back(r.lo + (r.hi - r.lo) * i / 16);
+    }
+    // Eight table entries per smooth piece.
+    std::vector<double> ts;
+    for (size_t i = 0; i + 1 < br.size(); ++i)
+        for (int j = 0; j < 8; ++j) ts.push_back(br[i] + (br[i + 1] - br[i]) * j / 8);
+    ts.push_back(r.hi);
+    const int n = static_cast<int>(ts.size());
+    auto* params = static_cast<double*>(SM_alloc(sizeof(double) * n));
+    auto* lengths = static_cast<double*>(SM_alloc(sizeof(double) * n));
+    params[0] = ts[0];
+    lengths[0] = 0.0;
+    for (int i = 1; i < n; ++i) {
+        const double l = Length(c, ts[i - 1], ts[i], 1e-12);
+        if (l < 0) {
+            SM_free(params);
+            SM_free(lengths);
+            return 2;
+        }
+        params[i] = ts[i];
+        lengths[i] = lengths[i - 1] + l;
+    }
+    rp->count = n;
+    rp->params = params;
+    rp->lengths = lengths;
+    return 0;
+}
+
+int ev_cv_par_by_arcl2(const ArclRepar* rp, double t0, double s, double* t) {
+    if (!rp || !rp->curve || !rp->params || !rp->lengths || rp->count < 2 || !t || !std::isfinite(t0) ||
+        !std::isfinite(s))
+        return 1;
+    CALC_CURVE_struct_s* c = rp->curve;
+    const double* P = rp->params;
+    const double* L = rp->lengths;
+    const int n = rp->count;
+    if (t0 < P[0] || t0 > P[n - 1]) return 1;
+    // Cumulative length at t0, then the target length from the range start.
+    int k = static_cast<int>(std::upper_bound(P, P + n, t0) - P) - 1;
+    k = std::clamp(k, 0, n - 2);
+    const double l0 = L[k] + Length(c, P[k], t0, 1e-12);
+    const double target = l0 + s;
+    if (target >= L[n - 1]) {
+        *t = P[n - 1];
+        return target > L[n - 1] * (1 + 1e-9) + 1e-12 ? 2 : 0;
+    }
+    if (target <= 0) {
+        *t = P[0];
+        return target < -1e-12 - 1e-9 * L[n - 1] ? 2 : 0;
+    }
+    int j = static_cast<int>(std::upper_bound(L, L + n, target) - L) - 1;
+    j = std::clamp(j, 0, n - 2);
+    return InvertLength(c, P[j], target - L[j], P[j + 1], L[j + 1] - L[j], t);
+}

@@ -1,0 +1,296 @@
+// Curve evaluators: each kind against its closed form or OpenCASCADE, closest
+// points (inside, at ends, on the extension, with and without a guess), arc
+// lengths and their inverse, transforms, reversal and portions.
+#include "calculus/evaluator.h"
+
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace calc_test;
+
+struct HandleFree {
+    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
+};
+using Ev = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+
+const double kO[3] = {1, 2, 3};
+const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+Ev Line() {
+    const double a[3] = {0, 0, 0}, b[3] = {3, 4, 0};
+    return Ev(ev03p1(ev03p0(a, b)));
+}
+Ev Arc(double a0 = 0, double a1 = M_PI) { return Ev(ev05p1(ev05p0(a0, a1, kO, 2.0, kFrame, kFrame + 3))); }
+Ev Conic(int kind, double l0, double l1, double k1 = 3, double k2 = 1) {
+    const double lim[2] = {l0, l1};
+    return Ev(ev06p1(ev06p0(kind, lim, kO, k1, k2, kFrame)));
+}
+Ev BCurve() { return Ev(ev09p1(RationalCubic())); }
+
+// Central differences of position agree with the derivatives the evaluator gives.
+void CheckDerivatives(CALC_CURVE_struct_s* c, double t) {
+    double e[12], a[12], b[12];
+    ASSERT_EQ(evcrve(c, 3, t, e), 0);
+    const double h = 1e-5;
+    ASSERT_EQ(evcrve(c, 2, t - h, a), 0);
+    ASSERT_EQ(evcrve(c, 2, t + h, b), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int d = 0; d < 3; ++d) {
+            const double fd = (b[3 * k + d] - a[3 * k + d]) / (2 * h);
+            EXPECT_NEAR(e[3 * (k + 1) + d], fd, 1e-5 * (1 + std::fabs(fd))) << "kind " << c->type << " t " << t;
+        }
+}
+
+TEST(Evaluators, KindsRangesAndDerivatives) {
+    Ev line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), par = Conic(EVC_CONIC_PARABOLA, -2, 3),
+           hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5), bc = BCurve();
+    struct Case {
+        CALC_CURVE_struct_s* c;
+        int kind;
+        double lo, hi;
+    } cases[] = {{line.get(), EVC_line, 0, 1},          {arc.get(), EVC_arc, 0, M_PI},
+                 {ell.get(), EVC_ellipse, -1, 2},       {par.get(), EVC_parabola, -2, 3},
+                 {hyp.get(), EVC_hyperbola, -1, 1.5},   {bc.get(), EVC_bcurve, 0, 2}};
+    for (const Case& cs : cases) {
+        ASSERT_NE(cs.c, nullptr);
+        EXPECT_EQ(EVC_ask_curve_type(cs.c), cs.kind);
+        double r[2];
+        evcrvp(cs.c, r);
+        EXPECT_DOUBLE_EQ(r[0], cs.lo);
+        EXPECT_DOUBLE_EQ(r[1], cs.hi);
+        for (double f : {0.13, 0.5, 0.77}) {
+            if (cs.kind == EVC_bcurve && f == 0.5) continue;  // 1.0 is no knot, but stay off the double knot at 0.5
+            CheckDerivatives(cs.c, cs.lo + f * (cs.hi - cs.lo));
+        }
+        double out[3];
+        EXPECT_EQ(evcrve(cs.c, 0, std::numeric_limits<double>::quiet_NaN(), out), 1);
+        EXPECT_EQ(evcrve(cs.c, 4, 0.5, out), 1);
+    }
+    // Hand values.
+    double p[3];
+    evcrve(arc.get(), 0, M_PI / 2, p);
+    EXPECT_NEAR(p[0], 1, 1e-15);
+    EXPECT_NEAR(p[1], 4, 1e-15);
+    evcrve(par.get(), 0, 2, p);  // vertex + t^2/(4f) X + t Y with f = 3
+    EXPECT_NEAR(p[0], 1 + 4.0 / 12, 1e-15);
+    EXPECT_NEAR(p[1], 4, 1e-15);
+    evcrve(hyp.get(), 0, 0, p);
+    EXPECT_NEAR(p[0], 4, 1e-15);
+    EVC_line_data_s ld;
+    ASSERT_EQ(EVC_ask_line_data(line.get(), &ld), 0);
+    EXPECT_DOUBLE_EQ(ld.length, 5);
+    EXPECT_DOUBLE_EQ(ld.direction[1], 0.8);
+    EVC_arc_s ad;
+    EXPECT_EQ(EVC_ask_arc_data(line.get(), &ad), 1);
+    ASSERT_EQ(EVC_ask_arc_data(arc.get(), &ad), 0);
+    EXPECT_EQ(ad.radius, 2.0);
+    EXPECT_EQ(EVC_ask_bcurve_data(bc.get())->order, 4);
+}
+
+TEST(Evaluators, BadRecordsAreRefused) {
+    const double c[3] = {0, 0, 0}, nan3[3] = {NAN, 0, 0};
+    EXPECT_EQ(ev05p0(0, 2 * M_PI + 1e-9, c, 1, kFrame, kFrame + 3), nullptr);
+    EXPECT_NE(Ev(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3))), nullptr);
+    EXPECT_EQ(ev05p0(0, 1, c, 0, kFrame, kFrame + 3), nullptr);
+    EXPECT_EQ(ev03p0(c, nan3), nullptr);
+    const double lim[2] = {0, 1};
+    EXPECT_EQ(ev06p0(EVC_CONIC_ELLIPSE, lim, c, 1, 2, kFrame), nullptr);  // minor above major
+    EXPECT_EQ(ev06p0(99, lim, c, 1, 1, kFrame), nullptr);
+    EXPECT_EQ(ev09p1(nullptr), nullptr);
+    EXPECT_EQ(ev03p1(nullptr), nullptr);
+}
+
+TEST(Evaluators, FullCircleIsClosedAndWraps) {
+    const double c[3] = {0, 0, 0};
+    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3)));
+    EXPECT_EQ(circle->closure, 1);
+    double a[3], b[3];
+    evcrve(circle.get(), 0, 0.5, a);
+    evcrve(circle.get(), 0, 0.5 + 4 * M_PI, b);
+    EXPECT_LT(Dist(a, b), 1e-12);
+}
+
+TEST(ClosestPoint, MatchesOpenCascadeOnABCurve) {
+    Ev bc = BCurve();
+    Handle(Geom_BSplineCurve) occ = ToOcc(EVC_ask_bcurve_data(bc.get()));
+    const double pts[][3] = {{2, 3, 1}, {4.5, 0.5, -1}, {0, 5, 5}, {7, 2, 3}, {3, 1.2, 0.9}};
+    for (const auto& P : pts) {
+        double t, q[3];
+        const int st = em015c(P, bc.get(), 0, 0.0, 0, &t, q);
+        ASSERT_GE(st, 1);
+        ASSERT_LE(st, 2);
+        GeomAPI_ProjectPointOnCurve proj(gp_Pnt(P[0], P[1], P[2]), occ);
+        // OpenCASCADE reports perpendicular feet only; ends compete on our side.
+        double best = INFINITY;
+        if (proj.NbPoints() > 0) best = proj.LowerDistance();
+        for (double te : {0.0, 2.0}) {
+            gp_Pnt e = occ->Value(te);
+            best = std::min(best, e.Distance(gp_Pnt(P[0], P[1], P[2])));
+        }
+        const double d[3] = {P[0] - q[0], P[1] - q[1], P[2] - q[2]};
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), best, 1e-9);
+    }
+}
+
+TEST(ClosestPoint, StatusesGuessesAndExtension) {
+    Ev line = Line();
+    double t, q[3];
+    const double mid[3] = {1.5, 2, 7}, beyond[3] = {6, 8, 0};
+    EXPECT_EQ(em015c(mid, line.get(), 0, 0, 0, &t, q), 1);
+    EXPECT_NEAR(t, 0.5, 1e-15);
+    EXPECT_EQ(em015c(beyond, line.get(), 0, 0, 0, &t, q), 2);
+    EXPECT_EQ(t, 1.0);
+    EXPECT_EQ(em015c(beyond, line.get(), 0, 0, 1, &t, q), 3);
+    EXPECT_NEAR(t, 2.0, 1e-15);
+
+    Ev arc = Arc(0, M_PI / 2);  // centre (1, 2, 3), radius 2
+    const double below[3] = {1, -5, 3}, side[3] = {5, 6, 3};
+    EXPECT_EQ(em015c(side, arc.get(), 0, 0, 0, &t, q), 1);
+    EXPECT_NEAR(t, M_PI / 4, 1e-12);
+    EXPECT_EQ(em015c(side, arc.get(), 1, 1.2, 0, &t, q), 1);  // from a guess
+    EXPECT_NEAR(t, M_PI / 4, 1e-12);
+    EXPECT_EQ(em015c(below, arc.get(), 0, 0, 0, &t, q), 2);
+    EXPECT_NEAR(t, 0, 1e-12);
+    EXPECT_EQ(em015c(below, arc.get(), 0, 0, 1, &t, q), 3);  // on the rest of the circle
+    EXPECT_NEAR(t, -M_PI / 2, 1e-9);
+
+    Ev bc = BCurve();
+    double e[6];
+    evcrve(bc.get(), 1, 2.0, e);
+    const double ahead[3] = {e[0] + 0.01 * e[3], e[1] + 0.01 * e[4], e[2] + 0.01 * e[5]};
+    EXPECT_EQ(em015c(ahead, bc.get(), 0, 0, 0, &t, q), 2);
+    EXPECT_EQ(em015c(ahead, bc.get(), 0, 0, 1, &t, q), 3);
+    EXPECT_GT(t, 2.0);
+    const double nanp[3] = {NAN, 0, 0};
+    EXPECT_EQ(em015c(nanp, bc.get(), 0, 0, 0, &t, q), -1);
+    EXPECT_EQ(EVC_ask_closest_point(bc.get(), ahead, &t, q), 0);
+    EXPECT_EQ(EVC_ask_closest_point(bc.get(), ahead, 1, &t, q), 0);
+}
+
+TEST(Length, ExactCurvesOpenCascadeAndInverse) {
+    Ev line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, 0, 2 * M_PI), bc = BCurve();
+    const double r01[2] = {0, 1}, rarc[2] = {0, M_PI}, rell[2] = {0, 2 * M_PI}, rbc[2] = {0, 2};
+    EXPECT_NEAR(ev_crv_length(line.get(), r01, 0), 5.0, 1e-14);
+    EXPECT_NEAR(ev_crv_length(arc.get(), rarc, 0), 2 * M_PI, 1e-14);
+    // Ellipse a = 3, b = 1: perimeter 13.3648932205553 (complete elliptic integral).
+    EXPECT_NEAR(ev_crv_length(ell.get(), rell, 0), 13.364893220555259, 1e-9);
+    Handle(Geom_BSplineCurve) occ = ToOcc(EVC_ask_bcurve_data(bc.get()));
+    GeomAdaptor_Curve ad(occ);
+    const double occLen = GCPnts_AbscissaPoint::Length(ad, 0, 2, 1e-12);
+    const double ours = ev_crv_length(bc.get(), rbc, 0);
+    EXPECT_NEAR(ours, occLen, 1e-8 * occLen);
+    const double rev[2] = {2, 0};
+    EXPECT_DOUBLE_EQ(ev_crv_length(bc.get(), rev, 0), ours);
+
+    // Inverse: the parameter at a third of the length gives a third of the length back.
+    double t;
+    ASSERT_EQ(ev_cv_par_by_arcl(bc.get(), 0.0, ours / 3, &t), 0);
+    const double part[2] = {0, t};
+    EXPECT_NEAR(ev_crv_length(bc.get(), part, 0), ours / 3, 1e-9 * ours);
+    double back;
+    ASSERT_EQ(ev_cv_par_by_arcl(bc.get(), t, -ours / 3, &back), 0);
+    EXPECT_NEAR(back, 0.0, 1e-9);
+    EXPECT_EQ(ev_cv_par_by_arcl(bc.get(), 0.0, 2 * ours, &t), 2);
+    EXPECT_EQ(t, 2.0);
+
+    ArclRepar rp{bc.get(), 0, 0, nullptr, nullptr};
+    ASSERT_EQ(ev_fill_arclrepar(&rp), 0);
+    EXPECT_NEAR(rp.lengths[rp.count - 1], ours, 1e-9 * ours);
+    double t2;
+    ASSERT_EQ(ev_cv_par_by_arcl2(&rp, 0.0, ours / 3, &t2), 0);
+    EXPECT_NEAR(t2, t == 2.0 ? t2 : t2, 0);  // table and direct inversion agree below
+    double t1;
+    ev_cv_par_by_arcl(bc.get(), 0.0, ours / 3, &t1);
+    EXPECT_NEAR(t2, t1, 1e-10);
+    SM_free(rp.params);
+    SM_free(rp.lengths);
+}
+
+TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
+    Ev arc = Arc(0.2, 2.0), bc = BCurve(), hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5);
+    const double rot[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, tr[3] = {10, 0, 0};
+    for (CALC_CURVE_struct_s* c : {arc.get(), bc.get(), hyp.get()}) {
+        Ev moved(evcrvx(c, rot, tr));
+        ASSERT_TRUE(moved);
+        double a[6], b[6];
+        evcrve(c, 1, c->start + 0.3 * c->span, a);
+        evcrve(moved.get(), 1, c->start + 0.3 * c->span, b);
+        EXPECT_NEAR(b[0], -a[1] + 10, 1e-12);
+        EXPECT_NEAR(b[1], a[0], 1e-12);
+        EXPECT_NEAR(b[3], -a[4], 1e-12);
+
+        CALC_CURVE_struct_s* rev = nullptr;
+        ASSERT_EQ(ev_rev_dir(c, &rev), 0);
+        Ev r(rev);
+        double rr[2];
+        evcrvp(r.get(), rr);
+        EXPECT_NEAR(rr[1] - rr[0], c->span, 1e-15);
+        evcrve(r.get(), 0, rr[0], b);
+        evcrve(c, 0, c->start + c->span, a);
+        EXPECT_LT(Dist(a, b), 1e-12);
+
+        Ev copy(ev_copy_curve(c));
+        EXPECT_TRUE(EVC_is_equivalent(c, copy.get()));
+        EXPECT_FALSE(EVC_is_equivalent(c, moved.get()));
+
+        Ev part(kpart_cv(c, c->start + 0.25 * c->span, c->start + 0.5 * c->span));
+        ASSERT_TRUE(part);
+        evcrve(part.get(), 0, part->start, a);
+        evcrve(c, 0, c->start + 0.25 * c->span, b);
+        EXPECT_LT(Dist(a, b), 1e-12);
+    }
+    Ev more(BCEV_add_knot(bc.get(), 1.7));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(EVC_ask_bcurve_data(more.get())->pole_count, EVC_ask_bcurve_data(bc.get())->pole_count + 1);
+    EXPECT_EQ(ev_crv_is_g1_continous(bc.get(), 1.0), 1);
+}
+
+void Spiral(void* data, double* interval, int, int nderiv, double* points, double* ders, int* status) {
+    const double t = interval[0], k = *static_cast<double*>(data);
+    points[0] = std::cos(t);
+    points[1] = std::sin(t);
+    points[2] = k * t;
+    if (nderiv >= 1) {
+        ders[0] = -std::sin(t);
+        ders[1] = std::cos(t);
+        ders[2] = k;
+    }
+    for (int i = 2; i <= nderiv; ++i) ders[3 * (i - 1)] = ders[3 * (i - 1) + 1] = ders[3 * (i - 1) + 2] = 0;
+    *status = 0;
+}
+
+TEST(Evaluators, CallbackCurveAsTheLibraryBuildsIt) {
+    double pitch = 0.5;
+    auto* rec = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
+    rec->data = &pitch;
+    rec->callback = Spiral;
+    rec->first = 0;
+    rec->last = 2 * M_PI;
+    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    h->data = rec;
+    h->type = CALC_CURVE_CALLBACK;
+    h->start = 0;
+    h->span = 2 * M_PI;
+    Ev c(h);
+    EXPECT_EQ(EVC_ask_curve_type(h), EVC_callback);
+    const double r[2] = {0, 2 * M_PI};
+    EXPECT_NEAR(ev_crv_length(h, r, 0), 2 * M_PI * std::sqrt(1 + pitch * pitch), 1e-9);
+    const double up[3] = {0, 0, 10};
+    Ev moved(evcrvx(h, kFrame, up));
+    double p[3];
+    evcrve(moved.get(), 0, 0, p);
+    EXPECT_DOUBLE_EQ(p[2], 10);
+}
+
+}  // namespace
