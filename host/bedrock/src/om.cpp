@@ -150,7 +150,7 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
     for (unsigned i = 0; i < attributeCount; ++i) {
         const ClassAttributeStruct& a = table[i];
         AttrDesc d;
-        d.slot = static_cast<std::uint32_t>(r.attrs.size() + c->ownSlots.size());
+        d.slot = static_cast<std::uint32_t>(r.attrs.size());
         d.classId = c->id;
         d.number = a.number;
         d.name = a.name ? a.name : "";

@@ -118,8 +118,9 @@ void SetElem(Object* o, const AttributeId& a, std::uint16_t type, int index, T v
     std::memcpy(ElemPtr(d, WriteCell(o, d), index), &value, sizeof(T));
 }
 
-void CheckTagValue(tag_t value) {
-    if (value == NULL_TAG || value == kTombstone) return;
+// A reference must name a live object (or be null or the tombstone).
+void CheckTagValue(const AttrDesc& d, tag_t value) {
+    if (!d.IsReference() || value == NULL_TAG || value == kTombstone) return;
     if (!TAG_ask_pointer_of_tag(value)) ThrowDeletedTagError(value, "Orvo::OM::Object");
 }
 
@@ -227,7 +228,7 @@ void OM_set_char(Object* o, const AttributeId& a, char v) { SetScalar<char>(o, a
 void OM_set_tag(Object* o, const AttributeId& a, tag_t v) {
     const AttrDesc& d = Check(o, a);
     CheckType(d, kTypeTag, false);
-    CheckTagValue(v);
+    CheckTagValue(d, v);
     LogWrite(o);
     StoreTag(o, d, reinterpret_cast<tag_t*>(WriteCell(o, d)), v);
 }
@@ -280,7 +281,7 @@ void OM_set_tag_elem(Object* o, const AttributeId& a, int i, tag_t v) {
     const AttrDesc& d = Check(o, a);
     CheckType(d, kTypeTag, true);
     CheckIndex(d, ReadCell(o, d), i);
-    CheckTagValue(v);
+    CheckTagValue(d, v);
     LogWrite(o);
     StoreTag(o, d, reinterpret_cast<tag_t*>(ElemPtr(d, WriteCell(o, d), i)), v);
 }
@@ -341,7 +342,7 @@ void OM_set_tags(Object* o, const AttributeId& a, int first, int count, const ta
     const AttrDesc& d = Check(o, a);
     CheckType(d, kTypeTag, true);
     CheckRun(d, ReadCell(o, d), first, count);
-    for (int i = 0; i < count; ++i) CheckTagValue(v[i]);
+    for (int i = 0; i < count; ++i) CheckTagValue(d, v[i]);
     if (!count) return;
     LogWrite(o);
     auto* elems = reinterpret_cast<tag_t*>(ElemPtr(d, WriteCell(o, d), first));

@@ -1,0 +1,327 @@
+// Object manager: registration, typed access, index and class errors, tag
+// conversion, sub-objects, references, sets, tag maps and groups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bedrock/om_undo.h"
+#include "om_test_classes.h"
+
+using namespace omtest;
+
+namespace {
+
+int CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+std::string TextOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Text();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(OmRegistration, BindsIdsAndAttributesAndResolvesSuperclassesInAnyOrder) {
+    EXPECT_GT(ThingClassId, 0);
+    EXPECT_GT(DerivedClassId, 0);
+    EXPECT_EQ(Thing::countAttId.classId, static_cast<std::uint32_t>(ThingClassId));
+    EXPECT_EQ(Thing::countAttId.offset, OM_FIELD_OFFSET(Thing, count));
+    EXPECT_EQ(Thing::noteAttId.offset, kOptionalFieldOffset);
+    EXPECT_STREQ(OM_ask_class_name(ThingClassId), "Test::Thing");
+    EXPECT_EQ(OM_lookup_class("THING"), ThingClassId);
+    EXPECT_TRUE(IsSubClass(DerivedClassId, ThingClassId));
+    EXPECT_TRUE(IsSubClass(DerivedClassId, TaggedObjectClassId));
+    EXPECT_TRUE(IsSubClass(ParmsClassId, SubObjectClassId));
+    EXPECT_FALSE(IsSubClass(ThingClassId, DerivedClassId));
+    EXPECT_FALSE(IsSubClass(ParmsClassId, TaggedObjectClassId));
+    EXPECT_EQ(OM_ask_superclass(DerivedClassId), ThingClassId);
+    AttributeId null;
+    EXPECT_EQ(null.classId, 0u);
+    EXPECT_EQ(null.slot, 0xFFFFFFFFu);
+    EXPECT_EQ(null.offset, 0xFFFFFFFFu);
+}
+
+TEST(OmRegistration, RefusesInconsistentTables) {
+    static ClassAttributeStruct dup[2] = {Att(nullptr, nullptr, "a", 101, 16, kTypeInt, 0, 0),
+                                          Att(nullptr, nullptr, "b", 101, 20, kTypeInt, 0, 0)};
+    int id = 0;
+    EXPECT_EQ(CodeOf([&] { ClassRegistrant r("Test::Dup", 0, nullptr, &id, 100, 0, 2, dup, "Orvo::OM::TaggedObject", "S", 0,
+                                             nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr); }),
+              kRegistrationError);
+    EXPECT_EQ(CodeOf([&] { ClassRegistrant r("Test::Thing", 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject",
+                                             "S", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr); }),
+              kRegistrationError);
+    // abstract classes register without a size callback and cannot be instantiated
+    int abstractId = 0;
+    ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr, "Orvo::OM::TaggedObject",
+                      "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(abstractId); }), kUnknownClassError);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(987654); }), kUnknownClassError);
+}
+
+TEST(OmAccess, TypedReadsAndWritesWithDefaults) {
+    Thing* t = NewThing();
+    EXPECT_EQ(OM_ask_real(t, Thing::valueAttId), 2.5);  // default from the table
+    EXPECT_FALSE(OM_ask_logical(t, Thing::flagAttId));
+    EXPECT_EQ(OM_ask_string(t, Thing::nameAttId), nullptr);
+    OM_set_logical(t, Thing::flagAttId, true);
+    OM_set_int(t, Thing::countAttId, -7);
+    OM_set_short(t, Thing::smallAttId, 12);
+    OM_set_char(t, Thing::chAttId, 'q');
+    OM_set_real(t, Thing::valueAttId, 1.25);
+    OM_set_string(t, Thing::nameAttId, "bracket");
+    int marker = 0;
+    OM_set_pointer(t, Thing::scratchAttId, &marker);
+    EXPECT_TRUE(OM_ask_logical(t, Thing::flagAttId));
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), -7);
+    EXPECT_EQ(OM_ask_short(t, Thing::smallAttId), 12);
+    EXPECT_EQ(OM_ask_char(t, Thing::chAttId), 'q');
+    EXPECT_EQ(OM_ask_double(t, Thing::valueAttId), 1.25);
+    EXPECT_STREQ(OM_ask_string(t, Thing::nameAttId), "bracket");
+    EXPECT_EQ(OM_ask_pointer(t, Thing::scratchAttId), &marker);
+    EXPECT_EQ(t->count, -7);  // the identifier addresses the field itself
+    double xyz[3] = {1, 2, 3};
+    OM_set_reals(t, Thing::coordsAttId, 0, 3, xyz);
+    double back[3] = {};
+    OM_ask_reals(t, Thing::coordsAttId, 0, 3, back);
+    EXPECT_EQ(back[2], 3.0);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::coordsAttId, 1), 2.0);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::coordsAttId), 3);
+    OM_delete_object(t);
+}
+
+TEST(OmAccess, BadAccessRaisesAndLeavesObjectAndLogUntouched) {
+    Thing* t = NewThing();
+    Parms* p = NewParms();
+    double xyz[3] = {1, 2, 3};
+    OM_set_reals(t, Thing::coordsAttId, 0, 3, xyz);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    // element 3 of a three-element array: bounds 0 and 3
+    std::string text = TextOf([&] { OM_set_real_elem(t, Thing::coordsAttId, 3, 9.0); });
+    EXPECT_NE(text.find("Index 3 out of range [0, 3)"), std::string::npos) << text;
+    EXPECT_EQ(CodeOf([&] { OM_set_real_elem(t, Thing::coordsAttId, -1, 9.0); }), kIndexOutOfRangeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_reals(t, Thing::coordsAttId, 2, 2, xyz); }), kIndexOutOfRangeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_int(p, Thing::countAttId, 1); }), kBadAttributeError);   // foreign attribute
+    EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{}, 1); }), kBadAttributeError);      // unbound
+    EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{1, 999999, 0}, 1); }), kBadAttributeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_real(t, Thing::countAttId, 1.0); }), kAttributeTypeError);
+    EXPECT_EQ(CodeOf([&] { OM_set_real(t, Thing::coordsAttId, 1.0); }), kAttributeTypeError);  // array as scalar
+    EXPECT_EQ(CodeOf([&] { OM_set_tag(t, Thing::otherAttId, 0x7FFFFFF0u); }), kDeletedTagError);
+    EXPECT_EQ(CodeOf([&] { OM_set_subobject(t, Thing::parmsAttId, NewThing()); }), kBadValueError);  // not a sub-object
+    double back[3] = {};
+    OM_ask_reals(t, Thing::coordsAttId, 0, 3, back);
+    EXPECT_EQ(back[0], 1.0);
+    EXPECT_EQ(back[2], 3.0);
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);  // nothing was logged
+    OM_rollback_to_mark(mark);
+    OM_delete_object(t);
+    OM_delete_object(p);
+}
+
+TEST(OmAccess, VariableArraysGrowAtTheEndOnly) {
+    Thing* t = NewThing();
+    EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 0);
+    EXPECT_EQ(CodeOf([&] { OM_ask_real_elem(t, Thing::valuesAttId, 0); }), kIndexOutOfRangeError);
+    OM_set_array_length(t, Thing::valuesAttId, 2);
+    OM_set_real_elem(t, Thing::valuesAttId, 1, 4.5);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 0), 0.0);
+    // the generated indexed setter: index n appends, n + 1 raises
+    auto setChild = [&](int index, Object* sub) {
+        int n = OM_ask_array_length(t, Thing::childrenAttId);
+        if (index > n) ThrowIndexOutOfRange(index, 0, -1);
+        if (index == n) OM_set_array_length(t, Thing::childrenAttId, n + 1);
+        PointerVla::SetSubObjectPointerValue(t, Thing::childrenAttId, index, sub);
+    };
+    Parms* a = NewParms();
+    setChild(0, a);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::childrenAttId), 1);
+    EXPECT_EQ(OM_ask_subobject_owner(a), t);
+    EXPECT_EQ(CodeOf([&] { setChild(2, NewParms()); }), kIndexOutOfRangeError);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::childrenAttId), 1);
+    // shrinking deletes the owned sub-objects that fall off
+    tag_t at = OM_ask_object_tag(a);
+    OM_set_array_length(t, Thing::childrenAttId, 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(at), nullptr);
+    OM_vset_array_length(t, Thing::valuesAttId, 5, 64);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 5);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 4.5);
+    OM_delete_object(t);
+}
+
+TEST(OmAccess, OptionalAttributesLiveInTheHolder) {
+    Thing* t = NewThing();
+    EXPECT_FALSE(OM_is_opt_att_present(t, Thing::noteAttId));
+    EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 0);
+    EXPECT_EQ(t->optHolder, nullptr);
+    OM_set_int(t, Thing::noteAttId, 41);
+    OM_set_string(t, Thing::labelAttId, "hole");
+    EXPECT_TRUE(OM_is_opt_att_present(t, Thing::noteAttId));
+    EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 41);
+    EXPECT_STREQ(OM_ask_string(t, Thing::labelAttId), "hole");
+    ASSERT_NE(t->optHolder, nullptr);
+    EXPECT_TRUE(IsSubClass(t->optHolder->GetClassId(), OptAttValueClassId));
+    EXPECT_EQ(OM_ask_top_object(t->optHolder), t);
+    OM_remove_opt_att(t, Thing::noteAttId);
+    EXPECT_FALSE(OM_is_opt_att_present(t, Thing::noteAttId));
+    EXPECT_TRUE(OM_is_opt_att_present(t, Thing::countAttId));  // ordinary attributes are always present
+    std::size_t before = OM_ask_object_count();
+    OM_delete_object(t);
+    EXPECT_EQ(OM_ask_object_count(), before - 2);  // the holder goes with its owner
+}
+
+TEST(OmTags, TagToPointerChecksClassAndLife) {
+    Thing* t = NewThing();
+    Derived* d = static_cast<Derived*>(OM_create_object(DerivedClassId));
+    Parms* p = NewParms();
+    tag_t tt = OM_ask_object_tag(t);
+    EXPECT_GE(tt, 2u);
+    EXPECT_NE(tt, OM_ask_tombstone_tag());
+    EXPECT_EQ(TagToPointer<Thing>(NULL_TAG), nullptr);
+    EXPECT_EQ(TagToPointer<Thing>(tt), t);
+    EXPECT_EQ(TagToPointer<Thing>(OM_ask_object_tag(d)), d);  // a subclass is accepted
+    EXPECT_EQ(TagToPointerOrNull<Thing>(NULL_TAG), nullptr);
+    std::string bad = TextOf([&] { TagToPointer<Thing>(OM_ask_object_tag(p)); });
+    EXPECT_NE(bad.find("Test::Thing"), std::string::npos);
+    EXPECT_EQ(CodeOf([&] { TagToPointer<Thing>(OM_ask_object_tag(p)); }), kBadObjectError);
+    EXPECT_EQ(CodeOf([&] { OM_check_tag_class(__FILE__, __LINE__, OM_ask_object_tag(p), ThingClassId); }), kBadObjectError);
+    EXPECT_EQ(CodeOf([&] { OM_check_ptr_class(__FILE__, __LINE__, p, ThingClassId); }), kBadObjectError);
+    EXPECT_EQ(OM_check_ptr_class(__FILE__, __LINE__, d, ThingClassId), d);
+    OM_delete_object(t);
+    std::string dead = TextOf([&] { TagToPointer<Thing>(tt); });
+    EXPECT_NE(dead.find("Test::Thing"), std::string::npos) << dead;
+    EXPECT_EQ(CodeOf([&] { TagToPointer<Thing>(tt); }), kDeletedTagError);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(tt), nullptr);
+    EXPECT_FALSE(TAG_ask_tag_loaded(tt));
+    // tags are never reused
+    Thing* again = NewThing();
+    EXPECT_GT(OM_ask_object_tag(again), OM_ask_object_tag(p));
+    EXPECT_FALSE(OM_is_stub(again));
+    OM_delete_object(again);
+    OM_delete_object(d);
+    OM_delete_object(p);
+}
+
+TEST(OmSubObjects, DeletedWithTheirOwnerAndKeepOneOwner) {
+    Thing* t = NewThing();
+    Parms* p = NewParms();
+    Parms* q = NewParms();
+    SetReferencedSubObject(t, Thing::parmsAttId, p);
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), p);
+    EXPECT_EQ(OM_ask_pointer(t, Thing::parmsAttId), p);
+    EXPECT_EQ(OM_ask_top_object(p), t);
+    Thing* u = NewThing();
+    EXPECT_EQ(CodeOf([&] { OM_set_subobject(u, Thing::parmsAttId, p); }), kBadValueError);  // already owned
+    OM_set_pointer(t, Thing::parmsAttId, q);  // replaces: p loses its owner, stays alive
+    EXPECT_EQ(OM_ask_subobject_owner(p), nullptr);
+    tag_t pt = OM_ask_object_tag(p), qt = OM_ask_object_tag(q);
+    int destroyedBefore = Parms::destroyed;
+    OM_delete_object(t);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(qt), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(pt), nullptr);
+    EXPECT_EQ(Parms::destroyed, destroyedBefore + 1);  // cascade_destroy ran on the owned one
+    // deleting a sub-object directly clears its owner's attribute
+    SetReferencedSubObject(u, Thing::parmsAttId, p);
+    OM_delete_object(p);
+    EXPECT_EQ(OM_ask_subobject(u, Thing::parmsAttId), nullptr);
+    OM_delete_object(u);
+}
+
+TEST(OmReferences, ReferencingTopObjectsAndDeleteWithReferrer) {
+    Thing* target = NewThing();
+    Thing* a = NewThing();
+    Thing* b = NewThing();
+    Derived* c = static_cast<Derived*>(OM_create_object(DerivedClassId));
+    Parms* p = NewParms();
+    SetReferencedObject(a, Thing::otherAttId, target);
+    SetReferencedSubObject(b, Thing::parmsAttId, p);
+    SetReferencedObject(p, Parms::targetAttId, OM_ask_object_tag(target));  // through a sub-object
+    OM_set_tag(c, Thing::otherAttId, OM_ask_object_tag(target));
+    Object** list = nullptr;
+    int n = OM_ask_referencing_top_objects(target, ObjectClassId, &list);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(list[0], a);
+    EXPECT_EQ(list[1], b);  // the owner of the referring sub-object
+    EXPECT_EQ(list[2], c);
+    SM_free(list);
+    EXPECT_EQ(OM_count_referencing_top_objects(target, DerivedClassId), 1);
+    EXPECT_EQ(OM_ask_referencing_objects(target, &Parms::targetAttId, &list), 1);
+    EXPECT_EQ(list[0], p);
+    SM_free(list);
+    OM_set_tag(a, Thing::otherAttId, NULL_TAG);
+    EXPECT_EQ(OM_count_referencing_top_objects(target, ObjectClassId), 2);
+    OM_delete_object(b);  // its sub-object's reference goes with it
+    EXPECT_EQ(OM_count_referencing_top_objects(target, ObjectClassId), 1);
+    // a referent marked delete-with-referrer goes with the referrer
+    Thing* kept = NewThing();
+    OM_set_tag(a, Thing::ownedAttId, OM_ask_object_tag(kept));
+    tag_t keptTag = OM_ask_object_tag(kept);
+    OM_delete_object(a);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(keptTag), nullptr);
+    OM_delete_object(c);
+    OM_delete_object(target);
+}
+
+TEST(OmSets, SetsAndTagMaps) {
+    Set* s = OM_create_tag_set();
+    EXPECT_TRUE(OM_insert_into_tag_set(s, 77));
+    EXPECT_FALSE(OM_insert_into_tag_set(s, 77));
+    Thing* t = NewThing();
+    EXPECT_TRUE(OM_insert_into_set(s, t));
+    EXPECT_TRUE(OM_is_in_set(s, OM_ask_object_tag(t)));
+    EXPECT_EQ(OM_ask_set_size(s), 2);
+    tag_t* members = nullptr;
+    ASSERT_EQ(OM_ask_set_members(s, &members), 2);
+    EXPECT_EQ(members[0], 77u);
+    SM_free(members);
+    EXPECT_TRUE(OM_remove_from_set(s, 77));
+    EXPECT_FALSE(OM_is_in_set(s, 77));
+    EXPECT_TRUE(IsSubClass(s->GetClassId(), SetClassId));
+    OM_delete_object(s);
+    OM_delete_object(t);
+
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, 10, 20);
+    OM_insert_into_tag_map(map, 10, 30);
+    EXPECT_EQ(OM_lookup_in_tag_map(map, 10), 30u);
+    EXPECT_EQ(OM_lookup_in_tag_map(map, 11), 0u);
+    OM_delete_tag_map(map);
+}
+
+TEST(OmGroups, MembersInOrderAndDeletedWithTheGroup) {
+    OM_rog_t g = OM_create_root_object_group("access-part");
+    EXPECT_EQ(TAG_ask_group_of_name("access-part"), g);
+    EXPECT_EQ(CodeOf([&] { OM_create_root_object_group("access-part"); }), kGroupError);
+    Thing* a = NewThing();
+    Thing* b = NewThing();
+    Parms* p = NewParms();
+    OM_add_to_root_object_group(g, a);
+    OM_add_to_root_object_group(g, b);
+    EXPECT_EQ(CodeOf([&] { OM_add_to_root_object_group(g, p); }), kGroupError);
+    SetReferencedSubObject(a, Thing::parmsAttId, p);
+    EXPECT_EQ(OM_ask_root_object_group(p), g);
+    EXPECT_EQ(OM_cycle_root_object_group(g, 0), OM_ask_object_tag(a));
+    EXPECT_EQ(OM_cycle_root_object_group(g, OM_ask_object_tag(a)), OM_ask_object_tag(b));
+    EXPECT_EQ(OM_cycle_root_object_group(g, OM_ask_object_tag(b)), 0u);
+    OM_set_root_object(g, OM_ask_object_tag(b));
+    EXPECT_EQ(OM_ask_root_object(g), OM_ask_object_tag(b));
+    OM_delete_object(a);
+    EXPECT_EQ(OM_ask_root_object_group_size(g), 1);
+    std::size_t before = OM_ask_object_count();
+    OM_delete_root_object_group(g);
+    EXPECT_EQ(OM_ask_object_count(), before - 1);
+    EXPECT_EQ(TAG_ask_group_of_name("access-part"), 0u);
+}
