@@ -1,0 +1,165 @@
+// Undo marks: every kind of write comes back on rollback, created objects go,
+// deleted objects return with their tags, and discarding keeps the changes.
+#include <gtest/gtest.h>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "om_test_classes.h"
+
+using namespace omtest;
+
+TEST(OmUndo, RollbackRestoresEveryKindOfValue) {
+    OM_rog_t g = OM_create_root_object_group("undo-values");
+    Thing* t = NewThing();
+    Thing* target = NewThing();
+    Parms* p = NewParms();
+    OM_add_to_root_object_group(g, t);
+    OM_set_int(t, Thing::countAttId, 5);
+    OM_set_string(t, Thing::nameAttId, "before");
+    OM_set_array_length(t, Thing::valuesAttId, 2);
+    OM_set_real_elem(t, Thing::valuesAttId, 1, 7.0);
+    OM_set_tag(t, Thing::otherAttId, OM_ask_object_tag(target));
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    OM_set_int(t, Thing::noteAttId, 3);
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_set_int(t, Thing::countAttId, 6);
+    EXPECT_NE(t->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_set_int(t, Thing::countAttId, 7);  // second write in the mark: no second record
+    OM_set_string(t, Thing::nameAttId, "after");
+    OM_set_array_length(t, Thing::valuesAttId, 4);
+    OM_set_real_elem(t, Thing::valuesAttId, 1, -1.0);
+    OM_set_tag(t, Thing::otherAttId, NULL_TAG);
+    Parms* q = NewParms();
+    OM_set_subobject(t, Thing::parmsAttId, q);
+    OM_set_real(q, Parms::weightAttId, 9.0);
+    OM_set_int(t, Thing::noteAttId, 4);
+    OM_set_string(t, Thing::labelAttId, "new optional");
+    OM_remove_from_root_object_group(t);
+    tag_t qt = OM_ask_object_tag(q);
+
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_undo_mark_count(), 0);
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 5);
+    EXPECT_STREQ(OM_ask_string(t, Thing::nameAttId), "before");
+    EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 2);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 7.0);
+    EXPECT_EQ(OM_ask_tag(t, Thing::otherAttId), OM_ask_object_tag(target));
+    EXPECT_EQ(OM_count_referencing_top_objects(target, ObjectClassId), 1);  // the reference index too
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), p);
+    EXPECT_EQ(OM_ask_subobject_owner(p), t);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(qt), nullptr);  // created since the mark
+    EXPECT_EQ(OM_ask_int(t, Thing::noteAttId), 3);
+    EXPECT_FALSE(OM_is_opt_att_present(t, Thing::labelAttId));
+    EXPECT_EQ(OM_ask_root_object_group(t), g);
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_delete_root_object_group(g);
+    OM_delete_object(target);
+}
+
+TEST(OmUndo, DeletedObjectsReviveWithTheirTagsAndSubObjects) {
+    Thing* target = NewThing();
+    Thing* t = NewThing();
+    Parms* p = NewParms();
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    OM_set_tag(p, Parms::targetAttId, OM_ask_object_tag(target));
+    Thing* referent = NewThing();
+    OM_set_tag(t, Thing::ownedAttId, OM_ask_object_tag(referent));
+    tag_t tt = OM_ask_object_tag(t), pt = OM_ask_object_tag(p), rt = OM_ask_object_tag(referent);
+    std::size_t count = OM_ask_object_count();
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(t);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(tt), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(pt), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(rt), nullptr);
+    EXPECT_EQ(OM_count_referencing_top_objects(target, ObjectClassId), 0);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(tt), t);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(pt), p);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(rt), referent);
+    EXPECT_EQ(OM_ask_object_count(), count);
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), p);
+    Object** list = nullptr;
+    ASSERT_EQ(OM_ask_referencing_top_objects(target, ObjectClassId, &list), 1);
+    EXPECT_EQ(list[0], t);
+    SM_free(list);
+    OM_delete_object(t);
+    OM_delete_object(target);
+}
+
+TEST(OmUndo, DirectSubObjectDeletionAndReplacementRollBack) {
+    Thing* t = NewThing();
+    Parms* p = NewParms();
+    OM_set_subobject(t, Thing::parmsAttId, p);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(p);  // clears the owner's attribute, logged
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), nullptr);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_subobject(t, Thing::parmsAttId), p);
+    EXPECT_EQ(OM_ask_subobject_owner(p), t);
+    OM_delete_object(t);
+}
+
+TEST(OmUndo, NestedMarksAndDiscard) {
+    Thing* t = NewThing();
+    OM_set_int(t, Thing::countAttId, 1);
+    OM_undo_mark_t outer = OM_set_undo_mark();
+    OM_set_int(t, Thing::countAttId, 2);
+    OM_undo_mark_t inner = OM_set_undo_mark();
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);  // must be logged again in the new mark
+    OM_set_int(t, Thing::countAttId, 3);
+    Thing* made = NewThing();
+    tag_t madeTag = OM_ask_object_tag(made);
+    OM_rollback_to_mark(inner);
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 2);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(madeTag), nullptr);
+    EXPECT_EQ(OM_ask_current_undo_mark(), outer);
+
+    inner = OM_set_undo_mark();
+    OM_set_int(t, Thing::countAttId, 4);
+    Thing* kept = NewThing();
+    OM_discard_undo_mark(inner);  // joins the outer mark
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 4);
+    OM_rollback_to_mark(outer);  // ... and goes with it
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 1);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(OM_ask_object_tag(t)), t);
+    (void)kept;
+
+    OM_undo_mark_t only = OM_set_undo_mark();
+    OM_set_int(t, Thing::countAttId, 8);
+    Thing* gone = NewThing();
+    tag_t goneTag = OM_ask_object_tag(gone);
+    OM_delete_object(gone);
+    OM_discard_undo_mark(only);  // the changes become permanent
+    EXPECT_EQ(OM_ask_undo_mark_count(), 0);
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 8);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(goneTag), nullptr);
+    try {
+        OM_rollback_to_mark(only);
+        FAIL();
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), kUndoMarkError);
+    }
+    OM_delete_object(t);
+}
+
+TEST(OmUndo, FailedCreatorLeavesNothingBehind) {
+    std::size_t count = OM_ask_object_count();
+    Thing* existing = NewThing();
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        Thing* t = NewThing();
+        OM_set_subobject(t, Thing::parmsAttId, NewParms());
+        OM_set_tag(existing, Thing::otherAttId, OM_ask_object_tag(t));
+        OM_set_real_elem(t, Thing::coordsAttId, 3, 1.0);  // fails half-way
+        FAIL();
+    } catch (const Orvo::Error::Severe&) {
+        OM_rollback_to_mark(mark);
+    }
+    EXPECT_EQ(OM_ask_object_count(), count + 1);
+    EXPECT_EQ(OM_ask_tag(existing, Thing::otherAttId), NULL_TAG);
+    OM_delete_object(existing);
+    EXPECT_EQ(OM_ask_object_count(), count);
+}
