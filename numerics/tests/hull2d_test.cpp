@@ -1,0 +1,179 @@
+// 2D hull services: convex hull, openings and their classes, line and convex
+// polygon intersection.
+#include "numerics/hull2d.h"
+
+#include <bedrock/memory.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using Orvo::Math::Point2;
+using Orvo::Math::Vector2;
+
+namespace {
+
+class HullTest : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = SM_ask_live_blocks(); }
+    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
+    std::size_t live_ = 0;
+};
+
+std::vector<int> Hull(const std::vector<double>& pts) {
+    int* h = nullptr;
+    const int n = HULL2D_find_hull(pts.data(), static_cast<int>(pts.size() / 2), &h);
+    std::vector<int> out(h, h + n);
+    SM_free(h);
+    return out;
+}
+
+TEST_F(HullTest, HullCases) {
+    // Unit square corners and centre: upper-left, lower-left, lower-right, upper-right.
+    EXPECT_EQ(Hull({1, 1, 0, 0, 0.5, 0.5, 1, 0, 0, 1}), (std::vector<int>{4, 1, 3, 0}));
+    EXPECT_EQ(Hull({0, 0, 2, 2, 1, 1}), (std::vector<int>{0, 1}));  // collinear: the end points
+    EXPECT_EQ(Hull({3, 4}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(Hull({3, 4, 1, 2}), (std::vector<int>{1, 0}));
+    int* h = reinterpret_cast<int*>(1);
+    EXPECT_EQ(HULL2D_find_hull(nullptr, 0, &h), 0);
+    EXPECT_EQ(h, nullptr);
+
+    // Points on a circle with interior noise: every circle point in order.
+    std::vector<double> pts;
+    for (int i = 0; i < 12; ++i) {
+        pts.push_back(std::cos(i * M_PI / 6));
+        pts.push_back(std::sin(i * M_PI / 6));
+        pts.push_back(0.3 * std::cos(i * 1.7));
+        pts.push_back(0.3 * std::sin(i * 2.3));
+    }
+    const std::vector<int> hull = Hull(pts);
+    ASSERT_EQ(hull.size(), 12u);
+    EXPECT_EQ(hull[0], 12);  // (-1, 0)
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const int p = hull[i], q = hull[(i + 1) % 12], r = hull[(i + 2) % 12];
+        const double cross = (pts[2 * q] - pts[2 * p]) * (pts[2 * r + 1] - pts[2 * q + 1]) -
+                             (pts[2 * q + 1] - pts[2 * p + 1]) * (pts[2 * r] - pts[2 * q]);
+        EXPECT_GT(cross, 0.0);  // strictly counter-clockwise
+    }
+}
+
+TEST_F(HullTest, Openings) {
+    // A closed polyline around a square with a notch in the bottom edge between
+    // points 1 and 5: one opening (1, 5).
+    const std::vector<double> pts = {0, 0, 1, 0, 1.5, -0.0 + 0.5, 2, 0.5, 2.5, 0.0 + 0.5, 3, 0, 4, 0, 4, 4, 0, 4};
+    // Points 2..4 lie above the bottom edge, i.e. inside: a pocket.
+    int* h = nullptr;
+    const int hc = HULL2D_find_hull(pts.data(), 9, &h);
+    int count = -1;
+    int* op = nullptr;
+    HULL2D_find_openings(h, hc, pts.data(), 9, 1e-6, &count, &op);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(op[0], 1);
+    EXPECT_EQ(op[1], 5);
+    SM_free(op);
+    SM_free(h);
+
+    // Every point on a hull edge: no opening, null array.
+    const std::vector<double> square = {0, 0, 1, 0, 2, 0, 2, 2, 1, 2, 0, 2};
+    h = nullptr;
+    const int sc = HULL2D_find_hull(square.data(), 6, &h);
+    HULL2D_find_openings(h, sc, square.data(), 6, 1e-6, &count, &op);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(op, nullptr);
+    SM_free(h);
+}
+
+TEST_F(HullTest, ClassifyOpenings) {
+    // Short chord: class 1 and zero outputs.
+    const std::vector<double> pts = {0, 0, 0.1, -0.5, 0.2, 0, 5, 5};
+    double angle = 7;
+    int ext[2];
+    double turn[2] = {7, 7};
+    EXPECT_EQ(HULL2D_classify_openings(0, 2, pts.data(), 4, 60, 0.5, 1, &angle, ext, turn), 1);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(turn[0], 0.0);
+    EXPECT_EQ(turn[1], 0.0);
+    EXPECT_EQ(ext[0], 0);
+    EXPECT_EQ(ext[1], 2);
+
+    // A rectangular pocket below a chord from (0,0) to (4,0): the walk turns
+    // down (+90 about -z), along, and back up; the sides are at 90 degrees to
+    // the chord, which the opening angle of 10 marks steep. Turning sums run
+    // 90, 0, -90: maximum 90 after the first segment, minimum -90 at the end.
+    const std::vector<double> pocket = {0, 0, 0, -2, 4, -2, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 3, pocket.data(), 4, 10, 0.5, 1, &angle, ext, turn), 1);
+    EXPECT_NEAR(turn[0], 0.0, 1e-9);
+    EXPECT_NEAR(turn[1], 0.0, 1e-9);
+    EXPECT_NEAR(angle, 0.0, 1e-9);
+    EXPECT_EQ(ext[0], 0);
+    EXPECT_EQ(ext[1], 3);
+
+    // An undercut pocket: the walk runs back against the chord.
+    const std::vector<double> under = {0, 0, 1, -1, -1, -2, 5, -2, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 4, under.data(), 5, 10, 0.5, 1, &angle, ext, turn), 0);
+
+    // A shallow V: neither steep nor undercut.
+    const std::vector<double> shallow = {0, 0, 2, -0.5, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 2, shallow.data(), 3, 10, 0.5, 1, &angle, ext, turn), 2);
+}
+
+TEST_F(HullTest, IntersectRays) {
+    double t1 = 5, t2 = 5;
+    Point2 X;
+    EXPECT_TRUE(HULL2D_intersect_rays({0, 0}, {2, 0}, {1, -1}, {0, 4}, &t1, &t2, &X));
+    EXPECT_DOUBLE_EQ(t1, 0.5);
+    EXPECT_DOUBLE_EQ(t2, 0.25);
+    EXPECT_DOUBLE_EQ(X.x, 1.0);
+    EXPECT_DOUBLE_EQ(X.y, 0.0);
+    EXPECT_FALSE(HULL2D_intersect_rays({0, 0}, {1, 0}, {0, 1}, {3, 0}, &t1, &t2, &X));
+    EXPECT_EQ(t1, 0.0);
+    EXPECT_EQ(t2, 0.0);
+}
+
+std::vector<Point2> Square(double x0, double y0, double s) {
+    return {{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}};
+}
+
+int Collide(const std::vector<Point2>& P, const std::vector<Point2>& Q, std::vector<Point2>* out = nullptr) {
+    int count = -1;
+    Point2* v = nullptr;
+    const int r = HULL2D_find_hull_collision(static_cast<int>(P.size()), P.data(), static_cast<int>(Q.size()),
+                                             Q.data(), &count, &v);
+    EXPECT_NE(v, nullptr);  // allocated in every case
+    if (out) out->assign(v, v + count);
+    SM_free(v);
+    return r;
+}
+
+TEST_F(HullTest, ConvexPolygonCollision) {
+    std::vector<Point2> poly;
+    ASSERT_EQ(Collide(Square(0, 0, 2), Square(1, 1, 2), &poly), 1);
+    ASSERT_EQ(poly.size(), 4u);
+    double area = 0.0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Point2& p = poly[i];
+        const Point2& q = poly[(i + 1) % poly.size()];
+        area += p.x * q.y - q.x * p.y;
+        EXPECT_GE(p.x, 1.0 - 1e-12);
+        EXPECT_LE(p.x, 2.0 + 1e-12);
+    }
+    EXPECT_NEAR(area / 2, 1.0, 1e-12);  // the unit square [1,2]^2, counter-clockwise
+
+    EXPECT_EQ(Collide(Square(1, 1, 1), Square(0, 0, 4)), 2);
+    EXPECT_EQ(Collide(Square(0, 0, 4), Square(1, 1, 1)), 3);
+    EXPECT_EQ(Collide(Square(0, 0, 1), Square(3, 3, 1)), 0);
+
+    // Degenerate contacts (identical polygons, a shared edge, a corner on an
+    // edge) emit repeated points; the output must stay within its array.
+    const std::vector<std::vector<Point2>> others = {
+        Square(0, 0, 2), Square(2, 0, 2), Square(0, 2, 2), {{1, 2}, {3, 3}, {1, 4}}, {{0, 0}, {2, 0}, {1, 0}}};
+    for (const auto& Q : others) {
+        std::vector<Point2> out;
+        const int r = Collide(Square(0, 0, 2), Q, &out);
+        EXPECT_GE(r, 0);
+        EXPECT_LE(r, 3);
+        for (const Point2& p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+}
+
+}  // namespace
