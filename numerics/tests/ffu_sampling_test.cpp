@@ -1,0 +1,248 @@
+// Parameterisation, knot vectors, span repair, arc-length inversion and limit
+// tests of the fit preparation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "numerics/ffu_sampling.h"
+
+namespace {
+
+// Data-point record of points (x, y, z) with parameters (when given) in row 0.
+DATA_POINT_INFO* make_points(const std::vector<std::array<double, 3>>& xyz, const std::vector<double>& t = {}) {
+    DATA_POINT_INFO* p = FFU_construct_data_point_info(3, 1, static_cast<int>(xyz.size()));
+    for (size_t i = 0; i < xyz.size(); ++i) {
+        for (int r = 0; r < 3; ++r) p->coords[r][i] = xyz[i][r];
+        if (!t.empty()) p->params[0][i] = t[i];
+    }
+    return p;
+}
+
+DATA_POINT_INFO* points_at(const std::vector<double>& t) {
+    std::vector<std::array<double, 3>> xyz;
+    for (double v : t) xyz.push_back({v, 2 * v, 0});
+    return make_points(xyz, t);
+}
+
+std::vector<double> knots_of(const double* k, int n) { return std::vector<double>(k, k + n); }
+
+void free_points(DATA_POINT_INFO* p) { FFU_destruct_data_point_info(1, &p); }
+
+// A cubic B-curve handle with uneven speed over [0, 2].
+CALC_CURVE_struct_s* uneven_cubic() {
+    BCURVE_DATA* c = BCEV_alloc_bcurve_data(5, 4, 0);
+    const double knots[9] = {0, 0, 0, 0, 0.4, 2, 2, 2, 2};
+    const double poles[5][3] = {{0, 0, 0}, {0.2, 0.5, 0}, {1, 1, 0.3}, {4, 1.5, 0}, {9, 0, 1}};
+    for (int i = 0; i < 9; ++i) c->knots[i] = knots[i];
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k) c->poles[4 * i + k] = poles[i][k];
+    return ev09p1(c);
+}
+
+}  // namespace
+
+TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
+    DATA_POINT_INFO* p = make_points({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {4, 0, 0}});
+    const double range[2] = {0.0, 1.0};
+    ASSERT_EQ(FFU_get_PNT_data_parameters(range, 0, p), 0);
+    EXPECT_EQ(knots_of(p->params[0], 4), (std::vector<double>{0, 0.25, 0.5, 1}));
+    ASSERT_EQ(FFU_get_PNT_data_parameters(range, 1, p), 0);
+    const double s = 2 + std::sqrt(2.0);
+    EXPECT_NEAR(p->params[0][1], 1 / s, 1e-15);
+    EXPECT_NEAR(p->params[0][2], 2 / s, 1e-15);
+    EXPECT_DOUBLE_EQ(p->params[0][3], 1.0);
+    free_points(p);
+
+    DATA_POINT_INFO* same = make_points({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
+    const double shifted[2] = {2.0, 4.0};
+    ASSERT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 0);
+    EXPECT_EQ(knots_of(same->params[0], 3), (std::vector<double>{2, 3, 4}));
+    same->coords[1][2] = NAN;
+    EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
+    free_points(same);
+    EXPECT_EQ(FFU_get_PNT_data_parameters(range, 0, nullptr), 2);
+}
+
+TEST(FfuKnotVectors, SelectFromParameters) {
+    DATA_POINT_INFO* p = points_at({0, 0.25, 0.5, 0.75, 1});
+    double* k = FFU_select_a_knot_vector(p, 4, 4, 3);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(knots_of(k, 9), (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+    evfree(k, "ev");
+    k = FFU_select_a_knot_vector(p, 4, 3, 3);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(knots_of(k, 8), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
+    evfree(k, "ev");
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 5, 3), nullptr);
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
+    free_points(p);
+
+    // Approximation: 9 parameters, 5 poles of degree 2 spread 3 per span.
+    DATA_POINT_INFO* q = points_at({0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
+    k = FFU_select_a_knot_vector(q, 8, 4, 2);
+    ASSERT_NE(k, nullptr);
+    // d = 9 / 3 = 3: knot p + i is parameter 3i - 1 (j = 3i, a = 0).
+    EXPECT_NEAR(k[3], 0.2, 1e-15);
+    EXPECT_NEAR(k[4], 0.5, 1e-15);
+    EXPECT_EQ(k[0], 0.0);
+    EXPECT_EQ(k[7], 0.8);
+    evfree(k, "ev");
+    free_points(q);
+}
+
+TEST(FfuKnotVectors, Merge) {
+    const double a[4] = {0, 0, 1, 1}, b[4] = {0, 0.5, 0.5, 1};
+    int count = 0;
+    double* m = FFU_merge_two_knot_vectors(4, a, 4, b, &count);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0, 0.5, 0.5, 1, 1}));
+    evfree(m, "ev");
+
+    const double c[2] = {0, 1}, d[2] = {0, 1.5};
+    EXPECT_EQ(FFU_merge_two_knot_vectors(2, c, 2, d, &count), nullptr);
+    EXPECT_EQ(FFU_merge_two_knot_vectors(4, a, 4, b, nullptr), nullptr);
+
+    // Values within 1e-8 of a knot of the first are not added; an empty first
+    // vector gives a copy of the second.
+    const double e[5] = {0, 0.5, 0.5 + 5e-9, 0.7, 1}, f[3] = {0, 0.5, 1};
+    m = FFU_merge_two_knot_vectors(3, f, 5, e, &count);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0.5, 0.7, 1}));
+    evfree(m, "ev");
+    m = FFU_merge_two_knot_vectors(0, nullptr, 3, f, &count);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(knots_of(m, count), (std::vector<double>{0, 0.5, 1}));
+    evfree(m, "ev");
+}
+
+TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
+    // Wanted 9 knots (5 cubic poles), given 10: the first span lacking data is
+    // [0.3, 0.35]; its lower knot is removed.
+    DATA_POINT_INFO* p = points_at({0, 0.1, 0.2, 0.28, 0.5, 0.6, 0.8, 0.9, 1});
+    double knots[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
+    double out[10];
+    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, knots, 9, 0, nullptr, out), 0);
+    EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.35, 1, 1, 1, 1}));
+
+    // The same with 0.3 fixed: the upper knot goes instead.
+    double knots2[10] = {0, 0, 0, 0, 0.3, 0.35, 1, 1, 1, 1};
+    const double fixed = 0.3;
+    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &p, 1, 3, 10, knots2, 9, 1, &fixed, out), 0);
+    EXPECT_EQ(knots_of(out, 9), (std::vector<double>{0, 0, 0, 0, 0.3, 1, 1, 1, 1}));
+    free_points(p);
+
+    // At the wanted count an empty span gets a midpoint between its neighbours.
+    DATA_POINT_INFO* q = points_at({0, 0.1, 0.2, 0.8, 1});
+    double knots3[10] = {0, 0, 0, 0, 0.3, 0.5, 1, 1, 1, 1};
+    ASSERT_EQ(FFU_improve_common_knot_vector(nullptr, &q, 1, 3, 10, knots3, 10, 0, nullptr, out), 0);
+    ASSERT_EQ(q->num_points, 6);
+    EXPECT_EQ(knots_of(q->params[0], 6), (std::vector<double>{0, 0.1, 0.2, 0.5, 0.8, 1}));
+    EXPECT_DOUBLE_EQ(q->coords[1][3], 1.0);
+    EXPECT_EQ(q->flags[3], 1);
+    free_points(q);
+}
+
+TEST(FfuKnotVectors, CommonKnotVectorOfTwoCurves) {
+    DATA_POINT_INFO* avg[2] = {points_at({0, 0.1, 0.3, 0.5, 0.7, 0.9, 1}), points_at({0, 0.2, 0.4, 0.6, 0.8, 1})};
+    DATA_POINT_INFO* rep[2] = {FFU_copy_data_point_info(avg[0]), FFU_copy_data_point_info(avg[1])};
+    double out[12];
+    const size_t live = SM_ask_live_blocks(), ev_live = ev_ask_live_blocks();
+    ASSERT_EQ(FFU_compute_common_knot_vector(nullptr, avg, rep, 2, 3, 9, 0, nullptr, out), 0);
+    // Each curve alone gives one interior knot; the common one is their mean.
+    double* k0 = FFU_select_a_knot_vector(avg[0], 6, 4, 3);
+    double* k1 = FFU_select_a_knot_vector(avg[1], 5, 4, 3);
+    EXPECT_NEAR(out[4], 0.5 * (k0[4] + k1[4]), 1e-15);
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[8], 1.0);
+    evfree(k0, "ev");
+    evfree(k1, "ev");
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live);
+
+    // Fixed knots come first: 0.25 stays and the averaged knot next to it, in a
+    // span without data of the first curve, is removed to keep the count.
+    const double fixed[9] = {0, 0, 0, 0, 0.25, 1, 1, 1, 1};
+    ASSERT_EQ(FFU_compute_common_knot_vector(nullptr, avg, rep, 2, 3, 10, 9, fixed, out), 0);
+    EXPECT_EQ(out[4], 0.25);
+    EXPECT_NEAR(out[5], 0.5 * ((0.5 + 2 * 0.7) / 3 + 0.6), 1e-12);
+    EXPECT_EQ(out[6], 1.0);
+    EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, nullptr, rep, 2, 3, 9, 0, nullptr, out), 2);
+    FFU_destruct_data_point_info(2, avg);
+    FFU_destruct_data_point_info(2, rep);
+}
+
+TEST(FfuArcLength, LocateParameterByArcLength) {
+    CALC_CURVE_struct_s* c = uneven_cubic();
+    ASSERT_NE(c, nullptr);
+    const double range[2] = {0.0, 2.0};
+    const double total = ev_crv_length(c, range, 0.0);
+    double err = 1;
+    EXPECT_EQ(FFU_locate_pnt_on_crv_by_arclength(c, 0.0, total, nullptr, &err), 0.0);
+    EXPECT_EQ(err, 0.0);
+    EXPECT_EQ(FFU_locate_pnt_on_crv_by_arclength(c, total, total, nullptr, &err), 2.0);
+    EXPECT_EQ(err, 0.0);
+    for (double fraction : {0.01, 0.2, 0.5, 0.77, 0.999}) {
+        const double s = fraction * total;
+        for (const double* guess : {static_cast<const double*>(nullptr), &range[1]}) {
+            double t = FFU_locate_pnt_on_crv_by_arclength(c, s, total, guess, &err);
+            EXPECT_LE(err * err, 1e-20);
+            const double sub[2] = {0.0, t};
+            EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << fraction;
+        }
+    }
+    evcrvf(c);
+}
+
+TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
+    CALC_CURVE_struct_s* c = uneven_cubic();
+    std::vector<double> t = {0, 0.2, 1.6, 2};
+    std::vector<std::array<double, 3>> xyz;
+    for (double v : t) {
+        double out[3];
+        evcrve(c, 0, v, out);
+        xyz.push_back({out[0], out[1], out[2]});
+    }
+    DATA_POINT_INFO* p = make_points(xyz, t);
+    ASSERT_EQ(FFU_insert_a_new_data_point(c, p, 0.5, 0.9), 0);
+    ASSERT_EQ(p->num_points, 5);
+    const double tn = p->params[0][2];
+    const double a[2] = {0.2, tn}, b[2] = {tn, 1.6};
+    EXPECT_NEAR(ev_crv_length(c, a, 0), ev_crv_length(c, b, 0), 1e-7);
+    double on[3];
+    evcrve(c, 0, tn, on);
+    EXPECT_NEAR(p->coords[0][2], on[0], 1e-12);
+    // No gap holds the span strictly: refused, record unchanged.
+    EXPECT_EQ(FFU_insert_a_new_data_point(c, p, 0.1, 0.9), 2);
+    EXPECT_EQ(p->num_points, 5);
+    free_points(p);
+    evcrvf(c);
+}
+
+TEST(FfuLimits, OpenAndWrappingLimits) {
+    const double range[2] = {0, 1};
+    const bool both[2] = {true, true}, incl[2] = {true, true}, excl[2] = {false, false}, lower_only[2] = {true, false};
+    double violated = -1;
+    const double wrap[2] = {0.9, 0.1};
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, both, incl, 0, range, true, &violated));
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.05, wrap, both, incl, 0, range, true, &violated));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.5, wrap, both, incl, 0, range, true, &violated));
+    EXPECT_EQ(violated, 0.9);
+
+    const double lim[2] = {0.2, 0.6};
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.6, lim, both, incl, 0, range, false, &violated));
+    EXPECT_EQ(violated, 0.6);  // starts as the value
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.6, lim, both, excl, 1e-9, range, false, &violated));
+    EXPECT_EQ(violated, 0.6);
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(0.6 + 1e-9, lim, both, incl, 2e-9, range, false, nullptr));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.1, lim, both, incl, 0, range, false, &violated));
+    EXPECT_EQ(violated, 0.2);
+    EXPECT_TRUE(FFU_IsValueOnCurveWithinLimits(5.0, lim, lower_only, incl, 0, range, false, &violated));
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(NAN, lim, both, incl, 0, range, false, nullptr));
+    // Wrapping limits on an open curve are an ordinary (empty) interval.
+    EXPECT_FALSE(FFU_IsValueOnCurveWithinLimits(0.95, wrap, both, incl, 0, range, false, &violated));
+}
