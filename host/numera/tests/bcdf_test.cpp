@@ -1,0 +1,240 @@
+// Spline definition data: building through points with conditions, the
+// periodic closing point, parameter normalisation, reversal, knot vectors and
+// the validity checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "numera/bcdf.h"
+
+namespace {
+struct Free {
+    void operator()(BCDF_s* d) const { BCDF_free_structure(d); }
+};
+using Data = std::unique_ptr<BCDF_s, Free>;
+
+// Points on the parabola (t, t^2, 0) at t = 0, 1, 3, 4 with those parameters.
+Data parabola() {
+    const double pts[] = {0, 0, 0, 1, 1, 0, 3, 9, 0, 4, 16, 0};
+    Data d(BCDF_create_df_from_pts(pts, 4, 3, 0));
+    const double params[] = {0, 1, 3, 4};
+    BCDF_add_params(d.get(), params);
+    return d;
+}
+
+std::vector<int> take_positions(int* p, int n) {
+    std::vector<int> v(p, p + n);
+    SM_free(p);
+    return v;
+}
+}  // namespace
+
+TEST(Bcdf, CreationDefaultsAndRefusals) {
+    Data d = parabola();
+    EXPECT_EQ(BCDF_return_num_of_points(d.get()), 4);
+    EXPECT_EQ(BCDF_return_order(d.get()), 4);
+    EXPECT_EQ(BCDF_return_periodicity(d.get()), 0);
+    EXPECT_FALSE(BCDF_is_least_squares(d.get()));
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
+    double p[3];
+    ASSERT_EQ(BCDF_copy_single_3d_point(d.get(), 2, p), 0);
+    EXPECT_EQ(p[1], 9.0);
+    EXPECT_EQ(BCDF_copy_single_3d_point(d.get(), 4, p), 1);
+
+    const double pts[] = {0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(BCDF_create_df_from_pts(pts, 2, 2, 0), nullptr);
+    EXPECT_EQ(BCDF_create_df_from_pts(pts, 0, 3, 0), nullptr);
+    EXPECT_EQ(BCDF_create_df_from_pts(nullptr, 2, 3, 0), nullptr);
+    EXPECT_EQ(BCDF_check_defining_data(nullptr), BCDF_NO_DATA);
+    // Default parameters: cumulative chord length.
+    Data two(BCDF_create_df_from_pts(pts, 2, 3, 0));
+    EXPECT_EQ(BCDF_return_order(two.get()), 2);
+    EXPECT_EQ(BCDF_return_param_array(two.get())[1], 1.0);
+}
+
+TEST(Bcdf, CheckFindsBadData) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::vector<double> pts;
+        int expected;
+    } cases[] = {
+        {{0, 0, 0}, BCDF_NO_DATA},
+        {{0, 0, 0, nan, 0, 0}, BCDF_NOT_FINITE},
+        {{0, 0, 0, 1e-9, 0, 0, 1, 0, 0}, BCDF_POINTS_COINCIDE},
+    };
+    for (const auto& c : cases) {
+        Data d(BCDF_create_df_from_pts(c.pts.data(), static_cast<int>(c.pts.size() / 3), 3, 0));
+        EXPECT_EQ(BCDF_check_defining_data(d.get()), c.expected);
+    }
+    Data d = parabola();
+    const double backwards[] = {0, 2, 1, 4};
+    BCDF_add_params(d.get(), backwards);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_PARAMETERS);
+    d = parabola();
+    BCDF_change_order(d.get(), 1);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_ORDER);
+    d = parabola();
+    const double zero[3] = {0, 0, 0};
+    BCDF_change_slope(d.get(), 2, zero, 1);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_CONDITION);
+    int count = -1;
+    EXPECT_EQ(BCDF_return_knot_sequence(d.get(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(Bcdf, ConditionsArePerPointOrderedAndPositionsOneBased) {
+    Data d = parabola();
+    const double s3[3] = {1, 8, 0}, s0[3] = {1, 0, 0}, k[3] = {0, 2, 0};
+    BCDF_change_slope(d.get(), 1, s3, 3);
+    BCDF_replace_slope(d.get(), s0, 0, 2);
+    BCDF_change_slope(d.get(), 1, s0, 3);  // replaces the slope at point 3
+    BCDF_change_curvature(d.get(), 1, k, 2, 0.5);
+    int n = 0;
+    const double* s = BCDF_return_slope_array(d.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(s[0], 1.0);
+    EXPECT_EQ(s[4], 0.0);
+    const int* kinds = BCDF_return_slope_type_array(d.get(), &n);
+    EXPECT_EQ(kinds[0], 2);
+    EXPECT_EQ(kinds[1], 1);
+    int* pos = BCDF_create_slope_pos_array(d.get(), &n);
+    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{1, 4}));
+    pos = BCDF_create_crvatr_pos_array(d.get(), &n);
+    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{3}));
+    // Kind 6 frees a slope, kind 2 a curvature.
+    BCDF_change_slope(d.get(), 6, s0, 0);
+    BCDF_change_curvature(d.get(), 2, k, 2, 0.0);
+    BCDF_return_slope_array(d.get(), &n);
+    EXPECT_EQ(n, 1);
+    BCDF_return_crvatr_array(d.get(), &n);
+    EXPECT_EQ(n, 0);
+    BCDF_change_slope(d.get(), 1, s0, 9);  // out of range: ignored
+    BCDF_return_slope_array(d.get(), &n);
+    EXPECT_EQ(n, 1);
+}
+
+TEST(Bcdf, AutoSlopeIsExactOnAParabolaAndNeededSlopesFillTheEnds) {
+    Data d = parabola();
+    for (int i = 0; i < 4; ++i) {
+        const double t[] = {0, 1, 3, 4};
+        double s[3];
+        ASSERT_EQ(BCDF_CALC_auto_slope(d.get(), i, s), 0);
+        EXPECT_NEAR(s[0], 1.0, 1e-13);
+        EXPECT_NEAR(s[1], 2 * t[i], 1e-13);
+    }
+    double s[3];
+    EXPECT_EQ(BCDF_CALC_auto_slope(d.get(), 4, s), 1);
+    BCDF_add_needed_slopes(d.get());
+    int n = 0;
+    const int* kinds = BCDF_return_slope_type_array(d.get(), &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(kinds[0], 0);
+    int* pos = BCDF_create_slope_pos_array(d.get(), &n);
+    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{1, 4}));
+}
+
+TEST(Bcdf, NormalisingParametersScalesDerivativeConditions) {
+    Data d = parabola();
+    const double s[3] = {1, 2, 0}, cd[3] = {0, 0, 3};
+    BCDF_change_slope(d.get(), 1, s, 1);
+    BCDF_change_crvatr_deriv(d.get(), cd, 2);
+    const double f = BCDF_normalize_parameters(d.get());
+    EXPECT_EQ(f, 4.0);
+    BCDF_scale_slopes(d.get(), f);
+    BCDF_scale_curvature_derivs(d.get(), f);
+    const double* t = BCDF_return_param_array(d.get());
+    EXPECT_EQ(t[0], 0.0);
+    EXPECT_EQ(t[1], 0.25);
+    EXPECT_EQ(t[3], 1.0);
+    int n = 0;
+    EXPECT_EQ(BCDF_return_slope_array(d.get(), &n)[1], 8.0);
+    EXPECT_EQ(BCDF_return_crvatr_deriv_array(d.get(), &n)[2], 12.0);
+}
+
+TEST(Bcdf, PeriodicToggleAddsAndRemovesTheClosingPoint) {
+    const double pts[] = {1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0};
+    Data d(BCDF_create_df_from_pts(pts, 4, 3, 0));
+    BCDF_toggle_periodicity(d.get());
+    EXPECT_EQ(BCDF_return_periodicity(d.get()), 1);
+    ASSERT_EQ(BCDF_return_num_of_points(d.get()), 5);
+    EXPECT_EQ(BCDF_return_df_point_array(d.get())[12], 1.0);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
+    // Knots: 4 distinct points, degree 3: 4 + 3 poles, 4 + 7 knots, the spacing repeating.
+    int count = 0;
+    const double* k = BCDF_return_knot_sequence(d.get(), &count);
+    ASSERT_EQ(count, 11);
+    for (int i = 0; i + 4 < count; ++i) EXPECT_NEAR(k[i + 4] - k[i], k[7] - k[3], 1e-12);
+    // Auto slope at the seam uses the wrapped neighbours: on this square the
+    // slope at (1, 0, 0) is along +y.
+    double s[3];
+    ASSERT_EQ(BCDF_CALC_auto_slope(d.get(), 0, s), 0);
+    EXPECT_NEAR(s[0], 0.0, 1e-12);
+    EXPECT_GT(s[1], 0.0);
+    BCDF_toggle_periodicity(d.get());
+    EXPECT_EQ(BCDF_return_periodicity(d.get()), 0);
+    EXPECT_EQ(BCDF_return_num_of_points(d.get()), 4);
+}
+
+TEST(Bcdf, InterpolationKnotsCountEveryConditionAndStayClamped) {
+    Data d = parabola();
+    const double s[3] = {1, 0, 0}, k[3] = {0, 2, 0};
+    BCDF_change_slope(d.get(), 1, s, 0);
+    BCDF_change_curvature(d.get(), 0, k, 3, 0.0);
+    int count = 0;
+    const double* knots = BCDF_return_knot_sequence(d.get(), &count);
+    ASSERT_EQ(count, 6 + 4);  // 4 points + 2 conditions, order 4
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(knots[i], 0.0);
+        EXPECT_EQ(knots[count - 1 - i], 4.0);
+    }
+    for (int i = 1; i < count; ++i) EXPECT_LE(knots[i - 1], knots[i]);
+    EXPECT_GT(knots[4], 0.0);
+    EXPECT_LT(knots[5], 4.0);
+}
+
+TEST(Bcdf, LeastSquaresSettingsAndKnots) {
+    std::vector<double> pts;
+    for (int i = 0; i < 11; ++i) pts.insert(pts.end(), {double(i), std::sin(i * 0.3), 0});
+    Data d(BCDF_create_df_from_pts(pts.data(), 11, 3, 1));
+    EXPECT_TRUE(BCDF_is_least_squares(d.get()));
+    BCDF_change_tolerance(d.get(), 0.01);
+    BCDF_change_num_segments(d.get(), 5);
+    BCDF_set_algorithm_version(d.get(), 80);
+    BCDF_add_weights(d.get(), nullptr);
+    int n = 0;
+    EXPECT_EQ(BCDF_return_weights(d.get(), &n)[10], 1.0);
+    EXPECT_EQ(n, 11);
+    EXPECT_EQ(BCDF_return_algorithm_version(d.get()), 80);
+    int count = 0;
+    const double* knots = BCDF_return_knot_sequence(d.get(), &count);
+    ASSERT_EQ(count, 5 + 3 + 4);  // 5 segments of a cubic: 8 poles
+    for (int i = 1; i < count; ++i) EXPECT_LT(knots[i - 1], knots[i] + 1e-15);
+    for (int i = 4; i < 8; ++i) EXPECT_LT(knots[i - 1], knots[i]);
+    BCDF_change_num_segments(d.get(), 0);
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_BAD_FIT_SETTINGS);
+}
+
+TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
+    Data d = parabola();
+    const double s[3] = {1, 0, 0}, k[3] = {0, 2, 0};
+    BCDF_change_slope(d.get(), 1, s, 0);
+    BCDF_change_curvature(d.get(), 0, k, 1, 0.0);
+    const int types[] = {1, 0, 0, 1};
+    BCDF_add_constraint_type_array(d.get(), 4, types);
+    BCDF_reverse_bcdf_data(d.get());
+    EXPECT_EQ(BCDF_return_df_point_array(d.get())[1], 16.0);
+    const double* t = BCDF_return_param_array(d.get());
+    EXPECT_EQ(t[0], 0.0);
+    EXPECT_EQ(t[1], 1.0);
+    EXPECT_EQ(t[2], 3.0);
+    int n = 0;
+    EXPECT_EQ(BCDF_return_slope_array(d.get(), &n)[0], -1.0);
+    EXPECT_EQ(take_positions(BCDF_create_slope_pos_array(d.get(), &n), n), (std::vector<int>{4}));
+    EXPECT_EQ(BCDF_return_crvatr_array(d.get(), &n)[1], 2.0);
+    EXPECT_EQ(take_positions(BCDF_create_crvatr_pos_array(d.get(), &n), n), (std::vector<int>{3}));
+    EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
+}
