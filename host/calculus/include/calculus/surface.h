@@ -1,0 +1,68 @@
+// B-surface services: evaluation with derivatives and normals, iso-parameter
+// curves, knot insertion, degree elevation and closest points.
+#pragma once
+
+#include "calculus/records.h"
+
+// Evaluation record: twelve vectors of three doubles.
+struct SRF_VALUE {
+    double position[3];
+    double su[3];
+    double sv[3];
+    double normal[3];        // unit normal Su x Sv / |Su x Sv|
+    double suu[3];
+    double suv[3];
+    double svv[3];
+    double suuu[3];
+    double suuv[3];
+    double suvv[3];
+    double svvv[3];
+    double raw_normal[3];    // Su x Sv, not normalised
+};
+
+// Request bits. Position always; any first-order bit (Su, Sv, normal) gives
+// all first derivatives and both normals, a second-order bit all second
+// derivatives, any higher bit (0x40 and up) the third derivatives too.
+inline constexpr int SRF_REQ_SU = 1;
+inline constexpr int SRF_REQ_SV = 2;
+inline constexpr int SRF_REQ_NORMAL = 4;
+inline constexpr int SRF_REQ_SUU = 8;
+inline constexpr int SRF_REQ_SUV = 16;
+inline constexpr int SRF_REQ_SVV = 32;
+inline constexpr int SRF_REQ_ALL = 0x7ff;
+
+// Status of a surface record: 0 valid, 1 null, 2 inconsistent (counts, knots,
+// poles not finite, empty parameter range).
+int BSRF_check_bsurf_data(const BSURF_DATA* surface);
+// Parameter box: u start, u end, v start, v end.
+void BSRF_ask_box(const BSURF_DATA* surface, double box[4]);
+
+// Evaluates a B-surface at uv = (u, v). Parameters outside the box follow the
+// end polynomials; closed directions wrap. 0 success, 1 bad input (null, not
+// finite), 2 invalid record, 3 the normal was asked for and is degenerate (the
+// normals are then zero; the rest is filled).
+int ev4300(const BSURF_DATA* surface, int request, const double uv[2], SRF_VALUE* value);
+// The same through an evaluator surface record (type 43).
+int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value);
+
+// New iso-parameter curve: direction 2 the curve at v = parameter running in u
+// (carrying the u knots), direction 1 the curve at u = parameter running in v.
+// Null for bad input.
+BCURVE_DATA* em0918(const BSURF_DATA* surface, int direction, double parameter);
+
+// Insert a knot value `multiplicity` times in u or v, in place in the record the
+// SURF points to. A value within `tolerance` of an existing knot is that knot.
+// 0 success, 1 bad input, 2 invalid record.
+int bs_insert_u_knot(SURF* surface, double value, int multiplicity, double tolerance);
+int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double tolerance);
+
+// New surface raised to the orders (order u, order v), each at least the
+// current one. Null with *error non-zero on failure.
+BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
+
+// Closest point of a B-surface to `point`: from start_uv when given (a local
+// search that falls back to the whole surface), else over the whole surface.
+// Parameters stay in the box. 0 success, 1 bad input or failure.
+int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
+int BSRF_closest_point(const BSURF_DATA* surface, const double point[3], const double start_uv[2], double closest[3],
+                       double uv[2]);

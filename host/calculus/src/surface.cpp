@@ -1,0 +1,477 @@
+// B-surface services on BSURF_DATA records: rational evaluation with
+// derivatives up to third order (The NURBS Book, A3.6 and A4.4), iso-parameter
+// curves, knot insertion and degree elevation row by row, and closest points by
+// sampling followed by Newton's method on the squared distance.
+#include "calculus/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "nurbs_core.h"
+
+namespace {
+
+using namespace calculus::detail;
+
+double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+void Cross(const double* a, const double* b, double* c) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+double Wrap(double t, double a, double b) {
+    t = a + std::fmod(t - a, b - a);
+    return t < a ? t + (b - a) : t;
+}
+
+// Pole (i, j) of the record: row j, position i.
+inline const double* Pole(const BSURF_DATA* s, int i, int j) { return s->poles[j] + 4 * i; }
+
+// A direction of a surface as a working copy per row (u) or column (v).
+Work RowCurve(const BSURF_DATA* s, int j) {
+    Work w;
+    w.p = s->order_u - 1;
+    w.U.assign(s->knots_u, s->knots_u + s->num_knots_u);
+    w.Pw.assign(s->poles[j], s->poles[j] + 4 * s->num_poles_u);
+    return w;
+}
+
+Work ColumnCurve(const BSURF_DATA* s, int i) {
+    Work w;
+    w.p = s->order_v - 1;
+    w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
+    w.Pw.resize(4 * s->num_poles_v);
+    for (int j = 0; j < s->num_poles_v; ++j) std::memcpy(&w.Pw[4 * j], Pole(s, i, j), 4 * sizeof(double));
+    return w;
+}
+
+// Replaces the record's arrays by new ones (pole block in row order).
+void Replace(BSURF_DATA* s, int nu, int nv, int ku, int kv, const std::vector<double>& Ku,
+             const std::vector<double>& Kv, const std::vector<double>& block) {
+    auto* knots_u = static_cast<double*>(evallo(sizeof(double) * Ku.size(), "ev"));
+    auto* knots_v = static_cast<double*>(evallo(sizeof(double) * Kv.size(), "ev"));
+    auto* pb = static_cast<double*>(evallo(sizeof(double) * block.size(), "ev"));
+    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+    std::memcpy(knots_u, Ku.data(), sizeof(double) * Ku.size());
+    std::memcpy(knots_v, Kv.data(), sizeof(double) * Kv.size());
+    std::memcpy(pb, block.data(), sizeof(double) * block.size());
+    for (int j = 0; j < nv; ++j) rows[j] = pb + static_cast<std::ptrdiff_t>(j) * nu * 4;
+    evfree(s->poles[0], "ev");
+    evfree(s->poles, "ev");
+    evfree(s->knots_u, "ev");
+    evfree(s->knots_v, "ev");
+    s->knots_u = knots_u;
+    s->knots_v = knots_v;
+    s->poles = rows;
+    s->num_poles_u = nu;
+    s->num_poles_v = nv;
+    s->order_u = ku;
+    s->order_v = kv;
+    s->num_knots_u = nu + ku;
+    s->num_knots_v = nv + kv;
+    for (int e = 0; e < s->eval_cache_count; ++e) {
+        s->eval_cache[e].span_u = -1;
+        s->eval_cache[e].span_v = -1;
+        s->eval_cache[e].filled = 0;
+    }
+}
+
+BSURF_DATA* MakeSurface(int nu, int nv, int ku, int kv, int cu, int cv, const std::vector<double>& Ku,
+                        const std::vector<double>& Kv, const std::vector<double>& block) {
+    auto* knots_u = static_cast<double*>(evallo(sizeof(double) * Ku.size(), "ev"));
+    auto* knots_v = static_cast<double*>(evallo(sizeof(double) * Kv.size(), "ev"));
+    auto* pb = static_cast<double*>(evallo(sizeof(double) * block.size(), "ev"));
+    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+    std::memcpy(knots_u, Ku.data(), sizeof(double) * Ku.size());
+    std::memcpy(knots_v, Kv.data(), sizeof(double) * Kv.size());
+    std::memcpy(pb, block.data(), sizeof(double) * block.size());
+    for (int j = 0; j < nv; ++j) rows[j] = pb + static_cast<std::ptrdiff_t>(j) * nu * 4;
+    const int header[6] = {nu, nv, ku, kv, cu, cv};
+    BSURF_DATA* s = ev43p0(header, knots_u, knots_v, rows);
+    if (!s) {
+        evfree(knots_u, "ev");
+        evfree(knots_v, "ev");
+        evfree(pb, "ev");
+        evfree(rows, "ev");
+    }
+    return s;
+}
+
+int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol) {
+    if (!surf || !std::isfinite(value) || !(tol >= 0.0)) return 1;
+    BSURF_DATA* s = surf->bsurf;
+    if (BSRF_check_bsurf_data(s)) return 2;
+    if (mult < 1) return 0;
+    const double* K = inU ? s->knots_u : s->knots_v;
+    const int nk = inU ? s->num_knots_u : s->num_knots_v, k = inU ? s->order_u : s->order_v;
+    const int n = nk - k;
+    if (value < K[k - 1] || value > K[n]) return 1;
+    // Snap to an existing knot within the tolerance.
+    for (int i = 0; i < nk; ++i)
+        if (std::fabs(K[i] - value) <= tol) value = K[i];
+    if (inU) {
+        std::vector<double> block, Ku;
+        int nu = 0;
+        for (int j = 0; j < s->num_poles_v; ++j) {
+            Work w = RowCurve(s, j);
+            calculus::detail::InsertKnot(w, value, mult);
+            nu = w.PoleCount();
+            block.insert(block.end(), w.Pw.begin(), w.Pw.end());
+            if (j == 0) Ku = w.U;
+        }
+        std::vector<double> Kv(s->knots_v, s->knots_v + s->num_knots_v);
+        Replace(s, nu, s->num_poles_v, s->order_u, s->order_v, Ku, Kv, block);
+    } else {
+        std::vector<Work> cols;
+        for (int i = 0; i < s->num_poles_u; ++i) {
+            cols.push_back(ColumnCurve(s, i));
+            calculus::detail::InsertKnot(cols.back(), value, mult);
+        }
+        const int nu = s->num_poles_u, nv = cols[0].PoleCount();
+        std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
+        std::vector<double> Ku(s->knots_u, s->knots_u + s->num_knots_u);
+        Replace(s, nu, nv, s->order_u, s->order_v, Ku, cols[0].U, block);
+    }
+    return 0;
+}
+
+// Homogeneous derivative sums A[k][l] (k + l <= d) at (u, v).
+struct Derivs {
+    double S[4][4][3];  // S[k][l]: d^(k+l) S / du^k dv^l
+};
+
+int Evaluate(const BSURF_DATA* s, double u, double v, int d, Derivs& out) {
+    const int pu = s->order_u - 1, pv = s->order_v - 1;
+    const int nu = s->num_poles_u - 1, nv = s->num_poles_v - 1;
+    const double *U = s->knots_u, *V = s->knots_v;
+    if (s->closure_u == 1) u = Wrap(u, U[pu], U[nu + 1]);
+    if (s->closure_v == 1) v = Wrap(v, V[pv], V[nv + 1]);
+    const int su = FindSpan(nu, pu, u, U), sv = FindSpan(nv, pv, v, V);
+    const int du = std::min(d, pu), dv = std::min(d, pv);
+    double Nu[BCEV_MAX_ORDER * BCEV_MAX_ORDER], Nv[BCEV_MAX_ORDER * BCEV_MAX_ORDER];
+    DersBasisFuns(su, u, pu, du, U, Nu);
+    DersBasisFuns(sv, v, pv, dv, V, Nv);
+    double A[4][4][4] = {};  // homogeneous (x, y, z, w)
+    // temp[l][j]: sum over i of N_i^(k)(u) P_ij, per k, then combined with v.
+    for (int k = 0; k <= du; ++k) {
+        double temp[BCEV_MAX_ORDER][4];
+        for (int j = 0; j <= pv; ++j) {
+            double* t = temp[j];
+            t[0] = t[1] = t[2] = t[3] = 0.0;
+            const double* row = s->poles[sv - pv + j] + 4 * (su - pu);
+            const double* Nk = Nu + k * (pu + 1);
+            for (int i = 0; i <= pu; ++i)
+                for (int c = 0; c < 4; ++c) t[c] += Nk[i] * row[4 * i + c];
+        }
+        for (int l = 0; l <= std::min(d - k, dv); ++l) {
+            const double* Nl = Nv + l * (pv + 1);
+            for (int j = 0; j <= pv; ++j)
+                for (int c = 0; c < 4; ++c) A[k][l][c] += Nl[j] * temp[j][c];
+        }
+    }
+    const double w0 = A[0][0][3];
+    if (w0 == 0.0 || !std::isfinite(w0)) return 2;
+    // Quotient rule for surfaces (A4.4).
+    for (int k = 0; k <= d; ++k)
+        for (int l = 0; l <= d - k; ++l)
+            for (int c = 0; c < 3; ++c) {
+                double val = A[k][l][c];
+                for (int j = 1; j <= l; ++j) val -= Binomial(l, j) * A[0][j][3] * out.S[k][l - j][c];
+                for (int i = 1; i <= k; ++i) {
+                    val -= Binomial(k, i) * A[i][0][3] * out.S[k - i][l][c];
+                    double v2 = 0.0;
+                    for (int j = 1; j <= l; ++j) v2 += Binomial(l, j) * A[i][j][3] * out.S[k - i][l - j][c];
+                    val -= Binomial(k, i) * v2;
+                }
+                out.S[k][l][c] = val / w0;
+            }
+    return 0;
+}
+
+// Squared-distance minimisation from (u, v) inside the box: Newton's method on
+// the gradient, Gauss-Newton where the Hessian is not positive definite, and a
+// one-dimensional step along a side of the box that the gradient pushes against.
+bool NewtonUV(const BSURF_DATA* s, const double* P, const double box[4], double& u, double& v, double& d2,
+              double* pos) {
+    Derivs D;
+    for (int it = 0; it < 60; ++it) {
+        if (Evaluate(s, u, v, 2, D)) return false;
+        const double* S = D.S[0][0];
+        const double r[3] = {S[0] - P[0], S[1] - P[1], S[2] - P[2]};
+        const double *Su = D.S[1][0], *Sv = D.S[0][1];
+        const double gu = Dot(Su, r), gv = Dot(Sv, r);
+        const double guu = Dot(Su, Su), gvv = Dot(Sv, Sv), guv = Dot(Su, Sv);
+        double a = guu + Dot(D.S[2][0], r), b = guv + Dot(D.S[1][1], r), c = gvv + Dot(D.S[0][2], r);
+        if (!(a > 0 && a * c - b * b > 0)) {
+            a = guu;
+            b = guv;
+            c = gvv;
+        }
+        const bool lockU = (u <= box[0] && gu > 0) || (u >= box[1] && gu < 0);
+        const bool lockV = (v <= box[2] && gv > 0) || (v >= box[3] && gv < 0);
+        double du = 0.0, dv = 0.0;
+        if (lockU && lockV) break;
+        if (lockU) {
+            dv = c > 0 ? -gv / c : 0.0;
+        } else if (lockV) {
+            du = a > 0 ? -gu / a : 0.0;
+        } else {
+            const double det = a * c - b * b;
+            if (!(det > 0) || !std::isfinite(det)) break;
+            du = -(c * gu - b * gv) / det;
+            dv = -(a * gv - b * gu) / det;
+        }
+        const double un = std::clamp(u + du, box[0], box[1]), vn = std::clamp(v + dv, box[2], box[3]);
+        const bool done = std::fabs(un - u) <= 1e-15 * std::max(1.0, std::fabs(u)) &&
+                          std::fabs(vn - v) <= 1e-15 * std::max(1.0, std::fabs(v));
+        u = un;
+        v = vn;
+        if (done) break;
+    }
+    if (Evaluate(s, u, v, 0, D)) return false;
+    std::memcpy(pos, D.S[0][0], 3 * sizeof(double));
+    const double r[3] = {pos[0] - P[0], pos[1] - P[1], pos[2] - P[2]};
+    d2 = Dot(r, r);
+    return true;
+}
+
+}  // namespace
+
+int BSRF_check_bsurf_data(const BSURF_DATA* s) {
+    if (!s || !s->knots_u || !s->knots_v || !s->poles || !s->poles[0]) return 1;
+    if (s->order_u < 2 || s->order_v < 2 || s->order_u > BCEV_MAX_ORDER || s->order_v > BCEV_MAX_ORDER) return 2;
+    if (s->num_poles_u < s->order_u || s->num_poles_v < s->order_v) return 2;
+    if (s->num_knots_u != s->num_poles_u + s->order_u || s->num_knots_v != s->num_poles_v + s->order_v) return 2;
+    for (int i = 0; i < s->num_knots_u; ++i)
+        if (!std::isfinite(s->knots_u[i]) || (i && s->knots_u[i] < s->knots_u[i - 1])) return 2;
+    for (int i = 0; i < s->num_knots_v; ++i)
+        if (!std::isfinite(s->knots_v[i]) || (i && s->knots_v[i] < s->knots_v[i - 1])) return 2;
+    if (!(s->knots_u[s->num_poles_u] > s->knots_u[s->order_u - 1])) return 2;
+    if (!(s->knots_v[s->num_poles_v] > s->knots_v[s->order_v - 1])) return 2;
+    return 0;
+}
+
+void BSRF_ask_box(const BSURF_DATA* s, double box[4]) {
+    box[0] = s->knots_u[s->order_u - 1];
+    box[1] = s->knots_u[s->num_poles_u];
+    box[2] = s->knots_v[s->order_v - 1];
+    box[3] = s->knots_v[s->num_poles_v];
+}
+
+int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* value) {
+    if (!s || !uv || !value || !std::isfinite(uv[0]) || !std::isfinite(uv[1])) return 1;
+    if (BSRF_check_bsurf_data(s)) return 2;
+    const int d = (request & ~0x3f) ? 3 : (request & 0x38) ? 2 : (request & 0x7) ? 1 : 0;
+    Derivs D;
+    if (Evaluate(s, uv[0], uv[1], d, D)) return 2;
+    std::memset(value, 0, sizeof *value);
+    std::memcpy(value->position, D.S[0][0], 24);
+    if (d >= 1) {
+        std::memcpy(value->su, D.S[1][0], 24);
+        std::memcpy(value->sv, D.S[0][1], 24);
+        Cross(value->su, value->sv, value->raw_normal);
+    }
+    if (d >= 2) {
+        std::memcpy(value->suu, D.S[2][0], 24);
+        std::memcpy(value->suv, D.S[1][1], 24);
+        std::memcpy(value->svv, D.S[0][2], 24);
+    }
+    if (d >= 3) {
+        std::memcpy(value->suuu, D.S[3][0], 24);
+        std::memcpy(value->suuv, D.S[2][1], 24);
+        std::memcpy(value->suvv, D.S[1][2], 24);
+        std::memcpy(value->svvv, D.S[0][3], 24);
+    }
+    if (d >= 1) {
+        const double len = std::sqrt(Dot(value->raw_normal, value->raw_normal));
+        const double scale = std::sqrt(Dot(value->su, value->su) * Dot(value->sv, value->sv));
+        if (len > 1e-14 * scale && len > 0) {
+            for (int c = 0; c < 3; ++c) value->normal[c] = value->raw_normal[c] / len;
+        } else if (request & SRF_REQ_NORMAL) {
+            std::memset(value->normal, 0, 24);
+            std::memset(value->raw_normal, 0, 24);
+            return 3;
+        }
+    }
+    return 0;
+}
+
+int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value) {
+    if (!surface || (surface->type != 0 && surface->type != SURF_TYPE_BSURFACE)) return 1;
+    return ev4300(surface->bsurf, request, uv, value);
+}
+
+BCURVE_DATA* em0918(const BSURF_DATA* s, int direction, double parameter) {
+    if (BSRF_check_bsurf_data(s) || (direction != 1 && direction != 2) || !std::isfinite(parameter)) return nullptr;
+    const bool alongU = direction == 2;
+    const double* K = alongU ? s->knots_v : s->knots_u;  // the fixed direction's knots
+    const int k = alongU ? s->order_v : s->order_u, n = alongU ? s->num_poles_v : s->num_poles_u;
+    const int p = k - 1;
+    double t = parameter;
+    if ((alongU ? s->closure_v : s->closure_u) == 1) t = Wrap(t, K[p], K[n]);
+    const int span = FindSpan(n - 1, p, t, K);
+    double N[BCEV_MAX_ORDER];
+    BasisFuns(span, t, p, K, N);
+    Work w;
+    w.p = (alongU ? s->order_u : s->order_v) - 1;
+    w.closure = alongU ? s->closure_u : s->closure_v;
+    const int m = alongU ? s->num_poles_u : s->num_poles_v;
+    w.U.assign(alongU ? s->knots_u : s->knots_v, (alongU ? s->knots_u : s->knots_v) + m + w.p + 1);
+    w.Pw.assign(4 * m, 0.0);
+    for (int a = 0; a < m; ++a)
+        for (int b = 0; b <= p; ++b) {
+            const int idx = span - p + b;
+            const double* q = alongU ? Pole(s, a, idx) : Pole(s, idx, a);
+            for (int c = 0; c < 4; ++c) w.Pw[4 * a + c] += N[b] * q[c];
+        }
+    return Make(w);
+}
+
+int bs_insert_u_knot(SURF* surface, double value, int multiplicity, double tolerance) {
+    return InsertKnot(surface, true, value, multiplicity, tolerance);
+}
+
+int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double tolerance) {
+    return InsertKnot(surface, false, value, multiplicity, tolerance);
+}
+
+BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
+    auto fail = [&](int e) -> BSURF_DATA* {
+        if (error) *error = e;
+        return nullptr;
+    };
+    if (!orders) return fail(1);
+    if (BSRF_check_bsurf_data(s)) return fail(2);
+    const int tu = orders[0] - s->order_u, tv = orders[1] - s->order_v;
+    if (tu < 0 || tv < 0 || orders[0] > BCEV_MAX_ORDER || orders[1] > BCEV_MAX_ORDER) return fail(1);
+    // Rows first (u), then columns (v) of the result.
+    std::vector<Work> rows;
+    for (int j = 0; j < s->num_poles_v; ++j) {
+        Work w = RowCurve(s, j);
+        bool clamped = true;
+        for (int i = 0; i < w.p; ++i) clamped = clamped && w.U[i] == w.U[w.p] && w.U[w.U.size() - 1 - i] == w.U[w.U.size() - 1 - w.p];
+        if (!clamped) Clamp(w);
+        ElevateDegree(w, tu);
+        rows.push_back(std::move(w));
+    }
+    const int nu = rows[0].PoleCount();
+    std::vector<Work> cols;
+    for (int i = 0; i < nu; ++i) {
+        Work w;
+        w.p = s->order_v - 1;
+        w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
+        for (int j = 0; j < s->num_poles_v; ++j) w.Pw.insert(w.Pw.end(), &rows[j].Pw[4 * i], &rows[j].Pw[4 * i] + 4);
+        bool clamped = true;
+        for (int q = 0; q < w.p; ++q) clamped = clamped && w.U[q] == w.U[w.p] && w.U[w.U.size() - 1 - q] == w.U[w.U.size() - 1 - w.p];
+        if (!clamped) Clamp(w);
+        ElevateDegree(w, tv);
+        cols.push_back(std::move(w));
+    }
+    const int nv = cols[0].PoleCount();
+    std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
+    BSURF_DATA* out = MakeSurface(nu, nv, orders[0], orders[1], s->closure_u, s->closure_v, rows[0].U, cols[0].U, block);
+    if (!out) return fail(2);
+    if (error) *error = 0;
+    return out;
+}
+
+int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double start_uv[2], double closest[3],
+                       double uv[2]) {
+    if (!point || !closest || !uv || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
+        return 1;
+    if (BSRF_check_bsurf_data(s)) return 1;
+    double box[4];
+    BSRF_ask_box(s, box);
+    double bestd2 = INFINITY, bu = 0, bv = 0, bpos[3];
+    if (start_uv && std::isfinite(start_uv[0]) && std::isfinite(start_uv[1])) {
+        double u = std::clamp(start_uv[0], box[0], box[1]), v = std::clamp(start_uv[1], box[2], box[3]), d2, pos[3];
+        if (NewtonUV(s, point, box, u, v, d2, pos)) {
+            // Accept a local answer that is a true foot or lies on the boundary of the box.
+            Derivs D;
+            Evaluate(s, u, v, 1, D);
+            const double r[3] = {pos[0] - point[0], pos[1] - point[1], pos[2] - point[2]};
+            const double dist = std::sqrt(d2);
+            const double su = std::sqrt(Dot(D.S[1][0], D.S[1][0])), sv = std::sqrt(Dot(D.S[0][1], D.S[0][1]));
+            const bool footU = std::fabs(Dot(D.S[1][0], r)) <= 1e-8 * dist * su || u == box[0] || u == box[1];
+            const bool footV = std::fabs(Dot(D.S[0][1], r)) <= 1e-8 * dist * sv || v == box[2] || v == box[3];
+            if (dist <= 1e-12 || (footU && footV)) {
+                std::memcpy(closest, pos, 24);
+                uv[0] = u;
+                uv[1] = v;
+                return 0;
+            }
+        }
+    }
+    // Sample a grid with a few points per knot span in each direction.
+    auto samples = [](const double* K, int n, int k, double lo, double hi) {
+        std::vector<double> t;
+        const int per = std::max(2, k);
+        for (int i = k - 1; i < n; ++i) {
+            if (!(K[i + 1] > K[i]) || K[i] < lo || K[i + 1] > hi) continue;
+            for (int j = 0; j < per; ++j) t.push_back(K[i] + (K[i + 1] - K[i]) * j / per);
+        }
+        t.push_back(hi);
+        return t;
+    };
+    const std::vector<double> us = samples(s->knots_u, s->num_poles_u, s->order_u, box[0], box[1]);
+    const std::vector<double> vs = samples(s->knots_v, s->num_poles_v, s->order_v, box[2], box[3]);
+    struct Cand {
+        double d2, u, v;
+    };
+    std::vector<Cand> cands;
+    std::vector<double> grid(us.size() * vs.size());
+    Derivs D;
+    for (size_t j = 0; j < vs.size(); ++j)
+        for (size_t i = 0; i < us.size(); ++i) {
+            if (Evaluate(s, us[i], vs[j], 0, D)) return 1;
+            const double r[3] = {D.S[0][0][0] - point[0], D.S[0][0][1] - point[1], D.S[0][0][2] - point[2]};
+            grid[j * us.size() + i] = Dot(r, r);
+        }
+    // Local minima of the grid (8-neighbourhood), nearest first.
+    for (size_t j = 0; j < vs.size(); ++j)
+        for (size_t i = 0; i < us.size(); ++i) {
+            const double g = grid[j * us.size() + i];
+            bool minimum = true;
+            for (int dj = -1; dj <= 1 && minimum; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const long ii = long(i) + di, jj = long(j) + dj;
+                    if ((di || dj) && ii >= 0 && jj >= 0 && ii < long(us.size()) && jj < long(vs.size()) &&
+                        grid[jj * us.size() + ii] < g) {
+                        minimum = false;
+                        break;
+                    }
+                }
+            if (minimum) cands.push_back({g, us[i], vs[j]});
+        }
+    std::sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.d2 < b.d2; });
+    int tried = 0;
+    for (const Cand& c : cands) {
+        if (tried++ >= 6) break;
+        double u = c.u, v = c.v, d2, pos[3];
+        if (!NewtonUV(s, point, box, u, v, d2, pos)) continue;
+        if (d2 < bestd2) {
+            bestd2 = d2;
+            bu = u;
+            bv = v;
+            std::memcpy(bpos, pos, 24);
+        }
+    }
+    if (!std::isfinite(bestd2)) return 1;
+    std::memcpy(closest, bpos, 24);
+    uv[0] = bu;
+    uv[1] = bv;
+    return 0;
+}
+
+int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]) {
+    if (!surface) return 1;
+    return BSRF_closest_point(surface->bsurf, point, start_uv, closest, uv);
+}

@@ -1,0 +1,211 @@
+// B-surfaces: evaluation with derivatives and normals against OpenCASCADE,
+// iso-curves, knot insertion, degree elevation and closest points.
+#include "calculus/surface.h"
+
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace calc_test;
+
+struct SurfFree {
+    void operator()(BSURF_DATA* s) const { ev4350(s); }
+};
+using Surf = std::unique_ptr<BSURF_DATA, SurfFree>;
+
+// A rational bicubic-by-quadratic patch with a double knot in u.
+Surf MakePatch() {
+    const std::vector<double> ku = {0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1}, kv = {0, 0, 0, 0.5, 2, 2, 2};
+    const int nu = 6, nv = 4;
+    auto* KU = static_cast<double*>(evallo(sizeof(double) * ku.size(), "ev"));
+    auto* KV = static_cast<double*>(evallo(sizeof(double) * kv.size(), "ev"));
+    std::copy(ku.begin(), ku.end(), KU);
+    std::copy(kv.begin(), kv.end(), KV);
+    auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
+    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+    for (int j = 0; j < nv; ++j) {
+        rows[j] = block + j * nu * 4;
+        for (int i = 0; i < nu; ++i) {
+            const double w = 1.0 + 0.3 * ((i + 2 * j) % 3);
+            const double x = i, y = j, z = std::sin(0.7 * i) * std::cos(0.9 * j);
+            double* q = rows[j] + 4 * i;
+            q[0] = x * w;
+            q[1] = y * w;
+            q[2] = z * w;
+            q[3] = w;
+        }
+    }
+    const int header[6] = {nu, nv, 4, 3, 0, 0};
+    return Surf(ev43p0(header, KU, KV, rows));
+}
+
+Handle(Geom_BSplineSurface) ToOccSurface(const BSURF_DATA* s) {
+    auto flat = [](const double* K, int n, std::vector<double>& v, std::vector<int>& m) {
+        for (int i = 0; i < n; ++i) {
+            if (!v.empty() && K[i] == v.back()) ++m.back();
+            else {
+                v.push_back(K[i]);
+                m.push_back(1);
+            }
+        }
+    };
+    std::vector<double> vu, vv;
+    std::vector<int> mu, mv;
+    flat(s->knots_u, s->num_knots_u, vu, mu);
+    flat(s->knots_v, s->num_knots_v, vv, mv);
+    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
+    TColStd_Array2OfReal weights(1, s->num_poles_u, 1, s->num_poles_v);
+    for (int i = 0; i < s->num_poles_u; ++i)
+        for (int j = 0; j < s->num_poles_v; ++j) {
+            const double* q = s->poles[j] + 4 * i;
+            poles.SetValue(i + 1, j + 1, gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]));
+            weights.SetValue(i + 1, j + 1, q[3]);
+        }
+    TColStd_Array1OfReal au(1, int(vu.size())), av(1, int(vv.size()));
+    TColStd_Array1OfInteger amu(1, int(mu.size())), amv(1, int(mv.size()));
+    for (size_t i = 0; i < vu.size(); ++i) {
+        au.SetValue(int(i) + 1, vu[i]);
+        amu.SetValue(int(i) + 1, mu[i]);
+    }
+    for (size_t i = 0; i < vv.size(); ++i) {
+        av.SetValue(int(i) + 1, vv[i]);
+        amv.SetValue(int(i) + 1, mv[i]);
+    }
+    return new Geom_BSplineSurface(poles, weights, au, av, amu, amv, s->order_u - 1, s->order_v - 1);
+}
+
+double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
+double Gap(const double* a, const gp_Pnt& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
+
+TEST(SurfaceEvaluation, MatchesOpenCascadeToThirdOrder) {
+    Surf s = MakePatch();
+    ASSERT_TRUE(s);
+    Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+    for (double u : {0.0, 0.2, 0.4, 0.7, 1.0})
+        for (double v : {0.0, 0.3, 0.5, 1.4, 2.0}) {
+            SRF_VALUE val;
+            const double uv[2] = {u, v};
+            ASSERT_EQ(ev4300(s.get(), SRF_REQ_ALL, uv, &val), 0);
+            gp_Pnt P;
+            gp_Vec D1U, D1V, D2U, D2V, D2UV, D3U, D3V, D3UUV, D3UVV;
+            occ->D3(u, v, P, D1U, D1V, D2U, D2V, D2UV, D3U, D3V, D3UUV, D3UVV);
+            EXPECT_LT(Gap(val.position, P), 1e-12);
+            EXPECT_LT(Gap(val.su, D1U), 1e-10);
+            EXPECT_LT(Gap(val.sv, D1V), 1e-10);
+            EXPECT_LT(Gap(val.suu, D2U), 1e-9);
+            EXPECT_LT(Gap(val.suv, D2UV), 1e-9);
+            EXPECT_LT(Gap(val.svv, D2V), 1e-9);
+            EXPECT_LT(Gap(val.suuu, D3U), 1e-7 * (1 + D3U.Magnitude()));
+            EXPECT_LT(Gap(val.suuv, D3UUV), 1e-7 * (1 + D3UUV.Magnitude()));
+            EXPECT_LT(Gap(val.suvv, D3UVV), 1e-7 * (1 + D3UVV.Magnitude()));
+            EXPECT_LT(Gap(val.svvv, D3V), 1e-7 * (1 + D3V.Magnitude()));
+            gp_Vec n = D1U.Crossed(D1V).Normalized();
+            EXPECT_LT(Gap(val.normal, n), 1e-10);
+            SRF_VALUE pos;
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &pos), 0);
+            EXPECT_LT(Gap(pos.position, P), 1e-12);
+        }
+    SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    SRF_VALUE val;
+    const double bad[2] = {NAN, 0};
+    EXPECT_EQ(evsrfe(&surf, 3, bad, &val), 1);
+}
+
+TEST(SurfaceEvaluation, DegenerateNormalIsReported) {
+    // All poles of the first v row coincide: a pole of the patch at v = 0.
+    Surf s = MakePatch();
+    for (int i = 0; i < s->num_poles_u; ++i) {
+        double* q = s->poles[0] + 4 * i;
+        q[0] = q[1] = q[2] = 0.0;
+        q[3] = 1.0;
+    }
+    SRF_VALUE val;
+    const double uv[2] = {0.5, 0.0};
+    EXPECT_EQ(ev4300(s.get(), SRF_REQ_NORMAL, uv, &val), 3);
+    EXPECT_EQ(val.normal[0], 0.0);
+    EXPECT_EQ(ev4300(s.get(), 3, uv, &val), 0);  // no normal asked: derivatives only
+}
+
+TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
+    Surf s = MakePatch();
+    Surf ref = MakePatch();
+    // Iso-curves in both directions lie on the surface.
+    for (int dir : {1, 2}) {
+        std::unique_ptr<BCURVE_DATA, void (*)(BCURVE_DATA*)> iso(em0918(s.get(), dir, dir == 2 ? 0.9 : 0.3), ev0952);
+        ASSERT_TRUE(iso);
+        for (double t : {0.1, 0.45, 0.9}) {
+            double c[3];
+            const double tt = dir == 2 ? t : 2 * t;
+            ASSERT_EQ(BCEV_evaluate(iso.get(), tt, 0, c), 0);
+            const double uv[2] = {dir == 2 ? tt : 0.3, dir == 2 ? 0.9 : tt};
+            SRF_VALUE val;
+            ev4300(s.get(), 0, uv, &val);
+            EXPECT_LT(Dist(c, val.position), 1e-12);
+        }
+    }
+    EXPECT_EQ(em0918(s.get(), 3, 0.5), nullptr);
+
+    SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    ASSERT_EQ(bs_insert_u_knot(&surf, 0.7, 1, 0.0), 0);
+    ASSERT_EQ(bs_insert_v_knot(&surf, 1.0, 2, 0.0), 0);
+    ASSERT_EQ(bs_insert_u_knot(&surf, 0.4000001, 1, 1e-3), 0);  // snapped to the existing 0.4
+    EXPECT_EQ(s->num_poles_u, 8);
+    EXPECT_EQ(s->num_poles_v, 6);
+    EXPECT_EQ(bs_insert_u_knot(&surf, 5.0, 1, 0.0), 1);
+    const int orders[2] = {5, 5};
+    int error = -1;
+    Surf up(em4350(s.get(), orders, &error));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(up->order_u, 5);
+    EXPECT_EQ(up->order_v, 5);
+    for (double u : {0.05, 0.4, 0.77})
+        for (double v : {0.2, 1.0, 1.9}) {
+            const double uv[2] = {u, v};
+            SRF_VALUE a, b, c;
+            ev4300(ref.get(), 0, uv, &a);
+            ev4300(s.get(), 0, uv, &b);
+            ev4300(up.get(), 0, uv, &c);
+            EXPECT_LT(Dist(a.position, b.position), 1e-12);
+            EXPECT_LT(Dist(a.position, c.position), 1e-12);
+        }
+    const int lower[2] = {3, 5};
+    EXPECT_EQ(em4350(s.get(), lower, &error), nullptr);
+    EXPECT_NE(error, 0);
+}
+
+TEST(SurfaceClosestPoint, MatchesOpenCascade) {
+    Surf s = MakePatch();
+    Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+    SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    const double pts[][3] = {{2.2, 1.3, 1.5}, {4.1, 2.7, -2.0}, {0.5, 0.5, 0.2}, {3, 1.5, 0.0}};
+    for (const auto& p : pts) {
+        double q[3], uv[2];
+        ASSERT_EQ(em0158(&surf, p, nullptr, q, uv), 0);
+        GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0], p[1], p[2]), occ);
+        ASSERT_GT(proj.NbPoints(), 0);
+        const double ours = std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+        EXPECT_LE(ours, proj.LowerDistance() + 1e-9);
+        // From a start guess near the answer the local search gives the same point.
+        const double guess[2] = {uv[0] + 0.01, uv[1] - 0.01};
+        double q2[3], uv2[2];
+        ASSERT_EQ(em0158(&surf, p, guess, q2, uv2), 0);
+        EXPECT_LT(Dist(q, q2), 1e-9);
+    }
+    double q[3], uv[2];
+    const double nanp[3] = {NAN, 0, 0};
+    EXPECT_EQ(em0158(&surf, nanp, nullptr, q, uv), 1);
+}
+
+}  // namespace
