@@ -486,7 +486,7 @@ std::uint32_t ElemSizeOfType(std::uint16_t t) {
 
 OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName) {
     if (size < sizeof kMagic + 4 + 8 || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
-        Raise(kFileCorruptError, "Not a part file, or a truncated one");
+        Raise(kFileCorruptError, "Not a part file, or a truncated or corrupt one");
     }
     std::uint64_t stored;
     std::memcpy(&stored, data + size - 8, 8);
@@ -675,7 +675,7 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
 }
 
 OM_rog_t OM_load_root_object_group_from_memory(const void* data, std::size_t size, const char* groupName) {
-    if (!data) Raise(kFileCorruptError, "Not a part file, or a truncated one");
+    if (!data) Raise(kFileCorruptError, "Not a part file, or a truncated or corrupt one");
     return Load(static_cast<const unsigned char*>(data), size, groupName);
 }
 

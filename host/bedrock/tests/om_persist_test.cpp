@@ -1,0 +1,354 @@
+// Part files: round trip with new tags, refusal of corrupt, truncated and newer
+// files and of mismatched attributes without leaving anything loaded, safe
+// saving, moved and renamed classes, and references outside the group.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_persist.h"
+#include "bedrock/om_undo.h"
+#include "om_test_classes.h"
+
+using namespace omtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const Bytes& b) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Recomputes the trailing checksum, so that an edited file passes the integrity check
+// and reaches the schema and attribute checks.
+void Reseal(Bytes& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i + 8 < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    std::memcpy(b.data() + b.size() - 8, &h, 8);
+}
+
+Bytes LengthPrefixed(const std::string& s) {
+    Bytes out(4 + s.size());
+    std::uint32_t n = static_cast<std::uint32_t>(s.size());
+    std::memcpy(out.data(), &n, 4);
+    if (n) std::memcpy(out.data() + 4, s.data(), n);
+    return out;
+}
+
+// Replaces the first stored string `from` by `to` (with its length prefix).
+void ReplaceString(Bytes& b, const std::string& from, const std::string& to) {
+    Bytes f = LengthPrefixed(from), t = LengthPrefixed(to);
+    auto it = std::search(b.begin(), b.end(), f.begin(), f.end());
+    ASSERT_NE(it, b.end()) << from;
+    auto at = it - b.begin();
+    b.erase(b.begin() + at, b.begin() + at + static_cast<std::ptrdiff_t>(f.size()));
+    b.insert(b.begin() + at, t.begin(), t.end());
+}
+
+// Replaces the 32-bit word right after the stored string `after`.
+void ReplaceWordAfter(Bytes& b, const std::string& after, std::uint32_t value, std::size_t skip = 0) {
+    Bytes f = LengthPrefixed(after);
+    auto it = std::search(b.begin(), b.end(), f.begin(), f.end());
+    ASSERT_NE(it, b.end()) << after;
+    std::memcpy(b.data() + (it - b.begin()) + f.size() + skip, &value, 4);
+}
+
+// Replaces the 32-bit word right before the stored string `before`.
+void ReplaceWordBefore(Bytes& b, const std::string& before, std::uint32_t value) {
+    Bytes f = LengthPrefixed(before);
+    auto it = std::search(b.begin(), b.end(), f.begin(), f.end());
+    ASSERT_NE(it, b.end()) << before;
+    std::memcpy(b.data() + (it - b.begin()) - 4, &value, 4);
+}
+
+int LoadCode(const std::string& path, std::string* text = nullptr) {
+    try {
+        OM_load_root_object_group(path.c_str(), "reloaded");
+    } catch (const Orvo::Error::Severe& e) {
+        if (text) *text = e.Text();
+        return e.Code();
+    }
+    return 0;
+}
+
+class OmPersist : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("om_persist_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "part.prt").string();
+    }
+    void TearDown() override {
+        for (const char* name : {"part", "reloaded", "again"}) {
+            if (OM_rog_t g = TAG_ask_group_of_name(name)) OM_delete_root_object_group(g);
+        }
+        fs::remove_all(dir);
+    }
+
+    // A part: a root thing with every value kind, a sub-object, a child array, an
+    // optional value and a reference to a second member and to an outside object.
+    OM_rog_t MakePart() {
+        OM_rog_t g = OM_create_root_object_group("part");
+        root = NewThing();
+        second = NewThing();
+        outside = NewThing();
+        OM_add_to_root_object_group(g, root);
+        OM_add_to_root_object_group(g, second);
+        OM_set_logical(root, Thing::flagAttId, true);
+        OM_set_int(root, Thing::countAttId, 42);
+        OM_set_short(root, Thing::smallAttId, -3);
+        OM_set_char(root, Thing::chAttId, 'z');
+        OM_set_real(root, Thing::valueAttId, 0.125);
+        double xyz[3] = {1.5, -2.5, 3.5};
+        OM_set_reals(root, Thing::coordsAttId, 0, 3, xyz);
+        OM_set_string(root, Thing::nameAttId, "flange");
+        OM_set_tag(root, Thing::otherAttId, OM_ask_object_tag(second));
+        OM_set_tag(second, Thing::otherAttId, OM_ask_object_tag(outside));
+        int marker = 0;
+        OM_set_pointer(root, Thing::scratchAttId, &marker);  // transient: not saved
+        Parms* p = NewParms();
+        OM_set_subobject(root, Thing::parmsAttId, p);
+        OM_set_tag(p, Parms::targetAttId, OM_ask_object_tag(second));
+        OM_set_real(p, Parms::weightAttId, 6.0);
+        OM_set_array_length(root, Thing::valuesAttId, 3);
+        OM_set_real_elem(root, Thing::valuesAttId, 2, 9.75);
+        OM_set_array_length(root, Thing::childrenAttId, 2);
+        Parms* c = NewParms();
+        PointerVla::SetSubObjectPointerValue(root, Thing::childrenAttId, 1, c);
+        OM_set_real(c, Parms::weightAttId, -1.0);
+        OM_set_int(root, Thing::noteAttId, 17);
+        OM_set_root_object(g, OM_ask_object_tag(root));
+        return g;
+    }
+
+    void ExpectPartLoaded(OM_rog_t g) {
+        ASSERT_EQ(OM_ask_root_object_group_size(g), 2);
+        tag_t rt = OM_ask_root_object(g);
+        Thing* r = TagToPointer<Thing>(rt);
+        ASSERT_NE(r, nullptr);
+        EXPECT_NE(r, root);  // new objects, new tags
+        EXPECT_NE(rt, OM_ask_object_tag(root));
+        EXPECT_TRUE(OM_ask_logical(r, Thing::flagAttId));
+        EXPECT_EQ(OM_ask_int(r, Thing::countAttId), 42);
+        EXPECT_EQ(OM_ask_short(r, Thing::smallAttId), -3);
+        EXPECT_EQ(OM_ask_char(r, Thing::chAttId), 'z');
+        EXPECT_EQ(OM_ask_real(r, Thing::valueAttId), 0.125);
+        EXPECT_EQ(OM_ask_real_elem(r, Thing::coordsAttId, 1), -2.5);
+        EXPECT_STREQ(OM_ask_string(r, Thing::nameAttId), "flange");
+        EXPECT_EQ(OM_ask_pointer(r, Thing::scratchAttId), nullptr);
+        tag_t st = OM_cycle_root_object_group(g, rt);
+        EXPECT_EQ(OM_ask_tag(r, Thing::otherAttId), st);  // references follow the remapping
+        Object* sub = OM_ask_subobject(r, Thing::parmsAttId);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(OM_ask_top_object(sub), r);
+        EXPECT_EQ(OM_ask_tag(sub, Parms::targetAttId), st);
+        EXPECT_EQ(OM_ask_real(sub, Parms::weightAttId), 6.0);
+        EXPECT_EQ(OM_ask_array_length(r, Thing::valuesAttId), 3);
+        EXPECT_EQ(OM_ask_real_elem(r, Thing::valuesAttId, 2), 9.75);
+        ASSERT_EQ(OM_ask_array_length(r, Thing::childrenAttId), 2);
+        EXPECT_EQ(OM_ask_pointer_elem(r, Thing::childrenAttId, 0), nullptr);
+        auto* child = static_cast<Object*>(OM_ask_pointer_elem(r, Thing::childrenAttId, 1));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(OM_ask_real(child, Parms::weightAttId), -1.0);
+        EXPECT_EQ(OM_ask_int(r, Thing::noteAttId), 17);
+        EXPECT_FALSE(OM_is_opt_att_present(r, Thing::labelAttId));
+        Object** list = nullptr;
+        ASSERT_EQ(OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(st), ObjectClassId, &list), 1);
+        EXPECT_EQ(list[0], r);
+        SM_free(list);
+        // the reference outside the group loads as an unloaded stub
+        tag_t out = OM_ask_tag(TAG_ask_pointer_of_tag(st), Thing::otherAttId);
+        EXPECT_NE(out, OM_ask_object_tag(outside));
+        EXPECT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(out)));
+        EXPECT_FALSE(TAG_ask_tag_loaded(out));
+    }
+
+    fs::path dir;
+    std::string path;
+    Thing* root = nullptr;
+    Thing* second = nullptr;
+    Thing* outside = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OmPersist, RoundTripRemapsTagsAndKeepsEveryValue) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    ExpectPartLoaded(loaded);
+    // saved again and reloaded, the stub keeps the class it stands for
+    std::string path2 = (dir / "again.prt").string();
+    OM_save_root_object_group(loaded, path2.c_str());
+    OM_rog_t again = OM_load_root_object_group(path2.c_str(), "again");
+    EXPECT_EQ(OM_ask_root_object_group_size(again), 2);
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, LoadInsideAnUndoMarkIsRolledBack) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    std::size_t count = OM_ask_object_count();
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    EXPECT_GT(OM_ask_object_count(), count);
+    tag_t rt = OM_ask_root_object(loaded);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_object_count(), count);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(rt), nullptr);
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, CorruptAndTruncatedFilesAreRefusedAndNothingStays) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    Bytes good = ReadFile(path);
+    std::size_t count = OM_ask_object_count();
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [](Bytes& b) { b.resize(b.size() / 2); }},
+        {"last byte missing", [](Bytes& b) { b.pop_back(); }},
+        {"empty", [](Bytes& b) { b.clear(); }},
+        {"flipped byte", [](Bytes& b) { b[b.size() / 2] ^= 0x40; }},
+        {"flipped checksum", [](Bytes& b) { b.back() ^= 1; }},
+        {"not a part file", [](Bytes& b) { b[0] = 'X'; }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.damage(b);
+        WriteFile(path, b);
+        std::string text;
+        EXPECT_EQ(LoadCode(path, &text), kFileCorruptError) << c.what;
+        EXPECT_NE(text.find("corrupt"), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(OM_ask_object_count(), count) << c.what;
+        EXPECT_EQ(TAG_ask_group_of_name("reloaded"), 0u) << c.what;
+    }
+    // A resealed file whose object table is inconsistent fails half-way through
+    // creating objects: they are all removed again.
+    Bytes b = good;
+    b.resize(b.size() - 12);  // drop the root word and 4 bytes of values
+    Bytes tail(8);
+    b.insert(b.end(), tail.begin(), tail.end());
+    Reseal(b);
+    WriteFile(path, b);
+    EXPECT_EQ(LoadCode(path), kFileCorruptError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+    EXPECT_EQ(LoadCode((dir / "missing.prt").string()), kFileIoError);
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, SchemaAndAttributeMismatchesAreCaught) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    Bytes good = ReadFile(path);
+    std::size_t count = OM_ask_object_count();
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> edit;
+        int code;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {"newer schema", [](Bytes& b) { ReplaceWordAfter(b, "Test::Things", 4); }, kFileNewerSchemaError, "newer"},
+        // "count" stored under another number that the class does not know
+        {"renumbered attribute", [](Bytes& b) { ReplaceWordBefore(b, "count", 150); }, kFileAttributeError, "number 150"},
+        // number 102 now names "small": a wrong number is caught, not mis-mapped
+        {"swapped number", [](Bytes& b) { ReplaceWordBefore(b, "count", 103); }, kFileAttributeError, "count"},
+        {"changed type", [](Bytes& b) { ReplaceWordAfter(b, "count", 6); }, kFileAttributeError, "count"},
+        {"unknown class", [](Bytes& b) { ReplaceString(b, "Test::Parms", "Test::Nowhere"); }, kFileUnknownClassError,
+         "Test::Nowhere"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.edit(b);
+        Reseal(b);
+        WriteFile(path, b);
+        std::string text;
+        EXPECT_EQ(LoadCode(path, &text), c.code) << c.what << ": " << text;
+        EXPECT_NE(text.find(c.mention), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(OM_ask_object_count(), count) << c.what;
+        EXPECT_EQ(TAG_ask_group_of_name("reloaded"), 0u) << c.what;
+    }
+    // an older schema version loads; an attribute it lacks keeps its default
+    Bytes b = good;
+    ReplaceWordAfter(b, "Test::Things", 2);
+    Reseal(b);
+    WriteFile(path, b);
+    EXPECT_EQ(LoadCode(path), 0);
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, FailedSaveKeepsThePreviousFile) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    Bytes before = ReadFile(path);
+    OM_set_int(root, Thing::countAttId, 43);
+    fs::create_directory(path + ".tmp");  // the temporary file cannot be made
+    EXPECT_THROW(OM_save_root_object_group(g, path.c_str()), Orvo::Error::Severe);
+    EXPECT_EQ(ReadFile(path), before);
+    fs::remove(path + ".tmp");
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_NE(ReadFile(path), before);
+    EXPECT_THROW(OM_save_root_object_group(g, (dir / "no" / "such" / "dir.prt").string().c_str()), Orvo::Error::Severe);
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, MovedAndRenamedClassesLoad) {
+    OM_rog_t g = OM_create_root_object_group("part");
+    Object* m = OM_create_object(MovableClassId);
+    OM_set_int(m, Movable::levelAttId, 12);
+    OM_add_to_root_object_group(g, m);
+    OM_save_root_object_group(g, path.c_str());
+    Bytes good = ReadFile(path);
+
+    // stored under its former name
+    Bytes b = good;
+    ReplaceString(b, "Test::Movable", "MOVABLE");
+    Reseal(b);
+    WriteFile(path, b);
+    OM_rog_t a = OM_load_root_object_group(path.c_str(), "reloaded");
+    Object* loaded = TAG_ask_pointer_of_tag(OM_cycle_root_object_group(a, 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClassId(), MovableClassId);
+    EXPECT_EQ(OM_ask_int(loaded, Movable::levelAttId), 12);
+    OM_delete_root_object_group(a);
+
+    // stored by another schema that has since moved the class
+    b = good;
+    ReplaceString(b, "Test::Movable", "LEGACY_level_holder");
+    ReplaceString(b, "Test::MovSchema", "LEGACY");
+    ReplaceString(b, "Test::Movable", "LEGACY_level_holder");  // the attribute's declaring class
+    Reseal(b);
+    WriteFile(path, b);
+    EXPECT_EQ(LoadCode(path), kFileUnknownClassError);
+    OM_declare_class_moved("LEGACY", 1, "LEGACY_level_holder", "Test::MovSchema", 1, "Test::Movable", 0, nullptr);
+    a = OM_load_root_object_group(path.c_str(), "again");
+    loaded = TAG_ask_pointer_of_tag(OM_cycle_root_object_group(a, 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClassId(), MovableClassId);
+    EXPECT_EQ(OM_ask_int(loaded, Movable::levelAttId), 12);
+}
