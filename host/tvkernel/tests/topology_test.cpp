@@ -1,0 +1,345 @@
+// Kernel bodies and topology: blocks, cylinders, lofts and sheets built through
+// the interface, their counts and links, boxes, uv boxes, containment, extremes.
+#include "tvkernel/tvkernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TK_AXIS2_sf_s frame(double x = 0, double y = 0, double z = 0) {
+    return TK_AXIS2_sf_s{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+}
+
+void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol = 1e-9) {
+    EXPECT_NEAR(v.coord[0], x, tol);
+    EXPECT_NEAR(v.coord[1], y, tol);
+    EXPECT_NEAR(v.coord[2], z, tol);
+}
+
+// Takes a kernel array into a vector and frees it.
+std::vector<int> take(int n, int* a) {
+    std::vector<int> v(a, a + n);
+    TK_MEMORY_free(a);
+    return v;
+}
+
+std::vector<int> faces_of(int body) {
+    int n = 0;
+    int* f = nullptr;
+    EXPECT_EQ(TK_BODY_ask_faces(body, &n, &f), TK_ERROR_no_errors);
+    return take(n, f);
+}
+
+// The face of a body whose surface is of the class, the n-th such.
+int face_of_class(int body, TK_CLASS_t cls, int nth = 0) {
+    for (int f : faces_of(body)) {
+        int s = 0;
+        TK_CLASS_t c;
+        TK_FACE_ask_surf(f, &s);
+        TK_ENTITY_ask_class(s, &c);
+        if (c == cls && nth-- == 0) return f;
+    }
+    return 0;
+}
+
+// The planar face of a block whose outward normal is n.
+int block_face(int body, double nx, double ny, double nz) {
+    for (int f : faces_of(body)) {
+        int s = 0;
+        TK_LOGICAL_t reversed = 0;
+        TK_FACE_ask_oriented_surf(f, &s, &reversed);
+        TK_PLANE_sf_s p;
+        if (TK_PLANE_ask(s, &p) != TK_ERROR_no_errors) continue;
+        double sign = reversed ? -1 : 1;
+        if (std::fabs(sign * p.basis_set.axis.coord[0] - nx) < 1e-9 && std::fabs(sign * p.basis_set.axis.coord[1] - ny) < 1e-9 &&
+            std::fabs(sign * p.basis_set.axis.coord[2] - nz) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+struct Block : ::testing::Test {
+    int body = 0;
+    void SetUp() override {
+        TK_AXIS2_sf_s b = frame(1, 2, 3);
+        ASSERT_EQ(TK_BODY_create_solid_block(4, 2, 1, &b, &body), TK_ERROR_no_errors);
+    }
+    void TearDown() override { EXPECT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors); }
+};
+
+TEST_F(Block, CountsAndLinksOfTheTopology) {
+    int type = 0;
+    ASSERT_EQ(TK_BODY_ask_type(body, &type), TK_ERROR_no_errors);
+    EXPECT_EQ(type, TK_BODY_type_solid);
+    EXPECT_EQ(faces_of(body).size(), 6u);
+    int n = 0;
+    int* a = nullptr;
+    ASSERT_EQ(TK_BODY_ask_edges(body, &n, &a), TK_ERROR_no_errors);
+    std::vector<int> edges = take(n, a);
+    EXPECT_EQ(edges.size(), 12u);
+    ASSERT_EQ(TK_BODY_ask_vertices(body, &n, &a), TK_ERROR_no_errors);
+    EXPECT_EQ(take(n, a).size(), 8u);
+
+    for (int f : faces_of(body)) {
+        TK_CLASS_t cls;
+        TK_ENTITY_ask_class(f, &cls);
+        EXPECT_EQ(cls, TK_CLASS_face);
+        int owner = 0;
+        TK_FACE_ask_body(f, &owner);
+        EXPECT_EQ(owner, body);
+        ASSERT_EQ(TK_FACE_ask_loops(f, &n, &a), TK_ERROR_no_errors);
+        std::vector<int> loops = take(n, a);
+        ASSERT_EQ(loops.size(), 1u);
+        int lt = 0, lf = 0;
+        TK_LOOP_ask_type(loops[0], &lt);
+        TK_LOOP_ask_face(loops[0], &lf);
+        EXPECT_EQ(lt, TK_LOOP_type_outer);
+        EXPECT_EQ(lf, f);
+        ASSERT_EQ(TK_LOOP_ask_fins(loops[0], &n, &a), TK_ERROR_no_errors);
+        std::vector<int> fins = take(n, a);
+        EXPECT_EQ(fins.size(), 4u);
+        int fl = 0;
+        TK_FIN_ask_loop(fins[0], &fl);
+        EXPECT_EQ(fl, loops[0]);
+        ASSERT_EQ(TK_FACE_ask_edges(f, &n, &a), TK_ERROR_no_errors);
+        EXPECT_EQ(take(n, a).size(), 4u);
+        TK_LOGICAL_t is_box = 0;
+        ASSERT_EQ(TK_FACE_is_uvbox(f, &is_box), TK_ERROR_no_errors);
+        EXPECT_TRUE(is_box);
+    }
+    // Every edge of a closed block has two fins on two faces and two vertices.
+    for (int e : edges) {
+        ASSERT_EQ(TK_EDGE_ask_faces(e, &n, &a), TK_ERROR_no_errors);
+        EXPECT_EQ(take(n, a).size(), 2u);
+        ASSERT_EQ(TK_EDGE_ask_fins(e, &n, &a), TK_ERROR_no_errors);
+        EXPECT_EQ(take(n, a).size(), 2u);
+        int v[2];
+        ASSERT_EQ(TK_EDGE_ask_vertices(e, v), TK_ERROR_no_errors);
+        EXPECT_NE(v[0], 0);
+        EXPECT_NE(v[1], 0);
+        EXPECT_NE(v[0], v[1]);
+        int* oe = nullptr;
+        TK_LOGICAL_t* senses = nullptr;
+        ASSERT_EQ(TK_VERTEX_ask_oriented_edges(v[0], &n, &oe, &senses), TK_ERROR_no_errors);
+        EXPECT_EQ(n, 3);
+        bool found = false;
+        for (int i = 0; i < n; ++i)
+            if (oe[i] == e) found = senses[i] == 1;  // the edge starts at its first vertex
+        EXPECT_TRUE(found);
+        TK_MEMORY_free(oe);
+        TK_MEMORY_free(senses);
+        TK_LOGICAL_t smooth = 1;
+        ASSERT_EQ(TK_EDGE_is_smooth(e, 0.01, &smooth), TK_ERROR_no_errors);
+        EXPECT_FALSE(smooth);  // block edges turn by 90 degrees
+    }
+}
+
+TEST_F(Block, BoxesGeometryAndEdgeData) {
+    TK_BOX_s box;
+    ASSERT_EQ(TK_TOPOL_find_box(body, &box), TK_ERROR_no_errors);
+    const double want[6] = {1, 2, 3, 5, 4, 4};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], want[i], 1e-7) << i;
+
+    int top = block_face(body, 0, 0, 1);
+    ASSERT_NE(top, 0);
+    ASSERT_EQ(TK_TOPOL_find_box(top, &box), TK_ERROR_no_errors);
+    EXPECT_NEAR(box.coord[2], 4, 1e-7);
+    EXPECT_NEAR(box.coord[5], 4, 1e-7);
+
+    // An edge of the top face: its curve is a line, its ends are on the face.
+    int n = 0;
+    int* a = nullptr;
+    TK_FACE_ask_edges(top, &n, &a);
+    std::vector<int> edges = take(n, a);
+    int curve = 0;
+    TK_VECTOR_s ends[2];
+    TK_INTERVAL_s iv;
+    TK_LOGICAL_t sense = 0;
+    ASSERT_EQ(TK_EDGE_ask_geometry(edges[0], &curve, ends, &iv, &sense), TK_ERROR_no_errors);
+    TK_CLASS_t cls;
+    TK_ENTITY_ask_class(curve, &cls);
+    EXPECT_EQ(cls, TK_CLASS_line);
+    EXPECT_NEAR(ends[0].coord[2], 4, 1e-12);
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(curve, iv.value[1], 0, p);
+    expect_vec(p[0], ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]);
+    int again = 0;
+    TK_EDGE_ask_curve(edges[0], &again);
+    EXPECT_EQ(again, curve);
+    double len = 0;
+    ASSERT_EQ(TK_CURVE_find_length(curve, &iv, &len, nullptr), TK_ERROR_no_errors);
+    EXPECT_TRUE(std::fabs(len - 4) < 1e-9 || std::fabs(len - 2) < 1e-9);
+    // Body geometry cannot be deleted on its own.
+    EXPECT_EQ(TK_ENTITY_delete(1, &curve), TK_ERROR_attached_geometry);
+    EXPECT_EQ(TK_ENTITY_delete(1, &top), TK_ERROR_wrong_class);
+}
+
+TEST_F(Block, UvBoxContainmentAndExtremes) {
+    int top = block_face(body, 0, 0, 1);
+    TK_UVBOX_s uvb;
+    ASSERT_EQ(TK_FACE_find_uvbox(top, &uvb), TK_ERROR_no_errors);
+    EXPECT_NEAR((uvb.param[2] - uvb.param[0]) * (uvb.param[3] - uvb.param[1]), 8.0, 1e-9);
+
+    const double mu = (uvb.param[0] + uvb.param[2]) / 2, mv = (uvb.param[1] + uvb.param[3]) / 2;
+    const double pairs[] = {mu, mv, uvb.param[2] + 1, mv, uvb.param[0], mv};
+    TK_FACE_contains_vectors_o_s o{3, 1, pairs, nullptr, nullptr};
+    int* results = nullptr;
+    ASSERT_EQ(TK_FACE_contains_vectors(top, &o, &results), TK_ERROR_no_errors);
+    EXPECT_EQ(results[0], top);
+    EXPECT_EQ(results[1], 0);
+    TK_CLASS_t cls = 0;
+    TK_ENTITY_ask_class(results[2], &cls);
+    EXPECT_EQ(cls, TK_CLASS_edge);  // on the boundary
+    TK_MEMORY_free(results);
+
+    // Extreme of the top face along +x, ties broken by +y: the corner (5, 4, 4).
+    TK_VECTOR_s x{{1, 0, 0}}, y{{0, 1, 0}}, z{{0, 0, 1}}, pos;
+    ASSERT_EQ(TK_FACE_find_extreme(top, &x, &y, &z, &pos), TK_ERROR_no_errors);
+    expect_vec(pos, 5, 4, 4, 1e-6);
+    TK_VECTOR_s my{{0, -1, 0}};
+    ASSERT_EQ(TK_FACE_find_extreme(top, &x, &my, &z, &pos), TK_ERROR_no_errors);
+    expect_vec(pos, 5, 2, 4, 1e-6);
+}
+
+TEST(TkBody, CylinderFacesSurfacesAndSmoothSeam) {
+    TK_AXIS2_sf_s b = frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2.0, 5.0, &b, &body), TK_ERROR_no_errors);
+    EXPECT_EQ(faces_of(body).size(), 3u);
+    int side = face_of_class(body, TK_CLASS_cyl);
+    ASSERT_NE(side, 0);
+    int surf = 0;
+    TK_FACE_ask_surf(side, &surf);
+    TK_CYL_sf_s cyl;
+    ASSERT_EQ(TK_CYL_ask(surf, &cyl), TK_ERROR_no_errors);
+    EXPECT_DOUBLE_EQ(cyl.radius, 2.0);
+    expect_vec(cyl.basis_set.axis, 0, 0, 1);
+    int again = 0;
+    TK_FACE_ask_surf(side, &again);
+    EXPECT_EQ(again, surf);  // one surface tag per face surface
+
+    TK_UVBOX_s uvb;
+    ASSERT_EQ(TK_FACE_find_uvbox(side, &uvb), TK_ERROR_no_errors);
+    EXPECT_NEAR(uvb.param[2] - uvb.param[0], 2 * M_PI, 1e-9);
+    EXPECT_NEAR(uvb.param[3] - uvb.param[1], 5.0, 1e-9);
+    TK_LOGICAL_t is_box = 0;
+    TK_FACE_is_uvbox(side, &is_box);
+    EXPECT_TRUE(is_box);
+
+    // The side's seam edge has the side face twice: one face, smooth.
+    int n = 0;
+    int* a = nullptr;
+    TK_FACE_ask_edges(side, &n, &a);
+    std::vector<int> edges = take(n, a);
+    EXPECT_EQ(edges.size(), 3u);
+    int seams = 0;
+    for (int e : edges) {
+        TK_EDGE_ask_faces(e, &n, &a);
+        std::vector<int> f = take(n, a);
+        if (f.size() == 1) {
+            ++seams;
+            TK_LOGICAL_t smooth = 0;
+            TK_EDGE_is_smooth(e, 0.01, &smooth);
+            EXPECT_TRUE(smooth);
+        }
+    }
+    EXPECT_EQ(seams, 1);
+
+    // The extreme of the side along the axis, ties broken by the reference direction.
+    TK_VECTOR_s ax{{0, 0, 1}}, ref{{1, 0, 0}}, p{{0, 1, 0}}, pos;
+    ASSERT_EQ(TK_FACE_find_extreme(side, &ax, &ref, &p, &pos), TK_ERROR_no_errors);
+    expect_vec(pos, 2, 0, 5, 1e-5);
+
+    TK_BOX_s box;
+    ASSERT_EQ(TK_TOPOL_find_box(body, &box), TK_ERROR_no_errors);
+    const double want[6] = {-2, -2, 0, 2, 2, 5};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], want[i], 1e-6) << i;
+
+    // Deleting the body takes its faces and geometry with it.
+    ASSERT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors);
+    TK_LOGICAL_t alive = 1;
+    TK_ENTITY_is(side, &alive);
+    EXPECT_FALSE(alive);
+    TK_ENTITY_is(surf, &alive);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(TK_FACE_ask_surf(side, &surf), TK_ERROR_not_an_entity);
+}
+
+TEST(TkBody, LoftThroughTwoCirclesIsAFrustum) {
+    int c0 = 0, c1 = 0;
+    TK_CIRCLE_sf_s s0{frame(0, 0, 0), 2.0}, s1{frame(0, 0, 3), 1.0};
+    ASSERT_EQ(TK_CIRCLE_create(&s0, &c0), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_CIRCLE_create(&s1, &c1), TK_ERROR_no_errors);
+    int profiles[2] = {c0, c1};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
+    EXPECT_EQ(faces_of(body).size(), 3u);  // side and two caps
+    TK_BOX_s box;
+    ASSERT_EQ(TK_TOPOL_find_box(body, &box), TK_ERROR_no_errors);
+    EXPECT_NEAR(box.coord[0], -2, 1e-6);
+    EXPECT_NEAR(box.coord[5], 3, 1e-6);
+    // The side passes through radius 1.5 half way up; (3, 0, 1) is its normal there.
+    TK_VECTOR_s probe{{4.5, 0, 2.5}};
+    int result = 0;
+    TK_range_1_r_s r;
+    TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0};
+    ASSERT_EQ(TK_TOPOL_range_vector(body, &probe, &o, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.end.vector.coord[0], 1.5, 1e-6);
+    EXPECT_NEAR(r.end.vector.coord[2], 1.5, 1e-6);
+    EXPECT_NEAR(r.distance, std::sqrt(10.0), 1e-6);
+    int one = c0, none = 0;
+    EXPECT_EQ(TK_BODY_make_lofted(1, &one, &none), TK_ERROR_bad_value);
+    int all[3] = {body, c0, c1};
+    EXPECT_EQ(TK_ENTITY_delete(3, all), TK_ERROR_no_errors);
+}
+
+TEST(TkBody, SheetFromSurfaceAndCopies) {
+    TK_SPHERE_sf_s ssf{frame(), 1.0};
+    int s = 0, sheet = 0;
+    ASSERT_EQ(TK_SPHERE_create(&ssf, &s), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{0, 0, M_PI / 2, M_PI / 4}}, &sheet), TK_ERROR_no_errors);
+    int type = 0;
+    TK_BODY_ask_type(sheet, &type);
+    EXPECT_EQ(type, TK_BODY_type_sheet);
+    std::vector<int> faces = faces_of(sheet);
+    ASSERT_EQ(faces.size(), 1u);
+    TK_UVBOX_s uvb;
+    TK_FACE_find_uvbox(faces[0], &uvb);
+    EXPECT_NEAR(uvb.param[2], M_PI / 2, 1e-9);
+    EXPECT_NEAR(uvb.param[3], M_PI / 4, 1e-9);
+    int bad = 0;
+    EXPECT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{1, 0, 1, 1}}, &bad), TK_ERROR_degenerate);
+
+    int copy = 0;
+    int sheet_keep = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet_keep), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_ENTITY_copy(sheet_keep, &copy), TK_ERROR_no_errors);
+    EXPECT_NE(copy, sheet_keep);
+    std::vector<int> cf = faces_of(copy);
+    ASSERT_EQ(cf.size(), 1u);
+    EXPECT_NE(cf[0], faces_of(sheet_keep)[0]);
+    int owner = 0;
+    EXPECT_EQ(TK_FACE_ask_body(0, &owner), TK_ERROR_not_an_entity);
+    int all[4] = {s, sheet, sheet_keep, copy};
+    EXPECT_EQ(TK_ENTITY_delete(4, all), TK_ERROR_no_errors);
+}
+
+TEST(TkBody, BadPrimitiveInput) {
+    TK_AXIS2_sf_s b = frame();
+    int body = 7;
+    EXPECT_EQ(TK_BODY_create_solid_block(0, 1, 1, &b, &body), TK_ERROR_degenerate);
+    EXPECT_EQ(body, 0);
+    EXPECT_EQ(TK_BODY_create_solid_cyl(NAN, 1, &b, &body), TK_ERROR_bad_value);
+    TK_AXIS2_sf_s flat{{{0, 0, 0}}, {{0, 0, 0}}, {{1, 0, 0}}};
+    EXPECT_EQ(TK_BODY_create_solid_sphere(1, &flat, &body), TK_ERROR_degenerate);
+    EXPECT_EQ(TK_BODY_create_solid_cone(1, 5, M_PI / 4, &b, &body), TK_ERROR_bad_value);  // would pass its apex
+    int n = 0;
+    EXPECT_EQ(TK_BODY_ask_faces(987654, &n, nullptr), TK_ERROR_not_an_entity);
+}
+
+}  // namespace
