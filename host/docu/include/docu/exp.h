@@ -1,0 +1,99 @@
+// Expressions: named values of a part, each given by a formula that may refer to
+// other expressions of the same part by name. Editing an expression recomputes
+// the expressions that depend on it and logs every changed one, so that smart
+// objects reading them update at the next update.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bedrock/om.h"
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+class EXP_expression : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId nameAttId;
+    static OM::AttributeId formulaAttId;
+    static OM::AttributeId valueAttId;
+    static OM::AttributeId unitTypeAttId;
+    static OM::AttributeId dimensionalityAttId;
+    static OM::AttributeId systemAttId;
+    static OM::AttributeId refsAttId;
+
+    char* m_name;
+    char* m_formula;
+    double m_value;
+    int m_unitType;
+    int m_dimensionality;
+    bool m_system;
+    OM::VarArray m_refs;
+
+protected:
+    friend struct Docu::ClassAccess;
+    EXP_expression(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~EXP_expression() override = default;
+};
+
+}  // namespace Orvo
+
+extern int EXP_expressionClassId;
+
+// Dimensionality of an expression's value.
+enum EXP_dimensionality_t {
+    EXP_dimensionless = 0,
+    EXP_length = 1,
+    EXP_area = 2,
+    EXP_volume = 3,
+    EXP_mass = 4,
+    EXP_angle = 5,
+    EXP_force = 6
+};
+
+// Creates an expression from "name=formula" (spaces allowed around both). Raises
+// for a bad or taken name, a formula that does not parse, names no expression of
+// the part, would make a ring or has no finite value; nothing is created then.
+tag_t EXP_create_exp_tag(tag_t part, const char* text);
+// Creates an expression with a new system name (see EXP_create_system_name).
+tag_t EXP_create_system_exp_tag(tag_t part, const char* formula);
+Orvo::EXP_expression* EXP_create_system_exp(tag_t part, const char* formula);
+tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType);
+// A name not used in the part: "p" followed by a number.
+std::string EXP_create_system_name(tag_t part);
+
+// Gives the expression a new formula and recomputes its dependants; every
+// expression whose value changed is logged as changed. Returns 0, or the error
+// code of a refused edit (the part then stays as it was; the text is noted).
+int EXP_edit_exp_tag(tag_t exp, const char* formula);
+// The same without logging anything for update.
+int EXP_edit_exp_no_update(tag_t exp, const char* formula);
+// Renames an expression; formulas of the part that use the old name follow.
+void EXP_sys_rename_exp(tag_t exp, const char* newName);
+// Deletes an expression; refused (raises) while other expressions refer to it.
+void EXP_delete_exp_tag(tag_t exp);
+
+double EXP_ask_value_of_exp_tag(tag_t exp);
+double EXP_ask_value_of_exp(const Orvo::EXP_expression* exp);
+const char* EXP_ask_name_of_exp_tag(tag_t exp);
+const char* EXP_ask_formula_of_exp_tag(tag_t exp);
+tag_t EXP_ask_part_of_exp_tag(tag_t exp);
+tag_t EXP_ask_exp_tag_of_var(tag_t part, const char* name);  // 0 when none
+Orvo::EXP_expression* EXP_ask_exp_of_var(tag_t part, const char* name);
+// The expressions whose formulas refer to this one.
+std::vector<tag_t> EXP_ask_dependants(tag_t exp);
+
+int EXP_ask_unit_type(tag_t exp);  // -1 for none
+void EXP__set_unit_type(tag_t exp, int unitType);
+int EXP_ask_dimensionality(tag_t exp);
+void EXP_set_dimensionality(tag_t exp, int dimensionality);
+
+// Text of a value as a formula (round-trips the double).
+std::string EXP_format_value(double value);
+// True, with the value, when the text is a formula without names.
+bool EXP_ask_value_of_exp_str(const char* text, double* value);
+// The names a formula uses (raises when it does not parse).
+std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text);

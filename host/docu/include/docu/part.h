@@ -1,0 +1,97 @@
+// Parts: the documents that own entities, smart objects and expressions. A part
+// is one root object group of the object manager with a PART_part object as its
+// root; saving and loading go through the object manager's part files. The
+// session context names the work part, the root part and the work occurrence.
+#pragma once
+
+#include "bedrock/om.h"
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+class PART_part : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId unitsAttId;
+    static OM::AttributeId releaseAttId;
+    static OM::AttributeId nameAttId;
+    static OM::AttributeId workLayerAttId;
+    static OM::AttributeId occPartAttId;
+
+    int m_units;
+    int m_release;
+    char* m_name;
+    int m_workLayer;
+    tag_t m_occPart;
+
+protected:
+    friend struct Docu::ClassAccess;
+    PART_part(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~PART_part() override = default;
+};
+
+}  // namespace Orvo
+
+extern int PART_partClassId;
+
+// Units codes of a part.
+inline constexpr int PART_UNITS_INCHES = 1;
+inline constexpr int PART_UNITS_MM = 2;
+// Release number written into new parts.
+inline constexpr int PART_CURRENT_RELEASE = 18;
+
+// Load states of a part.
+enum PART_load_state_t { PART_NOT_LOADED = 0, PART_PARTIALLY_LOADED = 1, PART_FULLY_LOADED = 2 };
+
+// Creates an empty part. The name is the part's file name (a new file is written
+// only by PART_save); units PART_UNITS_INCHES or PART_UNITS_MM. When there is no
+// work part yet the new part becomes the work and root part. Raises when the name
+// is taken or the units are unknown.
+tag_t PART_create_part(const char* fileName, int units, tag_t* part);
+
+tag_t PART_ask_part_of_object(tag_t object);
+tag_t PART_ask_part_of_object_p(const Orvo::OM::Object* object);
+int PART_ask_units(tag_t part);
+int PART_ask_units_of_object(tag_t object);
+int PART_ask_release_number(tag_t part);
+// The part's file name (owned by the part), "" for none.
+const char* PART_ask_filename_of_part(tag_t part);
+const char* PART_ask_filename_of_tag(tag_t object);
+// The loaded part of a file name, 0 when none.
+tag_t PART_ask_part_of_filename(const char* fileName);
+// Kernel scale factors of the object's part: [0] kernel lengths (metres) to part
+// lengths, [1] part lengths to kernel lengths.
+void PART_ask_tv_scale_factors(tag_t object, double factors[2]);
+
+PART_load_state_t PART_ask_load_state(tag_t part);
+bool PART_is_part_loaded(tag_t part);
+bool PART_is_part_fully_loaded(tag_t part);
+bool PART_partially_loaded(tag_t part);
+
+// The record-manager and component-manager parts of a part (the part itself here).
+tag_t PART_ask_rm_part_of_part(tag_t part);
+tag_t PART_ask_cm_part_of_part(tag_t part);
+// The part's occurrence part (set by the assembly services), 0 when none.
+tag_t PART_ask_occ_part_of_part(tag_t part);
+void PART_set_occ_part_of_part(tag_t part, tag_t occPart);
+
+// Writes the part to its file name, or to `fileName` when given (which then
+// becomes its file name). A failed save leaves the previous file intact.
+void PART_save(tag_t part, const char* fileName);
+// Loads a part file and returns the part. A file already loaded returns its part.
+// Out-of-date smart objects of the loaded part are logged for update. A bad file
+// raises and leaves nothing loaded.
+tag_t PART_open(const char* fileName);
+// Closes a part: it and everything in it leave the session.
+void PART_close(tag_t part);
+
+// ---- Context ----------------------------------------------------------------------
+
+tag_t CONTEXT_ask_work_part();
+tag_t CONTEXT_ask_root_part();
+tag_t CONTEXT_ask_work_occ();
+void CONTEXT_set_work_part(tag_t part);
+void CONTEXT_set_root_part_quiet(tag_t part);
+void CONTEXT_set_work_occ(tag_t partOccurrence);

@@ -1,0 +1,274 @@
+// The record manager: classic entities of a part (type, subtype, the 16-bit
+// status word, display data, layer), the type-to-class mapping, entity checkers,
+// cycling the entities of a type, and the numbered records that an entity
+// carries, addressed by record code (reals, ints and links with partner fields).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bedrock/om.h"
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+// Bits of the entity status word. Alive, condemned and hidden have fixed
+// positions that stored parts and callers rely on.
+inline constexpr unsigned short RM_STATUS_ALIVE = 0x1;
+inline constexpr unsigned short RM_STATUS_CONDEMNED = 0x2;
+inline constexpr unsigned short RM_STATUS_ASLEEP = 0x4;
+inline constexpr unsigned short RM_STATUS_HIDDEN = 0x8;
+inline constexpr unsigned short RM_STATUS_OUT_OF_DATE = 0x10;
+inline constexpr unsigned short RM_STATUS_MODIFIED = 0x20;
+inline constexpr unsigned short RM_STATUS_DELETED_PARENT = 0x40;
+inline constexpr unsigned short RM_STATUS_GOT_DUMB = 0x80;
+inline constexpr unsigned short RM_STATUS_TOMBSTONE_REFS = 0x100;
+inline constexpr unsigned short RM_STATUS_NOT_OCCURRENCEABLE = 0x200;
+
+// Base of every entity of a part. The fields are the object manager's storage
+// of the registered attributes; read and write them through the RM_ functions.
+class RM_entity : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId statusAttId;
+    static OM::AttributeId status2AttId;
+    static OM::AttributeId typeAttId;
+    static OM::AttributeId subtypeAttId;
+    static OM::AttributeId layerAttId;
+    static OM::AttributeId displayAttId;
+    static OM::AttributeId recordsAttId;
+
+    // Marks the entity condemned: bit 0 cleared, bit 1 set, logged for undo.
+    virtual void condemn();
+
+    unsigned short AskStatus() const noexcept { return static_cast<unsigned short>(m_status); }
+
+    // Removes the partner ends of this entity's links before it goes.
+    void cascade_destroy() override;
+
+    short m_status;
+    short m_status2;
+    short m_type;
+    short m_subtype;
+    int m_layer;
+    int m_display[4];
+    OM::Object* m_records;
+
+protected:
+    friend struct Docu::ClassAccess;
+    RM_entity(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~RM_entity() override = default;
+};
+
+// Entities that are drawn.
+class RM_displayable_entity : public RM_entity {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Docu::ClassAccess;
+    RM_displayable_entity(int classId, void* omData) : RM_entity(classId, omData) {}
+    ~RM_displayable_entity() override = default;
+};
+
+// One record of an entity: items of one kind (reals, ints or links), each item a
+// run of `width` values. A link record also names the partner code under which
+// the other end keeps the link back.
+class RM_record : public OM::SubObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId codeAttId;
+    static OM::AttributeId kindAttId;
+    static OM::AttributeId widthAttId;
+    static OM::AttributeId partnerAttId;
+    static OM::AttributeId realsAttId;
+    static OM::AttributeId intsAttId;
+    static OM::AttributeId linksAttId;
+    static OM::AttributeId nextAttId;
+
+    int m_code;
+    int m_kind;
+    int m_width;
+    int m_partner;
+    OM::VarArray m_reals;
+    OM::VarArray m_ints;
+    OM::VarArray m_links;
+    OM::Object* m_next;
+
+protected:
+    friend struct Docu::ClassAccess;
+    RM_record(int classId, void* omData) : OM::SubObject(classId, omData) {}
+    ~RM_record() override = default;
+};
+
+}  // namespace Orvo
+
+extern int RM_entityClassId;
+extern int RM_displayable_entityClassId;
+extern int RM_recordClassId;
+
+// Record kinds.
+inline constexpr int RM_RECORD_REALS = 1;
+inline constexpr int RM_RECORD_INTS = 2;
+inline constexpr int RM_RECORD_LINKS = 3;
+
+// Record code of an entity's real data (origins, end points, conic data ...).
+inline constexpr int RM_REAL_DATA_CODE = 0x0C040020;
+
+// ---- Type-to-class mapping --------------------------------------------------
+
+// Entities of (type, subtype) are of the class.
+void RM_set_type_class_mapping(int type, int subtype, int classId);
+// Entities of the type with a subtype that has no mapping of its own are of the class.
+void RM_set_ambiguous_subtype_mapping(int type, int classId);
+// The class of (type, subtype), 0 when unmapped.
+int RM_ask_class_of_type(int type, int subtype);
+// The entity type of a class (the class itself or its nearest mapped superclass),
+// -1 when unmapped; `subtype` receives the smallest subtype mapped to it (0 for an
+// ambiguous mapping).
+int RM_ask_type_of_class(int classId, int* subtype);
+
+// ---- Entities -----------------------------------------------------------------
+
+// Makes a new object an entity of the part of `partOrObject` (the part or any
+// object of it): puts it into the part, gives it its type from the class mapping,
+// the subtype (the class's default unless given) and the alive state. Returns its tag.
+tag_t RM_init_entity(Orvo::OM::Object* object, tag_t partOrObject);
+tag_t RM_init_entity_with_subtype(Orvo::OM::Object* object, tag_t partOrObject, int subtype);
+
+bool RM_is_object(tag_t tag);        // a live object of a part
+bool RM_is_entity(tag_t tag);        // a live entity
+bool RM_is_entity_displayable(tag_t tag);
+// The entity of a tag; raises for a tag that names no live entity. Access 0 asks
+// for modification (logged for undo), 1 for reading.
+Orvo::RM_entity* RM_ask_entity_of_tag(tag_t tag, int access);
+Orvo::RM_entity* RM_ask_non_null_entity(tag_t tag, int access);
+Orvo::RM_entity* RM_ask_modif_entity(tag_t tag, int access);
+
+int RM_ask_entity_type(tag_t tag);
+int RM_ask_entity_subtype(tag_t tag);
+void RM_ask_entity_type_and_subtype(tag_t tag, int* type, int* subtype);
+// The status word.
+unsigned short RM_ask_entity_state(tag_t tag);
+
+bool RM_ask_alive_state(tag_t tag);
+bool RM_ask_condemned_state(tag_t tag);
+bool RM_ask_sleep_state(tag_t tag);
+bool RM_ask_out_of_date_state(tag_t tag);
+bool RM_ask_deleted_parent_state(tag_t tag);
+bool RM_ask_got_dumb_state(tag_t tag);
+bool RM_has_tombstone_refs(tag_t tag);
+bool RM_ask_not_occurrenceable_state(tag_t tag);
+bool RM_is_hidden(tag_t tag);
+bool RM_ask_modified_state(tag_t tag);
+
+void RM_condemn_entity_quick(tag_t tag);
+void RM_uncondemn_entity(tag_t tag);   // alive again
+void RM_set_sleep_state(tag_t tag, bool asleep);
+void RM_set_out_of_date_state(tag_t tag, bool outOfDate);
+void RM_set_deleted_parent_state(tag_t tag, bool deletedParent);
+void RM_set_got_dumb_state(tag_t tag, bool gotDumb);
+void RM_set_tombstone_refs_state(tag_t tag, bool tombstoneRefs);
+// Marks an entity modified (before its data are written); logged for undo.
+void RM_set_modified(Orvo::RM_entity* entity);
+
+// An entity may be deleted when it is condemned or asleep and no live entity of
+// the part (other than itself) refers to it.
+bool RM_is_entity_deleteable(tag_t tag);
+
+// ---- Display data and layers ----------------------------------------------------
+
+struct RM_display_data_s {
+    int color;
+    int font;
+    int width;
+    int density;
+};
+void RM_set_display_data(tag_t tag, const RM_display_data_s* data);
+void RM_ask_display_data(tag_t tag, RM_display_data_s* data);
+int RM_ask_layer(tag_t tag);
+// Layers run from 1 to 256.
+void RM_set_layer(tag_t tag, int layer);
+
+// ---- Cycling ---------------------------------------------------------------------
+
+// Cycles the entities of a type in a part, in creation order. The state starts at
+// 0 (RM_cycle_entities_by_type sets it) and holds the last entity returned;
+// RM_next_entity_of_type returns 0 at the end.
+void RM_cycle_entities_by_type(tag_t part, int type, tag_t* state);
+tag_t RM_next_entity_of_type(tag_t part, int type, tag_t* state);
+
+struct RM_type_cycle_s {
+    tag_t part;
+    int type;
+    tag_t last;
+};
+void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle);
+tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle);
+
+// ---- Entity checkers ---------------------------------------------------------------
+
+// Check status: 0 good; higher is worse (4 suspicious, 5 bad, as checkers use them).
+using RM_check_status_t = int;
+using RM_entity_checker_fn_t = RM_check_status_t (*)(tag_t entity, void* clientData);
+
+void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clientData);
+// Inside a checker: report a message about the entity being checked, and raise the
+// status to at least a level.
+void RM_check_message(const char* format, ...);
+void RM_escalate_status(RM_check_status_t* status, RM_check_status_t atLeast);
+
+struct RM_check_result_s {
+    RM_check_status_t status;           // the worst status met
+    std::vector<std::string> messages;  // in order of issue
+};
+// Runs every checker of the entity's type; the status is the worst of them.
+RM_check_result_s RM_check_entity(tag_t tag);
+// Checks every entity of a part.
+RM_check_result_s RM_check_part(tag_t part);
+
+// ---- Records ------------------------------------------------------------------------
+// Items are numbered from 1. Each call raises for an entity that is not live, and
+// reading or overwriting items outside the record raises the range error; nothing is
+// written then.
+
+// Number of items of a record; 0 when the entity has none.
+int rm503(tag_t entity, int code);
+// Appends real or int items (each `count` values), creating the record when absent.
+void rm203(tag_t entity, int code, int count, const double* values);
+void rm202(tag_t entity, int code, int count, const int* values);
+// Creates an int record of `count` zero items when absent.
+void rm207(tag_t entity, int code, int count);
+// Reads and overwrites items [first, first + count).
+void rm403(tag_t entity, int code, int first, int count, double* values);
+void rm402(tag_t entity, int code, int first, int count, int* values);
+void rm413(tag_t entity, int code, int first, int count, const double* values);
+void rm412(tag_t entity, int code, int first, int count, const int* values);
+// One int item at (item, position 1).
+void rm422(tag_t entity, int code, int item, int* value);
+void rm432(tag_t entity, int code, int item, int value);
+// Deletes the record, a run of items, one item.
+void rm221(tag_t entity, int code);
+void rm222(tag_t entity, int code, int first, int count);
+void rm310(tag_t entity, int code, int item);
+// Counts an entity's links: those it holds, those held by others towards it, and
+// its records.
+void rm517(tag_t entity, int* linksHeld, int* linksTowards, int* records);
+
+// Links. A link from `from` under `code` to `to` is kept twice: as an item of
+// `from`'s link record `code`, and as an item of `to`'s link record `partnerCode`
+// naming `from`. Removing or replacing one end updates the other.
+void RM_add_link(tag_t from, int code, tag_t to, int partnerCode);
+// Item `item` of a link record (either end), 0 when absent.
+tag_t RM_ask_link(tag_t entity, int code, int item);
+// Replaces the target of item `item` of the link record `code` (moves the partner end).
+void rm417(tag_t entity, int code, int item, tag_t to);
+// Removes item `item` of the link record `code` and its partner end.
+void RM_remove_link(tag_t entity, int code, int item);
+// Record codes an entity carries, in order.
+std::vector<int> RM_ask_record_codes(tag_t entity);
+
+// Record codes of the classic records by table entry, as callers index them.
+extern const int RM__record_type_codes[32];

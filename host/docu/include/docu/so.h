@@ -1,0 +1,206 @@
+// Smart objects: entities whose value a definition sub-object computes from parent
+// objects. Orvo::SO is the entity base, Orvo::SO_parms the definition base; the
+// update engine (update.h) calls the definition's update_so in dependency order.
+#pragma once
+
+#include <vector>
+
+#include "bedrock/om.h"
+#include "docu/rm.h"
+
+namespace Orvo {
+class CMCP_closure;
+class SO_parms;
+
+}  // namespace Orvo
+
+// When a smart object updates.
+enum SO_update_option_t {
+    SO_update_dont_update = 0,       // "DontUpdate": left out of date until asked
+    SO_update_within_modeling = 1,   // "WithinModeling": now
+    SO_update_after_modeling = 2,    // "AfterModeling": at the next update
+    SO_update_after_parent_body = 3  // "AfterParentBody": at the next update, late pass
+};
+
+// How the current update runs: 0 first evaluation (always write), 1 update after
+// a change (write only beyond tolerance), 2 late pass of objects updated after
+// modelling.
+enum SO_update_mode_t { SO_update_mode_initial = 0, SO_update_mode_normal = 1, SO_update_mode_late = 2 };
+
+// A definition's evaluation: 0 success, 1 failure.
+enum SO_evaluate_status_t { SO_evaluate_ok = 0, SO_evaluate_failed = 1 };
+
+// A definition's update: 0 changed (written), 1 unchanged, 2 failed.
+enum SO_update_status_t { SO_update_changed = 0, SO_update_unchanged = 1, SO_update_failed = 2 };
+
+// Parent status bits of a smart object during an update.
+inline constexpr int SO_PARENT_CHANGED = 1;      // a parent was written or logged changed
+inline constexpr int SO_PARENT_DELTA_MOVE = 2;   // a parent was logged with delta datum 2
+inline constexpr int SO_PARENT_DELTA_EDIT = 4;   // a parent was logged with delta datum 4
+inline constexpr int SO_PARENT_FAILED = 8;       // a parent failed or is out of date
+inline constexpr int SO_PARENT_DELETED = 16;     // a parent was deleted
+
+// Version gates, bits of a smart object's version word.
+inline constexpr int SO_VERSION_QV3 = 0x1;
+inline constexpr int SO_VERSION_QV5 = 0x2;
+inline constexpr int SO_VERSION_QV6 = 0x4;
+inline constexpr int SO_VERSION_QV75 = 0x8;
+inline constexpr int SO_VERSION_QV8 = 0x10;
+inline constexpr int SO_VERSION_V16 = 0x20;
+inline constexpr int SO_VERSION_V1701 = 0x40;
+inline constexpr int SO_VERSION_V18 = 0x80;
+// Every gate: the word new smart objects get.
+inline constexpr int SO_VERSION_CURRENT = 0xFF;
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+// Base of every smart object. Families hold their definition in an owned
+// sub-object attribute of their own and expose it through GetParms/SetParms.
+class SO : public RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId updateOptionAttId;
+    static OM::AttributeId algorithmVersionAttId;
+    static OM::AttributeId versionGatesAttId;
+    static OM::AttributeId interpartAttId;
+
+    // The definition, null for a plain (dumb) object.
+    virtual SO_parms* GetParms() const = 0;
+    // Stores a definition (null removes it); the object becomes its owner.
+    virtual void SetParms(SO_parms* parms) = 0;
+    // Copies the object into the closure's part; the base answers 670001
+    // (no copy of a bare smart object).
+    virtual int copy_so(CMCP_closure* closure, tag_t* copy);
+    // Whether the host may update the object now; the base asks the definition.
+    virtual bool can_update();
+    // Runs the definition's update (the update engine calls this).
+    virtual SO_update_status_t update(SO_update_mode_t mode);
+
+    int m_updateOption;
+    int m_algorithmVersion;
+    int m_versionGates;
+    bool m_interpart;
+
+protected:
+    friend struct Docu::ClassAccess;
+    SO(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ~SO() override = default;
+};
+
+// Base of every definition. Subclasses supply update_so and ask_parents; the
+// other operations have working defaults.
+class SO_parms : public OM::SubObject {
+public:
+    static int& ThisClassId;
+
+    // Recomputes the owner's value. Returns 0 (written), 1 (unchanged) or 2 (failed).
+    virtual SO_update_status_t update_so(SO_update_mode_t mode);
+    // Update permission; the sets (may be null) receive the objects that block it.
+    // The base answers true when every parent is live and not asleep.
+    virtual bool can_so_update(OM::Set* const blocking, OM::Set* const pending);
+    // The objects the definition reads. The update engine orders updates by them.
+    virtual void ask_parents(std::vector<tag_t>& parents) const;
+    // Base copy: a new definition of the same class for the copy; answers 0.
+    virtual int copy(CMCP_closure* closure, SO_parms** copy);
+    // Replaces parents by the map (old -> new); true when any was replaced.
+    virtual bool replace_parents(const OM_tag_map* map);
+    // Defining data for extraction into another part: none in the base.
+    virtual bool ask_extract_defining_data(std::vector<tag_t>& data) const;
+    // Whether a save-as of the parents' part changed what the definition refers to.
+    virtual bool detect_save_as(tag_t part) const;
+    // Whether a reference may be moved to another object: the base allows it for
+    // objects of the same class.
+    virtual bool can_reference_be_reassociated(tag_t oldRef, tag_t newRef) const;
+    // Display marker (families with markers override).
+    virtual int ask_display_marker() const { return 1; }
+    virtual void set_display_marker(int) {}
+    // Whether an update of the owner may be skipped when nothing it reads changed.
+    virtual bool ask_prune_update(int reason) const { return reason != 1; }
+
+    // The owning smart object and its tag.
+    SO* AskOwner() const;
+    tag_t AskOwnerTag() const;
+
+protected:
+    friend struct Docu::ClassAccess;
+    SO_parms(int classId, void* omData) : OM::SubObject(classId, omData) {}
+    ~SO_parms() override = default;
+};
+
+}  // namespace Orvo
+
+extern int SOClassId;
+extern int SO_parmsClassId;
+
+// ---- Definitions ------------------------------------------------------------------
+
+// True exactly when the tag is a live smart object with a definition.
+bool SO_is_so(tag_t tag);
+// The definition of a smart object, null when none (or not a smart object).
+Orvo::SO_parms* SO_ask_parms(tag_t tag);
+Orvo::SO_parms* SO_ask_parms_p(const Orvo::OM::Object* object);
+// Stores a definition (null removes it); a former definition is deleted. Raises
+// for a tag that is no smart object.
+void SO_set_parms(tag_t tag, Orvo::SO_parms* parms);
+// Deletes the definition: the object becomes plain.
+void SO_delete_parms(tag_t tag);
+// Moves the definition of `source` (a definition, or a smart object that owns
+// one) into `target`; target's old definition and the source object are deleted.
+void SO_replace_parms(tag_t target, tag_t source);
+// Declares a tag attribute (or tag array) of a definition class as parents: the
+// base ask_parents and replace_parents read and rewrite the declared attributes.
+void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attribute, bool array);
+
+// The parents of a smart object, in the definition's order, without repeats.
+// Mode 0 or 4: direct parents; mode 22: all ancestors (flattened).
+std::vector<tag_t> SO_ask_parents(tag_t tag, int mode);
+// Smart objects that have the object as a parent. Kind 3: direct children.
+std::vector<tag_t> SO_ask_children(tag_t tag, int kind);
+// True when no smart object has it as a parent.
+bool SO_is_not_referenced(tag_t tag);
+
+SO_update_option_t SO_ask_update_option(tag_t tag);
+void SO_set_update_option(tag_t tag, SO_update_option_t option);
+int SO_ask_algorithm_version(tag_t tag);
+void SO_set_algorithm_version(tag_t tag, int version);
+
+// Interpart smart objects (their definition reads objects of other parts).
+// With `check` the answer is computed from the parents' parts, otherwise the stored flag.
+bool SO_is_an_ip_so(tag_t tag, bool check);
+void SO_set_interpart(tag_t tag, bool interpart);
+
+// Version gates of a smart object.
+bool SO_is_qv3_version_set(tag_t tag);
+bool SO_is_qv5_version_set(tag_t tag);
+bool SO_is_qv6_version_set(tag_t tag);
+bool SO_is_qv75_version_set(tag_t tag);
+bool SO_is_qv8_version_set(tag_t tag);
+bool SO_is_v16_version_set(tag_t tag);
+bool SO_is_v1701_version_set(tag_t tag);
+bool SO_is_v18_version_set(tag_t tag);
+void SO_set_version_gates(tag_t tag, int gates);
+
+// ---- Update entries --------------------------------------------------------------------
+
+// Hands a new smart object to the update mechanism with the caller's option:
+// DontUpdate leaves it out of date; WithinModeling evaluates it now (first
+// evaluation, mode 0); AfterModeling and AfterParentBody log it for the next update.
+// With delayed update on, the object is delayed instead. A failure of the
+// evaluation now leaves the object out of date; an exception rolls back.
+void SO_update_called_from_create(tag_t tag, SO_update_option_t option);
+// The same after a definition or its inputs were replaced; with `delayed` the
+// object is delayed.
+void SO_update_called_from_replace(tag_t tag, SO_update_option_t option, bool delayed = false);
+// Evaluates one smart object now (normal mode); returns its update status.
+SO_update_status_t SO_evaluate(tag_t tag);
+
+// Parent status of the object in the running update (0 outside an update).
+int SO_ask_parent_status(tag_t tag);
+// The same over all ancestors.
+int SO_ask_parent_status_recursively(tag_t tag);
+// The update status of the object's last evaluation (-1 when never evaluated in
+// this session).
+int SO_ask_last_update_status(tag_t tag);

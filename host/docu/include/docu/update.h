@@ -1,0 +1,93 @@
+// The update mechanism: the update log (objects to update, changed objects,
+// objects to delete, application data of log entries), the update itself in
+// dependency order, and delayed and deferred update.
+#pragma once
+
+#include <vector>
+
+#include "bedrock/om.h"
+
+// ---- The log --------------------------------------------------------------------------
+
+// The object's definition is evaluated at the next update.
+void UPDATE_log_entity_to_update(tag_t tag);
+void UPDATE_log_object_to_update(Orvo::OM::Object* object);
+// The object changed outside the update: its dependants are evaluated at the next
+// update (the object itself is not).
+void UPDATE_log_entity_changed(tag_t tag);
+void UPDATE_log_object_changed(Orvo::OM::Object* object);
+// The object is deleted when the next update ends, unless taken back first.
+void UPDATE_log_entity_to_delete(tag_t tag);
+void UPDATE_log_object_to_delete(Orvo::OM::Object* object);
+void UPDATE_log_object_to_be_deleted(Orvo::OM::Object* object);
+// Takes an object back from the deletion log.
+void UPDATE_unlog_entity_from_delete(tag_t tag);
+
+bool UPDATE_is_entity_logged(tag_t tag);            // for update or as changed
+bool UPDATE_is_object_logged(const Orvo::OM::Object* object);
+bool UPDATE_is_entity_logged_to_delete(tag_t tag);
+bool UPDATE_is_object_logged_to_delete(const Orvo::OM::Object* object);
+
+// Application data of a log entry (the entry is made as "changed" when absent).
+// Pointer data are compared by address; integer data are (key, value) pairs. Keys
+// 2 and 4 of integer data mark a delta change for the dependants' parent status.
+void UPDATE_log_ptr_app_data(Orvo::OM::Object* object, const void* datum);
+void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum);
+bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum);
+void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value);
+// The value of integer datum `key` of a log entry; false when absent.
+bool UPDATE_ask_app_data(tag_t tag, int key, int* value);
+
+// ---- Running updates -------------------------------------------------------------------
+
+// Runs the update: every logged object and every dependant of a logged or changed
+// object is evaluated once, parents before children; a failed object is left out
+// of date with its dependants; logged deletions are carried out at the end. A cycle
+// among the objects to update raises the cycle error, and any exception raised by
+// an evaluation rolls the part back to where the update started (the log
+// included) before it is passed on. Returns the number of failed objects.
+int UPDATE_do_update();
+bool UPDATE_is_update_in_progress();
+// Carries out the logged deletions without updating.
+void UPDATE_do_delete_no_update();
+void UPDATE_do_delete_if_no_update();
+// Deletes objects at once (their dependants are marked as having a deleted parent).
+void UPDATE_delete_objects_immediately(int count, Orvo::OM::Object* const* objects);
+// Empties the log without running anything.
+void UPDATE_clear_log();
+
+// Counters of the last update, for tests and benchmarks.
+struct UPDATE_statistics_s {
+    int evaluated;   // definitions run
+    int changed;     // status 0
+    int unchanged;   // status 1
+    int failed;      // status 2
+    int skipped;     // dependants of failed objects left out of date
+    int deleted;     // objects deleted at the end
+};
+UPDATE_statistics_s UPDATE_ask_last_statistics();
+// The objects evaluated by the last update, in evaluation order.
+const std::vector<tag_t>& UPDATE_ask_last_order();
+
+// ---- Delayed and deferred update ---------------------------------------------------------
+
+// With delayed update on, objects handed to the update mechanism are delayed: they
+// stay out of date until delayed update is switched off or they are updated with
+// DUC_update_delayed_objects.
+void DUC_set_delayed_update(bool on);
+bool DUC_ask_delayed_update();
+// 1 when the object's update would be delayed now, 0 otherwise.
+int DUC_should_be_delayed(tag_t tag);
+void DUC_delay_object_update(tag_t tag);
+bool DUC_is_object_delayed(tag_t tag);
+// Logs every delayed object for update and runs the update.
+int DUC_update_delayed_objects();
+
+// A deferred object is left out of updates (and stays out of date) until undeferred.
+void DUC_defer_object(tag_t tag);
+void DUC_undefer_object(tag_t tag);
+bool DUC_is_object_deferred(tag_t tag);
+
+bool DUC_is_object_out_of_date(tag_t tag);
+// Out-of-date smart objects of a part, in part order.
+std::vector<tag_t> DUC_ask_out_of_date_objects(tag_t part);

@@ -1,0 +1,42 @@
+// Shared helpers of the part library's sources: checked conversions of tags to
+// the library's objects, raising the library's errors.
+#pragma once
+
+#include "bedrock/error.h"
+#include "bedrock/om.h"
+#include "docu/errors.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+
+namespace Orvo::Docu {
+
+// Registers the texts of the library's error codes (once).
+void EnsureErrorTexts();
+
+// The live object of a tag; raises DOCU_ERR_BAD_TAG for 0, a dead or unknown tag.
+OM::Object* LiveObject(tag_t tag);
+// The entity of a tag; raises DOCU_ERR_BAD_TAG or DOCU_ERR_NOT_ENTITY.
+RM_entity* Entity(tag_t tag);
+// The entity of a tag, or null when the tag names no live entity.
+RM_entity* EntityOrNull(tag_t tag);
+// The smart object of a tag; raises DOCU_ERR_BAD_TAG or DOCU_ERR_WRONG_CLASS.
+SO* SmartObject(tag_t tag);
+SO* SmartObjectOrNull(tag_t tag);
+// The part object of a part tag; raises DOCU_ERR_NO_PART.
+PART_part* Part(tag_t tag);
+// The part of any object (itself for a part); 0 when it is in no part.
+tag_t PartOfObject(const OM::Object* object);
+
+// Writes the status word of an entity (logged for undo) with bits set and cleared.
+void ChangeStatus(RM_entity* entity, unsigned short set, unsigned short clear);
+inline bool HasStatus(const RM_entity* entity, unsigned short bits)
+{
+    return (static_cast<unsigned short>(entity->m_status) & bits) != 0;
+}
+
+// Lets the update engine know that the dependency structure may have changed.
+void NoteGraphChanged();
+
+}  // namespace Orvo::Docu

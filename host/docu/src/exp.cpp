@@ -1,0 +1,476 @@
+// The expression store of a part. Each expression keeps its formula, its value
+// and the expressions its formula names (as references, so that the object
+// manager knows who depends on whom and part files keep the links). Edits are
+// checked in full (syntax, names, rings, finite values) before they take effect.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "docu/update.h"
+#include "docu_internal.h"
+#include "exp_formula.h"
+
+using namespace Orvo;
+
+namespace {
+
+EXP_expression* ExpOrNull(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId))
+        return nullptr;
+    return static_cast<EXP_expression*>(object);
+}
+
+EXP_expression* Exp(tag_t tag)
+{
+    OM::Object* object = Docu::LiveObject(tag);
+    if (!OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u of class %s is not an expression", tag,
+                    OM_ask_class_name(object->GetClassId()));
+    return static_cast<EXP_expression*>(object);
+}
+
+std::string Trim(const std::string& text)
+{
+    std::size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return "";
+    std::size_t b = text.find_last_not_of(" \t\r\n");
+    return text.substr(a, b - a + 1);
+}
+
+std::vector<tag_t> RefsOf(const EXP_expression* exp)
+{
+    int n = OM_ask_array_length(exp, EXP_expression::refsAttId);
+    std::vector<tag_t> refs(n);
+    if (n)
+        OM_ask_tags(exp, EXP_expression::refsAttId, 0, n, refs.data());
+    return refs;
+}
+
+// The expressions a formula names, resolved in the part; raises for an unknown name.
+std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& names, const std::string& formula)
+{
+    std::vector<tag_t> refs;
+    for (const std::string& name : names) {
+        tag_t t = EXP_ask_exp_tag_of_var(part, name.c_str());
+        if (t == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_UNKNOWN_NAME,
+                        "Expression \"%s\" refers to \"%s\", which is no expression of the part", formula.c_str(),
+                        name.c_str());
+        refs.push_back(t);
+    }
+    return refs;
+}
+
+double ValueWith(const std::string& formula, const std::vector<std::string>& names, const std::vector<tag_t>& refs,
+                 const std::unordered_map<tag_t, double>* pending)
+{
+    return Docu::EvaluateFormula(formula, [&](const std::string& name) {
+        auto it = std::find(names.begin(), names.end(), name);
+        tag_t t = refs[static_cast<std::size_t>(it - names.begin())];
+        if (pending) {
+            auto p = pending->find(t);
+            if (p != pending->end())
+                return p->second;
+        }
+        return Exp(t)->m_value;
+    });
+}
+
+// True when `target` is reached from `start` along formula references.
+bool Reaches(const std::vector<tag_t>& start, tag_t target)
+{
+    std::vector<tag_t> stack = start;
+    std::unordered_set<tag_t> seen;
+    while (!stack.empty()) {
+        tag_t t = stack.back();
+        stack.pop_back();
+        if (t == target)
+            return true;
+        if (!seen.insert(t).second)
+            continue;
+        if (EXP_expression* e = ExpOrNull(t)) {
+            std::vector<tag_t> refs = RefsOf(e);
+            stack.insert(stack.end(), refs.begin(), refs.end());
+        }
+    }
+    return false;
+}
+
+std::vector<tag_t> DirectDependants(tag_t tag)
+{
+    std::vector<tag_t> result;
+    OM::Object** referrers = nullptr;
+    int count = OM_ask_referencing_top_objects(Docu::LiveObject(tag), EXP_expression::ThisClassId, &referrers);
+    for (int i = 0; i < count; ++i)
+        result.push_back(OM_ask_object_tag(referrers[i]));
+    SM_free(referrers);
+    return result;
+}
+
+// All expressions depending on `tag`, each after every expression it reads.
+std::vector<tag_t> DependantsInOrder(tag_t tag)
+{
+    std::vector<tag_t> all;
+    std::unordered_set<tag_t> seen{tag};
+    std::vector<tag_t> frontier{tag};
+    while (!frontier.empty()) {
+        std::vector<tag_t> next;
+        for (tag_t from : frontier)
+            for (tag_t d : DirectDependants(from))
+                if (seen.insert(d).second) {
+                    all.push_back(d);
+                    next.push_back(d);
+                }
+        frontier.swap(next);
+    }
+    // Order by depth-first post-order over references restricted to the set.
+    std::unordered_set<tag_t> inSet(all.begin(), all.end());
+    std::vector<tag_t> ordered;
+    std::unordered_set<tag_t> done;
+    std::function<void(tag_t)> visit = [&](tag_t t) {
+        if (!done.insert(t).second)
+            return;
+        for (tag_t r : RefsOf(Exp(t)))
+            if (inSet.count(r))
+                visit(r);
+        ordered.push_back(t);
+    };
+    for (tag_t t : all)
+        visit(t);
+    return ordered;
+}
+
+struct ParsedText {
+    std::string name;
+    std::string formula;
+};
+
+ParsedText SplitDefinition(const char* text)
+{
+    if (!text)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "No expression text given");
+    std::string s = text;
+    std::size_t eq = s.find('=');
+    // "==" and comparisons belong to formulas; the definition's '=' stands alone.
+    while (eq != std::string::npos &&
+           ((eq + 1 < s.size() && s[eq + 1] == '=') || (eq > 0 && std::strchr("<>!=", s[eq - 1]))))
+        eq = s.find('=', eq + 2);
+    if (eq == std::string::npos)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" has no \"name=formula\" form", text);
+    return {Trim(s.substr(0, eq)), Trim(s.substr(eq + 1))};
+}
+
+void CheckNewName(tag_t part, const std::string& name)
+{
+    if (!Docu::IsValidVariableName(name))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_BAD_NAME, "\"%s\" is not a valid expression name", name.c_str());
+    if (EXP_ask_exp_tag_of_var(part, name.c_str()) != NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_DUPLICATE_NAME, "The part already has an expression named \"%s\"",
+                    name.c_str());
+}
+
+tag_t Create(tag_t partOrObject, const std::string& name, const std::string& formula, bool system, int unitType)
+{
+    Docu::EnsureErrorTexts();
+    tag_t part = Docu::PartOfObject(Docu::LiveObject(partOrObject));
+    if (part == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
+    CheckNewName(part, name);
+    std::vector<std::string> names = Docu::FormulaVariables(formula);
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE, "Expression \"%s\" refers to itself", name.c_str());
+    std::vector<tag_t> refs = ResolveNames(part, names, formula);
+    double value = ValueWith(formula, names, refs, nullptr);
+    // Everything is checked: now write.
+    auto* exp = static_cast<EXP_expression*>(OM_create_object(EXP_expression::ThisClassId));
+    OM_add_to_root_object_group(OM_ask_root_object_group(Docu::Part(part)), exp);
+    OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
+    OM_set_string(exp, EXP_expression::formulaAttId, formula.c_str());
+    OM_set_double(exp, EXP_expression::valueAttId, value);
+    OM_set_int(exp, EXP_expression::unitTypeAttId, unitType);
+    OM_set_logical(exp, EXP_expression::systemAttId, system);
+    OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
+    return OM_ask_object_tag(exp);
+}
+
+// Applies a new formula and recomputes the dependants. Raises on any refusal;
+// the caller owns the undo mark.
+std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
+{
+    EXP_expression* exp = Exp(tag);
+    tag_t part = Docu::PartOfObject(exp);
+    std::vector<std::string> names = Docu::FormulaVariables(formula);
+    std::vector<tag_t> refs = ResolveNames(part, names, formula);
+    if (std::find(refs.begin(), refs.end(), tag) != refs.end() || Reaches(refs, tag))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE,
+                    "Expression \"%s\" cannot be \"%s\": the expressions would refer to each other in a cycle",
+                    exp->m_name, formula.c_str());
+    std::vector<tag_t> changed;
+    double value = ValueWith(formula, names, refs, nullptr);
+    OM_set_string(exp, EXP_expression::formulaAttId, formula.c_str());
+    OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
+    if (value != exp->m_value) {
+        OM_set_double(exp, EXP_expression::valueAttId, value);
+        changed.push_back(tag);
+    }
+    for (tag_t d : DependantsInOrder(tag)) {
+        EXP_expression* dep = Exp(d);
+        std::string f = dep->m_formula ? dep->m_formula : "";
+        std::vector<std::string> dn = Docu::FormulaVariables(f);
+        std::vector<tag_t> dr = ResolveNames(part, dn, f);
+        double v = ValueWith(f, dn, dr, nullptr);
+        if (v != dep->m_value) {
+            OM_set_double(dep, EXP_expression::valueAttId, v);
+            changed.push_back(d);
+        }
+    }
+    return changed;
+}
+
+int Edit(tag_t tag, const char* formula, bool log)
+{
+    Docu::EnsureErrorTexts();
+    (void)Exp(tag);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    std::vector<tag_t> changed;
+    try {
+        changed = Apply(tag, Trim(formula ? formula : ""));
+    } catch (const Error::Severe& e) {
+        OM_rollback_to_mark(mark);
+        ERROR_note("%s", e.Text().c_str());
+        return e.Code();
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+    OM_discard_undo_mark(mark);
+    if (log)
+        for (tag_t t : changed)
+            UPDATE_log_entity_changed(t);
+    return 0;
+}
+
+bool IsIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The formula with every whole-word use of `from` replaced by `to`.
+std::string RenameInFormula(const std::string& formula, const std::string& from, const std::string& to)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        char c = formula[i];
+        bool starts = (std::isalpha(static_cast<unsigned char>(c)) || c == '_') &&
+                      (i == 0 || (!IsIdentChar(formula[i - 1]) && formula[i - 1] != '.'));
+        if (!starts) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < formula.size() && IsIdentChar(formula[j]))
+            ++j;
+        std::string word = formula.substr(i, j - i);
+        out += word == from ? to : word;
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+tag_t EXP_create_exp_tag(tag_t part, const char* text)
+{
+    ParsedText parsed = SplitDefinition(text);
+    return Create(part, parsed.name, parsed.formula, false, -1);
+}
+
+std::string EXP_create_system_name(tag_t part)
+{
+    tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
+    // One above the highest "p<number>" in use.
+    long highest = -1;
+    OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (EXP_expression* e = ExpOrNull(t)) {
+            const char* n = e->m_name;
+            if (n && n[0] == 'p' && n[1] && std::strspn(n + 1, "0123456789") == std::strlen(n + 1))
+                highest = std::max(highest, std::strtol(n + 1, nullptr, 10));
+        }
+    return "p" + std::to_string(highest + 1);
+}
+
+tag_t EXP_create_system_exp_tag(tag_t part, const char* formula)
+{
+    return Create(part, EXP_create_system_name(part), Trim(formula ? formula : ""), true, -1);
+}
+
+EXP_expression* EXP_create_system_exp(tag_t part, const char* formula)
+{
+    return Exp(EXP_create_system_exp_tag(part, formula));
+}
+
+tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType)
+{
+    return Create(part, EXP_create_system_name(part), Trim(formula ? formula : ""), true, unitType);
+}
+
+int EXP_edit_exp_tag(tag_t exp, const char* formula)
+{
+    return Edit(exp, formula, true);
+}
+
+int EXP_edit_exp_no_update(tag_t exp, const char* formula)
+{
+    return Edit(exp, formula, false);
+}
+
+void EXP_sys_rename_exp(tag_t tag, const char* newName)
+{
+    EXP_expression* exp = Exp(tag);
+    std::string name = Trim(newName ? newName : "");
+    std::string old = exp->m_name ? exp->m_name : "";
+    if (name == old)
+        return;
+    tag_t part = Docu::PartOfObject(exp);
+    CheckNewName(part, name);
+    std::vector<tag_t> dependants = DirectDependants(tag);
+    OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
+    for (tag_t d : dependants) {
+        EXP_expression* dep = Exp(d);
+        std::string f = RenameInFormula(dep->m_formula ? dep->m_formula : "", old, name);
+        OM_set_string(dep, EXP_expression::formulaAttId, f.c_str());
+    }
+}
+
+void EXP_delete_exp_tag(tag_t tag)
+{
+    EXP_expression* exp = Exp(tag);
+    std::vector<tag_t> dependants = DirectDependants(tag);
+    if (!dependants.empty())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
+                    "Expression \"%s\" cannot be deleted: expression %u refers to it", exp->m_name, dependants[0]);
+    OM_delete_object(exp);
+}
+
+double EXP_ask_value_of_exp_tag(tag_t exp)
+{
+    return Exp(exp)->m_value;
+}
+
+double EXP_ask_value_of_exp(const EXP_expression* exp)
+{
+    if (!exp)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No expression given");
+    return exp->m_value;
+}
+
+const char* EXP_ask_name_of_exp_tag(tag_t exp)
+{
+    const char* n = Exp(exp)->m_name;
+    return n ? n : "";
+}
+
+const char* EXP_ask_formula_of_exp_tag(tag_t exp)
+{
+    const char* f = Exp(exp)->m_formula;
+    return f ? f : "";
+}
+
+tag_t EXP_ask_part_of_exp_tag(tag_t exp)
+{
+    return Docu::PartOfObject(Exp(exp));
+}
+
+tag_t EXP_ask_exp_tag_of_var(tag_t part, const char* name)
+{
+    if (!name)
+        return NULL_TAG;
+    tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
+    OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (EXP_expression* e = ExpOrNull(t))
+            if (e->m_name && std::strcmp(e->m_name, name) == 0)
+                return t;
+    return NULL_TAG;
+}
+
+EXP_expression* EXP_ask_exp_of_var(tag_t part, const char* name)
+{
+    return ExpOrNull(EXP_ask_exp_tag_of_var(part, name));
+}
+
+std::vector<tag_t> EXP_ask_dependants(tag_t exp)
+{
+    (void)Exp(exp);
+    return DirectDependants(exp);
+}
+
+int EXP_ask_unit_type(tag_t exp)
+{
+    return Exp(exp)->m_unitType;
+}
+
+void EXP__set_unit_type(tag_t exp, int unitType)
+{
+    OM_set_int(Exp(exp), EXP_expression::unitTypeAttId, unitType);
+}
+
+int EXP_ask_dimensionality(tag_t exp)
+{
+    return Exp(exp)->m_dimensionality;
+}
+
+void EXP_set_dimensionality(tag_t exp, int dimensionality)
+{
+    if (dimensionality < EXP_dimensionless || dimensionality > EXP_force)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown dimensionality %d", dimensionality);
+    OM_set_int(Exp(exp), EXP_expression::dimensionalityAttId, dimensionality);
+}
+
+std::string EXP_format_value(double value)
+{
+    // 17 significant digits give the same double back.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+bool EXP_ask_value_of_exp_str(const char* text, double* value)
+{
+    if (!text)
+        return false;
+    try {
+        if (!Docu::FormulaVariables(text).empty())
+            return false;
+        double v = Docu::EvaluateFormula(text, [](const std::string&) { return 0.0; });
+        if (value)
+            *value = v;
+        return true;
+    } catch (const Error::Severe&) {
+        return false;
+    }
+}
+
+std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text)
+{
+    (void)Docu::LiveObject(part);
+    return Docu::FormulaVariables(text ? text : "");
+}

@@ -1,0 +1,368 @@
+// Parts and the session context. A part is a root object group whose root object
+// is a PART_part; the session keeps the list of its parts, the work part, the root
+// part and the work occurrence.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_persist.h"
+#include "docu/update.h"
+#include "docu_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+std::vector<tag_t> g_parts;  // parts of the session, in creation order
+tag_t g_workPart = NULL_TAG;
+tag_t g_rootPart = NULL_TAG;
+tag_t g_workOcc = NULL_TAG;
+
+bool IsLivePart(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    return object && OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId);
+}
+
+void ForgetDeadParts()
+{
+    g_parts.erase(std::remove_if(g_parts.begin(), g_parts.end(), [](tag_t t) { return !IsLivePart(t); }),
+                  g_parts.end());
+}
+
+const ERROR_table_entry_s kErrorTexts[] = {
+    {DOCU_ERR_BAD_TAG, "Tag does not name a live object"},
+    {DOCU_ERR_WRONG_CLASS, "Object is not of the class asked for"},
+    {DOCU_ERR_NOT_ENTITY, "Object is not an entity of a part"},
+    {DOCU_ERR_NO_PART, "No such part"},
+    {DOCU_ERR_UPDATE_CYCLE, "Smart objects depend on each other in a cycle"},
+    {DOCU_ERR_DELETED_OBJECT, "Object has been deleted"},
+    {DOCU_ERR_BAD_STATUS, "Unexpected update status"},
+    {DOCU_ERR_UPDATE_BUSY, "An update is already running"},
+    {DOCU_ERR_NO_RECORD, "Entity has no such record"},
+    {DOCU_ERR_RECORD_RANGE, "Item outside the record"},
+    {DOCU_ERR_RECORD_KIND, "Record holds another kind of item"},
+    {DOCU_ERR_BAD_ARGUMENT, "Bad argument"},
+    {DOCU_ERR_PART_FILE, "Part file cannot be saved or loaded"},
+    {DOCU_ERR_EXP_SYNTAX, "Expression cannot be parsed"},
+    {DOCU_ERR_EXP_ARITHMETIC, "Expression has no finite value"},
+    {DOCU_ERR_EXP_UNKNOWN_NAME, "Expression refers to an unknown name"},
+    {DOCU_ERR_EXP_DUPLICATE_NAME, "Expression name already used"},
+    {DOCU_ERR_EXP_CYCLE, "Expressions refer to each other in a cycle"},
+    {DOCU_ERR_EXP_BAD_NAME, "Invalid expression name"},
+    {DOCU_ERR_OCC, "Bad occurrence"},
+    {0, nullptr},
+};
+
+}  // namespace
+
+namespace Orvo::Docu {
+
+void EnsureErrorTexts()
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        ERROR_register_decoder_fn(DOCU_ERR_FIRST, 100, ERROR_decode_in_table, kErrorTexts);
+    }
+}
+
+OM::Object* LiveObject(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object) {
+        EnsureErrorTexts();
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", tag);
+    }
+    return object;
+}
+
+RM_entity* EntityOrNull(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
+        return nullptr;
+    return static_cast<RM_entity*>(object);
+}
+
+RM_entity* Entity(tag_t tag)
+{
+    OM::Object* object = LiveObject(tag);
+    if (!OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NOT_ENTITY, "Object %u of class %s is not an entity", tag,
+                    OM_ask_class_name(object->GetClassId()));
+    return static_cast<RM_entity*>(object);
+}
+
+SO* SmartObjectOrNull(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
+        return nullptr;
+    return static_cast<SO*>(object);
+}
+
+SO* SmartObject(tag_t tag)
+{
+    OM::Object* object = LiveObject(tag);
+    if (!OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u of class %s is not a smart object", tag,
+                    OM_ask_class_name(object->GetClassId()));
+    return static_cast<SO*>(object);
+}
+
+PART_part* Part(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId)) {
+        EnsureErrorTexts();
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Tag %u is not a part", tag);
+    }
+    return static_cast<PART_part*>(object);
+}
+
+tag_t PartOfObject(const OM::Object* object)
+{
+    if (!object)
+        return NULL_TAG;
+    if (OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId))
+        return OM_ask_object_tag(object);
+    const OM::Object* top = OM_ask_top_object(object);
+    OM_rog_t group = OM_ask_root_object_group(top ? top : object);
+    if (group == 0)
+        return NULL_TAG;
+    tag_t root = OM_ask_root_object(group);
+    return IsLivePart(root) ? root : NULL_TAG;
+}
+
+void ChangeStatus(RM_entity* entity, unsigned short set, unsigned short clear)
+{
+    auto old = static_cast<unsigned short>(entity->m_status);
+    auto value = static_cast<unsigned short>((old & ~clear) | set);
+    if (value != old)
+        OM_set_short(entity, RM_entity::statusAttId, static_cast<short>(value));
+}
+
+}  // namespace Orvo::Docu
+
+// ---- Parts -----------------------------------------------------------------------------
+
+tag_t PART_create_part(const char* fileName, int units, tag_t* part)
+{
+    Docu::EnsureErrorTexts();
+    if (!fileName || !*fileName)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part needs a file name");
+    if (units != PART_UNITS_INCHES && units != PART_UNITS_MM)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown units code %d for part %s", units, fileName);
+    if (PART_ask_part_of_filename(fileName) != NULL_TAG || TAG_ask_group_of_name(fileName) != 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part named %s is already loaded", fileName);
+    OM_rog_t group = OM_create_root_object_group(fileName);
+    auto* object = static_cast<PART_part*>(OM_create_object(PART_part::ThisClassId));
+    OM_add_to_root_object_group(group, object);
+    tag_t tag = OM_ask_object_tag(object);
+    OM_set_root_object(group, tag);
+    OM_set_int(object, PART_part::unitsAttId, units);
+    OM_set_int(object, PART_part::releaseAttId, PART_CURRENT_RELEASE);
+    OM_set_string(object, PART_part::nameAttId, fileName);
+    OM_set_int(object, PART_part::workLayerAttId, 1);
+    g_parts.push_back(tag);
+    if (!IsLivePart(g_workPart))
+        g_workPart = tag;
+    if (!IsLivePart(g_rootPart))
+        g_rootPart = tag;
+    if (part)
+        *part = tag;
+    return tag;
+}
+
+tag_t PART_ask_part_of_object_p(const OM::Object* object)
+{
+    return Docu::PartOfObject(object);
+}
+
+tag_t PART_ask_part_of_object(tag_t object)
+{
+    return Docu::PartOfObject(TAG_ask_pointer_of_tag(object));
+}
+
+int PART_ask_units(tag_t part)
+{
+    return Docu::Part(part)->m_units;
+}
+
+int PART_ask_units_of_object(tag_t object)
+{
+    return PART_ask_units(PART_ask_part_of_object(object));
+}
+
+int PART_ask_release_number(tag_t part)
+{
+    return Docu::Part(part)->m_release;
+}
+
+const char* PART_ask_filename_of_part(tag_t part)
+{
+    const char* name = Docu::Part(part)->m_name;
+    return name ? name : "";
+}
+
+const char* PART_ask_filename_of_tag(tag_t object)
+{
+    return PART_ask_filename_of_part(PART_ask_part_of_object(object));
+}
+
+tag_t PART_ask_part_of_filename(const char* fileName)
+{
+    ForgetDeadParts();
+    for (tag_t part : g_parts) {
+        const char* name = Docu::Part(part)->m_name;
+        if (fileName && name && std::strcmp(name, fileName) == 0)
+            return part;
+    }
+    return NULL_TAG;
+}
+
+void PART_ask_tv_scale_factors(tag_t object, double factors[2])
+{
+    // Kernel lengths are metres.
+    int units = PART_ask_units_of_object(object);
+    if (units == PART_UNITS_INCHES) {
+        factors[0] = 1.0 / 0.0254;
+        factors[1] = 0.0254;
+    } else {
+        factors[0] = 1000.0;
+        factors[1] = 0.001;
+    }
+}
+
+PART_load_state_t PART_ask_load_state(tag_t part)
+{
+    // Parts are loaded whole: a live part is fully loaded.
+    return IsLivePart(part) ? PART_FULLY_LOADED : PART_NOT_LOADED;
+}
+
+bool PART_is_part_loaded(tag_t part) { return PART_ask_load_state(part) != PART_NOT_LOADED; }
+bool PART_is_part_fully_loaded(tag_t part) { return PART_ask_load_state(part) == PART_FULLY_LOADED; }
+bool PART_partially_loaded(tag_t part) { return PART_ask_load_state(part) == PART_PARTIALLY_LOADED; }
+
+tag_t PART_ask_rm_part_of_part(tag_t part)
+{
+    (void)Docu::Part(part);
+    return part;
+}
+
+tag_t PART_ask_cm_part_of_part(tag_t part)
+{
+    (void)Docu::Part(part);
+    return part;
+}
+
+tag_t PART_ask_occ_part_of_part(tag_t part)
+{
+    return Docu::Part(part)->m_occPart;
+}
+
+void PART_set_occ_part_of_part(tag_t part, tag_t occPart)
+{
+    OM_set_tag(Docu::Part(part), PART_part::occPartAttId, occPart);
+}
+
+void PART_save(tag_t part, const char* fileName)
+{
+    PART_part* object = Docu::Part(part);
+    if (fileName && *fileName && (!object->m_name || std::strcmp(object->m_name, fileName) != 0)) {
+        tag_t other = PART_ask_part_of_filename(fileName);
+        if (other != NULL_TAG && other != part)
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part named %s is already loaded", fileName);
+        OM_set_string(object, PART_part::nameAttId, fileName);
+    }
+    if (!object->m_name || !*object->m_name)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "Part %u has no file name", part);
+    OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
+}
+
+tag_t PART_open(const char* fileName)
+{
+    Docu::EnsureErrorTexts();
+    if (!fileName || !*fileName)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No part file name given");
+    if (tag_t loaded = PART_ask_part_of_filename(fileName))
+        return loaded;
+    // The group takes the file name; a group of that name left from a part saved
+    // under another name is told apart by a suffix.
+    std::string groupName = fileName;
+    for (int i = 1; TAG_ask_group_of_name(groupName.c_str()) != 0; ++i)
+        groupName = std::string(fileName) + "#" + std::to_string(i);
+    OM_rog_t group = OM_load_root_object_group(fileName, groupName.c_str());
+    tag_t part = OM_ask_root_object(group);
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); !IsLivePart(part) && t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t))
+        part = t;
+    if (!IsLivePart(part)) {
+        OM_delete_root_object_group(group);
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "File %s holds no part", fileName);
+    }
+    // The file may have been copied or renamed: the part takes the name it was opened by.
+    OM_set_string(Docu::Part(part), PART_part::nameAttId, fileName);
+    g_parts.push_back(part);
+    if (!IsLivePart(g_workPart))
+        g_workPart = part;
+    if (!IsLivePart(g_rootPart))
+        g_rootPart = part;
+    // Smart objects saved out of date are brought up to date by the next update.
+    for (tag_t t : DUC_ask_out_of_date_objects(part))
+        if (!DUC_is_object_deferred(t))
+            UPDATE_log_entity_to_update(t);
+    return part;
+}
+
+void PART_close(tag_t part)
+{
+    PART_part* object = Docu::Part(part);
+    OM_delete_root_object_group(OM_ask_root_object_group(object));
+    ForgetDeadParts();
+    if (g_workPart == part)
+        g_workPart = g_parts.empty() ? NULL_TAG : g_parts.front();
+    if (g_rootPart == part)
+        g_rootPart = g_workPart;
+    g_workOcc = NULL_TAG;
+    Docu::NoteGraphChanged();
+}
+
+// ---- Context ------------------------------------------------------------------------------
+
+tag_t CONTEXT_ask_work_part()
+{
+    return IsLivePart(g_workPart) ? g_workPart : NULL_TAG;
+}
+
+tag_t CONTEXT_ask_root_part()
+{
+    return IsLivePart(g_rootPart) ? g_rootPart : NULL_TAG;
+}
+
+tag_t CONTEXT_ask_work_occ()
+{
+    return TAG_ask_pointer_of_tag(g_workOcc) ? g_workOcc : NULL_TAG;
+}
+
+void CONTEXT_set_work_part(tag_t part)
+{
+    (void)Docu::Part(part);
+    g_workPart = part;
+}
+
+void CONTEXT_set_root_part_quiet(tag_t part)
+{
+    (void)Docu::Part(part);
+    g_rootPart = part;
+}
+
+void CONTEXT_set_work_occ(tag_t partOccurrence)
+{
+    if (partOccurrence != NULL_TAG)
+        (void)Docu::LiveObject(partOccurrence);
+    g_workOcc = partOccurrence;
+}

@@ -1,0 +1,431 @@
+// Numbered records of entities. An entity keeps its records as a chain of owned
+// RM_record sub-objects; a deleted record stays in the chain emptied (code 0) and
+// is reused, so the chain is never relinked. Items are numbered from 1.
+#include <algorithm>
+#include <vector>
+
+#include "docu_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+// Partner ends of links are kept as a record kind of their own, so that the two
+// ends of a link can be told apart.
+constexpr int kPartnerLinks = 4;
+
+RM_record* FindRecord(const RM_entity* entity, int code)
+{
+    for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_code == code && record->m_kind != 0)
+            return record;
+    }
+    return nullptr;
+}
+
+RM_record* CreateRecord(RM_entity* entity, int code, int kind, int partner)
+{
+    if (code == 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Record code 0 is not a record code");
+    RM_record* last = nullptr;
+    for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_kind == 0) {  // an emptied record: reuse it
+            OM_set_int(record, RM_record::codeAttId, code);
+            OM_set_int(record, RM_record::kindAttId, kind);
+            OM_set_int(record, RM_record::partnerAttId, partner);
+            OM_set_int(record, RM_record::widthAttId, 1);
+            return record;
+        }
+        last = record;
+    }
+    auto* record = static_cast<RM_record*>(OM_create_object(RM_record::ThisClassId));
+    OM_set_int(record, RM_record::codeAttId, code);
+    OM_set_int(record, RM_record::kindAttId, kind);
+    OM_set_int(record, RM_record::partnerAttId, partner);
+    OM_set_int(record, RM_record::widthAttId, 1);
+    if (last)
+        OM_set_subobject(last, RM_record::nextAttId, record);
+    else
+        OM_set_subobject(entity, RM_entity::recordsAttId, record);
+    return record;
+}
+
+const AttributeId& DataOf(const RM_record* record)
+{
+    switch (record->m_kind) {
+    case RM_RECORD_REALS:
+        return RM_record::realsAttId;
+    case RM_RECORD_INTS:
+        return RM_record::intsAttId;
+    default:
+        return RM_record::linksAttId;
+    }
+}
+
+int Items(const RM_record* record)
+{
+    return OM_ask_array_length(record, DataOf(record));
+}
+
+const char* KindName(int kind)
+{
+    switch (kind) {
+    case RM_RECORD_REALS:
+        return "reals";
+    case RM_RECORD_INTS:
+        return "ints";
+    default:
+        return "links";
+    }
+}
+
+RM_record* NeedRecord(tag_t tag, const RM_entity* entity, int code, int kind)
+{
+    RM_record* record = FindRecord(entity, code);
+    if (!record)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", tag, code);
+    bool links = record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks;
+    if (kind == RM_RECORD_LINKS ? !links : record->m_kind != kind)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u holds %s, not %s", code, tag,
+                    KindName(record->m_kind), KindName(kind));
+    return record;
+}
+
+void CheckRange(tag_t tag, const RM_record* record, int first, int count)
+{
+    int items = Items(record);
+    if (first < 1 || count < 0 || first - 1 + count > items)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
+                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1,
+                    record->m_code, tag, items);
+}
+
+void CheckValues(const void* values, int count)
+{
+    if (count < 0 || (count > 0 && !values))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d or missing values", count);
+}
+
+RM_record* RecordForAppend(tag_t tag, int code, int kind, int partner)
+{
+    RM_entity* entity = Docu::Entity(tag);
+    RM_record* record = FindRecord(entity, code);
+    if (!record)
+        return CreateRecord(entity, code, kind, partner);
+    if (record->m_kind != kind)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u holds %s, not %s", code, tag,
+                    KindName(record->m_kind), KindName(kind));
+    return record;
+}
+
+void DeleteItems(RM_record* record, int first, int count)
+{
+    const AttributeId& data = DataOf(record);
+    int items = Items(record);
+    int tail = items - (first - 1 + count);
+    // Shift the tail down, then shorten.
+    if (record->m_kind == RM_RECORD_REALS) {
+        std::vector<double> rest(tail);
+        if (tail)
+            OM_ask_reals(record, data, first - 1 + count, tail, rest.data());
+        OM_set_array_length(record, data, first - 1);
+        OM_set_array_length(record, data, first - 1 + tail);
+        if (tail)
+            OM_set_reals(record, data, first - 1, tail, rest.data());
+    } else if (record->m_kind == RM_RECORD_INTS) {
+        std::vector<int> rest(tail);
+        if (tail)
+            OM_ask_ints(record, data, first - 1 + count, tail, rest.data());
+        OM_set_array_length(record, data, first - 1);
+        OM_set_array_length(record, data, first - 1 + tail);
+        if (tail)
+            OM_set_ints(record, data, first - 1, tail, rest.data());
+    } else {
+        std::vector<tag_t> rest(tail);
+        if (tail)
+            OM_ask_tags(record, data, first - 1 + count, tail, rest.data());
+        OM_set_array_length(record, data, first - 1);
+        OM_set_array_length(record, data, first - 1 + tail);
+        if (tail)
+            OM_set_tags(record, data, first - 1, tail, rest.data());
+    }
+}
+
+void EmptyRecord(RM_record* record)
+{
+    OM_set_array_length(record, DataOf(record), 0);
+    OM_set_int(record, RM_record::kindAttId, 0);
+    OM_set_int(record, RM_record::codeAttId, 0);
+}
+
+void AppendTag(RM_record* record, tag_t value)
+{
+    int n = Items(record);
+    OM_set_array_length(record, RM_record::linksAttId, n + 1);
+    OM_set_tag_elem(record, RM_record::linksAttId, n, value);
+}
+
+// Removes the first item of `entity`'s link record `code` that names `target`.
+void RemovePartnerEnd(tag_t entityTag, int code, tag_t target)
+{
+    RM_entity* entity = Docu::EntityOrNull(entityTag);
+    if (!entity)
+        return;
+    RM_record* record = FindRecord(entity, code);
+    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks))
+        return;
+    int n = Items(record);
+    for (int i = 0; i < n; ++i)
+        if (OM_ask_tag_elem(record, RM_record::linksAttId, i) == target) {
+            DeleteItems(record, i + 1, 1);
+            if (Items(record) == 0)
+                EmptyRecord(record);
+            return;
+        }
+}
+
+}  // namespace
+
+int rm503(tag_t entity, int code)
+{
+    RM_record* record = FindRecord(Docu::Entity(entity), code);
+    return record ? Items(record) : 0;
+}
+
+void rm203(tag_t entity, int code, int count, const double* values)
+{
+    CheckValues(values, count);
+    RM_record* record = RecordForAppend(entity, code, RM_RECORD_REALS, 0);
+    int n = Items(record);
+    OM_set_array_length(record, RM_record::realsAttId, n + count);
+    if (count)
+        OM_set_reals(record, RM_record::realsAttId, n, count, values);
+}
+
+void rm202(tag_t entity, int code, int count, const int* values)
+{
+    CheckValues(values, count);
+    RM_record* record = RecordForAppend(entity, code, RM_RECORD_INTS, 0);
+    int n = Items(record);
+    OM_set_array_length(record, RM_record::intsAttId, n + count);
+    if (count)
+        OM_set_ints(record, RM_record::intsAttId, n, count, values);
+}
+
+void rm207(tag_t entity, int code, int count)
+{
+    if (count < 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d", count);
+    RM_entity* e = Docu::Entity(entity);
+    if (FindRecord(e, code))
+        return;
+    RM_record* record = CreateRecord(e, code, RM_RECORD_INTS, 0);
+    OM_set_array_length(record, RM_record::intsAttId, count);
+}
+
+void rm403(tag_t entity, int code, int first, int count, double* values)
+{
+    CheckValues(values, count);
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_REALS);
+    CheckRange(entity, record, first, count);
+    if (count)
+        OM_ask_reals(record, RM_record::realsAttId, first - 1, count, values);
+}
+
+void rm402(tag_t entity, int code, int first, int count, int* values)
+{
+    CheckValues(values, count);
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_INTS);
+    CheckRange(entity, record, first, count);
+    if (count)
+        OM_ask_ints(record, RM_record::intsAttId, first - 1, count, values);
+}
+
+void rm413(tag_t entity, int code, int first, int count, const double* values)
+{
+    CheckValues(values, count);
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_REALS);
+    CheckRange(entity, record, first, count);
+    if (count)
+        OM_set_reals(record, RM_record::realsAttId, first - 1, count, values);
+}
+
+void rm412(tag_t entity, int code, int first, int count, const int* values)
+{
+    CheckValues(values, count);
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_INTS);
+    CheckRange(entity, record, first, count);
+    if (count)
+        OM_set_ints(record, RM_record::intsAttId, first - 1, count, values);
+}
+
+void rm422(tag_t entity, int code, int item, int* value)
+{
+    rm402(entity, code, item, 1, value);
+}
+
+void rm432(tag_t entity, int code, int item, int value)
+{
+    rm412(entity, code, item, 1, &value);
+}
+
+void rm221(tag_t entity, int code)
+{
+    RM_entity* e = Docu::Entity(entity);
+    RM_record* record = FindRecord(e, code);
+    if (!record)
+        return;
+    if (record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks) {
+        // Both ends of every link go.
+        int n = Items(record);
+        for (int i = 0; i < n; ++i)
+            RemovePartnerEnd(OM_ask_tag_elem(record, RM_record::linksAttId, i), record->m_partner, entity);
+    }
+    EmptyRecord(record);
+}
+
+void rm222(tag_t entity, int code, int first, int count)
+{
+    RM_entity* e = Docu::Entity(entity);
+    RM_record* record = FindRecord(e, code);
+    if (!record)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", entity, code);
+    CheckRange(entity, record, first, count);
+    if (record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks)
+        for (int i = first - 1; i < first - 1 + count; ++i)
+            RemovePartnerEnd(OM_ask_tag_elem(record, RM_record::linksAttId, i), record->m_partner, entity);
+    DeleteItems(record, first, count);
+}
+
+void rm310(tag_t entity, int code, int item)
+{
+    rm222(entity, code, item, 1);
+}
+
+void rm517(tag_t entity, int* linksHeld, int* linksTowards, int* records)
+{
+    RM_entity* e = Docu::Entity(entity);
+    int held = 0, towards = 0, count = 0;
+    for (OM::Object* o = e->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_kind == 0)
+            continue;
+        ++count;
+        if (record->m_kind == RM_RECORD_LINKS)
+            held += Items(record);
+        else if (record->m_kind == kPartnerLinks)
+            towards += Items(record);
+    }
+    if (linksHeld)
+        *linksHeld = held;
+    if (linksTowards)
+        *linksTowards = towards;
+    if (records)
+        *records = count;
+}
+
+void RM_add_link(tag_t from, int code, tag_t to, int partnerCode)
+{
+    RM_entity* source = Docu::Entity(from);
+    RM_entity* target = Docu::Entity(to);
+    if (partnerCode == 0 || (from == to && code == partnerCode))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad partner code 0x%x for link 0x%x of entity %u",
+                    partnerCode, code, from);
+    RM_record* forward = FindRecord(source, code);
+    if (forward && (forward->m_kind != RM_RECORD_LINKS || forward->m_partner != partnerCode))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is not a link to 0x%x", code,
+                    from, partnerCode);
+    RM_record* backward = FindRecord(target, partnerCode);
+    if (backward && (backward->m_kind != kPartnerLinks || backward->m_partner != code))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is not a partner of 0x%x",
+                    partnerCode, to, code);
+    if (!forward)
+        forward = CreateRecord(source, code, RM_RECORD_LINKS, partnerCode);
+    AppendTag(forward, to);
+    if (!backward)
+        backward = CreateRecord(target, partnerCode, kPartnerLinks, code);
+    AppendTag(backward, from);
+}
+
+tag_t RM_ask_link(tag_t entity, int code, int item)
+{
+    RM_record* record = FindRecord(Docu::Entity(entity), code);
+    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks))
+        return NULL_TAG;
+    if (item < 1 || item > Items(record))
+        return NULL_TAG;
+    return OM_ask_tag_elem(record, RM_record::linksAttId, item - 1);
+}
+
+void rm417(tag_t entity, int code, int item, tag_t to)
+{
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_LINKS);
+    CheckRange(entity, record, item, 1);
+    RM_entity* target = Docu::Entity(to);
+    tag_t old = OM_ask_tag_elem(record, RM_record::linksAttId, item - 1);
+    int partnerKind = record->m_kind == RM_RECORD_LINKS ? kPartnerLinks : RM_RECORD_LINKS;
+    RM_record* backward = FindRecord(target, record->m_partner);
+    if (backward && backward->m_kind != partnerKind)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is not a partner of 0x%x",
+                    record->m_partner, to, code);
+    RemovePartnerEnd(old, record->m_partner, entity);
+    OM_set_tag_elem(record, RM_record::linksAttId, item - 1, to);
+    if (!backward)
+        backward = CreateRecord(target, record->m_partner, partnerKind, code);
+    AppendTag(backward, entity);
+}
+
+void RM_remove_link(tag_t entity, int code, int item)
+{
+    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_LINKS);
+    CheckRange(entity, record, item, 1);
+    tag_t target = OM_ask_tag_elem(record, RM_record::linksAttId, item - 1);
+    RemovePartnerEnd(target, record->m_partner, entity);
+    DeleteItems(record, item, 1);
+    if (Items(record) == 0)
+        EmptyRecord(record);
+}
+
+std::vector<int> RM_ask_record_codes(tag_t entity)
+{
+    std::vector<int> codes;
+    for (OM::Object* o = Docu::Entity(entity)->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_kind != 0)
+            codes.push_back(record->m_code);
+    }
+    return codes;
+}
+
+// Codes of the classic records by table entry. Entry 0 is the real data; the
+// rest are the record codes of the entity services in the order they index them.
+const int RM__record_type_codes[32] = {
+    RM_REAL_DATA_CODE, 0x10040,    0x84846,    0x248a0,    0xc184860,  0x23c80,    0x40010061, 0x50091fe3,
+    0x50092003,        0x300117c1, 0x300117c2, 0x300117c3, 0x300117c4, 0x0C040021, 0x0C040022, 0x0C040023,
+    0x0C040024,        0x0C040025, 0x0C040026, 0x0C040027, 0x0C040028, 0x0C040029, 0x0C04002A, 0x0C04002B,
+    0x0C04002C,        0x0C04002D, 0x0C04002E, 0x0C04002F, 0x0C040030, 0x0C040031, 0x0C040032, 0x0C040033,
+};
+
+namespace Orvo {
+
+void RM_entity::cascade_destroy()
+{
+    // The other ends of this entity's links must not outlive it.
+    tag_t self = OM_ask_object_tag(this);
+    for (OM::Object* o = m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)
+            continue;
+        int n = Items(record);
+        for (int i = 0; i < n; ++i) {
+            tag_t other = OM_ask_tag_elem(record, RM_record::linksAttId, i);
+            if (other != self)
+                RemovePartnerEnd(other, record->m_partner, self);
+        }
+    }
+    OM::TaggedObject::cascade_destroy();
+}
+
+}  // namespace Orvo

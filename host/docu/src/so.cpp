@@ -1,0 +1,459 @@
+// The smart-object and definition bases and the SO_ entries: definitions,
+// parents and children, options, version gates, and the hand-over to the update
+// engine.
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "docu/update.h"
+#include "docu_internal.h"
+#include "update_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+struct ParentAttribute {
+    const OM::AttributeId* id;
+    bool array;
+};
+std::map<int, std::vector<ParentAttribute>>& ParentAttributes()
+{
+    static std::map<int, std::vector<ParentAttribute>> table;
+    return table;
+}
+
+void AddUnique(std::vector<tag_t>& list, tag_t tag)
+{
+    if (tag != NULL_TAG && std::find(list.begin(), list.end(), tag) == list.end())
+        list.push_back(tag);
+}
+
+}  // namespace
+
+void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
+{
+    if (!attribute || classId <= 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad parent attribute declaration for class %d",
+                    classId);
+    ParentAttributes()[classId].push_back({attribute, array});
+}
+
+namespace Orvo {
+
+// ---- SO ------------------------------------------------------------------------------------
+
+int SO::copy_so(CMCP_closure* /*closure*/, tag_t* copy)
+{
+    if (copy)
+        *copy = NULL_TAG;
+    return 670001;
+}
+
+bool SO::can_update()
+{
+    SO_parms* parms = GetParms();
+    return parms && parms->can_so_update(nullptr, nullptr);
+}
+
+SO_update_status_t SO::update(SO_update_mode_t mode)
+{
+    SO_parms* parms = GetParms();
+    if (!parms)
+        return SO_update_unchanged;
+    return parms->update_so(mode);
+}
+
+// ---- SO_parms ---------------------------------------------------------------------------------
+
+SO_update_status_t SO_parms::update_so(SO_update_mode_t)
+{
+    ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method SO_parms::update_so on &%p of class %s", static_cast<void*>(this),
+                OM_ask_class_name(GetClassId()));
+}
+
+bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/)
+{
+    std::vector<tag_t> parents;
+    ask_parents(parents);
+    bool ok = true;
+    for (tag_t parent : parents) {
+        OM::Object* object = TAG_ask_pointer_of_tag(parent);
+        RM_entity* entity = Docu::EntityOrNull(parent);
+        bool usable = object && !OM_is_stub(object) && !(entity && Docu::HasStatus(entity, RM_STATUS_ASLEEP));
+        if (!usable) {
+            ok = false;
+            if (blocking)
+                blocking->Insert(parent);
+        }
+    }
+    return ok;
+}
+
+void SO_parms::ask_parents(std::vector<tag_t>& parents) const
+{
+    // The parent attributes declared for the class and its superclasses.
+    for (int c = GetClassId(); c > 0; c = OM_ask_superclass(c)) {
+        auto it = ParentAttributes().find(c);
+        if (it == ParentAttributes().end())
+            continue;
+        for (const ParentAttribute& attribute : it->second) {
+            if (attribute.array) {
+                int n = OM_ask_array_length(this, *attribute.id);
+                for (int i = 0; i < n; ++i)
+                    AddUnique(parents, OM_ask_tag_elem(this, *attribute.id, i));
+            } else {
+                AddUnique(parents, OM_ask_tag(this, *attribute.id));
+            }
+        }
+    }
+}
+
+int SO_parms::copy(CMCP_closure* /*closure*/, SO_parms** copy)
+{
+    if (!copy)
+        return 670001;
+    *copy = static_cast<SO_parms*>(OM_create_object(GetClassId()));
+    return 0;
+}
+
+bool SO_parms::replace_parents(const OM_tag_map* map)
+{
+    if (!map)
+        return false;
+    bool replaced = false;
+    for (int c = GetClassId(); c > 0; c = OM_ask_superclass(c)) {
+        auto it = ParentAttributes().find(c);
+        if (it == ParentAttributes().end())
+            continue;
+        for (const ParentAttribute& attribute : it->second) {
+            int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
+            for (int i = 0; i < n; ++i) {
+                tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
+                tag_t now = old == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, old);
+                if (now == NULL_TAG || now == old)
+                    continue;
+                if (attribute.array)
+                    OM_set_tag_elem(this, *attribute.id, i, now);
+                else
+                    OM_set_tag(this, *attribute.id, now);
+                replaced = true;
+            }
+        }
+    }
+    return replaced;
+}
+
+bool SO_parms::ask_extract_defining_data(std::vector<tag_t>& data) const
+{
+    data.clear();
+    return false;
+}
+
+bool SO_parms::detect_save_as(tag_t) const
+{
+    return false;
+}
+
+bool SO_parms::can_reference_be_reassociated(tag_t oldRef, tag_t newRef) const
+{
+    OM::Object* a = TAG_ask_pointer_of_tag(oldRef);
+    OM::Object* b = TAG_ask_pointer_of_tag(newRef);
+    return a && b && a->GetClassId() == b->GetClassId();
+}
+
+SO* SO_parms::AskOwner() const
+{
+    OM::Object* top = OM_ask_top_object(this);
+    if (!top || !OM::IsSubClass(top->GetClassId(), SO::ThisClassId))
+        return nullptr;
+    return static_cast<SO*>(top);
+}
+
+tag_t SO_parms::AskOwnerTag() const
+{
+    SO* owner = AskOwner();
+    return owner ? OM_ask_object_tag(owner) : NULL_TAG;
+}
+
+}  // namespace Orvo
+
+namespace Orvo::Docu {
+
+void ParentsOf(const SO* so, std::vector<tag_t>& parents)
+{
+    parents.clear();
+    if (SO_parms* parms = so->GetParms())
+        parms->ask_parents(parents);
+}
+
+void RefuseCycle(tag_t tag)
+{
+    // Depth-first walk up the parents; meeting the object again is a cycle.
+    std::vector<tag_t> stack;
+    std::unordered_set<tag_t> seen;
+    std::vector<tag_t> parents;
+    ParentsOf(SmartObject(tag), parents);
+    stack = parents;
+    while (!stack.empty()) {
+        tag_t t = stack.back();
+        stack.pop_back();
+        if (t == tag)
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE,
+                        "Smart object %u depends on itself through its parents", tag);
+        if (!seen.insert(t).second)
+            continue;
+        if (SO* so = SmartObjectOrNull(t)) {
+            ParentsOf(so, parents);
+            stack.insert(stack.end(), parents.begin(), parents.end());
+        }
+    }
+}
+
+}  // namespace Orvo::Docu
+
+// ---- Definitions ---------------------------------------------------------------------------
+
+bool SO_is_so(tag_t tag)
+{
+    SO* so = Docu::SmartObjectOrNull(tag);
+    return so && so->GetParms() != nullptr;
+}
+
+SO_parms* SO_ask_parms(tag_t tag)
+{
+    SO* so = Docu::SmartObjectOrNull(tag);
+    return so ? so->GetParms() : nullptr;
+}
+
+SO_parms* SO_ask_parms_p(const OM::Object* object)
+{
+    if (!object || !OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
+        return nullptr;
+    return static_cast<const SO*>(object)->GetParms();
+}
+
+void SO_set_parms(tag_t tag, SO_parms* parms)
+{
+    SO* so = Docu::SmartObject(tag);
+    if (parms && !OM::IsSubClass(parms->GetClassId(), SO_parms::ThisClassId))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object of class %s is not a definition",
+                    OM_ask_class_name(parms->GetClassId()));
+    SO_parms* old = so->GetParms();
+    if (old == parms)
+        return;
+    so->SetParms(parms);
+    if (old)
+        OM_delete_object(old);
+    Docu::NoteGraphChanged();
+}
+
+void SO_delete_parms(tag_t tag)
+{
+    SO* so = Docu::SmartObject(tag);
+    if (SO_parms* parms = so->GetParms()) {
+        so->SetParms(nullptr);
+        OM_delete_object(parms);
+    }
+    Docu::NoteGraphChanged();
+}
+
+void SO_replace_parms(tag_t target, tag_t source)
+{
+    SO* to = Docu::SmartObject(target);
+    // The source is a definition or the smart object that owns one.
+    OM::Object* given = Docu::LiveObject(source);
+    SO* from = nullptr;
+    if (OM::IsSubClass(given->GetClassId(), SO_parms::ThisClassId))
+        from = static_cast<SO_parms*>(given)->AskOwner();
+    else
+        from = Docu::SmartObject(source);
+    if (from == to)
+        return;
+    SO_parms* parms = from ? from->GetParms() : nullptr;
+    if (!parms)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Object %u gives no definition to move", source);
+    // Setting an owned attribute only detaches the former sub-object: the
+    // definition leaves the source, the target's old one is deleted, and the
+    // source, made only to carry the new definition, goes.
+    from->SetParms(nullptr);
+    SO_parms* old = to->GetParms();
+    to->SetParms(parms);
+    if (old)
+        OM_delete_object(old);
+    OM_delete_object(from);
+    Docu::NoteGraphChanged();
+}
+
+std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
+{
+    std::vector<tag_t> parents;
+    Docu::ParentsOf(Docu::SmartObject(tag), parents);
+    if (mode != 22)
+        return parents;
+    // All ancestors, nearest first.
+    std::vector<tag_t> all;
+    std::unordered_set<tag_t> seen;
+    std::vector<tag_t> frontier = parents;
+    while (!frontier.empty()) {
+        std::vector<tag_t> next;
+        for (tag_t t : frontier) {
+            if (!seen.insert(t).second)
+                continue;
+            all.push_back(t);
+            if (SO* so = Docu::SmartObjectOrNull(t)) {
+                Docu::ParentsOf(so, parents);
+                next.insert(next.end(), parents.begin(), parents.end());
+            }
+        }
+        frontier.swap(next);
+    }
+    return all;
+}
+
+std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/)
+{
+    OM::Object* object = Docu::LiveObject(tag);
+    std::vector<tag_t> children;
+    OM::Object** referrers = nullptr;
+    int count = OM_ask_referencing_top_objects(object, SO::ThisClassId, &referrers);
+    std::vector<tag_t> parents;
+    for (int i = 0; i < count; ++i) {
+        auto* so = static_cast<SO*>(referrers[i]);
+        Docu::ParentsOf(so, parents);
+        if (std::find(parents.begin(), parents.end(), tag) != parents.end())
+            AddUnique(children, OM_ask_object_tag(so));
+    }
+    SM_free(referrers);
+    return children;
+}
+
+bool SO_is_not_referenced(tag_t tag)
+{
+    return SO_ask_children(tag, 3).empty();
+}
+
+SO_update_option_t SO_ask_update_option(tag_t tag)
+{
+    return static_cast<SO_update_option_t>(Docu::SmartObject(tag)->m_updateOption);
+}
+
+void SO_set_update_option(tag_t tag, SO_update_option_t option)
+{
+    if (option < SO_update_dont_update || option > SO_update_after_parent_body)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
+    OM_set_int(Docu::SmartObject(tag), SO::updateOptionAttId, option);
+}
+
+int SO_ask_algorithm_version(tag_t tag)
+{
+    return Docu::SmartObject(tag)->m_algorithmVersion;
+}
+
+void SO_set_algorithm_version(tag_t tag, int version)
+{
+    OM_set_int(Docu::SmartObject(tag), SO::algorithmVersionAttId, version);
+}
+
+bool SO_is_an_ip_so(tag_t tag, bool check)
+{
+    SO* so = Docu::SmartObjectOrNull(tag);
+    if (!so || !so->GetParms())
+        return false;
+    if (!check)
+        return so->m_interpart;
+    tag_t part = PART_ask_part_of_object_p(so);
+    std::vector<tag_t> parents;
+    Docu::ParentsOf(so, parents);
+    for (tag_t parent : parents) {
+        OM::Object* object = TAG_ask_pointer_of_tag(parent);
+        if (object && Docu::PartOfObject(object) != part)
+            return true;
+    }
+    return false;
+}
+
+void SO_set_interpart(tag_t tag, bool interpart)
+{
+    OM_set_logical(Docu::SmartObject(tag), SO::interpartAttId, interpart);
+}
+
+static bool Gate(tag_t tag, int bit)
+{
+    return (Docu::SmartObject(tag)->m_versionGates & bit) != 0;
+}
+
+bool SO_is_qv3_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV3); }
+bool SO_is_qv5_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV5); }
+bool SO_is_qv6_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV6); }
+bool SO_is_qv75_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV75); }
+bool SO_is_qv8_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV8); }
+bool SO_is_v16_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V16); }
+bool SO_is_v1701_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V1701); }
+bool SO_is_v18_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V18); }
+
+void SO_set_version_gates(tag_t tag, int gates)
+{
+    OM_set_int(Docu::SmartObject(tag), SO::versionGatesAttId, gates);
+}
+
+// ---- Hand-over to the update engine ----------------------------------------------------------
+
+void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
+{
+    SO* so = Docu::SmartObject(tag);
+    if (option < SO_update_dont_update || option > SO_update_after_parent_body)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
+    Docu::RefuseCycle(tag);
+    // New objects compute with every version gate of this release.
+    OM_set_int(so, SO::versionGatesAttId, SO_VERSION_CURRENT);
+    OM_set_int(so, SO::updateOptionAttId, option);
+    Docu::NoteGraphChanged();
+    if (!so->GetParms())
+        return;
+    Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    if (option == SO_update_dont_update)
+        return;
+    if (DUC_should_be_delayed(tag)) {
+        DUC_delay_object_update(tag);
+        return;
+    }
+    if (option == SO_update_within_modeling)
+        Docu::EvaluateNow(tag, true);
+    else
+        Docu::LogForUpdate(tag, true);
+}
+
+void SO_update_called_from_replace(tag_t tag, SO_update_option_t option, bool delayed)
+{
+    SO* so = Docu::SmartObject(tag);
+    if (option < SO_update_dont_update || option > SO_update_after_parent_body)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
+    Docu::RefuseCycle(tag);
+    Docu::NoteGraphChanged();
+    if (!so->GetParms())
+        return;
+    Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    if (option == SO_update_dont_update)
+        return;
+    if (delayed || DUC_should_be_delayed(tag)) {
+        DUC_delay_object_update(tag);
+        return;
+    }
+    Docu::LogForUpdate(tag, false);
+    if (option == SO_update_within_modeling && !UPDATE_is_update_in_progress())
+        UPDATE_do_update();
+}
+
+SO_update_status_t SO_evaluate(tag_t tag)
+{
+    if (!TAG_ask_pointer_of_tag(tag))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_DELETED_OBJECT, "Cannot update object %u: it has been deleted", tag);
+    SO* so = Docu::SmartObject(tag);
+    if (!so->GetParms())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u has no definition to evaluate", tag);
+    return Docu::EvaluateNow(tag, false);
+}

@@ -1,0 +1,719 @@
+// The update engine. The log says what changed and what must be evaluated; an
+// update gathers every smart object that depends on a logged object (through the
+// object manager's reference index: a definition refers to its parents), orders
+// them parents first, and runs each definition at most once. The whole update
+// runs under an undo mark so that an exception leaves the part as it was.
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "docu/update.h"
+#include "docu_internal.h"
+#include "update_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+struct LogEntry {
+    bool toUpdate = false;
+    bool initial = false;   // first evaluation of a new object (mode 0)
+    bool changed = false;
+    std::vector<const void*> pointerData;
+    std::vector<std::pair<int, int>> intData;
+};
+
+struct Log {
+    std::vector<tag_t> order;  // entries in logging order
+    std::unordered_map<tag_t, LogEntry> entries;
+    std::vector<tag_t> deletions;
+};
+
+Log g_log;
+bool g_inUpdate = false;
+bool g_delayedMode = false;
+std::unordered_set<tag_t> g_delayed;
+std::unordered_set<tag_t> g_deferred;
+std::unordered_map<tag_t, int> g_lastStatus;
+UPDATE_statistics_s g_stats{};
+std::vector<tag_t> g_lastOrder;
+
+// Parent status of the objects of the running update, indexed through the scratch.
+const std::vector<int>* g_runningParentStatus = nullptr;
+
+LogEntry& Entry(tag_t tag)
+{
+    auto [it, inserted] = g_log.entries.try_emplace(tag);
+    if (inserted)
+        g_log.order.push_back(tag);
+    return it->second;
+}
+
+// Per-update scratch indexed by tag: a stamp tells whether the tag belongs to the
+// running update, the slot gives its node number. Tags are dense, so this beats
+// hashing by a wide margin on large parts.
+struct TagIndex {
+    std::vector<std::uint32_t> stamp;
+    std::vector<std::uint32_t> slot;
+    std::uint32_t current = 0;
+
+    void Start(tag_t maxTag)
+    {
+        if (stamp.size() <= maxTag) {
+            stamp.resize(static_cast<std::size_t>(maxTag) + 1024, 0);
+            slot.resize(stamp.size(), 0);
+        }
+        if (++current == 0) {  // wrapped: forget every old stamp
+            std::fill(stamp.begin(), stamp.end(), 0);
+            current = 1;
+        }
+    }
+    void Grow(tag_t tag)
+    {
+        if (tag >= stamp.size()) {
+            stamp.resize(static_cast<std::size_t>(tag) * 2 + 1024, 0);
+            slot.resize(stamp.size(), 0);
+        }
+    }
+    bool Has(tag_t tag) const { return tag < stamp.size() && stamp[tag] == current; }
+    std::uint32_t Slot(tag_t tag) const { return slot[tag]; }
+    void Put(tag_t tag, std::uint32_t value)
+    {
+        Grow(tag);
+        stamp[tag] = current;
+        slot[tag] = value;
+    }
+};
+TagIndex g_index;
+
+// Node of one update.
+struct Node {
+    tag_t tag;
+    SO* so;                 // null for a changed object that is not a smart object
+    bool evaluate;          // logged for update
+    bool initial;           // mode 0
+    bool changedSeed;       // logged as changed
+    int deltaBits;          // delta bits of a changed seed
+    int status;             // -1 not evaluated, else SO_update_status_t
+    bool failedOrStale;     // failed, skipped or left out of date
+    std::uint32_t firstParent;  // parents in the shared parent list
+    std::uint32_t parentCount;
+};
+
+struct Scratch {
+    std::vector<Node> nodes;
+    std::vector<tag_t> parents;         // all nodes' parents, node after node
+    std::vector<std::uint32_t> indegree;
+    std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
+    std::vector<std::uint32_t> children;
+    std::vector<std::uint32_t> order;
+    std::vector<int> parentStatus;
+    std::vector<tag_t> tmpParents;
+};
+Scratch g_scratch;
+
+bool IsUpdatable(SO* so, tag_t tag)
+{
+    return so->GetParms() != nullptr && !g_deferred.count(tag) && !g_delayed.count(tag);
+}
+
+int DeltaBits(const LogEntry& entry)
+{
+    int bits = 0;
+    for (const auto& [key, value] : entry.intData) {
+        (void)value;
+        if (key == SO_PARENT_DELTA_MOVE)
+            bits |= SO_PARENT_DELTA_MOVE;
+        else if (key == SO_PARENT_DELTA_EDIT)
+            bits |= SO_PARENT_DELTA_EDIT;
+    }
+    return bits;
+}
+
+std::uint32_t AddNode(tag_t tag, SO* so)
+{
+    auto index = static_cast<std::uint32_t>(g_scratch.nodes.size());
+    g_scratch.nodes.push_back(Node{tag, so, false, false, false, 0, -1, false, 0, 0});
+    g_index.Put(tag, index);
+    return index;
+}
+
+// Gathers the nodes: the logged objects and, transitively, the smart objects that
+// refer to them.
+void Gather(const Log& work)
+{
+    Scratch& s = g_scratch;
+    s.nodes.clear();
+    tag_t maxTag = 0;
+    for (tag_t t : work.order)
+        maxTag = std::max(maxTag, t);
+    g_index.Start(maxTag);
+    for (tag_t t : work.order) {
+        const LogEntry& entry = work.entries.at(t);
+        OM::Object* object = TAG_ask_pointer_of_tag(t);
+        if (!object)
+            continue;  // deleted since it was logged
+        SO* so = Docu::SmartObjectOrNull(t);
+        if (entry.toUpdate && !(so && IsUpdatable(so, t)) && !entry.changed)
+            continue;
+        std::uint32_t n = AddNode(t, so);
+        Node& node = s.nodes[n];
+        node.evaluate = entry.toUpdate && so && IsUpdatable(so, t);
+        node.initial = entry.initial;
+        node.changedSeed = entry.changed;
+        node.deltaBits = DeltaBits(entry);
+    }
+    // Breadth-first over the referrers. Every node is expanded once.
+    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+        OM::Object* object = TAG_ask_pointer_of_tag(s.nodes[i].tag);
+        OM::Object** referrers = nullptr;
+        int count = OM_ask_referencing_top_objects(object, SO::ThisClassId, &referrers);
+        for (int k = 0; k < count; ++k) {
+            auto* so = static_cast<SO*>(referrers[k]);
+            tag_t t = OM_ask_object_tag(so);
+            if (g_index.Has(t) || !IsUpdatable(so, t))
+                continue;
+            AddNode(t, so);
+        }
+        SM_free(referrers);
+    }
+}
+
+// Orders the nodes parents first (Kahn's algorithm, ties in gathering order).
+// Raises the cycle error when some nodes remain.
+void Order()
+{
+    Scratch& s = g_scratch;
+    const auto n = static_cast<std::uint32_t>(s.nodes.size());
+    s.parents.clear();
+    s.indegree.assign(n, 0);
+    s.childStart.assign(n + 1, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Node& node = s.nodes[i];
+        node.firstParent = static_cast<std::uint32_t>(s.parents.size());
+        if (node.so) {
+            Docu::ParentsOf(node.so, s.tmpParents);
+            s.parents.insert(s.parents.end(), s.tmpParents.begin(), s.tmpParents.end());
+        }
+        node.parentCount = static_cast<std::uint32_t>(s.parents.size()) - node.firstParent;
+        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
+            tag_t p = s.parents[node.firstParent + k];
+            if (p != node.tag && g_index.Has(p)) {
+                ++s.indegree[i];
+                ++s.childStart[g_index.Slot(p) + 1];
+            } else if (p == node.tag) {
+                ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Smart object %u is its own parent", p);
+            }
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        s.childStart[i + 1] += s.childStart[i];
+    s.children.assign(s.childStart[n], 0);
+    std::vector<std::uint32_t> fill(s.childStart.begin(), s.childStart.end() - 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Node& node = s.nodes[i];
+        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
+            tag_t p = s.parents[node.firstParent + k];
+            if (p != node.tag && g_index.Has(p))
+                s.children[fill[g_index.Slot(p)]++] = i;
+        }
+    }
+    s.order.clear();
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (s.indegree[i] == 0)
+            s.order.push_back(i);
+    for (std::size_t head = 0; head < s.order.size(); ++head) {
+        std::uint32_t i = s.order[head];
+        for (std::uint32_t c = s.childStart[i]; c < s.childStart[i + 1]; ++c)
+            if (--s.indegree[s.children[c]] == 0)
+                s.order.push_back(s.children[c]);
+    }
+    if (s.order.size() != n) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (s.indegree[i] != 0)
+                ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE,
+                            "Smart objects depend on each other in a cycle (object %u is on it)", s.nodes[i].tag);
+    }
+}
+
+// Whether a parent outside the update blocks evaluation: deleted, or itself out of date.
+int OutsideParentBits(tag_t parent)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(parent);
+    if (!object)
+        return SO_PARENT_DELETED;
+    if (RM_entity* entity = Docu::EntityOrNull(parent))
+        if (Docu::HasStatus(entity, RM_STATUS_OUT_OF_DATE) && SO_is_so(parent))
+            return SO_PARENT_FAILED;
+    return 0;
+}
+
+void RecordStatus(tag_t tag, int status)
+{
+    g_lastStatus[tag] = status;
+}
+
+SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
+{
+    SO_update_status_t status = so->update(mode);
+    switch (status) {
+    case SO_update_changed:
+    case SO_update_unchanged:
+        Docu::ChangeStatus(so, 0, RM_STATUS_OUT_OF_DATE);
+        break;
+    case SO_update_failed:
+        Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+        break;
+    default:
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_STATUS, "Unexpected update status %d for smart object %u",
+                    static_cast<int>(status), tag);
+    }
+    RecordStatus(tag, status);
+    return status;
+}
+
+void Evaluate()
+{
+    Scratch& s = g_scratch;
+    s.parentStatus.assign(s.nodes.size(), 0);
+    g_runningParentStatus = &s.parentStatus;
+    for (std::uint32_t i : s.order) {
+        Node& node = s.nodes[i];
+        if (!node.so || !IsUpdatable(node.so, node.tag)) {
+            // A changed object that is not evaluated here.
+            node.status = node.changedSeed ? SO_update_changed : -1;
+            continue;
+        }
+        int ps = 0;
+        bool parentFailedHere = false;
+        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
+            tag_t p = s.parents[node.firstParent + k];
+            if (g_index.Has(p)) {
+                const Node& parent = s.nodes[g_index.Slot(p)];
+                if (parent.status == SO_update_changed || parent.changedSeed)
+                    ps |= SO_PARENT_CHANGED | parent.deltaBits;
+                if (parent.failedOrStale) {
+                    ps |= SO_PARENT_FAILED;
+                    parentFailedHere = true;
+                }
+            } else {
+                ps |= OutsideParentBits(p);
+            }
+        }
+        s.parentStatus[i] = ps;
+        if (node.changedSeed && !node.evaluate) {
+            // Changed outside the update: its dependants follow, it is not re-run.
+            node.status = SO_update_changed;
+            continue;
+        }
+        bool outOfDate = Docu::HasStatus(node.so, RM_STATUS_OUT_OF_DATE);
+        bool wanted = node.evaluate || (ps & SO_PARENT_CHANGED) || outOfDate || parentFailedHere;
+        if (!wanted)
+            continue;
+        if (ps & (SO_PARENT_FAILED | SO_PARENT_DELETED)) {
+            // A dependant of a failed or deleted object stays out of date.
+            Docu::ChangeStatus(node.so, RM_STATUS_OUT_OF_DATE, 0);
+            node.failedOrStale = true;
+            ++g_stats.skipped;
+            continue;
+        }
+        if (!node.so->can_update()) {
+            Docu::ChangeStatus(node.so, RM_STATUS_OUT_OF_DATE, 0);
+            node.failedOrStale = true;
+            ++g_stats.skipped;
+            continue;
+        }
+        SO_update_mode_t mode = node.initial ? SO_update_mode_initial : SO_update_mode_normal;
+        ++g_stats.evaluated;
+        g_lastOrder.push_back(node.tag);
+        node.status = RunDefinition(node.so, node.tag, mode);
+        if (node.status == SO_update_changed)
+            ++g_stats.changed;
+        else if (node.status == SO_update_unchanged)
+            ++g_stats.unchanged;
+        else {
+            ++g_stats.failed;
+            node.failedOrStale = true;
+        }
+    }
+}
+
+// Deletes the logged objects. Smart objects that read them are marked.
+void CarryOutDeletions(std::vector<tag_t>& deletions)
+{
+    // Objects logged while deleting (by destroy hooks) are deleted too.
+    for (std::size_t i = 0; i < deletions.size(); ++i) {
+        tag_t t = deletions[i];
+        OM::Object* object = TAG_ask_pointer_of_tag(t);
+        if (!object)
+            continue;
+        for (tag_t child : SO_ask_children(t, 3)) {
+            SO* so = Docu::SmartObjectOrNull(child);
+            if (so && std::find(deletions.begin(), deletions.end(), child) == deletions.end())
+                Docu::ChangeStatus(so, RM_STATUS_DELETED_PARENT | RM_STATUS_OUT_OF_DATE, 0);
+        }
+        OM_delete_object(object);
+        ++g_stats.deleted;
+    }
+    deletions.clear();
+}
+
+Orvo::OM::Object* ObjectOfTag(tag_t tag)
+{
+    return Docu::LiveObject(tag);
+}
+
+}  // namespace
+
+namespace Orvo::Docu {
+
+void NoteGraphChanged()
+{
+    // The graph is rebuilt from the definitions on every update; nothing is cached.
+}
+
+void LogForUpdate(tag_t tag, bool initial)
+{
+    LogEntry& entry = Entry(tag);
+    entry.toUpdate = true;
+    entry.initial = entry.initial || initial;
+}
+
+SO_update_status_t EvaluateNow(tag_t tag, bool initial)
+{
+    SO* so = SmartObject(tag);
+    if (g_inUpdate)
+        return RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    g_inUpdate = true;
+    try {
+        SO_update_status_t status = RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
+        CarryOutDeletions(g_log.deletions);
+        g_inUpdate = false;
+        OM_discard_undo_mark(mark);
+        return status;
+    } catch (...) {
+        g_inUpdate = false;
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+}
+
+}  // namespace Orvo::Docu
+
+// ---- The log ----------------------------------------------------------------------------
+
+void UPDATE_log_entity_to_update(tag_t tag)
+{
+    (void)ObjectOfTag(tag);
+    Docu::LogForUpdate(tag, false);
+}
+
+void UPDATE_log_object_to_update(OM::Object* object)
+{
+    UPDATE_log_entity_to_update(OM_ask_object_tag(object));
+}
+
+void UPDATE_log_entity_changed(tag_t tag)
+{
+    (void)ObjectOfTag(tag);
+    Entry(tag).changed = true;
+}
+
+void UPDATE_log_object_changed(OM::Object* object)
+{
+    UPDATE_log_entity_changed(OM_ask_object_tag(object));
+}
+
+void UPDATE_log_entity_to_delete(tag_t tag)
+{
+    (void)ObjectOfTag(tag);
+    if (std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) == g_log.deletions.end())
+        g_log.deletions.push_back(tag);
+}
+
+void UPDATE_log_object_to_delete(OM::Object* object)
+{
+    UPDATE_log_entity_to_delete(OM_ask_object_tag(object));
+}
+
+void UPDATE_log_object_to_be_deleted(OM::Object* object)
+{
+    UPDATE_log_entity_to_delete(OM_ask_object_tag(object));
+}
+
+void UPDATE_unlog_entity_from_delete(tag_t tag)
+{
+    auto& d = g_log.deletions;
+    d.erase(std::remove(d.begin(), d.end(), tag), d.end());
+}
+
+bool UPDATE_is_entity_logged(tag_t tag)
+{
+    auto it = g_log.entries.find(tag);
+    return it != g_log.entries.end() && (it->second.toUpdate || it->second.changed);
+}
+
+bool UPDATE_is_object_logged(const OM::Object* object)
+{
+    return object && UPDATE_is_entity_logged(OM_ask_object_tag(object));
+}
+
+bool UPDATE_is_entity_logged_to_delete(tag_t tag)
+{
+    return std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) != g_log.deletions.end();
+}
+
+bool UPDATE_is_object_logged_to_delete(const OM::Object* object)
+{
+    return object && UPDATE_is_entity_logged_to_delete(OM_ask_object_tag(object));
+}
+
+void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum)
+{
+    (void)ObjectOfTag(tag);
+    LogEntry& entry = Entry(tag);
+    if (!entry.toUpdate)
+        entry.changed = true;
+    if (std::find(entry.pointerData.begin(), entry.pointerData.end(), datum) == entry.pointerData.end())
+        entry.pointerData.push_back(datum);
+}
+
+void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum)
+{
+    UPDATE_log_entity_ptr_app_data(OM_ask_object_tag(object), datum);
+}
+
+bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum)
+{
+    auto it = g_log.entries.find(tag);
+    if (it == g_log.entries.end())
+        return false;
+    const auto& data = it->second.pointerData;
+    return std::find(data.begin(), data.end(), datum) != data.end();
+}
+
+void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
+{
+    (void)ObjectOfTag(tag);
+    LogEntry& entry = Entry(tag);
+    if (!entry.toUpdate)
+        entry.changed = true;
+    for (auto& [k, v] : entry.intData)
+        if (k == key) {
+            v = value;
+            return;
+        }
+    entry.intData.emplace_back(key, value);
+}
+
+bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
+{
+    auto it = g_log.entries.find(tag);
+    if (it == g_log.entries.end())
+        return false;
+    for (const auto& [k, v] : it->second.intData)
+        if (k == key) {
+            if (value)
+                *value = v;
+            return true;
+        }
+    return false;
+}
+
+// ---- Running updates ---------------------------------------------------------------------
+
+int UPDATE_do_update()
+{
+    Docu::EnsureErrorTexts();
+    if (g_inUpdate)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "An update cannot be started from inside an update");
+    g_stats = UPDATE_statistics_s{};
+    g_lastOrder.clear();
+    if (g_log.order.empty() && g_log.deletions.empty())
+        return 0;
+    // The work of this update; what is logged while it runs waits for the next
+    // one, except deletions, which are carried out at its end.
+    Log saved = g_log;
+    Log work;
+    work.order.swap(g_log.order);
+    work.entries.swap(g_log.entries);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    g_inUpdate = true;
+    try {
+        Gather(work);
+        Order();
+        Evaluate();
+        g_runningParentStatus = nullptr;
+        CarryOutDeletions(g_log.deletions);
+        g_inUpdate = false;
+        OM_discard_undo_mark(mark);
+    } catch (...) {
+        g_runningParentStatus = nullptr;
+        g_inUpdate = false;
+        OM_rollback_to_mark(mark);
+        g_log = std::move(saved);
+        throw;
+    }
+    return g_stats.failed;
+}
+
+bool UPDATE_is_update_in_progress()
+{
+    return g_inUpdate;
+}
+
+void UPDATE_do_delete_no_update()
+{
+    if (g_inUpdate)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "Deletions cannot be run from inside an update");
+    std::vector<tag_t> saved = g_log.deletions;
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        CarryOutDeletions(g_log.deletions);
+        OM_discard_undo_mark(mark);
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        g_log.deletions = std::move(saved);
+        throw;
+    }
+}
+
+void UPDATE_do_delete_if_no_update()
+{
+    if (!g_inUpdate)
+        UPDATE_do_delete_no_update();
+}
+
+void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects)
+{
+    std::vector<tag_t> doomed;
+    for (int i = 0; i < count; ++i)
+        if (objects && objects[i])
+            doomed.push_back(OM_ask_object_tag(objects[i]));
+    for (tag_t t : doomed)
+        UPDATE_unlog_entity_from_delete(t);
+    CarryOutDeletions(doomed);
+}
+
+void UPDATE_clear_log()
+{
+    g_log = Log{};
+}
+
+UPDATE_statistics_s UPDATE_ask_last_statistics()
+{
+    return g_stats;
+}
+
+const std::vector<tag_t>& UPDATE_ask_last_order()
+{
+    return g_lastOrder;
+}
+
+// ---- Parent status -------------------------------------------------------------------------
+
+int SO_ask_parent_status(tag_t tag)
+{
+    if (!g_runningParentStatus || !g_index.Has(tag))
+        return 0;
+    return (*g_runningParentStatus)[g_index.Slot(tag)];
+}
+
+int SO_ask_parent_status_recursively(tag_t tag)
+{
+    int status = SO_ask_parent_status(tag);
+    if (!g_runningParentStatus)
+        return status;
+    for (tag_t ancestor : SO_ask_parents(tag, 22))
+        status |= SO_ask_parent_status(ancestor);
+    return status;
+}
+
+int SO_ask_last_update_status(tag_t tag)
+{
+    auto it = g_lastStatus.find(tag);
+    return it == g_lastStatus.end() ? -1 : it->second;
+}
+
+// ---- Delayed and deferred update -------------------------------------------------------------
+
+void DUC_set_delayed_update(bool on)
+{
+    bool was = g_delayedMode;
+    g_delayedMode = on;
+    if (was && !on)
+        DUC_update_delayed_objects();
+}
+
+bool DUC_ask_delayed_update()
+{
+    return g_delayedMode;
+}
+
+int DUC_should_be_delayed(tag_t tag)
+{
+    return g_delayedMode && !g_deferred.count(tag) ? 1 : 0;
+}
+
+void DUC_delay_object_update(tag_t tag)
+{
+    SO* so = Docu::SmartObject(tag);
+    Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    g_delayed.insert(tag);
+}
+
+bool DUC_is_object_delayed(tag_t tag)
+{
+    return g_delayed.count(tag) != 0;
+}
+
+int DUC_update_delayed_objects()
+{
+    std::vector<tag_t> delayed(g_delayed.begin(), g_delayed.end());
+    std::sort(delayed.begin(), delayed.end());
+    g_delayed.clear();
+    for (tag_t t : delayed)
+        if (TAG_ask_pointer_of_tag(t))
+            Docu::LogForUpdate(t, false);
+    return UPDATE_do_update();
+}
+
+void DUC_defer_object(tag_t tag)
+{
+    SO* so = Docu::SmartObject(tag);
+    Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    g_deferred.insert(tag);
+}
+
+void DUC_undefer_object(tag_t tag)
+{
+    if (g_deferred.erase(tag) && TAG_ask_pointer_of_tag(tag))
+        Docu::LogForUpdate(tag, false);
+}
+
+bool DUC_is_object_deferred(tag_t tag)
+{
+    return g_deferred.count(tag) != 0;
+}
+
+bool DUC_is_object_out_of_date(tag_t tag)
+{
+    RM_entity* entity = Docu::EntityOrNull(tag);
+    return entity && Docu::HasStatus(entity, RM_STATUS_OUT_OF_DATE);
+}
+
+std::vector<tag_t> DUC_ask_out_of_date_objects(tag_t part)
+{
+    std::vector<tag_t> result;
+    OM_rog_t group = OM_ask_root_object_group(Docu::Part(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (SO_is_so(t) && DUC_is_object_out_of_date(t))
+            result.push_back(t);
+    return result;
+}

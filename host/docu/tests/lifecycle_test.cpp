@@ -1,0 +1,369 @@
+// The whole life of a small smart-object family: create, update in dependency
+// order, edit a parent, update again, a failing evaluation, an exception inside an
+// update, a cycle, delete, undo, save, load and update after load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "docu/errors.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "test_family.h"
+
+using namespace TestFamily;
+
+namespace {
+
+std::string TempPath(const char* name)
+{
+    return (std::filesystem::temp_directory_path() / (std::string("docu_") + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+bool Before(tag_t a, tag_t b)
+{
+    auto ia = std::find(g_order.begin(), g_order.end(), a);
+    auto ib = std::find(g_order.begin(), g_order.end(), b);
+    return ia != g_order.end() && ib != g_order.end() && ia < ib;
+}
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Init();
+        Reset();
+        UPDATE_clear_log();
+        path = TempPath("life.prt");
+        std::remove(path.c_str());
+        part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+        CONTEXT_set_work_part(part);
+        k = EXP_create_exp_tag(part, "k = 2");
+        a = CreatePlain(part, 1.0);
+        // Created out of order on purpose: d reads b and c, c reads b and k.
+        b = CreateSum(part, {a}, 1.0, SO_update_after_modeling);
+        c = CreateScale(part, b, k, SO_update_after_modeling);
+        d = CreateSum(part, {b, c}, 0.0, SO_update_after_modeling, 100.0);
+        e = CreateSum(part, {d}, 0.5, SO_update_after_modeling);
+    }
+    void TearDown() override
+    {
+        UPDATE_clear_log();
+        if (PART_is_part_loaded(part))
+            PART_close(part);
+        std::remove(path.c_str());
+    }
+
+    std::string path;
+    tag_t part = 0, k = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
+};
+
+TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
+{
+    EXPECT_TRUE(RM_ask_out_of_date_state(d));
+    EXPECT_TRUE(UPDATE_is_entity_logged(d));
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);
+    EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);
+    for (tag_t t : {b, c, d, e})
+        EXPECT_EQ(g_evaluations[t], 1) << t;
+    EXPECT_TRUE(Before(b, c));
+    EXPECT_TRUE(Before(c, d));
+    EXPECT_TRUE(Before(d, e));
+    EXPECT_FALSE(RM_ask_out_of_date_state(d));
+    EXPECT_FALSE(UPDATE_is_entity_logged(d));
+    EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b, c}));
+    EXPECT_EQ(SO_ask_parents(e, 22).size(), 5u);  // d, b, c, a, k
+    EXPECT_EQ(SO_ask_children(b, 3), (std::vector<tag_t>{c, d}));
+}
+
+TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
+{
+    UPDATE_do_update();
+    Reset();
+    SetPlain(a, 3.0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 12.0);  // b 4, c 8
+    EXPECT_DOUBLE_EQ(ValueOf(e), 12.5);
+    for (tag_t t : {b, c, d, e})
+        EXPECT_EQ(g_evaluations[t], 1);
+
+    // An expression edit reaches c (and through it d and e), not b.
+    Reset();
+    ASSERT_EQ(EXP_edit_exp_tag(k, "1 + 2"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(k), 3.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations.count(b), 0u);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 12.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 16.0);
+
+    // A parent that evaluates to the same value stops the wave.
+    Reset();
+    SetPlain(a, 3.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations[b], 1);
+    EXPECT_EQ(g_evaluations.count(c), 0u);
+    EXPECT_EQ(UPDATE_ask_last_statistics().unchanged, 1);
+}
+
+TEST_F(Lifecycle, FailedEvaluationLeavesObjectAndDependantsOutOfDate)
+{
+    UPDATE_do_update();
+    SetPlain(a, 50.0);  // d = 51 + 102 > 100
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    EXPECT_EQ(SO_ask_last_update_status(d), SO_update_failed);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);  // kept
+    EXPECT_TRUE(RM_ask_out_of_date_state(d));
+    EXPECT_TRUE(RM_ask_out_of_date_state(e));  // skipped, not evaluated
+    EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);
+    EXPECT_EQ(UPDATE_ask_last_statistics().skipped, 1);
+    EXPECT_EQ(DUC_ask_out_of_date_objects(part), (std::vector<tag_t>{d, e}));
+
+    // Once the parent is fixed, both come back even though d's parents are unchanged
+    // relative to the failing values.
+    SetPlain(a, 1.0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);
+    EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);
+    EXPECT_FALSE(RM_ask_out_of_date_state(e));
+}
+
+TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas)
+{
+    UPDATE_do_update();
+    SetPlain(a, 2.0);
+    ASSERT_EQ(EXP_edit_exp_tag(k, "13"), 0);
+    EXPECT_EQ(ErrorCode([] { UPDATE_do_update(); }), 4242);
+    // b was written before c raised: rolled back with everything else.
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
+    EXPECT_FALSE(UPDATE_is_update_in_progress());
+    // The log is as it was: fixing the factor and updating again works.
+    EXPECT_TRUE(UPDATE_is_entity_logged(a));
+    ASSERT_EQ(EXP_edit_exp_tag(k, "2"), 0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 3.0 + 6.0);
+}
+
+TEST_F(Lifecycle, CyclesAreRefused)
+{
+    UPDATE_do_update();
+    // b reads d, which reads b.
+    auto* parms = static_cast<TestSumParms*>(SO_ask_parms(b));
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_set_array_length(parms, TestSumParms::inputsAttId, 2);
+    OM_set_tag_elem(parms, TestSumParms::inputsAttId, 1, d);
+    EXPECT_EQ(ErrorCode([&] { SO_update_called_from_replace(b, SO_update_within_modeling); }), DOCU_ERR_UPDATE_CYCLE);
+    // Logged by hand, the update itself refuses and changes nothing.
+    UPDATE_log_entity_to_update(b);
+    EXPECT_EQ(ErrorCode([] { UPDATE_do_update(); }), DOCU_ERR_UPDATE_CYCLE);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+    OM_rollback_to_mark(mark);
+    UPDATE_clear_log();
+    EXPECT_EQ(SO_ask_parents(b, 0), (std::vector<tag_t>{a}));
+}
+
+TEST_F(Lifecycle, DeletionAtTheEndOfUpdateUnlessTakenBack)
+{
+    UPDATE_do_update();
+    UPDATE_log_entity_to_delete(c);
+    UPDATE_log_entity_to_delete(e);
+    UPDATE_unlog_entity_from_delete(c);
+    UPDATE_do_update();
+    EXPECT_TRUE(TAG_ask_pointer_of_tag(c) != nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(e), nullptr);
+
+    // Deleting a parent marks its dependants; they are no longer evaluated.
+    UPDATE_log_entity_to_delete(b);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_ask_deleted_parent_state(c));
+    EXPECT_TRUE(RM_ask_deleted_parent_state(d));
+    Reset();
+    UPDATE_log_entity_to_update(d);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(g_evaluations.count(d), 0u);
+    EXPECT_TRUE(RM_ask_out_of_date_state(d));
+    // An update of a deleted object is refused clearly.
+    EXPECT_EQ(ErrorCode([&] { SO_evaluate(b); }), DOCU_ERR_DELETED_OBJECT);
+    EXPECT_EQ(ErrorCode([&] { UPDATE_log_entity_to_update(b); }), DOCU_ERR_BAD_TAG);
+}
+
+TEST_F(Lifecycle, UndoBringsBackDeletedObjectsAndValues)
+{
+    UPDATE_do_update();
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    SetPlain(a, 5.0);
+    UPDATE_log_entity_to_delete(d);
+    UPDATE_do_update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(d), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 6.0);
+    OM_rollback_to_mark(mark);
+    ASSERT_NE(TAG_ask_pointer_of_tag(d), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);
+    EXPECT_TRUE(SO_is_so(d));
+    EXPECT_FALSE(RM_ask_deleted_parent_state(e));
+}
+
+TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
+{
+    UPDATE_do_update();
+    SetPlain(a, 50.0);
+    UPDATE_do_update();  // d fails, e skipped: both saved out of date
+    // The limit is raised but the object not yet updated: it is saved out of date.
+    OM_set_double(SO_ask_parms(d), TestSumParms::limitAttId, 1000.0);
+    SO_update_called_from_replace(d, SO_update_dont_update);
+    double values[3] = {1.5, 2.5, 3.5};
+    rm203(a, RM_REAL_DATA_CODE, 3, values);
+    RM_add_link(a, 0x50091fe3, c, 0x300117c1);
+    PART_save(part, nullptr);
+    PART_close(part);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(d), nullptr);
+
+    tag_t loaded = PART_open(path.c_str());
+    part = loaded;
+    ASSERT_NE(loaded, NULL_TAG);
+    EXPECT_EQ(PART_ask_units(loaded), PART_UNITS_MM);
+    EXPECT_STREQ(PART_ask_filename_of_part(loaded), path.c_str());
+    tag_t k2 = EXP_ask_exp_tag_of_var(loaded, "k");
+    ASSERT_NE(k2, NULL_TAG);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(k2), 2.0);
+
+    // Find the loaded objects by their entity type, in creation order.
+    std::vector<tag_t> values_;
+    tag_t state = 0;
+    RM_cycle_entities_by_type(loaded, kValueType, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, kValueType, &state))
+        values_.push_back(t);
+    ASSERT_EQ(values_.size(), 5u);
+    tag_t a2 = values_[0], b2 = values_[1], c2 = values_[2], d2 = values_[3], e2 = values_[4];
+    EXPECT_FALSE(SO_is_so(a2));
+    EXPECT_TRUE(SO_is_so(d2));
+    EXPECT_EQ(SO_ask_parents(d2, 0), (std::vector<tag_t>{b2, c2}));
+    EXPECT_EQ(SO_ask_parents(c2, 0), (std::vector<tag_t>{b2, k2}));
+    EXPECT_TRUE(RM_ask_out_of_date_state(d2));
+
+    // Records and both ends of the link came back.
+    double read[3] = {0, 0, 0};
+    ASSERT_EQ(rm503(a2, RM_REAL_DATA_CODE), 3);
+    rm403(a2, RM_REAL_DATA_CODE, 1, 3, read);
+    EXPECT_DOUBLE_EQ(read[2], 3.5);
+    EXPECT_EQ(RM_ask_link(a2, 0x50091fe3, 1), c2);
+    EXPECT_EQ(RM_ask_link(c2, 0x300117c1, 1), a2);
+
+    // The out-of-date objects were logged by the load; the update finishes them.
+    Reset();
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d2), 153.0);
+    EXPECT_DOUBLE_EQ(ValueOf(e2), 153.5);
+    EXPECT_EQ(g_evaluations[d2], 1);
+    EXPECT_FALSE(RM_ask_out_of_date_state(e2));
+    // The loaded family updates as before.
+    SetPlain(a2, 2.0);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(d2), 9.0);
+    EXPECT_EQ(g_evaluations[b2], 1);
+}
+
+TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
+{
+    UPDATE_do_update();
+    Reset();
+    tag_t now = CreateSum(part, {a}, 10.0, SO_update_within_modeling);
+    EXPECT_DOUBLE_EQ(ValueOf(now), 11.0);
+    EXPECT_FALSE(UPDATE_is_entity_logged(now));
+    tag_t never = CreateSum(part, {a}, 10.0, SO_update_dont_update);
+    EXPECT_TRUE(RM_ask_out_of_date_state(never));
+    EXPECT_FALSE(UPDATE_is_entity_logged(never));
+
+    DUC_set_delayed_update(true);
+    EXPECT_EQ(DUC_should_be_delayed(never), 1);
+    tag_t delayed = CreateSum(part, {a}, 20.0, SO_update_within_modeling);
+    EXPECT_TRUE(DUC_is_object_delayed(delayed));
+    SetPlain(a, 2.0);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_ask_out_of_date_state(delayed));  // left alone while delayed
+    DUC_set_delayed_update(false);                    // switching off updates it
+    EXPECT_FALSE(DUC_is_object_delayed(delayed));
+    EXPECT_DOUBLE_EQ(ValueOf(delayed), 22.0);
+
+    DUC_defer_object(b);
+    SetPlain(a, 3.0);
+    UPDATE_do_update();
+    EXPECT_TRUE(DUC_is_object_deferred(b));
+    EXPECT_DOUBLE_EQ(ValueOf(b), 3.0);  // still the value for a = 2
+    DUC_undefer_object(b);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(b), 4.0);
+}
+
+TEST_F(Lifecycle, ParentStatusAndApplicationData)
+{
+    UPDATE_do_update();
+    static const int reason = 0;
+    UPDATE_log_entity_ptr_app_data(a, &reason);
+    UPDATE_log_entity_int_app_data(a, SO_PARENT_DELTA_MOVE, 1);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(a, &reason));
+    int other = 0;
+    EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &other));  // compared by address
+    int value = 0;
+    EXPECT_TRUE(UPDATE_ask_app_data(a, SO_PARENT_DELTA_MOVE, &value));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(SO_ask_parent_status(b), 0);  // outside an update
+    UPDATE_do_update();
+    EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &reason));  // the log is emptied
+}
+
+TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
+{
+    UPDATE_do_update();
+    EXPECT_TRUE(SO_is_so(b));
+    EXPECT_FALSE(SO_is_so(a));
+    EXPECT_EQ(SO_ask_parms(a), nullptr);
+    EXPECT_EQ(SO_ask_parms(b)->AskOwnerTag(), b);
+    // A new definition made on a carrier object moves into c.
+    tag_t carrier = CreateSum(part, {a, a}, 0.0, SO_update_dont_update);
+    SO_replace_parms(c, carrier);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(carrier), nullptr);
+    EXPECT_EQ(SO_ask_parents(c, 0), (std::vector<tag_t>{a}));
+    SO_update_called_from_replace(c, SO_update_within_modeling);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 2.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 4.0);  // the dependant followed
+    SO_delete_parms(c);
+    EXPECT_FALSE(SO_is_so(c));
+    EXPECT_EQ(ErrorCode([&] { SO_set_parms(k, nullptr); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(ErrorCode([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
+}
+
+TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
+{
+    EXPECT_TRUE(SO_is_qv8_version_set(b));
+    EXPECT_TRUE(SO_is_v18_version_set(b));
+    SO_set_version_gates(b, SO_VERSION_QV5);
+    EXPECT_TRUE(SO_is_qv5_version_set(b));
+    EXPECT_FALSE(SO_is_qv8_version_set(b));
+    EXPECT_TRUE(SO_is_qv8_version_set(c));
+    EXPECT_EQ(SO_ask_update_option(b), SO_update_after_modeling);
+    SO_set_algorithm_version(b, 32);
+    EXPECT_EQ(SO_ask_algorithm_version(b), 32);
+    EXPECT_FALSE(SO_is_an_ip_so(b, true));
+}
+
+}  // namespace
