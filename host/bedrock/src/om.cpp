@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "bedrock/error.h"
@@ -128,7 +129,8 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
     if (!(flags & kClassAbstract) && (!create || !size)) {
         Raise(kRegistrationError, "Concrete class %s registered without create and size callbacks", className);
     }
-    auto* c = new ClassDesc();
+    auto owned = std::make_unique<ClassDesc>();
+    ClassDesc* c = owned.get();
     c->id = static_cast<int>(r.classes.size());
     c->name = className;
     for (unsigned i = 0; i < formerCount; ++i) {
@@ -146,11 +148,13 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
     c->size = size;
 
     // Bind every attribute: its slot is its index in the global attribute table.
+    // Everything is checked before the registry changes.
     std::vector<std::uint32_t> numbers;
+    std::vector<AttrDesc> pending;
     for (unsigned i = 0; i < attributeCount; ++i) {
         const ClassAttributeStruct& a = table[i];
         AttrDesc d;
-        d.slot = static_cast<std::uint32_t>(r.attrs.size());
+        d.slot = static_cast<std::uint32_t>(r.attrs.size() + pending.size());
         d.classId = c->id;
         d.number = a.number;
         d.name = a.name ? a.name : "";
@@ -195,9 +199,10 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         }
         c->ownSlots.push_back(d.slot);
         if (d.optHolder) c->optHolderSlot = d.slot;
-        r.attrs.push_back(std::move(d));
+        pending.push_back(std::move(d));
     }
-    r.classes.push_back(c);
+    for (AttrDesc& d : pending) r.attrs.push_back(std::move(d));
+    r.classes.push_back(owned.release());
     r.byName[c->name] = c->id;
     for (const std::string& f : c->formerNames) r.byFormerName.emplace(f, c->id);
     if (classIdVar) *classIdVar = c->id;
