@@ -156,6 +156,16 @@ TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* 
     TK_GUARD_END
 }
 
+// A parameter step that moves the curve point by about 1e-5: large enough for
+// the second-order change of the distance to show above rounding, small enough
+// to stay inside the basin of a minimum.
+double probe_step(const Entity& c, double t) {
+    gp_Pnt q;
+    gp_Vec d;
+    c.curve->D1(t, q, d);
+    return 1e-5 / std::max(d.Magnitude(), 1e-9);
+}
+
 // Local minima of the distance from a position to a curve over its interval.
 std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
     double t0, t1;
@@ -164,11 +174,11 @@ std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
     GeomAPI_ProjectPointOnCurve proj(p, c.curve, t0, t1);
     for (int i = 1; i <= proj.NbPoints(); ++i) cand.push_back(proj.Parameter(i));
     const bool periodic = !c.bounded && c.curve->IsPeriodic();
-    const double h = 1e-6 * (t1 - t0);
     auto dist = [&](double t) { return p.Distance(c.curve->Value(t)); };
     std::vector<double> out;
     for (double t : cand) {
         const double d = dist(t);
+        const double h = probe_step(c, t);
         bool minimum = true;
         for (double s : {t - h, t + h}) {
             if (!periodic && (s < t0 || s > t1)) continue;
@@ -317,12 +327,12 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
             ShapeAnalysis_Curve().Project(a->curve, b->curve->Value(t), 1e-9, q, s, a0, a1, Standard_False);
             cand.emplace_back(s, t);
         }
-        const double ha = 1e-6 * (a1 - a0), hb = 1e-6 * (b1 - b0);
         auto dist = [&](double s, double t) { return a->curve->Value(s).Distance(b->curve->Value(t)); };
         auto clamp_ok = [&](const Entity& e, double v, double lo, double hi) { return (!e.bounded && e.curve->IsPeriodic()) || (v >= lo && v <= hi); };
         std::vector<std::pair<double, double>> kept;
         for (auto [s, t] : cand) {
             const double d = dist(s, t);
+            const double ha = probe_step(*a, s), hb = probe_step(*b, t);
             bool minimum = true;
             for (int i = -1; i <= 1 && minimum; ++i)
                 for (int j = -1; j <= 1 && minimum; ++j) {

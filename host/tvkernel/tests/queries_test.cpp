@@ -1,0 +1,382 @@
+// Kernel queries: minimum distances (global and local) with their ends and
+// parameters, intersections of surfaces with curves and surfaces, face/face
+// sections, and imprinting a plane onto a block and a sheet.
+#include "tvkernel/tvkernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TK_AXIS2_sf_s frame(double x = 0, double y = 0, double z = 0, TK_VECTOR_s axis = {{0, 0, 1}}, TK_VECTOR_s ref = {{1, 0, 0}}) {
+    return TK_AXIS2_sf_s{{{x, y, z}}, axis, ref};
+}
+
+void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol = 1e-9) {
+    EXPECT_NEAR(v.coord[0], x, tol);
+    EXPECT_NEAR(v.coord[1], y, tol);
+    EXPECT_NEAR(v.coord[2], z, tol);
+}
+
+const TK_range_o_s kRange{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0};
+
+int line(TK_VECTOR_s p, TK_VECTOR_s d) {
+    TK_LINE_sf_s sf{{p, d}};
+    int l = 0;
+    EXPECT_EQ(TK_LINE_create(&sf, &l), TK_ERROR_no_errors);
+    return l;
+}
+
+int plane(TK_AXIS2_sf_s b) {
+    TK_PLANE_sf_s sf{b};
+    int p = 0;
+    EXPECT_EQ(TK_PLANE_create(&sf, &p), TK_ERROR_no_errors);
+    return p;
+}
+
+int circle(TK_AXIS2_sf_s b, double r) {
+    TK_CIRCLE_sf_s sf{b, r};
+    int c = 0;
+    EXPECT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
+    return c;
+}
+
+std::vector<int> faces_of(int body) {
+    int n = 0;
+    int* f = nullptr;
+    TK_BODY_ask_faces(body, &n, &f);
+    std::vector<int> v(f, f + n);
+    TK_MEMORY_free(f);
+    return v;
+}
+
+TEST(TkRange, PositionToGeometryWithEndsAndParameters) {
+    int c = circle(frame(), 2.0);
+    TK_VECTOR_s p{{0, 5, 7}};
+    int result = 0;
+    TK_range_1_r_s r;
+    ASSERT_EQ(TK_GEOM_range_vector(c, &p, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, std::hypot(3.0, 7.0), 1e-9);
+    EXPECT_EQ(r.end.entity, c);
+    expect_vec(r.end.vector, 0, 2, 0);
+    ASSERT_EQ(r.end.n_parameters, 1);
+    EXPECT_NEAR(r.end.parameters[0], M_PI / 2, 1e-9);
+
+    TK_CYL_sf_s csf{frame(), 1.0};
+    int cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    TK_VECTOR_s q{{-3, 0, 4}};
+    ASSERT_EQ(TK_GEOM_range_vector(cyl, &q, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, 2.0, 1e-9);
+    ASSERT_EQ(r.end.n_parameters, 2);
+    EXPECT_NEAR(r.end.parameters[0], M_PI, 1e-9);
+    EXPECT_NEAR(r.end.parameters[1], 4.0, 1e-9);
+
+    // A distance bound below the distance: nothing found, no error.
+    TK_range_o_s bounded = kRange;
+    bounded.bound_1 = TK_range_bound_distance;
+    bounded.distance_bound = 1.0;
+    ASSERT_EQ(TK_GEOM_range_vector(cyl, &q, &bounded, &result, &r), TK_ERROR_no_errors);
+    EXPECT_EQ(result, TK_range_not_found);
+    TK_range_o_s old = kRange;
+    old.o_t_version = 7;
+    EXPECT_EQ(TK_GEOM_range_vector(cyl, &q, &old, &result, &r), TK_ERROR_bad_version);
+    TK_VECTOR_s nan{{NAN, 0, 0}};
+    EXPECT_EQ(TK_GEOM_range_vector(cyl, &nan, &kRange, &result, &r), TK_ERROR_bad_value);
+    int both[2] = {c, cyl};
+    TK_ENTITY_delete(2, both);
+}
+
+TEST(TkRange, TopologyToPositionAndArrayPicksTheNearestFace) {
+    TK_AXIS2_sf_s b = frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &body), TK_ERROR_no_errors);
+    std::vector<int> faces = faces_of(body);
+    TK_VECTOR_s p{{1, 1, 5}};
+    int result = 0;
+    TK_range_1_r_s r;
+    ASSERT_EQ(TK_TOPOL_range_array_vector(static_cast<int>(faces.size()), faces.data(), &p, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, 3.0, 1e-9);
+    expect_vec(r.end.vector, 1, 1, 2);
+    // The face found is the top face: its surface at the reported uv is the foot.
+    int surf = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(r.end.entity, &surf), TK_ERROR_no_errors);
+    ASSERT_EQ(r.end.n_parameters, 2);
+    TK_VECTOR_s s[1];
+    ASSERT_EQ(TK_SURF_eval(surf, TK_UV_s{{r.end.parameters[0], r.end.parameters[1]}}, 0, 0, s), TK_ERROR_no_errors);
+    expect_vec(s[0], 1, 1, 2);
+
+    // Outside a corner the nearest point of the body is the corner.
+    TK_VECTOR_s corner{{3, 3, 3}};
+    ASSERT_EQ(TK_TOPOL_range_vector(body, &corner, &kRange, &result, &r), TK_ERROR_no_errors);
+    EXPECT_NEAR(r.distance, std::sqrt(3.0), 1e-9);
+    EXPECT_EQ(TK_TOPOL_range_vector(surf, &corner, &kRange, &result, &r), TK_ERROR_wrong_class);
+    TK_ENTITY_delete(1, &body);
+}
+
+TEST(TkRange, GeometryPairsAndTopologyToGeometry) {
+    // Skew lines: x axis and a line along y through (0, 0, 3).
+    int a = line({{0, 0, 0}}, {{1, 0, 0}});
+    int b = line({{5, 0, 3}}, {{0, 1, 0}});
+    int result = 0;
+    TK_range_2_r_s r;
+    ASSERT_EQ(TK_GEOM_range(a, b, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, 3.0, 1e-7);
+    expect_vec(r.end[0].vector, 5, 0, 0, 1e-6);
+    EXPECT_NEAR(r.end[0].parameters[0], 5.0, 1e-6);
+    EXPECT_EQ(r.end[1].entity, b);
+
+    // A point against a block's edge through the kernel point entity.
+    TK_AXIS2_sf_s f = frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1, 1, 1, &f, &body), TK_ERROR_no_errors);
+    TK_POINT_sf_s psf{{{0.5, -1, -1}}};
+    int pt = 0;
+    ASSERT_EQ(TK_POINT_create(&psf, &pt), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_TOPOL_range_geom(body, pt, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, std::sqrt(2.0), 1e-9);
+    expect_vec(r.end[0].vector, 0.5, 0, 0);
+    expect_vec(r.end[1].vector, 0.5, -1, -1);
+    int all[4] = {a, b, body, pt};
+    TK_ENTITY_delete(4, all);
+}
+
+TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
+    // From a point off centre a circle has one distance minimum (and one maximum).
+    int c = circle(frame(), 2.0);
+    TK_VECTOR_s p{{1, 0, 0}};
+    int n = 0;
+    TK_range_1_r_s* rs = nullptr;
+    ASSERT_EQ(TK_GEOM_range_local_vector(c, &p, &kRange, &n, &rs), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(rs[0].distance, 1.0, 1e-9);
+    expect_vec(rs[0].end.vector, 2, 0, 0);
+    TK_MEMORY_free(rs);
+
+    // A line in the circle's plane at x = 1 has minima at its two crossings only.
+    int l = line({{1, -5, 0}}, {{0, 1, 0}});
+    TK_range_2_r_s* rr = nullptr;
+    ASSERT_EQ(TK_GEOM_range_local(l, c, &kRange, &n, &rr), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 2);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(rr[i].distance, 0.0, 1e-7);
+        EXPECT_NEAR(std::fabs(rr[i].end[0].vector.coord[1]), std::sqrt(3.0), 1e-6);
+    }
+    TK_MEMORY_free(rr);
+    int both[2] = {c, l};
+    TK_ENTITY_delete(2, both);
+}
+
+TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
+    TK_CYL_sf_s csf{frame(), 2.0};
+    int cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    int l = line({{-10, 0, 1}}, {{1, 0, 0}});
+    int n = 0;
+    TK_VECTOR_s* pts = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    int* types = nullptr;
+    ASSERT_EQ(TK_SURF_intersect_curve(cyl, l, nullptr, &n, &pts, &uvs, &ts, &types), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 2);
+    expect_vec(pts[0], -2, 0, 1, 1e-7);
+    expect_vec(pts[1], 2, 0, 1, 1e-7);
+    EXPECT_NEAR(ts[0], 8.0, 1e-7);
+    EXPECT_NEAR(ts[1], 12.0, 1e-7);
+    EXPECT_NEAR(uvs[0].param[0], M_PI, 1e-7);
+    EXPECT_NEAR(uvs[0].param[1], 1.0, 1e-7);
+    EXPECT_EQ(types[0], TK_intersect_simple);
+    TK_MEMORY_free(pts);
+    TK_MEMORY_free(uvs);
+    TK_MEMORY_free(ts);
+    TK_MEMORY_free(types);
+
+    // Only the part of the line over [0, 10]; then only points in a box with x > 0.
+    TK_SURF_intersect_curve_o_s o{1, 1, {{0, 10}}, 0, {}};
+    ASSERT_EQ(TK_SURF_intersect_curve(cyl, l, &o, &n, nullptr, nullptr, &ts, nullptr), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(ts[0], 8.0, 1e-7);
+    TK_MEMORY_free(ts);
+    TK_SURF_intersect_curve_o_s boxed{1, 0, {}, 1, {{0, -5, -5, 5, 5, 5}}};
+    ASSERT_EQ(TK_SURF_intersect_curve(cyl, l, &boxed, &n, &pts, nullptr, nullptr, nullptr), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    expect_vec(pts[0], 2, 0, 1, 1e-7);
+    TK_MEMORY_free(pts);
+
+    // A line touching the cylinder is a tangent intersection; a missing one gives none.
+    int touch = line({{2, -5, 0}}, {{0, 1, 0}});
+    ASSERT_EQ(TK_SURF_intersect_curve(cyl, touch, nullptr, &n, nullptr, nullptr, nullptr, &types), TK_ERROR_no_errors);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(types[0], TK_intersect_tangent);
+    TK_MEMORY_free(types);
+    int miss = line({{5, -5, 0}}, {{0, 1, 0}});
+    ASSERT_EQ(TK_SURF_intersect_curve(cyl, miss, nullptr, &n, nullptr, nullptr, nullptr, nullptr), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(TK_SURF_intersect_curve(l, cyl, nullptr, &n, nullptr, nullptr, nullptr, nullptr), TK_ERROR_wrong_class);
+
+    // A circle meets a plane through its centre at two parameters in [0, 2 pi).
+    int c = circle(frame(), 1.0);
+    int pl = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
+    ASSERT_EQ(TK_SURF_intersect_curve(pl, c, nullptr, &n, nullptr, nullptr, &ts, nullptr), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 2);
+    EXPECT_NEAR(ts[0], M_PI / 2, 1e-7);
+    EXPECT_NEAR(ts[1], 3 * M_PI / 2, 1e-7);
+    TK_MEMORY_free(ts);
+    int all[6] = {cyl, l, touch, miss, c, pl};
+    TK_ENTITY_delete(6, all);
+}
+
+TEST(TkIntersect, SurfacesGiveBoundedCurves) {
+    int p1 = plane(frame());
+    int p2 = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
+    int n_curves = 0;
+    int* curves = nullptr;
+    TK_SURF_intersect_surf_o_s o{1, 1, {{-1, -2, -3, 1, 2, 3}}};
+    ASSERT_EQ(TK_SURF_intersect_surf(p1, p2, &o, nullptr, nullptr, &n_curves, &curves), TK_ERROR_no_errors);
+    ASSERT_EQ(n_curves, 1);
+    TK_INTERVAL_s iv;
+    ASSERT_EQ(TK_CURVE_ask_interval(curves[0], &iv), TK_ERROR_no_errors);
+    EXPECT_NEAR(std::fabs(iv.value[1] - iv.value[0]), 4.0, 1e-9);  // the y axis within the box
+    TK_ENTITY_delete(1, curves);
+    TK_MEMORY_free(curves);
+
+    // Sphere and plane: the circle of radius sqrt(r^2 - h^2).
+    TK_SPHERE_sf_s ssf{frame(), 2.0};
+    int sph = 0;
+    ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
+    int p3 = plane(frame(0, 0, 1));
+    ASSERT_EQ(TK_SURF_intersect_surf(sph, p3, nullptr, nullptr, nullptr, &n_curves, &curves), TK_ERROR_no_errors);
+    ASSERT_EQ(n_curves, 1);
+    double len = 0;
+    ASSERT_EQ(TK_CURVE_find_length(curves[0], nullptr, &len, nullptr), TK_ERROR_no_errors);
+    EXPECT_NEAR(len, 2 * M_PI * std::sqrt(3.0), 1e-6);
+    TK_ENTITY_delete(1, curves);
+    TK_MEMORY_free(curves);
+    int all[4] = {p1, p2, sph, p3};
+    TK_ENTITY_delete(4, all);
+}
+
+TEST(TkIntersect, FacesOfTwoBlocksMeetAlongASegment) {
+    TK_AXIS2_sf_s a = frame(), b = frame(1, 1, 1);
+    int b1 = 0, b2 = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &a, &b1), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &b2), TK_ERROR_no_errors);
+    // Top face of the first block (z = 2) and the face x = 1 of the second.
+    int top = 0, side = 0;
+    for (int f : faces_of(b1)) {
+        TK_BOX_s box;
+        TK_TOPOL_find_box(f, &box);
+        if (std::fabs(box.coord[2] - 2) < 1e-7 && std::fabs(box.coord[5] - 2) < 1e-7) top = f;
+    }
+    for (int f : faces_of(b2)) {
+        TK_BOX_s box;
+        TK_TOPOL_find_box(f, &box);
+        if (std::fabs(box.coord[0] - 1) < 1e-7 && std::fabs(box.coord[3] - 1) < 1e-7) side = f;
+    }
+    ASSERT_NE(top, 0);
+    ASSERT_NE(side, 0);
+    int n = 0;
+    int* curves = nullptr;
+    TK_INTERVAL_s* ivs = nullptr;
+    ASSERT_EQ(TK_FACE_intersect_face(top, side, &n, &curves, &ivs), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    double len = 0;
+    ASSERT_EQ(TK_CURVE_find_length(curves[0], &ivs[0], &len, nullptr), TK_ERROR_no_errors);
+    EXPECT_NEAR(len, 1.0, 1e-7);  // x = 1, z = 2, y from 1 to 2
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(curves[0], (ivs[0].value[0] + ivs[0].value[1]) / 2, 0, p);
+    expect_vec(p[0], 1, 1.5, 2, 1e-7);
+    TK_ENTITY_delete(1, curves);
+    TK_MEMORY_free(curves);
+    TK_MEMORY_free(ivs);
+    int both[2] = {b1, b2};
+    TK_ENTITY_delete(2, both);
+}
+
+TEST(TkImprint, PlaneSplitsTheSideFacesOfABlock) {
+    TK_AXIS2_sf_s b = frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &body), TK_ERROR_no_errors);
+    std::vector<int> before = faces_of(body);
+    int pl = plane(frame(0, 0, 0.5));
+    int n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(TK_BODY_imprint_plane(body, pl, &n, &edges), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 4);  // one new edge round each side face
+    for (int i = 0; i < n; ++i) {
+        int curve = 0;
+        TK_VECTOR_s ends[2];
+        ASSERT_EQ(TK_EDGE_ask_geometry(edges[i], &curve, ends, nullptr, nullptr), TK_ERROR_no_errors);
+        EXPECT_NEAR(ends[0].coord[2], 0.5, 1e-9);
+        EXPECT_NEAR(ends[1].coord[2], 0.5, 1e-9);
+    }
+    TK_MEMORY_free(edges);
+    std::vector<int> after = faces_of(body);
+    EXPECT_EQ(after.size(), 10u);
+    int type = 0;
+    TK_BODY_ask_type(body, &type);
+    EXPECT_EQ(type, TK_BODY_type_solid);
+    // Top and bottom faces were not touched: they keep their tags.
+    int kept = 0;
+    for (int f : before) {
+        TK_LOGICAL_t alive = 0;
+        TK_ENTITY_is(f, &alive);
+        kept += alive;
+    }
+    EXPECT_EQ(kept, 2);
+    // A plane that misses the body changes nothing.
+    int far = plane(frame(0, 0, 10));
+    ASSERT_EQ(TK_BODY_imprint_plane(body, far, &n, &edges), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 0);
+    TK_MEMORY_free(edges);
+    EXPECT_EQ(faces_of(body).size(), 10u);
+    EXPECT_EQ(TK_BODY_imprint_plane(pl, body, &n, &edges), TK_ERROR_wrong_class);
+    int all[3] = {body, pl, far};
+    TK_ENTITY_delete(3, all);
+}
+
+TEST(TkImprint, PlaneOnASheetGivesItsSectionEdges) {
+    TK_CYL_sf_s csf{frame(), 1.0};
+    int cyl = 0, sheet = 0;
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(cyl, TK_UVBOX_s{{0, 0, M_PI, 2}}, &sheet), TK_ERROR_no_errors);
+    int pl = plane(frame(0, 0, 1));
+    int n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(TK_BODY_imprint_plane(sheet, pl, &n, &edges), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    int curve = 0;
+    TK_INTERVAL_s iv;
+    ASSERT_EQ(TK_EDGE_ask_geometry(edges[0], &curve, nullptr, &iv, nullptr), TK_ERROR_no_errors);
+    double len = 0;
+    TK_CURVE_find_length(curve, &iv, &len, nullptr);
+    EXPECT_NEAR(len, M_PI, 1e-6);  // half a unit circle
+    TK_MEMORY_free(edges);
+    EXPECT_EQ(faces_of(sheet).size(), 2u);
+    int all[3] = {cyl, sheet, pl};
+    TK_ENTITY_delete(3, all);
+}
+
+TEST(TkSession, QueriesLeaveNoEntitiesBehind) {
+    const int before = TK_SESSION_ask_entity_count();
+    TK_AXIS2_sf_s b = frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(1, 1, &b, &body), TK_ERROR_no_errors);
+    for (int f : faces_of(body)) {
+        int s = 0;
+        TK_FACE_ask_surf(f, &s);
+        TK_BOX_s box;
+        TK_TOPOL_find_box(f, &box);
+    }
+    TK_ENTITY_delete(1, &body);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+}
+
+}  // namespace
