@@ -74,7 +74,7 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
 
 double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, int last_pole, int degree) {
     const int m = last_point, n = last_pole, p = degree;
-    if (!usable(points) || m < n || p < 0 || n < p || m >= points->num_points) return nullptr;
+    if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points) return nullptr;
     const double* t = points->params[0];
     double* knots = static_cast<double*>(evallo(sizeof(double) * static_cast<std::size_t>(n + p + 2), "ev"));
     for (int i = 0; i <= p; ++i) {
@@ -146,7 +146,7 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
                                    int knot_count, int fixed_count, const double* fixed_knots,
                                    double* knots_out) {
     const int p = degree, N = knot_count;
-    if (!points_for_averaging || !points_to_repair || !knots_out || curve_count < 1 || p < 0 ||
+    if (!points_for_averaging || !points_to_repair || !knots_out || curve_count < 1 || p < 1 ||
         N < 2 * (p + 1) || (fixed_count > 0 && !fixed_knots))
         return 2;
     for (int c = 0; c < curve_count; ++c)

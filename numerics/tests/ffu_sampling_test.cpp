@@ -80,6 +80,7 @@ TEST(FfuKnotVectors, SelectFromParameters) {
     evfree(k, "ev");
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 5, 3), nullptr);
     EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 0), nullptr);  // no degree to average over
     free_points(p);
 
     // Approximation: 9 parameters, 5 poles of degree 2 spread 3 per span.
@@ -194,6 +195,27 @@ TEST(FfuArcLength, LocateParameterByArcLength) {
             const double sub[2] = {0.0, t};
             EXPECT_NEAR(ev_crv_length(c, sub, 0.0), s, 1e-8 * total) << fraction;
         }
+    }
+    evcrvf(c);
+}
+
+// A curve that stands still at its start (three coincident poles) gives Newton
+// no slope there; the search falls back to bracketing and still converges.
+TEST(FfuArcLength, StationaryStartAndPoorGuess) {
+    BCURVE_DATA* b = BCEV_alloc_bcurve_data(5, 4, 0);
+    const double poles[5][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {3, 1, 0}, {5, 0, 0}};
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k) b->poles[4 * i + k] = poles[i][k];
+    CALC_CURVE_struct_s* c = ev09p1(b);
+    double range[2];
+    evcrvp(c, range);
+    const double total = ev_crv_length(c, range, 0.0);
+    for (double fraction : {1e-4, 0.3, 0.95}) {
+        double err = 1.0;
+        double t = FFU_locate_pnt_on_crv_by_arclength(c, fraction * total, total, &range[0], &err);
+        EXPECT_LE(err * err, 1e-20) << fraction;
+        const double sub[2] = {range[0], t};
+        EXPECT_NEAR(ev_crv_length(c, sub, 0.0), fraction * total, 1e-7 * total) << fraction;
     }
     evcrvf(c);
 }
