@@ -1,0 +1,274 @@
+// Curve fitting through points (The NURBS Book, 9.2 and 9.4): global
+// interpolation on a banded collocation system (LAPACK dgbsv) and least-squares
+// approximation on banded normal equations (LAPACK dpbsv).
+#include "calculus/fitting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "nurbs_core.h"
+
+extern "C" {
+void dgbsv_(const int* n, const int* kl, const int* ku, const int* nrhs, double* ab, const int* ldab, int* ipiv,
+            double* b, const int* ldb, int* info);
+void dpbsv_(const char* uplo, const int* n, const int* kd, const int* nrhs, double* ab, const int* ldab, double* b,
+            const int* ldb, int* info);
+}
+
+namespace {
+
+using namespace calculus::detail;
+
+int g_fit_version = BSRF_CRVFIT_DEFAULT_VERSION;
+
+bool AllFinite(const double* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Parameters, given or computed; false for bad ones.
+bool Params(int count, const double* points, int method, const double* given, std::vector<double>& u) {
+    u.resize(count);
+    if (given) {
+        for (int i = 0; i < count; ++i) {
+            if (!std::isfinite(given[i]) || (i && !(given[i] > given[i - 1]))) return false;
+            u[i] = given[i];
+        }
+        return true;
+    }
+    return BCEV_parameterise_points(count, points, method, u.data()) == 0;
+}
+
+// Knots by the averaging of eq. (9.69): `interior` knots spread over the
+// parameters so that every span holds parameters.
+void SpreadKnots(const std::vector<double>& u, int p, int interior, std::vector<double>& U) {
+    const int m = static_cast<int>(u.size()) - 1;
+    U.assign(interior + 2 * (p + 1), 0.0);
+    for (int i = 0; i <= p; ++i) {
+        U[i] = u.front();
+        U[U.size() - 1 - i] = u.back();
+    }
+    const double d = double(m + 1) / (interior + 1);
+    for (int j = 1; j <= interior; ++j) {
+        const int i = static_cast<int>(j * d);
+        const double a = j * d - i;
+        U[p + j] = (1.0 - a) * u[std::max(i - 1, 0)] + a * u[std::min(i, m)];
+    }
+}
+
+BCURVE_DATA* Build(int p, const std::vector<double>& U, const std::vector<double>& P3) {
+    Work w;
+    w.p = p;
+    w.U = U;
+    const int n = static_cast<int>(P3.size() / 3);
+    w.Pw.resize(4 * n);
+    for (int i = 0; i < n; ++i) {
+        w.Pw[4 * i] = P3[3 * i];
+        w.Pw[4 * i + 1] = P3[3 * i + 1];
+        w.Pw[4 * i + 2] = P3[3 * i + 2];
+        w.Pw[4 * i + 3] = 1.0;
+    }
+    return Make(w);
+}
+
+BCURVE_DATA* Fail(int* status, int code) {
+    if (status) *status = code;
+    return nullptr;
+}
+
+}  // namespace
+
+void BSRF_crvfit_qur_vers(int* version) {
+    if (version) *version = g_fit_version;
+}
+
+void BSRF_crvfit_version(int version) { g_fit_version = version; }
+
+int BCEV_parameterise_points(int count, const double* points, int method, double* params) {
+    if (count < 2 || !points || !params || !AllFinite(points, 3 * count)) return 1;
+    if (method != BCEV_PARAM_UNIFORM && method != BCEV_PARAM_CHORD && method != BCEV_PARAM_CENTRIPETAL) return 1;
+    params[0] = 0.0;
+    for (int i = 1; i < count; ++i) {
+        double d = 1.0;
+        if (method != BCEV_PARAM_UNIFORM) {
+            const double* a = points + 3 * (i - 1);
+            const double* b = points + 3 * i;
+            d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+            if (method == BCEV_PARAM_CENTRIPETAL) d = std::sqrt(d);
+        }
+        params[i] = params[i - 1] + d;
+    }
+    const double total = params[count - 1];
+    if (!(total > 0.0)) return 2;
+    for (int i = 1; i < count; ++i) params[i] /= total;
+    params[count - 1] = 1.0;
+    for (int i = 1; i < count; ++i)
+        if (!(params[i] > params[i - 1])) return 2;  // coincident neighbours
+    return 0;
+}
+
+BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order, int method, const double* params,
+                                     const double* start_tangent, const double* end_tangent, int* status) {
+    if (count < 2 || !points || order < 2 || order > BCEV_MAX_ORDER || !AllFinite(points, 3 * count))
+        return Fail(status, 1);
+    if ((start_tangent && !AllFinite(start_tangent, 3)) || (end_tangent && !AllFinite(end_tangent, 3)))
+        return Fail(status, 1);
+    std::vector<double> u;
+    if (!Params(count, points, method, params, u)) return Fail(status, params ? 1 : 2);
+    const int ds = start_tangent ? 1 : 0, de = end_tangent ? 1 : 0;
+    const int N = count - 1;
+    const int n = N + ds + de;          // last pole index
+    const int p = std::min(order - 1, n);
+    const int interior = n - p;
+    std::vector<double> U;
+    if (ds && de && interior == N - p + 2 && N - p + 1 >= 0) {
+        // Eq. (9.22): averages of p consecutive parameters, shifted by one.
+        U.assign(n + p + 2, 0.0);
+        for (int i = 0; i <= p; ++i) {
+            U[i] = u.front();
+            U[n + 1 + i] = u.back();
+        }
+        for (int j = 0; j < interior; ++j) {
+            double s = 0.0;
+            for (int i = j; i < j + p; ++i) s += u[std::min(i, N)];
+            U[p + 1 + j] = s / p;
+        }
+    } else if (!ds && !de) {
+        // Eq. (9.8): the averaging technique.
+        U.assign(n + p + 2, 0.0);
+        for (int i = 0; i <= p; ++i) {
+            U[i] = u.front();
+            U[n + 1 + i] = u.back();
+        }
+        for (int j = 1; j <= interior; ++j) {
+            double s = 0.0;
+            for (int i = j; i < j + p; ++i) s += u[i];
+            U[p + j] = s / p;
+        }
+    } else {
+        SpreadKnots(u, p, interior, U);
+    }
+    // Banded collocation system, rows: Q0, [D0], Q1 .. Q(N-1), [DN], QN.
+    const int dim = n + 1, kl = p + 1, ku = p + 1, ldab = 2 * kl + ku + 1;
+    std::vector<double> ab(static_cast<size_t>(ldab) * dim, 0.0), rhs(3 * static_cast<size_t>(dim), 0.0);
+    auto A = [&](int i, int j) -> double& { return ab[(kl + ku + i - j) + static_cast<size_t>(j) * ldab]; };
+    double ders[2 * BCEV_MAX_ORDER];
+    int row = 0;
+    auto put = [&](double t, int nd, const double* value) {
+        const int s = FindSpan(n, p, t, U.data());
+        DersBasisFuns(s, t, p, nd, U.data(), ders);
+        for (int j = 0; j <= p; ++j) A(row, s - p + j) = ders[nd * (p + 1) + j];
+        for (int d = 0; d < 3; ++d) rhs[d * static_cast<size_t>(dim) + row] = value[d];
+        ++row;
+    };
+    put(u[0], 0, points);
+    if (ds) put(u[0], 1, start_tangent);
+    for (int k = 1; k < N; ++k) put(u[k], 0, points + 3 * k);
+    if (de) put(u[N], 1, end_tangent);
+    put(u[N], 0, points + 3 * N);
+    std::vector<int> ipiv(dim);
+    const int nrhs = 3;
+    int info = 0;
+    dgbsv_(&dim, &kl, &ku, &nrhs, ab.data(), &ldab, ipiv.data(), rhs.data(), &dim, &info);
+    if (info != 0 || !AllFinite(rhs.data(), 3 * dim)) return Fail(status, 2);
+    std::vector<double> P3(3 * static_cast<size_t>(dim));
+    for (int i = 0; i < dim; ++i)
+        for (int d = 0; d < 3; ++d) P3[3 * i + d] = rhs[d * static_cast<size_t>(dim) + i];
+    BCURVE_DATA* c = Build(p, U, P3);
+    if (!c) return Fail(status, 2);
+    if (status) *status = 0;
+    return c;
+}
+
+BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order, int pole_count, int method,
+                                     const double* params, int end_condition, const double* start_tangent,
+                                     const double* end_tangent, double* max_deviation, int* status) {
+    if (!points || order < 2 || order > BCEV_MAX_ORDER || pole_count < order || count < pole_count ||
+        !AllFinite(points, 3 * std::max(count, 0)))
+        return Fail(status, 1);
+    if (end_condition < BCEV_FIT_FREE_ENDS || end_condition > BCEV_FIT_HOLD_TANGENTS) return Fail(status, 1);
+    const bool tangents = end_condition == BCEV_FIT_HOLD_TANGENTS;
+    if (tangents && (!start_tangent || !end_tangent || !AllFinite(start_tangent, 3) || !AllFinite(end_tangent, 3) ||
+                     pole_count < 4))
+        return Fail(status, 1);
+    std::vector<double> u;
+    if (!Params(count, points, method, params, u)) return Fail(status, params ? 1 : 2);
+    const int m = count - 1, n = pole_count - 1, p = order - 1;
+    std::vector<double> U;
+    SpreadKnots(u, p, n - p, U);
+    std::vector<double> P3(3 * static_cast<size_t>(n + 1), 0.0);
+    // Poles fixed by the end conditions.
+    int first = 0, last = n;
+    if (end_condition >= BCEV_FIT_HOLD_ENDS) {
+        for (int d = 0; d < 3; ++d) {
+            P3[d] = points[d];
+            P3[3 * n + d] = points[3 * m + d];
+        }
+        first = 1;
+        last = n - 1;
+    }
+    if (tangents) {
+        // C'(a) = p / (u[p+1] - a) (P1 - P0), and the mirror at the end.
+        const double ha = (U[p + 1] - U[p]) / p, hb = (U[n + 1] - U[n]) / p;
+        for (int d = 0; d < 3; ++d) {
+            P3[3 + d] = P3[d] + ha * start_tangent[d];
+            P3[3 * (n - 1) + d] = P3[3 * n + d] - hb * end_tangent[d];
+        }
+        first = 2;
+        last = n - 2;
+    }
+    const int K = last - first + 1;
+    if (K > 0) {
+        // Normal equations (N^T N) P = N^T R, banded symmetric (upper storage).
+        const int kd = p, ldab = kd + 1;
+        std::vector<double> ab(static_cast<size_t>(ldab) * K, 0.0), rhs(3 * static_cast<size_t>(K), 0.0);
+        auto A = [&](int i, int j) -> double& { return ab[(kd + i - j) + static_cast<size_t>(j) * ldab]; };
+        double N[BCEV_MAX_ORDER];
+        for (int k = 0; k <= m; ++k) {
+            const int s = FindSpan(n, p, u[k], U.data());
+            BasisFuns(s, u[k], p, U.data(), N);
+            // Residual after the fixed poles.
+            double r[3] = {points[3 * k], points[3 * k + 1], points[3 * k + 2]};
+            for (int j = 0; j <= p; ++j) {
+                const int idx = s - p + j;
+                if (idx < first || idx > last)
+                    for (int d = 0; d < 3; ++d) r[d] -= N[j] * P3[3 * idx + d];
+            }
+            for (int a = 0; a <= p; ++a) {
+                const int ia = s - p + a - first;
+                if (ia < 0 || ia >= K) continue;
+                for (int d = 0; d < 3; ++d) rhs[d * static_cast<size_t>(K) + ia] += N[a] * r[d];
+                for (int b = a; b <= p; ++b) {
+                    const int ib = s - p + b - first;
+                    if (ib < 0 || ib >= K) continue;
+                    A(ia, ib) += N[a] * N[b];
+                }
+            }
+        }
+        const int nrhs = 3;
+        int info = 0;
+        const char uplo = 'U';
+        dpbsv_(&uplo, &K, &kd, &nrhs, ab.data(), &ldab, rhs.data(), &K, &info);
+        if (info != 0 || !AllFinite(rhs.data(), 3 * K)) return Fail(status, 2);
+        for (int i = 0; i < K; ++i)
+            for (int d = 0; d < 3; ++d) P3[3 * (first + i) + d] = rhs[d * static_cast<size_t>(K) + i];
+    }
+    BCURVE_DATA* c = Build(p, U, P3);
+    if (!c) return Fail(status, 2);
+    if (max_deviation) {
+        double worst = 0.0;
+        for (int k = 0; k <= m; ++k) {
+            double q[3];
+            BCEV_evaluate(c, u[k], 0, q);
+            const double* x = points + 3 * k;
+            worst = std::max(worst, std::sqrt((q[0] - x[0]) * (q[0] - x[0]) + (q[1] - x[1]) * (q[1] - x[1]) +
+                                              (q[2] - x[2]) * (q[2] - x[2])));
+        }
+        *max_deviation = worst;
+    }
+    if (status) *status = 0;
+    return c;
+}

@@ -1,0 +1,172 @@
+// Fitting: interpolation through points with and without end tangents,
+// least-squares approximation with its end conditions, and bad input.
+#include "calculus/fitting.h"
+
+#include <GeomAPI_Interpolate.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace calc_test;
+
+std::vector<double> Helix(int n) {
+    std::vector<double> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = 4.0 * i / (n - 1);
+        pts.insert(pts.end(), {std::cos(t), std::sin(t), 0.3 * t});
+    }
+    return pts;
+}
+
+// A cubic polynomial curve and its derivative.
+void Poly(double t, double* p, double* d) {
+    p[0] = 1 + 2 * t - t * t * t;
+    p[1] = t * t;
+    p[2] = 3 * t - 2 * t * t + 0.5 * t * t * t;
+    d[0] = 2 - 3 * t * t;
+    d[1] = 2 * t;
+    d[2] = 3 - 4 * t + 1.5 * t * t;
+}
+
+TEST(Interpolation, PassesThroughPointsAndTangents) {
+    const std::vector<double> pts = Helix(30);
+    for (int method : {BCEV_PARAM_UNIFORM, BCEV_PARAM_CHORD, BCEV_PARAM_CENTRIPETAL})
+        for (int order : {2, 4, 6}) {
+            std::vector<double> u(30);
+            ASSERT_EQ(BCEV_parameterise_points(30, pts.data(), method, u.data()), 0);
+            int st = -1;
+            BCURVE_DATA* c = BCEV_interpolate_points(30, pts.data(), order, method, nullptr, nullptr, nullptr, &st);
+            ASSERT_TRUE(c) << method << " " << order;
+            EXPECT_EQ(st, 0);
+            EXPECT_EQ(c->order, order);
+            for (int i = 0; i < 30; ++i) {
+                double q[3];
+                ASSERT_EQ(BCEV_evaluate(c, u[i], 0, q), 0);
+                EXPECT_LT(Dist(q, &pts[3 * i]), 1e-10);
+            }
+            ev0952(c);
+        }
+    const double t0[3] = {0, 4, 1.2}, t1[3] = {1, 0, 0};
+    for (auto [s, e] : {std::pair{t0, t1}, std::pair{t0, static_cast<const double*>(nullptr)},
+                        std::pair{static_cast<const double*>(nullptr), t1}}) {
+        int st = -1;
+        BCURVE_DATA* c = BCEV_interpolate_points(30, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, s, e, &st);
+        ASSERT_TRUE(c);
+        double d[6];
+        if (s) {
+            BCEV_evaluate(c, 0.0, 1, d);
+            EXPECT_LT(Dist(d + 3, s), 1e-9);
+        }
+        if (e) {
+            BCEV_evaluate(c, 1.0, 1, d);
+            EXPECT_LT(Dist(d + 3, e), 1e-9);
+        }
+        BCEV_evaluate(c, 1.0, 0, d);
+        EXPECT_LT(Dist(d, &pts[3 * 29]), 1e-10);
+        ev0952(c);
+    }
+}
+
+TEST(Interpolation, CloseToOpenCascadeOnSmoothData) {
+    const int n = 60;
+    const std::vector<double> pts = Helix(n);
+    std::vector<double> u(n);
+    BCEV_parameterise_points(n, pts.data(), BCEV_PARAM_CHORD, u.data());
+    int st;
+    BCURVE_DATA* c = BCEV_interpolate_points(n, pts.data(), 4, BCEV_PARAM_CHORD, u.data(), nullptr, nullptr, &st);
+    ASSERT_TRUE(c);
+    Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, n);
+    for (int i = 0; i < n; ++i) {
+        hp->SetValue(i + 1, gp_Pnt(pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]));
+        hu->SetValue(i + 1, u[i]);
+    }
+    GeomAPI_Interpolate occ(hp, hu, Standard_False, 1e-9);
+    occ.Perform();
+    ASSERT_TRUE(occ.IsDone());
+    for (int i = 0; i <= 200; ++i) {
+        const double t = i / 200.0;
+        double q[3];
+        BCEV_evaluate(c, t, 0, q);
+        const gp_Pnt o = occ.Curve()->Value(t);
+        EXPECT_LT(std::hypot(q[0] - o.X(), q[1] - o.Y(), q[2] - o.Z()), 1e-4);
+    }
+    ev0952(c);
+}
+
+TEST(Approximation, RecoversAPolynomialUnderEveryEndCondition) {
+    const int m = 101;
+    std::vector<double> pts(3 * m), u(m);
+    double d0[3], d1[3], tmp[3];
+    for (int i = 0; i < m; ++i) {
+        u[i] = double(i) / (m - 1);
+        Poly(u[i], &pts[3 * i], tmp);
+    }
+    Poly(0, tmp, d0);
+    Poly(1, tmp, d1);
+    for (int cond : {BCEV_FIT_FREE_ENDS, BCEV_FIT_HOLD_ENDS, BCEV_FIT_HOLD_TANGENTS}) {
+        double dev = -1;
+        int st = -1;
+        BCURVE_DATA* c = BCEV_approximate_points(m, pts.data(), 4, 9, BCEV_PARAM_UNIFORM, u.data(), cond, d0, d1, &dev, &st);
+        ASSERT_TRUE(c) << cond;
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(c->pole_count, 9);
+        EXPECT_LT(dev, 1e-10) << cond;
+        ev0952(c);
+    }
+    // Noisy data: the held ends are met exactly, the rest approximately.
+    for (int i = 1; i < m - 1; ++i) pts[3 * i + 2] += 0.01 * std::sin(37.0 * i);
+    double dev;
+    int st;
+    BCURVE_DATA* c = BCEV_approximate_points(m, pts.data(), 4, 12, BCEV_PARAM_CHORD, nullptr, BCEV_FIT_HOLD_ENDS,
+                                             nullptr, nullptr, &dev, &st);
+    ASSERT_TRUE(c);
+    EXPECT_GT(dev, 0.001);
+    EXPECT_LT(dev, 0.03);
+    double q[3];
+    BCEV_evaluate(c, 1.0, 0, q);
+    EXPECT_LT(Dist(q, &pts[3 * (m - 1)]), 1e-12);
+    ev0952(c);
+}
+
+TEST(Fitting, BadInputAndVersion) {
+    std::vector<double> pts = Helix(10);
+    int st = 0;
+    EXPECT_EQ(BCEV_interpolate_points(1, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st), nullptr);
+    EXPECT_EQ(st, 1);
+    pts[4] = NAN;
+    EXPECT_EQ(BCEV_interpolate_points(10, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st), nullptr);
+    EXPECT_EQ(st, 1);
+    pts = Helix(10);
+    std::copy(pts.begin(), pts.begin() + 3, pts.begin() + 3);  // two coincident points
+    EXPECT_EQ(BCEV_interpolate_points(10, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &st), nullptr);
+    EXPECT_EQ(st, 2);
+    const double bad_params[3] = {0, 0.5, 0.4};
+    EXPECT_EQ(BCEV_interpolate_points(3, pts.data(), 3, 0, bad_params, nullptr, nullptr, &st), nullptr);
+    EXPECT_EQ(BCEV_approximate_points(5, pts.data(), 4, 6, 0, nullptr, 0, nullptr, nullptr, nullptr, &st), nullptr);
+    EXPECT_EQ(BCEV_approximate_points(10, pts.data(), 4, 6, 0, nullptr, BCEV_FIT_HOLD_TANGENTS, nullptr, nullptr,
+                                      nullptr, &st),
+              nullptr);
+    // Two points with order 4 give a line of order 2.
+    BCURVE_DATA* line = BCEV_interpolate_points(2, Helix(2).data(), 4, 1, nullptr, nullptr, nullptr, &st);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->order, 2);
+    ev0952(line);
+
+    int v = 0;
+    BSRF_crvfit_qur_vers(&v);
+    EXPECT_EQ(v, BSRF_CRVFIT_DEFAULT_VERSION);
+    BSRF_crvfit_version(61);
+    BSRF_crvfit_qur_vers(&v);
+    EXPECT_EQ(v, 61);
+    BSRF_crvfit_version(BSRF_CRVFIT_DEFAULT_VERSION);
+}
+
+}  // namespace
