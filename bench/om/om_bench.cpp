@@ -1,0 +1,169 @@
+// Object-manager costs for a part of one million small objects: ns per typed read
+// and write through a bound attribute identifier, per creation and deletion, and
+// per object saved and loaded.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "bedrock/om_persist.h"
+#include "bedrock/om_undo.h"
+
+using namespace Orvo::OM;
+
+namespace {
+
+constexpr int kObjects = 1000000;
+
+int SmallClassId = 0;
+
+struct Small : TaggedObject {
+    static int& ThisClassId;
+    int index;
+    double length;
+    tag_t next;
+    static inline AttributeId indexAttId, lengthAttId, nextAttId;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Small(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Small); }
+
+protected:
+    Small(int c, void* d) : TaggedObject(c, d) {}
+};
+int& Small::ThisClassId = SmallClassId;
+
+ClassAttributeStruct Att(AttributeId* id, const char* name, std::uint32_t number, std::uint32_t offset, std::uint16_t type,
+                         std::uint32_t flags) {
+    ClassAttributeStruct a{};
+    a.classIdVariable = &SmallClassId;
+    a.attributeId = id;
+    a.name = name;
+    a.nullId = AttributeId{};
+    a.number = number;
+    a.fieldOffset = offset;
+    a.flags = flags;
+    a.type = type;
+    return a;
+}
+
+void Register() {
+    static ClassAttributeStruct table[] = {
+        Att(&Small::indexAttId, "index", 101, OM_FIELD_OFFSET(Small, index), kTypeInt, 0),
+        Att(&Small::lengthAttId, "length", 102, OM_FIELD_OFFSET(Small, length), kTypeDouble, 0),
+        Att(&Small::nextAttId, "next", 103, OM_FIELD_OFFSET(Small, next), kTypeTag, kAttReference),
+    };
+    static ClassRegistrant r("Bench::Small", 0, nullptr, &SmallClassId, 100, 0, 3, table, "Orvo::OM::TaggedObject",
+                             "Bench::Small", 0, nullptr, 1, Small::Create, Small::Size, nullptr, nullptr);
+}
+
+std::vector<Object*>& Part() {
+    static std::vector<Object*> objects;
+    static OM_rog_t group = 0;
+    if (objects.empty()) {
+        Register();
+        group = OM_create_root_object_group("bench-part");
+        objects.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i) {
+            Object* o = OM_create_object(SmallClassId);
+            OM_set_int(o, Small::indexAttId, i);
+            OM_set_real(o, Small::lengthAttId, i * 0.5);
+            if (i) OM_set_tag(o, Small::nextAttId, OM_ask_object_tag(objects.back()));
+            OM_add_to_root_object_group(group, o);
+            objects.push_back(o);
+        }
+    }
+    return objects;
+}
+
+std::string PartFile() { return "/tmp/om_bench_" + std::to_string(::getpid()) + ".prt"; }
+
+void PerObject(benchmark::State& state, double seconds, int count) {
+    state.counters["ns_per_object"] = seconds * 1e9 / count;
+}
+
+void BM_TypedRead(benchmark::State& state) {
+    auto& objects = Part();
+    long long sum = 0;
+    for (auto _ : state) {
+        for (Object* o : objects) sum += OM_ask_int(o, Small::indexAttId);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_TypedWrite(benchmark::State& state) {
+    auto& objects = Part();
+    double v = 0;
+    for (auto _ : state) {
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+// A write inside an undo mark: the first write of each object records it.
+void BM_TypedWriteLogged(benchmark::State& state) {
+    auto& objects = Part();
+    for (auto _ : state) {
+        OM_undo_mark_t mark = OM_set_undo_mark();
+        auto t0 = std::chrono::steady_clock::now();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        OM_rollback_to_mark(mark);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_CreateThenDelete(benchmark::State& state) {
+    Register();
+    std::vector<Object*> made(kObjects);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kObjects; ++i) made[i] = OM_create_object(SmallClassId);
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kObjects; ++i) OM_delete_object(made[i]);
+        auto t2 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        state.counters["create_ns"] = std::chrono::duration<double>(t1 - t0).count() * 1e9 / kObjects;
+        state.counters["delete_ns"] = std::chrono::duration<double>(t2 - t1).count() * 1e9 / kObjects;
+    }
+}
+
+void BM_Save(benchmark::State& state) {
+    Part();
+    OM_rog_t group = TAG_ask_group_of_name("bench-part");
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        OM_save_root_object_group(group, PartFile().c_str());
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        PerObject(state, std::chrono::duration<double>(t1 - t0).count(), kObjects);
+    }
+}
+
+void BM_Load(benchmark::State& state) {
+    Part();
+    OM_save_root_object_group(TAG_ask_group_of_name("bench-part"), PartFile().c_str());
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        OM_rog_t loaded = OM_load_root_object_group(PartFile().c_str(), "bench-loaded");
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        PerObject(state, std::chrono::duration<double>(t1 - t0).count(), kObjects);
+        OM_delete_root_object_group(loaded);
+    }
+    std::remove(PartFile().c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedWriteLogged)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateThenDelete)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
