@@ -9,11 +9,6 @@
 
 #include "bedrock/om.h"
 
-namespace Orvo {
-namespace Docu {
-struct ClassAccess;
-}
-
 // Bits of the entity status word. Alive, condemned and hidden have fixed
 // positions that stored parts and callers rely on.
 inline constexpr unsigned short RM_STATUS_ALIVE = 0x1;
@@ -26,6 +21,12 @@ inline constexpr unsigned short RM_STATUS_DELETED_PARENT = 0x40;
 inline constexpr unsigned short RM_STATUS_GOT_DUMB = 0x80;
 inline constexpr unsigned short RM_STATUS_TOMBSTONE_REFS = 0x100;
 inline constexpr unsigned short RM_STATUS_NOT_OCCURRENCEABLE = 0x200;
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
 
 // Base of every entity of a part. The fields are the object manager's storage
 // of the registered attributes; read and write them through the RM_ functions.

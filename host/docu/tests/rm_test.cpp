@@ -1,0 +1,287 @@
+// Entities of the record manager: type mapping, states, display data and layers,
+// cycling, checkers, and records of reals, ints and links.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bedrock/error.h"
+#include "bedrock/om_undo.h"
+#include "docu/errors.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+
+namespace {
+
+int LineClassId = 0;
+int ArcClassId = 0;
+
+class Line : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    Line(int classId, void* omData) : Orvo::RM_displayable_entity(classId, omData) {}
+};
+int& Line::ThisClassId = LineClassId;
+
+class Arc : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    Arc(int classId, void* omData) : Orvo::RM_displayable_entity(classId, omData) {}
+};
+int& Arc::ThisClassId = ArcClassId;
+
+const char* const kSchemaNames[] = {"RmTest", "Test::Rm"};
+Orvo::OM::ClassRegistrant g_line("RmTest::Line", 0, nullptr, &LineClassId, 100, 0, 0, nullptr,
+                                 "Orvo::RM_displayable_entity", "Test::Rm", 2, kSchemaNames, 1,
+                                 Orvo::Docu::ClassAccess::Create<Line>, Orvo::Docu::ClassAccess::Size<Line>, nullptr,
+                                 nullptr);
+Orvo::OM::ClassRegistrant g_arc("RmTest::Arc", 0, nullptr, &ArcClassId, 200, 0, 0, nullptr,
+                                "Orvo::RM_displayable_entity", "Test::Rm", 2, kSchemaNames, 1,
+                                Orvo::Docu::ClassAccess::Create<Arc>, Orvo::Docu::ClassAccess::Size<Arc>, nullptr,
+                                nullptr);
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+constexpr int kReal = RM_REAL_DATA_CODE;
+constexpr int kInts = 0x10040;
+constexpr int kNext = 0x50091fe3;
+constexpr int kPrev = 0x300117c1;
+
+class Rm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool mapped = false;
+        if (!mapped) {
+            mapped = true;
+            RM_set_type_class_mapping(3, 0, LineClassId);
+            RM_set_type_class_mapping(3, 1, LineClassId);
+            RM_set_ambiguous_subtype_mapping(5, ArcClassId);
+        }
+        name = (std::filesystem::temp_directory_path() / ("rm_" + std::to_string(::getpid()) + ".prt")).string();
+        part = PART_create_part(name.c_str(), PART_UNITS_INCHES, nullptr);
+        line = RM_init_entity(OM_create_object(LineClassId), part);
+        arc = RM_init_entity_with_subtype(OM_create_object(ArcClassId), part, 7);
+    }
+    void TearDown() override
+    {
+        UPDATE_clear_log();
+        PART_close(part);
+        std::filesystem::remove(name);
+    }
+    std::string name;
+    tag_t part = 0, line = 0, arc = 0;
+};
+
+TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
+{
+    int type = -1, subtype = -1;
+    RM_ask_entity_type_and_subtype(line, &type, &subtype);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(subtype, 0);
+    EXPECT_EQ(RM_ask_entity_type(arc), 5);
+    EXPECT_EQ(RM_ask_entity_subtype(arc), 7);
+    EXPECT_EQ(RM_ask_class_of_type(3, 1), LineClassId);
+    EXPECT_EQ(RM_ask_class_of_type(5, 42), ArcClassId);  // any subtype through the ambiguous mapping
+    EXPECT_EQ(RM_ask_class_of_type(3, 9), 0);
+    EXPECT_TRUE(RM_is_entity(line));
+    EXPECT_TRUE(RM_is_entity_displayable(line));
+    EXPECT_FALSE(RM_is_entity(part));
+    EXPECT_TRUE(RM_is_object(part));
+    EXPECT_EQ(PART_ask_part_of_object(line), part);
+    EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
+    EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(ErrorCode([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
+}
+
+TEST_F(Rm, StatusWordStates)
+{
+    EXPECT_TRUE(RM_ask_alive_state(line));
+    EXPECT_EQ(RM_ask_entity_state(line), RM_STATUS_ALIVE);
+    RM_condemn_entity_quick(line);
+    EXPECT_FALSE(RM_ask_alive_state(line));
+    EXPECT_TRUE(RM_ask_condemned_state(line));
+    EXPECT_EQ(RM_ask_entity_state(line) & 3, 2);  // bit 0 cleared, bit 1 set
+    EXPECT_TRUE(RM_is_entity_deleteable(line));
+    RM_uncondemn_entity(line);
+    EXPECT_TRUE(RM_ask_alive_state(line));
+    EXPECT_FALSE(RM_is_entity_deleteable(line));
+
+    RM_set_sleep_state(line, true);
+    RM_set_out_of_date_state(line, true);
+    RM_set_deleted_parent_state(line, true);
+    RM_set_got_dumb_state(line, true);
+    RM_set_modified(RM_ask_entity_of_tag(line, 0));
+    EXPECT_TRUE(RM_ask_sleep_state(line) && RM_ask_out_of_date_state(line) && RM_ask_deleted_parent_state(line) &&
+                RM_ask_got_dumb_state(line) && RM_ask_modified_state(line));
+    EXPECT_FALSE(RM_is_hidden(line));
+    RM_set_sleep_state(line, false);
+    EXPECT_FALSE(RM_ask_sleep_state(line));
+    EXPECT_TRUE(RM_ask_out_of_date_state(line));
+
+    // States are undoable like any attribute.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    RM_condemn_entity_quick(arc);
+    OM_rollback_to_mark(mark);
+    EXPECT_TRUE(RM_ask_alive_state(arc));
+}
+
+TEST_F(Rm, DisplayDataLayersAndCycling)
+{
+    RM_display_data_s data{3, 1, 2, 0};
+    RM_set_display_data(line, &data);
+    RM_display_data_s back{};
+    RM_ask_display_data(line, &back);
+    EXPECT_EQ(back.color, 3);
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(RM_ask_layer(line), 1);  // the part's work layer
+    RM_set_layer(line, 42);
+    EXPECT_EQ(RM_ask_layer(line), 42);
+    EXPECT_EQ(ErrorCode([&] { RM_set_layer(line, 257); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(RM_ask_layer(line), 42);
+
+    tag_t line2 = RM_init_entity(OM_create_object(LineClassId), line);  // any object of the part will do
+    std::vector<tag_t> lines;
+    tag_t state = 0;
+    RM_cycle_entities_by_type(part, 3, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 3, &state))
+        lines.push_back(t);
+    EXPECT_EQ(lines, (std::vector<tag_t>{line, line2}));
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(part, 5, &cycle);
+    EXPECT_EQ(RM_next_entity_by_type(&cycle), arc);
+    EXPECT_EQ(RM_next_entity_by_type(&cycle), NULL_TAG);
+}
+
+RM_check_status_t CheckLine(tag_t entity, void* clientData)
+{
+    RM_check_status_t status = 0;
+    if (clientData) {
+        RM_check_message("Bad parameter passed to %s", "CheckLine");
+        status = 5;
+    }
+    if (rm503(entity, kReal) != 6) {
+        RM_check_message("Line %u has %d end-point reals", entity, rm503(entity, kReal));
+        RM_escalate_status(&status, 4);
+    }
+    return status;
+}
+
+TEST_F(Rm, CheckersEscalateAndReport)
+{
+    static bool added = false;
+    static int token = 1;
+    if (!added) {
+        added = true;
+        RM_add_entity_checker(3, CheckLine, nullptr);
+        RM_add_entity_checker(3, CheckLine, &token);
+    }
+    RM_check_result_s result = RM_check_entity(line);
+    EXPECT_EQ(result.status, 5);  // the worst of both checkers
+    ASSERT_EQ(result.messages.size(), 3u);
+    EXPECT_EQ(result.messages[0], "Line " + std::to_string(line) + " has 0 end-point reals");
+    EXPECT_EQ(result.messages[1], "Bad parameter passed to CheckLine");
+    EXPECT_EQ(RM_check_entity(arc).status, 0);  // no checker for type 5
+    EXPECT_EQ(RM_check_part(part).status, 5);
+    EXPECT_EQ(ErrorCode([] { RM_add_entity_checker(3, nullptr, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+}
+
+TEST_F(Rm, RealAndIntRecords)
+{
+    EXPECT_EQ(rm503(line, kReal), 0);
+    const double ends[6] = {0, 0, 0, 1, 2, 3};
+    rm203(line, kReal, 6, ends);
+    EXPECT_EQ(rm503(line, kReal), 6);
+    double out[3] = {};
+    rm403(line, kReal, 4, 3, out);
+    EXPECT_DOUBLE_EQ(out[2], 3.0);
+    const double moved[2] = {7, 8};
+    rm413(line, kReal, 5, 2, moved);
+    rm403(line, kReal, 4, 3, out);
+    EXPECT_DOUBLE_EQ(out[1], 7.0);
+    // Outside the record: refused, nothing written.
+    EXPECT_EQ(ErrorCode([&] { rm413(line, kReal, 6, 2, moved); }), DOCU_ERR_RECORD_RANGE);
+    EXPECT_EQ(ErrorCode([&] { rm403(line, kReal, 0, 1, out); }), DOCU_ERR_RECORD_RANGE);
+    rm403(line, kReal, 6, 1, out);
+    EXPECT_DOUBLE_EQ(out[0], 8.0);
+    EXPECT_EQ(ErrorCode([&] { rm403(arc, kReal, 1, 1, out); }), DOCU_ERR_NO_RECORD);
+
+    const int kinds[2] = {2, 20};
+    rm202(line, kInts, 2, kinds);
+    EXPECT_EQ(ErrorCode([&] { rm403(line, kInts, 1, 1, out); }), DOCU_ERR_RECORD_KIND);
+    EXPECT_EQ(ErrorCode([&] { rm203(line, kInts, 1, out); }), DOCU_ERR_RECORD_KIND);
+    int value = 0;
+    rm422(line, kInts, 2, &value);
+    EXPECT_EQ(value, 20);
+    rm432(line, kInts, 1, 4);
+    rm402(line, kInts, 1, 1, &value);
+    EXPECT_EQ(value, 4);
+
+    rm222(line, kReal, 2, 3);  // reals 2 to 4 go
+    EXPECT_EQ(rm503(line, kReal), 3);
+    rm403(line, kReal, 1, 3, out);
+    EXPECT_DOUBLE_EQ(out[1], 7.0);
+    rm310(line, kReal, 1);
+    EXPECT_EQ(rm503(line, kReal), 2);
+    rm221(line, kReal);
+    EXPECT_EQ(rm503(line, kReal), 0);
+    rm207(arc, 0x23c80, 1);
+    EXPECT_EQ(rm503(arc, 0x23c80), 1);
+    EXPECT_EQ(RM_ask_record_codes(line), (std::vector<int>{kInts}));
+}
+
+TEST_F(Rm, LinksKeepBothEnds)
+{
+    tag_t third = RM_init_entity(OM_create_object(LineClassId), part);
+    RM_add_link(line, kNext, arc, kPrev);
+    EXPECT_EQ(RM_ask_link(line, kNext, 1), arc);
+    EXPECT_EQ(RM_ask_link(arc, kPrev, 1), line);
+    int held = 0, towards = 0, records = 0;
+    rm517(arc, &held, &towards, &records);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(towards, 1);
+    rm517(line, &held, &towards, &records);
+    EXPECT_EQ(held, 1);
+
+    rm417(line, kNext, 1, third);  // the link now points at `third`
+    EXPECT_EQ(RM_ask_link(line, kNext, 1), third);
+    EXPECT_EQ(RM_ask_link(third, kPrev, 1), line);
+    EXPECT_EQ(rm503(arc, kPrev), 0);
+
+    // Deleting one end takes the partner end with it; undo brings both back.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(TAG_ask_pointer_of_tag(third));
+    EXPECT_EQ(rm503(line, kNext), 0);  // no link to a deleted entity is left
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(RM_ask_link(third, kPrev, 1), line);
+
+    mark = OM_set_undo_mark();
+    OM_delete_object(TAG_ask_pointer_of_tag(line));
+    EXPECT_EQ(rm503(third, kPrev), 0);  // the partner end went with the holder
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(RM_ask_link(third, kPrev, 1), line);
+
+    RM_remove_link(line, kNext, 1);
+    EXPECT_EQ(rm503(line, kNext), 0);
+    EXPECT_EQ(rm503(third, kPrev), 0);
+    EXPECT_EQ(ErrorCode([&] { RM_add_link(line, kNext, arc, 0); }), DOCU_ERR_BAD_ARGUMENT);
+}
+
+}  // namespace
