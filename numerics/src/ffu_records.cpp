@@ -1,0 +1,308 @@
+// Record utilities of the freeform numerics over the evaluator library's
+// B-curve and B-surface records.
+#include "numerics/ffu_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+
+namespace {
+
+constexpr const char* kEv = "ev";
+// A target knot this close to an existing interior knot is that knot.
+constexpr double kSameKnot = 1e-6;
+// The start of a closed curve is moved only to a parameter this far inside [0, 1].
+constexpr double kMinShift = 0.01;
+
+double* ev_doubles(std::size_t count) { return static_cast<double*>(evallo(sizeof(double) * count, kEv)); }
+
+// Row-pointer array over one pole block of nu x nv poles (four doubles each),
+// row j at j x nu x 4; every weight 1 when `unit_weights`.
+double** pole_rows(int nu, int nv, bool unit_weights) {
+    double* block = ev_doubles(static_cast<std::size_t>(nu) * nv * 4);
+    double** rows = static_cast<double**>(evallo(sizeof(double*) * static_cast<std::size_t>(nv), kEv));
+    for (int j = 0; j < nv; ++j) rows[j] = block + static_cast<std::size_t>(j) * nu * 4;
+    if (unit_weights)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(nu) * nv; ++i) block[4 * i + 3] = 1.0;
+    return rows;
+}
+
+void free_pole_rows(double** rows) {
+    if (!rows) return;
+    evfree(rows[0], kEv);
+    evfree(rows, kEv);
+}
+
+// Index of the widest span j (knots j-1 .. j, j = order .. poles) of a knot
+// vector: the later span on ties, the first when every span is empty.
+int widest_span(const double* knots, int order, int poles) {
+    int best_j = order;
+    double best = 0.0;
+    for (int j = order; j <= poles; ++j) {
+        double width = knots[j] - knots[j - 1];
+        if (width > 0.0 && width >= best) {
+            best = width;
+            best_j = j;
+        }
+    }
+    return best_j;
+}
+
+int insert_surface_knot(BSURF_DATA* surface, bool in_u, double value) {
+    SURF surf{};
+    surf.bsurf = surface;
+    return in_u ? bs_insert_u_knot(&surf, value, 1, 0.0) : bs_insert_v_knot(&surf, value, 1, 0.0);
+}
+
+}  // namespace
+
+BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
+    const int n = curve->pole_count, k = curve->order;
+    double* knots = ev_doubles(static_cast<std::size_t>(n + k));
+    double* poles = ev_doubles(static_cast<std::size_t>(n) * 4);
+    std::memcpy(knots, curve->knots, sizeof(double) * static_cast<std::size_t>(n + k));
+    std::memcpy(poles, curve->poles, sizeof(double) * static_cast<std::size_t>(n) * 4);
+    const int header[3] = {n, k, curve->closure};
+    BCURVE_DATA* copy = ev091p(header, knots, poles);
+    if (!copy) {
+        evfree(knots, kEv);
+        evfree(poles, kEv);
+    }
+    return copy;
+}
+
+BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
+    const int nu = surface->num_poles_u, nv = surface->num_poles_v;
+    const int header[6] = {nu, nv, surface->order_u, surface->order_v, surface->closure_u, surface->closure_v};
+    double* knots_u = ev_doubles(static_cast<std::size_t>(surface->num_knots_u));
+    double* knots_v = ev_doubles(static_cast<std::size_t>(surface->num_knots_v));
+    std::memcpy(knots_u, surface->knots_u, sizeof(double) * static_cast<std::size_t>(surface->num_knots_u));
+    std::memcpy(knots_v, surface->knots_v, sizeof(double) * static_cast<std::size_t>(surface->num_knots_v));
+    double** rows = pole_rows(nu, nv, false);
+    for (int j = 0; j < nv; ++j) std::memcpy(rows[j], surface->poles[j], sizeof(double) * 4 * nu);
+    BSURF_DATA* copy = ev43p0(header, knots_u, knots_v, rows);
+    if (!copy) {
+        evfree(knots_u, kEv);
+        evfree(knots_v, kEv);
+        free_pole_rows(rows);
+    }
+    return copy;
+}
+
+BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure) {
+    if (order < 1 || pole_count < 1) return nullptr;
+    double* poles = ev_doubles(static_cast<std::size_t>(pole_count) * 4);
+    for (int i = 0; i < pole_count; ++i) poles[4 * i + 3] = 1.0;
+    double* knots = ev_doubles(static_cast<std::size_t>(order + pole_count));
+    const int header[3] = {pole_count, order, closure};
+    BCURVE_DATA* curve = ev091p(header, knots, poles);
+    if (!curve) {
+        evfree(poles, kEv);
+        evfree(knots, kEv);
+    }
+    return curve;
+}
+
+BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, int poles_v, int closure_u,
+                                        int closure_v) {
+    if (order_u < 1 || order_v < 1 || poles_u < 1 || poles_v < 1) return nullptr;
+    double** rows = pole_rows(poles_u, poles_v, true);
+    double* knots_u = ev_doubles(static_cast<std::size_t>(order_u + poles_u));
+    double* knots_v = ev_doubles(static_cast<std::size_t>(order_v + poles_v));
+    const int header[6] = {poles_u, poles_v, order_u, order_v, closure_u, closure_v};
+    BSURF_DATA* surface = ev43p0(header, knots_u, knots_v, rows);
+    if (!surface) {
+        free_pole_rows(rows);
+        evfree(knots_u, kEv);
+        evfree(knots_v, kEv);
+    }
+    return surface;
+}
+
+void FFU_BSURF_DATA_to_SURF(BSURF_DATA* surface, SURF* surf) {
+    surf->type = SURF_TYPE_BSURFACE;
+    surf->bsurf = surface;
+    const double range[6] = {0.0, 1.0, 0.0, 1.0, 1.0, 1.0};
+    std::memcpy(surf->range, range, sizeof range);
+    surf->closure_u = surface ? surface->closure_u : 0;
+    surf->closure_v = surface ? surface->closure_v : 0;
+    surf->reserved = 0;
+}
+
+void FFU_init_bsrf_for_evaluation(BSURF_DATA* surface) {
+    if (!surface || !surface->eval_cache) return;
+    for (int i = 0; i < surface->eval_cache_count; ++i) {
+        surface->eval_cache[i].span_u = -1;
+        surface->eval_cache[i].span_v = -1;
+        surface->eval_cache[i].filled = 0;
+    }
+}
+
+void FFU_insert_a_knot_to_BCURVE(BCURVE_DATA** curve, double value, int times) {
+    if (!curve || !*curve) return;
+    if (times < 1) times = 1;
+    BCURVE_DATA* copy = FFU_copy_a_BCURVE_DATA(*curve);
+    if (!copy) return;
+    CALC_CURVE_struct_s* evaluator = ev09p1(copy);
+    if (!evaluator) {
+        ev0952(copy);
+        return;
+    }
+    for (int i = 0; i < times; ++i) {
+        CALC_CURVE_struct_s* refined = BCEV_add_knot(evaluator, value);
+        if (!refined) break;  // a value the curve refuses leaves the knots inserted so far
+        evcrvf(evaluator);
+        evaluator = refined;
+    }
+    BCURVE_DATA* result = EVC_ask_bcurve_data(evaluator);
+    ev0951(evaluator);
+    ev0952(*curve);
+    *curve = result;
+}
+
+void FFU_insert_span_ctr_knots_to_BCURVE(BCURVE_DATA** curve, int count) {
+    if (!curve) return;
+    for (int pass = 0; pass < count && *curve; ++pass) {
+        const BCURVE_DATA* c = *curve;
+        if (c->order > c->pole_count) continue;
+        int j = widest_span(c->knots, c->order, c->pole_count);
+        FFU_insert_a_knot_to_BCURVE(curve, 0.5 * (c->knots[j - 1] + c->knots[j]), 1);
+    }
+}
+
+int FFU_insert_span_ctr_knots_to_BSURF(BSURF_DATA* surface, int direction, int count) {
+    if (!surface) return 2;
+    const bool in_u = direction != 0;
+    for (int pass = 0; pass < count; ++pass) {
+        const int order = in_u ? surface->order_u : surface->order_v;
+        const int poles = in_u ? surface->num_poles_u : surface->num_poles_v;
+        const double* knots = in_u ? surface->knots_u : surface->knots_v;
+        if (order > poles) continue;
+        int j = widest_span(knots, order, poles);
+        int status = insert_surface_knot(surface, in_u, 0.5 * (knots[j - 1] + knots[j]));
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
+int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
+    if (n < 1 || !surfaces) return 2;
+    for (int i = 0; i < n; ++i)
+        if (!surfaces[i]) return 2;
+    auto order_of = [&](const BSURF_DATA* s) { return direction_u ? s->order_u : s->order_v; };
+    const int order = order_of(surfaces[0]);
+    for (int i = 1; i < n; ++i)
+        if (order_of(surfaces[i]) != order) return 2;
+    if (n == 1) return 0;
+
+    // Iso-parameter curves carry each surface's knot vector in the chosen
+    // direction; they are taken at the start of the other direction's domain.
+    BCURVE_DATA** curves = static_cast<BCURVE_DATA**>(evallo(sizeof(BCURVE_DATA*) * static_cast<std::size_t>(n), kEv));
+    auto release = [&]() {
+        for (int i = 0; i < n; ++i) ev0952(curves[i]);
+        evfree(curves, kEv);
+    };
+    for (int i = 0; i < n; ++i) {
+        const BSURF_DATA* s = surfaces[i];
+        double at = direction_u ? s->knots_v[s->order_v - 1] : s->knots_u[s->order_u - 1];
+        curves[i] = em0918(surfaces[i], direction_u ? 2 : 1, at);
+        if (!curves[i]) {
+            release();
+            return 2;
+        }
+    }
+    // After the first pass curve 0 holds the union of all the knot vectors; the
+    // second brings the earlier curves up to that union as well.
+    for (int k = 1; k < n; ++k) BCEV_make_2bcs_compatible(curves[0], curves[k]);
+    for (int k = 1; k < n - 1; ++k) BCEV_make_2bcs_compatible(curves[0], curves[k]);
+
+    const BCURVE_DATA* all = curves[0];
+    const double* target = all->knots + order;
+    const int n_target = all->pole_count - order;
+    bool* marks = static_cast<bool*>(evallo(sizeof(bool) * static_cast<std::size_t>(n_target > 0 ? n_target : 1), kEv));
+    int status = 0;
+    for (int i = 0; i < n && status == 0; ++i) {
+        BSURF_DATA* s = surfaces[i];
+        const double* knots = direction_u ? s->knots_u : s->knots_v;
+        const int poles = direction_u ? s->num_poles_u : s->num_poles_v;
+        // Marks first: the surface's interior knots as they were before any insertion.
+        for (int t = 0; t < n_target; ++t) {
+            marks[t] = true;
+            for (int q = order; q <= poles - 1; ++q)
+                if (std::fabs(target[t] - knots[q]) <= kSameKnot) {
+                    marks[t] = false;
+                    break;
+                }
+        }
+        for (int t = 0; t < n_target && status == 0; ++t)
+            if (marks[t]) status = insert_surface_knot(s, direction_u, target[t]);
+    }
+    evfree(marks, kEv);
+    release();
+    return status;
+}
+
+int FFU_swap_uv_of_bsurf(const BSURF_DATA* input, BSURF_DATA** output) {
+    if (!input || !output) return 2;
+    const int nu = input->num_poles_u, nv = input->num_poles_v;
+    const int header[6] = {nv, nu, input->order_v, input->order_u, input->closure_v, input->closure_u};
+    double* knots_u = ev_doubles(static_cast<std::size_t>(input->num_knots_v));
+    double* knots_v = ev_doubles(static_cast<std::size_t>(input->num_knots_u));
+    std::memcpy(knots_u, input->knots_v, sizeof(double) * static_cast<std::size_t>(input->num_knots_v));
+    std::memcpy(knots_v, input->knots_u, sizeof(double) * static_cast<std::size_t>(input->num_knots_u));
+    // New pole (i, j) is old pole (j, i): new row j has nv poles, from old column j.
+    double** rows = pole_rows(nv, nu, false);
+    for (int j = 0; j < nu; ++j)
+        for (int i = 0; i < nv; ++i) std::memcpy(rows[j] + 4 * i, input->poles[i] + 4 * j, sizeof(double) * 4);
+    BSURF_DATA* swapped = ev43p0(header, knots_u, knots_v, rows);
+    if (!swapped) {
+        evfree(knots_u, kEv);
+        evfree(knots_v, kEv);
+        free_pole_rows(rows);
+        return 2;
+    }
+    *output = swapped;
+    return 0;
+}
+
+void FFU_FLIP_BSURF_DATA(BSURF_DATA** surface) {
+    if (!surface || !*surface) return;
+    const BSURF_DATA* old = *surface;
+    BSURF_DATA* flipped = FFU_create_empty_BSURF_DATA(old->order_v, old->order_u, old->num_poles_v,
+                                                      old->num_poles_u, old->closure_v, old->closure_u);
+    if (!flipped) return;
+    std::memcpy(flipped->knots_v, old->knots_u, sizeof(double) * static_cast<std::size_t>(old->order_u + old->num_poles_u));
+    std::memcpy(flipped->knots_u, old->knots_v, sizeof(double) * static_cast<std::size_t>(old->order_v + old->num_poles_v));
+    for (int j = 0; j < old->num_poles_u; ++j)
+        for (int i = 0; i < old->num_poles_v; ++i)
+            std::memcpy(flipped->poles[j] + 4 * i, old->poles[i] + 4 * j, sizeof(double) * 4);
+    FFU_init_bsrf_for_evaluation(flipped);
+    ev4350(*surface);
+    *surface = flipped;
+}
+
+int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool free_old) {
+    if (!(t >= kMinShift && t <= 1.0 - kMinShift)) return 0;
+    if (!curve || !*curve) return 1;
+    const BCURVE_DATA* record = EVC_ask_bcurve_data(*curve);
+    if (!record) return 1;
+    const double tail_range[2] = {t, 1.0}, head_range[2] = {0.0, t};
+    BCURVE_DATA* pieces[2] = {em0941(record, tail_range), em0941(record, head_range)};
+    BCURVE_DATA* joined = nullptr;
+    if (pieces[0] && pieces[1]) {
+        // The tail [t, 1] goes to [0, 1 - t], the head [0, t] to [1 - t, 1].
+        const double breaks[2] = {1.0 - t, 1.0};
+        int join_status = 0;
+        joined = BSRF_join_bcs(2, pieces, 1, 0, 1e-7, 0.5, breaks, 0, &join_status);
+    }
+    // The join copies what it needs; the pieces are ours to release.
+    ev0952(pieces[0]);
+    ev0952(pieces[1]);
+    if (!joined) return 1;
+    if (free_old) evcrvf(*curve);
+    joined->span_cache = -1;
+    *curve = ev09p1(joined);
+    return 0;
+}
