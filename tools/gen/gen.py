@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Generates the drv/ code of every subsystem from its class descriptions.
+
+    python3 tools/gen/gen.py            write the generated files (only those that change)
+    python3 tools/gen/gen.py --check    write nothing; fail when a generated file is
+                                        missing, stale or left over
+
+Input: <subsystem>/schema/<Schema>.json (see model.py for the format and the numbering).
+Output per subsystem with descriptions, into <subsystem>/drv/:
+    <Schema>.h                         classes, attribute identifiers, accessors
+    <Schema>_SchemaRegistrant.cpp      registrants, holders, callbacks, factories, stubs
+    <subsystem>_register_schemas.cpp   the subsystem's schemas in registration order
+and into core/drv/ the library's single load-time registration:
+    figur_register_schemas.h, figur_register_schemas.cpp
+"""
+
+import argparse
+import glob
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import emit  # noqa: E402
+import model  # noqa: E402
+
+# Build order of the library's subsystems.
+SUBSYSTEMS = ["core", "entity", "points", "frames", "scalars", "xforms", "curves", "numerics",
+              "splines", "surfaces", "text", "automation", "legacy"]
+
+LIBRARY_DIR = "core"
+
+
+def load(root):
+    """The descriptions of every subsystem, each list in registration order."""
+    found = {}
+    for sub in SUBSYSTEMS:
+        paths = sorted(glob.glob(os.path.join(root, sub, "schema", "*.json")))
+        if paths:
+            found[sub] = model.order_schemas([model.load_schema(p, sub) for p in paths])
+    seen = {}
+    for sub, schemas in found.items():
+        for s in schemas:
+            if s.name in seen:
+                raise model.DescriptionError("%s: schema %s is also described in %s" % (s.where, s.name, seen[s.name]))
+            seen[s.name] = s.where
+    return found
+
+
+def render(root, found):
+    """Every generated file: {path: text}."""
+    files = {}
+    for sub, schemas in found.items():
+        drv = os.path.join(root, sub, "drv")
+        for s in schemas:
+            files[os.path.join(drv, emit.header_name(s))] = emit.emit_header(s)
+            files[os.path.join(drv, emit.source_name(s))] = emit.emit_source(s)
+        files[os.path.join(drv, "%s_register_schemas.cpp" % sub)] = emit.emit_subsystem_registration(sub, schemas)
+    lib = os.path.join(root, LIBRARY_DIR, "drv")
+    files[os.path.join(lib, "figur_register_schemas.h")] = emit.emit_library_header()
+    files[os.path.join(lib, "figur_register_schemas.cpp")] = emit.emit_library_registration(list(found))
+    return files
+
+
+def generated_on_disk(root):
+    """Files under the subsystems' drv/ directories that carry the generator's marker."""
+    out = []
+    for sub in SUBSYSTEMS:
+        for path in sorted(glob.glob(os.path.join(root, sub, "drv", "*"))):
+            if os.path.isfile(path) and path.endswith((".h", ".cpp")):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    if emit.MARKER in f.read(400):
+                        out.append(path)
+    return out
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", action="store_true", help="fail when the generated files are not up to date")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
+                        help="project root (default: this checkout)")
+    args = parser.parse_args(argv)
+    root = os.path.normpath(args.root)
+    try:
+        files = render(root, load(root))
+    except model.DescriptionError as e:
+        print("gen: %s" % e, file=sys.stderr)
+        return 2
+
+    problems = []
+    written = 0
+    for path, text in sorted(files.items()):
+        current = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                current = f.read()
+        if current == text:
+            continue
+        if args.check:
+            problems.append("%s: %s" % ("missing" if current is None else "out of date", os.path.relpath(path, root)))
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            written += 1
+    for path in generated_on_disk(root):
+        if path not in files:
+            if args.check:
+                problems.append("left over: %s" % os.path.relpath(path, root))
+            else:
+                os.remove(path)
+                written += 1
+    if args.check:
+        if problems:
+            print("gen: generated files differ from the descriptions; run python3 tools/gen/gen.py", file=sys.stderr)
+            for p in problems:
+                print("  " + p, file=sys.stderr)
+            return 1
+        return 0
+    print("gen: %d generated file(s) written, %d up to date" % (written, len(files) - written))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

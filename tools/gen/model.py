@@ -1,0 +1,429 @@
+"""Class descriptions: reading, numbering and checking.
+
+A description file `<subsystem>/schema/<Schema>.json` holds one schema: its
+qualified name, schema names and version, and its classes in class order. Each
+class lists its attributes in field order (the order of the attribute table); the
+attribute numbers follow from the declaration index `decl` of each attribute:
+
+  * persistent attribute: class number + decl (class 100: 101, 102, ...);
+  * transient attribute (flag 0x1) and transient class (flag 0x1000): one sequence
+    0x80000000 + n per schema, the transient attributes of all classes first (class
+    order, then decl order), then the transient classes in class order;
+  * optional attributes live in the holder `om_opt_att_values`, numbered
+    0xC0000000 + class number, field offset 0xFFFFFFFF.
+
+Every number used in a schema (classes and attributes) must be unique.
+"""
+
+import json
+import os
+import re
+
+ABSTRACT = 0x1
+SUBOBJECT = 0x200
+TRANSIENT_CLASS = 0x1000
+
+ATT_TRANSIENT = 0x1
+ATT_VARIABLE = 0x200
+ATT_REFERENCE = 0x4000
+ATT_OWNED = 0x10000
+
+TRANSIENT_BASE = 0x80000000
+OPT_HOLDER_BASE = 0xC0000000
+OPT_HOLDER_NAME = "om_opt_att_values"
+OPT_HOLDER_CLASS = "Orvo::OM::OptAttValue"
+VARIABLE_LENGTH = 0xFFFF
+
+# Description type name -> (type code, C++ storage type of one element, OM accessor stem).
+TYPES = {
+    "logical": (0, "bool", "logical"),
+    "short": (2, "short", "short"),
+    "int": (3, "int", "int"),
+    "subobject": (4, "Orvo::OM::Object*", None),
+    "double": (6, "double", "real"),
+    "char": (7, "char", "char"),
+    "tag": (9, "tag_t", "tag"),
+    "string": (13, "char*", "string"),
+    "pointer": (15, "void*", "pointer"),
+    "transient_data": (16, "void*", "pointer"),
+}
+
+UNITS = {"length": 0x889, "unitless": 0x888}
+
+ACCESS = ("public", "protected", "private")
+
+IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+QUALIFIED = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+
+
+class DescriptionError(Exception):
+    """A description that cannot be generated; the text names the file and the place."""
+
+
+def _int(value, where):
+    if isinstance(value, bool):
+        raise DescriptionError("%s: expected a number, got %r" % (where, value))
+    if isinstance(value, int):
+        return value
+    if isinstance(value, str):
+        try:
+            return int(value, 0)
+        except ValueError:
+            pass
+    raise DescriptionError("%s: expected a number, got %r" % (where, value))
+
+
+def _check_keys(obj, allowed, where):
+    unknown = sorted(set(obj) - set(allowed))
+    if unknown:
+        raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
+
+
+def split_name(qualified):
+    """('Orvo::ModlUtils', 'ISoParmDirector') of a qualified class name."""
+    parts = qualified.split("::")
+    return "::".join(parts[:-1]), parts[-1]
+
+
+def schema_stem(qualified):
+    """File stem of a schema: its qualified name without the leading Orvo, '::' as '_'."""
+    parts = qualified.split("::")
+    if len(parts) > 1 and parts[0] == "Orvo":
+        parts = parts[1:]
+    return "_".join(parts)
+
+
+def accessor_stem(name):
+    """Accessor stem of an attribute name: m_leftPlacement -> LeftPlacement, elems -> Elems."""
+    if name.startswith("m_"):
+        name = name[2:]
+    pieces = [p for p in name.split("_") if p]
+    return "".join(p[0].upper() + p[1:] for p in pieces)
+
+
+class Attribute:
+    def __init__(self, cls, data, where):
+        _check_keys(data, ("name", "decl", "type", "length", "dims", "flags", "targets", "default",
+                           "default_kind", "unit", "field_code", "access", "optional", "accessor", "doc"), where)
+        self.cls = cls
+        self.where = where
+        self.name = data.get("name")
+        if not self.name or not IDENT.match(self.name):
+            raise DescriptionError("%s: bad attribute name %r" % (where, self.name))
+        self.doc = data.get("doc", "")
+        self.is_holder = self.name == OPT_HOLDER_NAME
+        if self.is_holder:
+            extra = set(data) - {"name", "doc"}
+            if extra:
+                raise DescriptionError("%s: %s is made by the generator; give only its position" % (where, self.name))
+            self.type_name = "subobject"
+            self.flags = ATT_OWNED
+            self.targets = [OPT_HOLDER_CLASS]
+            self.length = 1
+            self.dims = None
+            self.decl = None
+            self.optional = False
+            self.default = None
+            self.default_kind = 0
+            self.unit = None
+            self.field_code = 0
+            self.access = "public"
+            self.accessor = "OptAttValues"
+            return
+        self.type_name = data.get("type")
+        if self.type_name not in TYPES:
+            raise DescriptionError("%s: unknown type %r" % (where, self.type_name))
+        self.flags = _int(data.get("flags", 0), where + ".flags")
+        self.decl = _int(data.get("decl"), where + ".decl") if "decl" in data else None
+        if self.decl is None or self.decl < 1:
+            raise DescriptionError("%s: declaration index 'decl' (1, 2, ...) is required" % where)
+        self.dims = data.get("dims")
+        length = data.get("length", 1)
+        if self.dims is not None:
+            if "length" in data:
+                raise DescriptionError("%s: give either length or dims" % where)
+            if not isinstance(self.dims, list) or len(self.dims) < 2 or any(_int(d, where) < 1 for d in self.dims):
+                raise DescriptionError("%s: dims must list two or more positive sizes" % where)
+            self.dims = [_int(d, where) for d in self.dims]
+            self.length = 1
+            for d in self.dims:
+                self.length *= d
+        elif length == "variable":
+            self.length = "variable"
+        else:
+            self.length = _int(length, where + ".length")
+            if self.length < 1 or self.length >= VARIABLE_LENGTH:
+                raise DescriptionError("%s: length must be 1 to 65534 or 'variable'" % where)
+        if self.length == "variable" and not (self.flags & ATT_VARIABLE):
+            raise DescriptionError("%s: a variable-length array carries flag 0x200" % where)
+        if self.length != "variable" and (self.flags & ATT_VARIABLE):
+            raise DescriptionError("%s: flag 0x200 on an attribute that is not variable-length" % where)
+        self.targets = data.get("targets", [])
+        if not isinstance(self.targets, list) or any(not QUALIFIED.match(t) for t in self.targets):
+            raise DescriptionError("%s: targets must be a list of class names" % where)
+        if self.targets and self.type_name not in ("tag", "subobject"):
+            raise DescriptionError("%s: only tag and sub-object attributes have targets" % where)
+        self.optional = bool(data.get("optional", False))
+        if self.optional and self.flags & ATT_TRANSIENT:
+            raise DescriptionError("%s: a transient attribute cannot be optional" % where)
+        self.default = data.get("default")
+        self.default_kind = _int(data.get("default_kind", 0), where + ".default_kind")
+        if self.default is not None and self.type_name in ("subobject", "pointer", "transient_data"):
+            raise DescriptionError("%s: no default for a %s attribute" % (where, self.type_name))
+        self.unit = data.get("unit")
+        if self.unit is not None and self.unit not in UNITS:
+            raise DescriptionError("%s: unit must be one of %s" % (where, ", ".join(sorted(UNITS))))
+        self.field_code = _int(data.get("field_code", 0), where + ".field_code")
+        self.access = data.get("access", "public")
+        if self.access not in ACCESS:
+            raise DescriptionError("%s: access must be public, protected or private" % where)
+        self.accessor = data.get("accessor") or accessor_stem(self.name)
+        if not IDENT.match(self.accessor):
+            raise DescriptionError("%s: bad accessor stem %r" % (where, self.accessor))
+        self.number = None  # set by numbering
+
+    @property
+    def transient(self):
+        return bool(self.flags & ATT_TRANSIENT)
+
+    @property
+    def type_code(self):
+        return TYPES[self.type_name][0]
+
+    @property
+    def element_type(self):
+        return TYPES[self.type_name][1]
+
+    @property
+    def variable(self):
+        return self.length == "variable"
+
+    @property
+    def is_array(self):
+        return self.variable or self.length > 1
+
+    @property
+    def element_count(self):
+        """The table's element count: 0 scalar, n fixed, 0xFFFF variable, number of dimensions."""
+        if self.variable:
+            return VARIABLE_LENGTH
+        if self.dims:
+            return len(self.dims)
+        return 0 if self.length == 1 else self.length
+
+    @property
+    def has_field(self):
+        return not self.optional
+
+    @property
+    def member(self):
+        """The field of the attribute in the object: the attribute's own name."""
+        return self.name
+
+
+class Operation:
+    def __init__(self, data, where):
+        _check_keys(data, ("name", "returns", "params", "const", "doc"), where)
+        self.name = data.get("name")
+        if not self.name or not IDENT.match(self.name):
+            raise DescriptionError("%s: bad operation name %r" % (where, self.name))
+        self.returns = data.get("returns", "void")
+        self.params = data.get("params", "")
+        self.const = bool(data.get("const", False))
+        self.doc = data.get("doc", "")
+
+
+class Class:
+    def __init__(self, schema, data, where):
+        _check_keys(data, ("name", "number", "flags", "superclass", "former_names", "size_callback",
+                           "factory", "attributes", "operations", "members", "doc"), where)
+        self.schema = schema
+        self.name = data.get("name")
+        if not self.name or not QUALIFIED.match(self.name) or "::" not in self.name:
+            raise DescriptionError("%s: class name must be qualified (Orvo::...), got %r" % (where, self.name))
+        self.where = "%s (%s)" % (where, self.name)
+        self.namespace, self.short = split_name(self.name)
+        self.doc = data.get("doc", "")
+        self.flags = _int(data.get("flags", 0), self.where + ".flags")
+        self.superclass = data.get("superclass")
+        if not self.superclass or not QUALIFIED.match(self.superclass):
+            raise DescriptionError("%s: superclass is required" % self.where)
+        self.former_names = data.get("former_names", [])
+        if not isinstance(self.former_names, list) or len(self.former_names) > 2:
+            raise DescriptionError("%s: former_names holds at most two names" % self.where)
+        if self.transient:
+            if "number" in data:
+                raise DescriptionError("%s: a transient class is numbered by the generator" % self.where)
+            self.number = None
+        else:
+            if "number" not in data:
+                raise DescriptionError("%s: a persistent class needs its number" % self.where)
+            self.number = _int(data["number"], self.where + ".number")
+            if not 0 < self.number < TRANSIENT_BASE:
+                raise DescriptionError("%s: class number %d out of range" % (self.where, self.number))
+        default_size = not self.abstract
+        self.size_callback = bool(data.get("size_callback", default_size))
+        if self.abstract and self.size_callback:
+            raise DescriptionError("%s: an abstract class has no size callback" % self.where)
+        factory = data.get("factory", None if self.abstract else {})
+        if factory is not None:
+            if self.abstract:
+                raise DescriptionError("%s: an abstract class has no factory" % self.where)
+            _check_keys(factory, ("creator", "initialiser"), self.where + ".factory")
+            self.factory_creator = factory.get("creator", "Create")
+            self.factory_initialiser = factory.get("initialiser")
+        else:
+            self.factory_creator = None
+            self.factory_initialiser = None
+        self.attributes = [Attribute(self, a, "%s.attributes[%d]" % (self.where, i))
+                           for i, a in enumerate(data.get("attributes", []))]
+        self.operations = [Operation(o, "%s.operations[%d]" % (self.where, i))
+                           for i, o in enumerate(data.get("operations", []))]
+        members = data.get("members", {})
+        _check_keys(members, ACCESS, self.where + ".members")
+        self.members = {k: list(members.get(k, [])) for k in ACCESS}
+        self._check_attributes()
+
+    @property
+    def abstract(self):
+        return bool(self.flags & ABSTRACT)
+
+    @property
+    def transient(self):
+        return bool(self.flags & TRANSIENT_CLASS)
+
+    def _check_attributes(self):
+        names = set()
+        for a in self.attributes:
+            if a.name in names:
+                raise DescriptionError("%s: attribute %s declared twice" % (self.where, a.name))
+            names.add(a.name)
+            if self.transient and not a.is_holder and not a.transient:
+                raise DescriptionError("%s: attribute %s of a transient class must carry flag 0x1" % (self.where, a.name))
+        optional = [a for a in self.attributes if a.optional]
+        holders = [a for a in self.attributes if a.is_holder]
+        if optional and not holders:
+            # Placed after the last attribute that has a field when the description does not place it.
+            last = max(i for i, a in enumerate(self.attributes) if not a.optional) if len(optional) < len(self.attributes) else -1
+            self.attributes.insert(last + 1, Attribute(self, {"name": OPT_HOLDER_NAME}, self.where + ".holder"))
+        if holders and not optional:
+            raise DescriptionError("%s: %s without optional attributes" % (self.where, OPT_HOLDER_NAME))
+        if holders and self.transient:
+            raise DescriptionError("%s: a transient class has no optional attributes" % self.where)
+        for kind in (True, False):
+            decls = {}
+            for a in self.attributes:
+                if a.is_holder or a.transient != kind:
+                    continue
+                if a.decl in decls:
+                    raise DescriptionError("%s: attributes %s and %s share declaration index %d"
+                                           % (self.where, decls[a.decl], a.name, a.decl))
+                decls[a.decl] = a.name
+
+    def accessor_names(self):
+        return [a.accessor for a in self.attributes]
+
+
+class Schema:
+    def __init__(self, data, path, subsystem):
+        self.path = path
+        self.subsystem = subsystem
+        where = os.path.relpath(path) if path else "<schema>"
+        self.where = where
+        _check_keys(data, ("schema", "schema_names", "version", "includes", "classes", "doc"), where)
+        self.name = data.get("schema")
+        if not self.name or not QUALIFIED.match(self.name):
+            raise DescriptionError("%s: 'schema' must be a qualified name" % where)
+        self.doc = data.get("doc", "")
+        self.schema_names = data.get("schema_names", [])
+        if not isinstance(self.schema_names, list) or len(self.schema_names) not in (0, 2):
+            raise DescriptionError("%s: schema_names holds none or two names" % where)
+        self.version = _int(data.get("version"), where + ".version")
+        if self.version < 0:
+            raise DescriptionError("%s: negative schema version" % where)
+        self.includes = list(data.get("includes", []))
+        self.classes = [Class(self, c, "%s.classes[%d]" % (where, i)) for i, c in enumerate(data.get("classes", []))]
+        if not self.classes:
+            raise DescriptionError("%s: a schema has at least one class" % where)
+        if path is not None:
+            expected = schema_stem(self.name) + ".json"
+            if os.path.basename(path) != expected:
+                raise DescriptionError("%s: the description of %s is named %s" % (where, self.name, expected))
+        self.stem = schema_stem(self.name)
+        number_schema(self)
+
+    def class_named(self, name):
+        for c in self.classes:
+            if c.name == name:
+                return c
+        return None
+
+
+def number_schema(schema):
+    """Assigns every attribute and transient class its number and refuses duplicates."""
+    transient = TRANSIENT_BASE
+    for c in schema.classes:
+        for a in sorted((a for a in c.attributes if a.transient and not a.is_holder), key=lambda a: a.decl):
+            a.number = transient
+            transient += 1
+    for c in schema.classes:
+        if c.transient:
+            c.number = transient
+            transient += 1
+    for c in schema.classes:
+        for a in c.attributes:
+            if a.is_holder:
+                a.number = OPT_HOLDER_BASE + c.number
+            elif not a.transient:
+                a.number = c.number + a.decl
+                if a.number >= TRANSIENT_BASE:
+                    raise DescriptionError("%s: attribute %s number out of range" % (c.where, a.name))
+    used = {}
+    names = set()
+    for c in schema.classes:
+        if c.name in names:
+            raise DescriptionError("%s: class %s described twice" % (schema.where, c.name))
+        names.add(c.name)
+        for owner, number in [(c.name, c.number)] + [("%s::%s" % (c.name, a.name), a.number) for a in c.attributes]:
+            if number in used:
+                raise DescriptionError("%s: number 0x%X of %s is already used by %s"
+                                       % (schema.where, number, owner, used[number]))
+            used[number] = owner
+
+
+def load_schema(path, subsystem):
+    with open(path, encoding="utf-8") as f:
+        try:
+            data = json.load(f)
+        except json.JSONDecodeError as e:
+            raise DescriptionError("%s: not valid JSON: %s" % (path, e))
+    return Schema(data, path, subsystem)
+
+
+def order_schemas(schemas):
+    """Registration order within a subsystem: by qualified name, except that a schema
+    whose class derives from a class of another schema of the same list comes after it."""
+    by_name = sorted(schemas, key=lambda s: s.name)
+    owner = {}
+    for s in by_name:
+        for c in s.classes:
+            owner[c.name] = s
+    done, order, visiting = set(), [], set()
+
+    def visit(s):
+        if s.name in done:
+            return
+        if s.name in visiting:
+            raise DescriptionError("%s: schemas derive from each other in a cycle" % s.where)
+        visiting.add(s.name)
+        for c in s.classes:
+            dep = owner.get(c.superclass)
+            if dep is not None and dep is not s:
+                visit(dep)
+        visiting.discard(s.name)
+        done.add(s.name)
+        order.append(s)
+
+    for s in by_name:
+        visit(s)
+    return order

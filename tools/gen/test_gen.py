@@ -1,0 +1,200 @@
+"""Numbering, checking and emission rules of the class-description generator."""
+
+import copy
+import io
+import json
+import os
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stderr, redirect_stdout
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import emit  # noqa: E402
+import gen  # noqa: E402
+import model  # noqa: E402
+
+# The frame schema's shape: two transient classes, eleven transient attributes
+# declared in an order that differs from field order.
+FRAMES = {
+    "schema": "Orvo::Test::Frames",
+    "version": 0,
+    "classes": [
+        {"name": "Orvo::Test::Data", "flags": "0x1200", "superclass": "Orvo::OM::SubObject",
+         "attributes": [
+             {"name": "m_lengths", "decl": 4, "type": "double", "length": 2, "flags": "0x1"},
+             {"name": "m_left", "decl": 1, "type": "subobject", "flags": "0x10001"},
+             {"name": "m_center", "decl": 2, "type": "subobject", "flags": "0x10001"},
+             {"name": "m_right", "decl": 3, "type": "subobject", "flags": "0x10001"},
+             {"name": "m_items", "decl": 5, "type": "subobject", "length": "variable", "flags": "0x10201"},
+             {"name": "m_orientation", "decl": 6, "type": "tag", "flags": "0x404001"},
+             {"name": "m_done", "decl": 7, "type": "logical", "flags": "0x1"}]},
+        {"name": "Orvo::Test::Placement", "flags": "0x1200", "superclass": "Orvo::OM::SubObject",
+         "attributes": [
+             {"name": "m_parameter", "decl": 1, "type": "double", "flags": "0x1"},
+             {"name": "m_position", "decl": 2, "type": "double", "length": 3, "flags": "0x1"},
+             {"name": "m_tangent", "decl": 3, "type": "double", "length": 3, "flags": "0x1"},
+             {"name": "m_normal", "decl": 4, "type": "double", "length": 3, "flags": "0x1"}]},
+    ],
+}
+
+POINTS = {
+    "schema": "Orvo::Test::Points",
+    "version": 2,
+    "classes": [
+        {"name": "Orvo::Test::Base", "number": 100, "flags": "0x201", "superclass": "Orvo::OM::SubObject",
+         "operations": [{"name": "evaluate", "returns": "int", "params": "double value", "const": True}]},
+        {"name": "Orvo::Test::Solution", "number": 200, "flags": "0x200", "superclass": "Orvo::Test::Base",
+         "former_names": ["Solution"],
+         "attributes": [
+             {"name": "m_coords", "decl": 2, "type": "double", "length": 3, "unit": "length"},
+             {"name": "m_curve", "decl": 1, "type": "tag", "flags": "0x41404000", "targets": ["Orvo::Curve"]},
+             {"name": "m_extend", "decl": 1, "type": "logical", "flags": "0x1"},
+             {"name": "m_object", "decl": 3, "type": "tag", "flags": "0x4540c000", "optional": True}]},
+    ],
+}
+
+
+def schema(data, subsystem="core"):
+    return model.Schema(copy.deepcopy(data), None, subsystem)
+
+
+def numbers(s):
+    return {(c.short, a.name): a.number for c in s.classes for a in c.attributes}
+
+
+class Numbering(unittest.TestCase):
+    def test_transient_attributes_first_then_transient_classes(self):
+        s = schema(FRAMES)
+        n = numbers(s)
+        self.assertEqual(n[("Data", "m_left")], 0x80000000)
+        self.assertEqual(n[("Data", "m_right")], 0x80000002)
+        self.assertEqual(n[("Data", "m_lengths")], 0x80000003)
+        self.assertEqual(n[("Data", "m_done")], 0x80000006)
+        self.assertEqual(n[("Placement", "m_parameter")], 0x80000007)
+        self.assertEqual(n[("Placement", "m_normal")], 0x8000000A)
+        self.assertEqual([c.number for c in s.classes], [0x8000000B, 0x8000000C])
+
+    def test_persistent_attributes_count_from_their_class_and_the_holder_is_added(self):
+        s = schema(POINTS)
+        solution = s.classes[1]
+        n = numbers(s)
+        self.assertEqual(n[("Solution", "m_curve")], 201)
+        self.assertEqual(n[("Solution", "m_coords")], 202)
+        self.assertEqual(n[("Solution", "m_object")], 203)
+        self.assertEqual(n[("Solution", "m_extend")], 0x80000000)
+        holder = [a for a in solution.attributes if a.is_holder]
+        self.assertEqual(len(holder), 1)
+        self.assertEqual(holder[0].number, 0xC0000000 + 200)
+        self.assertEqual(holder[0].targets, ["Orvo::OM::OptAttValue"])
+        # placed after the last attribute that has a field
+        self.assertEqual([a.name for a in solution.attributes][-2:], ["om_opt_att_values", "m_object"])
+
+    def test_duplicates_and_inconsistencies_are_refused(self):
+        cases = {
+            "same decl": lambda d: d["classes"][1]["attributes"][0].update(decl=1),
+            "attribute meets a class number": lambda d: d["classes"][0].update(number=202),
+            "transient class numbered by hand": lambda d: d["classes"].append(
+                {"name": "Orvo::Test::T", "number": 5, "flags": "0x1000", "superclass": "Orvo::OM::Object"}),
+            "class described twice": lambda d: d["classes"].append(copy.deepcopy(d["classes"][1])),
+            "abstract with size callback": lambda d: d["classes"][0].update(size_callback=True),
+            "variable without flag": lambda d: d["classes"][1]["attributes"][0].update(length="variable"),
+            "unknown key": lambda d: d["classes"][1].update(colour="red"),
+            "unknown type": lambda d: d["classes"][1]["attributes"][0].update(type="float"),
+            "one schema name": lambda d: d.update(schema_names=["ONE"]),
+        }
+        for what, change in cases.items():
+            with self.subTest(what):
+                data = copy.deepcopy(POINTS)
+                change(data)
+                with self.assertRaises(model.DescriptionError):
+                    schema(data)
+
+    def test_registration_order_puts_base_schemas_first(self):
+        base = copy.deepcopy(POINTS)
+        base["schema"] = "Orvo::Zeta"
+        derived = {"schema": "Orvo::Alpha", "version": 1, "classes": [
+            {"name": "Orvo::Alpha", "number": 100, "superclass": "Orvo::Test::Solution"}]}
+        other = {"schema": "Orvo::Beta", "version": 1, "classes": [
+            {"name": "Orvo::Beta", "number": 100, "superclass": "Orvo::OM::TaggedObject"}]}
+        order = model.order_schemas([schema(derived), schema(other), schema(base)])
+        self.assertEqual([s.name for s in order], ["Orvo::Zeta", "Orvo::Alpha", "Orvo::Beta"])
+
+
+class Emission(unittest.TestCase):
+    def test_registrant_arguments(self):
+        s = schema(POINTS)
+        text = emit.emit_source(s)
+        # abstract base: no attributes (count 0, null table), no size callback
+        self.assertIn('"Orvo::Test::Base", 0, nullptr, &BaseClassId, 0x64u, 0x201u,\n'
+                      '            0, nullptr, "Orvo::OM::SubObject",', text)
+        self.assertIn("&Base::CreateBaseCallback, nullptr, nullptr, nullptr);", text)
+        self.assertIn("&Solution::CreateSolutionCallback, &Solution::SizeOfSolutionCallback, nullptr, nullptr);", text)
+        # optional attribute: no field; the unit property carries the length code
+        self.assertIn("0xCBu, 0x0u, Orvo::OM::kOptionalFieldOffset, 0x4540C000u", text)
+        self.assertIn("{{0x889u, 0u, 0u, 0u}}", text)
+        self.assertNotIn("class BaseFactory", emit.emit_header(s))
+
+    def test_abstract_stub_raises_580203_with_its_message(self):
+        text = emit.emit_source(schema(POINTS))
+        self.assertIn("int Base::evaluate(double value) const {", text)
+        self.assertIn("Orvo::Error::kAbstractMethodCode", text)
+        self.assertIn('"Attempt to invoke abstract method Base::evaluate on &%p of class %s"', text)
+
+    def test_accessors_check_indices_log_and_append(self):
+        text = emit.emit_source(schema(FRAMES))
+        self.assertIn("if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);", text)
+        self.assertIn("if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);", text)
+        self.assertIn("if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);", text)
+        self.assertIn("if (index == length) OM_set_array_length(this, m_itemsAttId, length + 1);", text)
+        self.assertIn("Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemsAttId, index, value);", text)
+        self.assertIn("Orvo::OM::SetReferencedObject(this, m_orientationAttId, value);", text)
+        self.assertIn("Orvo::OM::SetReferencedSubObject(this, m_leftAttId, value);", text)
+
+
+class CheckMode(unittest.TestCase):
+    def run_gen(self, *args):
+        out, err = io.StringIO(), io.StringIO()
+        with redirect_stdout(out), redirect_stderr(err):
+            rc = gen.main(list(args))
+        return rc, err.getvalue()
+
+    def test_check_catches_edited_missing_and_left_over_files(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "core", "schema"))
+            with open(os.path.join(root, "core", "schema", "Test_Points.json"), "w") as f:
+                json.dump(POINTS, f)
+            self.assertEqual(self.run_gen("--root", root)[0], 0)
+            self.assertEqual(self.run_gen("--check", "--root", root)[0], 0)
+            source = os.path.join(root, "core", "drv", "Test_Points_SchemaRegistrant.cpp")
+            with open(source, "a") as f:
+                f.write("// edited\n")
+            rc, err = self.run_gen("--check", "--root", root)
+            self.assertEqual(rc, 1)
+            self.assertIn("out of date: core/drv/Test_Points_SchemaRegistrant.cpp", err)
+            os.remove(source)
+            rc, err = self.run_gen("--check", "--root", root)
+            self.assertIn("missing: core/drv/Test_Points_SchemaRegistrant.cpp", err)
+            self.run_gen("--root", root)
+            os.remove(os.path.join(root, "core", "schema", "Test_Points.json"))
+            rc, err = self.run_gen("--check", "--root", root)
+            self.assertEqual(rc, 1)
+            self.assertIn("left over: core/drv/Test_Points.h", err)
+
+    def test_bad_description_fails_with_its_file_named(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "core", "schema"))
+            bad = copy.deepcopy(POINTS)
+            bad["classes"][1]["attributes"][0]["decl"] = 1
+            with open(os.path.join(root, "core", "schema", "Test_Points.json"), "w") as f:
+                json.dump(bad, f)
+            rc, err = self.run_gen("--check", "--root", root)
+            self.assertEqual(rc, 2)
+            self.assertIn("Test_Points.json", err)
+            self.assertIn("share declaration index 1", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
