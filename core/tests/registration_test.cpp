@@ -1,0 +1,312 @@
+// Registration of the core schemas at load: class ids, numbers, flags and schema
+// values, attribute tables in field order with their numbers, and the generated
+// accessors (index checks, undo logging, sub-object arrays, optional attributes)
+// and abstract-method stubs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MATRIX.h"
+#include "ModlUtils_FrameOnPath.h"
+#include "ModlUtils_ISoParmDirector.h"
+#include "ModlUtils_ISoParmLocator.h"
+#include "ModlUtils_ISoParmOffset.h"
+#include "ModlUtils_ISoParmOperator.h"
+#include "ModlUtils_IntPointData.h"
+#include "ModlUtils_MultiIntPointData.h"
+#include "bedrock/error.h"
+#include "bedrock/om.h"
+#include "bedrock/om_describe.h"
+#include "bedrock/om_undo.h"
+#include "figur_register_schemas.h"
+
+using namespace Orvo;
+using namespace Orvo::ModlUtils;
+
+namespace {
+
+// Expects a host exception with the given code; returns its text.
+template <class F>
+std::string RaisedText(int code, F&& body) {
+    try {
+        body();
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), code) << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+}
+
+struct ClassRow {
+    const int* classId;
+    const char* name;
+    unsigned number;
+    unsigned flags;
+    const char* superclass;
+    const char* schema;
+    unsigned version;
+    int schemaNames;
+    std::vector<const char*> formerNames;
+    int attributes;
+};
+
+const std::vector<ClassRow>& Classes() {
+    static const std::vector<ClassRow> rows = {
+        {&MATRIXClassId, "Orvo::MATRIX", 101, 0x0, "Orvo::RM_entity", "Orvo::MATRIX", 6, 2, {"MATRIX"}, 2},
+        {&ISoParmLocatorClassId, "Orvo::ModlUtils::ISoParmLocator", 1000, 0x1, "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmLocator", 2, 2, {"SO_PARM_UTILS_iLocate", "Orvo::SO_PARM_UTILS_iLocate"}, 0},
+        {&ISoParmDirectorClassId, "Orvo::ModlUtils::ISoParmDirector", 2000, 0x1, "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmDirector", 1, 0, {"SO_PARM_UTILS_iDirect", "Orvo::SO_PARM_UTILS_iDirect"}, 0},
+        {&ISoParmOperatorClassId, "Orvo::ModlUtils::ISoParmOperator", 3000, 0x1, "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmOperator", 1, 0, {"SO_PARM_UTILS_iOperator", "Orvo::SO_PARM_UTILS_iOperator"}, 0},
+        {&ISoParmOffsetClassId, "Orvo::ModlUtils::ISoParmOffset", 4000, 0x1, "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmOffset", 1, 0, {"SO_PARM_UTILS_iOffset", "Orvo::SO_PARM_UTILS_iOffset"}, 0},
+        {&FrameOnPathDataClassId, "Orvo::ModlUtils::FrameOnPathData", 0x8000000B, 0x1200, "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::FrameOnPath", 0, 0, {}, 7},
+        {&FrameOnPathPlacementClassId, "Orvo::ModlUtils::FrameOnPathPlacement", 0x8000000C, 0x1200,
+         "Orvo::OM::SubObject", "Orvo::ModlUtils::FrameOnPath", 0, 0, {}, 4},
+        {&IntPointDataClassId, "Orvo::ModlUtils::IntPointData", 100, 0x200, "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::IntPointData", 2, 0, {}, 10},
+        {&MultiIntPointDataClassId, "Orvo::ModlUtils::MultiIntPointData", 100, 0x200, "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::MultiIntPointData", 2, 0, {}, 12},
+    };
+    return rows;
+}
+
+struct AttributeRow {
+    const char* name;
+    unsigned number;
+    unsigned type;
+    unsigned flags;
+    unsigned elementCount;
+    bool optional;
+};
+
+// Attribute tables in field order, as the stored part format fixes them.
+const std::vector<std::pair<const int*, std::vector<AttributeRow>>>& Attributes() {
+    static const std::vector<std::pair<const int*, std::vector<AttributeRow>>> rows = {
+        {&MATRIXClassId,
+         {{"elems", 102, 6, 0x80000000, 6, false},
+          {"prom_occ_parts_owning_matrix_occs", 0x80000000, 4, 0x1000001, 0, false}}},
+        {&FrameOnPathDataClassId,
+         {{"m_boundaryArcLength", 0x80000003, 6, 0x1, 2, false},
+          {"m_leftPlacement", 0x80000000, 4, 0x10001, 0, false},
+          {"m_centerPlacement", 0x80000001, 4, 0x10001, 0, false},
+          {"m_rightPlacement", 0x80000002, 4, 0x10001, 0, false},
+          {"m_itemPlacements", 0x80000004, 4, 0x10201, 0xFFFF, false},
+          {"m_orientation", 0x80000005, 9, 0x404001, 0, false},
+          {"m_isEvaluated", 0x80000006, 0, 0x1, 0, false}}},
+        {&FrameOnPathPlacementClassId,
+         {{"m_parameter", 0x80000007, 6, 0x1, 0, false},
+          {"m_position", 0x80000008, 6, 0x1, 3, false},
+          {"m_tangent", 0x80000009, 6, 0x1, 3, false},
+          {"m_normal", 0x8000000A, 6, 0x1, 3, false}}},
+        {&IntPointDataClassId,
+         {{"m_coords", 103, 6, 0, 3, false},
+          {"m_inputCurveParm", 104, 6, 0, 0, false},
+          {"m_intersectingObjectUParm", 105, 6, 0, 0, false},
+          {"m_intersectingObjectVParm", 106, 6, 0, 0, false},
+          {"om_opt_att_values", 0xC0000064, 4, 0x10000, 0, false},
+          {"m_inputCurve", 101, 9, 0x41404000, 0, false},
+          {"m_inputCurveIndex", 107, 3, 0, 0, false},
+          {"m_intersectingObjectIndex", 108, 3, 0, 0, false},
+          {"m_sense", 109, 3, 0, 0, false},
+          {"m_intersectingObject", 102, 9, 0x4540c000, 0, true}}},
+        {&MultiIntPointDataClassId,
+         {{"m_intPointCoordinates", 104, 6, 0, 3, false},
+          {"m_tolerance", 109, 6, 0, 0, false},
+          {"m_intPointDataArray", 108, 4, 0x10200, 0xFFFF, false},
+          {"om_opt_att_values", 0xC0000064, 4, 0x10000, 0, false},
+          {"m_inputCurve", 101, 9, 0x41404000, 0, false},
+          {"m_intersectionType", 103, 3, 0, 0, false},
+          {"m_numIntersections", 105, 3, 0, 0, false},
+          {"m_intPointIndexOnInputCurve", 106, 3, 0, 0, false},
+          {"m_intPointIndexOnIntersectingObject", 107, 3, 0, 0, false},
+          {"m_useToleranceForInters", 110, 0, 0, 0, false},
+          {"m_extendCurve", 0x80000000, 0, 0x1, 0, false},
+          {"m_intersectingObjects", 102, 9, 0x4540c200, 0xFFFF, true}}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+TEST(Registration, CompletesAtLoadAndOnlyOnce) {
+    EXPECT_TRUE(FIGUR_ask_schemas_registered());
+    EXPECT_NO_THROW(FIGUR_register_schemas());  // a second call must not register twice
+    for (const ClassRow& row : Classes()) EXPECT_GT(*row.classId, 0) << row.name;
+}
+
+TEST(Registration, ClassesCarryTheirDescribedValues) {
+    for (const ClassRow& row : Classes()) {
+        SCOPED_TRACE(row.name);
+        const int id = *row.classId;
+        EXPECT_STREQ(OM_ask_class_name(id), row.name);
+        EXPECT_EQ(OM_lookup_class(row.name), id);
+        EXPECT_EQ(OM_ask_class_number(id), row.number);
+        EXPECT_EQ(OM_ask_class_flags(id), row.flags);
+        EXPECT_STREQ(OM_ask_superclass_name(id), row.superclass);
+        unsigned version = 99;
+        int names = -1;
+        EXPECT_STREQ(OM_ask_class_schema(id, &version, &names), row.schema);
+        EXPECT_EQ(version, row.version);
+        EXPECT_EQ(names, row.schemaNames);
+        ASSERT_EQ(OM_ask_class_former_name_count(id), static_cast<int>(row.formerNames.size()));
+        for (std::size_t i = 0; i < row.formerNames.size(); ++i)
+            EXPECT_STREQ(OM_ask_class_former_name(id, static_cast<int>(i)), row.formerNames[i]);
+        EXPECT_EQ(OM_ask_class_attribute_count(id), row.attributes);
+        // Abstract classes register no size callback; concrete ones always do.
+        EXPECT_EQ(OM_ask_class_has_size_callback(id), (row.flags & 0x1) == 0);
+    }
+}
+
+TEST(Registration, AttributeTablesInFieldOrderWithTheirNumbers) {
+    for (const auto& [classId, rows] : Attributes()) {
+        SCOPED_TRACE(OM_ask_class_name(*classId));
+        ASSERT_EQ(OM_ask_class_attribute_count(*classId), static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const AttributeRow& want = rows[i];
+            OM_attribute_info_s info{};
+            ASSERT_TRUE(OM_ask_attribute_info(OM_ask_class_attribute(*classId, static_cast<int>(i)), &info)) << want.name;
+            EXPECT_STREQ(info.name, want.name);
+            EXPECT_EQ(info.number, want.number) << want.name;
+            EXPECT_EQ(info.type, want.type) << want.name;
+            EXPECT_EQ(info.flags, want.flags) << want.name;
+            EXPECT_EQ(info.elementCount, want.elementCount) << want.name;
+            EXPECT_EQ(info.optional, want.optional) << want.name;
+            EXPECT_EQ(info.fieldOffset == 0xFFFFFFFFu, want.optional) << want.name;
+        }
+    }
+}
+
+TEST(Registration, PublicAttributeIdentifiersAreBound) {
+    const Orvo::OM::AttributeId* ids[] = {
+        &MATRIX::elemsAttId, &MATRIX::prom_occ_parts_owning_matrix_occsAttId,
+        &FrameOnPathData::m_itemPlacementsAttId, &FrameOnPathPlacement::m_parameterAttId,
+        &IntPointData::m_coordsAttId, &IntPointData::m_intersectingObjectAttId,
+        &MultiIntPointData::m_intPointDataArrayAttId, &MultiIntPointData::m_extendCurveAttId,
+    };
+    for (const auto* id : ids) {
+        OM_attribute_info_s info{};
+        EXPECT_FALSE(id->IsNull());
+        EXPECT_TRUE(OM_ask_attribute_info(*id, &info));
+    }
+    OM_attribute_info_s elems{};
+    ASSERT_TRUE(OM_ask_attribute_info(MATRIX::elemsAttId, &elems));
+    EXPECT_EQ(elems.classId, MATRIXClassId);
+    EXPECT_EQ(elems.number, 102u);
+}
+
+TEST(GeneratedAccessors, MatrixElementIndexErrorLeavesObjectUnchangedAndUnlogged) {
+    MATRIX* matrix = MATRIXFactory::Create();
+    const double axes[6] = {1, 0, 0, 0, 1, 0};
+    matrix->SetElems(axes);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    std::string text = RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { matrix->SetElemsElem(6, 5.0); });
+    EXPECT_NE(text.find("6"), std::string::npos);
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { matrix->SetElemsElem(-1, 5.0); });
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)matrix->GetElemsElem(6); });
+    EXPECT_EQ(matrix->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);  // the failed writes logged nothing
+    double now[6];
+    matrix->GetElems(now);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(now[i], axes[i]);
+
+    // A good write logs the object once and rolls back to the stored values.
+    matrix->SetElemsElem(3, 0.5);
+    EXPECT_NE(matrix->GetOmFlags() & Orvo::OM::kOmFlagLogged, 0u);
+    EXPECT_EQ(matrix->GetElemsElem(3), 0.5);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(matrix->GetElemsElem(3), 0.0);
+    OM_delete_object(matrix);
+}
+
+TEST(GeneratedAccessors, FrameDataStartsWithThreeDistinctPlacementsAndNoItems) {
+    FrameOnPathData* data = FrameOnPathDataFactory::Create();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetNumberOfItemPlacements(), 0);
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetBoundaryArcLength(2); });
+    data->SetBoundaryArcLength(1, 12.5);
+    EXPECT_EQ(data->GetBoundaryArcLength(1), 12.5);
+
+    // Item n of an n-item list appends; item n + 1 has nothing to set.
+    FrameOnPathPlacement* first = FrameOnPathPlacementFactory::Create();
+    data->SetItemPlacement(0, first);
+    EXPECT_EQ(data->GetNumberOfItemPlacements(), 1);
+    EXPECT_EQ(data->GetItemPlacement(0), first);
+    EXPECT_EQ(OM_ask_subobject_owner(first), data);
+    FrameOnPathPlacement* third = FrameOnPathPlacementFactory::Create();
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { data->SetItemPlacement(2, third); });
+    EXPECT_EQ(data->GetNumberOfItemPlacements(), 1);
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetItemPlacement(1); });
+
+    Orvo::Math::Point3 p{1, 2, 3};
+    first->SetPosition(p);
+    Orvo::Math::Point3 back;
+    first->GetPosition(back);
+    EXPECT_EQ(back.x, 1);
+    EXPECT_EQ(back.y, 2);
+    EXPECT_EQ(back.z, 3);
+    data->SetIsEvaluated(true);
+    EXPECT_TRUE(data->IsEvaluated());
+    OM_delete_object(third);
+    OM_delete_object(data);
+}
+
+TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
+    auto* point = static_cast<IntPointData*>(
+        Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
+    EXPECT_FALSE(point->HasIntersectingObject());
+    EXPECT_EQ(point->GetIntersectingObject(), 0u);
+    auto* other = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
+    point->SetIntersectingObject(OM_ask_object_tag(other));
+    EXPECT_TRUE(point->HasIntersectingObject());
+    EXPECT_NE(point->GetOptAttValues(), nullptr);
+    EXPECT_EQ(point->GetIntersectingObject(), OM_ask_object_tag(other));
+    point->RemoveIntersectingObjectAtt();
+    EXPECT_FALSE(point->HasIntersectingObject());
+
+    auto* multi = static_cast<MultiIntPointData*>(
+        Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
+    multi->SetIntPointDataArrayElem(0, point);
+    EXPECT_EQ(multi->GetIntPointDataArrayLength(), 1);
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->SetIntersectingObjectsElem(1, 7); });
+    EXPECT_FALSE(multi->HasIntersectingObjects());
+    OM_delete_object(multi);
+    OM_delete_object(other);
+}
+
+namespace {
+
+// A concrete director that supplies none of the interface's operations.
+class BareDirector : public ISoParmDirector {
+public:
+    static int ClassId;
+    static Orvo::OM::Object* Create(void* memory, int classId, void* omData) {
+        return memory ? new (memory) BareDirector(classId, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(BareDirector); }
+
+protected:
+    BareDirector(int classId, void* omData) : ISoParmDirector(classId, omData) {}
+};
+int BareDirector::ClassId = 0;
+
+}  // namespace
+
+TEST(GeneratedStubs, AbstractOperationRaises580203NamingClassAndOperation) {
+    static Orvo::OM::ClassRegistrant registrant("Test::BareDirector", 0, nullptr, &BareDirector::ClassId, 100, 0, 0,
+                                                nullptr, "Orvo::ModlUtils::ISoParmDirector", "Test::BareDirector", 0,
+                                                nullptr, 1, &BareDirector::Create, &BareDirector::Size, nullptr, nullptr);
+    auto* director = static_cast<ISoParmDirector*>(Orvo::OM::ObjectFactory::CreateObject(BareDirector::ClassId, 1, nullptr));
+    Orvo::Math::Point3 point;
+    Orvo::Math::Vector3 direction;
+    std::string text = RaisedText(580203, [&] { director->ask_direction(&point, &direction); });
+    EXPECT_EQ(text.rfind("Attempt to invoke abstract method ISoParmDirector::ask_direction on &", 0), 0u) << text;
+    EXPECT_NE(text.find(" of class Test::BareDirector"), std::string::npos) << text;
+    text = RaisedText(580203, [&] { (void)director->ask_pending_status(); });
+    EXPECT_NE(text.find("ISoParmDirector::ask_pending_status"), std::string::npos) << text;
+    OM_delete_object(director);
+}
