@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "knot_placement.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 
@@ -78,31 +79,11 @@ void interpolation_knots(BCDF_s& d) {
                 if (c.index == i) ++repeats;
         expanded.insert(expanded.end(), repeats, d.params[i]);
     }
-    const int unknowns = static_cast<int>(expanded.size());
     if (!d.periodic) {
-        const int order = std::min(d.order, unknowns);
-        const int p = order - 1;
-        d.knots.assign(order, d.params.front());
-        // Averaging (The NURBS Book eq. 9.8) keeps every span supported by data.
-        for (int j = 1; j <= unknowns - order; ++j) {
-            double s = 0.0;
-            for (int i = j; i < j + p; ++i) s += expanded[i];
-            d.knots.push_back(p > 0 ? s / p : expanded[j]);
-        }
-        d.knots.insert(d.knots.end(), order, d.params[n - 1]);
+        d.knots = Orvo::Numera::AveragedClampedKnots(expanded, d.order);
         return;
     }
-    // Periodic: one period of knots at the expanded parameters, extended by the
-    // degree on either side with the period, giving unknowns + degree poles.
-    const int p = d.order - 1;
-    const double period = d.params[n - 1] - d.params[0];
-    auto knot = [&](int i) {
-        const int m = unknowns;
-        const int wraps = (i >= 0) ? i / m : -((-i + m - 1) / m);
-        return expanded[i - wraps * m] + wraps * period;
-    };
-    d.knots.clear();
-    for (int i = -p; i <= unknowns + p; ++i) d.knots.push_back(knot(i));
+    d.knots = Orvo::Numera::PeriodicKnots(expanded, d.params[n - 1] - d.params[0], d.order);
 }
 
 // Least squares: `segments` spans whose interior knots follow the parameters

@@ -159,3 +159,33 @@ int h0916(int knot_count, const double* knots, int index, int order, double t, i
 // vector repeats with a shift of pole_count - w spans; 0 when it does not
 // repeat (not wrapped) or the arguments are bad.
 int em0928(int pole_count, int order, const double* knots);
+
+// --- Interpolation with derivative conditions ------------------------------
+// Interpolation of `count` points at increasing parameters, with derivative
+// conditions (a parameter and a derivative order 1 or 2 each). The unknowns are
+// N = count + condition_count poles. For a periodic fit the points are the
+// distinct points of one period, `params` holds count + 1 values (the last one
+// ends the period), and the spline has N + order - 1 poles, the last order - 1
+// repeating the first ones. Its domain is one period from knots[order - 1]:
+// the first parameter for odd degrees; for even degrees, whose knots lie
+// midway between the parameters, parameters before it belong one period on.
+
+// Knot vector into `knots`: N + order values (clamped, the averaged
+// parameters and condition parameters), or N + 2 order - 1 for a periodic fit.
+// 0, 1 for bad arguments (counts, order outside 2 ... N, null pointers, a
+// dimension outside 1 ... 3), 2 for parameters not increasing or a condition
+// parameter outside their range.
+int h0914(int count, int order, int periodic, int dimension, const double* params, int condition_count,
+          const double* condition_params, double* knots);
+// The N x N collocation matrix, row-major, into `matrix`: row i < count holds
+// the basis values at params[i], row count + k the basis derivatives of order
+// condition_orders[k] at condition_params[k]; for a periodic fit the repeated
+// poles are folded onto the first ones. 0, or the h0916 failure code, 1 for bad
+// arguments.
+int h0928(int count, int order, int periodic, const double* params, int condition_count,
+          const double* condition_params, const int* condition_orders, const double* knots, double* matrix);
+// Solves the n x n system (matrix, row-major, overwritten) for the poles:
+// `rhs` and `poles` hold n rows of `dimension` values (the points, then the
+// condition values, in the order of the collocation rows). 0, 1 singular,
+// 2 bad arguments.
+int h0929(int n, double* matrix, int dimension, const double* rhs, double* poles);
