@@ -40,40 +40,47 @@ int FFM_sym_sys_band(LINEAR_SYSTEM_INFO* system) {
 
     // Factor A = L D L' in place. When row j is reached, row r < j holds at
     // position j-r the undivided value L(j, r) d(r), and at later positions
-    // entries still to be reduced by rows r+1 .. .
+    // entries still to be reduced by the rows between r and j.
     for (int j = 0; j < n; ++j) {
         const int s = std::max(0, j - w + 1);
         double* row_j = a[j];
         const double original = row_j[0];
+        const int last = std::min(w - 1, n - 1 - j);
         double d = original;
         for (int r = s; r < j; ++r) {
-            const double u = a[r][j - r];
-            d -= u * u / a[r][0];
+            double* row_r = a[r];
+            const int off = j - r;
+            const double u = row_r[off];
+            const double l_jr = u / row_r[0];
+            d -= u * l_jr;
+            row_r[off] = l_jr;
+            // Entries (j, j+l) lose L(j, r) a(r, j+l) for every j+l still in
+            // row r's band: a contiguous run of both rows.
+            const int run = std::min(last, r + w - 1 - j);
+            const double* src = row_r + off;
+            for (int l = 1; l <= run; ++l) row_j[l] -= l_jr * src[l];
         }
         if (!(original > 0.0) || !(d > kRelativePivotFloor * original)) return 2;
         row_j[0] = d;
-        for (int r = s; r < j; ++r) a[r][j - r] /= a[r][0];
-        const int last = std::min(w - 1, n - 1 - j);
-        for (int l = 1; l <= last; ++l) {
-            double sum = 0.0;
-            for (int r = std::max(s, j + l - w + 1); r < j; ++r) sum += a[r][j - r] * a[r][j + l - r];
-            row_j[l] -= sum;
-        }
     }
 
-    // Forward substitution with L, then D^-1 and back substitution with L'.
-    for (int k = 0; k < m; ++k) {
-        double* x = b[k];
-        for (int j = 1; j < n; ++j) {
-            double sum = 0.0;
-            for (int r = std::max(0, j - w + 1); r < j; ++r) sum += x[r] * a[r][j - r];
-            x[j] -= sum;
+    // Forward substitution with L (column by column: row j of the band holds
+    // L(j+l, j) at position l), then D^-1 and back substitution with L'.
+    for (int j = 0; j < n; ++j) {
+        const double* row_j = a[j];
+        const int last = std::min(w - 1, n - 1 - j);
+        for (int k = 0; k < m; ++k) {
+            double* x = b[k];
+            const double xj = x[j];
+            for (int l = 1; l <= last; ++l) x[j + l] -= xj * row_j[l];
         }
-        x[n - 1] /= a[n - 1][0];
-        for (int j = n - 2; j >= 0; --j) {
-            const double* row_j = a[j];
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const double* row_j = a[j];
+        const int last = std::min(w - 1, n - 1 - j);
+        for (int k = 0; k < m; ++k) {
+            double* x = b[k];
             double v = x[j] / row_j[0];
-            const int last = std::min(w - 1, n - 1 - j);
             for (int l = 1; l <= last; ++l) v -= x[j + l] * row_j[l];
             x[j] = v;
         }
