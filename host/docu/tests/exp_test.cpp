@@ -1,0 +1,204 @@
+// Expressions: creation, formulas over other expressions, edits that recompute
+// dependants, renaming, refusals that leave the part unchanged, and parts
+// (units, scale factors, names, the context).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bedrock/error.h"
+#include "docu/errors.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/update.h"
+
+namespace {
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+class Exp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        name = (std::filesystem::temp_directory_path() / ("exp_" + std::to_string(::getpid()) + ".prt")).string();
+        part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
+        UPDATE_clear_log();
+    }
+    void TearDown() override
+    {
+        UPDATE_clear_log();
+        PART_close(part);
+        std::filesystem::remove(name);
+    }
+    std::string name;
+    tag_t part = 0;
+};
+
+TEST_F(Exp, FormulasReferToOtherExpressions)
+{
+    tag_t width = EXP_create_exp_tag(part, "width = 20");
+    tag_t height = EXP_create_exp_tag(part, " height=width/2 + (3 - 1)*2 ");
+    tag_t area = EXP_create_exp_tag(part, "area = width * height");
+    tag_t trig = EXP_create_exp_tag(part, "trig = sin(_pi/2) + sqrt(16) + abs(-1)");
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(height), 14.0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(area), 280.0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(trig), 6.0);
+    EXPECT_STREQ(EXP_ask_name_of_exp_tag(height), "height");
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(height), "width/2 + (3 - 1)*2");
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "area"), area);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "nothing"), NULL_TAG);
+    EXPECT_EQ(EXP_ask_part_of_exp_tag(area), part);
+    EXPECT_EQ(EXP_ask_dependants(width), (std::vector<tag_t>{height, area}));
+
+    // An edit recomputes the dependants in order and logs each changed one.
+    ASSERT_EQ(EXP_edit_exp_tag(width, "10"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(height), 9.0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(area), 90.0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(width));
+    EXPECT_TRUE(UPDATE_is_entity_logged(area));
+    EXPECT_FALSE(UPDATE_is_entity_logged(trig));
+    UPDATE_clear_log();
+    ASSERT_EQ(EXP_edit_exp_no_update(width, "12"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(area), 12.0 * 10.0);
+    EXPECT_FALSE(UPDATE_is_entity_logged(area));
+}
+
+TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
+{
+    tag_t a = EXP_create_exp_tag(part, "a = 4");
+    tag_t b = EXP_create_exp_tag(part, "b = 8 / a");
+    tag_t c = EXP_create_exp_tag(part, "c = b + 1");
+    struct Case {
+        tag_t exp;
+        const char* formula;
+        int code;
+    } cases[] = {
+        {a, "0", DOCU_ERR_EXP_ARITHMETIC},      // b would divide by zero
+        {a, "2 +* 3", DOCU_ERR_EXP_SYNTAX},
+        {a, "", DOCU_ERR_EXP_SYNTAX},
+        {a, "missing + 1", DOCU_ERR_EXP_UNKNOWN_NAME},
+        {a, "c * 2", DOCU_ERR_EXP_CYCLE},        // a -> b -> c -> a
+        {a, "a + 1", DOCU_ERR_EXP_CYCLE},
+        {a, "sqrt(-1)", DOCU_ERR_EXP_ARITHMETIC},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(EXP_edit_exp_tag(test.exp, test.formula), test.code) << test.formula;
+        EXPECT_STREQ(EXP_ask_formula_of_exp_tag(a), "4") << test.formula;
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(b), 2.0);
+        EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(c), 3.0);
+        EXPECT_FALSE(UPDATE_is_entity_logged(a));
+    }
+    EXPECT_EQ(EXP_ask_dependants(c).size(), 0u);
+
+    // Creation refusals create nothing.
+    std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "d = 1/0"); }), DOCU_ERR_EXP_ARITHMETIC);
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "a = 1"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "1x = 1"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "e = e + 1"); }), DOCU_ERR_EXP_CYCLE);
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "no formula"); }), DOCU_ERR_EXP_SYNTAX);
+    EXPECT_EQ(ErrorCode([&] { EXP_ask_value_of_exp_tag(part); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(OM_ask_object_count(), before);
+    EXPECT_EQ(ErrorCode([&] { EXP_delete_exp_tag(a); }), DOCU_ERR_BAD_ARGUMENT);  // b uses it
+    EXP_delete_exp_tag(c);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "c"), NULL_TAG);
+}
+
+TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
+{
+    tag_t len = EXP_create_exp_tag(part, "len = 5");
+    tag_t other = EXP_create_exp_tag(part, "len2 = 1");
+    tag_t use = EXP_create_exp_tag(part, "use = len*2 + len2 + 1e1");
+    EXP_sys_rename_exp(len, "length");
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(use), "length*2 + len2 + 1e1");
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "length"), len);
+    ASSERT_EQ(EXP_edit_exp_tag(len, "6"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(use), 23.0);
+    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "length"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "bad name"); }), DOCU_ERR_EXP_BAD_NAME);
+}
+
+TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
+{
+    tag_t p0 = EXP_create_system_exp_tag(part, "1.5");
+    tag_t p1 = EXP_create_sys_exp_with_units(part, "p0 * 2", 7);
+    EXPECT_STREQ(EXP_ask_name_of_exp_tag(p0), "p0");
+    EXPECT_STREQ(EXP_ask_name_of_exp_tag(p1), "p1");
+    EXPECT_EQ(EXP_create_system_name(part), "p2");
+    EXPECT_EQ(EXP_ask_unit_type(p0), -1);
+    EXPECT_EQ(EXP_ask_unit_type(p1), 7);
+    EXP__set_unit_type(p0, 3);
+    EXPECT_EQ(EXP_ask_unit_type(p0), 3);
+    EXP_set_dimensionality(p1, EXP_length);
+    EXPECT_EQ(EXP_ask_dimensionality(p1), EXP_length);
+    EXPECT_EQ(ErrorCode([&] { EXP_set_dimensionality(p1, 99); }), DOCU_ERR_BAD_ARGUMENT);
+
+    double v = 0.1 + 0.2;
+    double back = 0;
+    ASSERT_TRUE(EXP_ask_value_of_exp_str(EXP_format_value(v).c_str(), &back));
+    EXPECT_EQ(back, v);  // the text gives the same double
+    EXPECT_FALSE(EXP_ask_value_of_exp_str("p0 + 1", &back));
+    EXPECT_FALSE(EXP_ask_value_of_exp_str("1 +", &back));
+    EXPECT_EQ(EXP_ask_vars_of_exp_str(part, "a*b + a"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Exp, PartsAndContext)
+{
+    EXPECT_EQ(PART_ask_units(part), PART_UNITS_MM);
+    EXPECT_EQ(PART_ask_release_number(part), PART_CURRENT_RELEASE);
+    EXPECT_STREQ(PART_ask_filename_of_part(part), name.c_str());
+    EXPECT_EQ(PART_ask_part_of_filename(name.c_str()), part);
+    EXPECT_TRUE(PART_is_part_fully_loaded(part));
+    EXPECT_FALSE(PART_partially_loaded(part));
+    double f[2];
+    PART_ask_tv_scale_factors(part, f);
+    EXPECT_DOUBLE_EQ(f[0], 1000.0);
+    EXPECT_DOUBLE_EQ(f[1] * f[0], 1.0);
+
+    std::string inchName = name + ".in";
+    tag_t inch = PART_create_part(inchName.c_str(), PART_UNITS_INCHES, nullptr);
+    PART_ask_tv_scale_factors(inch, f);
+    EXPECT_DOUBLE_EQ(f[1], 0.0254);
+    EXPECT_DOUBLE_EQ(f[0] * 0.0254, 1.0);
+    tag_t x = EXP_create_exp_tag(inch, "x = 1");
+    EXPECT_EQ(PART_ask_part_of_object(x), inch);
+    EXPECT_EQ(PART_ask_units_of_object(x), PART_UNITS_INCHES);
+    // Names are per part: the same name lives in both.
+    EXP_create_exp_tag(part, "x = 2");
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(EXP_ask_exp_tag_of_var(part, "x")), 2.0);
+
+    CONTEXT_set_work_part(inch);
+    EXPECT_EQ(CONTEXT_ask_work_part(), inch);
+    EXPECT_NE(CONTEXT_ask_root_part(), NULL_TAG);
+    EXPECT_EQ(ErrorCode([&] { PART_create_part(inchName.c_str(), PART_UNITS_MM, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ErrorCode([&] { PART_create_part("u.prt", 7, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ErrorCode([&] { PART_ask_units(x); }), DOCU_ERR_NO_PART);
+    PART_close(inch);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(x), nullptr);
+    EXPECT_NE(CONTEXT_ask_work_part(), inch);
+
+    // A file that is no part is refused and leaves nothing behind.
+    std::string junk = name + ".junk";
+    {
+        FILE* f2 = std::fopen(junk.c_str(), "wb");
+        std::fputs("not a part file", f2);
+        std::fclose(f2);
+    }
+    std::size_t before = OM_ask_object_count();
+    EXPECT_NE(ErrorCode([&] { PART_open(junk.c_str()); }), 0);
+    EXPECT_EQ(OM_ask_object_count(), before);
+    EXPECT_EQ(PART_ask_part_of_filename(junk.c_str()), NULL_TAG);
+    std::filesystem::remove(junk);
+}
+
+}  // namespace
