@@ -1,0 +1,26 @@
+// Intersections of curve evaluators with each other and with B-surfaces.
+#pragma once
+
+#include "calculus/evaluator.h"
+#include "calculus/surface.h"
+
+// Distance below which two curves (or a curve and a surface) meet.
+inline constexpr double CALC_INTERSECT_TOLERANCE = 1e-6;
+
+// One intersection of two curves, the one nearest the help point (null help:
+// the first along curve a). point receives the intersection, t the parameters
+// on a and b. Statuses: 0 intersection, 1 no intersection: point is the middle
+// of the closest approach and t its parameters, 3 failure (bad input).
+int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], double point[3], double t[2]);
+
+// All intersections of two curves (at most `max` of them, ordered along a):
+// parameters on a and b and the points (three doubles each). Returns the count,
+// or -1 for bad input. Overlapping pieces give their end points.
+int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
+                         double* points);
+
+// Intersection of a curve with a B-surface nearest the help point (null: the
+// first along the curve). 0 found (t on the curve, uv on the surface), 1 none,
+// 3 failure.
+int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3],
+                                double point[3], double* t, double uv[2]);

@@ -1,0 +1,135 @@
+// Conversion of evaluators to B-curves, curve/curve and curve/surface intersections.
+#include "calculus/intersect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "calculus/bspline.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace calc_test;
+
+struct HandleFree {
+    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
+};
+using Ev = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+
+const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+Ev Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    return Ev(ev03p1(ev03p0(a, b)));
+}
+
+Ev Circle(double r) {
+    const double c[3] = {0, 0, 0};
+    return Ev(ev05p1(ev05p0(0, 2 * M_PI, c, r, kFrame, kFrame + 3)));
+}
+
+TEST(Conversion, EveryKindBecomesTheSameCurve) {
+    const double c[3] = {1, 2, 3};
+    const double lim_e[2] = {-1, 2.5}, lim_p[2] = {-2, 3}, lim_h[2] = {-1.5, 2};
+    Ev kinds[] = {Line(0, 0, 0, 3, 4, 5), Ev(ev05p1(ev05p0(0.3, 5.0, c, 2, kFrame, kFrame + 3))),
+                  Ev(ev06p1(ev06p0(EVC_CONIC_ELLIPSE, lim_e, c, 3, 1, kFrame))),
+                  Ev(ev06p1(ev06p0(EVC_CONIC_PARABOLA, lim_p, c, 0.7, 0, kFrame))),
+                  Ev(ev06p1(ev06p0(EVC_CONIC_HYPERBOLA, lim_h, c, 2, 1, kFrame))), Ev(ev09p1(RationalCubic()))};
+    for (Ev& k : kinds) {
+        ASSERT_TRUE(k);
+        int st = -1;
+        BCURVE_DATA* b = em0960(k.get(), 1, &st);
+        ASSERT_TRUE(b) << k->type;
+        EXPECT_EQ(st, 0);
+        double r[2];
+        BCEV_ask_range(b, r);
+        EXPECT_DOUBLE_EQ(r[0], k->start);
+        EXPECT_NEAR(r[1], k->start + k->span, 1e-15);
+        // Every point of the B-curve lies on the evaluator's curve.
+        for (int i = 0; i <= 20; ++i) {
+            double q[3], t, foot[3];
+            BCEV_evaluate(b, r[0] + (r[1] - r[0]) * i / 20, 0, q);
+            ASSERT_GE(em015c(q, k.get(), 0, 0, 0, &t, foot), 1);
+            EXPECT_LT(Dist(q, foot), 1e-9) << k->type;
+        }
+        // Ends agree.
+        double e0[3], e1[3];
+        BCEV_evaluate(b, r[1], 0, e0);
+        evcrve(k.get(), 0, k->start + k->span, e1);
+        EXPECT_LT(Dist(e0, e1), 1e-12);
+        ev0952(b);
+    }
+    int st = 0;
+    EXPECT_EQ(em0960(nullptr, 1, &st), nullptr);
+    EXPECT_EQ(st, 1);
+}
+
+TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
+    Ev circle = Circle(2.0);
+    Ev line = Line(-5, 1, 0, 5, 1, 0);
+    double ta[4], tb[4], pts[12];
+    ASSERT_EQ(EVC_intersect_curves(line.get(), circle.get(), 4, ta, tb, pts), 2);
+    const double x = std::sqrt(3.0);
+    EXPECT_NEAR(pts[0], -x, 1e-9);
+    EXPECT_NEAR(pts[3], x, 1e-9);
+    EXPECT_NEAR(pts[1], 1, 1e-9);
+    EXPECT_NEAR(tb[1], M_PI / 6, 1e-9);  // the right point lies at 30 degrees
+    const double help[3] = {-3, 1, 0};
+    double p[3], t[2];
+    ASSERT_EQ(em10(line.get(), circle.get(), help, p, t), 0);
+    EXPECT_NEAR(p[0], -x, 1e-9);
+    EXPECT_NEAR(t[0], (5 - x) / 10, 1e-9);
+
+    // Skew lines: the closest approach.
+    Ev l1 = Line(0, 0, 0, 1, 0, 0), l2 = Line(0.5, -1, 1, 0.5, 1, 1);
+    ASSERT_EQ(em10(l1.get(), l2.get(), nullptr, p, t), 1);
+    EXPECT_NEAR(p[0], 0.5, 1e-9);
+    EXPECT_NEAR(p[2], 0.5, 1e-9);
+    EXPECT_NEAR(t[0], 0.5, 1e-9);
+    EXPECT_NEAR(t[1], 0.5, 1e-9);
+
+    // Two splines that cross where a line meets them; an end touching the other curve counts.
+    Ev s1(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -2, 0, 1}, {3, 0, 0, 1}})));
+    Ev s2(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, -1, 0, 1}, {1.5, 3, 0, 2}, {3, 0, 0, 1}})));
+    const int n = EVC_intersect_curves(s1.get(), s2.get(), 4, ta, tb, pts);
+    ASSERT_GE(n, 2);
+    for (int i = 0; i < n; ++i) {
+        double a[3], b[3];
+        evcrve(s1.get(), 0, ta[i], a);
+        evcrve(s2.get(), 0, tb[i], b);
+        EXPECT_LT(Dist(a, b), 1e-6);
+    }
+    EXPECT_EQ(em10(nullptr, s2.get(), nullptr, p, t), 3);
+}
+
+TEST(CurveSurfaceIntersection, LineThroughAPlanarPatch) {
+    // Bilinear patch in z = 1 over [0, 2] x [0, 3].
+    auto* ku = static_cast<double*>(evallo(4 * sizeof(double), "ev"));
+    auto* kv = static_cast<double*>(evallo(4 * sizeof(double), "ev"));
+    const double k[4] = {0, 0, 1, 1};
+    std::copy(k, k + 4, ku);
+    std::copy(k, k + 4, kv);
+    auto* block = static_cast<double*>(evallo(16 * sizeof(double), "ev"));
+    auto** rows = static_cast<double**>(evallo(2 * sizeof(double*), "ev"));
+    const double pts[16] = {0, 0, 1, 1, 2, 0, 1, 1, 0, 3, 1, 1, 2, 3, 1, 1};
+    std::copy(pts, pts + 16, block);
+    rows[0] = block;
+    rows[1] = block + 8;
+    const int header[6] = {2, 2, 2, 2, 0, 0};
+    BSURF_DATA* s = ev43p0(header, ku, kv, rows);
+    ASSERT_TRUE(s);
+    SURF surf{SURF_TYPE_BSURFACE, s, {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+    Ev line = Line(1, 1.5, -1, 1, 1.5, 3);
+    double p[3], t, uv[2];
+    ASSERT_EQ(EVC_intersect_curve_surface(line.get(), &surf, nullptr, p, &t, uv), 0);
+    EXPECT_NEAR(t, 0.5, 1e-9);
+    EXPECT_NEAR(uv[0], 0.5, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    Ev miss = Line(5, 5, -1, 5, 5, 3);
+    EXPECT_EQ(EVC_intersect_curve_surface(miss.get(), &surf, nullptr, p, &t, uv), 1);
+    ev4350(s);
+}
+
+}  // namespace
