@@ -1,0 +1,114 @@
+// Kernel-entity queries of the host: the link between host entities (solid
+// bodies, faces and edges, entity type 70) and kernel entities, and the queries
+// on them in part units: curve type, centre, radius and arc data of edges, edge
+// vertices, bounds and lengths, face types, boxes, normals and evaluation,
+// closest points and line/face hits.
+//
+// Units: the kernel works in its own lengths; every position, length and box
+// here is in part units, converted with the kernel scale record `pxsfac` of
+// libnumera (part_to_kernel on the way in, kernel_to_part on the way out;
+// default part millimetres, kernel metres). Parameters are the kernel's.
+//
+// Status convention: functions returning int give 0 on success and a non-zero
+// code otherwise (a tvkernel error code, or PX_ERROR_* below); outputs are
+// cleared on failure. Arrays named *_sm come from SM_alloc: release with SM_free.
+#pragma once
+
+#include "bedrock/om_class.h"
+#include "numera/types.h"
+
+enum : int {
+    PX_ERROR_no_kernel_entity = 1020,  // the host entity has no live kernel entity
+    PX_ERROR_wrong_type = 1021,        // e.g. a face where an edge is needed, a line where a circle is
+    PX_ERROR_no_result = 1022,         // the query found nothing
+    PX_ERROR_bad_value = 1023,         // NaN or infinite input, zero direction
+};
+
+// --- host entities and kernel entities -------------------------------------------
+
+// Links a host entity to a kernel entity (both directions); a previous link of
+// either side is replaced. Made by whoever creates the host's solid entities.
+void PX_set_ptag_of_zw_eid(tag_t eid, int ptag);
+// Drops the link of a host entity.
+void PX_forget_zw_eid(tag_t eid);
+
+// The kernel tag of a host entity; 0 when it has none or the kernel entity is gone.
+int PX_ask_ptag_of_zw_eid(tag_t eid);
+int ES_solid_ask_tavrid_tag(tag_t eid);
+int es7010(const tag_t* eid);
+// As es7010; an occurrence would answer its prototype's kernel entity (entities
+// here are never occurrences).
+int es7010_occ(const tag_t* eid);
+// The host entity of a kernel tag; 0 when none.
+tag_t pxlook(int ptag);
+
+// --- edges and curves -----------------------------------------------------------
+
+// The kernel curve class of an edge (3001 line, 3002 circle, 3003 ellipse,
+// 3005 B-curve, ...); 0 when the edge has no kernel curve.
+int PX_curve_ask_type(tag_t edge);
+// Centre and radius of a circular (3002) or elliptical (3003, major radius) edge.
+int PX_curve_ask_centre(tag_t edge, double centre[3]);
+int PX_curve_ask_radius(tag_t edge, double* radius);
+// Arc data of a circular edge: start angle, end angle (radians), the centre in
+// the coordinates of the circle's frame (x, y, z), radius. `axes` (optional)
+// receives the frame: rows X, Y, Z; the absolute centre is x X + y Y + z Z.
+int pxevci(tag_t edge, double data[6], double axes[9]);
+// Positions of the edge's first and second vertex (curve order).
+int PX_edge_ask_vertices(tag_t edge, double start[3], double end[3]);
+// Parameter bounds of the edge on its kernel curve (increasing).
+int PX_ask_p_bounds_of_edge(tag_t edge, double bounds[2]);
+// Arc length of the edge.
+int PX_edge_ask_length(tag_t edge, double* length);
+
+// --- faces and bodies ------------------------------------------------------------
+
+// The kernel surface class of a face (4001 plane, 4002 cylinder, ...); 0 when none.
+int PX_face_ask_type(tag_t face);
+bool PX_is_face_planar(tag_t face);
+// 1 when the face normal runs with its surface normal, 0 when against it, -1 on failure.
+int PX_face_ask_normdir(tag_t face);
+// The face point and its outward unit normal at the middle of its uv box;
+// `reversed` is set when the face runs against its surface (the normal given
+// is the surface normal: negate it when `reversed` is set).
+int PX_ask_face_normal_at_midpoint(tag_t face, double point[3], double normal[3], int* reversed);
+// Box of the face: the minimum and the maximum corner.
+int PX_face_ask_box(tag_t face, double min_corner[3], double max_corner[3]);
+// Box of a body, face or edge in the order min x, max x, min y, max y, min z, max z.
+int PX_ask_box(tag_t entity, BOX3_s* box);
+// The face's own uv box: u low, u high, v low, v high.
+int pxpben(tag_t face, double uvbox[4]);
+
+// Host entities around an entity; only those linked to host entities are given.
+tag_t PX_face_ask_body_sm(tag_t face);
+int PX_body_ask_faces_sm(tag_t body, int* n_faces, tag_t** faces);
+int PX_edge_ask_faces_sm(tag_t edge, int* n_faces, tag_t** faces);
+int TX_face_ask_edges_sm(tag_t face, int* n_edges, tag_t** edges);
+
+// Evaluates a face at surface parameters (u, v): with want_point the position
+// (values[0..2]), with want_derivs the first derivatives Su and Sv
+// (values[3..5], values[6..8], per unit of parameter, part lengths), with
+// want_normal the unit normal of the face (oriented like the face). The
+// reserved pointer must be null. *error is 0 on success.
+void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal, const void* reserved,
+             double values[9], double normal[3], int* error);
+
+// Face data: kernel surface class; a defining point (plane origin, or the
+// axis location of a cylinder, cone, torus, sphere or spun surface); the
+// normal of a plane or the axis direction; the face box (min x, y, z, max x,
+// y, z); the radius (cylinder, sphere, cone at its location, torus major) and
+// a second value (torus minor radius, cone half angle); the sense (1 when the
+// face runs with its surface normal, -1 when against it).
+int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius, double* rad_data, int* sense);
+
+// --- closest points and hits ----------------------------------------------------------
+
+// Closest point of a body, face or edge to a position: result holds the
+// distance, up to two parameters on the entity (u, v or t, 0), the number of
+// parameters, then the closest position. `guess` may be null (it is not
+// needed by this kernel). *status is 0 when found.
+void pxclpt(tag_t object, const double point[3], const double guess[3], double result[7], int* status);
+// The hits of the line through `point` along `direction` with the face (with
+// `bounded`: only hits inside the face; otherwise hits with its surface), in
+// order along the line. *hits holds 3 doubles per hit (SM_free).
+int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits);

@@ -1,0 +1,233 @@
+// Kernel-entity queries in part units: a kernel cylinder (metres) linked to
+// host entities and asked through the host tags (millimetres).
+#include "docutools/docutools.h"
+
+#include "bedrock/memory.h"
+#include "numera/tol.h"
+#include "tvkernel/tvkernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void expect3(const double* v, double x, double y, double z, double tol = 1e-7) {
+    EXPECT_NEAR(v[0], x, tol);
+    EXPECT_NEAR(v[1], y, tol);
+    EXPECT_NEAR(v[2], z, tol);
+}
+
+// A cylinder of radius 20 mm and height 50 mm about the z axis, built in the
+// kernel in metres; every face and edge linked to a host tag from 5000 on.
+struct LinkedCylinder : ::testing::Test {
+    int body = 0;
+    tag_t host_body = 4999;
+    std::vector<tag_t> faces, edges;
+    tag_t top = 0, side = 0, top_circle = 0, seam = 0;
+
+    void SetUp() override {
+        PXSFAC_set_part_to_kernel(0.001);
+        TK_AXIS2_sf_s b{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+        ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &b, &body), TK_ERROR_no_errors);
+        PX_set_ptag_of_zw_eid(host_body, body);
+        tag_t next = 5000;
+        int n = 0;
+        int* list = nullptr;
+        TK_BODY_ask_faces(body, &n, &list);
+        for (int i = 0; i < n; ++i) {
+            PX_set_ptag_of_zw_eid(next, list[i]);
+            faces.push_back(next++);
+        }
+        TK_MEMORY_free(list);
+        TK_BODY_ask_edges(body, &n, &list);
+        for (int i = 0; i < n; ++i) {
+            PX_set_ptag_of_zw_eid(next, list[i]);
+            edges.push_back(next++);
+        }
+        TK_MEMORY_free(list);
+        for (tag_t f : faces) {
+            double lo[3], hi[3];
+            ASSERT_EQ(PX_face_ask_box(f, lo, hi), 0);
+            if (PX_face_ask_type(f) == TK_CLASS_cyl) side = f;
+            if (PX_face_ask_type(f) == TK_CLASS_plane && lo[2] > 49) top = f;
+        }
+        for (tag_t e : edges) {
+            double s[3], t[3];
+            ASSERT_EQ(PX_edge_ask_vertices(e, s, t), 0);
+            if (PX_curve_ask_type(e) == TK_CLASS_circle && s[2] > 49) top_circle = e;
+            if (PX_curve_ask_type(e) == TK_CLASS_line) seam = e;
+        }
+    }
+    void TearDown() override {
+        TK_ENTITY_delete(1, &body);
+        for (tag_t t : faces) PX_forget_zw_eid(t);
+        for (tag_t t : edges) PX_forget_zw_eid(t);
+        PX_forget_zw_eid(host_body);
+    }
+};
+
+TEST_F(LinkedCylinder, LinksBothWays) {
+    ASSERT_EQ(faces.size(), 3u);
+    ASSERT_EQ(edges.size(), 3u);
+    ASSERT_NE(top, 0u);
+    ASSERT_NE(side, 0u);
+    ASSERT_NE(top_circle, 0u);
+    ASSERT_NE(seam, 0u);
+    int k = ES_solid_ask_tavrid_tag(side);
+    EXPECT_NE(k, 0);
+    EXPECT_EQ(es7010(&side), k);
+    EXPECT_EQ(es7010_occ(&side), k);
+    EXPECT_EQ(PX_ask_ptag_of_zw_eid(side), k);
+    EXPECT_EQ(pxlook(k), side);
+    EXPECT_EQ(pxlook(123456), 0u);
+    EXPECT_EQ(ES_solid_ask_tavrid_tag(77), 0);
+    EXPECT_EQ(PX_face_ask_body_sm(side), host_body);
+
+    int n = 0;
+    tag_t* list = nullptr;
+    ASSERT_EQ(PX_body_ask_faces_sm(host_body, &n, &list), 0);
+    EXPECT_EQ(n, 3);
+    SM_free(list);
+    ASSERT_EQ(PX_edge_ask_faces_sm(top_circle, &n, &list), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_TRUE((list[0] == top && list[1] == side) || (list[0] == side && list[1] == top));
+    SM_free(list);
+    ASSERT_EQ(TX_face_ask_edges_sm(side, &n, &list), 0);
+    EXPECT_EQ(n, 3);
+    SM_free(list);
+    EXPECT_EQ(TX_face_ask_edges_sm(top_circle, &n, &list), PX_ERROR_wrong_type);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(LinkedCylinder, CircularEdgeInPartUnits) {
+    double c[3], r = 0;
+    ASSERT_EQ(PX_curve_ask_centre(top_circle, c), 0);
+    expect3(c, 0, 0, 50);
+    ASSERT_EQ(PX_curve_ask_radius(top_circle, &r), 0);
+    EXPECT_NEAR(r, 20.0, 1e-9);
+    double data[6], axes[9];
+    ASSERT_EQ(pxevci(top_circle, data, axes), 0);
+    EXPECT_NEAR(data[1] - data[0], 2 * M_PI, 1e-9);
+    EXPECT_NEAR(data[5], 20.0, 1e-9);
+    // The absolute centre from the relative one: x X + y Y + z Z.
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(data[2] * axes[k] + data[3] * axes[3 + k] + data[4] * axes[6 + k], c[k], 1e-9);
+    double len = 0;
+    ASSERT_EQ(PX_edge_ask_length(top_circle, &len), 0);
+    EXPECT_NEAR(len, 40 * M_PI, 1e-6);
+    double bounds[2];
+    ASSERT_EQ(PX_ask_p_bounds_of_edge(seam, bounds), 0);
+    EXPECT_NEAR(bounds[1] - bounds[0], 0.05, 1e-12);  // kernel parameters: metres along the seam
+    ASSERT_EQ(PX_edge_ask_length(seam, &len), 0);
+    EXPECT_NEAR(len, 50, 1e-9);
+    double s[3], e[3];
+    ASSERT_EQ(PX_edge_ask_vertices(seam, s, e), 0);
+    EXPECT_NEAR(std::fabs(e[2] - s[2]), 50, 1e-9);
+    EXPECT_EQ(PX_curve_ask_radius(seam, &r), PX_ERROR_wrong_type);
+    EXPECT_EQ(pxevci(seam, data, nullptr), PX_ERROR_wrong_type);
+    EXPECT_EQ(PX_curve_ask_type(side), 0);  // a face is no edge
+}
+
+TEST_F(LinkedCylinder, FaceTypesNormalsBoxesAndEvaluation) {
+    EXPECT_TRUE(PX_is_face_planar(top));
+    EXPECT_FALSE(PX_is_face_planar(side));
+    double p[3], n[3];
+    int reversed = -1;
+    ASSERT_EQ(PX_ask_face_normal_at_midpoint(top, p, n, &reversed), 0);
+    EXPECT_NEAR(p[2], 50, 1e-9);
+    // The outward normal of the top is +z, whichever way its surface runs.
+    const double sign = reversed ? -1 : 1;
+    EXPECT_NEAR(sign * n[2], 1.0, 1e-12);
+    EXPECT_EQ(PX_face_ask_normdir(top), reversed ? 0 : 1);
+
+    BOX3_s box;
+    ASSERT_EQ(PX_ask_box(host_body, &box), 0);
+    EXPECT_NEAR(box.min_x, -20, 1e-6);
+    EXPECT_NEAR(box.max_x, 20, 1e-6);
+    EXPECT_NEAR(box.min_z, 0, 1e-6);
+    EXPECT_NEAR(box.max_z, 50, 1e-6);
+
+    double uvbox[4];
+    ASSERT_EQ(pxpben(side, uvbox), 0);
+    EXPECT_NEAR(uvbox[1] - uvbox[0], 2 * M_PI, 1e-9);
+    EXPECT_NEAR(uvbox[3] - uvbox[2], 0.05, 1e-12);
+
+    // The side at u = pi/2, v = 0.01 m: (0, 20, 10) mm, Su = (-20, 0, 0) mm per radian.
+    const double u = M_PI / 2, v = 0.01;
+    double values[9], normal[3];
+    int error = -1;
+    pxeval2(&side, &u, &v, 1, 1, 1, nullptr, values, normal, &error);
+    ASSERT_EQ(error, 0);
+    expect3(values, 0, 20, 10);
+    expect3(values + 3, -20, 0, 0);
+    expect3(values + 6, 0, 0, 1000);
+    expect3(normal, 0, 1, 0, 1e-12);
+    const double bad = NAN;
+    pxeval2(&side, &bad, &v, 1, 0, 0, nullptr, values, normal, &error);
+    EXPECT_NE(error, 0);
+
+    int type = 0, sense = 0;
+    double point[3], dir[3], fbox[6], radius = 0, rad2 = 0;
+    ASSERT_EQ(TX_face_ask_data(side, &type, point, dir, fbox, &radius, &rad2, &sense), 0);
+    EXPECT_EQ(type, TK_CLASS_cyl);
+    EXPECT_NEAR(radius, 20, 1e-9);
+    expect3(dir, 0, 0, 1);
+    EXPECT_EQ(sense, 1);
+    EXPECT_NEAR(fbox[5], 50, 1e-6);
+}
+
+TEST_F(LinkedCylinder, ClosestPointsAndLineHits) {
+    const double q[3] = {50, 0, 25};
+    double result[7];
+    int status = -1;
+    pxclpt(side, q, q, result, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(result[0], 30, 1e-6);
+    EXPECT_EQ(result[3], 2);
+    expect3(result + 4, 20, 0, 25, 1e-6);
+    pxclpt(987654, q, nullptr, result, &status);
+    EXPECT_EQ(status, PX_ERROR_no_kernel_entity);
+
+    // A line along x at height 25 mm meets the side twice; above the body only
+    // the unbounded surface is met.
+    const double from[3] = {-100, 0, 25}, along[3] = {1, 0, 0};
+    int n = 0;
+    double* hits = nullptr;
+    ASSERT_EQ(PX_intersect_face_and_unbounded_line(side, true, from, along, &n, &hits), 0);
+    ASSERT_EQ(n, 2);
+    expect3(hits, -20, 0, 25, 1e-6);
+    expect3(hits + 3, 20, 0, 25, 1e-6);
+    SM_free(hits);
+    const double above[3] = {-100, 0, 80};
+    ASSERT_EQ(PX_intersect_face_and_unbounded_line(side, true, above, along, &n, &hits), 0);
+    EXPECT_EQ(n, 0);
+    SM_free(hits);
+    ASSERT_EQ(PX_intersect_face_and_unbounded_line(side, false, above, along, &n, &hits), 0);
+    EXPECT_EQ(n, 2);
+    SM_free(hits);
+    const double zero[3] = {0, 0, 0};
+    EXPECT_EQ(PX_intersect_face_and_unbounded_line(side, true, from, zero, &n, &hits), PX_ERROR_bad_value);
+}
+
+TEST(PxLinks, DeletedKernelEntitiesAndReplacedLinks) {
+    TK_AXIS2_sf_s b{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0, other = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1, 1, 1, &b, &body), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_create_solid_block(1, 1, 1, &b, &other), TK_ERROR_no_errors);
+    PX_set_ptag_of_zw_eid(42, body);
+    EXPECT_EQ(ES_solid_ask_tavrid_tag(42), body);
+    // Relinking the host entity drops its old kernel side.
+    PX_set_ptag_of_zw_eid(42, other);
+    EXPECT_EQ(pxlook(body), 0u);
+    EXPECT_EQ(pxlook(other), 42u);
+    // Once the kernel entity is deleted the host entity has no kernel tag.
+    TK_ENTITY_delete(1, &other);
+    EXPECT_EQ(ES_solid_ask_tavrid_tag(42), 0);
+    BOX3_s box;
+    EXPECT_EQ(PX_ask_box(42, &box), PX_ERROR_no_kernel_entity);
+    PX_forget_zw_eid(42);
+    TK_ENTITY_delete(1, &body);
+}
+
+}  // namespace
