@@ -3,6 +3,7 @@
 #include "numera/dgeom.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "numera/vec.h"
 
@@ -67,4 +68,54 @@ int DGEOM_srf_normal_curvature(const double su[3], const double sv[3], const dou
     const double L = VEC3_dot(suu, n), M = VEC3_dot(suv, n), N = VEC3_dot(svv, n);
     *curvature = (L * a * a + 2.0 * M * a * b + N * b * b) / first;
     return std::isfinite(*curvature) ? 0 : (*curvature = 0.0, 1);
+}
+
+int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3], const double suu[3],
+                                         const double suv[3], const double svv[3], const double suuu[3],
+                                         const double suuv[3], const double suvv[3], const double svvv[3],
+                                         const double tangent[3], int order, double second[3], double third[3]) {
+    for (int i = 0; i < 3; ++i) second[i] = third[i] = 0.0;
+    for (const double* v : {su, sv, suu, suv, svv, suuu, suuv, suvv, svvv, tangent})
+        if (!VEC3_is_finite(v)) return 1;
+    double n[3];
+    VEC3_cross(su, sv, n);
+    const double E = VEC3_dot(su, su), F = VEC3_dot(su, sv), G = VEC3_dot(sv, sv);
+    const double det = E * G - F * F;
+    if (!(det > 1e-24 * E * G) || !VEC3_unitize(n, 1e-300, nullptr, n)) return 1;
+    // Solves Su x + Sv y = (the tangential part of) w: [E F; F G] (x, y) = (w.Su, w.Sv).
+    auto tangential_coords = [&](const double w[3], double* x, double* y) {
+        const double p = VEC3_dot(w, su), q = VEC3_dot(w, sv);
+        *x = (G * p - F * q) / det;
+        *y = (E * q - F * p) / det;
+    };
+    // Unit tangent t = a Su + b Sv in the tangent plane.
+    double a = 0.0, b = 0.0, t[3];
+    tangential_coords(tangent, &a, &b);
+    for (int i = 0; i < 3; ++i) t[i] = a * su[i] + b * sv[i];
+    double len = 0.0;
+    if (!VEC3_unitize(t, 1e-300, &len, t) || !(len > 1e-12 * VEC3_mag(tangent))) return 1;
+    a /= len;
+    b /= len;
+    // C'' = Su u'' + Sv v'' + Q2 with Q2 = Suu a^2 + 2 Suv a b + Svv b^2; the
+    // section stays in the plane (t, N) and C'.C'' = 0, so the tangential part
+    // of C'' vanishes: (u'', v'') cancels Q2's tangential part and C'' = (Q2.N) N.
+    double q2[3];
+    for (int i = 0; i < 3; ++i) q2[i] = suu[i] * a * a + 2.0 * suv[i] * a * b + svv[i] * b * b;
+    const double kn = VEC3_dot(q2, n);
+    double u2 = 0.0, v2 = 0.0;
+    tangential_coords(q2, &u2, &v2);
+    u2 = -u2;
+    v2 = -v2;
+    for (int i = 0; i < 3; ++i) second[i] = kn * n[i];
+    if (order < 2) return 0;
+    // C''' = Su u''' + Sv v''' + Q3 with
+    // Q3 = 3 (Suu a u'' + Suv (a v'' + b u'') + Svv b v'') + Suuu a^3 + 3 Suuv a^2 b + 3 Suvv a b^2 + Svvv b^3.
+    // In the plane and with C'.C''' = -|C''|^2, its tangential part is -kn^2 t.
+    double q3[3];
+    for (int i = 0; i < 3; ++i)
+        q3[i] = 3.0 * (suu[i] * a * u2 + suv[i] * (a * v2 + b * u2) + svv[i] * b * v2) + suuu[i] * a * a * a +
+                3.0 * suuv[i] * a * a * b + 3.0 * suvv[i] * a * b * b + svvv[i] * b * b * b;
+    const double dkn = VEC3_dot(q3, n);
+    for (int i = 0; i < 3; ++i) third[i] = dkn * n[i] - kn * kn * t[i];
+    return 0;
 }

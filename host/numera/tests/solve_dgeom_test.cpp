@@ -121,3 +121,41 @@ TEST(DifferentialGeometry, NormalCurvatureOfSphereAndCylinder) {
     EXPECT_EQ(DGEOM_srf_normal_curvature(cu, cu, cuu, zero, zero, n, diag, &k), 1);  // singular first form
     EXPECT_EQ(DGEOM_srf_normal_curvature(cu, cv, cuu, zero, zero, n, n, &k), 1);     // no tangent part
 }
+
+TEST(DifferentialGeometry, SectionalVectorsOfASphereAndAGraph) {
+    // Sphere R (cos u cos v, sin u cos v, sin v) at (0.3, 0.5): every normal section
+    // is a great circle, C'' = -N / R (N outward) and C''' = -t / R^2.
+    const double R = 2.0, u = 0.3, v = 0.5;
+    const double cu = std::cos(u), su_ = std::sin(u), cv = std::cos(v), sv_ = std::sin(v);
+    const double S[3] = {R * cu * cv, R * su_ * cv, R * sv_};
+    const double Su[3] = {-R * su_ * cv, R * cu * cv, 0};
+    const double Sv[3] = {-R * cu * sv_, -R * su_ * sv_, R * cv};
+    const double Suu[3] = {-R * cu * cv, -R * su_ * cv, 0};
+    const double Suv[3] = {R * su_ * sv_, -R * cu * sv_, 0};
+    const double Svv[3] = {-R * cu * cv, -R * su_ * cv, -R * sv_};
+    const double Suuu[3] = {R * su_ * cv, -R * cu * cv, 0};
+    const double Suuv[3] = {R * cu * sv_, R * su_ * sv_, 0};
+    const double Suvv[3] = {R * su_ * cv, -R * cu * cv, 0};
+    const double Svvv[3] = {R * cu * sv_, R * su_ * sv_, -R * cv};
+    const double T[3] = {Su[0] + 3 * Sv[0], Su[1] + 3 * Sv[1], Su[2] + 3 * Sv[2]};
+    double g2[3], g3[3];
+    ASSERT_EQ(DGEOM_compute_sectional_G2G3_vectors(Su, Sv, Suu, Suv, Svv, Suuu, Suuv, Suvv, Svvv, T, 2, g2, g3), 0);
+    const double tl = std::hypot(T[0], T[1], T[2]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(g2[i], -S[i] / (R * R), 1e-13);
+        EXPECT_NEAR(g3[i], -T[i] / tl / (R * R), 1e-13);
+    }
+    // Graph z = x^3 + x y at the origin along (1, 1, 0): the section is the plane
+    // curve z = w^2 / 2 + w^3 / (2 sqrt 2): kn = 1, kn' = 3 / sqrt 2.
+    const double gu[3] = {1, 0, 0}, gv[3] = {0, 1, 0}, z0[3] = {0, 0, 0}, guv[3] = {0, 0, 1}, guuu[3] = {0, 0, 6};
+    const double dir[3] = {1, 1, 0};
+    ASSERT_EQ(DGEOM_compute_sectional_G2G3_vectors(gu, gv, z0, guv, z0, guuu, z0, z0, z0, dir, 2, g2, g3), 0);
+    const double r = 1 / std::sqrt(2.0);
+    EXPECT_NEAR(g2[2], 1.0, 1e-15);
+    EXPECT_NEAR(g3[0], -r, 1e-15);
+    EXPECT_NEAR(g3[1], -r, 1e-15);
+    EXPECT_NEAR(g3[2], 3 * r, 1e-14);
+    const double normal_dir[3] = {0, 0, 1};
+    EXPECT_EQ(DGEOM_compute_sectional_G2G3_vectors(gu, gv, z0, guv, z0, guuu, z0, z0, z0, normal_dir, 2, g2, g3), 1);
+    EXPECT_EQ(DGEOM_compute_sectional_G2G3_vectors(gu, gu, z0, guv, z0, guuu, z0, z0, z0, dir, 2, g2, g3), 1);
+}

@@ -17,3 +17,17 @@ int DGEOM_crv_curvature_variation(const double d1[3], const double d2[3], const 
 int DGEOM_srf_normal_curvature(const double su[3], const double sv[3], const double suu[3], const double suv[3],
                                const double svv[3], const double normal[3], const double direction[3],
                                double* curvature);
+
+// Curvature vector of the normal section of a surface along the tangent
+// direction `tangent` (projected onto the tangent plane, any length), and its
+// derivative with respect to arc length: with C(s) the section curve through
+// the point in the plane of the tangent and the normal N = unit(Su x Sv),
+// second = C''(0) = kn N and third = C'''(0) = kn' N - kn^2 t. Arguments are the
+// surface derivatives Su, Sv, Suu, Suv, Svv, Suuu, Suuv, Suvv, Svvv. `order`
+// 1 computes the second-order vector only (third left zero), 2 both. Returns 0,
+// or 1 (both zero) for a singular surface point, a tangent without a tangent
+// part or non-finite input.
+int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3], const double suu[3],
+                                         const double suv[3], const double svv[3], const double suuu[3],
+                                         const double suuv[3], const double suvv[3], const double svvv[3],
+                                         const double tangent[3], int order, double second[3], double third[3]);
