@@ -59,6 +59,7 @@ int insert_surface_knot(BSURF_DATA* surface, bool in_u, double value) {
 }  // namespace
 
 BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
+    if (!curve || !curve->knots || !curve->poles || curve->pole_count < 1 || curve->order < 1) return nullptr;
     const int n = curve->pole_count, k = curve->order;
     double* knots = ev_doubles(static_cast<std::size_t>(n + k));
     double* poles = ev_doubles(static_cast<std::size_t>(n) * 4);
@@ -74,6 +75,9 @@ BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
 }
 
 BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
+    if (!surface || !surface->knots_u || !surface->knots_v || !surface->poles || surface->num_poles_u < 1 ||
+        surface->num_poles_v < 1 || surface->num_knots_u < 1 || surface->num_knots_v < 1)
+        return nullptr;
     const int nu = surface->num_poles_u, nv = surface->num_poles_v;
     const int header[6] = {nu, nv, surface->order_u, surface->order_v, surface->closure_u, surface->closure_v};
     double* knots_u = ev_doubles(static_cast<std::size_t>(surface->num_knots_u));
@@ -122,6 +126,7 @@ BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, i
 }
 
 void FFU_BSURF_DATA_to_SURF(BSURF_DATA* surface, SURF* surf) {
+    if (!surf) return;
     surf->type = SURF_TYPE_BSURFACE;
     surf->bsurf = surface;
     const double range[6] = {0.0, 1.0, 0.0, 1.0, 1.0, 1.0};

@@ -325,11 +325,15 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
 
 double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc_length, double total_length,
                                           const double* start_guess, double* error) {
+    double dummy;
+    double& err = error ? *error : dummy;
+    if (!curve) {
+        err = 1.0;  // no curve: a failure by the callers' test
+        return 0.0;
+    }
     double t0, t1;
     curve_interval(curve, t0, t1);
     const double s = arc_length, L = total_length;
-    double dummy;
-    double& err = error ? *error : dummy;
     err = 0.0;
     if (!(s >= kLengthZero)) return t0;
     if (std::fabs(s - L) < kLengthZero) return t1;
@@ -443,8 +447,9 @@ constexpr double kWrap = 1e-10;
 bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const bool has_limit[2],
                                     const bool inclusive[2], double tolerance, const double curve_range[2],
                                     bool closed, double* violated_limit) {
+    if (violated_limit) *violated_limit = value;
+    if (!limits || !has_limit || !inclusive) return false;
     const double x = value, lo = limits[0], hi = limits[1], e = tolerance;
-    if (violated_limit) *violated_limit = x;
     double violated = x;
     bool pass;
     if (closed && has_limit[0] && has_limit[1] && curve_range && hi < lo - kWrap) {
