@@ -41,13 +41,8 @@ int FFM_backward_subst_band(double** upper_band, int n, int h, double* x);
 // Lower band storage (n rows of h+1) of the transpose of an upper-triangular band.
 double** FFM_transpose_band(double** upper_band, int n, int h);
 
-// Call-backs of the constrained least-squares driver; each gets the problem data first.
-using FFM_size_cb_t = void (*)(void* data, int* num_unknowns, int* bandwidth, int* num_rhs);
-// Creates an n x n least-squares term with the driver's right-hand-side count
-// and hands it over through the system pointer (the driver passes it null).
-using FFM_term_cb_t = int (*)(void* data, LINEAR_SYSTEM_INFO** system);
-// Creates the constraint system (or leaves it null) and writes n_fix.
-using FFM_cnstr_cb_t = int (*)(void* data, LINEAR_SYSTEM_INFO** system, int* n_fix);
+// The driver's call-back types FFM_size_cb_t, FFM_term_cb_t and FFM_cnstr_cb_t
+// are declared with the records (numerics/ffm_records.h).
 
 // Minimises 1/2 x'Ax + b'x under C x = d by the dense Lagrange system.
 int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
