@@ -715,6 +715,13 @@ OM_rog_t OM_create_root_object_group(const char* name) {
 void OM_delete_root_object_group(OM_rog_t group) {
     Group& g = CheckedGroup(group);
     while (R().groups[group].first) OM_delete_object(R().groups[group].first);
+    // stubs the group brought in go with it unless something else still refers to them
+    std::vector<tag_t> stubs;
+    stubs.swap(R().groups[group].stubs);
+    for (tag_t t : stubs) {
+        Object* stub = TAG_ask_pointer_of_tag(t);
+        if (stub && OM_is_stub(stub) && !R().referrers.count(t)) OM_delete_object(stub);
+    }
     if (!LoggingActive()) {
         g.alive = false;
         g.name.clear();

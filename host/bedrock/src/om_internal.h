@@ -90,6 +90,7 @@ struct Group {
     int size = 0;
     tag_t root = 0;
     bool alive = false;
+    std::vector<tag_t> stubs;  // stubs made when the group was loaded
 };
 
 struct RefEntry {

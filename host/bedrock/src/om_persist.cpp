@@ -450,25 +450,26 @@ struct Loader {
         }
     }
 
-    void Cleanup() {
+    // Releases one loaded object and its optional-value holder.
+    static void Drop(Object* o) {
         Registry& r = R();
-        for (Object* o : created) {
-            const ClassDesc& c = Cls(o->GetClassId());
-            if (c.optHolderSlot != 0xFFFFFFFFu) {
-                auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
-                if (*holder) {
-                    r.tags[OA::Tag(*holder)] = nullptr;
-                    --r.liveObjects;
-                    DestroyFinal(*holder);
-                    *holder = nullptr;
-                }
+        const ClassDesc& c = Cls(o->GetClassId());
+        if (c.optHolderSlot != 0xFFFFFFFFu) {
+            auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            if (*holder) {
+                r.tags[OA::Tag(*holder)] = nullptr;
+                --r.liveObjects;
+                DestroyFinal(*holder);
+                *holder = nullptr;
             }
         }
-        for (Object* o : created) {
-            r.tags[OA::Tag(o)] = nullptr;
-            --r.liveObjects;
-            DestroyFinal(o);
-        }
+        r.tags[OA::Tag(o)] = nullptr;
+        --r.liveObjects;
+        DestroyFinal(o);
+    }
+
+    void Cleanup() {
+        for (Object* o : created) Drop(o);
         created.clear();
     }
 };
@@ -609,11 +610,28 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
                 Raise(kFileCorruptError, "Part file is corrupt: a sub-object stored as a top object");
             }
         }
+        // Objects that no top object owns (a sub-object of an attribute this session no
+        // longer has) would belong to no group: they are dropped.
+        std::unordered_map<Object*, std::uint32_t> indexOf;
+        for (std::uint32_t i = 0; i < nObjects; ++i) indexOf.emplace(L.objects[i], i);
+        std::vector<bool> orphan(nObjects, false);
+        for (std::uint32_t i = 0; i < nObjects; ++i) orphan[i] = !top[indexOf[OM_ask_top_object(L.objects[i])]];
+        std::vector<Object*> kept;
+        for (Object* o : L.created) {
+            auto it = indexOf.find(o);
+            if (it == indexOf.end() || !orphan[it->second]) {
+                kept.push_back(o);
+                continue;
+            }
+            L.Drop(o);
+        }
+        L.created.swap(kept);
         group = OM_create_root_object_group(name.c_str());
         for (std::uint32_t i = 0; i < nObjects; ++i) {
             if (top[i]) GroupLink(group, L.objects[i]);
         }
-        if (root) r.groups[group].root = OA::Tag(L.objects[root - 1]);
+        if (root && !orphan[root - 1]) r.groups[group].root = OA::Tag(L.objects[root - 1]);
+        for (Object* stub : L.stubs) r.groups[group].stubs.push_back(OA::Tag(stub));
     } catch (...) {
         L.Cleanup();
         r.suspendLogging = savedSuspend;
@@ -634,7 +652,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         RegisterReferences(o);
         LogCreated(o);
     }
-    for (Object* o : L.objects) {
+    for (Object* o : L.created) {
         if (auto* m = dynamic_cast<MethodicObject*>(o)) m->cascade_post_load();
     }
     return group;

@@ -1,0 +1,149 @@
+// Fuzz target of the part-file loader. The checksum of every input is recomputed
+// first, so that the mutations reach the parser behind the integrity check. A
+// load either succeeds (the group is then deleted) or raises the host error;
+// anything else (a crash, a leak, an object left behind) is a finding.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/om.h"
+#include "bedrock/om_persist.h"
+
+using namespace Orvo::OM;
+
+namespace {
+
+int NodeClassId = 0;
+int LeafClassId = 0;
+
+struct Node : TaggedObject {
+    Logical flag;
+    short s;
+    int i;
+    char c;
+    double xyz[3];
+    String name;
+    tag_t ref;
+    Object* leaf;
+    VarArray reals;
+    VarArray leaves;
+    Object* opt;
+    static inline AttributeId flagAtt, sAtt, iAtt, cAtt, xyzAtt, nameAtt, refAtt, leafAtt, realsAtt, leavesAtt, optAtt,
+        noteAtt;
+    static Object* Create(void* m, int id, void* d) { return m ? new (m) Node(id, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Node); }
+
+protected:
+    Node(int id, void* d) : TaggedObject(id, d) {}
+};
+
+struct Leaf : SubObject {
+    tag_t target;
+    static inline AttributeId targetAtt;
+    static Object* Create(void* m, int id, void* d) { return m ? new (m) Leaf(id, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Leaf); }
+
+protected:
+    Leaf(int id, void* d) : SubObject(id, d) {}
+};
+
+ClassAttributeStruct Att(int* cls, AttributeId* id, const char* name, std::uint32_t number, std::uint32_t offset,
+                         std::uint16_t type, std::uint16_t count, std::uint32_t flags) {
+    ClassAttributeStruct a{};
+    a.classIdVariable = cls;
+    a.attributeId = id;
+    a.name = name;
+    a.nullId = AttributeId{};
+    a.number = number;
+    a.fieldOffset = offset;
+    a.flags = flags;
+    a.type = type;
+    a.elementCount = count;
+    return a;
+}
+
+void Register() {
+    static ClassAttributeStruct node[] = {
+        Att(&NodeClassId, &Node::flagAtt, "flag", 101, OM_FIELD_OFFSET(Node, flag), kTypeLogical, 0, 0),
+        Att(&NodeClassId, &Node::sAtt, "s", 102, OM_FIELD_OFFSET(Node, s), kTypeShort, 0, 0),
+        Att(&NodeClassId, &Node::iAtt, "i", 103, OM_FIELD_OFFSET(Node, i), kTypeInt, 0, 0),
+        Att(&NodeClassId, &Node::cAtt, "c", 104, OM_FIELD_OFFSET(Node, c), kTypeChar, 0, 0),
+        Att(&NodeClassId, &Node::xyzAtt, "xyz", 105, OM_FIELD_OFFSET(Node, xyz), kTypeDouble, 3, 0),
+        Att(&NodeClassId, &Node::nameAtt, "name", 106, OM_FIELD_OFFSET(Node, name), kTypeString, 0, 0),
+        Att(&NodeClassId, &Node::refAtt, "ref", 107, OM_FIELD_OFFSET(Node, ref), kTypeTag, 0, kAttReference),
+        Att(&NodeClassId, &Node::leafAtt, "leaf", 108, OM_FIELD_OFFSET(Node, leaf), kTypeSubObject, 0, kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::realsAtt, "reals", 109, OM_FIELD_OFFSET(Node, reals), kTypeDouble, kVariableLength,
+            kAttVariableArray),
+        Att(&NodeClassId, &Node::leavesAtt, "leaves", 110, OM_FIELD_OFFSET(Node, leaves), kTypeSubObject, kVariableLength,
+            kAttVariableArray | kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::optAtt, "om_opt_att_values", 0xC0000064u, OM_FIELD_OFFSET(Node, opt), kTypeSubObject, 0,
+            kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::noteAtt, "note", 111, kOptionalFieldOffset, kTypeString, 0, 0),
+    };
+    static ClassAttributeStruct leaf[] = {
+        Att(&LeafClassId, &Leaf::targetAtt, "target", 201, OM_FIELD_OFFSET(Leaf, target), kTypeTag, 0,
+            kAttReference | kAttDeleteReferent),
+    };
+    static ClassRegistrant n("Fuzz::Node", 0, nullptr, &NodeClassId, 100, 0, sizeof node / sizeof node[0], node,
+                             "Orvo::OM::TaggedObject", "Fuzz", 0, nullptr, 1, Node::Create, Node::Size, nullptr, nullptr);
+    static ClassRegistrant l("Fuzz::Leaf", 0, nullptr, &LeafClassId, 200, kClassSubObject, 1, leaf, "Orvo::OM::SubObject",
+                             "Fuzz", 0, nullptr, 1, Leaf::Create, Leaf::Size, nullptr, nullptr);
+}
+
+// A small part with every value kind, saved as the seed of a corpus.
+void WriteSeed(const char* path) {
+    OM_rog_t g = OM_create_root_object_group("seed");
+    Object* a = OM_create_object(NodeClassId);
+    Object* b = OM_create_object(NodeClassId);
+    Object* outside = OM_create_object(NodeClassId);
+    OM_add_to_root_object_group(g, a);
+    OM_add_to_root_object_group(g, b);
+    OM_set_logical(a, Node::flagAtt, true);
+    OM_set_short(a, Node::sAtt, 3);
+    OM_set_int(a, Node::iAtt, 4);
+    OM_set_char(a, Node::cAtt, 'x');
+    OM_set_real_elem(a, Node::xyzAtt, 2, 1.5);
+    OM_set_string(a, Node::nameAtt, "seed");
+    OM_set_tag(a, Node::refAtt, OM_ask_object_tag(b));
+    OM_set_tag(b, Node::refAtt, OM_ask_object_tag(outside));
+    Object* leaf = OM_create_object(LeafClassId);
+    OM_set_subobject(a, Node::leafAtt, leaf);
+    OM_set_tag(leaf, Leaf::targetAtt, OM_ask_object_tag(b));
+    OM_set_array_length(a, Node::realsAtt, 2);
+    OM_set_array_length(a, Node::leavesAtt, 1);
+    OM_set_pointer_elem(a, Node::leavesAtt, 0, OM_create_object(LeafClassId));
+    OM_set_string(b, Node::noteAtt, "optional");
+    OM_set_root_object(g, OM_ask_object_tag(a));
+    OM_save_root_object_group(g, path);
+    OM_delete_root_object_group(g);
+    OM_delete_object(outside);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Register();
+    if (const char* seed = std::getenv("FIGUR_FUZZ_SEED")) WriteSeed(seed);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> copy(data, data + size);
+    if (copy.size() >= 8) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::size_t i = 0; i + 8 < copy.size(); ++i) h = (h ^ copy[i]) * 1099511628211ull;
+        std::memcpy(copy.data() + copy.size() - 8, &h, 8);
+    }
+    std::size_t before = OM_ask_object_count();
+    try {
+        OM_rog_t g = OM_load_root_object_group_from_memory(copy.data(), copy.size(), "fuzzed");
+        OM_delete_root_object_group(g);
+    } catch (const Orvo::Error::Severe&) {
+    }
+    // every object made by the load, stubs included, is gone again
+    if (OM_ask_object_count() != before) std::abort();
+    return 0;
+}
