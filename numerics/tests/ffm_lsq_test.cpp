@@ -229,13 +229,11 @@ TEST_F(LsqTest, ResidualAboveToleranceHandsOverToDense) {
     p.d.push_back(1e12 + 0.123);
     SystemPtr band(p.Lsq(3)), c(p.Cnstr());
     const int banded = FFM_LEQP_sys_band(band.s, c.s);
+    EXPECT_EQ(banded, 2);
     SystemPtr lsq(p.Lsq()), c2(p.Cnstr());
     ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c2.s, 0, 1, 2), 0);
     const double cx = lsq->rhs[0][1] + 3.0 * lsq->rhs[0][2];
     EXPECT_NEAR(cx, 1e12 + 0.123, 1e-3);
-    if (banded == 0) {
-        EXPECT_LE(std::fabs(band->rhs[0][1] + 3.0 * band->rhs[0][2] - (1e12 + 0.123)), 1e-6);
-    }
 }
 
 TEST_F(LsqTest, CoordinateBlocksAreInterleaved) {
