@@ -42,6 +42,13 @@ double clamp_w(double w) {
     if (w < 0.0 && w > -kMinHomogeneousW) return -kMinHomogeneousW;
     return w;
 }
+// Mapping a non-finite point, or by a non-finite matrix, is refused rather
+// than answered with NaN coordinates.
+void check_mappable(const MTX4_s* m, const double p[3]) {
+    if (!all_finite(m->m, 16) || !VEC3_is_finite(p))
+        ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kBadArgumentCode,
+                    "Cannot map (%g, %g, %g) by a transform: coordinates or matrix not finite", p[0], p[1], p[2]);
+}
 }  // namespace
 
 // --- 3x3 -------------------------------------------------------------------
@@ -316,6 +323,7 @@ int MTX4_rotation(const double point[3], const double axis[3], double angle_degr
 }
 
 void MTX4_transform_point(const MTX4_s* m, const double p[3], double out[3]) {
+    check_mappable(m, p);
     const double* a = m->m;
     const double w = clamp_w(a[12] * p[0] + a[13] * p[1] + a[14] * p[2] + a[15]);
     double r[3];
@@ -326,6 +334,7 @@ void MTX4_transform_point(const MTX4_s* m, const double p[3], double out[3]) {
 }
 
 void MTX4_transform_vector(const MTX4_s* m, const double v[3], double out[3]) {
+    check_mappable(m, v);
     const double* a = m->m;
     double r[3];
     for (int i = 0; i < 3; ++i) r[i] = a[4 * i] * v[0] + a[4 * i + 1] * v[1] + a[4 * i + 2] * v[2];

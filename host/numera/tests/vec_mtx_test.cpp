@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "bedrock/error.h"
@@ -213,6 +214,20 @@ TEST(Mtx4, PointMappingUsesColumnsAndClampsW) {
     const double r[3] = {4, 6, 8};
     MTX4_transform_point(&proj, r, out);
     expect_vec(out, 2, 3, 4);
+    const double bad[3] = {kNaN, 0, 0};
+    EXPECT_THROW(MTX4_transform_point(&proj, bad, out), Orvo::Error::Severe);
+    proj.m[5] = kInf;
+    EXPECT_THROW(MTX4_transform_vector(&proj, r, out), Orvo::Error::Severe);
+}
+
+TEST(Box3, FieldsRunMinMaxPerAxis) {
+    const BOX3_s b = {1, 2, 3, 4, 5, 6};
+    const double* d = &b.min_x;
+    EXPECT_EQ(offsetof(BOX3_s, max_x), sizeof(double));
+    EXPECT_EQ(offsetof(BOX3_s, min_y), 2 * sizeof(double));
+    EXPECT_EQ(offsetof(BOX3_s, max_z), 5 * sizeof(double));
+    EXPECT_EQ(b.max_y, 4.0);
+    EXPECT_EQ(d[0], 1.0);
 }
 
 TEST(Mtx4, MultiplyAppliesFirstThenSecond) {

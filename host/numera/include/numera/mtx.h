@@ -79,7 +79,8 @@ int MTX4_ortho_normalize(MTX4_s* m);
 // The rotation by `angle_degrees` about the line through `point` along `axis`
 // (right-handed). 0 (identity) for a zero or non-finite axis.
 int MTX4_rotation(const double point[3], const double axis[3], double angle_degrees, MTX4_s* out);
-// The homogeneous point mapping (w clamped as above); out may be p.
+// The homogeneous point mapping (w clamped as above); out may be p. Both
+// mappings raise for a non-finite point or matrix.
 void MTX4_transform_point(const MTX4_s* m, const double p[3], double out[3]);
 // The upper 3x3 block applied to v; out may be v.
 void MTX4_transform_vector(const MTX4_s* m, const double v[3], double out[3]);
