@@ -220,8 +220,15 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
     }
     // After the first pass curve 0 holds the union of all the knot vectors; the
     // second brings the earlier curves up to that union as well.
-    for (int k = 1; k < n; ++k) BCEV_make_2bcs_compatible(curves[0], curves[k]);
-    for (int k = 1; k < n - 1; ++k) BCEV_make_2bcs_compatible(curves[0], curves[k]);
+    // A pair that cannot be made compatible (different parameter ranges) has no
+    // common knot vector: nothing is changed and the call fails.
+    int refused = 0;
+    for (int k = 1; k < n && !refused; ++k) refused = BCEV_make_2bcs_compatible(curves[0], curves[k]);
+    for (int k = 1; k < n - 1 && !refused; ++k) refused = BCEV_make_2bcs_compatible(curves[0], curves[k]);
+    if (refused) {
+        release();
+        return 2;
+    }
 
     const BCURVE_DATA* all = curves[0];
     const double* target = all->knots + order;

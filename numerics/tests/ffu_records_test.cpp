@@ -224,7 +224,14 @@ TEST(FfuRecords, CompatibleSurfaces) {
     ASSERT_EQ(FFU_make_BSURFs_compatible(2, close, true), 0);
     EXPECT_EQ(d->num_knots_u, 9);
     EXPECT_EQ(near->num_knots_u, 9);
-    for (BSURF_DATA* s : {a, b, c3, near, d}) ev4350(s);
+
+    // Different parameter ranges in u: no common knot vector, nothing changes.
+    BSURF_DATA* longer = surface(4, 3, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kv);
+    BSURF_DATA* ranges[2] = {d, longer};
+    EXPECT_EQ(FFU_make_BSURFs_compatible(2, ranges, true), 2);
+    EXPECT_EQ(d->num_knots_u, 9);
+    EXPECT_EQ(longer->num_knots_u, 9);
+    for (BSURF_DATA* s : {a, b, c3, near, d, longer}) ev4350(s);
 }
 
 TEST(FfuRecords, SwapAndFlipUV) {
