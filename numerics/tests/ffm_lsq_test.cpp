@@ -172,6 +172,23 @@ TEST_F(LsqTest, FixingCoefficientTolerance) {
     }
 }
 
+TEST_F(LsqTest, RandomMixturesAgreeWithDgglse) {
+    // General rows and fixing rows in varying numbers, through the solve entry
+    // point (dense layout, full bandwidth).
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const int general = static_cast<int>(seed % 4), fixing = static_cast<int>((seed / 4) % 4);
+        if (general + fixing == 0) continue;
+        Problem p = BandedProblem(14, general, seed);
+        for (int f = 0; f < fixing; ++f) AddFixingRow(p, (3 * f + static_cast<int>(seed)) % 14, 0.1 * f - 0.2);
+        const std::vector<double> ref = p.Reference();
+        SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+        double** sol = FFU_construct_matrix_ff(1, p.n);
+        ASSERT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq.s, fixing, c.s, sol), 0) << seed;
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(sol[0][i], ref[i], 1e-8) << seed << " " << i;
+        FFU_destruct_matrix_ff(sol);
+    }
+}
+
 TEST_F(LsqTest, RepeatedFixingRowMustAgree) {
     // The earlier row fixes x2; the later one names the same unknown and is
     // checked against it: the same value passes, a different one fails.
