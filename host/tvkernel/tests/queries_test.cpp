@@ -148,6 +148,33 @@ TEST(TkRange, GeometryPairsAndTopologyToGeometry) {
     TK_ENTITY_delete(4, all);
 }
 
+TEST(TkRange, SurfaceToLineGivesTheEndOnTheSurface) {
+    // A cylinder of radius 1 about z and a skew line along y at x = 4, z = 2.
+    TK_CYL_sf_s csf{frame(), 1.0};
+    int cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    int l = line({{4, 0, 2}}, {{0, 1, 0}});
+    int result = 0;
+    TK_range_2_r_s r;
+    ASSERT_EQ(TK_GEOM_range(cyl, l, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, 3.0, 1e-6);
+    expect_vec(r.end[0].vector, 1, 0, 2, 1e-5);
+    ASSERT_EQ(r.end[0].n_parameters, 2);
+    EXPECT_NEAR(r.end[0].parameters[1], 2.0, 1e-5);
+    ASSERT_EQ(r.end[1].n_parameters, 1);
+    EXPECT_NEAR(r.end[1].parameters[0], 0.0, 1e-5);
+    // A plane and a line parallel to it: the distance between them.
+    int pl = plane(frame());
+    int par = line({{0, 0, 3}}, {{1, 1, 0}});
+    ASSERT_EQ(TK_GEOM_range(pl, par, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(result, TK_range_found);
+    EXPECT_NEAR(r.distance, 3.0, 1e-7);
+    EXPECT_NEAR(r.end[0].vector.coord[2], 0.0, 1e-9);
+    int all[4] = {cyl, l, pl, par};
+    TK_ENTITY_delete(4, all);
+}
+
 TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
     // From a point off centre a circle has one distance minimum (and one maximum).
     int c = circle(frame(), 2.0);
