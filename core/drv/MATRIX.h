@@ -15,7 +15,7 @@ class MATRIXFactory;
 extern int MATRIXClassId;
 
 // Stores the X and Y axes; Z is their cross product.
-// Orvo::MATRIX: class number 0x65, flags 0x0 (concrete).
+// Orvo::MATRIX: class number 101, flags 0x0 (concrete).
 class MATRIX : public Orvo::RM_entity {
  public:
     static int& ThisClassId;

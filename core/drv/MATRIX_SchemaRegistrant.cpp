@@ -86,15 +86,21 @@ MATRIXRegistrantHolder::MATRIXRegistrantHolder() {
     static const char* const prom_occ_parts_owning_matrix_occsTargets[] = {"Orvo::OM::AutoSet"};
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
-        {&MATRIXClassId, &MATRIX::elemsAttId, "elems", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Orvo::OM::AttributeId{},
-         0x66u, 0xC040020u, OM_FIELD_OFFSET(MATRIX, elems), 0x80000000u, 0u, 6, 0x6, 0, 0},
-        {&MATRIXClassId, &MATRIX::prom_occ_parts_owning_matrix_occsAttId, "prom_occ_parts_owning_matrix_occs", nullptr, nullptr, prom_occ_parts_owning_matrix_occsTargets, nullptr, nullptr, nullptr, Orvo::OM::AttributeId{},
-         0x80000000u, 0x0u, OM_FIELD_OFFSET(MATRIX, prom_occ_parts_owning_matrix_occs), 0x1000001u, 0u, 4, 0x0, 0, 1},
+        {&MATRIXClassId, &MATRIX::elemsAttId, "elems",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 102u, 0x0C040020u, OM_FIELD_OFFSET(MATRIX, elems), 0x80000000u, 0u,
+         /* type, count, default kind, targets */ 6, 6, 0, 0},
+        {&MATRIXClassId, &MATRIX::prom_occ_parts_owning_matrix_occsAttId, "prom_occ_parts_owning_matrix_occs",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, prom_occ_parts_owning_matrix_occsTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000000u, 0u, OM_FIELD_OFFSET(MATRIX, prom_occ_parts_owning_matrix_occs), 0x1000001u, 0u,
+         /* type, count, default kind, targets */ 4, 0, 0, 1},
     };
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
-            "Orvo::MATRIX", 1, formerNames, &MATRIXClassId, 0x65u, 0x0u,
+            "Orvo::MATRIX", 1, formerNames, &MATRIXClassId, 101u, 0x0u,
             2, attributes, "Orvo::RM_entity",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &MATRIX::CreateMATRIXCallback, &MATRIX::SizeOfMATRIXCallback, nullptr, nullptr);

@@ -13,7 +13,7 @@ namespace Orvo::ModlUtils {
 class ISoParmDirector;
 extern int ISoParmDirectorClassId;
 
-// Orvo::ModlUtils::ISoParmDirector: class number 0x7D0, flags 0x1 (abstract).
+// Orvo::ModlUtils::ISoParmDirector: class number 2000, flags 0x1 (abstract).
 class ISoParmDirector : public Orvo::OM::TaggedObject {
  public:
     static int& ThisClassId;

@@ -80,7 +80,7 @@ ISoParmDirectorRegistrantHolder::ISoParmDirectorRegistrantHolder() {
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
-            "Orvo::ModlUtils::ISoParmDirector", 2, formerNames, &ISoParmDirectorClassId, 0x7D0u, 0x1u,
+            "Orvo::ModlUtils::ISoParmDirector", 2, formerNames, &ISoParmDirectorClassId, 2000u, 0x1u,
             0, nullptr, "Orvo::OM::TaggedObject",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &ISoParmDirector::CreateISoParmDirectorCallback, nullptr, nullptr, nullptr);

@@ -13,7 +13,7 @@ namespace Orvo::ModlUtils {
 class ISoParmLocator;
 extern int ISoParmLocatorClassId;
 
-// Orvo::ModlUtils::ISoParmLocator: class number 0x3E8, flags 0x1 (abstract).
+// Orvo::ModlUtils::ISoParmLocator: class number 1000, flags 0x1 (abstract).
 class ISoParmLocator : public Orvo::OM::TaggedObject {
  public:
     static int& ThisClassId;

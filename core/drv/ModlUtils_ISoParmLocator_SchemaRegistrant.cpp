@@ -86,7 +86,7 @@ ISoParmLocatorRegistrantHolder::ISoParmLocatorRegistrantHolder() {
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
-            "Orvo::ModlUtils::ISoParmLocator", 2, formerNames, &ISoParmLocatorClassId, 0x3E8u, 0x1u,
+            "Orvo::ModlUtils::ISoParmLocator", 2, formerNames, &ISoParmLocatorClassId, 1000u, 0x1u,
             0, nullptr, "Orvo::OM::TaggedObject",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &ISoParmLocator::CreateISoParmLocatorCallback, nullptr, nullptr, nullptr);

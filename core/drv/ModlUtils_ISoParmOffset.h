@@ -12,7 +12,7 @@ namespace Orvo::ModlUtils {
 class ISoParmOffset;
 extern int ISoParmOffsetClassId;
 
-// Orvo::ModlUtils::ISoParmOffset: class number 0xFA0, flags 0x1 (abstract).
+// Orvo::ModlUtils::ISoParmOffset: class number 4000, flags 0x1 (abstract).
 class ISoParmOffset : public Orvo::OM::TaggedObject {
  public:
     static int& ThisClassId;

@@ -68,7 +68,7 @@ ISoParmOffsetRegistrantHolder::ISoParmOffsetRegistrantHolder() {
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
-            "Orvo::ModlUtils::ISoParmOffset", 2, formerNames, &ISoParmOffsetClassId, 0xFA0u, 0x1u,
+            "Orvo::ModlUtils::ISoParmOffset", 2, formerNames, &ISoParmOffsetClassId, 4000u, 0x1u,
             0, nullptr, "Orvo::OM::TaggedObject",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &ISoParmOffset::CreateISoParmOffsetCallback, nullptr, nullptr, nullptr);

@@ -12,7 +12,7 @@ namespace Orvo::ModlUtils {
 class ISoParmOperator;
 extern int ISoParmOperatorClassId;
 
-// Orvo::ModlUtils::ISoParmOperator: class number 0xBB8, flags 0x1 (abstract).
+// Orvo::ModlUtils::ISoParmOperator: class number 3000, flags 0x1 (abstract).
 class ISoParmOperator : public Orvo::OM::TaggedObject {
  public:
     static int& ThisClassId;

@@ -86,7 +86,7 @@ ISoParmOperatorRegistrantHolder::ISoParmOperatorRegistrantHolder() {
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
-            "Orvo::ModlUtils::ISoParmOperator", 2, formerNames, &ISoParmOperatorClassId, 0xBB8u, 0x1u,
+            "Orvo::ModlUtils::ISoParmOperator", 2, formerNames, &ISoParmOperatorClassId, 3000u, 0x1u,
             0, nullptr, "Orvo::OM::TaggedObject",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &ISoParmOperator::CreateISoParmOperatorCallback, nullptr, nullptr, nullptr);

@@ -12,7 +12,7 @@ namespace Orvo::ModlUtils {
 class IntPointData;
 extern int IntPointDataClassId;
 
-// Orvo::ModlUtils::IntPointData: class number 0x64, flags 0x200 (concrete, sub-object).
+// Orvo::ModlUtils::IntPointData: class number 100, flags 0x200 (concrete, sub-object).
 class IntPointData : public Orvo::OM::SubObject {
  public:
     static int& ThisClassId;

@@ -12,7 +12,7 @@ namespace Orvo::ModlUtils {
 class MultiIntPointData;
 extern int MultiIntPointDataClassId;
 
-// Orvo::ModlUtils::MultiIntPointData: class number 0x64, flags 0x200 (concrete, sub-object).
+// Orvo::ModlUtils::MultiIntPointData: class number 100, flags 0x200 (concrete, sub-object).
 class MultiIntPointData : public Orvo::OM::SubObject {
  public:
     static int& ThisClassId;

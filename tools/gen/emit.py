@@ -28,6 +28,15 @@ def hex32(value):
     return "0x%Xu" % value
 
 
+def number_literal(value):
+    """Persistent numbers read best in decimal, transient and holder numbers in hex."""
+    return "%du" % value if value < model.TRANSIENT_BASE else "0x%08Xu" % value
+
+
+def number_text(value):
+    return str(value) if value < model.TRANSIENT_BASE else "0x%08X" % value
+
+
 def header_comment(schema, what):
     lines = ["// %s from %s. Do not edit." % (MARKER, schema_rel(schema)), "// %s" % what]
     if schema.doc:
@@ -241,7 +250,7 @@ def emit_class_decl(schema, cls):
         kind.append("transient")
     if cls.doc:
         w("// %s" % cls.doc)
-    w("// %s: class number 0x%X, flags 0x%X (%s)." % (cls.name, cls.number, cls.flags, ", ".join(kind)))
+    w("// %s: class number %s, flags 0x%X (%s)." % (cls.name, number_text(cls.number), cls.flags, ", ".join(kind)))
     w("class %s : public %s {" % (cls.short, cls.superclass))
     by_access = {k: [] for k in model.ACCESS}
     for a in cls.attributes:
@@ -318,8 +327,8 @@ def emit_class_decl(schema, cls):
 def describe(a):
     parts = []
     if a.is_holder:
-        return "0x%X, holder of the optional attributes" % a.number
-    parts.append("0x%X" % a.number if a.number >= model.TRANSIENT_BASE else str(a.number))
+        return "%s, holder of the optional attributes" % number_text(a.number)
+    parts.append(number_text(a.number))
     length = "variable" if a.variable else ("x".join(str(d) for d in a.dims) if a.dims else str(a.length))
     parts.append("%s[%s]" % (a.type_name, length) if a.is_array else a.type_name)
     if a.transient:
@@ -439,23 +448,24 @@ def emit_holder(schema, cls):
         w("    static Orvo::OM::ClassAttributeStruct attributes[] = {\n")
         for a in cls.attributes:
             offset = "OM_FIELD_OFFSET(%s, %s)" % (q, a.member) if a.has_field else "Orvo::OM::kOptionalFieldOffset"
-            w("        {&%sClassId, &%s::%sAttId, %s, %s, %s, %s, nullptr, %s, nullptr, Orvo::OM::AttributeId{},\n" % (
-                q, q, a.name, c_string(a.name),
-                "%sDims" % a.name if a.dims else "nullptr",
-                "&%sDefault" % a.name if (a.default is not None and a.type_name != "string") else
-                ("%sDefault" % a.name if a.default is not None else "nullptr"),
-                "%sTargets" % a.name if a.targets else "nullptr",
-                "&%sUnit" % a.name if a.unit else "nullptr"))
-            w("         %s, %s, %s, %s, 0u, %d, 0x%X, %d, %d},\n" % (
-                hex32(a.number), hex32(a.field_code), offset, hex32(a.flags), a.type_code,
-                a.element_count, a.default_kind, len(a.targets)))
+            default = ("&%sDefault" % a.name if a.type_name != "string" else "%sDefault" % a.name) \
+                if a.default is not None else "nullptr"
+            w("        {&%sClassId, &%s::%sAttId, %s,\n" % (q, q, a.name, c_string(a.name)))
+            w("         /* dims, default, targets, -, units, - */ %s, %s, %s, nullptr, %s, nullptr,\n" % (
+                "%sDims" % a.name if a.dims else "nullptr", default,
+                "%sTargets" % a.name if a.targets else "nullptr", "&%sUnit" % a.name if a.unit else "nullptr"))
+            w("         Orvo::OM::AttributeId{},\n")
+            w("         /* number, field code, offset, flags, - */ %s, %s, %s, %s, 0u,\n" % (
+                number_literal(a.number), "0x%08Xu" % a.field_code if a.field_code else "0u", offset, hex32(a.flags)))
+            w("         /* type, count, default kind, targets */ %d, %d, %d, %d},\n" % (
+                a.type_code, a.element_count, a.default_kind, len(a.targets)))
         w("    };\n")
     w("    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));\n")
     w("    try {\n")
     w("        m_registrant = new (memory) Orvo::OM::ClassRegistrant(\n")
     w("            %s, %d, %s, &%sClassId, %s, %s,\n" % (
         c_string(cls.name), len(cls.former_names), "formerNames" if cls.former_names else "nullptr", q,
-        hex32(cls.number), hex32(cls.flags)))
+        number_literal(cls.number), hex32(cls.flags)))
     w("            %d, %s, %s,\n" % (len(cls.attributes), "attributes" if cls.attributes else "nullptr", c_string(cls.superclass)))
     w("            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,\n")
     w("            &%s::Create%sCallback, %s, nullptr, nullptr);\n" % (

@@ -128,12 +128,12 @@ class Emission(unittest.TestCase):
         s = schema(POINTS)
         text = emit.emit_source(s)
         # abstract base: no attributes (count 0, null table), no size callback
-        self.assertIn('"Orvo::Test::Base", 0, nullptr, &BaseClassId, 0x64u, 0x201u,\n'
+        self.assertIn('"Orvo::Test::Base", 0, nullptr, &BaseClassId, 100u, 0x201u,\n'
                       '            0, nullptr, "Orvo::OM::SubObject",', text)
         self.assertIn("&Base::CreateBaseCallback, nullptr, nullptr, nullptr);", text)
         self.assertIn("&Solution::CreateSolutionCallback, &Solution::SizeOfSolutionCallback, nullptr, nullptr);", text)
         # optional attribute: no field; the unit property carries the length code
-        self.assertIn("0xCBu, 0x0u, Orvo::OM::kOptionalFieldOffset, 0x4540C000u", text)
+        self.assertIn("203u, 0u, Orvo::OM::kOptionalFieldOffset, 0x4540C000u", text)
         self.assertIn("{{0x889u, 0u, 0u, 0u}}", text)
         self.assertNotIn("class BaseFactory", emit.emit_header(s))
 
