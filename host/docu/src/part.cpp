@@ -318,6 +318,12 @@ tag_t PART_open(const char* fileName)
     return part;
 }
 
+std::vector<tag_t> PART_ask_loaded_parts()
+{
+    ForgetDeadParts();
+    return g_parts;
+}
+
 void PART_close(tag_t part)
 {
     PART_part* object = Docu::Part(part);
@@ -365,4 +371,9 @@ void CONTEXT_set_work_occ(tag_t partOccurrence)
     if (partOccurrence != NULL_TAG)
         (void)Docu::LiveObject(partOccurrence);
     g_workOcc = partOccurrence;
+}
+
+void DOCU_init_errors()
+{
+    Docu::EnsureErrorTexts();
 }

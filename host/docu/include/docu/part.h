@@ -4,6 +4,8 @@
 // session context names the work part, the root part and the work occurrence.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
 namespace Orvo {
@@ -84,6 +86,8 @@ void PART_save(tag_t part, const char* fileName);
 // Out-of-date smart objects of the loaded part are logged for update. A bad file
 // raises and leaves nothing loaded.
 tag_t PART_open(const char* fileName);
+// The parts of the session, in the order they were created or opened.
+std::vector<tag_t> PART_ask_loaded_parts();
 // Closes a part: it and everything in it leave the session.
 void PART_close(tag_t part);
 

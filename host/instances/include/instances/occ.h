@@ -1,0 +1,190 @@
+// Assemblies: instances place a child part in a parent part with a positioning
+// transform; every part has an occurrence tree (its occurrence part with a root
+// part occurrence and one part occurrence per instance below it); an object of a
+// part appears in an assembly as an entity occurrence of a part occurrence.
+//
+// Transforms are sixteen doubles, row-major: rows 0 to 2 hold the X, Y and Z axes
+// with the origin in column 3, the last row is (0, 0, 0, scale); a point maps as
+// the column (x, y, z, 1), divided by w from the last row (|w| below 1e-19 is
+// clamped to 1e-19 keeping its sign); directions take the upper 3x3 block alone.
+// The point, direction and length services apply the transform only: converting
+// between parts of different units is a separate factor (OCC_ask_units_scale).
+#pragma once
+
+#include <vector>
+
+#include "bedrock/om.h"
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+// An instance: the child part placed in the parent part (the instance's own part).
+class OCC_instance : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId childAttId;
+    static OM::AttributeId transformAttId;
+    static OM::AttributeId nameAttId;
+
+    tag_t m_child;
+    double m_transform[16];
+    char* m_name;
+
+protected:
+    friend struct Docu::ClassAccess;
+    OCC_instance(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~OCC_instance() override = default;
+};
+
+// The occurrence part of a part: the root of its occurrence tree.
+class OCC_part : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId rootAttId;
+
+    tag_t m_root;
+
+protected:
+    friend struct Docu::ClassAccess;
+    OCC_part(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~OCC_part() override = default;
+};
+
+// A part occurrence: where one part appears in an occurrence tree.
+class OCC_part_occurrence : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId instanceAttId;
+    static OM::AttributeId parentAttId;
+    static OM::AttributeId partAttId;
+    static OM::AttributeId occPartAttId;
+
+    tag_t m_instance;  // 0 at the root
+    tag_t m_parent;    // 0 at the root
+    tag_t m_part;      // the part that appears here
+    tag_t m_occPart;   // the occurrence part of the tree
+
+protected:
+    friend struct Docu::ClassAccess;
+    OCC_part_occurrence(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~OCC_part_occurrence() override = default;
+};
+
+// An entity occurrence: an object of a part seen through a part occurrence.
+class OCC_occurrence : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId prototypeAttId;
+    static OM::AttributeId partOccAttId;
+
+    tag_t m_prototype;
+    tag_t m_partOcc;
+
+protected:
+    friend struct Docu::ClassAccess;
+    OCC_occurrence(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~OCC_occurrence() override = default;
+};
+
+}  // namespace Orvo
+
+extern int OCC_instanceClassId;
+extern int OCC_partClassId;
+extern int OCC_part_occurrenceClassId;
+extern int OCC_occurrenceClassId;
+
+// A path of instances, listed from the bottom instance upward.
+struct OCC_instance_path {
+    std::vector<tag_t> instances;
+};
+
+// ---- Building assemblies ------------------------------------------------------------
+
+// Places `childPart` in `parentPart`; every occurrence tree that holds the parent
+// part gets the new part occurrences. Raises when the child part holds the parent
+// (directly or further down), for tags that are no parts, or for a transform that
+// cannot be inverted.
+tag_t OCC_create_instance(tag_t parentPart, tag_t childPart, const double transform[16], const char* name);
+// Moves an instance; its occurrences follow.
+void OCC_set_instance_transform(tag_t instance, const double transform[16]);
+void OCC_ask_instance_raw_transform(tag_t instance, double transform[16]);
+// The part's occurrence part (made on first use) and its root part occurrence.
+tag_t OCC_ask_occ_part_of_part(tag_t part);
+tag_t OCC_ask_root_of_occ_part(tag_t occPart);
+tag_t OCC_ask_part_of_occ_part(tag_t occPart);
+tag_t OCC_ask_root_part_of_part_occ(tag_t partOcc);
+
+// ---- Queries ----------------------------------------------------------------------------
+
+bool OCC_is_occurrence(tag_t tag);         // an entity occurrence or a part occurrence
+bool OCC_is_part_occurrence(tag_t tag);
+bool OCC_is_entity_occurrence(tag_t tag);
+// The prototype: the object of an entity occurrence, the part of a part occurrence;
+// any other tag is its own prototype.
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
+// The part occurrence of an entity occurrence, the parent of a part occurrence (0 at
+// a root).
+tag_t OCC_ask_part_occurrence(tag_t occurrence);
+// The part that holds the part occurrence: the root part of its tree (the part
+// that appears at it is its prototype).
+tag_t OCC_ask_part_of_part_occ(tag_t partOcc);
+tag_t OCC_ask_instance_of_part_occ(tag_t partOcc);
+tag_t OCC_ask_child_of_instance(tag_t instance);
+tag_t OCC_ask_parent_of_instance(tag_t instance);
+std::vector<tag_t> OCC_ask_children_of_part_occ(tag_t partOcc);
+std::vector<tag_t> OCC_ask_instances_of_part(tag_t part);
+
+// The occurrence of an object under a part occurrence: 0 when there is none yet
+// (find), made when missing (establish). The object must belong to the part
+// occurrence's part; an occurrence given as object stands for its prototype.
+tag_t OCC_find_occurrence(tag_t partOcc, tag_t object);
+tag_t OCC_establish_occurrence(tag_t partOcc, tag_t object);
+// The object as seen in the context's part occurrence (the object itself when the
+// context is no occurrence).
+tag_t OCC_map_object(tag_t object, tag_t context);
+// Every entity occurrence of an object.
+std::vector<tag_t> OCC_ask_occurrences_of_entity(tag_t object);
+
+// ---- Transforms ------------------------------------------------------------------------------
+
+// Prototype coordinates to the root of the occurrence tree; the identity for an
+// object that is no occurrence and for a root part occurrence.
+void OCC_ask_transform_of_part_occ(tag_t partOcc, double transform[16]);
+void OCC_ask_transform_of_occurrence(tag_t occurrence, double transform[16]);
+
+void OCC_transform_point(const double point[3], tag_t occurrence, double out[3]);
+void OCC_untransform_point(const double point[3], tag_t occurrence, double out[3]);
+void OCC_transform_direction(const double direction[3], tag_t occurrence, double out[3]);
+void OCC_untransform_direction(const double direction[3], tag_t occurrence, double out[3]);
+void OCC_transform_vector(const double vector[3], tag_t occurrence, double out[3]);
+void OCC_untransform_vector(const double vector[3], tag_t occurrence, double out[3]);
+// A length of the prototype in the assembly: scaled by the transform's scale.
+double OCC_transform_length(double length, tag_t occurrence);
+// A transform in prototype coordinates (rows: axes, column 3: origin) carried
+// into the assembly, and back.
+void OCC_transform_matrix(const double matrix[16], tag_t occurrence, double out[16]);
+void OCC_untransform_matrix(const double matrix[16], tag_t occurrence, double out[16]);
+
+// out = b * a: apply a, then b. The three-transform form applies a, b, c in turn.
+void OCC_compose_transforms(const double a[16], const double b[16], double out[16]);
+void OCC_compose_transforms(const double a[16], const double b[16], const double c[16], double out[16]);
+// Raises for a transform that cannot be inverted.
+void OCC_invert_transform(const double transform[16], double out[16]);
+void OCC_apply_transform_to_pt(const double transform[16], const double point[3], double out[3]);
+
+// Factor that takes lengths of the occurrence's prototype part into the units of
+// the root part of its tree: 25.4 from an inch part into another, 1/25.4 into an
+// inch part from another, else 1.
+double OCC_ask_units_scale(tag_t occurrence);
+
+// ---- Instance paths ------------------------------------------------------------------------
+
+// The instances from the part occurrence up to its root (bottom first).
+OCC_instance_path* OCC_build_ipath_of_part_occ(tag_t partOcc);
+OCC_instance_path* OCC_build_ipath_of_instances(int count, const tag_t* instances);
+void OCC_delete_instance_path(OCC_instance_path* path);
+// Follows a path down from a part occurrence (top instance first): the part
+// occurrence reached, 0 when the path leaves the tree.
+tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path);

@@ -1,0 +1,562 @@
+// Assemblies over the part library: instances, occurrence trees, entity
+// occurrences, transforms between occurrences and prototypes, instance paths.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "docu/errors.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
+#include "instances/occ.h"
+#include "xform4.h"
+
+using namespace Orvo;
+using Orvo::Docu::AttributeEntry;
+using Orvo::Docu::ClassAccess;
+using Orvo::Instances::Mtx4;
+using Orvo::OM::AttributeId;
+
+// ---- Classes ----------------------------------------------------------------------------
+
+int OCC_instanceClassId = 0;
+int OCC_partClassId = 0;
+int OCC_part_occurrenceClassId = 0;
+int OCC_occurrenceClassId = 0;
+
+namespace Orvo {
+int& OCC_instance::ThisClassId = OCC_instanceClassId;
+int& OCC_part::ThisClassId = OCC_partClassId;
+int& OCC_part_occurrence::ThisClassId = OCC_part_occurrenceClassId;
+int& OCC_occurrence::ThisClassId = OCC_occurrenceClassId;
+AttributeId OCC_instance::childAttId;
+AttributeId OCC_instance::transformAttId;
+AttributeId OCC_instance::nameAttId;
+AttributeId OCC_part::rootAttId;
+AttributeId OCC_part_occurrence::instanceAttId;
+AttributeId OCC_part_occurrence::parentAttId;
+AttributeId OCC_part_occurrence::partAttId;
+AttributeId OCC_part_occurrence::occPartAttId;
+AttributeId OCC_occurrence::prototypeAttId;
+AttributeId OCC_occurrence::partOccAttId;
+}  // namespace Orvo
+
+namespace {
+
+namespace OMn = Orvo::OM;
+constexpr const char* kSchema = "Orvo::INSTANCES";
+const char* const kSchemaNames[] = {"INSTANCES", "Orvo::INSTANCES"};
+constexpr std::uint32_t kRef = OMn::kAttReference;
+
+OMn::ClassAttributeStruct g_instanceAtts[] = {
+    AttributeEntry(&OCC_instanceClassId, &OCC_instance::childAttId, "child", 101,
+                   OM_FIELD_OFFSET(OCC_instance, m_child), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_instanceClassId, &OCC_instance::transformAttId, "transform", 102,
+                   OM_FIELD_OFFSET(OCC_instance, m_transform), OMn::kTypeDouble, 0, 16),
+    AttributeEntry(&OCC_instanceClassId, &OCC_instance::nameAttId, "name", 103,
+                   OM_FIELD_OFFSET(OCC_instance, m_name), OMn::kTypeString),
+};
+OMn::ClassAttributeStruct g_occPartAtts[] = {
+    AttributeEntry(&OCC_partClassId, &OCC_part::rootAttId, "root", 201, OM_FIELD_OFFSET(OCC_part, m_root),
+                   OMn::kTypeTag, kRef),
+};
+OMn::ClassAttributeStruct g_partOccAtts[] = {
+    AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::instanceAttId, "instance", 301,
+                   OM_FIELD_OFFSET(OCC_part_occurrence, m_instance), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::parentAttId, "parent", 302,
+                   OM_FIELD_OFFSET(OCC_part_occurrence, m_parent), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::partAttId, "part", 303,
+                   OM_FIELD_OFFSET(OCC_part_occurrence, m_part), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::occPartAttId, "occ_part", 304,
+                   OM_FIELD_OFFSET(OCC_part_occurrence, m_occPart), OMn::kTypeTag, kRef),
+};
+OMn::ClassAttributeStruct g_occurrenceAtts[] = {
+    AttributeEntry(&OCC_occurrenceClassId, &OCC_occurrence::prototypeAttId, "prototype", 401,
+                   OM_FIELD_OFFSET(OCC_occurrence, m_prototype), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_occurrenceClassId, &OCC_occurrence::partOccAttId, "part_occ", 402,
+                   OM_FIELD_OFFSET(OCC_occurrence, m_partOcc), OMn::kTypeTag, kRef),
+};
+
+OMn::ClassRegistrant g_instanceRegistrant("Orvo::OCC_instance", 0, nullptr, &OCC_instanceClassId, 100, 0, 3,
+                                          g_instanceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                          ClassAccess::Create<OCC_instance>, ClassAccess::Size<OCC_instance>,
+                                          nullptr, nullptr);
+OMn::ClassRegistrant g_occPartRegistrant("Orvo::OCC_part", 0, nullptr, &OCC_partClassId, 200, 0, 1, g_occPartAtts,
+                                         "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                         ClassAccess::Create<OCC_part>, ClassAccess::Size<OCC_part>, nullptr,
+                                         nullptr);
+OMn::ClassRegistrant g_partOccRegistrant("Orvo::OCC_part_occurrence", 0, nullptr, &OCC_part_occurrenceClassId, 300,
+                                         0, 4, g_partOccAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                         ClassAccess::Create<OCC_part_occurrence>,
+                                         ClassAccess::Size<OCC_part_occurrence>, nullptr, nullptr);
+OMn::ClassRegistrant g_occurrenceRegistrant("Orvo::OCC_occurrence", 0, nullptr, &OCC_occurrenceClassId, 400, 0, 2,
+                                            g_occurrenceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                            ClassAccess::Create<OCC_occurrence>, ClassAccess::Size<OCC_occurrence>,
+                                            nullptr, nullptr);
+
+// ---- Helpers ----------------------------------------------------------------------------
+
+template <class T>
+T* As(tag_t tag)
+{
+    OMn::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OMn::IsSubClass(object->GetClassId(), T::ThisClassId))
+        return nullptr;
+    return static_cast<T*>(object);
+}
+
+template <class T>
+T* Need(tag_t tag, const char* what)
+{
+    T* object = As<T>(tag);
+    if (!object)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Tag %u is not %s", tag, what);
+    return object;
+}
+
+tag_t NeedPart(tag_t tag)
+{
+    (void)Need<PART_part>(tag, "a part");
+    return tag;
+}
+
+OMn::Object* Create(int classId, tag_t part)
+{
+    OMn::Object* object = OM_create_object(classId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), object);
+    return object;
+}
+
+// Every object of a part's group of a class.
+template <class T>
+std::vector<T*> Members(tag_t part)
+{
+    std::vector<T*> result;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (T* object = As<T>(t))
+            result.push_back(object);
+    return result;
+}
+
+// Builds the part occurrence of `instance` below `parent` and everything below it.
+void Expand(OCC_part_occurrence* parent, OCC_instance* instance)
+{
+    tag_t holder = PART_ask_part_of_object_p(parent);
+    auto* occ = static_cast<OCC_part_occurrence*>(Create(OCC_part_occurrenceClassId, holder));
+    OM_set_tag(occ, OCC_part_occurrence::instanceAttId, OM_ask_object_tag(instance));
+    OM_set_tag(occ, OCC_part_occurrence::parentAttId, OM_ask_object_tag(parent));
+    OM_set_tag(occ, OCC_part_occurrence::partAttId, instance->m_child);
+    OM_set_tag(occ, OCC_part_occurrence::occPartAttId, parent->m_occPart);
+    for (OCC_instance* sub : Members<OCC_instance>(instance->m_child))
+        Expand(occ, sub);
+}
+
+// True when `part` appears anywhere below `assembly` (or is it).
+bool Holds(tag_t assembly, tag_t part)
+{
+    if (assembly == part)
+        return true;
+    for (OCC_instance* instance : Members<OCC_instance>(assembly))
+        if (Holds(instance->m_child, part))
+            return true;
+    return false;
+}
+
+Mtx4 TransformOfPartOcc(const OCC_part_occurrence* occ)
+{
+    Mtx4 m = Instances::Identity();
+    // Walk up: each instance's transform takes child coordinates into its parent.
+    for (const OCC_part_occurrence* o = occ; o && o->m_instance != NULL_TAG; o = As<OCC_part_occurrence>(o->m_parent))
+        m = Instances::Product(Instances::Load(Need<OCC_instance>(o->m_instance, "an instance")->m_transform), m);
+    return m;
+}
+
+// Transform of any tag: its part occurrence's, the identity for a non-occurrence.
+Mtx4 TransformOf(tag_t occurrence)
+{
+    if (auto* occ = As<OCC_part_occurrence>(occurrence))
+        return TransformOfPartOcc(occ);
+    if (auto* entity = As<OCC_occurrence>(occurrence))
+        return TransformOfPartOcc(Need<OCC_part_occurrence>(entity->m_partOcc, "a part occurrence"));
+    if (occurrence != NULL_TAG && !TAG_ask_pointer_of_tag(occurrence))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", occurrence);
+    return Instances::Identity();
+}
+
+Mtx4 Inverse(const Mtx4& m)
+{
+    Mtx4 out;
+    if (!Instances::Invert(m, out))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "The transform cannot be inverted");
+    return out;
+}
+
+}  // namespace
+
+// ---- Building --------------------------------------------------------------------------
+
+tag_t OCC_ask_occ_part_of_part(tag_t part)
+{
+    NeedPart(part);
+    tag_t occPart = PART_ask_occ_part_of_part(part);
+    if (As<OCC_part>(occPart))
+        return occPart;
+    auto* op = static_cast<OCC_part*>(Create(OCC_partClassId, part));
+    auto* root = static_cast<OCC_part_occurrence*>(Create(OCC_part_occurrenceClassId, part));
+    tag_t opTag = OM_ask_object_tag(op);
+    OM_set_tag(root, OCC_part_occurrence::partAttId, part);
+    OM_set_tag(root, OCC_part_occurrence::occPartAttId, opTag);
+    OM_set_tag(op, OCC_part::rootAttId, OM_ask_object_tag(root));
+    PART_set_occ_part_of_part(part, opTag);
+    for (OCC_instance* instance : Members<OCC_instance>(part))
+        Expand(root, instance);
+    return opTag;
+}
+
+tag_t OCC_ask_root_of_occ_part(tag_t occPart)
+{
+    return Need<OCC_part>(occPart, "an occurrence part")->m_root;
+}
+
+tag_t OCC_ask_part_of_occ_part(tag_t occPart)
+{
+    return PART_ask_part_of_object_p(Need<OCC_part>(occPart, "an occurrence part"));
+}
+
+tag_t OCC_ask_root_part_of_part_occ(tag_t partOcc)
+{
+    return Need<OCC_part_occurrence>(partOcc, "a part occurrence")->m_occPart;
+}
+
+tag_t OCC_create_instance(tag_t parentPart, tag_t childPart, const double transform[16], const char* name)
+{
+    DOCU_init_errors();
+    NeedPart(parentPart);
+    NeedPart(childPart);
+    if (!transform)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No transform given for the instance");
+    if (Holds(childPart, parentPart))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Part %s cannot be placed in %s: it holds it",
+                    PART_ask_filename_of_part(childPart), PART_ask_filename_of_part(parentPart));
+    (void)Inverse(Instances::Load(transform));
+    OCC_ask_occ_part_of_part(parentPart);
+    auto* instance = static_cast<OCC_instance*>(Create(OCC_instanceClassId, parentPart));
+    OM_set_tag(instance, OCC_instance::childAttId, childPart);
+    OM_set_reals(instance, OCC_instance::transformAttId, 0, 16, transform);
+    OM_set_string(instance, OCC_instance::nameAttId, name ? name : "");
+    // Every tree that shows the parent part shows the new instance.
+    for (tag_t holder : PART_ask_loaded_parts())
+        for (OCC_part_occurrence* occ : Members<OCC_part_occurrence>(holder))
+            if (occ->m_part == parentPart)
+                Expand(occ, instance);
+    return OM_ask_object_tag(instance);
+}
+
+void OCC_set_instance_transform(tag_t instance, const double transform[16])
+{
+    auto* object = Need<OCC_instance>(instance, "an instance");
+    if (!transform)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No transform given for instance %u", instance);
+    (void)Inverse(Instances::Load(transform));
+    OM_set_reals(object, OCC_instance::transformAttId, 0, 16, transform);
+}
+
+void OCC_ask_instance_raw_transform(tag_t instance, double transform[16])
+{
+    std::memcpy(transform, Need<OCC_instance>(instance, "an instance")->m_transform, 16 * sizeof(double));
+}
+
+// ---- Queries ------------------------------------------------------------------------------
+
+bool OCC_is_occurrence(tag_t tag)
+{
+    return As<OCC_occurrence>(tag) || As<OCC_part_occurrence>(tag);
+}
+
+bool OCC_is_part_occurrence(tag_t tag)
+{
+    return As<OCC_part_occurrence>(tag) != nullptr;
+}
+
+bool OCC_is_entity_occurrence(tag_t tag)
+{
+    return As<OCC_occurrence>(tag) != nullptr;
+}
+
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
+{
+    if (auto* entity = As<OCC_occurrence>(occurrence))
+        return entity->m_prototype;
+    if (auto* part = As<OCC_part_occurrence>(occurrence))
+        return part->m_part;
+    return occurrence;
+}
+
+tag_t OCC_ask_part_occurrence(tag_t occurrence)
+{
+    if (auto* entity = As<OCC_occurrence>(occurrence))
+        return entity->m_partOcc;
+    return Need<OCC_part_occurrence>(occurrence, "an occurrence")->m_parent;
+}
+
+tag_t OCC_ask_part_of_part_occ(tag_t partOcc)
+{
+    return PART_ask_part_of_object_p(Need<OCC_part_occurrence>(partOcc, "a part occurrence"));
+}
+
+tag_t OCC_ask_instance_of_part_occ(tag_t partOcc)
+{
+    return Need<OCC_part_occurrence>(partOcc, "a part occurrence")->m_instance;
+}
+
+tag_t OCC_ask_child_of_instance(tag_t instance)
+{
+    return Need<OCC_instance>(instance, "an instance")->m_child;
+}
+
+tag_t OCC_ask_parent_of_instance(tag_t instance)
+{
+    return PART_ask_part_of_object_p(Need<OCC_instance>(instance, "an instance"));
+}
+
+std::vector<tag_t> OCC_ask_children_of_part_occ(tag_t partOcc)
+{
+    (void)Need<OCC_part_occurrence>(partOcc, "a part occurrence");
+    std::vector<tag_t> children;
+    for (OCC_part_occurrence* occ : Members<OCC_part_occurrence>(OCC_ask_part_of_part_occ(partOcc)))
+        if (occ->m_parent == partOcc)
+            children.push_back(OM_ask_object_tag(occ));
+    return children;
+}
+
+std::vector<tag_t> OCC_ask_instances_of_part(tag_t part)
+{
+    std::vector<tag_t> result;
+    for (OCC_instance* instance : Members<OCC_instance>(NeedPart(part)))
+        result.push_back(OM_ask_object_tag(instance));
+    return result;
+}
+
+tag_t OCC_find_occurrence(tag_t partOcc, tag_t object)
+{
+    auto* occ = Need<OCC_part_occurrence>(partOcc, "a part occurrence");
+    tag_t prototype = OCC_ask_prototype_of_occ(object);
+    OMn::Object** referrers = nullptr;
+    OMn::Object* target = TAG_ask_pointer_of_tag(prototype);
+    if (!target)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", prototype);
+    int count = OM_ask_referencing_objects(target, &OCC_occurrence::prototypeAttId, &referrers);
+    tag_t found = NULL_TAG;
+    for (int i = 0; i < count && found == NULL_TAG; ++i) {
+        auto* entity = static_cast<OCC_occurrence*>(referrers[i]);
+        if (entity->m_partOcc == OM_ask_object_tag(occ))
+            found = OM_ask_object_tag(entity);
+    }
+    SM_free(referrers);
+    return found;
+}
+
+tag_t OCC_establish_occurrence(tag_t partOcc, tag_t object)
+{
+    if (tag_t found = OCC_find_occurrence(partOcc, object))
+        return found;
+    auto* occ = Need<OCC_part_occurrence>(partOcc, "a part occurrence");
+    tag_t prototype = OCC_ask_prototype_of_occ(object);
+    if (PART_ask_part_of_object(prototype) != occ->m_part)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Object %u is not in the part that appears at occurrence %u",
+                    prototype, partOcc);
+    auto* entity = static_cast<OCC_occurrence*>(Create(OCC_occurrenceClassId, PART_ask_part_of_object_p(occ)));
+    OM_set_tag(entity, OCC_occurrence::prototypeAttId, prototype);
+    OM_set_tag(entity, OCC_occurrence::partOccAttId, partOcc);
+    return OM_ask_object_tag(entity);
+}
+
+tag_t OCC_map_object(tag_t object, tag_t context)
+{
+    if (!OCC_is_occurrence(context))
+        return object;
+    tag_t partOcc = OCC_is_part_occurrence(context) ? context : OCC_ask_part_occurrence(context);
+    return OCC_establish_occurrence(partOcc, object);
+}
+
+std::vector<tag_t> OCC_ask_occurrences_of_entity(tag_t object)
+{
+    OMn::Object* target = TAG_ask_pointer_of_tag(object);
+    if (!target)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", object);
+    OMn::Object** referrers = nullptr;
+    int count = OM_ask_referencing_objects(target, &OCC_occurrence::prototypeAttId, &referrers);
+    std::vector<tag_t> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(OM_ask_object_tag(referrers[i]));
+    SM_free(referrers);
+    return result;
+}
+
+// ---- Transforms ------------------------------------------------------------------------------
+
+void OCC_ask_transform_of_part_occ(tag_t partOcc, double transform[16])
+{
+    Mtx4 m = TransformOfPartOcc(Need<OCC_part_occurrence>(partOcc, "a part occurrence"));
+    std::copy(m.begin(), m.end(), transform);
+}
+
+void OCC_ask_transform_of_occurrence(tag_t occurrence, double transform[16])
+{
+    Mtx4 m = TransformOf(occurrence);
+    std::copy(m.begin(), m.end(), transform);
+}
+
+void OCC_transform_point(const double point[3], tag_t occurrence, double out[3])
+{
+    Instances::Point(TransformOf(occurrence), point, out);
+}
+
+void OCC_untransform_point(const double point[3], tag_t occurrence, double out[3])
+{
+    Instances::Point(Inverse(TransformOf(occurrence)), point, out);
+}
+
+void OCC_transform_direction(const double direction[3], tag_t occurrence, double out[3])
+{
+    Instances::Vector(TransformOf(occurrence), direction, out);
+}
+
+void OCC_untransform_direction(const double direction[3], tag_t occurrence, double out[3])
+{
+    Instances::Vector(Inverse(TransformOf(occurrence)), direction, out);
+}
+
+void OCC_transform_vector(const double vector[3], tag_t occurrence, double out[3])
+{
+    OCC_transform_direction(vector, occurrence, out);
+}
+
+void OCC_untransform_vector(const double vector[3], tag_t occurrence, double out[3])
+{
+    OCC_untransform_direction(vector, occurrence, out);
+}
+
+double OCC_transform_length(double length, tag_t occurrence)
+{
+    Mtx4 m = TransformOf(occurrence);
+    if (m[15] == 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "The transform of %u has no scale", occurrence);
+    return length * Instances::LengthScale(m);
+}
+
+static void MapFrame(const Mtx4& t, const double matrix[16], double out[16])
+{
+    double origin[3] = {matrix[3], matrix[7], matrix[11]};
+    double axes[3][3];
+    for (int r = 0; r < 3; ++r) {
+        double row[3] = {matrix[4 * r], matrix[4 * r + 1], matrix[4 * r + 2]};
+        Instances::Vector(t, row, axes[r]);
+    }
+    Instances::Point(t, origin, origin);
+    for (int r = 0; r < 3; ++r) {
+        out[4 * r] = axes[r][0];
+        out[4 * r + 1] = axes[r][1];
+        out[4 * r + 2] = axes[r][2];
+        out[4 * r + 3] = origin[r];
+    }
+    out[12] = out[13] = out[14] = 0;
+    out[15] = 1;
+}
+
+void OCC_transform_matrix(const double matrix[16], tag_t occurrence, double out[16])
+{
+    MapFrame(TransformOf(occurrence), matrix, out);
+}
+
+void OCC_untransform_matrix(const double matrix[16], tag_t occurrence, double out[16])
+{
+    MapFrame(Inverse(TransformOf(occurrence)), matrix, out);
+}
+
+void OCC_compose_transforms(const double a[16], const double b[16], double out[16])
+{
+    Mtx4 m = Instances::Product(Instances::Load(b), Instances::Load(a));
+    std::copy(m.begin(), m.end(), out);
+}
+
+void OCC_compose_transforms(const double a[16], const double b[16], const double c[16], double out[16])
+{
+    Mtx4 m = Instances::Product(Instances::Load(c), Instances::Product(Instances::Load(b), Instances::Load(a)));
+    std::copy(m.begin(), m.end(), out);
+}
+
+void OCC_invert_transform(const double transform[16], double out[16])
+{
+    Mtx4 m = Inverse(Instances::Load(transform));
+    std::copy(m.begin(), m.end(), out);
+}
+
+void OCC_apply_transform_to_pt(const double transform[16], const double point[3], double out[3])
+{
+    Instances::Point(Instances::Load(transform), point, out);
+}
+
+double OCC_ask_units_scale(tag_t occurrence)
+{
+    if (!OCC_is_occurrence(occurrence))
+        return 1.0;
+    tag_t partOcc = OCC_is_part_occurrence(occurrence) ? occurrence : OCC_ask_part_occurrence(occurrence);
+    int from = PART_ask_units(Need<OCC_part_occurrence>(partOcc, "a part occurrence")->m_part);
+    int to = PART_ask_units(OCC_ask_part_of_part_occ(partOcc));
+    if (from == to)
+        return 1.0;
+    // Inches to anything else, or back.
+    return from == PART_UNITS_INCHES ? 25.4 : 0.03937007874015748;
+}
+
+// ---- Instance paths --------------------------------------------------------------------------
+
+OCC_instance_path* OCC_build_ipath_of_part_occ(tag_t partOcc)
+{
+    auto* path = new OCC_instance_path;
+    for (auto* o = Need<OCC_part_occurrence>(partOcc, "a part occurrence"); o && o->m_instance != NULL_TAG;
+         o = As<OCC_part_occurrence>(o->m_parent))
+        path->instances.push_back(o->m_instance);
+    return path;
+}
+
+OCC_instance_path* OCC_build_ipath_of_instances(int count, const tag_t* instances)
+{
+    if (count < 0 || (count > 0 && !instances))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad instance count %d", count);
+    for (int i = 0; i < count; ++i)
+        (void)Need<OCC_instance>(instances[i], "an instance");
+    auto* path = new OCC_instance_path;
+    path->instances.assign(instances, instances + count);
+    return path;
+}
+
+void OCC_delete_instance_path(OCC_instance_path* path)
+{
+    delete path;
+}
+
+tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path)
+{
+    (void)Need<OCC_part_occurrence>(partOcc, "a part occurrence");
+    if (!path)
+        return partOcc;
+    tag_t current = partOcc;
+    for (auto it = path->instances.rbegin(); it != path->instances.rend(); ++it) {
+        tag_t next = NULL_TAG;
+        for (tag_t child : OCC_ask_children_of_part_occ(current))
+            if (OCC_ask_instance_of_part_occ(child) == *it) {
+                next = child;
+                break;
+            }
+        if (next == NULL_TAG)
+            return NULL_TAG;
+        current = next;
+    }
+    return current;
+}

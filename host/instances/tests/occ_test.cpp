@@ -1,0 +1,207 @@
+// Assemblies: occurrence trees, entity occurrences, transforms between an
+// occurrence and its prototype, units, instance paths and refused input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bedrock/error.h"
+#include "docu/errors.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "instances/occ.h"
+
+namespace {
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+// Rotation by 90 degrees about Z, then a translation.
+void Placement(double tx, double ty, double tz, bool rotate, double m[16])
+{
+    const double r[16] = {rotate ? 0.0 : 1.0, rotate ? -1.0 : 0.0, 0, tx, rotate ? 1.0 : 0.0, rotate ? 0.0 : 1.0, 0, ty,
+                          0, 0, 1, tz, 0, 0, 0, 1};
+    std::copy(r, r + 16, m);
+}
+
+class Occ : public ::testing::Test {
+protected:
+    std::string Name(const char* n)
+    {
+        return (std::filesystem::temp_directory_path() / (std::string(n) + std::to_string(::getpid()) + ".prt")).string();
+    }
+    void SetUp() override
+    {
+        assy = PART_create_part(Name("assy").c_str(), PART_UNITS_MM, nullptr);
+        sub = PART_create_part(Name("sub").c_str(), PART_UNITS_MM, nullptr);
+        leaf = PART_create_part(Name("leaf").c_str(), PART_UNITS_INCHES, nullptr);
+        double m[16];
+        Placement(0, 5, 0, false, m);
+        leafInSub = OCC_create_instance(sub, leaf, m, "LEAF");
+        Placement(10, 0, 0, true, m);
+        subInAssy = OCC_create_instance(assy, sub, m, "SUB");
+        root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy));
+    }
+    void TearDown() override
+    {
+        for (tag_t p : {assy, sub, leaf})
+            if (PART_is_part_loaded(p))
+                PART_close(p);
+    }
+    // The part occurrence of the leaf below the sub-assembly in the assembly's tree.
+    tag_t LeafOcc()
+    {
+        tag_t subOcc = OCC_ask_children_of_part_occ(root).at(0);
+        return OCC_ask_children_of_part_occ(subOcc).at(0);
+    }
+    tag_t assy = 0, sub = 0, leaf = 0, leafInSub = 0, subInAssy = 0, root = 0;
+};
+
+TEST_F(Occ, TreesFollowInstances)
+{
+    tag_t leafOcc = LeafOcc();
+    EXPECT_TRUE(OCC_is_part_occurrence(leafOcc));
+    EXPECT_EQ(OCC_ask_prototype_of_occ(leafOcc), leaf);
+    EXPECT_EQ(OCC_ask_instance_of_part_occ(leafOcc), leafInSub);
+    EXPECT_EQ(OCC_ask_part_of_part_occ(leafOcc), assy);  // the part that holds the tree
+    EXPECT_EQ(OCC_ask_child_of_instance(subInAssy), sub);
+    EXPECT_EQ(OCC_ask_parent_of_instance(subInAssy), assy);
+    EXPECT_EQ(OCC_ask_part_occurrence(OCC_ask_part_occurrence(leafOcc)), root);
+    EXPECT_EQ(OCC_ask_part_occurrence(root), NULL_TAG);
+
+    // A second leaf placed in the sub-assembly appears in the assembly's tree too.
+    double m[16];
+    Placement(0, 0, 7, false, m);
+    OCC_create_instance(sub, leaf, m, "LEAF2");
+    tag_t subOcc = OCC_ask_children_of_part_occ(root).at(0);
+    EXPECT_EQ(OCC_ask_children_of_part_occ(subOcc).size(), 2u);
+    // The sub-assembly's own tree has them as well.
+    tag_t subRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(sub));
+    EXPECT_EQ(OCC_ask_children_of_part_occ(subRoot).size(), 2u);
+}
+
+TEST_F(Occ, PointsDirectionsLengthsAndMatricesBetweenOccurrenceAndPrototype)
+{
+    tag_t leafOcc = LeafOcc();
+    const double p[3] = {1, 0, 0};
+    double q[3];
+    OCC_transform_point(p, leafOcc, q);  // (1, 5, 0) in sub, then rotated and moved
+    EXPECT_NEAR(q[0], 5.0, 1e-12);
+    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    EXPECT_NEAR(q[2], 0.0, 1e-12);
+    double back[3];
+    OCC_untransform_point(q, leafOcc, back);
+    EXPECT_NEAR(back[0], 1.0, 1e-12);
+    EXPECT_NEAR(back[1], 0.0, 1e-12);
+    OCC_transform_direction(p, leafOcc, q);
+    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    EXPECT_NEAR(q[0], 0.0, 1e-12);
+    OCC_untransform_vector(q, leafOcc, back);
+    EXPECT_NEAR(back[0], 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(OCC_transform_length(2.0, leafOcc), 2.0);
+
+    // A frame at the prototype's origin with its axes: carried as origin and rows.
+    const double frame[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double mapped[16];
+    OCC_transform_matrix(frame, leafOcc, mapped);
+    EXPECT_NEAR(mapped[3], 5.0, 1e-12);   // origin (0, 5, 0) in sub -> (5, 0, 0)
+    EXPECT_NEAR(mapped[1], 1.0, 1e-12);   // X row becomes (0, 1, 0)
+    double again[16];
+    OCC_untransform_matrix(mapped, leafOcc, again);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(again[i], frame[i], 1e-12) << i;
+
+    // A homogeneous scale of 0.5 doubles lengths.
+    double m[16];
+    Placement(0, 0, 0, false, m);
+    m[15] = 0.5;
+    OCC_set_instance_transform(subInAssy, m);
+    EXPECT_DOUBLE_EQ(OCC_transform_length(3.0, leafOcc), 6.0);
+    OCC_transform_point(p, leafOcc, q);
+    EXPECT_NEAR(q[1], 10.0, 1e-12);
+    // A plain object is its own occurrence: identity.
+    OCC_transform_point(p, leaf, q);
+    EXPECT_DOUBLE_EQ(q[0], 1.0);
+}
+
+TEST_F(Occ, EntityOccurrencesAndUnits)
+{
+    tag_t leafOcc = LeafOcc();
+    tag_t width = EXP_create_exp_tag(leaf, "width = 3");
+    EXPECT_EQ(OCC_find_occurrence(leafOcc, width), NULL_TAG);
+    tag_t occ = OCC_establish_occurrence(leafOcc, width);
+    EXPECT_TRUE(OCC_is_entity_occurrence(occ));
+    EXPECT_EQ(OCC_establish_occurrence(leafOcc, width), occ);  // one per part occurrence
+    EXPECT_EQ(OCC_find_occurrence(leafOcc, occ), occ);          // an occurrence stands for its prototype
+    EXPECT_EQ(OCC_ask_prototype_of_occ(occ), width);
+    EXPECT_EQ(OCC_ask_part_occurrence(occ), leafOcc);
+    EXPECT_EQ(OCC_map_object(width, occ), occ);
+    EXPECT_EQ(OCC_map_object(width, leaf), width);
+    EXPECT_EQ(OCC_ask_occurrences_of_entity(width), (std::vector<tag_t>{occ}));
+    double t1[16], t2[16];
+    OCC_ask_transform_of_occurrence(occ, t1);
+    OCC_ask_transform_of_part_occ(leafOcc, t2);
+    EXPECT_EQ(std::vector<double>(t1, t1 + 16), std::vector<double>(t2, t2 + 16));
+
+    // The leaf is in inches, the assembly in millimetres.
+    EXPECT_DOUBLE_EQ(OCC_ask_units_scale(occ), 25.4);
+    EXPECT_DOUBLE_EQ(OCC_ask_units_scale(OCC_ask_part_occurrence(leafOcc)), 1.0);
+    EXPECT_DOUBLE_EQ(OCC_ask_units_scale(width), 1.0);
+    // An object of another part has no occurrence here.
+    tag_t other = EXP_create_exp_tag(sub, "other = 1");
+    EXPECT_EQ(ErrorCode([&] { OCC_establish_occurrence(leafOcc, other); }), DOCU_ERR_OCC);
+}
+
+TEST_F(Occ, InstancePaths)
+{
+    tag_t leafOcc = LeafOcc();
+    OCC_instance_path* path = OCC_build_ipath_of_part_occ(leafOcc);
+    EXPECT_EQ(path->instances, (std::vector<tag_t>{leafInSub, subInAssy}));
+    EXPECT_EQ(OCC_map_part_occ_using_ipath(root, path), leafOcc);
+    OCC_delete_instance_path(path);
+    tag_t wrongWay[2] = {subInAssy, leafInSub};
+    path = OCC_build_ipath_of_instances(2, wrongWay);
+    EXPECT_EQ(OCC_map_part_occ_using_ipath(root, path), NULL_TAG);
+    OCC_delete_instance_path(path);
+    EXPECT_EQ(ErrorCode([&] { OCC_build_ipath_of_instances(1, &leaf); }), DOCU_ERR_OCC);
+}
+
+TEST_F(Occ, RefusedInstancesChangeNothing)
+{
+    double m[16];
+    Placement(0, 0, 0, false, m);
+    std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(leaf, assy, m, "LOOP"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(sub, sub, m, "SELF"); }), DOCU_ERR_OCC);
+    double singular[16] = {};
+    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(assy, leaf, singular, "FLAT"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(assy, root, m, "NOPART"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(OM_ask_object_count(), before);
+    EXPECT_EQ(ErrorCode([&] { OCC_invert_transform(singular, m); }), DOCU_ERR_OCC);
+
+    double a[16], b[16], ab[16], inv[16], id[16];
+    Placement(1, 2, 3, true, a);
+    Placement(-4, 0, 1, false, b);
+    OCC_compose_transforms(a, b, ab);  // a, then b
+    const double p[3] = {1, 1, 1};
+    double viaA[3], viaAb[3], viaBoth[3];
+    OCC_apply_transform_to_pt(a, p, viaA);
+    OCC_apply_transform_to_pt(b, viaA, viaBoth);
+    OCC_apply_transform_to_pt(ab, p, viaAb);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(viaAb[i], viaBoth[i], 1e-12);
+    OCC_invert_transform(ab, inv);
+    OCC_compose_transforms(ab, inv, id);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(id[i], i % 5 == 0 ? 1.0 : 0.0, 1e-12);
+}
+
+}  // namespace
