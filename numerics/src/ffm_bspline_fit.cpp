@@ -12,8 +12,8 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "numera/solve.h"
 #include "numerics/ffm_records.h"
-#include "numerics/ffm_solvers.h"
 
 namespace {
 
@@ -251,7 +251,8 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
             }
         }
         // The matrix depends only on the sections' parameters: one normal matrix
-        // serves every pole column, and the columns are solved together.
+        // serves every pole column, and all columns are solved in one LU solve
+        // (the solver overwrites the matrix, which is scratch here).
         double** normal = scratch.matrix(u, u);
         for (int i = 0; i < section_count; ++i) {
             const double* nf = folded + static_cast<std::size_t>(i) * u;
@@ -265,26 +266,20 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
             if (empty) return kFailed;  // an independent pole that no section influences
         }
         const int columns = poles * c;
-        LINEAR_SYSTEM_INFO* system = FFU_construct_linear_system(u, u, columns);
-        if (!system) return kFailed;
-        for (int j = 0; j < u; ++j) std::memcpy(system->matrix[j], normal[j], sizeof(double) * u);
+        double** rhs = scratch.matrix(u, columns);
         for (int i = 0; i < section_count; ++i) {
             const double* nf = folded + static_cast<std::size_t>(i) * u;
             const double* pw = sections[i]->poles;
-            for (int p = 0; p < poles; ++p)
-                for (int v = 0; v < c; ++v) {
-                    const double value = pw[4 * p + v];
-                    for (int j = 0; j < u; ++j)
-                        if (nf[j] != 0.0) system->rhs[p * c + v][j] += nf[j] * value;
-                }
+            for (int j = 0; j < u; ++j) {
+                if (nf[j] == 0.0) continue;
+                for (int p = 0; p < poles; ++p)
+                    for (int v = 0; v < c; ++v) rhs[j][p * c + v] += nf[j] * pw[4 * p + v];
+            }
         }
-        int status = FFM_linear_system(system);
-        if (status == 0) {
+        int status = SOLVE_lu_solver(normal, rhs, u, columns);
+        if (status == 0)
             for (int j = 0; j < u; ++j)
-                for (int col = 0; col < columns; ++col)
-                    output[static_cast<std::size_t>(j) * columns + col] = system->rhs[col][j];
-        }
-        FFU_destruct_linear_system(system);
+                std::memcpy(output + static_cast<std::size_t>(j) * columns, rhs[j], sizeof(double) * columns);
         return status == 0 ? 0 : kFailed;
     } catch (const std::bad_alloc&) {
         return kFailed;

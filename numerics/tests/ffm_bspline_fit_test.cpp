@@ -315,5 +315,14 @@ TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
     EXPECT_EQ(loft_fit_periodic(sections.data(), 4, order, U.data(), static_cast<int>(U.size()), 0, params.data(),
                                 out.data()),
               -2);
+
+    // Four sections for four independent poles, two of them at one parameter:
+    // every pole is seen, but the matrix has rank 3.
+    std::vector<double> U4;
+    for (int i = 0; i < 4 + 2 * 4 - 1; ++i) U4.push_back(double(i - 3) / 4);
+    const std::vector<double> twice = {0.1, 0.35, 0.35, 0.8};
+    EXPECT_EQ(loft_fit_periodic(sections.data(), 4, 4, U4.data(), static_cast<int>(U4.size()), 0, twice.data(),
+                                out.data()),
+              -2);
     for (BCURVE_DATA* s : sections) ev0952(s);
 }
