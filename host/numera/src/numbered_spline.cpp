@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numera/numbered.h"
+#include "numera/tol.h"
 
 namespace {
 
@@ -143,9 +144,13 @@ int h0916(int knot_count, const double* knots, int index, int order, double t, i
     const int pole_count = knot_count - order;
     if (index < 0 || index >= pole_count) return 1;
     for (int k = 0; k <= derivative_order; ++k) out[k] = 0.0;
-    if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1]) return 2;
     const int p = order - 1;
     const double lo = knots[p], hi = knots[pole_count];
+    // Rounding noise just past either end of the range counts as the end.
+    const double slack = EQ_ask_number_tolerance() * std::max(1.0, hi - lo);
+    if (t < lo && t >= lo - slack) t = lo;
+    if (t > hi && t <= hi + slack) t = hi;
+    if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1]) return 2;
     if (t >= lo && t <= hi && hi > lo) {
         // Inside the valid range: evaluate the whole span, so that the end of
         // the range is taken from the left like every curve evaluation.

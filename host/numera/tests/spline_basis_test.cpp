@@ -81,6 +81,12 @@ TEST(SplineBasis, EndOfRangeIsTakenFromTheLeft) {
     EXPECT_NEAR(out[1], 3.0 / (3.0 - 2.0), 1e-12);  // p / (U[n+p] - U[n-1]) for the last function
     ASSERT_EQ(h0916(m, c.knots.data(), 0, 4, 0.0, 0, out), 0);
     EXPECT_NEAR(out[0], 1.0, 1e-15);
+    // Rounding noise past the ends is the end itself.
+    ASSERT_EQ(h0916(m, c.knots.data(), 6, 4, 3.0 + 1e-13, 0, out), 0);
+    EXPECT_NEAR(out[0], 1.0, 1e-15);
+    ASSERT_EQ(h0916(m, c.knots.data(), 0, 4, -1e-13, 0, out), 0);
+    EXPECT_NEAR(out[0], 1.0, 1e-15);
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, -1e-6, 0, out), 2);
 }
 
 TEST(SplineBasis, BadArgumentsAreRefused) {

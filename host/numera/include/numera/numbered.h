@@ -152,7 +152,9 @@ int h0917(double t, const double* knots, int knot_count, int order, double toler
 // `index` (0-based) of the given order at t, written to out[0..derivative_order].
 // 0 on success; 1 for bad arguments (counts, index, order, null pointers), 2
 // for a t outside the knot range or non-finite. At the end of the range the
-// basis is continuous from the left.
+// basis is continuous from the left; a t past either end of the range by no
+// more than the number tolerance (times the range when above 1) is taken as
+// that end.
 int h0916(int knot_count, const double* knots, int index, int order, double t, int derivative_order, double* out);
 // Number of wrapped (repeated) poles of a periodic B-curve record of
 // `pole_count` poles: the largest w in [1, order - 1] for which the knot
