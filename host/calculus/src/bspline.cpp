@@ -436,17 +436,55 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
         out[2] = z / w;
         return 0;
     }
+    // Derivatives from the derivative control points of the span (Algorithms
+    // A3.3 and A3.4): PK[k] are the poles of the k-th derivative, evaluated with
+    // the basis functions of degree p - k that the triangular table holds.
     const int nd = std::min(nderiv, p);
-    double ders[BCEV_MAX_ORDER * BCEV_MAX_ORDER];
-    DersBasisFuns(s, t, p, nd, U, ders);
-    double A[4][4] = {};  // homogeneous derivatives (x, y, z, w) per order
-    for (int k = 0; k <= nd; ++k) {
-        const double* Nk = ders + k * (p + 1);
-        for (int j = 0; j <= p; ++j)
-            for (int d = 0; d < 4; ++d) A[k][d] += Nk[j] * P[4 * j + d];
+    double ndu[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
+    {
+        double left[BCEV_MAX_ORDER], right[BCEV_MAX_ORDER];
+        ndu[0][0] = 1.0;
+        for (int j = 1; j <= p; ++j) {
+            left[j] = t - U[s + 1 - j];
+            right[j] = U[s + j] - t;
+            double saved = 0.0;
+            for (int r = 0; r < j; ++r) {
+                const double den = right[r + 1] + left[j - r];
+                const double temp = den != 0.0 ? ndu[r][j - 1] / den : 0.0;
+                ndu[r][j] = saved + right[r + 1] * temp;
+                saved = left[j - r] * temp;
+            }
+            ndu[j][j] = saved;
+        }
+    }
+    double PK[2][BCEV_MAX_ORDER][4];
+    for (int i = 0; i <= p; ++i)
+        for (int d = 0; d < 4; ++d) PK[0][i][d] = P[4 * i + d];
+    double A[4][4] = {};
+    for (int j = 0; j <= p; ++j)
+        for (int d = 0; d < 4; ++d) A[0][d] += ndu[j][p] * PK[0][j][d];
+    const int r1 = s - p;
+    for (int k = 1; k <= nd; ++k) {
+        const double(*prev)[4] = PK[(k - 1) & 1];
+        double(*cur)[4] = PK[k & 1];
+        const double scale = p - k + 1;
+        for (int i = 0; i <= p - k; ++i) {
+            const double f = scale / (U[r1 + i + p + 1] - U[r1 + i + k]);
+            for (int d = 0; d < 4; ++d) cur[i][d] = f * (prev[i + 1][d] - prev[i][d]);
+        }
+        for (int j = 0; j <= p - k; ++j)
+            for (int d = 0; d < 4; ++d) A[k][d] += ndu[j][p - k] * cur[j][d];
     }
     const double w0 = A[0][3];
     if (w0 == 0.0 || !std::isfinite(w0)) return 2;
+    bool constantWeight = true;
+    for (int k = 1; k <= nd; ++k) constantWeight = constantWeight && A[k][3] == 0.0;
+    if (constantWeight) {
+        const double inv = 1.0 / w0;
+        for (int k = 0; k <= nderiv; ++k)
+            for (int d = 0; d < 3; ++d) out[3 * k + d] = A[k][d] * inv;
+        return 0;
+    }
     // Quotient rule (Leibniz): C(k) = (A(k) - sum_{i=1..k} binom(k, i) w(i) C(k - i)) / w.
     double C[4][3];
     for (int k = 0; k <= nderiv; ++k) {

@@ -99,7 +99,84 @@ bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     return std::fabs(Dot(e + 3, rv)) <= 1e-9 * dist * speed;
 }
 
+// B-curves: spans are visited nearest first by the distance to the box of their
+// poles (the curve piece lies in their convex hull when the weights are
+// positive), and a span farther than the best point so far ends the search.
+// Returns false when the record does not allow this (weights not positive).
+bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
+    const auto* b = static_cast<const BCURVE_DATA*>(c->data);
+    const int p = b->order - 1, n = b->pole_count - 1;
+    const double* U = b->knots;
+    for (int i = 0; i <= n; ++i)
+        if (!(b->poles[4 * i + 3] > 0.0)) return false;
+    struct Span {
+        double lb2, lo, hi;
+    };
+    std::vector<Span> spans;
+    spans.reserve(n - p + 1);
+    for (int s = p; s <= n; ++s) {
+        const double lo = std::max(U[s], r.lo), hi = std::min(U[s + 1], r.hi);
+        if (!(U[s + 1] > U[s]) || hi < lo || (hi == lo && r.hi > r.lo)) continue;
+        double mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (int i = s - p; i <= s; ++i) {
+            const double* q = b->poles + 4 * i;
+            for (int d = 0; d < 3; ++d) {
+                const double x = q[d] / q[3];
+                mn[d] = std::min(mn[d], x);
+                mx[d] = std::max(mx[d], x);
+            }
+        }
+        double lb2 = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double g = P[d] < mn[d] ? mn[d] - P[d] : (P[d] > mx[d] ? P[d] - mx[d] : 0.0);
+            lb2 += g * g;
+        }
+        spans.push_back({lb2, lo, hi});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b2) { return a.lb2 < b2.lb2; });
+    const bool closed = c->closure == 1;
+    best.d2 = INFINITY;
+    double e[3];
+    if (!closed) {
+        for (double t : {r.lo, r.hi}) {
+            if (evcrve(c, 0, t, e) != 0) return false;
+            const double dd = Dist2(e, P);
+            if (dd < best.d2) {
+                best.t = t;
+                best.d2 = dd;
+                std::memcpy(best.pos, e, sizeof e);
+            }
+        }
+    }
+    const int per = 2 * b->order;
+    std::vector<double> ts(per + 1), d2(per + 1);
+    for (const Span& sp : spans) {
+        if (sp.lb2 > best.d2) break;
+        for (int j = 0; j <= per; ++j) {
+            ts[j] = sp.lo + (sp.hi - sp.lo) * j / per;
+            if (evcrve(c, 0, ts[j], e) != 0) return false;
+            d2[j] = Dist2(e, P);
+        }
+        // Local minima of the samples of this span (at most two refined).
+        int refined = 0;
+        for (int j = 0; j <= per && refined < 2; ++j) {
+            if ((j > 0 && d2[j - 1] < d2[j]) || (j < per && d2[j + 1] < d2[j])) continue;
+            ++refined;
+            Foot f;
+            if (!Newton(c, P, ts[j], r, !closed, f)) continue;
+            if (closed) {
+                const double span = r.hi - r.lo;
+                f.t = r.lo + std::fmod(f.t - r.lo, span);
+                if (f.t < r.lo) f.t += span;
+            }
+            if (f.d2 < best.d2) best = f;
+        }
+    }
+    return std::isfinite(best.d2);
+}
+
 bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
+    if (c->type == CALC_CURVE_BCURVE && !c->has_xform && SearchBCurve(c, P, r, best)) return true;
     const std::vector<double> br = Breaks(c, r);
     const int per = SamplesPerPiece(c);
     std::vector<double> ts;

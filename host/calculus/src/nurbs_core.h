@@ -36,9 +36,14 @@ inline int FindSpan(int n, int p, double u, const double* U) {
     return lo;
 }
 
-// Non-zero basis functions N[0 .. p] of span i at u (Cox-de Boor, triangular form).
-inline void BasisFuns(int i, double u, int p, const double* U, double* N) {
-    double left[BCEV_MAX_ORDER], right[BCEV_MAX_ORDER];
+// Non-zero basis functions N[0 .. p] of span i at u (Cox-de Boor, triangular
+// form). P >= 0 fixes the degree at compile time (the loops unroll); P = -1
+// takes it from `prt`.
+template <int P>
+inline void BasisFunsT(int i, double u, int prt, const double* U, double* N) {
+    constexpr int kN = P >= 0 ? P + 1 : BCEV_MAX_ORDER;
+    const int p = P >= 0 ? P : prt;
+    double left[kN], right[kN];
     N[0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = u - U[i + 1 - j];
@@ -54,11 +59,25 @@ inline void BasisFuns(int i, double u, int p, const double* U, double* N) {
     }
 }
 
-// Basis functions and their derivatives up to nd (nd <= p): ders[k * (p + 1) + j].
-inline void DersBasisFuns(int i, double u, int p, int nd, const double* U, double* ders) {
-    double ndu[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
-    double left[BCEV_MAX_ORDER], right[BCEV_MAX_ORDER];
-    double a[2][BCEV_MAX_ORDER];
+inline void BasisFuns(int i, double u, int p, const double* U, double* N) {
+    switch (p) {
+    case 1: return BasisFunsT<1>(i, u, p, U, N);
+    case 2: return BasisFunsT<2>(i, u, p, U, N);
+    case 3: return BasisFunsT<3>(i, u, p, U, N);
+    case 5: return BasisFunsT<5>(i, u, p, U, N);
+    default: return BasisFunsT<-1>(i, u, p, U, N);
+    }
+}
+
+// Basis functions and their derivatives up to nd (nd <= p): ders[k * (p + 1) + j]
+// (Algorithm A2.3); P as in BasisFunsT.
+template <int P>
+inline void DersBasisFunsT(int i, double u, int prt, int nd, const double* U, double* ders) {
+    constexpr int kN = P >= 0 ? P + 1 : BCEV_MAX_ORDER;
+    const int p = P >= 0 ? P : prt;
+    double ndu[kN][kN];
+    double left[kN], right[kN];
+    double a[2][kN];
     ndu[0][0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = u - U[i + 1 - j];
@@ -106,8 +125,21 @@ inline void DersBasisFuns(int i, double u, int p, int nd, const double* U, doubl
     }
 }
 
+inline void DersBasisFuns(int i, double u, int p, int nd, const double* U, double* ders) {
+    switch (p) {
+    case 1: return DersBasisFunsT<1>(i, u, p, nd, U, ders);
+    case 2: return DersBasisFunsT<2>(i, u, p, nd, U, ders);
+    case 3: return DersBasisFunsT<3>(i, u, p, nd, U, ders);
+    case 5: return DersBasisFunsT<5>(i, u, p, nd, U, ders);
+    default: return DersBasisFunsT<-1>(i, u, p, nd, U, ders);
+    }
+}
+
 inline double Binomial(int n, int k) {
     if (k < 0 || k > n) return 0.0;
+    // Small cases from a table: evaluation asks for them at every call.
+    static constexpr double kSmall[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    if (n < 4) return kSmall[n][k];
     double r = 1.0;
     for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
     return r;
