@@ -20,6 +20,7 @@
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
+#include "core/frame_on_path_evaluator.h"
 #include "figur_register_schemas.h"
 
 using namespace Orvo;
@@ -309,4 +310,22 @@ TEST(GeneratedStubs, AbstractOperationRaises580203NamingClassAndOperation) {
     text = RaisedText(580203, [&] { (void)director->ask_pending_status(); });
     EXPECT_NE(text.find("ISoParmDirector::ask_pending_status"), std::string::npos) << text;
     OM_delete_object(director);
+}
+
+namespace {
+
+// An evaluator that supplies neither operation.
+class SilentEvaluator : public IFrameOnPathEvaluator {};
+
+}  // namespace
+
+TEST(GeneratedStubs, PathEvaluatorBaseBodiesRaise580203) {
+    SilentEvaluator evaluator;
+    IFrameOnPathEvaluator& base = evaluator;
+    std::string text = RaisedText(580203, [&] { base.EvaluateCB(); });
+    EXPECT_EQ(text.rfind("Attempt to invoke abstract method IFrameOnPathEvaluator::EvaluateCB on &", 0), 0u) << text;
+    EXPECT_NE(text.find("SilentEvaluator"), std::string::npos) << text;
+    double length = 0;
+    text = RaisedText(580203, [&] { base.EvaluateLengthCB(FrameOnPathKeyPointType{}, nullptr, 0.5, &length); });
+    EXPECT_NE(text.find("IFrameOnPathEvaluator::EvaluateLengthCB"), std::string::npos) << text;
 }
