@@ -103,9 +103,11 @@ void ResolvePending();
     ERROR_vraise("om", 0, code, format, args);
 }
 
-Registry& R() {
-    static Registry* registry = new Registry();  // lives to the end of the process
-    return *registry;
+Registry* g_registry = nullptr;
+
+Registry& MakeRegistry() {
+    if (!g_registry) g_registry = new Registry();  // lives to the end of the process
+    return *g_registry;
 }
 
 Registry::Registry() {
@@ -246,6 +248,7 @@ void ResolvePending() {
                 if (d.vla || d.type == kTypeString) c->hasOutOfLine = true;
                 if (d.IsReference()) c->hasReferences = true;
                 if (d.type == kTypeSubObject) c->hasSubObjects = true;
+                if (d.type == kTypeTag && (d.flags & kAttDeleteReferent)) c->hasDeleteReferents = true;
             }
             c->resolved = true;
             progress = true;

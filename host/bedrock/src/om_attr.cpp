@@ -26,7 +26,7 @@ inline const AttrDesc& Check(const Object* o, const AttributeId& a) {
     if (a.classId == 0 || a.slot >= r.attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute identifier");
     const AttrDesc& d = r.attrs[a.slot];
     if (OA::Flags(const_cast<Object*>(o)) & kOmFlagDeleted) DeletedObject(o);
-    if (!IsSubClass(o->GetClassId(), d.classId)) {
+    if (o->GetClassId() != d.classId && !IsSubClass(o->GetClassId(), d.classId)) {
         Raise(kBadAttributeError, "Attribute %s of class %s is not an attribute of class %s", d.name.c_str(),
               OM_ask_class_name(d.classId), OM_ask_class_name(o->GetClassId()));
     }
@@ -571,16 +571,31 @@ void OM_delete_object(Object* object) {
     if (OA::Flags(object) & kOmFlagDeleted) DeletedObject(object);
     std::vector<Object*> doomed;
     std::unordered_set<Object*> seen;
-    Collect(object, doomed, seen);
-    for (Object* o : doomed) {
-        if (auto* m = dynamic_cast<MethodicObject*>(o)) m->cascade_destroy();
+    const ClassDesc& c = Cls(object->GetClassId());
+    if (c.hasSubObjects || c.hasDeleteReferents) {
+        Collect(object, doomed, seen);
+    } else {
+        doomed.push_back(object);  // nothing goes with it
     }
+    std::vector<tag_t> tags(doomed.size());
+    for (std::size_t i = 0; i < doomed.size(); ++i) tags[i] = OA::Tag(doomed[i]);
+    Registry& r = R();
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        // a hook may itself delete objects of the list
+        if (r.tags[tags[i]] != doomed[i]) continue;
+        if (IsSubClass(doomed[i]->GetClassId(), MethodicObjectClassId)) static_cast<MethodicObject*>(doomed[i])->cascade_destroy();
+    }
+    if (r.tags[tags[0]] != object) return;
+    std::size_t alive = 0;
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        if (r.tags[tags[i]] == doomed[i]) doomed[alive++] = doomed[i];
+    }
+    doomed.resize(alive);
     Object* owner = OA::Owner(object);
-    if (owner && !seen.count(owner)) {
+    if (owner && !(OA::Flags(owner) & kOmFlagDeleted) && std::find(doomed.begin(), doomed.end(), owner) == doomed.end()) {
         LogWrite(owner);
         DetachFromOwner(object, false);
     }
-    Registry& r = R();
     bool keep = LoggingActive();
     for (Object* o : doomed) {
         UnregisterReferences(o);

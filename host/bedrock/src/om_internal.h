@@ -74,6 +74,7 @@ struct ClassDesc {
     bool hasOutOfLine = false;  // any variable array or string
     bool hasReferences = false;
     bool hasSubObjects = false;
+    bool hasDeleteReferents = false;  // tag attributes whose referent dies with the object
 };
 
 struct UndoEntry {
@@ -122,7 +123,9 @@ struct Registry {
     bool suspendLogging = false;
 };
 
-Registry& R();
+extern Registry* g_registry;  // constant-initialised to null: safe from any static initialiser
+Registry& MakeRegistry();
+inline Registry& R() { return g_registry ? *g_registry : MakeRegistry(); }
 
 inline const ClassDesc& Cls(int id) { return *R().classes[static_cast<std::size_t>(id)]; }
 const ClassDesc& CheckedClass(int classId);

@@ -612,14 +612,14 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         }
         // Objects that no top object owns (a sub-object of an attribute this session no
         // longer has) would belong to no group: they are dropped.
-        std::unordered_map<Object*, std::uint32_t> indexOf;
-        for (std::uint32_t i = 0; i < nObjects; ++i) indexOf.emplace(L.objects[i], i);
+        // the objects were made one after the other: their tags are consecutive
+        tag_t base = nObjects ? OA::Tag(L.objects[0]) : 0;
         std::vector<bool> orphan(nObjects, false);
-        for (std::uint32_t i = 0; i < nObjects; ++i) orphan[i] = !top[indexOf[OM_ask_top_object(L.objects[i])]];
+        for (std::uint32_t i = 0; i < nObjects; ++i) orphan[i] = !top[OA::Tag(OM_ask_top_object(L.objects[i])) - base];
         std::vector<Object*> kept;
         for (Object* o : L.created) {
-            auto it = indexOf.find(o);
-            if (it == indexOf.end() || !orphan[it->second]) {
+            tag_t t = OA::Tag(o);
+            if (t < base || t - base >= nObjects || !orphan[t - base]) {
                 kept.push_back(o);
                 continue;
             }
@@ -653,7 +653,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         LogCreated(o);
     }
     for (Object* o : L.created) {
-        if (auto* m = dynamic_cast<MethodicObject*>(o)) m->cascade_post_load();
+        if (IsSubClass(o->GetClassId(), MethodicObjectClassId)) static_cast<MethodicObject*>(o)->cascade_post_load();
     }
     return group;
 }
