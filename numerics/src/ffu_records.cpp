@@ -313,8 +313,13 @@ int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool 
     ev0952(pieces[0]);
     ev0952(pieces[1]);
     if (!joined) return 1;
-    if (free_old) evcrvf(*curve);
     joined->span_cache = -1;
-    *curve = ev09p1(joined);
+    CALC_CURVE_struct_s* moved = ev09p1(joined);
+    if (!moved) {
+        ev0952(joined);
+        return 1;
+    }
+    if (free_old) evcrvf(*curve);
+    *curve = moved;
     return 0;
 }
