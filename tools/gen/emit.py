@@ -45,7 +45,7 @@ def header_comment(schema, what):
 
 
 def schema_rel(schema):
-    return "%s/schema/%s.json" % (schema.subsystem, schema.stem)
+    return schema.source
 
 
 def header_name(schema):

@@ -75,13 +75,42 @@ def generated_on_disk(root):
     return out
 
 
+def generate_one(path, out):
+    """A single description outside the subsystems (the generator's own build test)."""
+    if not out:
+        print("gen: --schema needs --out", file=sys.stderr)
+        return 2
+    try:
+        schema = model.load_schema(path, "")
+    except model.DescriptionError as e:
+        print("gen: %s" % e, file=sys.stderr)
+        return 2
+    schema.source = os.path.basename(path)
+    os.makedirs(out, exist_ok=True)
+    for name, text in ((emit.header_name(schema), emit.emit_header(schema)),
+                       (emit.source_name(schema), emit.emit_source(schema))):
+        target = os.path.join(out, name)
+        if os.path.exists(target):
+            with open(target, encoding="utf-8") as f:
+                if f.read() == text:
+                    continue
+        with open(target, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true", help="fail when the generated files are not up to date")
+    parser.add_argument("--schema", help="generate only this description's class header and registrant "
+                        "(no registration order files), into --out")
+    parser.add_argument("--out", help="output directory of --schema")
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
                         help="project root (default: this checkout)")
     args = parser.parse_args(argv)
     root = os.path.normpath(args.root)
+    if args.schema:
+        return generate_one(args.schema, args.out)
     try:
         files = render(root, load(root))
     except model.DescriptionError as e:

@@ -350,6 +350,8 @@ class Schema:
             if os.path.basename(path) != expected:
                 raise DescriptionError("%s: the description of %s is named %s" % (where, self.name, expected))
         self.stem = schema_stem(self.name)
+        # Where the description lives, as the generated files name it.
+        self.source = "%s/schema/%s.json" % (subsystem, self.stem)
         number_schema(self)
 
     def class_named(self, name):

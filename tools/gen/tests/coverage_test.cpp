@@ -1,0 +1,141 @@
+// Builds code the generator emits for every attribute form (scalars of each type
+// with defaults, fixed and multi-dimensional arrays, variable arrays, owned
+// sub-objects, transient pointers, optional and protected attributes) and checks
+// that it registers and behaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GenCoverage.h"
+#include "bedrock/error.h"
+#include "bedrock/om_describe.h"
+#include "bedrock/om_undo.h"
+
+void FIGUR_register_schema_GenCoverage();
+
+using namespace Orvo::Cov;
+
+namespace {
+
+class GenCoverage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FIGUR_register_schema_GenCoverage(); }
+};
+
+template <class F>
+void ExpectIndexError(F&& body) {
+    try {
+        body();
+        ADD_FAILURE() << "no index error";
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), Orvo::OM::kIndexOutOfRangeError) << e.what();
+    }
+}
+
+}  // namespace
+
+TEST_F(GenCoverage, RegistersWithDescribedNumbers) {
+    EXPECT_EQ(OM_ask_class_number(HolderClassId), 100u);
+    EXPECT_EQ(OM_ask_class_number(LeafClassId), 200u);
+    OM_attribute_info_s info{};
+    ASSERT_TRUE(OM_ask_attribute_info(Holder::frameAttId, &info));
+    EXPECT_EQ(info.number, 109u);
+    EXPECT_EQ(info.elementCount, 2u);  // two dimensions
+    ASSERT_TRUE(OM_ask_attribute_info(Holder::scratchAttId, &info));
+    EXPECT_EQ(info.number, 0x80000000u);
+    ASSERT_TRUE(OM_ask_attribute_info(Holder::extraAttId, &info));
+    EXPECT_EQ(info.number, 113u);
+    EXPECT_TRUE(info.optional);
+    EXPECT_EQ(OM_ask_class_attribute_count(HolderClassId), 16);  // with the holder of the optional one
+}
+
+TEST_F(GenCoverage, ScalarsStartAtTheirDefaultsAndRoundTrip) {
+    Holder* h = HolderFactory::Make();
+    EXPECT_EQ(h->AskSecret(), 41);  // the factory ran the initialiser
+    EXPECT_TRUE(h->GetFlag());
+    EXPECT_EQ(h->GetCount(), 7);
+    EXPECT_EQ(h->GetValue(), 2.5);
+    EXPECT_EQ(h->GetLetter(), 'q');
+    EXPECT_STREQ(h->GetLabel(), "none");
+    h->SetFlag(false);
+    h->SetCount(-3);
+    h->SetSize(1 << 20);
+    h->SetValue(-0.125);
+    h->SetLetter('z');
+    h->SetLabel("named");
+    EXPECT_FALSE(h->GetFlag());
+    EXPECT_EQ(h->GetCount(), -3);
+    EXPECT_EQ(h->GetSize(), 1 << 20);
+    EXPECT_EQ(h->GetValue(), -0.125);
+    EXPECT_EQ(h->GetLetter(), 'z');
+    EXPECT_STREQ(h->GetLabel(), "named");
+    int local = 5;
+    h->SetScratch(&local);
+    EXPECT_EQ(h->GetScratch(), &local);
+    OM_delete_object(h);
+}
+
+TEST_F(GenCoverage, ArraysCheckTheirBoundsAndVariableOnesAppend) {
+    Holder* h = HolderFactory::Make();
+    Holder* other = HolderFactory::Make();
+    const tag_t ends[2] = {OM_ask_object_tag(other), OM_ask_object_tag(h)};
+    h->SetEnds(ends);
+    EXPECT_EQ(h->GetEndsElem(1), OM_ask_object_tag(h));
+    ExpectIndexError([&] { h->SetEndsElem(2, 0); });
+    h->SetLink(OM_ask_object_tag(other));
+    EXPECT_EQ(OM_count_referencing_top_objects(other, HolderClassId), 1);
+
+    h->SetFrameElem(15, 1.0);  // a 4x4 array holds 16 elements
+    EXPECT_EQ(h->GetFrameElem(15), 1.0);
+    ExpectIndexError([&] { h->SetFrameElem(16, 1.0); });
+
+    EXPECT_EQ(h->GetSamplesLength(), 0);
+    h->SetSamplesElem(0, 0.5);
+    h->SetSamplesElem(1, 1.5);
+    ExpectIndexError([&] { h->SetSamplesElem(3, 2.5); });
+    ExpectIndexError([&] { (void)h->GetSamplesElem(2); });
+    EXPECT_EQ(h->GetSamplesLength(), 2);
+    EXPECT_EQ(h->GetSamplesElem(1), 1.5);
+    h->SetSamplesLength(1);
+    EXPECT_EQ(h->GetSamplesLength(), 1);
+    OM_delete_object(h);
+    OM_delete_object(other);
+}
+
+TEST_F(GenCoverage, SubObjectsAreOwnedAndOptionalValuesComeAndGo) {
+    Holder* h = HolderFactory::Make();
+    Leaf* child = LeafFactory::Create();
+    h->SetChild(child);
+    EXPECT_EQ(h->GetChild(), child);
+    EXPECT_EQ(OM_ask_subobject_owner(child), h);
+    Leaf* first = LeafFactory::Create();
+    h->SetLeavesElem(0, first);
+    EXPECT_EQ(h->GetLeavesElem(0), first);
+    Leaf* stray = LeafFactory::Create();
+    ExpectIndexError([&] { h->SetLeavesElem(2, stray); });
+    EXPECT_EQ(OM_ask_subobject_owner(stray), nullptr);
+    OM_delete_object(stray);
+
+    EXPECT_FALSE(h->HasExtra());
+    h->SetExtra(9);
+    EXPECT_TRUE(h->HasExtra());
+    EXPECT_EQ(h->GetExtra(), 9);
+    h->RemoveExtraAtt();
+    EXPECT_FALSE(h->HasExtra());
+    const tag_t childTag = OM_ask_object_tag(child);
+    OM_delete_object(h);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(childTag), nullptr);  // deleted with its owner
+}
+
+TEST_F(GenCoverage, ElementWritesAreUndone) {
+    Holder* h = HolderFactory::Make();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    h->SetFrameElem(5, 3.0);
+    h->SetSamplesElem(0, 4.0);
+    h->SetLabel("changed");
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(h->GetFrameElem(5), 0.0);
+    EXPECT_EQ(h->GetSamplesLength(), 0);
+    EXPECT_STREQ(h->GetLabel(), "none");
+    OM_delete_object(h);
+}
