@@ -19,10 +19,46 @@ struct ParentAttribute {
     const OM::AttributeId* id;
     bool array;
 };
+// Declared parent attributes by the declaring class.
 std::map<int, std::vector<ParentAttribute>>& ParentAttributes()
 {
     static std::map<int, std::vector<ParentAttribute>> table;
     return table;
+}
+// The parent attributes of a class with those of its superclasses, by class id;
+// filled on first use of a class and dropped when a declaration is added.
+std::vector<std::vector<ParentAttribute>>& ParentAttributeCache()
+{
+    static std::vector<std::vector<ParentAttribute>> cache;
+    return cache;
+}
+std::vector<bool>& ParentAttributeCached()
+{
+    static std::vector<bool> cached;
+    return cached;
+}
+
+const std::vector<ParentAttribute>& ParentAttributesOf(int classId)
+{
+    auto& cache = ParentAttributeCache();
+    auto& cached = ParentAttributeCached();
+    if (classId < 0)
+        classId = 0;
+    if (static_cast<std::size_t>(classId) >= cache.size()) {
+        cache.resize(static_cast<std::size_t>(classId) + 1);
+        cached.resize(static_cast<std::size_t>(classId) + 1, false);
+    }
+    if (!cached[classId]) {
+        std::vector<ParentAttribute> all;
+        for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
+            auto it = ParentAttributes().find(c);
+            if (it != ParentAttributes().end())
+                all.insert(all.end(), it->second.begin(), it->second.end());
+        }
+        cache[classId] = std::move(all);
+        cached[classId] = true;
+    }
+    return cache[classId];
 }
 
 void AddUnique(std::vector<tag_t>& list, tag_t tag)
@@ -39,6 +75,7 @@ void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, 
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad parent attribute declaration for class %d",
                     classId);
     ParentAttributes()[classId].push_back({attribute, array});
+    ParentAttributeCached().assign(ParentAttributeCached().size(), false);
 }
 
 namespace Orvo {
@@ -77,7 +114,8 @@ SO_update_status_t SO_parms::update_so(SO_update_mode_t)
 
 bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/)
 {
-    std::vector<tag_t> parents;
+    thread_local std::vector<tag_t> parents;
+    parents.clear();
     ask_parents(parents);
     bool ok = true;
     for (tag_t parent : parents) {
@@ -96,18 +134,13 @@ bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/
 void SO_parms::ask_parents(std::vector<tag_t>& parents) const
 {
     // The parent attributes declared for the class and its superclasses.
-    for (int c = GetClassId(); c > 0; c = OM_ask_superclass(c)) {
-        auto it = ParentAttributes().find(c);
-        if (it == ParentAttributes().end())
-            continue;
-        for (const ParentAttribute& attribute : it->second) {
-            if (attribute.array) {
-                int n = OM_ask_array_length(this, *attribute.id);
-                for (int i = 0; i < n; ++i)
-                    AddUnique(parents, OM_ask_tag_elem(this, *attribute.id, i));
-            } else {
-                AddUnique(parents, OM_ask_tag(this, *attribute.id));
-            }
+    for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
+        if (attribute.array) {
+            int n = OM_ask_array_length(this, *attribute.id);
+            for (int i = 0; i < n; ++i)
+                AddUnique(parents, OM_ask_tag_elem(this, *attribute.id, i));
+        } else {
+            AddUnique(parents, OM_ask_tag(this, *attribute.id));
         }
     }
 }
@@ -125,23 +158,18 @@ bool SO_parms::replace_parents(const OM_tag_map* map)
     if (!map)
         return false;
     bool replaced = false;
-    for (int c = GetClassId(); c > 0; c = OM_ask_superclass(c)) {
-        auto it = ParentAttributes().find(c);
-        if (it == ParentAttributes().end())
-            continue;
-        for (const ParentAttribute& attribute : it->second) {
-            int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
-            for (int i = 0; i < n; ++i) {
-                tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
-                tag_t now = old == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, old);
-                if (now == NULL_TAG || now == old)
-                    continue;
-                if (attribute.array)
-                    OM_set_tag_elem(this, *attribute.id, i, now);
-                else
-                    OM_set_tag(this, *attribute.id, now);
-                replaced = true;
-            }
+    for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
+        int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
+        for (int i = 0; i < n; ++i) {
+            tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
+            tag_t now = old == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, old);
+            if (now == NULL_TAG || now == old)
+                continue;
+            if (attribute.array)
+                OM_set_tag_elem(this, *attribute.id, i, now);
+            else
+                OM_set_tag(this, *attribute.id, now);
+            replaced = true;
         }
     }
     return replaced;
@@ -196,7 +224,13 @@ void RefuseCycle(tag_t tag)
     std::vector<tag_t> stack;
     std::unordered_set<tag_t> seen;
     std::vector<tag_t> parents;
-    ParentsOf(SmartObject(tag), parents);
+    SO* so = SmartObject(tag);
+    ParentsOf(so, parents);
+    if (std::find(parents.begin(), parents.end(), tag) != parents.end())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Smart object %u is its own parent", tag);
+    // Only an object that something refers to can close a ring (new objects cannot).
+    if (OM_count_referencing_top_objects(so, SO::ThisClassId) == 0)
+        return;
     stack = parents;
     while (!stack.empty()) {
         tag_t t = stack.back();
