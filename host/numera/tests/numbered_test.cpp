@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "bedrock/error.h"
+#include "numera/curve_pts.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
@@ -283,4 +284,25 @@ TEST(SharedRecord, TypedFieldsAtTheirOffsets) {
     EXPECT_THROW(ACOM_ask_double(4380), Orvo::Error::Severe);
     EXPECT_THROW(ACOM_ask_int(-4), Orvo::Error::Severe);
     EXPECT_THROW(ACOM_ask_double(3), Orvo::Error::Severe);
+}
+
+TEST(SampleTables, StartParameterFromTheNearestLeg) {
+    // Samples of the quarter circle at parameters 0, 1, 2 (angles 0, 45, 90 degrees).
+    const double r = std::sqrt(0.5);
+    const CURVE_PTS table[] = {{0.0, {1, 0, 0}}, {1.0, {r, r, 0}}, {2.0, {0, 1, 0}}};
+    double t = -1;
+    ASSERT_EQ(em0156c(table[1].point, table, 3, &t), 0);
+    EXPECT_NEAR(t, 1.0, 1e-15);
+    // Off the middle of the second leg, along its outward normal (1 - r, r).
+    const double nl = std::hypot(1 - r, r);
+    const double mid[3] = {r / 2 + 0.1 * (1 - r) / nl, (r + 1) / 2 + 0.1 * r / nl, 0};
+    ASSERT_EQ(em0156c(mid, table, 3, &t), 0);
+    EXPECT_NEAR(t, 1.5, 1e-12);
+    const double beyond[3] = {2, -1, 0};
+    ASSERT_EQ(em0156c(beyond, table, 3, &t), 0);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(em0156c(mid, nullptr, 3, &t), 1);
+    EXPECT_EQ(em0156c(mid, table, 0, &t), 1);
+    const double bad[3] = {kNaN, 0, 0};
+    EXPECT_EQ(em0156c(bad, table, 3, &t), 1);
 }
