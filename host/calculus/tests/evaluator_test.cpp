@@ -294,3 +294,43 @@ TEST(Evaluators, CallbackCurveAsTheLibraryBuildsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sampling, LimitsAndBudget) {
+    const double c[3] = {0, 0, 0};
+    const double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c, 10, frame, frame + 3)));
+    // Turn of at most 3 degrees: 120 pieces around the circle.
+    const double limits[3] = {0.0, 3.0, 0.0};
+    int count = 500;
+    double* params = nullptr;
+    ASSERT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), limits, &count, &params), 0);
+    EXPECT_GE(count, 121);
+    EXPECT_EQ(params[0], 0.0);
+    EXPECT_EQ(params[count - 1], 1.0);
+    for (int i = 1; i < count; ++i) {
+        EXPECT_GT(params[i], params[i - 1]);
+        EXPECT_LE((params[i] - params[i - 1]) * 360.0, 3.0 + 1e-9);
+    }
+    SM_free(params);
+    // A budget below what the limits ask for is respected.
+    count = 20;
+    ASSERT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), limits, &count, &params), 0);
+    EXPECT_EQ(count, 20);
+    SM_free(params);
+    count = 1;
+    EXPECT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), limits, &count, &params), 1);
+
+    Ev bc(ev09p1(RationalCubic()));
+    int n = 0;
+    CURVE_PTS* table = em0152(bc.get(), &n);
+    ASSERT_TRUE(table);
+    EXPECT_GT(n, 8);
+    double p[3];
+    evcrve(bc.get(), 0, table[n / 2].parameter, p);
+    EXPECT_LT(Dist(p, table[n / 2].point), 1e-15);
+    SM_free(table);
+}
+
+}  // namespace

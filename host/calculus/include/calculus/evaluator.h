@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "calculus/records.h"
+#include "numera/curve_pts.h"
 
 // Handle type codes.
 inline constexpr int32_t CALC_CURVE_LINE = 3;
@@ -243,3 +244,22 @@ CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* curve, double u);
 // Kernel and callback curves are approximated by interpolation. Option 1 only.
 // Null with a non-zero *status on failure.
 BCURVE_DATA* em0960(CALC_CURVE_struct_s* curve, int option, int* status);
+
+// --- Sampling ------------------------------------------------------------
+
+// Parameters of a curve sampled finely enough that the chord between
+// neighbours deviates from the curve by at most limits[0], the tangent turns by
+// at most limits[1] degrees and the chord is at most limits[2] long (a limit
+// <= 0 is not used). *count gives the largest number of samples (at least 2)
+// and receives the number made; *params receives them normalised to [0, 1] of
+// the curve's range, ascending, in host memory (SM_alloc; the caller frees with
+// SM_free). Where the limits ask for more samples than allowed, the worst
+// pieces are split first. 0 success, 1 bad input, 2 the curve cannot be evaluated.
+int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count,
+                                       double** params);
+
+// Sample table of a curve (parameter and point per sample, in host memory,
+// freed with SM_free) with a chord deviation of 1e-3 of the curve's size and a
+// turn of at most 10 degrees between samples, at most 2,000 samples; *count
+// receives the number. Null when it cannot be made.
+CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count);

@@ -1,0 +1,160 @@
+// Adaptive sampling of curve evaluators: pieces are split, worst first, until
+// the chord deviation, the tangent turn and the chord length meet their limits
+// or the sample budget is spent.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+
+namespace {
+
+struct Sample {
+    double t;
+    double e[6];  // position and first derivative
+};
+
+struct Piece {
+    double badness;  // largest ratio of a measure to its limit; above 1 violates
+    Sample a, b;
+    bool operator<(const Piece& o) const { return badness < o.badness; }
+};
+
+double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+bool Eval(CALC_CURVE_struct_s* c, double t, Sample& s) {
+    s.t = t;
+    return evcrve(c, 1, t, s.e) == 0;
+}
+
+// Badness of the piece between two samples, measured at its middle.
+bool Measure(CALC_CURVE_struct_s* c, const double* limits, Piece& pc) {
+    Sample m;
+    if (!Eval(c, 0.5 * (pc.a.t + pc.b.t), m)) return false;
+    double chord[3], off[3];
+    for (int d = 0; d < 3; ++d) {
+        chord[d] = pc.b.e[d] - pc.a.e[d];
+        off[d] = m.e[d] - pc.a.e[d];
+    }
+    const double len = Norm(chord);
+    double dev;
+    if (len > 0) {
+        double cr[3] = {off[1] * chord[2] - off[2] * chord[1], off[2] * chord[0] - off[0] * chord[2],
+                        off[0] * chord[1] - off[1] * chord[0]};
+        dev = Norm(cr) / len;
+    } else {
+        dev = Norm(off);
+    }
+    const double na = Norm(pc.a.e + 3), nb = Norm(pc.b.e + 3);
+    double turn = 0.0;
+    if (na > 0 && nb > 0) {
+        double dot = 0;
+        for (int d = 0; d < 3; ++d) dot += pc.a.e[3 + d] * pc.b.e[3 + d];
+        turn = std::acos(std::clamp(dot / (na * nb), -1.0, 1.0)) * 57.29577951308232;
+    }
+    pc.badness = 0.0;
+    if (limits[0] > 0) pc.badness = std::max(pc.badness, dev / limits[0]);
+    if (limits[1] > 0) pc.badness = std::max(pc.badness, turn / limits[1]);
+    if (limits[2] > 0) pc.badness = std::max(pc.badness, len / limits[2]);
+    return true;
+}
+
+int Sample_(CALC_CURVE_struct_s* c, const double* limits, int max, std::vector<double>& ts) {
+    const double a = c->start, b = c->start + c->span;
+    // Smooth pieces first: B-curve knots inside the range, else four pieces.
+    std::vector<double> br = {a};
+    if (c->type == CALC_CURVE_BCURVE) {
+        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
+        for (int i = 0; i < bc->pole_count + bc->order; ++i)
+            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+    } else {
+        for (int i = 1; i < 4; ++i) br.push_back(a + (b - a) * i / 4);
+    }
+    br.push_back(b);
+    if (static_cast<int>(br.size()) > max) {
+        // More breaks than samples allowed: an even spread over the range.
+        ts.clear();
+        for (int i = 0; i < max; ++i) ts.push_back(a + (b - a) * i / (max - 1));
+        return 0;
+    }
+    std::priority_queue<Piece> queue;
+    std::vector<Sample> first(br.size());
+    for (size_t i = 0; i < br.size(); ++i)
+        if (!Eval(c, br[i], first[i])) return 2;
+    for (size_t i = 0; i + 1 < br.size(); ++i) {
+        Piece pc{0, first[i], first[i + 1]};
+        if (!Measure(c, limits, pc)) return 2;
+        queue.push(pc);
+    }
+    int n = static_cast<int>(br.size());
+    while (n < max && !queue.empty() && queue.top().badness > 1.0) {
+        Piece pc = queue.top();
+        queue.pop();
+        Sample m;
+        if (!Eval(c, 0.5 * (pc.a.t + pc.b.t), m)) return 2;
+        Piece l{0, pc.a, m}, r{0, m, pc.b};
+        if (!Measure(c, limits, l) || !Measure(c, limits, r)) return 2;
+        queue.push(l);
+        queue.push(r);
+        ++n;
+    }
+    ts.clear();
+    ts.push_back(a);
+    while (!queue.empty()) {
+        ts.push_back(queue.top().b.t);
+        queue.pop();
+    }
+    std::sort(ts.begin(), ts.end());
+    return 0;
+}
+
+}  // namespace
+
+int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count,
+                                       double** params) {
+    if (params) *params = nullptr;
+    if (!curve || !curve->data || !limits || !count || !params || *count < 2) return 1;
+    if (!std::isfinite(curve->start) || !(curve->span > 0) || !std::isfinite(curve->span)) return 1;
+    for (int i = 0; i < 3; ++i)
+        if (std::isnan(limits[i])) return 1;
+    std::vector<double> ts;
+    if (const int st = Sample_(curve, limits, *count, ts)) return st;
+    auto* out = static_cast<double*>(SM_alloc(sizeof(double) * ts.size()));
+    for (size_t i = 0; i < ts.size(); ++i) out[i] = (ts[i] - curve->start) / curve->span;
+    out[0] = 0.0;
+    out[ts.size() - 1] = 1.0;
+    *count = static_cast<int>(ts.size());
+    *params = out;
+    return 0;
+}
+
+CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
+    if (!curve || !curve->data || !count || !(curve->span > 0)) return nullptr;
+    // The curve's size from a coarse polyline sets the chord limit.
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i <= 16; ++i) {
+        double e[3];
+        if (evcrve(curve, 0, curve->start + curve->span * i / 16, e) != 0) return nullptr;
+        for (int d = 0; d < 3; ++d) {
+            lo[d] = std::min(lo[d], e[d]);
+            hi[d] = std::max(hi[d], e[d]);
+        }
+    }
+    const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+    const double limits[3] = {std::max(size, 1e-12) * 1e-3, 10.0, 0.0};
+    std::vector<double> ts;
+    if (Sample_(curve, limits, 2000, ts) != 0) return nullptr;
+    auto* table = static_cast<CURVE_PTS*>(SM_alloc(sizeof(CURVE_PTS) * ts.size()));
+    for (size_t i = 0; i < ts.size(); ++i) {
+        table[i].parameter = ts[i];
+        if (evcrve(curve, 0, ts[i], table[i].point) != 0) {
+            SM_free(table);
+            return nullptr;
+        }
+    }
+    *count = static_cast<int>(ts.size());
+    return table;
+}
