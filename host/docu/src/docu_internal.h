@@ -36,6 +36,10 @@ inline bool HasStatus(const RM_entity* entity, unsigned short bits)
     return (static_cast<unsigned short>(entity->m_status) & bits) != 0;
 }
 
+// After an entity took over the records of `former`, the other ends of its links
+// name the entity instead of `former`.
+void RepointPartnerEnds(tag_t entity, tag_t former);
+
 // Lets the update engine know that the dependency structure may have changed.
 void NoteGraphChanged();
 

@@ -410,6 +410,27 @@ const int RM__record_type_codes[32] = {
 
 namespace Orvo {
 
+void Docu::RepointPartnerEnds(tag_t entityTag, tag_t former)
+{
+    RM_entity* entity = Docu::Entity(entityTag);
+    for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
+        auto* record = static_cast<RM_record*>(o);
+        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)
+            continue;
+        int n = Items(record);
+        for (int i = 0; i < n; ++i) {
+            RM_entity* other = Docu::EntityOrNull(OM_ask_tag_elem(record, RM_record::linksAttId, i));
+            RM_record* back = other ? FindRecord(other, record->m_partner) : nullptr;
+            if (!back)
+                continue;
+            int m = Items(back);
+            for (int j = 0; j < m; ++j)
+                if (OM_ask_tag_elem(back, RM_record::linksAttId, j) == former)
+                    OM_set_tag_elem(back, RM_record::linksAttId, j, entityTag);
+        }
+    }
+}
+
 void RM_entity::cascade_destroy()
 {
     // The other ends of this entity's links must not outlive it.

@@ -352,6 +352,21 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     EXPECT_EQ(ErrorCode([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
 }
 
+TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition)
+{
+    UPDATE_do_update();
+    tag_t fresh = CreatePlain(part, 42.0);
+    RM_replace_object_data(b, fresh);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(fresh), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 42.0);
+    EXPECT_TRUE(SO_is_so(b));
+    EXPECT_EQ(SO_ask_parents(b, 0), (std::vector<tag_t>{a}));
+    // The next update of b computes it again from its definition.
+    UPDATE_log_entity_to_update(b);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+}
+
 TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
 {
     EXPECT_TRUE(SO_is_qv8_version_set(b));

@@ -285,3 +285,35 @@ TEST_F(Rm, LinksKeepBothEnds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rm, ReplaceObjectDataKeepsTheTag)
+{
+    tag_t other = RM_init_entity_with_subtype(OM_create_object(LineClassId), part, 1);
+    const double ends[6] = {1, 1, 1, 2, 2, 2};
+    rm203(other, kReal, 6, ends);
+    RM_add_link(other, kNext, arc, kPrev);
+    const double old[3] = {9, 9, 9};
+    rm203(line, kReal, 3, old);
+    RM_set_layer(line, 12);
+
+    RM_replace_object_data(line, other);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(other), nullptr);
+    EXPECT_EQ(RM_ask_entity_subtype(line), 1);
+    EXPECT_EQ(RM_ask_layer(line), 12);  // kept
+    EXPECT_TRUE(RM_ask_alive_state(line));
+    ASSERT_EQ(rm503(line, kReal), 6);
+    double read[6];
+    rm403(line, kReal, 1, 6, read);
+    EXPECT_DOUBLE_EQ(read[5], 2.0);
+    // The link moved with the data, and its other end names the receiver.
+    EXPECT_EQ(RM_ask_link(line, kNext, 1), arc);
+    EXPECT_EQ(RM_ask_link(arc, kPrev, 1), line);
+
+    tag_t circle = RM_init_entity(OM_create_object(ArcClassId), part);
+    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, circle); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_NE(TAG_ask_pointer_of_tag(circle), nullptr);
+}
+
+}  // namespace

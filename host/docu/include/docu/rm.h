@@ -179,6 +179,13 @@ void RM_set_modified(Orvo::RM_entity* entity);
 // the part (other than itself) refers to it.
 bool RM_is_entity_deleteable(tag_t tag);
 
+// The entity `current` takes over the data of `replacement` (attributes of its
+// class, subtype and records, links included) and keeps its tag, status word,
+// display data, layer, definition and smart-object settings; `replacement` is
+// deleted. Both must be of one class: the object manager cannot change the class
+// of a tagged object, so a change of class is refused with DOCU_ERR_WRONG_CLASS.
+void RM_replace_object_data(tag_t current, tag_t replacement);
+
 // ---- Display data and layers ----------------------------------------------------
 
 struct RM_display_data_s {

@@ -1,0 +1,186 @@
+// RM_replace_object_data: an entity takes over the data of another entity of the
+// same class and keeps its own tag, status, display data, layer, definition and
+// smart-object settings; the other entity is deleted. Attributes are copied through the object
+// manager's class descriptions, so every class is served without code of its own.
+#include <string>
+#include <vector>
+
+#include "bedrock/om_describe.h"
+#include "docu_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+// Whether an attribute is entity bookkeeping that stays with the receiving entity.
+bool Kept(const AttributeId& id)
+{
+    return id == RM_entity::statusAttId || id == RM_entity::status2AttId || id == RM_entity::layerAttId ||
+           id == RM_entity::displayAttId || id == SO::updateOptionAttId || id == SO::algorithmVersionAttId ||
+           id == SO::versionGatesAttId || id == SO::interpartAttId;
+}
+
+void CopyElements(OM::Object* to, const OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info,
+                  int count)
+{
+    for (int i = 0; i < count; ++i) {
+        switch (info.type) {
+        case OM::kTypeLogical:
+            OM_set_logical_elem(to, id, i, OM_ask_logical_elem(from, id, i));
+            break;
+        case OM::kTypeShort:
+            OM_set_short_elem(to, id, i, OM_ask_short_elem(from, id, i));
+            break;
+        case OM::kTypeInt:
+            OM_set_int_elem(to, id, i, OM_ask_int_elem(from, id, i));
+            break;
+        case OM::kTypeDouble:
+            OM_set_real_elem(to, id, i, OM_ask_real_elem(from, id, i));
+            break;
+        case OM::kTypeChar:
+            OM_set_char_elem(to, id, i, OM_ask_char_elem(from, id, i));
+            break;
+        case OM::kTypeTag:
+            OM_set_tag_elem(to, id, i, OM_ask_tag_elem(from, id, i));
+            break;
+        case OM::kTypeString:
+            OM_set_string_elem(to, id, i, OM_ask_string_elem(from, id, i));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CopyScalar(OM::Object* to, const OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info)
+{
+    switch (info.type) {
+    case OM::kTypeLogical:
+        OM_set_logical(to, id, OM_ask_logical(from, id));
+        break;
+    case OM::kTypeShort:
+        OM_set_short(to, id, OM_ask_short(from, id));
+        break;
+    case OM::kTypeInt:
+        OM_set_int(to, id, OM_ask_int(from, id));
+        break;
+    case OM::kTypeDouble:
+        OM_set_double(to, id, OM_ask_double(from, id));
+        break;
+    case OM::kTypeChar:
+        OM_set_char(to, id, OM_ask_char(from, id));
+        break;
+    case OM::kTypeTag:
+        OM_set_tag(to, id, OM_ask_tag(from, id));
+        break;
+    case OM::kTypeString:
+        OM_set_string(to, id, OM_ask_string(from, id));
+        break;
+    default:
+        break;
+    }
+}
+
+// Moves owned sub-objects from `from` to `to`; the receiver's former ones are deleted.
+void MoveSubObjects(OM::Object* to, OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info)
+{
+    if (info.elementCount == 0) {
+        OM::Object* moving = OM_ask_subobject(from, id);
+        OM::Object* old = OM_ask_subobject(to, id);
+        OM_set_subobject(from, id, nullptr);
+        OM_set_subobject(to, id, moving);
+        if (old && old != moving)
+            OM_delete_object(old);
+        return;
+    }
+    int n = OM_ask_array_length(from, id);
+    std::vector<OM::Object*> moving(n);
+    for (int i = 0; i < n; ++i) {
+        moving[i] = static_cast<OM::Object*>(OM_ask_pointer_elem(from, id, i));
+        OM_set_pointer_elem(from, id, i, nullptr);
+    }
+    int old = OM_ask_array_length(to, id);
+    std::vector<OM::Object*> former(old);
+    for (int i = 0; i < old; ++i) {
+        former[i] = static_cast<OM::Object*>(OM_ask_pointer_elem(to, id, i));
+        OM_set_pointer_elem(to, id, i, nullptr);
+    }
+    if (info.elementCount == OM::kVariableLength)
+        OM_set_array_length(to, id, n);
+    for (int i = 0; i < n; ++i)
+        OM_set_pointer_elem(to, id, i, moving[i]);
+    for (OM::Object* f : former)
+        if (f)
+            OM_delete_object(f);
+}
+
+void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id)
+{
+    OM_attribute_info_s info{};
+    if (!OM_ask_attribute_info(id, &info) || (info.flags & OM::kAttTransient))
+        return;
+    if (info.type == OM::kTypePointer || info.type == OM::kTypeTransientData)
+        return;
+    if (info.optional) {
+        if (!OM_is_opt_att_present(from, id)) {
+            if (OM_is_opt_att_present(to, id))
+                OM_remove_opt_att(to, id);
+            return;
+        }
+    }
+    if (info.type == OM::kTypeSubObject) {
+        MoveSubObjects(to, from, id, info);
+        return;
+    }
+    if (info.elementCount == 0) {
+        CopyScalar(to, from, id, info);
+        return;
+    }
+    int n = OM_ask_array_length(from, id);
+    if (info.elementCount == OM::kVariableLength)
+        OM_set_array_length(to, id, n);
+    CopyElements(to, from, id, info, n);
+}
+
+}  // namespace
+
+void RM_replace_object_data(tag_t current, tag_t replacement)
+{
+    RM_entity* to = Docu::Entity(current);
+    RM_entity* from = Docu::Entity(replacement);
+    if (current == replacement)
+        return;
+    if (to->GetClassId() != from->GetClassId())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS,
+                    "Entity %u of class %s cannot take over the data of entity %u of class %s: the object manager "
+                    "cannot change the class of a tagged object",
+                    current, OM_ask_class_name(to->GetClassId()), replacement, OM_ask_class_name(from->GetClassId()));
+    // The definition is not data: the receiver keeps its own.
+    SO* toSo = Docu::SmartObjectOrNull(current);
+    SO* fromSo = Docu::SmartObjectOrNull(replacement);
+    SO_parms* keptParms = toSo ? toSo->GetParms() : nullptr;
+    SO_parms* droppedParms = fromSo ? fromSo->GetParms() : nullptr;
+    if (keptParms)
+        toSo->SetParms(nullptr);
+    if (droppedParms)
+        fromSo->SetParms(nullptr);
+    // The receiver's own links go first, so that no partner end points at it wrongly.
+    for (int code : RM_ask_record_codes(current))
+        rm221(current, code);
+    for (int c = to->GetClassId(); c > 0; c = OM_ask_superclass(c)) {
+        int n = OM_ask_class_attribute_count(c);
+        for (int i = 0; i < n; ++i) {
+            AttributeId id = OM_ask_class_attribute(c, i);
+            if (!Kept(id))
+                CopyAttribute(to, from, id);
+        }
+    }
+    // Links of the replacement now belong to the receiver: their partner ends follow.
+    Docu::RepointPartnerEnds(current, replacement);
+    if (keptParms)
+        toSo->SetParms(keptParms);
+    if (droppedParms)
+        OM_delete_object(droppedParms);
+    RM_set_modified(to);
+    OM_delete_object(from);
+}
