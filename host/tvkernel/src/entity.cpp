@@ -109,6 +109,7 @@ Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err) {
 }
 
 TK_CLASS_t curve_class(const Handle(Geom_Curve)& c) {
+    if (is_spcurve(c)) return TK_CLASS_spcurve;
     Handle(Geom_Curve) b = c;
     while (b->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) b = Handle(Geom_TrimmedCurve)::DownCast(b)->BasisCurve();
     if (b->IsKind(STANDARD_TYPE(Geom_Line))) return TK_CLASS_line;

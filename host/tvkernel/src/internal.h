@@ -30,6 +30,13 @@ struct BodyTopology {
     std::vector<int> loop_tags, fin_tags;  // every loop and fin of the body
 };
 
+// A blend face made by this kernel and the faces each of its sides was built
+// on, as shapes: they are looked up in the body's current topology when asked.
+struct BlendRecord {
+    TopoDS_Shape blend;
+    std::vector<std::vector<TopoDS_Shape>> sides;
+};
+
 struct Entity {
     TK_CLASS_t cls = TK_CLASS_null;
     // geometry
@@ -43,6 +50,7 @@ struct Entity {
     TopoDS_Shape shape;         // the face, edge, vertex or loop (wire) as in the body
     int body = 0;               // owning body (the body itself for bodies)
     std::shared_ptr<BodyTopology> topology;  // bodies only
+    std::vector<BlendRecord> blends;          // bodies only
     int face = 0;               // loops and fins: their face
     int loop = 0;               // fins: their loop
     int edge = 0;               // fins: their edge
@@ -68,6 +76,7 @@ bool is_curve_class(TK_CLASS_t c);
 bool is_surface_class(TK_CLASS_t c);
 bool is_topology_class(TK_CLASS_t c);
 TK_CLASS_t curve_class(const Handle(Geom_Curve)& c);
+bool is_spcurve(const Handle(Geom_Curve)& c);
 TK_CLASS_t surface_class(const Handle(Geom_Surface)& s);
 
 // Geometry entities, new and free-standing.

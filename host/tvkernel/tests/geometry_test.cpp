@@ -344,6 +344,58 @@ TEST(TkSurface, OffsetSpunAndBSurface) {
     EXPECT_EQ(TK_ENTITY_delete(6, all), TK_ERROR_no_errors);
 }
 
+TEST(TkSpCurve, HelixOnACylinderEvaluatesByTheChainRule) {
+    TK_CYL_sf_s csf{frame(), 2.0};
+    int cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    // (u, v) = (pi/2 t, t): a quarter turn of a helix rising by 1.
+    double v[] = {0, 0, 0, M_PI / 2, 1, 0};
+    int mult[] = {2, 2};
+    double knot[] = {0, 1};
+    TK_BCURVE_sf_s bsf{1, 2, 3, 0, v, 2, mult, knot, 0, 0};
+    int pc = 0, sp = 0;
+    ASSERT_EQ(TK_BCURVE_create(&bsf, &pc), TK_ERROR_no_errors);
+    TK_SPCURVE_sf_s sf{cyl, pc};
+    ASSERT_EQ(TK_SPCURVE_create(&sf, &sp), TK_ERROR_no_errors);
+    TK_CLASS_t cls;
+    TK_ENTITY_ask_class(sp, &cls);
+    EXPECT_EQ(cls, TK_CLASS_spcurve);
+    const double t = 0.5, w = M_PI / 2 * t, c = std::cos(w), s = std::sin(w);
+    TK_VECTOR_s p[4];
+    ASSERT_EQ(TK_CURVE_eval(sp, t, 3, p), TK_ERROR_no_errors);
+    expect_vec(p[0], 2 * c, 2 * s, 0.5);
+    expect_vec(p[1], -M_PI * s, M_PI * c, 1);
+    expect_vec(p[2], -M_PI * M_PI / 2 * c, -M_PI * M_PI / 2 * s, 0);
+    expect_vec(p[3], M_PI * M_PI * M_PI / 4 * s, -M_PI * M_PI * M_PI / 4 * c, 0);
+    double len = 0;
+    ASSERT_EQ(TK_CURVE_find_length(sp, nullptr, &len, nullptr), TK_ERROR_no_errors);
+    EXPECT_NEAR(len, std::sqrt(M_PI * M_PI + 1), 1e-8);
+
+    TK_SPCURVE_sf_s back;
+    ASSERT_EQ(TK_SPCURVE_ask(sp, &back), TK_ERROR_no_errors);
+    TK_ENTITY_ask_class(back.surface, &cls);
+    EXPECT_EQ(cls, TK_CLASS_cyl);
+    TK_BCURVE_sf_s bb;
+    ASSERT_EQ(TK_BCURVE_ask(back.b_curve, &bb), TK_ERROR_no_errors);
+    EXPECT_NEAR(bb.vertex[3], M_PI / 2, 1e-15);
+    EXPECT_NEAR(bb.vertex[4], 1.0, 1e-15);
+    TK_MEMORY_free(bb.vertex);
+    TK_MEMORY_free(bb.knot);
+    TK_MEMORY_free(bb.knot_mult);
+
+    // A parameter curve off the z = 0 plane is no parameter-space curve.
+    double off[] = {0, 0, 1, 1, 1, 1};
+    TK_BCURVE_sf_s osf{1, 2, 3, 0, off, 2, mult, knot, 0, 0};
+    int opc = 0, bad = 0;
+    ASSERT_EQ(TK_BCURVE_create(&osf, &opc), TK_ERROR_no_errors);
+    TK_SPCURVE_sf_s badsf{cyl, opc};
+    EXPECT_EQ(TK_SPCURVE_create(&badsf, &bad), TK_ERROR_bad_value);
+    TK_SPCURVE_sf_s swapped{pc, cyl};
+    EXPECT_EQ(TK_SPCURVE_create(&swapped, &bad), TK_ERROR_wrong_class);
+    int all[6] = {cyl, pc, sp, back.surface, back.b_curve, opc};
+    EXPECT_EQ(TK_ENTITY_delete(6, all), TK_ERROR_no_errors);
+}
+
 TEST(TkVector, PerpendicularIsDeterministicAndUnit) {
     TK_VECTOR_s v{{0, 0, 5}}, out, again;
     ASSERT_EQ(TK_VECTOR_perpendicular(&v, nullptr, &out), TK_ERROR_no_errors);

@@ -59,6 +59,7 @@ enum : TK_CLASS_t {
     TK_CLASS_circle = 3002,
     TK_CLASS_ellipse = 3003,
     TK_CLASS_bcurve = 3005,
+    TK_CLASS_spcurve = 3006,        // a parameter-space curve on a surface
     TK_CLASS_other_curve = 3009,    // curves of another form (offset curves, ...)
     TK_CLASS_plane = 4001,
     TK_CLASS_cyl = 4002,
@@ -318,6 +319,18 @@ TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* bsurf);
 // the offset radius); others give an offset surface (TK_CLASS_offset).
 TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance, TK_ENTITY_t* offset_surface);
 
+// An SP-curve: the B-curve's x and y (z = 0) are parameters (u, v) of the
+// surface; the curve is S(u(t), v(t)) over the B-curve's interval. Both are
+// copied into the SP-curve; the tags stay the caller's.
+struct TK_SPCURVE_sf_s {
+    TK_ENTITY_t surface;
+    TK_ENTITY_t b_curve;
+};
+TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve);
+// The answer holds new copies of the surface and the parameter-space B-curve,
+// owned by the caller.
+TK_ERROR_t TK_SPCURVE_ask(TK_ENTITY_t spcurve, TK_SPCURVE_sf_s* sf);
+
 // ---------------------------------------------------------------------------
 // Curve evaluation and parameters
 
@@ -514,6 +527,33 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
 // Curves where two faces meet (bounded by both faces), new entities owned by
 // the caller; the optional `intervals` array gives each curve's interval.
 TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals);
+
+// ---------------------------------------------------------------------------
+// Blends
+
+// Rounds the edges of a solid body with a constant radius (rolling ball). The
+// body keeps its tag; faces and edges that changed get new tags. The new blend
+// faces remember the faces they were built on (see TK_FACE_find_blend_unders).
+// Copies of the body do not carry that record.
+TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t* edges, double radius);
+
+struct TK_FACE_find_blend_unders_o_s {
+    int o_t_version;   // 2
+    double tolerance;  // accepted for compatibility; the record is exact
+    int option;        // any value
+};
+struct TK_blend_unders_group_s {
+    int n_faces;
+    TK_ENTITY_t* faces;
+};
+// One group per side of the blend: the current faces that side was built on.
+struct TK_FACE_find_blend_unders_r_s {
+    int n_groups;
+    TK_blend_unders_group_s* groups;
+};
+// The faces under a blend face; no groups for a face that is no blend.
+TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options, TK_FACE_find_blend_unders_r_s* result);
+TK_ERROR_t TK_FACE_find_blend_unders_r_f(TK_FACE_find_blend_unders_r_s* result);
 
 // ---------------------------------------------------------------------------
 // Imprinting

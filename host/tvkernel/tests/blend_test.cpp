@@ -1,0 +1,142 @@
+// Blends: rounding block edges, the blend faces' surfaces, their record of the
+// faces beneath them (kept across a later blend), and smooth blend edges.
+#include "tvkernel/tvkernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<int> take(int n, int* a) {
+    std::vector<int> v(a, a + n);
+    TK_MEMORY_free(a);
+    return v;
+}
+
+std::vector<int> faces_of(int body) {
+    int n = 0;
+    int* a = nullptr;
+    EXPECT_EQ(TK_BODY_ask_faces(body, &n, &a), TK_ERROR_no_errors);
+    return take(n, a);
+}
+
+TK_BOX_s box_of(int topol) {
+    TK_BOX_s b{};
+    EXPECT_EQ(TK_TOPOL_find_box(topol, &b), TK_ERROR_no_errors);
+    return b;
+}
+
+// The edge of the block along x at the given y and z.
+int edge_along_x(int body, double y, double z) {
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    for (int e : take(n, a)) {
+        TK_BOX_s b = box_of(e);
+        if (std::fabs(b.coord[1] - y) < 1e-7 && std::fabs(b.coord[4] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7 &&
+            std::fabs(b.coord[5] - z) < 1e-7)
+            return e;
+    }
+    return 0;
+}
+
+int surface_class(int face) {
+    int s = 0;
+    TK_CLASS_t c = 0;
+    TK_FACE_ask_surf(face, &s);
+    TK_ENTITY_ask_class(s, &c);
+    return c;
+}
+
+TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
+    TK_AXIS2_sf_s f{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &f, &body), TK_ERROR_no_errors);
+    int edge = edge_along_x(body, 2, 2);
+    ASSERT_NE(edge, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
+    std::vector<int> faces = faces_of(body);
+    EXPECT_EQ(faces.size(), 7u);
+    TK_LOGICAL_t alive = 1;
+    TK_ENTITY_is(edge, &alive);
+    EXPECT_FALSE(alive);
+
+    int blend = 0;
+    for (int fc : faces)
+        if (surface_class(fc) == TK_CLASS_cyl) blend = fc;
+    ASSERT_NE(blend, 0);
+    int s = 0;
+    TK_FACE_ask_surf(blend, &s);
+    TK_CYL_sf_s cyl;
+    ASSERT_EQ(TK_CYL_ask(s, &cyl), TK_ERROR_no_errors);
+    EXPECT_NEAR(cyl.radius, 0.5, 1e-9);
+
+    TK_FACE_find_blend_unders_o_s o{2, 1e-6, 24330};
+    TK_FACE_find_blend_unders_r_s r;
+    ASSERT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(r.n_groups, 2);
+    std::vector<int> unders;
+    for (int g = 0; g < r.n_groups; ++g) {
+        ASSERT_EQ(r.groups[g].n_faces, 1);
+        unders.push_back(r.groups[g].faces[0]);
+        EXPECT_EQ(surface_class(r.groups[g].faces[0]), TK_CLASS_plane);
+    }
+    EXPECT_EQ(TK_FACE_find_blend_unders_r_f(&r), TK_ERROR_no_errors);
+    EXPECT_EQ(r.n_groups, 0);
+    // The unders are the top (z = 2) and the back (y = 2).
+    bool top = false, back = false;
+    for (int u : unders) {
+        TK_BOX_s b = box_of(u);
+        top = top || (std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7);
+        back = back || (std::fabs(b.coord[1] - 2) < 1e-7 && std::fabs(b.coord[4] - 2) < 1e-7);
+    }
+    EXPECT_TRUE(top);
+    EXPECT_TRUE(back);
+
+    // The edges between the blend and its unders are tangent.
+    int n = 0;
+    int* a = nullptr;
+    TK_FACE_ask_edges(blend, &n, &a);
+    int smooth_edges = 0;
+    for (int e : take(n, a)) {
+        TK_EDGE_ask_faces(e, &n, &a);
+        std::vector<int> ef = take(n, a);
+        TK_LOGICAL_t smooth = 0;
+        ASSERT_EQ(TK_EDGE_is_smooth(e, 1e-6, &smooth), TK_ERROR_no_errors);
+        bool on_under = std::any_of(ef.begin(), ef.end(), [&](int x) { return x == unders[0] || x == unders[1]; });
+        if (on_under) EXPECT_TRUE(smooth);
+        smooth_edges += smooth;
+    }
+    EXPECT_EQ(smooth_edges, 2);
+
+    // A face that is no blend has no unders.
+    ASSERT_EQ(TK_FACE_find_blend_unders(unders[0], &o, &r), TK_ERROR_no_errors);
+    EXPECT_EQ(r.n_groups, 0);
+
+    // A second blend on the opposite top edge: the first record follows the
+    // top face, which the second blend trims again.
+    int opposite = edge_along_x(body, 0, 2);
+    ASSERT_NE(opposite, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &opposite, 0.25), TK_ERROR_no_errors);
+    EXPECT_EQ(faces_of(body).size(), 8u);
+    ASSERT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(r.n_groups, 2);
+    for (int g = 0; g < r.n_groups; ++g) {
+        TK_LOGICAL_t live = 0;
+        TK_ENTITY_is(r.groups[g].faces[0], &live);
+        EXPECT_TRUE(live);
+    }
+    TK_FACE_find_blend_unders_r_f(&r);
+
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &opposite, 0.25), TK_ERROR_not_an_entity);  // that edge is gone
+    int face = faces_of(body)[0];
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &face, 0.25), TK_ERROR_wrong_class);
+    TK_FACE_find_blend_unders_o_s old{1, 1e-6, 0};
+    EXPECT_EQ(TK_FACE_find_blend_unders(blend, &old, &r), TK_ERROR_bad_version);
+    TK_ENTITY_delete(1, &body);
+}
+
+}  // namespace
