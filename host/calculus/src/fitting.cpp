@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "nurbs_core.h"
 
@@ -271,4 +272,139 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
     }
     if (status) *status = 0;
     return c;
+}
+
+namespace {
+
+double Angle(const double* a, const double* b) {
+    const double na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    if (!(na > 0) || !(nb > 0)) return 0.0;
+    const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (na * nb);
+    return std::acos(std::clamp(c, -1.0, 1.0));
+}
+
+}  // namespace
+
+BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const double interval[2], int, void*,
+                           const double* tolerances, int start_kind, const double* start_data, int end_kind,
+                           const double* end_data, int fit_option, double errors[2], int* status) {
+    if (errors) errors[0] = errors[1] = 0.0;
+    if (!sample || !interval || !tolerances || !std::isfinite(interval[0]) || !std::isfinite(interval[1]) ||
+        !(interval[1] > interval[0]) || !(tolerances[0] > 0.0))
+        return Fail(status, 1);
+    for (int kind : {start_kind, end_kind})
+        if (kind < BSRF_END_FREE || kind > BSRF_END_DERIVATIVE) return Fail(status, 1);
+    if ((start_kind == BSRF_END_DERIVATIVE && (!start_data || !AllFinite(start_data, 3))) ||
+        (end_kind == BSRF_END_DERIVATIVE && (!end_data || !AllFinite(end_data, 3))))
+        return Fail(status, 1);
+    const int degree = fit_option > 0 ? std::min(fit_option, BCEV_MAX_ORDER - 1) : 3;
+    const int order = degree + 1;
+    const double a = interval[0], b = interval[1];
+    double span[2] = {a, b};
+    // Samples: eight per pole plus one, the derivatives of all of them for the
+    // angle check and the end conditions.
+    auto take = [&](int count, std::vector<double>& pts, std::vector<double>& ders) {
+        pts.assign(3 * static_cast<size_t>(count), 0.0);
+        ders.assign(3 * static_cast<size_t>(count), 0.0);
+        int st = 0;
+        sample(context, span, count, 2, pts.data(), ders.data(), &st);
+        return st == 0 && AllFinite(pts.data(), 3 * count) && AllFinite(ders.data(), 3 * count);
+    };
+    BCURVE_DATA* best = nullptr;
+    double bestErr[2] = {INFINITY, 0.0};
+    int poles = order + 1;
+    int result = 3;
+    for (;;) {
+        const int count = std::max(8 * poles + 1, 33);
+        std::vector<double> pts, ders, u(count);
+        if (!take(count, pts, ders)) {
+            ev0952(best);
+            return Fail(status, 2);
+        }
+        for (int i = 0; i < count; ++i) u[i] = a + (b - a) * i / (count - 1);
+        u[count - 1] = b;
+        // The fit holds tangents when either end asks for one; a free end then
+        // takes the sampled derivative, which the curve follows anyway.
+        const bool tangents = start_kind != BSRF_END_FREE || end_kind != BSRF_END_FREE;
+        const double* d0 = start_kind == BSRF_END_DERIVATIVE ? start_data : &ders[0];
+        const double* d1 = end_kind == BSRF_END_DERIVATIVE ? end_data : &ders[3 * (count - 1)];
+        const int np = tangents ? std::max(poles, 4) : poles;
+        int st = 0;
+        BCURVE_DATA* c = BCEV_approximate_points(count, pts.data(), order, np, BCEV_PARAM_UNIFORM, u.data(),
+                                                 tangents ? BCEV_FIT_HOLD_TANGENTS : BCEV_FIT_HOLD_ENDS, d0, d1,
+                                                 nullptr, &st);
+        if (!c) {
+            if (np >= 1000) break;
+            poles = std::min(1000, poles + std::max(1, poles / 2));
+            continue;
+        }
+        // Check at the samples and half way between them.
+        std::vector<double> cpts, cders;
+        const int check = 2 * count - 1;
+        if (!take(check, cpts, cders)) {
+            ev0952(c);
+            ev0952(best);
+            return Fail(status, 2);
+        }
+        double err[2] = {0.0, 0.0};
+        for (int i = 0; i < check; ++i) {
+            double e[6];
+            const double t = i == check - 1 ? b : a + (b - a) * i / (check - 1);
+            BCEV_evaluate(c, t, 1, e);
+            const double* q = &cpts[3 * i];
+            err[0] = std::max(err[0], std::sqrt((e[0] - q[0]) * (e[0] - q[0]) + (e[1] - q[1]) * (e[1] - q[1]) +
+                                                (e[2] - q[2]) * (e[2] - q[2])));
+            err[1] = std::max(err[1], Angle(e + 3, &cders[3 * i]));
+        }
+        if (err[0] < bestErr[0]) {
+            ev0952(best);
+            best = c;
+            bestErr[0] = err[0];
+            bestErr[1] = err[1];
+        } else {
+            ev0952(c);
+        }
+        if (err[0] <= tolerances[0]) {
+            result = 0;
+            break;
+        }
+        if (np >= 1000) break;
+        // More poles as the error asks for them: by the error ratio, at least by half.
+        const double ratio = std::pow(err[0] / tolerances[0], 1.0 / order);
+        const int next = std::max(poles + std::max(1, poles / 2), static_cast<int>(poles * std::min(ratio, 4.0)));
+        poles = std::min(next, 1000);
+    }
+    if (!best) return Fail(status, 3);
+    if (errors) {
+        errors[0] = bestErr[0];
+        errors[1] = bestErr[1];
+    }
+    if (status) *status = result;
+    return best;
+}
+
+int find_c0_breaks(int order, int knot_count, const double* knots, double** breaks, int* count) {
+    if (!knots || !breaks || !count || order < 2 || knot_count < 2 * order) return 1;
+    *breaks = nullptr;
+    *count = 0;
+    const double a = knots[order - 1], b = knots[knot_count - order];
+    std::vector<double> out = {a};
+    for (int i = order; i < knot_count - order;) {
+        int j = i;
+        while (j + 1 < knot_count - order && knots[j + 1] == knots[i]) ++j;
+        if (knots[i] > a && knots[i] < b && j - i + 1 >= order - 1) out.push_back(knots[i]);
+        i = j + 1;
+    }
+    out.push_back(b);
+    auto* arr = static_cast<double*>(SM_alloc(sizeof(double) * out.size()));
+    std::copy(out.begin(), out.end(), arr);
+    *breaks = arr;
+    *count = static_cast<int>(out.size());
+    return 0;
+}
+
+BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance) {
+    int status = 0;
+    return BSRF_join_bcs(count, curves, 0, 0, tolerance, 0.0, nullptr, 0, &status);
 }

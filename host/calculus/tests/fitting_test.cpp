@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "test_support.h"
 
@@ -167,6 +168,104 @@ TEST(Fitting, BadInputAndVersion) {
     BSRF_crvfit_qur_vers(&v);
     EXPECT_EQ(v, 61);
     BSRF_crvfit_version(BSRF_CRVFIT_DEFAULT_VERSION);
+}
+
+}  // namespace
+
+namespace {
+
+// The sampling rule of the callers: finite differences of a point function.
+struct Helix3 {
+    double pitch;
+};
+
+void SampleHelix(void* ctx, double* interval, int count, int kind, double* points, double* ders, int* status) {
+    const double pitch = static_cast<Helix3*>(ctx)->pitch;
+    const double a = interval[0], b = interval[1];
+    const double step = count > 1 ? std::fabs(a - b) / (count - 1) : std::fabs(a - b);
+    const double h = step <= 1e-4 ? step * 0.1 : 1e-4;
+    auto P = [&](double t, double* p) {
+        p[0] = std::cos(t);
+        p[1] = std::sin(t);
+        p[2] = pitch * t;
+    };
+    int nd = 0;
+    for (int i = 0; i < count; ++i) {
+        const double t = i == count - 1 ? b : a + i * step;
+        P(t, points + 3 * i);
+        if (kind == 2 || (kind == 1 && (i == 0 || i == count - 1))) {
+            double p0[3], p1[3];
+            if (t + h >= b) {
+                P(t - h, p0);
+                P(t, p1);
+            } else {
+                P(t, p0);
+                P(t + h, p1);
+            }
+            for (int d = 0; d < 3; ++d) ders[3 * nd + d] = (p1[d] - p0[d]) / h;
+            ++nd;
+        }
+    }
+    *status = 0;
+}
+
+TEST(FitFromSamples, MeetsTheToleranceOnTheSameParameter) {
+    Helix3 ctx{0.2};
+    const double interval[2] = {0.0, 6.0};
+    for (double tol : {1e-3, 1e-6}) {
+        const double tols[2] = {tol, 0.01};
+        double err[2];
+        int st = -1;
+        BCURVE_DATA* c = BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, tols, BSRF_END_TANGENT, nullptr,
+                                       BSRF_END_FREE, nullptr, 0, err, &st);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(st, 0);
+        EXPECT_LE(err[0], tol);
+        for (double t : {0.0, 1.234, 3.0, 6.0}) {
+            double q[3];
+            BCEV_evaluate(c, t, 0, q);
+            const double p[3] = {std::cos(t), std::sin(t), 0.2 * t};
+            EXPECT_LT(Dist(q, p), 2 * tol);
+        }
+        ev0952(c);
+    }
+    const double given[3] = {0, 1, 0.2};
+    const double tols[1] = {1e-5};
+    double err[2];
+    int st;
+    BCURVE_DATA* c = BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, tols, BSRF_END_DERIVATIVE, given,
+                                   BSRF_END_FREE, nullptr, 0, err, &st);
+    ASSERT_TRUE(c);
+    double d[6];
+    BCEV_evaluate(c, 0.0, 1, d);
+    EXPECT_LT(Dist(d + 3, given), 1e-12);
+    ev0952(c);
+    const double bad[1] = {0.0};
+    EXPECT_EQ(BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, bad, 0, nullptr, 0, nullptr, 0, err, &st), nullptr);
+    EXPECT_EQ(st, 1);
+}
+
+TEST(FitFromSamples, BreaksAndJoins) {
+    const double knots[] = {0, 0, 0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 4};  // a C0 break at 2
+    double* br = nullptr;
+    int n = 0;
+    ASSERT_EQ(find_c0_breaks(4, 13, knots, &br, &n), 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(br[0], 0.0);
+    EXPECT_EQ(br[1], 2.0);
+    EXPECT_EQ(br[2], 4.0);
+    SM_free(br);
+
+    BCURVE_DATA* a = RationalCubic();
+    const double r1[2] = {0, 1}, r2[2] = {1, 2};
+    BCURVE_DATA* pieces[2] = {em0941(a, r1), em0941(a, r2)};
+    BCURVE_DATA* j = bc_jnt_bcs(2, pieces, 1e-7);
+    ASSERT_TRUE(j);
+    EXPECT_LT(MaxDeviation(j, a), 1e-12);
+    ev0952(j);
+    ev0952(pieces[0]);
+    ev0952(pieces[1]);
+    ev0952(a);
 }
 
 }  // namespace

@@ -46,3 +46,41 @@ void BSRF_crvfit_qur_vers(int* version);
 void BSRF_crvfit_version(int version);
 // The version a process starts with.
 inline constexpr int BSRF_CRVFIT_DEFAULT_VERSION = 100;
+
+// --- Fitting a curve that is known by samples -------------------------------
+
+// Sampling callback of BSRF_crvfit_b: (context, interval {a, b}, count,
+// derivative kind, out points, out derivatives, out status). It fills `count`
+// points at a + i (b - a) / (count - 1) (the last at b) and, packed one after
+// another, the derivatives of the points that need one: every point for kind 2,
+// the first and the last for kind 1, none for kind 0. A non-zero status is a
+// failed sampling.
+using BSRF_crvfit_sample_t = void (*)(void* context, double* interval, int count, int deriv_kind, double* points,
+                                      double* derivatives, int* status);
+
+// End-condition kinds of BSRF_crvfit_b.
+inline constexpr int BSRF_END_FREE = 0;        // the end point is met, nothing more
+inline constexpr int BSRF_END_TANGENT = 1;     // and the sampled derivative there
+inline constexpr int BSRF_END_DERIVATIVE = 2;  // and the derivative given as data (three doubles)
+
+// Fits a non-rational B-curve to the sampled curve over `interval`, on the
+// same parameter: poles are added until every check sample lies within
+// tolerances[0] of the curve at its parameter. fit_option is the degree (0 for
+// cubic). errors receives the largest position error and the largest angle
+// (radians) between sampled and fitted derivatives at the check samples.
+// `reserved` and `reserved_ptr` are not used. Statuses: 0 met, 1 bad input,
+// 2 sampling failed, 3 the tolerance was not met within 1,000 poles (the best
+// curve is returned).
+BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const double interval[2], int reserved,
+                           void* reserved_ptr, const double* tolerances, int start_kind, const double* start_data,
+                           int end_kind, const double* end_data, int fit_option, double errors[2], int* status);
+
+// Break parameters of a knot vector where the curve may lose tangent
+// continuity (interior knots of multiplicity order - 1 or more), with both ends
+// of the range: a host-memory array (SM_free) into *breaks and its size into
+// *count. 0 success, 1 bad input.
+int find_c0_breaks(int order, int knot_count, const double* knots, double** breaks, int* count);
+
+// Joins curves end to end (their ends within `tolerance`), each keeping its
+// parameter length; null when they cannot be joined. The curves stay the caller's.
+BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance);
