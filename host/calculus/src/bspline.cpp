@@ -434,7 +434,8 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
         out[0] = x / w;
         out[1] = y / w;
         out[2] = z / w;
-        return 0;
+        // Spoilt records (knots edited out of order, poles not finite) give no silent NaN.
+        return std::isfinite(out[0] + out[1] + out[2]) ? 0 : 2;
     }
     // Derivatives from the derivative control points of the span (Algorithms
     // A3.3 and A3.4): PK[k] are the poles of the k-th derivative, evaluated with
@@ -481,9 +482,10 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     for (int k = 1; k <= nd; ++k) constantWeight = constantWeight && A[k][3] == 0.0;
     if (constantWeight) {
         const double inv = 1.0 / w0;
+        double sum = 0.0;
         for (int k = 0; k <= nderiv; ++k)
-            for (int d = 0; d < 3; ++d) out[3 * k + d] = A[k][d] * inv;
-        return 0;
+            for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = A[k][d] * inv);
+        return std::isfinite(sum) ? 0 : 2;
     }
     // Quotient rule (Leibniz): C(k) = (A(k) - sum_{i=1..k} binom(k, i) w(i) C(k - i)) / w.
     double C[4][3];
@@ -494,9 +496,10 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
             C[k][d] = v / w0;
         }
     }
+    double sum = 0.0;
     for (int k = 0; k <= nderiv; ++k)
-        for (int d = 0; d < 3; ++d) out[3 * k + d] = C[k][d];
-    return 0;
+        for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = C[k][d]);
+    return std::isfinite(sum) ? 0 : 2;
 }
 
 int bcrv_evaluation(BCURVE_DATA* curve, double t, int nderiv, double* out, int, int) {

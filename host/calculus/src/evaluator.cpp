@@ -260,6 +260,8 @@ CALC_CURVE_struct_s* evcrvx(const CALC_CURVE_struct_s* c, const double m[9], con
     return h;
 }
 
+static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out);
+
 int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     if (!c || !out || nd < 0 || nd > 3 || !std::isfinite(t)) return 1;
     if (!c->data) return 2;
@@ -267,6 +269,15 @@ int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         t = c->start + std::fmod(t - c->start, c->span);
         if (t < c->start) t += c->span;
     }
+    const int st = EvaluateKind(c, nd, t, out);
+    if (st != 0) return st;
+    for (int i = 0; i < 3 * (nd + 1); ++i)
+        if (!std::isfinite(out[i])) return 2;
+    if (c->has_xform) ApplyXform(c->xform, out, nd);
+    return 0;
+}
+
+static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     switch (c->type) {
     case CALC_CURVE_LINE: {
         const auto* l = static_cast<const EVC_line_s*>(c->data);
@@ -300,7 +311,7 @@ int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     case CALC_CURVE_KERNEL: {
         const auto* k = static_cast<const TV_CV_DATA*>(c->data);
         if (!g_kernel_eval || g_kernel_eval(k->tag, t, nd, out) != 0) return 2;
-        break;
+        return 0;
     }
     case CALC_CURVE_CALLBACK: {
         const auto* p = static_cast<const PROC_CV_DATA*>(c->data);
@@ -309,15 +320,11 @@ int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         int status = 0;
         p->callback(p->data, interval, 1, nd, out, out + 3, &status);
         if (status != 0) return 2;
-        break;
+        return 0;
     }
     default:
         return 2;
     }
-    for (int i = 0; i < 3 * (nd + 1); ++i)
-        if (!std::isfinite(out[i])) return 2;
-    if (c->has_xform) ApplyXform(c->xform, out, nd);
-    return 0;
 }
 
 int EVC_evaluate(CALC_CURVE_struct_s* curve, int nderiv, double t, double* out) {

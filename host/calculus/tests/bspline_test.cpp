@@ -122,6 +122,26 @@ TEST(Evaluate, PeriodicCurveWrapsAndBadInputIsRefused) {
     EXPECT_EQ(BCEV_check_bcurve_data(bad.get()), 2);
 }
 
+TEST(Evaluate, SpoiltRecordsGiveAStatusNeverNaN) {
+    Curve c(RationalCubic());
+    c->poles[4 * 3 + 1] = std::numeric_limits<double>::quiet_NaN();
+    double out[12];
+    EXPECT_EQ(BCEV_evaluate(c.get(), 0.9, 0, out), 2);
+    EXPECT_EQ(BCEV_evaluate(c.get(), 0.9, 3, out), 2);
+    // Knots edited out of order after construction: any answer is finite or refused.
+    Curve d(RationalCubic());
+    std::swap(d->knots[5], d->knots[7]);
+    for (double t = 0.0; t <= 2.0; t += 0.05) {
+        for (int nd : {0, 2}) {
+            const int st = BCEV_evaluate(d.get(), t, nd, out);
+            if (st == 0)
+                for (int i = 0; i < 3 * (nd + 1); ++i) EXPECT_TRUE(std::isfinite(out[i]));
+            else EXPECT_EQ(st, 2);
+        }
+    }
+    EXPECT_EQ(BCEV_check_bcurve_data(d.get()), 2);
+}
+
 TEST(Evaluate, OutsideTheRangeFollowsTheEndPolynomial) {
     Curve c(PolynomialQuintic());
     Handle(Geom_BSplineCurve) occ = ToOcc(c.get());
