@@ -491,6 +491,41 @@ void pxclpt(tag_t object, const double point[3], const double guess[3], double r
     *status = 0;
 }
 
+void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
+          int* status) {
+    if (!status) return;
+    *status = PX_ERROR_bad_value;
+    clear(result, 7);
+    if (!result) return;
+    if ((guess0 && (!guess_point0 || !finite3(guess_point0))) || (guess1 && (!guess_point1 || !finite3(guess_point1)))) return;
+    int err;
+    int k0 = kernel_of(object0, err);
+    if (!k0) {
+        *status = err;
+        return;
+    }
+    int k1 = kernel_of(object1, err);
+    if (!k1) {
+        *status = err;
+        return;
+    }
+    TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
+    int found = 0;
+    TK_range_2_r_s r;
+    if ((err = TK_TOPOL_range(k0, k1, &o, &found, &r))) {
+        *status = err;
+        return;
+    }
+    if (found != TK_range_found) {
+        *status = PX_ERROR_no_result;
+        return;
+    }
+    result[0] = r.distance * to_part();
+    set3(result + 1, r.end[0].vector, to_part());
+    set3(result + 4, r.end[1].vector, to_part());
+    *status = 0;
+}
+
 int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits) {
     if (!n_hits || !hits || !point || !direction) return PX_ERROR_bad_value;
     *n_hits = 0;

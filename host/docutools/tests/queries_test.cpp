@@ -210,6 +210,31 @@ TEST_F(LinkedCylinder, ClosestPointsAndLineHits) {
     EXPECT_EQ(PX_intersect_face_and_unbounded_line(side, true, from, zero, &n, &hits), PX_ERROR_bad_value);
 }
 
+TEST_F(LinkedCylinder, MinimumDistanceBetweenLinkedEntities) {
+    // A block 10 mm beyond the cylinder's side, linked as host entity 6000.
+    TK_AXIS2_sf_s b{{{0.03, -0.005, 0.01}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &b, &block), TK_ERROR_no_errors);
+    PX_set_ptag_of_zw_eid(6000, block);
+    double result[7];
+    int status = -1;
+    s392(side, 6000, 0, 0, nullptr, nullptr, result, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(result[0], 10, 1e-6);
+    expect3(result + 1, 20, 0, result[3], 1e-6);
+    EXPECT_NEAR(result[4], 30, 1e-6);
+    s392(top_circle, 6000, 0, 0, nullptr, nullptr, result, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(result[0], std::hypot(10.0, 30.0), 1e-6);  // rim at z = 50 to the block top at z = 20
+    const double nan3[3] = {NAN, 0, 0};
+    s392(side, 6000, 1, 0, nan3, nullptr, result, &status);
+    EXPECT_EQ(status, PX_ERROR_bad_value);
+    s392(side, 6001, 0, 0, nullptr, nullptr, result, &status);
+    EXPECT_EQ(status, PX_ERROR_no_kernel_entity);
+    PX_forget_zw_eid(6000);
+    TK_ENTITY_delete(1, &block);
+}
+
 TEST(PxLinks, DeletedKernelEntitiesAndReplacedLinks) {
     TK_AXIS2_sf_s b{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
     int body = 0, other = 0;

@@ -118,7 +118,7 @@ TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK
     TK_GUARD_END
 }
 
-TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* options, int* result, TK_range_2_r_s* range, bool second_topol = false) {
     if (!result || !range) return TK_ERROR_null_argument;
     *result = TK_range_not_found;
     *range = TK_range_2_r_s{};
@@ -128,8 +128,8 @@ TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* 
     if (!a) return err;
     Entity* b = get(tag2, err);
     if (!b) return err;
-    if (first_topol != is_topology_class(a->cls) || is_topology_class(b->cls)) return TK_ERROR_wrong_class;
-    if (a->cls == TK_CLASS_loop || a->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    if (first_topol != is_topology_class(a->cls) || second_topol != is_topology_class(b->cls)) return TK_ERROR_wrong_class;
+    if (a->cls == TK_CLASS_loop || a->cls == TK_CLASS_fin || b->cls == TK_CLASS_loop || b->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
     TK_GUARD_BEGIN
     gp_Pnt qa, qb;
     if (b->cls == TK_CLASS_point) {
@@ -227,6 +227,10 @@ TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_
 
 TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
     return range_pair(topol, geom, true, options, result, range);
+}
+
+TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+    return range_pair(topol_1, topol_2, true, options, result, range, true);
 }
 
 TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges) {

@@ -108,6 +108,12 @@ int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3]
 // parameters, then the closest position. `guess` may be null (it is not
 // needed by this kernel). *status is 0 when found.
 void pxclpt(tag_t object, const double point[3], const double guess[3], double result[7], int* status);
+// Minimum distance between two host entities linked to kernel entities:
+// result = distance, the point on the first, the point on the second. The
+// guess flags and points are checked but not used: the kernel answers the
+// global minimum, which is also a local closest approach. *status is 0 when found.
+void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
+          int* status);
 // The hits of the line through `point` along `direction` with the face (with
 // `bounded`: only hits inside the face; otherwise hits with its surface), in
 // order along the line. *hits holds 3 doubles per hit (SM_free).

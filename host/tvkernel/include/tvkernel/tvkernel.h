@@ -498,6 +498,8 @@ TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, 
 // Entity to entity: end[0] lies on the first, end[1] on the second.
 TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
 TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
+// Topology to topology (bodies, faces, edges, vertices).
+TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
 // All local minima, nearest first. The caller frees `ranges`.
 TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges, TK_range_2_r_s** ranges);
 TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges);
