@@ -327,7 +327,11 @@ TEST_F(Lifecycle, ParentStatusAndApplicationData)
     EXPECT_TRUE(UPDATE_ask_app_data(a, SO_PARENT_DELTA_MOVE, &value));
     EXPECT_EQ(value, 1);
     EXPECT_EQ(SO_ask_parent_status(b), 0);  // outside an update
+    Reset();
     UPDATE_do_update();
+    // b reads a, which was logged with delta datum 2; c reads b (written) and k.
+    EXPECT_EQ(g_parentStatus[b], SO_PARENT_CHANGED | SO_PARENT_DELTA_MOVE);
+    EXPECT_EQ(g_parentStatus.count(c), 0u);  // b came out unchanged: c is not run
     EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &reason));  // the log is emptied
 }
 

@@ -30,6 +30,7 @@ inline constexpr int kValueType = 900;
 // Evaluations per object since the last Reset, and their order.
 inline std::map<tag_t, int> g_evaluations;
 inline std::vector<tag_t> g_order;
+inline std::map<tag_t, int> g_parentStatus;  // parent status seen by the last evaluation
 inline bool g_trivial = false;  // benchmark: evaluation is a copy, nothing is recorded
 
 class TestValue : public Orvo::SO {
@@ -63,6 +64,7 @@ public:
         if (!g_trivial) {
             ++g_evaluations[tag];
             g_order.push_back(tag);
+            g_parentStatus[tag] = SO_ask_parent_status(tag);
         }
         double value = 0.0;
         if (evaluate(&value) != SO_evaluate_ok)
@@ -209,6 +211,7 @@ inline void Reset()
 {
     g_evaluations.clear();
     g_order.clear();
+    g_parentStatus.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------
