@@ -112,6 +112,7 @@ std::uint32_t EncodeTag(SavePlan& p, tag_t t) {
     if (t < p.indexOfTag.size() && p.indexOfTag[t]) return 1 + p.indexOfTag[t];
     Object* o = TAG_ask_pointer_of_tag(t);
     if (!o) return 1;  // a deleted object: stored as the tombstone
+    if (!SavedClass(o->GetClassId())) return 0;  // transient objects are not kept
     auto it = p.stubOfTag.find(t);
     if (it != p.stubOfTag.end()) return kStubBit | it->second;
     const char* cls = OM_ask_class_name(o->GetClassId());

@@ -325,3 +325,56 @@ TEST(OmGroups, MembersInOrderAndDeletedWithTheGroup) {
     EXPECT_EQ(OM_ask_object_count(), before - 1);
     EXPECT_EQ(TAG_ask_group_of_name("access-part"), 0u);
 }
+
+namespace {
+// A sub-object whose deletion hook deletes its owner's delete-with-referrer referent
+// and another sub-object of the same owner: deletion must not touch them twice.
+struct Greedy : SubObject {
+    static inline int ClassId = 0;
+    static inline tag_t victim = 0;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Greedy(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Greedy); }
+    void cascade_destroy() override {
+        if (Object* v = TAG_ask_pointer_of_tag(victim)) OM_delete_object(v);
+    }
+
+protected:
+    Greedy(int c, void* d) : SubObject(c, d) {}
+};
+}  // namespace
+
+TEST(OmSubObjects, DeletionHooksMayDeleteObjectsOfTheSameCascade) {
+    static ClassRegistrant r("Test::Greedy", 0, nullptr, &Greedy::ClassId, 400, kClassSubObject, 0, nullptr,
+                             "Orvo::OM::SubObject", "Test::Things", 0, nullptr, 3, Greedy::Create, Greedy::Size, nullptr,
+                             nullptr);
+    for (bool withMark : {false, true}) {
+        std::size_t count = OM_ask_object_count();
+        OM_undo_mark_t mark = withMark ? OM_set_undo_mark() : 0;
+        Thing* t = NewThing();
+        Thing* referent = NewThing();
+        OM_set_tag(t, Thing::ownedAttId, OM_ask_object_tag(referent));
+        OM_set_subobject(t, Thing::parmsAttId, OM_create_object(Greedy::ClassId));
+        OM_set_array_length(t, Thing::childrenAttId, 1);
+        Parms* child = NewParms();
+        OM_set_pointer_elem(t, Thing::childrenAttId, 0, child);
+        Greedy::victim = OM_ask_object_tag(child);
+        OM_delete_object(t);
+        EXPECT_EQ(OM_ask_object_count(), count);
+        if (withMark) {
+            OM_rollback_to_mark(mark);
+            EXPECT_EQ(OM_ask_object_count(), count);
+        }
+    }
+}
+
+TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
+    int id = 0;
+    auto* r = new (Orvo::Memory::CppMemory::allocate(sizeof(ClassRegistrant)))
+        ClassRegistrant("Test::Named", 0, nullptr, &id, 500, 0, 0, nullptr, "Test::Thing", "Test::Things", 0, nullptr, 3,
+                        Derived::Create, Derived::Size, nullptr, nullptr);
+    EXPECT_EQ(r->ClassId(), id);
+    EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
+    EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());
+    ClassRegistrant::Destroy(r);
+    EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
+}

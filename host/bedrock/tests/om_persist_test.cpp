@@ -352,3 +352,24 @@ TEST_F(OmPersist, MovedAndRenamedClassesLoad) {
     EXPECT_EQ(loaded->GetClassId(), MovableClassId);
     EXPECT_EQ(OM_ask_int(loaded, Movable::levelAttId), 12);
 }
+
+TEST_F(OmPersist, StubsLeaveWithTheirGroupUnlessStillReferenced) {
+    OM_rog_t g = MakePart();
+    OM_save_root_object_group(g, path.c_str());
+    std::size_t count = OM_ask_object_count();
+    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    tag_t st = OM_cycle_root_object_group(loaded, OM_ask_root_object(loaded));
+    tag_t stub = OM_ask_tag(TAG_ask_pointer_of_tag(st), Thing::otherAttId);
+    ASSERT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(stub)));
+    Thing* keeper = NewThing();
+    OM_set_tag(keeper, Thing::otherAttId, stub);
+    OM_delete_root_object_group(loaded);
+    EXPECT_NE(TAG_ask_pointer_of_tag(stub), nullptr);  // still referred to
+    OM_delete_object(keeper);
+    OM_delete_object(TAG_ask_pointer_of_tag(stub));
+    EXPECT_EQ(OM_ask_object_count(), count);
+    loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    OM_delete_root_object_group(loaded);
+    EXPECT_EQ(OM_ask_object_count(), count);
+    OM_delete_object(outside);
+}
