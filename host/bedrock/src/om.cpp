@@ -606,6 +606,7 @@ Object* CreateObjectRaw(int classId) {
 // Releases an object for good: its values, its optional values and its memory.
 void DestroyFinal(Object* o) {
     Registry& r = R();
+    ForgetSetIndex(r, o);
     const ClassDesc& c = Cls(OA::ClassId(o));
     if (c.hasOutOfLine) {
         for (std::uint32_t s : c.allSlots) {

@@ -622,10 +622,17 @@ void OM_delete_object_of_tag(tag_t tag) {
 
 namespace Orvo::OM {
 
+// Small sets are searched; larger ones keep a hash index beside the member array.
+constexpr std::uint32_t kSetIndexThreshold = 16;
+
 bool Set::Contains(tag_t tag) const {
     const VarArray& m = m_members;
     const auto* t = static_cast<const tag_t*>(m.data);
-    return std::find(t, t + m.length, tag) != t + m.length;
+    if (m.length <= kSetIndexThreshold) return std::find(t, t + m.length, tag) != t + m.length;
+    auto& index = R().setIndex;
+    auto it = index.find(this);
+    if (it == index.end()) it = index.emplace(this, std::unordered_set<tag_t>(t, t + m.length)).first;
+    return it->second.count(tag) != 0;
 }
 
 bool Set::Insert(tag_t tag) {
@@ -633,6 +640,9 @@ bool Set::Insert(tag_t tag) {
     int n = Size();
     OM_set_array_length(this, SetMembersAttribute(), n + 1);
     OM_set_tag_elem(this, SetMembersAttribute(), n, tag);
+    auto& index = R().setIndex;
+    auto it = index.find(this);
+    if (it != index.end()) it->second.insert(tag);
     return true;
 }
 
@@ -644,6 +654,9 @@ bool Set::Remove(tag_t tag) {
     LogWrite(this);
     std::copy(p + 1, t + m.length, p);
     --m.length;
+    auto& index = R().setIndex;
+    auto it = index.find(this);
+    if (it != index.end()) it->second.erase(tag);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -121,7 +122,13 @@ struct Registry {
     std::vector<OM_undo_mark_t> markIds;
     OM_undo_mark_t nextMarkId = 1;
     bool suspendLogging = false;
+    // membership index of large sets, built on demand and dropped when a set's
+    // members change behind its back (undo, destruction)
+    std::unordered_map<const Object*, std::unordered_set<tag_t>> setIndex;
 };
+inline void ForgetSetIndex(Registry& r, const Object* o) {
+    if (!r.setIndex.empty()) r.setIndex.erase(o);
+}
 
 extern Registry* g_registry;  // constant-initialised to null: safe from any static initialiser
 Registry& MakeRegistry();

@@ -49,6 +49,7 @@ void Restore(Object* o, Snapshot* s) {
     Registry& r = R();
     const ClassDesc& c = Cls(o->GetClassId());
     UnregisterReferences(o);
+    ForgetSetIndex(r, o);
     std::size_t at = 0;
     for (std::uint32_t slot : c.allSlots) {
         const AttrDesc& d = r.attrs[slot];

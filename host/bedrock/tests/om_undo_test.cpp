@@ -163,3 +163,19 @@ TEST(OmUndo, FailedCreatorLeavesNothingBehind) {
     OM_delete_object(existing);
     EXPECT_EQ(OM_ask_object_count(), count);
 }
+
+TEST(OmUndo, LargeSetsAnswerMembershipAfterRollback) {
+    Set* s = OM_create_tag_set();
+    for (tag_t t = 100; t < 140; ++t) OM_insert_into_tag_set(s, t);
+    EXPECT_TRUE(OM_is_in_set(s, 120));
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_remove_from_set(s, 120);
+    OM_insert_into_tag_set(s, 500);
+    EXPECT_FALSE(OM_is_in_set(s, 120));
+    EXPECT_TRUE(OM_is_in_set(s, 500));
+    OM_rollback_to_mark(mark);
+    EXPECT_TRUE(OM_is_in_set(s, 120));
+    EXPECT_FALSE(OM_is_in_set(s, 500));
+    EXPECT_EQ(OM_ask_set_size(s), 40);
+    OM_delete_object(s);
+}
