@@ -334,3 +334,34 @@ TEST(Sampling, LimitsAndBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resolver over two made-up entities: tag 7 a B-curve, tag 8 a line.
+CALC_CURVE_struct_s* Resolve(unsigned int tag) {
+    if (tag == 7) return ev09p1(RationalCubic());
+    if (tag == 8) {
+        const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+        return ev03p1(ev03p0(a, b));
+    }
+    return nullptr;
+}
+
+TEST(EntityCurves, ThroughTheInstalledResolver) {
+    EXPECT_EQ(evcrvu(7), nullptr);  // nothing installed
+    EVC_set_curve_resolver(Resolve);
+    Ev c(EVC_initialize(7));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(EVC_ask_curve_type(c.get()), EVC_bcurve);
+    BCURVE_DATA* rec = ev091u(7);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->order, 4);
+    ev0952(rec);
+    EXPECT_EQ(ev091u(8), nullptr);
+    EXPECT_EQ(BC_validate_bcurve_entity(7, nullptr), 0);
+    EXPECT_EQ(BC_validate_bcurve_entity(8, nullptr), 1);
+    EXPECT_EQ(evcrvu(9), nullptr);
+    EVC_set_curve_resolver(nullptr);
+}
+
+}  // namespace

@@ -263,3 +263,24 @@ int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double 
 // turn of at most 10 degrees between samples, at most 2,000 samples; *count
 // receives the number. Null when it cannot be made.
 CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count);
+
+// --- Curves of entities ----------------------------------------------------
+
+// The evaluator library knows curve entities only through a resolver that the
+// entity layer installs: given a tag it returns a new evaluator (the caller's
+// to free), or null when the tag is no curve. Null uninstalls it.
+using CALC_CURVE_resolver_t = CALC_CURVE_struct_s* (*)(unsigned int tag);
+void EVC_set_curve_resolver(CALC_CURVE_resolver_t resolver);
+
+// New evaluator of a curve entity; null without a resolver or for a tag that
+// is no curve. The forms differ only in name.
+CALC_CURVE_struct_s* evcrvu(unsigned int tag);
+CALC_CURVE_struct_s* evcrvu_p(unsigned int tag);
+CALC_CURVE_struct_s* evcrvu_go(unsigned int tag);
+CALC_CURVE_struct_s* EVC_initialize(unsigned int tag);
+// New copy of a B-curve entity's record (freed with ev0952); null when the tag is
+// no B-curve.
+BCURVE_DATA* ev091u(unsigned int tag);
+// 0 when the B-curve entity's record can be evaluated, 2 when it cannot,
+// 1 when the tag is no B-curve. `scratch` is not used.
+int BC_validate_bcurve_entity(unsigned int tag, void* scratch);
