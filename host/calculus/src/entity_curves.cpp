@@ -32,3 +32,35 @@ int BC_validate_bcurve_entity(unsigned int tag, void*) {
     evcrvf(c);
     return st;
 }
+
+int em20(unsigned int tag, double start[3], double end[3]) {
+    CALC_CURVE_struct_s* c = evcrvu(tag);
+    if (!c || !start || !end) {
+        evcrvf(c);
+        return 1;
+    }
+    const int st = (evcrve(c, 0, c->start, start) == 0 && evcrve(c, 0, c->start + c->span, end) == 0) ? 0 : 1;
+    evcrvf(c);
+    return st;
+}
+
+static int ClosestOnEntity(const unsigned int* curve, const double p[3], int extension, double nearest[3], double* t) {
+    if (!curve || !t) return 1;
+    CALC_CURVE_struct_s* c = evcrvu(*curve);
+    if (!c) return 1;
+    double foot[3];
+    const int st = em015c(p, c, 0, 0.0, extension, t, foot);
+    evcrvf(c);
+    if (st < 1) return 1;
+    if (nearest)
+        for (int d = 0; d < 3; ++d) nearest[d] = foot[d];
+    return 0;
+}
+
+int em36(const unsigned int* curve, const double p[3], double nearest[3], double* t) {
+    return ClosestOnEntity(curve, p, 1, nearest, t);
+}
+
+int em38(const unsigned int* curve, const double p[3], double* t) { return ClosestOnEntity(curve, p, 0, nullptr, t); }
+
+int em0919(BCURVE_DATA* curve) { return bc_rev_dir(curve); }

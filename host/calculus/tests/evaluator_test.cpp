@@ -361,6 +361,17 @@ TEST(EntityCurves, ThroughTheInstalledResolver) {
     EXPECT_EQ(BC_validate_bcurve_entity(7, nullptr), 0);
     EXPECT_EQ(BC_validate_bcurve_entity(8, nullptr), 1);
     EXPECT_EQ(evcrvu(9), nullptr);
+    double s[3], e[3];
+    ASSERT_EQ(em20(8, s, e), 0);
+    EXPECT_EQ(e[0], 1.0);
+    EXPECT_EQ(em20(9, s, e), 1);
+    const unsigned int line = 8;
+    const double beyond[3] = {3, 1, 0};
+    double near[3], t;
+    ASSERT_EQ(em36(&line, beyond, near, &t), 0);  // on the extension
+    EXPECT_DOUBLE_EQ(t, 3.0);
+    ASSERT_EQ(em38(&line, beyond, &t), 0);  // on the line itself
+    EXPECT_DOUBLE_EQ(t, 1.0);
     EVC_set_curve_resolver(nullptr);
 }
 

@@ -284,3 +284,14 @@ BCURVE_DATA* ev091u(unsigned int tag);
 // 0 when the B-curve entity's record can be evaluated, 2 when it cannot,
 // 1 when the tag is no B-curve. `scratch` is not used.
 int BC_validate_bcurve_entity(unsigned int tag, void* scratch);
+
+// End points of a curve entity (range start and end). 0 success, 1 no curve.
+int em20(unsigned int tag, double start[3], double end[3]);
+// Closest point of a curve entity to p on the curve extended beyond its ends
+// (em36) or on the curve itself (em38), with its parameter. 0 success,
+// 1 no curve or failure.
+int em36(const unsigned int* curve, const double p[3], double nearest[3], double* t);
+int em38(const unsigned int* curve, const double p[3], double* t);
+
+// Reverses a B-curve record in place (as bc_rev_dir).
+int em0919(BCURVE_DATA* curve);
