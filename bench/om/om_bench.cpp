@@ -94,6 +94,26 @@ void BM_TypedRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The same on 1000 objects that stay in cache: the cost of the access itself.
+void BM_TypedReadHot(benchmark::State& state) {
+    auto& objects = Part();
+    long long sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) sum += OM_ask_int(objects[i], Small::indexAttId);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_TypedWriteHot(benchmark::State& state) {
+    auto& objects = Part();
+    double v = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) OM_set_real(objects[i], Small::lengthAttId, v += 1.0);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 void BM_TypedWrite(benchmark::State& state) {
     auto& objects = Part();
     double v = 0;
@@ -162,6 +182,8 @@ void BM_Load(benchmark::State& state) {
 
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedReadHot);
+BENCHMARK(BM_TypedWriteHot);
 BENCHMARK(BM_TypedWriteLogged)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateThenDelete)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
