@@ -34,8 +34,8 @@ std::map<int, std::vector<Checker>>& Checkers()
     return checkers;
 }
 
-// Messages of the check in progress.
-std::vector<std::string>* g_checkMessages = nullptr;
+// The check in progress.
+OM_check_control_s* g_checkControl = nullptr;
 
 }  // namespace
 
@@ -129,6 +129,16 @@ tag_t RM_init_entity(OM::Object* object, tag_t partOrObject)
 tag_t RM_init_entity_with_subtype(OM::Object* object, tag_t partOrObject, int subtype)
 {
     return InitEntity(object, partOrObject, &subtype);
+}
+
+tag_t RM_ask_rm_part_of_entity(tag_t tag)
+{
+    return Docu::PartOfObject(Entity(tag));
+}
+
+tag_t RM_ask_current_part()
+{
+    return CONTEXT_ask_work_part();
 }
 
 bool RM_is_object(tag_t tag)
@@ -328,22 +338,43 @@ void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clien
     Checkers()[type].push_back({checker, clientData});
 }
 
-void RM_check_message(const char* format, ...)
+static void Report(int severity, const char* format, va_list args)
+{
+    std::string text = ERROR_vformat(format, args);
+    if (g_checkControl) {
+        g_checkControl->messages.push_back(text);
+        g_checkControl->severities.push_back(severity);
+    } else {
+        ERROR_note("%s", text.c_str());
+    }
+}
+
+void OM_check_message(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = ERROR_vformat(format, args);
+    Report(0, format, args);
     va_end(args);
-    if (g_checkMessages)
-        g_checkMessages->push_back(text);
-    else
-        ERROR_note("%s", text.c_str());
 }
 
-void RM_escalate_status(RM_check_status_t* status, RM_check_status_t atLeast)
+void OM_check_message_with_severity(int severity, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Report(severity, format, args);
+    va_end(args);
+}
+
+void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...)
 {
     if (status && *status < atLeast)
         *status = atLeast;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        Report(atLeast, format, args);
+        va_end(args);
+    }
 }
 
 static void CheckOne(tag_t tag, RM_check_result_s& result)
@@ -352,16 +383,21 @@ static void CheckOne(tag_t tag, RM_check_result_s& result)
     auto it = Checkers().find(entity->m_type);
     if (it == Checkers().end())
         return;
-    std::vector<std::string>* outer = g_checkMessages;
-    g_checkMessages = &result.messages;
+    OM_check_control_s control;
+    OM_check_control_s* outer = g_checkControl;
+    g_checkControl = &control;
     try {
-        for (const Checker& checker : it->second)
-            RM_escalate_status(&result.status, checker.fn(tag, checker.clientData));
+        for (const Checker& checker : it->second) {
+            OM_check_status_t status = checker.fn(tag, &control, checker.clientData);
+            if (status > result.status)
+                result.status = status;
+        }
     } catch (...) {
-        g_checkMessages = outer;
+        g_checkControl = outer;
         throw;
     }
-    g_checkMessages = outer;
+    g_checkControl = outer;
+    result.messages.insert(result.messages.end(), control.messages.begin(), control.messages.end());
 }
 
 RM_check_result_s RM_check_entity(tag_t tag)

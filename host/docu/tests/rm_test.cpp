@@ -106,6 +106,7 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
     EXPECT_FALSE(RM_is_entity(part));
     EXPECT_TRUE(RM_is_object(part));
     EXPECT_EQ(PART_ask_part_of_object(line), part);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(line), part);
     EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
     EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(ErrorCode([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
@@ -170,17 +171,15 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     EXPECT_EQ(RM_next_entity_by_type(&cycle), NULL_TAG);
 }
 
-RM_check_status_t CheckLine(tag_t entity, void* clientData)
+OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData)
 {
-    RM_check_status_t status = 0;
+    OM_check_status_t status = 0;
     if (clientData) {
-        RM_check_message("Bad parameter passed to %s", "CheckLine");
+        OM_check_message("Bad parameter passed to %s", "CheckLine");
         status = 5;
     }
-    if (rm503(entity, kReal) != 6) {
-        RM_check_message("Line %u has %d end-point reals", entity, rm503(entity, kReal));
-        RM_escalate_status(&status, 4);
-    }
+    if (rm503(entity, kReal) != 6)
+        OM_escalate_status(&status, 4, "Line %u has %d end-point reals", entity, rm503(entity, kReal));
     return status;
 }
 

@@ -139,6 +139,10 @@ int RM_ask_type_of_class(int classId, int* subtype);
 tag_t RM_init_entity(Orvo::OM::Object* object, tag_t partOrObject);
 tag_t RM_init_entity_with_subtype(Orvo::OM::Object* object, tag_t partOrObject, int subtype);
 
+// The part an entity belongs to, and the part new entities go to (the work part).
+tag_t RM_ask_rm_part_of_entity(tag_t tag);
+tag_t RM_ask_current_part();
+
 bool RM_is_object(tag_t tag);        // a live object of a part
 bool RM_is_entity(tag_t tag);        // a live entity
 bool RM_is_entity_displayable(tag_t tag);
@@ -217,19 +221,28 @@ void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle);
 tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle);
 
 // ---- Entity checkers ---------------------------------------------------------------
+// The check control and its reporting calls carry the object manager's names;
+// the entity check runs here, so they are served here.
 
-// Check status: 0 good; higher is worse (4 suspicious, 5 bad, as checkers use them).
-using RM_check_status_t = int;
-using RM_entity_checker_fn_t = RM_check_status_t (*)(tag_t entity, void* clientData);
+// Check status: 0 good; higher is worse (checkers use 4 for suspicious, 5 for bad).
+using OM_check_status_t = int;
+// What a check collects: the messages issued, each with its severity.
+struct OM_check_control_s {
+    std::vector<std::string> messages;
+    std::vector<int> severities;
+};
+using RM_entity_checker_fn_t = OM_check_status_t (*)(tag_t entity, OM_check_control_s* control, void* clientData);
 
 void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clientData);
-// Inside a checker: report a message about the entity being checked, and raise the
-// status to at least a level.
-void RM_check_message(const char* format, ...);
-void RM_escalate_status(RM_check_status_t* status, RM_check_status_t atLeast);
+// Inside a checker: report a message about the entity being checked (severity 0,
+// or the one given); outside a check the message goes to the host log.
+void OM_check_message(const char* format, ...);
+void OM_check_message_with_severity(int severity, const char* format, ...);
+// Raises the status to at least `atLeast` and reports the message.
+void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...);
 
 struct RM_check_result_s {
-    RM_check_status_t status;           // the worst status met
+    OM_check_status_t status;           // the worst status met
     std::vector<std::string> messages;  // in order of issue
 };
 // Runs every checker of the entity's type; the status is the worst of them.
