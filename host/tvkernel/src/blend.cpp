@@ -3,6 +3,13 @@
 #include "internal.h"
 
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <GeomLib.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListIteratorOfListOfShape.hxx>
@@ -12,6 +19,16 @@
 #include <algorithm>
 
 using namespace tk;
+
+namespace tk {
+
+const BlendRecord* blend_record(const Entity& body, const TopoDS_Shape& face) {
+    for (const BlendRecord& r : body.blends)
+        if (r.blend.IsSame(face)) return &r;
+    return nullptr;
+}
+
+}  // namespace tk
 
 namespace {
 
@@ -57,7 +74,7 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
     std::vector<BlendRecord> records;
     for (const BlendRecord& r : b->blends) {
         for (const TopoDS_Shape& blend : image_of(mk, r.blend)) {
-            BlendRecord moved{blend, {}};
+            BlendRecord moved{blend, {}, r.radius};
             for (const auto& side : r.sides) {
                 std::vector<TopoDS_Shape> faces;
                 for (const TopoDS_Shape& f : side)
@@ -79,7 +96,7 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
                 if (!seen) sides.push_back(image_of(mk, it.Value()));
             }
         for (TopTools_ListIteratorOfListOfShape it(made); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_FACE) records.push_back(BlendRecord{it.Value(), sides});
+            if (it.Value().ShapeType() == TopAbs_FACE) records.push_back(BlendRecord{it.Value(), sides, radius});
     }
     rebuild_body(body, result);
     find(body)->blends = records;
@@ -96,9 +113,7 @@ TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_
     if (!f) return err;
     TK_GUARD_BEGIN
     Entity* b = find(f->body);
-    const BlendRecord* rec = nullptr;
-    for (const BlendRecord& r : b->blends)
-        if (r.blend.IsSame(f->shape)) rec = &r;
+    const BlendRecord* rec = blend_record(*b, f->shape);
     if (!rec) return TK_ERROR_no_errors;
     std::vector<std::vector<int>> groups;
     for (const auto& side : rec->sides) {
@@ -123,4 +138,74 @@ TK_ERROR_t TK_FACE_find_blend_unders_r_f(TK_FACE_find_blend_unders_r_s* result) 
     TK_MEMORY_free(result->groups);
     *result = TK_FACE_find_blend_unders_r_s{0, nullptr};
     return TK_ERROR_no_errors;
+}
+
+namespace {
+
+// Radius of the circle through three points; infinite when they are in line.
+double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
+    const double x = a.Distance(b), y = b.Distance(c), z = c.Distance(a);
+    const double area2 = gp_Vec(a, b).Crossed(gp_Vec(a, c)).Magnitude();
+    return area2 <= 1e-300 ? 1e300 : x * y * z / (2.0 * area2);
+}
+
+}  // namespace
+
+TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
+    if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_BLENDSF_sf_s{{0, 0}, {0, 0}, 0, {{0, 0}}};
+    TK_ERROR_t err;
+    Entity* s = get_class(blend_surface, TK_CLASS_blend, err);
+    if (!s) return err;
+    TK_GUARD_BEGIN
+    Entity* b = find(s->owner_body);
+    Entity* face = nullptr;
+    for (int t : b->topology->face_tags)
+        if (Entity* f = find(t); f && f->geometry == blend_surface) face = f;
+    const BlendRecord* rec = face ? blend_record(*b, face->shape) : nullptr;
+    if (!rec || rec->sides.size() != 2) return TK_ERROR_failed;
+    const double r = rec->radius;
+    for (int i = 0; i < 2; ++i) {
+        int under = rec->sides[i].empty() ? 0 : tag_of_face(*b, rec->sides[i][0]);
+        if (under && TK_FACE_ask_surf(under, &sf->supports[i]) != TK_ERROR_no_errors) sf->supports[i] = 0;
+    }
+    sf->radii[0] = sf->radii[1] = r;
+
+    // The spine: the ball centres of the blend's cross-sections (circular arcs
+    // of the blend radius), interpolated along the blend.
+    const TopoDS_Face fc = TopoDS::Face(face->shape);
+    Handle(Geom_Surface) surf = BRep_Tool::Surface(fc);
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(fc, u0, u1, v0, v1);
+    auto at = [&](bool section_in_u, double sec, double along) {
+        return section_in_u ? surf->Value(sec, along) : surf->Value(along, sec);
+    };
+    const double um = (u0 + u1) / 2, vm = (v0 + v1) / 2;
+    const double ru = circumradius(surf->Value(u0, vm), surf->Value(um, vm), surf->Value(u1, vm));
+    const double rv = circumradius(surf->Value(um, v0), surf->Value(um, v1), surf->Value(um, vm));
+    const bool section_in_u = std::fabs(ru - r) <= std::fabs(rv - r);
+    const double s0 = section_in_u ? u0 : v0, s1 = section_in_u ? u1 : v1;
+    const double a0 = section_in_u ? v0 : u0, a1 = section_in_u ? v1 : u1;
+    const int n = 25;
+    TColgp_Array1OfPnt centres(1, n);
+    for (int i = 0; i < n; ++i) {
+        const double along = a0 + (a1 - a0) * i / (n - 1);
+        const double sm = (s0 + s1) / 2;
+        gp_Pnt p = at(section_in_u, sm, along);
+        gp_Dir normal;
+        const double uu = section_in_u ? sm : along, vv = section_in_u ? along : sm;
+        if (GeomLib::NormEstim(surf, gp_Pnt2d(uu, vv), 1e-9, normal) > 1) return TK_ERROR_degenerate;
+        // Of the two points a radius away along the normal, the centre is the
+        // one the rest of the section keeps a radius away from.
+        gp_Pnt q = at(section_in_u, s0 + (s1 - s0) * 0.1, along);
+        gp_Pnt c1 = p.Translated(gp_Vec(normal) * r), c2 = p.Translated(gp_Vec(normal) * -r);
+        centres(i + 1) = std::fabs(q.Distance(c1) - r) <= std::fabs(q.Distance(c2) - r) ? c1 : c2;
+    }
+    GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, 1e-7);
+    if (!fit.IsDone()) return TK_ERROR_failed;
+    Handle(Geom_BSplineCurve) spine = fit.Curve();
+    sf->spine = add_curve(spine);
+    sf->spine_interval = TK_INTERVAL_s{{spine->FirstParameter(), spine->LastParameter()}};
+    return TK_ERROR_no_errors;
+    TK_GUARD_END
 }

@@ -35,7 +35,9 @@ struct BodyTopology {
 struct BlendRecord {
     TopoDS_Shape blend;
     std::vector<std::vector<TopoDS_Shape>> sides;
+    double radius = 0.0;
 };
+
 
 struct Entity {
     TK_CLASS_t cls = TK_CLASS_null;
@@ -59,6 +61,9 @@ struct Entity {
     std::vector<int> children;  // face: loops; loop: fins; edge: fins
     int geometry = 0;           // face: surface tag, edge: curve tag, vertex: point tag (cached)
 };
+
+// The record of a blend face of a body; null when the face is no blend.
+const BlendRecord* blend_record(const Entity& body, const TopoDS_Shape& face);
 
 // --- the session table -------------------------------------------------------
 int new_tag(Entity entity);

@@ -86,6 +86,9 @@ int face_surface(Entity& face) {
     }
     Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(face.shape));
     face.geometry = attached_geometry(face.body, s, false);
+    // A free-form blend made by this kernel is a blend surface.
+    Entity* g = find(face.geometry);
+    if ((g->cls == TK_CLASS_bsurf || g->cls == TK_CLASS_other_surf) && blend_record(*body, face.shape)) g->cls = TK_CLASS_blend;
     return face.geometry;
 }
 

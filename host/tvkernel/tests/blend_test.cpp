@@ -140,3 +140,62 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
+    // A loft through three circles has a free-form side; rounding its top rim
+    // with radius 0.2 gives a free-form blend between the side and the top plane.
+    int c[3] = {0, 0, 0};
+    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
+    for (int i = 0; i < 3; ++i) {
+        TK_CIRCLE_sf_s sf{{{{0, 0, z[i]}}, {{0, 0, 1}}, {{1, 0, 0}}}, r[i]};
+        ASSERT_EQ(TK_CIRCLE_create(&sf, &c[i]), TK_ERROR_no_errors);
+    }
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(3, c, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int rim = 0;
+    for (int e : take(n, a))
+        if (box_of(e).coord[2] > 2.9) rim = e;
+    ASSERT_NE(rim, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
+    int blend = 0;
+    for (int f : faces_of(body))
+        if (surface_class(f) == TK_CLASS_blend) blend = f;
+    ASSERT_NE(blend, 0);
+    int bs = 0;
+    TK_FACE_ask_surf(blend, &bs);
+    TK_BLENDSF_sf_s sf;
+    ASSERT_EQ(TK_BLENDSF_ask(bs, &sf), TK_ERROR_no_errors);
+    EXPECT_DOUBLE_EQ(sf.radii[0], 0.2);
+    EXPECT_DOUBLE_EQ(sf.radii[1], 0.2);
+    ASSERT_NE(sf.supports[0], 0);
+    ASSERT_NE(sf.supports[1], 0);
+    // Every spine point lies a radius away from both supporting surfaces.
+    const TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
+    for (int k = 0; k <= 8; ++k) {
+        const double t = sf.spine_interval.value[0] + (sf.spine_interval.value[1] - sf.spine_interval.value[0]) * k / 8.0;
+        TK_VECTOR_s p[1];
+        ASSERT_EQ(TK_CURVE_eval(sf.spine, t, 0, p), TK_ERROR_no_errors);
+        EXPECT_NEAR(p[0].coord[2], 2.8, 1e-5);
+        for (int i = 0; i < 2; ++i) {
+            int found = 0;
+            TK_range_1_r_s rr;
+            ASSERT_EQ(TK_GEOM_range_vector(sf.supports[i], &p[0], &o, &found, &rr), TK_ERROR_no_errors);
+            EXPECT_NEAR(rr.distance, 0.2, 1e-5);  // the blend surface itself is fitted
+        }
+    }
+    TK_ENTITY_delete(1, &sf.spine);
+    // A cylindrical blend is no blend surface.
+    int cyl = 0;
+    TK_CYL_sf_s csf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1.0};
+    TK_CYL_create(&csf, &cyl);
+    EXPECT_EQ(TK_BLENDSF_ask(cyl, &sf), TK_ERROR_wrong_class);
+    int all[5] = {body, c[0], c[1], c[2], cyl};
+    EXPECT_EQ(TK_ENTITY_delete(5, all), TK_ERROR_no_errors);
+}
+
+}  // namespace

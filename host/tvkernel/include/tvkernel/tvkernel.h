@@ -67,6 +67,7 @@ enum : TK_CLASS_t {
     TK_CLASS_sphere = 4004,
     TK_CLASS_torus = 4005,
     TK_CLASS_bsurf = 4006,
+    TK_CLASS_blend = 4007,          // rolling-ball blend of two supporting surfaces
     TK_CLASS_offset = 4008,
     TK_CLASS_spun = 4010,
     TK_CLASS_swept = 4011,
@@ -556,6 +557,19 @@ struct TK_FACE_find_blend_unders_r_s {
 // The faces under a blend face; no groups for a face that is no blend.
 TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options, TK_FACE_find_blend_unders_r_s* result);
 TK_ERROR_t TK_FACE_find_blend_unders_r_f(TK_FACE_find_blend_unders_r_s* result);
+
+// The record of a blend surface (TK_CLASS_blend: blends that are not a
+// cylinder, cone, sphere or torus): its two supporting surfaces (those of the
+// faces beneath, owned by the body), the two radii (positive; the ball rolls
+// between the supports), and the spine, the path of the ball's centre, as a
+// new curve owned by the caller with its interval along the blend.
+struct TK_BLENDSF_sf_s {
+    TK_ENTITY_t supports[2];
+    double radii[2];
+    TK_ENTITY_t spine;
+    TK_INTERVAL_s spine_interval;
+};
+TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf);
 
 // ---------------------------------------------------------------------------
 // Imprinting
