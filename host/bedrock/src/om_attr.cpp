@@ -737,7 +737,11 @@ OM_rog_t OM_create_root_object_group(const char* name) {
     g.name = name;
     g.alive = true;
     r.groups.push_back(std::move(g));
-    return static_cast<OM_rog_t>(r.groups.size() - 1);
+    OM_rog_t group = static_cast<OM_rog_t>(r.groups.size() - 1);
+    if (LoggingActive()) {
+        r.marks.back().push_back(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+    }
+    return group;
 }
 
 void OM_delete_root_object_group(OM_rog_t group) {

@@ -79,10 +79,10 @@ struct ClassDesc {
 };
 
 struct UndoEntry {
-    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted };
+    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated };
     Kind kind;
-    Object* object;
-    void* snapshot;  // kChanged: Snapshot*
+    Object* object;  // null for kGroupCreated
+    void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number
 };
 
 struct Group {

@@ -640,6 +640,9 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     }
     r.suspendLogging = savedSuspend;
     // From here on nothing can fail: the objects join the session.
+    if (LoggingActive()) {
+        r.marks.back().push_back(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+    }
     std::vector<Object*> all = L.created;
     for (Object* o : L.created) {
         const ClassDesc& c = Cls(o->GetClassId());
@@ -703,6 +706,11 @@ OM_rog_t OM_load_root_object_group(const char* path, const char* groupName) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) Raise(kFileIoError, "Cannot open part file %s", path);
     std::vector<unsigned char> data;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) data.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     unsigned char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);

@@ -164,7 +164,7 @@ OM_undo_mark_t OM_set_undo_mark() {
     if (!r.marks.empty()) {
         // objects logged in the enclosing mark must be logged again in the new one
         for (const UndoEntry& e : r.marks.back()) {
-            if (e.kind != UndoEntry::kDeleted) OA::Flags(e.object) &= ~kOmFlagLogged;
+            if (e.kind == UndoEntry::kCreated || e.kind == UndoEntry::kChanged) OA::Flags(e.object) &= ~kOmFlagLogged;
         }
     }
     r.marks.emplace_back();
@@ -185,6 +185,15 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
                 case UndoEntry::kCreated: DestroyCreated(e.object); break;
                 case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
                 case UndoEntry::kDeleted: Revive(e.object); break;
+                case UndoEntry::kGroupCreated: {
+                    // its members left it above; an empty group goes and frees its name
+                    Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];
+                    if (g.size == 0) {
+                        g.alive = false;
+                        g.name.clear();
+                    }
+                    break;
+                }
             }
         }
     }
@@ -209,7 +218,7 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
                     OA::Flags(e.object) &= ~kOmFlagLogged;
                 } else if (e.kind == UndoEntry::kCreated) {
                     OA::Flags(e.object) &= ~kOmFlagLogged;
-                } else {
+                } else if (e.kind == UndoEntry::kDeleted) {
                     dead.push_back(e.object);
                 }
             }

@@ -79,6 +79,15 @@ void ReplaceWordBefore(Bytes& b, const std::string& before, std::uint32_t value)
     std::memcpy(b.data() + (it - b.begin()) - 4, &value, 4);
 }
 
+int CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Orvo::Error::Severe& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
 int LoadCode(const std::string& path, std::string* text = nullptr) {
     try {
         OM_load_root_object_group(path.c_str(), "reloaded");
@@ -217,6 +226,8 @@ TEST_F(OmPersist, LoadInsideAnUndoMarkIsRolledBack) {
     OM_rollback_to_mark(mark);
     EXPECT_EQ(OM_ask_object_count(), count);
     EXPECT_EQ(TAG_ask_pointer_of_tag(rt), nullptr);
+    EXPECT_EQ(TAG_ask_group_of_name("reloaded"), 0u);  // the name is free again
+    EXPECT_EQ(CodeOf([&] { OM_ask_root_object_group_size(loaded); }), kGroupError);
     OM_delete_object(outside);
 }
 
