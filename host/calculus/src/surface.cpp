@@ -241,6 +241,78 @@ bool NewtonUV(const BSURF_DATA* s, const double* P, const double box[4], double&
     return true;
 }
 
+// Patches (pairs of knot spans) visited nearest first by the distance to the box
+// of their poles (the patch lies in their convex hull when the weights are
+// positive); a patch farther than the best point so far ends the search. Each
+// visited patch is sampled on a small grid and refined from its best sample.
+// False when the weights do not allow it.
+bool PrunedSearch(const BSURF_DATA* s, const double* P, const double box[4], double& bestd2, double& bu, double& bv,
+                  double* bpos) {
+    const int pu = s->order_u - 1, pv = s->order_v - 1;
+    const int nu = s->num_poles_u - 1, nv = s->num_poles_v - 1;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            if (!(Pole(s, i, j)[3] > 0.0)) return false;
+    const double *U = s->knots_u, *V = s->knots_v;
+    struct Patch {
+        double lb2;
+        int su, sv;
+    };
+    std::vector<Patch> patches;
+    for (int sv = pv; sv <= nv; ++sv) {
+        if (!(V[sv + 1] > V[sv])) continue;
+        for (int su = pu; su <= nu; ++su) {
+            if (!(U[su + 1] > U[su])) continue;
+            double mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
+            for (int j = sv - pv; j <= sv; ++j)
+                for (int i = su - pu; i <= su; ++i) {
+                    const double* q = Pole(s, i, j);
+                    for (int d = 0; d < 3; ++d) {
+                        const double x = q[d] / q[3];
+                        mn[d] = std::min(mn[d], x);
+                        mx[d] = std::max(mx[d], x);
+                    }
+                }
+            double lb2 = 0.0;
+            for (int d = 0; d < 3; ++d) {
+                const double g = P[d] < mn[d] ? mn[d] - P[d] : (P[d] > mx[d] ? P[d] - mx[d] : 0.0);
+                lb2 += g * g;
+            }
+            patches.push_back({lb2, su, sv});
+        }
+    }
+    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.lb2 < b.lb2; });
+    bestd2 = INFINITY;
+    const int gu = std::max(2, pu + 1), gv = std::max(2, pv + 1);
+    Derivs D;
+    for (const Patch& pt : patches) {
+        if (pt.lb2 > bestd2) break;
+        double sd2 = INFINITY, su0 = 0, sv0 = 0;
+        for (int b = 0; b <= gv; ++b)
+            for (int a = 0; a <= gu; ++a) {
+                const double u = U[pt.su] + (U[pt.su + 1] - U[pt.su]) * a / gu;
+                const double v = V[pt.sv] + (V[pt.sv + 1] - V[pt.sv]) * b / gv;
+                if (Evaluate(s, u, v, 0, D)) return false;
+                const double r[3] = {D.S[0][0][0] - P[0], D.S[0][0][1] - P[1], D.S[0][0][2] - P[2]};
+                const double d2 = Dot(r, r);
+                if (d2 < sd2) {
+                    sd2 = d2;
+                    su0 = u;
+                    sv0 = v;
+                }
+            }
+        double u = su0, v = sv0, d2, pos[3];
+        if (!NewtonUV(s, P, box, u, v, d2, pos)) continue;
+        if (d2 < bestd2) {
+            bestd2 = d2;
+            bu = u;
+            bv = v;
+            std::memcpy(bpos, pos, 24);
+        }
+    }
+    return std::isfinite(bestd2);
+}
+
 }  // namespace
 
 int BSRF_check_bsurf_data(const BSURF_DATA* s) {
@@ -409,6 +481,12 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
                 return 0;
             }
         }
+    }
+    if (PrunedSearch(s, point, box, bestd2, bu, bv, bpos)) {
+        std::memcpy(closest, bpos, 24);
+        uv[0] = bu;
+        uv[1] = bv;
+        return 0;
     }
     // Sample a grid with a few points per knot span in each direction.
     auto samples = [](const double* K, int n, int k, double lo, double hi) {

@@ -143,6 +143,22 @@ TEST(ClosestPoint, MatchesOpenCascadeOnABCurve) {
     }
 }
 
+TEST(ClosestPoint, NeverFartherThanOpenCascadeOverACloud) {
+    Ev bc = BCurve();
+    Handle(Geom_BSplineCurve) occ = ToOcc(EVC_ask_bcurve_data(bc.get()));
+    for (int i = 0; i < 300; ++i) {
+        const double P[3] = {-2 + 11 * std::fmod(i * 0.618034, 1.0), -2 + 6 * std::fmod(i * 0.414214, 1.0),
+                             -3 + 6 * std::fmod(i * 0.732051, 1.0)};
+        double t, q[3];
+        ASSERT_GE(em015c(P, bc.get(), 0, 0.0, 0, &t, q), 1);
+        const gp_Pnt gp(P[0], P[1], P[2]);
+        double best = std::min(gp.Distance(occ->Value(0.0)), gp.Distance(occ->Value(2.0)));
+        GeomAPI_ProjectPointOnCurve proj(gp, occ);
+        if (proj.NbPoints() > 0) best = std::min(best, proj.LowerDistance());
+        EXPECT_LE(std::hypot(q[0] - P[0], q[1] - P[1], q[2] - P[2]), best + 1e-9) << i;
+    }
+}
+
 TEST(ClosestPoint, StatusesGuessesAndExtension) {
     Ev line = Line();
     double t, q[3];

@@ -203,6 +203,16 @@ TEST(SurfaceClosestPoint, MatchesOpenCascade) {
         ASSERT_EQ(em0158(&surf, p, guess, q2, uv2), 0);
         EXPECT_LT(Dist(q, q2), 1e-9);
     }
+    // A cloud of probes around the patch: never farther than OpenCASCADE's answer.
+    for (int i = 0; i < 200; ++i) {
+        const double p[3] = {-1 + 7 * std::fmod(i * 0.618034, 1.0), -1 + 5 * std::fmod(i * 0.414214, 1.0),
+                             -3 + 6 * std::fmod(i * 0.732051, 1.0)};
+        double q[3], uv[2];
+        ASSERT_EQ(em0158(&surf, p, nullptr, q, uv), 0);
+        GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0], p[1], p[2]), occ);
+        if (proj.NbPoints() == 0) continue;
+        EXPECT_LE(std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]), proj.LowerDistance() + 1e-9) << i;
+    }
     double q[3], uv[2];
     const double nanp[3] = {NAN, 0, 0};
     EXPECT_EQ(em0158(&surf, nanp, nullptr, q, uv), 1);
