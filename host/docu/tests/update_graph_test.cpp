@@ -1,0 +1,117 @@
+// The update engine on random dependency graphs: after every edit the values must
+// equal a from-scratch evaluation, every object must run at most once, and only
+// dependants of the edited objects may run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "docu/part.h"
+#include "docu/update.h"
+#include "test_family.h"
+
+using namespace TestFamily;
+
+namespace {
+
+struct Graph {
+    std::vector<tag_t> plain;                 // roots
+    std::vector<tag_t> smart;                 // in creation order (parents before children)
+    std::map<tag_t, std::vector<tag_t>> inputs;
+    std::map<tag_t, double> offset;
+};
+
+double Expected(const Graph& g, tag_t t, std::map<tag_t, double>& memo)
+{
+    auto it = memo.find(t);
+    if (it != memo.end())
+        return it->second;
+    double v;
+    if (g.inputs.count(t) == 0) {
+        v = ValueOf(t);
+    } else {
+        v = g.offset.at(t);
+        for (tag_t p : g.inputs.at(t))
+            v += Expected(g, p, memo);
+    }
+    memo[t] = v;
+    return v;
+}
+
+// Objects that depend (transitively) on any of the seeds.
+std::set<tag_t> Dependants(const Graph& g, const std::set<tag_t>& seeds)
+{
+    std::set<tag_t> result;
+    for (tag_t t : g.smart)  // creation order is a topological order
+        for (tag_t p : g.inputs.at(t))
+            if (seeds.count(p) || result.count(p)) {
+                result.insert(t);
+                break;
+            }
+    return result;
+}
+
+TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
+{
+    Init();
+    std::string name = (std::filesystem::temp_directory_path() / ("graph_" + std::to_string(::getpid()) + ".prt")).string();
+    tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
+    std::mt19937 rng(12345);
+    Graph g;
+    for (int i = 0; i < 8; ++i)
+        g.plain.push_back(CreatePlain(part, i + 1.0));
+    for (int i = 0; i < 150; ++i) {
+        std::vector<tag_t> pool = g.plain;
+        pool.insert(pool.end(), g.smart.begin(), g.smart.end());
+        int n = 1 + static_cast<int>(rng() % 3);
+        std::vector<tag_t> in;
+        for (int k = 0; k < n; ++k) {
+            // Favour recent objects, so that chains grow deep.
+            std::size_t span = std::min<std::size_t>(pool.size(), 20);
+            tag_t p = rng() % 4 == 0 ? pool[rng() % pool.size()] : pool[pool.size() - 1 - rng() % span];
+            if (std::find(in.begin(), in.end(), p) == in.end())
+                in.push_back(p);
+        }
+        double off = static_cast<double>(rng() % 7);
+        tag_t t = CreateSum(part, in, off, SO_update_after_modeling);
+        g.smart.push_back(t);
+        g.inputs[t] = in;
+        g.offset[t] = off;
+    }
+    Reset();
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    for (int round = 0; round < 20; ++round) {
+        std::map<tag_t, double> memo;
+        for (tag_t t : g.smart)
+            ASSERT_NEAR(ValueOf(t), Expected(g, t, memo), 1e-9) << "round " << round << " object " << t;
+        for (const auto& [t, count] : g_evaluations)
+            ASSERT_EQ(count, 1) << "object " << t << " ran more than once";
+        // Edit one or two roots and check who runs.
+        Reset();
+        std::set<tag_t> seeds;
+        for (int k = 0; k < 1 + round % 2; ++k) {
+            tag_t r = g.plain[rng() % g.plain.size()];
+            SetPlain(r, ValueOf(r) + 1.0 + k);
+            seeds.insert(r);
+        }
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        std::set<tag_t> allowed = Dependants(g, seeds);
+        for (const auto& [t, count] : g_evaluations)
+            EXPECT_TRUE(allowed.count(t)) << "object " << t << " ran without a changed ancestor";
+        EXPECT_EQ(g_evaluations.size(), allowed.size());  // sums always change with a root
+        // Parents ran before children.
+        std::map<tag_t, std::size_t> position;
+        for (std::size_t i = 0; i < g_order.size(); ++i)
+            position[g_order[i]] = i;
+        for (const auto& [t, pos] : position)
+            for (tag_t p : g.inputs.at(t))
+                if (position.count(p))
+                    EXPECT_LT(position[p], pos);
+    }
+    UPDATE_clear_log();
+    PART_close(part);
+}
+
+}  // namespace
