@@ -378,3 +378,21 @@ TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     ClassRegistrant::Destroy(r);
     EXPECT_STREQ(OM_ask_class_name(id), "Test::Named");  // stays known for the session
 }
+
+TEST(OmDebug, NamesAndPrintoutForMessages) {
+    Thing* t = NewThing();
+    OM_set_int(t, Thing::countAttId, 31);
+    OM_set_string(t, Thing::nameAttId, "rib");
+    tag_t tt = OM_ask_object_tag(t);
+    EXPECT_EQ(std::string(OM_ask_debug_object_name(t)), "Test::Thing " + std::to_string(tt));
+    EXPECT_STREQ(OM_ask_debug_object_name_of_tag(tt), OM_ask_debug_object_name(t));
+    std::string log;
+    ERROR_set_log_sink([](const char* line, void* context) { *static_cast<std::string*>(context) += line; }, &log);
+    OM_error_print_object(t);
+    ERROR_set_log_sink(nullptr, nullptr);
+    EXPECT_NE(log.find("count = 31"), std::string::npos) << log;
+    EXPECT_NE(log.find("name = \"rib\""), std::string::npos) << log;
+    EXPECT_NE(log.find("coords = [0, 0, 0]"), std::string::npos) << log;
+    OM_delete_object(t);
+    EXPECT_EQ(std::string(OM_ask_debug_object_name_of_tag(tt)), "deleted object " + std::to_string(tt));
+}

@@ -32,6 +32,14 @@ std::size_t OM_ask_object_count();
 Orvo::OM::Object* OM_ask_subobject_owner(const Orvo::OM::Object* object);
 Orvo::OM::Object* OM_ask_top_object(const Orvo::OM::Object* object);
 
+// Readable names for messages: class and tag ("Test::Thing 42"; a dead tag reads
+// "deleted object 42"). The text lives in a small rotating buffer and stays valid
+// for the next seven calls.
+const char* OM_ask_debug_object_name(const Orvo::OM::Object* object);
+const char* OM_ask_debug_object_name_of_tag(tag_t tag);
+// Writes the object's class, tag, owner and attribute values to the host log.
+void OM_error_print_object(const Orvo::OM::Object* object);
+
 // ---- Class checks -----------------------------------------------------------
 
 // Return their input when it is of the class or a subclass; otherwise raise the
