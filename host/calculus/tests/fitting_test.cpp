@@ -269,3 +269,45 @@ TEST(FitFromSamples, BreaksAndJoins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpolation, ClosedCurvesThroughPoints) {
+    const int n = 12;
+    std::vector<double> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        pts.insert(pts.end(), {3 * std::cos(a), std::sin(a) + 0.3 * std::cos(3 * a), 0.2 * std::sin(2 * a)});
+    }
+    for (int order : {3, 4, 5, 6}) {
+        int st = -1;
+        BCURVE_DATA* c = BCEV_interpolate_points_periodic(n, pts.data(), order, BCEV_PARAM_CENTRIPETAL, nullptr, &st);
+        ASSERT_TRUE(c) << order;
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(c->closure, 1);
+        EXPECT_EQ(c->pole_count, n + order - 1);
+        EXPECT_EQ(BCEV_check_bcurve_data(c), 0);
+        std::vector<double> closed(pts);
+        closed.insert(closed.end(), pts.begin(), pts.begin() + 3);
+        std::vector<double> u(n + 1);
+        BCEV_parameterise_points(n + 1, closed.data(), BCEV_PARAM_CENTRIPETAL, u.data());
+        for (int k = 0; k < n; ++k) {
+            double q[3];
+            ASSERT_EQ(BCEV_evaluate(c, u[k], 0, q), 0);  // periodic: wraps when before the range
+            EXPECT_LT(Dist(q, &pts[3 * k]), 1e-10) << order << " " << k;
+        }
+        // Smooth across the seam up to derivative order - 2.
+        double r[2], ea[12], eb[12];
+        BCEV_ask_range(c, r);
+        const int nd = std::min(order - 2, 3);
+        BCEV_evaluate(c, r[0], nd, ea);
+        BCEV_evaluate(c, r[1], nd, eb);
+        for (int i = 0; i < 3 * (nd + 1); ++i) EXPECT_NEAR(ea[i], eb[i], 1e-8 * (1 + std::fabs(ea[i]))) << order;
+        ev0952(c);
+    }
+    int st;
+    EXPECT_EQ(BCEV_interpolate_points_periodic(2, pts.data(), 4, 1, nullptr, &st), nullptr);
+    EXPECT_EQ(st, 1);
+}
+
+}  // namespace

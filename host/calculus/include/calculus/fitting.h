@@ -84,3 +84,15 @@ int find_c0_breaks(int order, int knot_count, const double* knots, double** brea
 // Joins curves end to end (their ends within `tolerance`), each keeping its
 // parameter length; null when they cannot be joined. The curves stay the caller's.
 BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance);
+
+// Closed (periodic) curve of the order through `count` points (at least 3,
+// the first not repeated at the end), at their parameters (params: count + 1
+// increasing values, the last for the return to the first point; null: by
+// `method`, closing chord included). The record is periodic (closure 1) with
+// the first order - 1 poles repeated at the end, continuous to derivative
+// order - 2 across the seam, on [params[0], params[count]] ([0, 1] when
+// computed). Even orders put their knots half way between the parameters (knots
+// at the data sites make them singular), so their range starts half a step
+// later and the points sit at their parameters modulo the period.
+BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, int order, int method,
+                                              const double* params, int* status);
