@@ -25,7 +25,7 @@ struct LinkedCylinder : ::testing::Test {
     int body = 0;
     tag_t host_body = 4999;
     std::vector<tag_t> faces, edges;
-    tag_t top = 0, side = 0, top_circle = 0, seam = 0;
+    tag_t top = 0, side = 0, top_circle = 0, bottom_circle = 0;
 
     void SetUp() override {
         PXSFAC_set_part_to_kernel(0.001);
@@ -56,8 +56,7 @@ struct LinkedCylinder : ::testing::Test {
         for (tag_t e : edges) {
             double s[3], t[3];
             ASSERT_EQ(PX_edge_ask_vertices(e, s, t), 0);
-            if (PX_curve_ask_type(e) == TK_CLASS_circle && s[2] > 49) top_circle = e;
-            if (PX_curve_ask_type(e) == TK_CLASS_line) seam = e;
+            if (PX_curve_ask_type(e) == TK_CLASS_circle) (s[2] > 49 ? top_circle : bottom_circle) = e;
         }
     }
     void TearDown() override {
@@ -70,11 +69,11 @@ struct LinkedCylinder : ::testing::Test {
 
 TEST_F(LinkedCylinder, LinksBothWays) {
     ASSERT_EQ(faces.size(), 3u);
-    ASSERT_EQ(edges.size(), 3u);
+    ASSERT_EQ(edges.size(), 2u);  // two rims, no seam
     ASSERT_NE(top, 0u);
     ASSERT_NE(side, 0u);
     ASSERT_NE(top_circle, 0u);
-    ASSERT_NE(seam, 0u);
+    ASSERT_NE(bottom_circle, 0u);
     int k = ES_solid_ask_tavrid_tag(side);
     EXPECT_NE(k, 0);
     EXPECT_EQ(es7010(&side), k);
@@ -95,7 +94,7 @@ TEST_F(LinkedCylinder, LinksBothWays) {
     EXPECT_TRUE((list[0] == top && list[1] == side) || (list[0] == side && list[1] == top));
     SM_free(list);
     ASSERT_EQ(TX_face_ask_edges_sm(side, &n, &list), 0);
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, 2);
     SM_free(list);
     EXPECT_EQ(TX_face_ask_edges_sm(top_circle, &n, &list), PX_ERROR_wrong_type);
     EXPECT_EQ(list, nullptr);
@@ -117,15 +116,14 @@ TEST_F(LinkedCylinder, CircularEdgeInPartUnits) {
     ASSERT_EQ(PX_edge_ask_length(top_circle, &len), 0);
     EXPECT_NEAR(len, 40 * M_PI, 1e-6);
     double bounds[2];
-    ASSERT_EQ(PX_ask_p_bounds_of_edge(seam, bounds), 0);
-    EXPECT_NEAR(bounds[1] - bounds[0], 0.05, 1e-12);  // kernel parameters: metres along the seam
-    ASSERT_EQ(PX_edge_ask_length(seam, &len), 0);
-    EXPECT_NEAR(len, 50, 1e-9);
+    ASSERT_EQ(PX_ask_p_bounds_of_edge(bottom_circle, bounds), 0);
+    EXPECT_NEAR(bounds[1] - bounds[0], 2 * M_PI, 1e-12);  // kernel parameters
     double s[3], e[3];
-    ASSERT_EQ(PX_edge_ask_vertices(seam, s, e), 0);
-    EXPECT_NEAR(std::fabs(e[2] - s[2]), 50, 1e-9);
-    EXPECT_EQ(PX_curve_ask_radius(seam, &r), PX_ERROR_wrong_type);
-    EXPECT_EQ(pxevci(seam, data, nullptr), PX_ERROR_wrong_type);
+    ASSERT_EQ(PX_edge_ask_vertices(bottom_circle, s, e), 0);  // a ring: both ends at its start
+    expect3(s, 20, 0, 0);
+    expect3(e, 20, 0, 0);
+    EXPECT_EQ(PX_curve_ask_radius(side, &r), PX_ERROR_wrong_type);
+    EXPECT_EQ(pxevci(top, data, nullptr), PX_ERROR_wrong_type);
     EXPECT_EQ(PX_curve_ask_type(side), 0);  // a face is no edge
 }
 

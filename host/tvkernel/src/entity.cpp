@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -229,8 +230,12 @@ void* tk_alloc(std::size_t bytes) { return SM_alloc(bytes); }
 
 TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out) {
     if (!n) return TK_ERROR_null_argument;
-    *n = static_cast<int>(tags.size());
-    if (out) *out = copy_array(tags);
+    // Untagged (hidden) sub-shapes are left out.
+    std::vector<int> live;
+    for (int t : tags)
+        if (t) live.push_back(t);
+    *n = static_cast<int>(live.size());
+    if (out) *out = copy_array(live);
     return TK_ERROR_no_errors;
 }
 
@@ -256,28 +261,66 @@ static int reuse_or_new(const std::shared_ptr<BodyTopology>& old, const TopTools
     return new_tag(std::move(e));
 }
 
+// The edges of a wire in their order round the face.
+static std::vector<TopoDS_Edge> ordered_edges(const TopoDS_Wire& wire, const TopoDS_Face& face) {
+    std::vector<TopoDS_Edge> ordered, stored;
+    for (TopExp_Explorer ex(wire, TopAbs_EDGE); ex.More(); ex.Next()) stored.push_back(TopoDS::Edge(ex.Current()));
+    for (BRepTools_WireExplorer wx(wire, face); wx.More(); wx.Next()) ordered.push_back(wx.Current());
+    return ordered.size() == stored.size() ? ordered : stored;
+}
+
+// Builds the tagged model of a body. Seam edges (an edge met twice round one
+// face of a periodic surface) and degenerate edges (a pole) belong to the
+// underlying boundary representation, not to the kernel's model: they get no
+// tag, and neither do vertices that only they or ring edges (closed on
+// themselves) use. A wire cut by seams gives one winding loop per piece.
 static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::shared_ptr<BodyTopology>& old) {
     auto topo = std::make_shared<BodyTopology>();
     topo->shape = shape;
     TopExp::MapShapes(shape, TopAbs_FACE, topo->faces);
     TopExp::MapShapes(shape, TopAbs_EDGE, topo->edges);
     TopExp::MapShapes(shape, TopAbs_VERTEX, topo->vertices);
+
+    std::vector<bool> hidden_edge(topo->edges.Extent() + 1, false);
+    for (int fi = 1; fi <= topo->faces.Extent(); ++fi) {
+        const TopoDS_Face face = TopoDS::Face(topo->faces(fi));
+        for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+            const TopoDS_Edge e = TopoDS::Edge(ex.Current());
+            if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, face)) hidden_edge[topo->edges.FindIndex(e)] = true;
+        }
+    }
+    std::vector<bool> shown_vertex(topo->vertices.Extent() + 1, false);
+    for (int ei = 1; ei <= topo->edges.Extent(); ++ei) {
+        if (hidden_edge[ei]) continue;
+        TopoDS_Vertex v0, v1;
+        TopExp::Vertices(TopoDS::Edge(topo->edges(ei)), v0, v1);
+        if (v0.IsNull() || v1.IsNull() || v0.IsSame(v1)) continue;
+        shown_vertex[topo->vertices.FindIndex(v0)] = true;
+        shown_vertex[topo->vertices.FindIndex(v1)] = true;
+    }
+
     for (int i = 1; i <= topo->faces.Extent(); ++i)
         topo->face_tags.push_back(reuse_or_new(old, &BodyTopology::faces, &BodyTopology::face_tags, topo->faces(i), TK_CLASS_face, body_tag));
     for (int i = 1; i <= topo->edges.Extent(); ++i)
-        topo->edge_tags.push_back(reuse_or_new(old, &BodyTopology::edges, &BodyTopology::edge_tags, topo->edges(i), TK_CLASS_edge, body_tag));
+        topo->edge_tags.push_back(hidden_edge[i] ? 0
+                                                 : reuse_or_new(old, &BodyTopology::edges, &BodyTopology::edge_tags, topo->edges(i), TK_CLASS_edge, body_tag));
     for (int i = 1; i <= topo->vertices.Extent(); ++i)
-        topo->vertex_tags.push_back(reuse_or_new(old, &BodyTopology::vertices, &BodyTopology::vertex_tags, topo->vertices(i), TK_CLASS_vertex, body_tag));
+        topo->vertex_tags.push_back(!shown_vertex[i] ? 0
+                                                     : reuse_or_new(old, &BodyTopology::vertices, &BodyTopology::vertex_tags, topo->vertices(i),
+                                                                    TK_CLASS_vertex, body_tag));
 
     if (old) {
         // Sub-entities that did not survive go; loops and fins are always renewed.
-        auto drop = [](const TopTools_IndexedMapOfShape& oldMap, const std::vector<int>& oldTags, const TopTools_IndexedMapOfShape& newMap) {
-            for (int i = 1; i <= oldMap.Extent(); ++i)
-                if (!newMap.Contains(oldMap(i))) erase(oldTags[i - 1]);
+        auto drop = [](const TopTools_IndexedMapOfShape& oldMap, const std::vector<int>& oldTags, const TopTools_IndexedMapOfShape& newMap,
+                       const std::vector<int>& newTags) {
+            for (int i = 1; i <= oldMap.Extent(); ++i) {
+                int j = newMap.FindIndex(oldMap(i));
+                if (oldTags[i - 1] && (j == 0 || newTags[j - 1] != oldTags[i - 1])) erase(oldTags[i - 1]);
+            }
         };
-        drop(old->faces, old->face_tags, topo->faces);
-        drop(old->edges, old->edge_tags, topo->edges);
-        drop(old->vertices, old->vertex_tags, topo->vertices);
+        drop(old->faces, old->face_tags, topo->faces, topo->face_tags);
+        drop(old->edges, old->edge_tags, topo->edges, topo->edge_tags);
+        drop(old->vertices, old->vertex_tags, topo->vertices, topo->vertex_tags);
         for (int t : old->loop_tags) erase(t);
         for (int t : old->fin_tags) erase(t);
     }
@@ -288,33 +331,57 @@ static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::s
         TopoDS_Wire outer = BRepTools::OuterWire(face);
         std::vector<int> loops;
         for (TopExp_Explorer wx(face, TopAbs_WIRE); wx.More(); wx.Next()) {
-            Entity le;
-            le.cls = TK_CLASS_loop;
-            le.shape = wx.Current();
-            le.body = body_tag;
-            le.face = face_tag;
-            le.loop_type = wx.Current().IsSame(outer) ? TK_LOOP_type_outer : TK_LOOP_type_inner;
-            int loop_tag = new_tag(std::move(le));
-            topo->loop_tags.push_back(loop_tag);
-            loops.push_back(loop_tag);
-            std::vector<int> fins;
-            for (TopExp_Explorer ex(wx.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
-                int edge_index = topo->edges.FindIndex(ex.Current());
-                if (edge_index == 0) continue;
-                Entity fe;
-                fe.cls = TK_CLASS_fin;
-                fe.shape = ex.Current();
-                fe.body = body_tag;
-                fe.face = face_tag;
-                fe.loop = loop_tag;
-                fe.edge = topo->edge_tags[edge_index - 1];
-                fe.positive = ex.Current().Orientation() != TopAbs_REVERSED;
-                int fin_tag = new_tag(std::move(fe));
-                topo->fin_tags.push_back(fin_tag);
-                fins.push_back(fin_tag);
-                find(topo->edge_tags[edge_index - 1])->children.push_back(fin_tag);
+            const TopoDS_Wire wire = TopoDS::Wire(wx.Current());
+            // Split the wire at its hidden edges; the piece before the first
+            // cut joins the piece after the last one (the wire is a cycle).
+            std::vector<std::vector<TopoDS_Edge>> pieces(1);
+            bool cut = false;
+            for (const TopoDS_Edge& e : ordered_edges(wire, face)) {
+                if (hidden_edge[topo->edges.FindIndex(e)]) {
+                    cut = true;
+                    if (!pieces.back().empty()) pieces.emplace_back();
+                } else {
+                    pieces.back().push_back(e);
+                }
             }
-            find(loop_tag)->children = fins;
+            if (cut && pieces.size() > 1 && !pieces.back().empty() && !pieces.front().empty()) {
+                // Only when the wire did not start with a cut does its first piece continue its last.
+                const std::vector<TopoDS_Edge> all = ordered_edges(wire, face);
+                if (!hidden_edge[topo->edges.FindIndex(all.front())] && !hidden_edge[topo->edges.FindIndex(all.back())]) {
+                    pieces.back().insert(pieces.back().end(), pieces.front().begin(), pieces.front().end());
+                    pieces.erase(pieces.begin());
+                }
+            }
+            for (const std::vector<TopoDS_Edge>& piece : pieces) {
+                if (piece.empty()) continue;
+                Entity le;
+                le.cls = TK_CLASS_loop;
+                le.shape = wire;
+                le.body = body_tag;
+                le.face = face_tag;
+                le.loop_type = cut ? TK_LOOP_type_winding : (wire.IsSame(outer) ? TK_LOOP_type_outer : TK_LOOP_type_inner);
+                int loop_tag = new_tag(std::move(le));
+                topo->loop_tags.push_back(loop_tag);
+                loops.push_back(loop_tag);
+                std::vector<int> fins;
+                for (const TopoDS_Edge& e : piece) {
+                    int edge_index = topo->edges.FindIndex(e);
+                    if (edge_index == 0) continue;
+                    Entity fe;
+                    fe.cls = TK_CLASS_fin;
+                    fe.shape = e;
+                    fe.body = body_tag;
+                    fe.face = face_tag;
+                    fe.loop = loop_tag;
+                    fe.edge = topo->edge_tags[edge_index - 1];
+                    fe.positive = e.Orientation() != TopAbs_REVERSED;
+                    int fin_tag = new_tag(std::move(fe));
+                    topo->fin_tags.push_back(fin_tag);
+                    fins.push_back(fin_tag);
+                    find(topo->edge_tags[edge_index - 1])->children.push_back(fin_tag);
+                }
+                find(loop_tag)->children = fins;
+            }
         }
         find(face_tag)->children = loops;
     }
@@ -347,6 +414,7 @@ void delete_body(int body_tag) {
         if (e.owner_body == body_tag) geometry.push_back(tag);
     for (int g : geometry) erase(g);
     if (t) {
+        // Hidden sub-shapes have tag 0, which erase ignores.
         for (int x : t->face_tags) erase(x);
         for (int x : t->edge_tags) erase(x);
         for (int x : t->vertex_tags) erase(x);

@@ -611,7 +611,7 @@ TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new
         if (c.IsNull()) continue;
         bool on_plane = true;
         for (int k = 0; k <= 4 && on_plane; ++k) on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < 1e-6;
-        if (on_plane) made.push_back(b->topology->edge_tags[i - 1]);
+        if (on_plane && b->topology->edge_tags[i - 1]) made.push_back(b->topology->edge_tags[i - 1]);
     }
     return give_tags(made, n_new_edges, new_edges);
     TK_GUARD_END

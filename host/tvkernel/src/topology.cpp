@@ -534,6 +534,7 @@ TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t*
     Entity* body = find(v->body);
     std::vector<int> found, dirs;
     for (std::size_t i = 0; i < body->topology->edge_tags.size(); ++i) {
+        if (body->topology->edge_tags[i] == 0) continue;  // no tag: not part of the model
         const TopoDS_Edge ed = TopoDS::Edge(body->topology->edges(static_cast<int>(i) + 1));
         TopoDS_Vertex v0, v1;
         TopExp::Vertices(ed, v0, v1, Standard_True);
@@ -590,9 +591,12 @@ TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
     *is_uvbox = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
-    if (f->children.size() != 1) return TK_ERROR_no_errors;
     TK_GUARD_BEGIN
     const TopoDS_Face fc = TopoDS::Face(f->shape);
+    // One boundary wire (seams included) made of iso-parameter pieces.
+    int wires = 0;
+    for (TopExp_Explorer wx(fc, TopAbs_WIRE); wx.More(); wx.Next()) ++wires;
+    if (wires != 1) return TK_ERROR_no_errors;
     double u0, u1, v0, v1;
     BRepTools::UVBounds(fc, u0, u1, v0, v1);
     const double tol = 1e-9 * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});

@@ -107,7 +107,9 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
         TK_LOGICAL_t smooth = 0;
         ASSERT_EQ(TK_EDGE_is_smooth(e, 1e-6, &smooth), TK_ERROR_no_errors);
         bool on_under = std::any_of(ef.begin(), ef.end(), [&](int x) { return x == unders[0] || x == unders[1]; });
-        if (on_under) EXPECT_TRUE(smooth);
+        if (on_under) {
+            EXPECT_TRUE(smooth);
+        }
         smooth_edges += smooth;
     }
     EXPECT_EQ(smooth_edges, 2);
@@ -196,6 +198,62 @@ TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     EXPECT_EQ(TK_BLENDSF_ask(cyl, &sf), TK_ERROR_wrong_class);
     int all[5] = {body, c[0], c[1], c[2], cyl};
     EXPECT_EQ(TK_ENTITY_delete(5, all), TK_ERROR_no_errors);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
+    TK_AXIS2_sf_s f{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2.0, 3.0, &f, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    std::vector<int> rims = take(n, a);
+    ASSERT_EQ(rims.size(), 2u);
+    int top = box_of(rims[0]).coord[2] > 1 ? rims[0] : rims[1];
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &top, 0.5), TK_ERROR_no_errors);
+    int blend = 0;
+    for (int fc : faces_of(body))
+        if (surface_class(fc) == TK_CLASS_torus) blend = fc;
+    ASSERT_NE(blend, 0);
+    int s = 0;
+    TK_FACE_ask_surf(blend, &s);
+    TK_TORUS_sf_s t;
+    ASSERT_EQ(TK_TORUS_ask(s, &t), TK_ERROR_no_errors);
+    EXPECT_NEAR(t.minor_radius, 0.5, 1e-9);
+    EXPECT_NEAR(t.major_radius, 1.5, 1e-9);
+    // A blend that closes on itself: two ring edges without vertices, two winding loops.
+    TK_FACE_ask_edges(blend, &n, &a);
+    std::vector<int> edges = take(n, a);
+    ASSERT_EQ(edges.size(), 2u);
+    for (int e : edges) {
+        int v[2];
+        TK_EDGE_ask_vertices(e, v);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[1], 0);
+    }
+    TK_FACE_ask_loops(blend, &n, &a);
+    for (int l : take(n, a)) {
+        int type = 0;
+        TK_LOOP_ask_type(l, &type);
+        EXPECT_EQ(type, TK_LOOP_type_winding);
+    }
+    EXPECT_EQ(n, 2);
+    TK_ENTITY_delete(1, &body);
+
+    // A sphere: one face without loops, no edges, no vertices.
+    int sphere = 0;
+    ASSERT_EQ(TK_BODY_create_solid_sphere(1.0, &f, &sphere), TK_ERROR_no_errors);
+    std::vector<int> sf = faces_of(sphere);
+    ASSERT_EQ(sf.size(), 1u);
+    TK_FACE_ask_loops(sf[0], &n, &a);
+    EXPECT_EQ(take(n, a).size(), 0u);
+    TK_BODY_ask_edges(sphere, &n, &a);
+    EXPECT_EQ(take(n, a).size(), 0u);
+    TK_ENTITY_delete(1, &sphere);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(Block, UvBoxContainmentAndExtremes) {
     expect_vec(pos, 5, 2, 4, 1e-6);
 }
 
-TEST(TkBody, CylinderFacesSurfacesAndSmoothSeam) {
+TEST(TkBody, CylinderFacesSurfacesAndRingEdges) {
     TK_AXIS2_sf_s b = frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(2.0, 5.0, &b, &body), TK_ERROR_no_errors);
@@ -230,24 +230,36 @@ TEST(TkBody, CylinderFacesSurfacesAndSmoothSeam) {
     TK_FACE_is_uvbox(side, &is_box);
     EXPECT_TRUE(is_box);
 
-    // The side's seam edge has the side face twice: one face, smooth.
+    // No seam: the side has two ring edges, each in a winding loop of its own,
+    // shared with a cap, without vertices, and sharp (90 degrees).
     int n = 0;
     int* a = nullptr;
     TK_FACE_ask_edges(side, &n, &a);
     std::vector<int> edges = take(n, a);
-    EXPECT_EQ(edges.size(), 3u);
-    int seams = 0;
+    EXPECT_EQ(edges.size(), 2u);
+    TK_BODY_ask_vertices(body, &n, &a);
+    EXPECT_EQ(take(n, a).size(), 0u);
+    TK_FACE_ask_loops(side, &n, &a);
+    std::vector<int> loops = take(n, a);
+    ASSERT_EQ(loops.size(), 2u);
+    for (int l : loops) {
+        int type = 0;
+        TK_LOOP_ask_type(l, &type);
+        EXPECT_EQ(type, TK_LOOP_type_winding);
+        TK_LOOP_ask_edges(l, &n, &a);
+        EXPECT_EQ(take(n, a).size(), 1u);
+    }
     for (int e : edges) {
         TK_EDGE_ask_faces(e, &n, &a);
-        std::vector<int> f = take(n, a);
-        if (f.size() == 1) {
-            ++seams;
-            TK_LOGICAL_t smooth = 0;
-            TK_EDGE_is_smooth(e, 0.01, &smooth);
-            EXPECT_TRUE(smooth);
-        }
+        EXPECT_EQ(take(n, a).size(), 2u);
+        int v[2] = {-1, -1};
+        ASSERT_EQ(TK_EDGE_ask_vertices(e, v), TK_ERROR_no_errors);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[1], 0);
+        TK_LOGICAL_t smooth = 1;
+        TK_EDGE_is_smooth(e, 0.01, &smooth);
+        EXPECT_FALSE(smooth);
     }
-    EXPECT_EQ(seams, 1);
 
     // The extreme of the side along the axis, ties broken by the reference direction.
     TK_VECTOR_s ax{{0, 0, 1}}, ref{{1, 0, 0}}, p{{0, 1, 0}}, pos;

@@ -95,6 +95,7 @@ enum : int {
     // loop types
     TK_LOOP_type_outer = 5412,
     TK_LOOP_type_inner = 5413,
+    TK_LOOP_type_winding = 5414,         // runs round a periodic surface (a cylinder's rim)
     // body types
     TK_BODY_type_solid = 5603,
     TK_BODY_type_sheet = 5604,
@@ -378,6 +379,10 @@ TK_ERROR_t TK_SURF_ask_params(TK_ENTITY_t surface, TK_SURF_params_s* params);
 
 // ---------------------------------------------------------------------------
 // Bodies and topology
+//
+// The model has no seam edges and no edges at poles: a cylinder has three
+// faces, two ring edges (closed, without vertices) and no vertex; its side
+// face has two winding loops. A sphere's face has no loops at all.
 
 // Primitive solids in a frame (location = corner of the block, centre of the
 // cylinder's, cone's base and sphere).
