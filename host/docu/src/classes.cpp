@@ -19,6 +19,7 @@ namespace OM = Orvo::OM;
 int RM_entityClassId = 0;
 int RM_displayable_entityClassId = 0;
 int RM_recordClassId = 0;
+int RM_transient_objectClassId = 0;
 int PART_partClassId = 0;
 int SOClassId = 0;
 int SO_parmsClassId = 0;
@@ -29,6 +30,7 @@ namespace Orvo {
 int& RM_entity::ThisClassId = RM_entityClassId;
 int& RM_displayable_entity::ThisClassId = RM_displayable_entityClassId;
 int& RM_record::ThisClassId = RM_recordClassId;
+int& RM_transient_object::ThisClassId = RM_transient_objectClassId;
 int& PART_part::ThisClassId = PART_partClassId;
 int& SO::ThisClassId = SOClassId;
 int& SO_parms::ThisClassId = SO_parmsClassId;
@@ -61,6 +63,7 @@ AttributeId SO::updateOptionAttId;
 AttributeId SO::algorithmVersionAttId;
 AttributeId SO::versionGatesAttId;
 AttributeId SO::interpartAttId;
+AttributeId SO::visibilityAttId;
 
 AttributeId EXP_expression::nameAttId;
 AttributeId EXP_expression::formulaAttId;
@@ -145,6 +148,8 @@ ClassAttributeStruct g_soAtts[] = {
                    OM_FIELD_OFFSET(Orvo::SO, m_versionGates), OM::kTypeInt),
     AttributeEntry(&SOClassId, &Orvo::SO::interpartAttId, "interpart", 504,
                    OM_FIELD_OFFSET(Orvo::SO, m_interpart), OM::kTypeLogical),
+    AttributeEntry(&SOClassId, &Orvo::SO::visibilityAttId, "hidden", 505,
+                   OM_FIELD_OFFSET(Orvo::SO, m_hidden), OM::kTypeLogical),
 };
 
 ClassAttributeStruct g_expAtts[] = {
@@ -184,6 +189,12 @@ ClassRegistrant g_displayableRegistrant("Orvo::RM_displayable_entity", 1, kDispl
                                         "Orvo::RM_entity", kSchema, 2, kSchemaNames, kSchemaVersion,
                                         nullptr, nullptr, nullptr,
                                         nullptr);
+const char* const kTransientFormer[] = {"RM_transient_object"};
+// Transient classes are numbered in the transient range.
+ClassRegistrant g_transientRegistrant("Orvo::RM_transient_object", 1, kTransientFormer, &RM_transient_objectClassId,
+                                      0x80000000u, OM::kClassAbstract | OM::kClassTransient, 0, nullptr,
+                                      "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
+                                      nullptr, nullptr, nullptr);
 ClassRegistrant g_recordRegistrant("Orvo::RM_record", 0, nullptr, &RM_recordClassId, 300, OM::kClassSubObject,
                                    Count(g_recordAtts), g_recordAtts, "Orvo::OM::SubObject", kSchema, 2,
                                    kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::RM_record>,

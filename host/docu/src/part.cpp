@@ -19,6 +19,7 @@ std::vector<tag_t> g_parts;  // parts of the session, in creation order
 tag_t g_workPart = NULL_TAG;
 tag_t g_rootPart = NULL_TAG;
 tag_t g_workOcc = NULL_TAG;
+tag_t g_beingLoaded = NULL_TAG;  // the part PART_open is finishing
 
 bool IsLivePart(tag_t tag)
 {
@@ -247,6 +248,13 @@ bool PART_is_part_loaded(tag_t part) { return PART_ask_load_state(part) != PART_
 bool PART_is_part_fully_loaded(tag_t part) { return PART_ask_load_state(part) == PART_FULLY_LOADED; }
 bool PART_partially_loaded(tag_t part) { return PART_ask_load_state(part) == PART_PARTIALLY_LOADED; }
 
+bool PART_is_timeline_data_loaded(tag_t part) { return PART_is_part_fully_loaded(part); }
+
+bool PART_is_being_loaded(tag_t part)
+{
+    return part != NULL_TAG && part == g_beingLoaded;
+}
+
 tag_t PART_ask_rm_part_of_part(tag_t part)
 {
     (void)Docu::Part(part);
@@ -304,6 +312,10 @@ tag_t PART_open(const char* fileName)
         OM_delete_root_object_group(group);
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "File %s holds no part", fileName);
     }
+    g_beingLoaded = part;
+    struct Done {
+        ~Done() { g_beingLoaded = NULL_TAG; }
+    } done;
     // The file may have been copied or renamed: the part takes the name it was opened by.
     OM_set_string(Docu::Part(part), PART_part::nameAttId, fileName);
     g_parts.push_back(part);

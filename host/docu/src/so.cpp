@@ -392,6 +392,54 @@ void SO_set_algorithm_version(tag_t tag, int version)
     OM_set_int(Docu::SmartObject(tag), SO::algorithmVersionAttId, version);
 }
 
+int SO_ask_visibility_option(tag_t tag)
+{
+    return Docu::SmartObject(tag)->m_hidden ? 0 : 1;
+}
+
+void SO_set_visibility_option(tag_t tag, int option)
+{
+    if (option != 0 && option != 1)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown visibility option %d", option);
+    OM_set_logical(Docu::SmartObject(tag), SO::visibilityAttId, option == 0);
+}
+
+bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
+{
+    SO* so = Docu::SmartObject(tag);
+    SO_parms* parms = so->GetParms();
+    if (!parms || reference == NULL_TAG)
+        return false;
+    bool removed = false;
+    for (const ParentAttribute& attribute : ParentAttributesOf(parms->GetClassId())) {
+        if (!attribute.array) {
+            if (OM_ask_tag(parms, *attribute.id) == reference) {
+                OM_set_tag(parms, *attribute.id, NULL_TAG);
+                removed = true;
+            }
+            continue;
+        }
+        int n = OM_ask_array_length(parms, *attribute.id);
+        std::vector<tag_t> kept;
+        for (int i = 0; i < n; ++i) {
+            tag_t t = OM_ask_tag_elem(parms, *attribute.id, i);
+            if (t != reference)
+                kept.push_back(t);
+        }
+        if (static_cast<int>(kept.size()) == n)
+            continue;
+        OM_set_array_length(parms, *attribute.id, static_cast<int>(kept.size()));
+        if (!kept.empty())
+            OM_set_tags(parms, *attribute.id, 0, static_cast<int>(kept.size()), kept.data());
+        removed = true;
+    }
+    if (removed) {
+        Docu::NoteGraphChanged();
+        UPDATE_log_entity_to_update(tag);
+    }
+    return removed;
+}
+
 bool SO_is_an_ip_so(tag_t tag, bool check)
 {
     SO* so = Docu::SmartObjectOrNull(tag);

@@ -371,6 +371,21 @@ TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition)
     EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
 }
 
+TEST_F(Lifecycle, DeletingAModellingReference)
+{
+    UPDATE_do_update();
+    EXPECT_TRUE(SO_delete_modeling_ref(d, c));
+    EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b}));
+    EXPECT_FALSE(SO_delete_modeling_ref(d, c));
+    EXPECT_TRUE(SO_delete_modeling_ref(c, k));  // a single tag becomes 0
+    EXPECT_EQ(SO_ask_parents(c, 0), (std::vector<tag_t>{b}));
+    EXPECT_TRUE(UPDATE_is_entity_logged(d));
+    UPDATE_clear_log();
+    UPDATE_log_entity_to_update(d);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(d), 2.0);
+}
+
 TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
 {
     EXPECT_TRUE(SO_is_qv8_version_set(b));
@@ -380,6 +395,13 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
     EXPECT_FALSE(SO_is_qv8_version_set(b));
     EXPECT_TRUE(SO_is_qv8_version_set(c));
     EXPECT_EQ(SO_ask_update_option(b), SO_update_after_modeling);
+    EXPECT_EQ(SO_ask_visibility_option(b), 1);
+    SO_set_visibility_option(b, 0);
+    EXPECT_EQ(SO_ask_visibility_option(b), 0);
+    EXPECT_EQ(ErrorCode([&] { SO_set_visibility_option(b, 2); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_TRUE(OM_IsSubClass(RM_transient_objectClassId, RM_displayable_entityClassId));
+    EXPECT_TRUE(PART_is_timeline_data_loaded(part));
+    EXPECT_FALSE(PART_is_being_loaded(part));
     SO_set_algorithm_version(b, 32);
     EXPECT_EQ(SO_ask_algorithm_version(b), 32);
     EXPECT_FALSE(SO_is_an_ip_so(b, true));

@@ -72,6 +72,11 @@ bool PART_is_part_loaded(tag_t part);
 bool PART_is_part_fully_loaded(tag_t part);
 bool PART_partially_loaded(tag_t part);
 
+// Parts are loaded whole: their timeline data are there exactly when they are
+// fully loaded. A part is being loaded while PART_open reads it.
+bool PART_is_timeline_data_loaded(tag_t part);
+bool PART_is_being_loaded(tag_t part);
+
 // The record-manager and component-manager parts of a part (the part itself here).
 tag_t PART_ask_rm_part_of_part(tag_t part);
 tag_t PART_ask_cm_part_of_part(tag_t part);

@@ -74,6 +74,18 @@ protected:
     ~RM_displayable_entity() override = default;
 };
 
+// Entities that live for the session only (never saved): wrappers of legacy
+// geometry and the like.
+class RM_transient_object : public RM_displayable_entity {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Docu::ClassAccess;
+    RM_transient_object(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ~RM_transient_object() override = default;
+};
+
 // One record of an entity: items of one kind (reals, ints or links), each item a
 // run of `width` values. A link record also names the partner code under which
 // the other end keeps the link back.
@@ -109,6 +121,7 @@ protected:
 extern int RM_entityClassId;
 extern int RM_displayable_entityClassId;
 extern int RM_recordClassId;
+extern int RM_transient_objectClassId;
 
 // Record kinds.
 inline constexpr int RM_RECORD_REALS = 1;

@@ -66,6 +66,7 @@ public:
     static OM::AttributeId algorithmVersionAttId;
     static OM::AttributeId versionGatesAttId;
     static OM::AttributeId interpartAttId;
+    static OM::AttributeId visibilityAttId;
 
     // The definition, null for a plain (dumb) object.
     virtual SO_parms* GetParms() const = 0;
@@ -83,6 +84,7 @@ public:
     int m_algorithmVersion;
     int m_versionGates;
     bool m_interpart;
+    bool m_hidden;  // visibility option 0; new objects are visible
 
 protected:
     friend struct Docu::ClassAccess;
@@ -166,6 +168,14 @@ SO_update_option_t SO_ask_update_option(tag_t tag);
 void SO_set_update_option(tag_t tag, SO_update_option_t option);
 int SO_ask_algorithm_version(tag_t tag);
 void SO_set_algorithm_version(tag_t tag, int version);
+
+// Visibility option of a smart object: 1 shown, 0 hidden.
+int SO_ask_visibility_option(tag_t tag);
+void SO_set_visibility_option(tag_t tag, int option);
+// Removes the definition's references to `reference` (its declared parent
+// attributes: a single tag becomes 0, an array loses the element); true when any
+// was removed. The object is logged for update then.
+bool SO_delete_modeling_ref(tag_t tag, tag_t reference);
 
 // Interpart smart objects (their definition reads objects of other parts).
 // With `check` the answer is computed from the parents' parts, otherwise the stored flag.
