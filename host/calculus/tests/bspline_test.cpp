@@ -282,6 +282,27 @@ TEST(Pieces, SplitReverseReparameteriseAndJoin) {
     EXPECT_EQ(em0941(c.get(), empty), nullptr);
 }
 
+TEST(Pieces, ClosedCurveRestartsWhereAsked) {
+    // A closed cubic on [0, 1]: cut at t and joined the other way round on the
+    // breaks (1 - t, 1), it starts at the old point of t and runs through the old start.
+    Curve c(MakeCurve(4, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
+                      {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 2, 0, 1}, {-1, 1, 0, 2}, {-1, -1, 0, 1}, {0, -1, 0, 1}, {1, 0, 0, 1}}));
+    const double t = 0.3;
+    const double first[2] = {t, 1.0}, second[2] = {0.0, t};
+    Curve a(em0941(c.get(), first)), b(em0941(c.get(), second));
+    BCURVE_DATA* parts[2] = {a.get(), b.get()};
+    const double breaks[2] = {1 - t, 1};
+    int status = -1;
+    Curve joined(BSRF_join_bcs(2, parts, 1, 0, 1e-7, 0.5, breaks, 0, &status));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(status, 0);
+    double r[2];
+    BCEV_ask_range(joined.get(), r);
+    EXPECT_DOUBLE_EQ(r[0], 0.0);
+    EXPECT_DOUBLE_EQ(r[1], 1.0);
+    EXPECT_LT(MaxDeviation(joined.get(), c.get(), [t](double s) { return s < 1 - t ? s + t : s - (1 - t); }), 1e-12);
+}
+
 TEST(Pieces, PeriodicCurveClampsAndSplits) {
     BCURVE_DATA* raw = BCEV_alloc_bcurve_data(6, 4, 1);
     ASSERT_TRUE(raw);

@@ -225,8 +225,7 @@ TEST(Length, ExactCurvesOpenCascadeAndInverse) {
     EXPECT_NEAR(rp.lengths[rp.count - 1], ours, 1e-9 * ours);
     double t2;
     ASSERT_EQ(ev_cv_par_by_arcl2(&rp, 0.0, ours / 3, &t2), 0);
-    EXPECT_NEAR(t2, t == 2.0 ? t2 : t2, 0);  // table and direct inversion agree below
-    double t1;
+    double t1;  // the table and the direct inversion agree
     ev_cv_par_by_arcl(bc.get(), 0.0, ours / 3, &t1);
     EXPECT_NEAR(t2, t1, 1e-10);
     SM_free(rp.params);
