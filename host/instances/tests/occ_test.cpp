@@ -10,6 +10,7 @@
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "instances/context.h"
 #include "instances/occ.h"
 
 namespace {
@@ -202,6 +203,39 @@ TEST_F(Occ, RefusedInstancesChangeNothing)
     OCC_compose_transforms(ab, inv, id);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(id[i], i % 5 == 0 ? 1.0 : 0.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Occ, DesignInContext)
+{
+    const double p[3] = {1, 0, 0};
+    double q[3];
+    CONTEXT_set_root_part_quiet(assy);
+    CONTEXT_set_work_occ(NULL_TAG);
+    EXPECT_FALSE(CONTEXT_ask_in_context());
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, p, q);
+    EXPECT_DOUBLE_EQ(q[0], 1.0);
+
+    tag_t leafOcc = LeafOcc();
+    CONTEXT_set_work_part(leaf);
+    CONTEXT_set_work_occ(leafOcc);
+    EXPECT_TRUE(CONTEXT_ask_in_context());
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, p, q);
+    EXPECT_NEAR(q[0], 5.0, 1e-12);
+    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    double back[3];
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_ROOT, CONTEXT_GEOMETRY_WORK, q, back);
+    EXPECT_NEAR(back[0], 1.0, 1e-12);
+    const double x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double m[9];
+    CONTEXT_adjust_matrix(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, x, m);
+    EXPECT_NEAR(m[1], 1.0, 1e-12);   // X row turned onto Y
+    EXPECT_NEAR(m[3], -1.0, 1e-12);  // Y row turned onto -X
+    EXPECT_EQ(ErrorCode([&] { CONTEXT_adjust_point(2, 3, p, q); }), DOCU_ERR_BAD_ARGUMENT);
+    CONTEXT_set_work_occ(NULL_TAG);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Design in context: the work part is edited inside the displayed assembly (the
+// root part), seen through the work occurrence. Context geometry kinds: 3 is the
+// root part's coordinates, 4 the work part's. These context services belong with
+// the part services but need the occurrence transforms, so they live here.
+#pragma once
+
+#include "bedrock/om.h"
+
+inline constexpr int CONTEXT_GEOMETRY_ROOT = 3;
+inline constexpr int CONTEXT_GEOMETRY_WORK = 4;
+
+// True when a work occurrence below the root of the root part's tree is set.
+bool CONTEXT_ask_in_context();
+// Carry a point, a direction or a 3x3 matrix (rows X, Y, Z) from one kind to the
+// other; unchanged out of context or between equal kinds. Other kinds raise.
+void CONTEXT_adjust_point(int from, int to, const double in[3], double out[3]);
+void CONTEXT_adjust_vector(int from, int to, const double in[3], double out[3]);
+void CONTEXT_adjust_matrix(int from, int to, const double in[9], double out[9]);

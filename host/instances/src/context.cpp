@@ -1,0 +1,73 @@
+// Design-in-context conversions between the root part's and the work part's
+// coordinates through the work occurrence.
+#include <algorithm>
+
+#include "bedrock/error.h"
+#include "docu/errors.h"
+#include "docu/part.h"
+#include "instances/context.h"
+#include "instances/occ.h"
+
+namespace {
+
+void CheckKind(int kind)
+{
+    if (kind != CONTEXT_GEOMETRY_ROOT && kind != CONTEXT_GEOMETRY_WORK)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown context geometry kind %d", kind);
+}
+
+// 1: work to root, -1: root to work, 0: nothing to do.
+int Direction(int from, int to)
+{
+    CheckKind(from);
+    CheckKind(to);
+    if (from == to || !CONTEXT_ask_in_context())
+        return 0;
+    return from == CONTEXT_GEOMETRY_WORK ? 1 : -1;
+}
+
+}  // namespace
+
+bool CONTEXT_ask_in_context()
+{
+    tag_t occ = CONTEXT_ask_work_occ();
+    if (occ == NULL_TAG || !OCC_is_part_occurrence(occ))
+        return false;
+    return OCC_ask_part_occurrence(occ) != NULL_TAG && OCC_ask_part_of_part_occ(occ) == CONTEXT_ask_root_part();
+}
+
+void CONTEXT_adjust_point(int from, int to, const double in[3], double out[3])
+{
+    switch (Direction(from, to)) {
+    case 1:
+        OCC_transform_point(in, CONTEXT_ask_work_occ(), out);
+        break;
+    case -1:
+        OCC_untransform_point(in, CONTEXT_ask_work_occ(), out);
+        break;
+    default:
+        std::copy(in, in + 3, out);
+    }
+}
+
+void CONTEXT_adjust_vector(int from, int to, const double in[3], double out[3])
+{
+    switch (Direction(from, to)) {
+    case 1:
+        OCC_transform_direction(in, CONTEXT_ask_work_occ(), out);
+        break;
+    case -1:
+        OCC_untransform_direction(in, CONTEXT_ask_work_occ(), out);
+        break;
+    default:
+        std::copy(in, in + 3, out);
+    }
+}
+
+void CONTEXT_adjust_matrix(int from, int to, const double in[9], double out[9])
+{
+    double rows[9];
+    for (int r = 0; r < 3; ++r)
+        CONTEXT_adjust_vector(from, to, in + 3 * r, rows + 3 * r);
+    std::copy(rows, rows + 9, out);
+}
