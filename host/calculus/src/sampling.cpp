@@ -158,3 +158,51 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
     *count = static_cast<int>(ts.size());
     return table;
 }
+
+int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double** params) {
+    if (params) *params = nullptr;
+    if (!c || !c->data || !count || !params || *count < 2 || mode < 0 || mode > 2) return 1;
+    if (!std::isfinite(c->start) || !(c->span > 0) || !std::isfinite(c->span)) return 1;
+    const int n = *count;
+    const double a = c->start, b = c->start + c->span;
+    std::vector<double> ts(n);
+    if (mode == 0 || (mode == 1 && c->type != CALC_CURVE_BCURVE)) {
+        for (int i = 0; i < n; ++i) ts[i] = a + (b - a) * i / (n - 1);
+    } else if (mode == 1) {
+        // Each knot span gets samples in proportion to its length, breaks included.
+        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
+        std::vector<double> br = {a};
+        for (int i = 0; i < bc->pole_count + bc->order; ++i)
+            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+        br.push_back(b);
+        if (static_cast<int>(br.size()) > n) {
+            for (int i = 0; i < n; ++i) ts[i] = a + (b - a) * i / (n - 1);
+        } else {
+            ts.clear();
+            const int pieces = static_cast<int>(br.size()) - 1, extra = n - 1 - pieces;
+            int given = 0;
+            for (int i = 0; i < pieces; ++i) {
+                const int inner = (i == pieces - 1) ? extra - given
+                                                    : static_cast<int>(std::lround(extra * (br[i + 1] - a) / (b - a))) - given;
+                for (int j = 0; j <= inner; ++j) ts.push_back(br[i] + (br[i + 1] - br[i]) * j / (inner + 1));
+                given += inner;
+            }
+            ts.push_back(b);
+        }
+    } else {
+        ArclRepar rp{c, 0, 0, nullptr, nullptr};
+        if (ev_fill_arclrepar(&rp) != 0) return 2;
+        const double total = rp.lengths[rp.count - 1];
+        int st = 0;
+        for (int i = 0; i < n && st == 0; ++i) st = ev_cv_par_by_arcl2(&rp, a, total * i / (n - 1), &ts[i]);
+        SM_free(rp.params);
+        SM_free(rp.lengths);
+        if (st == 1) return 2;
+        ts[n - 1] = b;
+    }
+    auto* out = static_cast<double*>(SM_alloc(sizeof(double) * ts.size()));
+    std::copy(ts.begin(), ts.end(), out);
+    *count = static_cast<int>(ts.size());
+    *params = out;
+    return 0;
+}

@@ -553,3 +553,21 @@ int em0158(const SURF* surface, const double point[3], const double start_uv[2],
     if (!surface) return 1;
     return BSRF_closest_point(surface->bsurf, point, start_uv, closest, uv);
 }
+
+int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
+    if (!v || !dir || !k) return 1;
+    // Direction as a Su + b Sv (least squares in the tangent plane), then the
+    // ratio of the second to the first fundamental form.
+    const double E = Dot(v->su, v->su), F = Dot(v->su, v->sv), G = Dot(v->sv, v->sv);
+    const double det = E * G - F * F;
+    const double dn = std::sqrt(Dot(dir, dir));
+    if (!(det > 1e-24 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn)) return 1;
+    const double du = Dot(dir, v->su), dv = Dot(dir, v->sv);
+    const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;
+    const double L = Dot(v->suu, v->normal), M = Dot(v->suv, v->normal), N = Dot(v->svv, v->normal);
+    const double I = E * a * a + 2 * F * a * b + G * b * b;
+    // A direction far out of the tangent plane has no normal curvature.
+    if (!(I > 0) || std::fabs(Dot(dir, v->normal)) > 1e-6 * dn) return 1;
+    *k = (L * a * a + 2 * M * a * b + N * b * b) / I;
+    return std::isfinite(*k) ? 0 : 1;
+}

@@ -391,3 +391,29 @@ TEST(EntityCurves, ThroughTheInstalledResolver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sampling, ModesOfSampleParameters) {
+    Ev bc(ev09p1(RationalCubic()));
+    for (int mode : {0, 1, 2}) {
+        int n = 41;
+        double* t = nullptr;
+        ASSERT_EQ(BCEV_sample_parameters(bc.get(), mode, &n, &t), 0) << mode;
+        EXPECT_EQ(n, 41);
+        EXPECT_EQ(t[0], 0.0);
+        EXPECT_EQ(t[n - 1], 2.0);
+        for (int i = 1; i < n; ++i) EXPECT_GT(t[i], t[i - 1]) << mode;
+        if (mode == 2) {
+            // Equal arc lengths between neighbours.
+            const double r01[2] = {t[0], t[1]}, r23[2] = {t[20], t[21]};
+            EXPECT_NEAR(ev_crv_length(bc.get(), r01, 0), ev_crv_length(bc.get(), r23, 0), 1e-8);
+        }
+        SM_free(t);
+    }
+    int n = 1;
+    double* t = nullptr;
+    EXPECT_EQ(BCEV_sample_parameters(bc.get(), 0, &n, &t), 1);
+}
+
+}  // namespace

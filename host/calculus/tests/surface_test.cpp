@@ -137,6 +137,37 @@ TEST(SurfaceEvaluation, DegenerateNormalIsReported) {
     EXPECT_EQ(ev4300(s.get(), 3, uv, &val), 0);  // no normal asked: derivatives only
 }
 
+TEST(SurfaceEvaluation, NormalCurvatureOfACylinder) {
+    // Quarter cylinder of radius 2 along z: rational quadratic in u, linear in v.
+    auto* ku = static_cast<double*>(evallo(6 * sizeof(double), "ev"));
+    auto* kv = static_cast<double*>(evallo(4 * sizeof(double), "ev"));
+    const double k3[6] = {0, 0, 0, 1, 1, 1}, k2[4] = {0, 0, 1, 1};
+    std::copy(k3, k3 + 6, ku);
+    std::copy(k2, k2 + 4, kv);
+    auto* block = static_cast<double*>(evallo(24 * sizeof(double), "ev"));
+    auto** rows = static_cast<double**>(evallo(2 * sizeof(double*), "ev"));
+    const double h = std::sqrt(0.5);
+    for (int j = 0; j < 2; ++j) {
+        rows[j] = block + 12 * j;
+        const double z = 3.0 * j;
+        const double p[3][4] = {{2, 0, z, 1}, {2 * h, 2 * h, z * h, h}, {0, 2, z, 1}};
+        for (int i = 0; i < 3; ++i) std::copy(p[i], p[i] + 4, rows[j] + 4 * i);
+    }
+    const int header[6] = {3, 2, 3, 2, 0, 0};
+    Surf s(ev43p0(header, ku, kv, rows));
+    ASSERT_TRUE(s);
+    SRF_VALUE val;
+    const double uv[2] = {0.4, 0.5};
+    ASSERT_EQ(ev4300(s.get(), SRF_REQ_ALL, uv, &val), 0);
+    double k = 0;
+    // Around the axis the normal curvature is -1/r (the normal points outwards), along it 0.
+    ASSERT_EQ(em4335cm(&val, val.su, &k), 0);
+    EXPECT_NEAR(std::fabs(k), 0.5, 1e-12);
+    ASSERT_EQ(em4335cm(&val, val.sv, &k), 0);
+    EXPECT_NEAR(k, 0.0, 1e-12);
+    EXPECT_EQ(em4335cm(&val, val.normal, &k), 1);
+}
+
 TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
     Surf s = MakePatch();
     Surf ref = MakePatch();

@@ -295,3 +295,10 @@ int em38(const unsigned int* curve, const double p[3], double* t);
 
 // Reverses a B-curve record in place (as bc_rev_dir).
 int em0919(BCURVE_DATA* curve);
+
+// Sample parameters of a curve in host memory (SM_free): mode 0 evenly in the
+// parameter, 1 evenly inside each smooth piece (knot spans of B-curves, in
+// proportion to their parameter length), 2 evenly in arc length. *count asks
+// for a number (at least 2) and receives the number made. 0 success, 1 bad
+// input, 2 the curve cannot be evaluated.
+int BCEV_sample_parameters(CALC_CURVE_struct_s* curve, int mode, int* count, double** params);

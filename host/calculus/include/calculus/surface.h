@@ -66,3 +66,9 @@ BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
 int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
 int BSRF_closest_point(const BSURF_DATA* surface, const double point[3], const double start_uv[2], double closest[3],
                        double uv[2]);
+
+// Normal curvature of a surface point (first and second derivatives and unit
+// normal of `value`) along the tangent direction `direction`: 0 with the
+// curvature, 1 for a degenerate first fundamental form or a direction that is
+// not tangent (nor long enough).
+int em4335cm(const SRF_VALUE* value, const double direction[3], double* curvature);
