@@ -306,8 +306,9 @@ void Evaluate()
             }
         }
         s.parentStatus[i] = ps;
-        if (node.changedSeed && !node.evaluate) {
-            // Changed outside the update: its dependants follow, it is not re-run.
+        if (node.changedSeed && !node.evaluate && !(ps & SO_PARENT_CHANGED)) {
+            // Changed outside the update: its dependants follow, it is not re-run
+            // unless one of its own parents changed too.
             node.status = SO_update_changed;
             continue;
         }

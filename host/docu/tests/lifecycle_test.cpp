@@ -114,6 +114,21 @@ TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
     EXPECT_DOUBLE_EQ(ValueOf(c), 12.0);
     EXPECT_DOUBLE_EQ(ValueOf(d), 16.0);
 
+    // A smart object logged as changed is not re-run, unless a parent changed too.
+    Reset();
+    UPDATE_log_entity_changed(b);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations.count(b), 0u);
+    EXPECT_EQ(g_evaluations[c], 1);
+    Reset();
+    UPDATE_log_entity_changed(b);
+    SetPlain(a, 4.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations[b], 1);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 5.0);
+    SetPlain(a, 3.0);
+    UPDATE_do_update();
+
     // A parent that evaluates to the same value stops the wave.
     Reset();
     SetPlain(a, 3.0);
