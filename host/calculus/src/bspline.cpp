@@ -650,6 +650,12 @@ BCURVE_DATA* em0941(const BCURVE_DATA* c, const double range[2]) {
     if (t0 < a - tol || t1 > b + tol || !(t1 - t0 > RangeTolerance(t0, t1))) return nullptr;
     t0 = std::max(t0, a);
     t1 = std::min(t1, b);
+    // A cut within rounding of an existing knot is that knot (no sliver spans).
+    const double snap = 1e-12 * std::max(b - a, 1.0);
+    for (double k : w.U) {
+        if (std::fabs(k - t0) <= snap) t0 = k;
+        if (std::fabs(k - t1) <= snap) t1 = k;
+    }
     if (!IsClamped(w)) Clamp(w);
     const int p = w.p;
     InsertKnot(w, t0, p - Multiplicity(w.U, t0));

@@ -28,14 +28,43 @@ double Distance(const double* a, const double* b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Parameters on both evaluators of a point found near both curves.
+// Parameters on both evaluators of a point found near both curves: located by
+// closest points, then refined by Gauss-Newton on |A(s) - B(t)|^2 (quadratic
+// convergence also where the curves meet at a shallow angle), kept in range.
 bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit& h) {
     double qa[3], qb[3];
     if (em015c(p, a, 0, 0.0, 0, &h.ta, qa) < 1 || em015c(p, b, 0, 0.0, 0, &h.tb, qb) < 1) return false;
-    // Refine: alternate projections converge on the meeting point.
-    for (int it = 0; it < 4; ++it) {
-        if (em015c(qb, a, 1, h.ta, 0, &h.ta, qa) < 1 || em015c(qa, b, 1, h.tb, 0, &h.tb, qb) < 1) return false;
+    const double a0 = a->start, a1 = a->start + a->span, b0 = b->start, b1 = b->start + b->span;
+    for (int it = 0; it < 20; ++it) {
+        double ea[6], eb[6];
+        if (evcrve(a, 1, h.ta, ea) || evcrve(b, 1, h.tb, eb)) return false;
+        const double r[3] = {ea[0] - eb[0], ea[1] - eb[1], ea[2] - eb[2]};
+        const double* da = ea + 3;
+        const double db[3] = {-eb[3], -eb[4], -eb[5]};
+        const double m11 = da[0] * da[0] + da[1] * da[1] + da[2] * da[2];
+        const double m12 = da[0] * db[0] + da[1] * db[1] + da[2] * db[2];
+        const double m22 = db[0] * db[0] + db[1] * db[1] + db[2] * db[2];
+        const double g1 = da[0] * r[0] + da[1] * r[1] + da[2] * r[2];
+        const double g2 = db[0] * r[0] + db[1] * r[1] + db[2] * r[2];
+        const double det = m11 * m22 - m12 * m12;
+        if (!(det > 1e-30 * (m11 * m22)) || !(det > 0)) break;  // parallel tangents: keep the located points
+        double sa = h.ta - (m22 * g1 - m12 * g2) / det, sb = h.tb - (m11 * g2 - m12 * g1) / det;
+        if (a->closure != 1) sa = std::clamp(sa, a0, a1);
+        if (b->closure != 1) sb = std::clamp(sb, b0, b1);
+        const bool done = std::fabs(sa - h.ta) <= 1e-15 * std::max(1.0, std::fabs(sa)) &&
+                          std::fabs(sb - h.tb) <= 1e-15 * std::max(1.0, std::fabs(sb));
+        h.ta = sa;
+        h.tb = sb;
+        if (done) break;
     }
+    // Parameters of closed curves back into their range.
+    for (auto [c, t] : {std::pair{a, &h.ta}, std::pair{b, &h.tb}}) {
+        if (c->closure == 1 && c->span > 0) {
+            *t = c->start + std::fmod(*t - c->start, c->span);
+            if (*t < c->start) *t += c->span;
+        }
+    }
+    if (evcrve(a, 0, h.ta, qa) || evcrve(b, 0, h.tb, qb)) return false;
     for (int d = 0; d < 3; ++d) h.p[d] = 0.5 * (qa[d] + qb[d]);
     h.gap = Distance(qa, qb);
     return true;

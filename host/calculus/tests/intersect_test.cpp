@@ -104,6 +104,20 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
     EXPECT_EQ(em10(nullptr, s2.get(), nullptr, p, t), 3);
 }
 
+TEST(CurveIntersection, ShallowCrossingAndTangentContact) {
+    // Lines crossing at a tenth of a degree, and a line touching a circle.
+    const double slope = std::tan(0.1 * M_PI / 180);
+    Ev a = Line(-1, -slope, 0, 1, slope, 0), b = Line(-1, 0.3 * slope, 0, 1, -0.3 * slope, 0);
+    double p[3], t[2];
+    ASSERT_EQ(em10(a.get(), b.get(), nullptr, p, t), 0);
+    EXPECT_NEAR(p[0], 0.0, 1e-9);
+    EXPECT_NEAR(t[0], 0.5, 1e-9);
+    Ev circle = Circle(1.0), tangent = Line(-2, 1, 0, 2, 1, 0);
+    ASSERT_EQ(em10(tangent.get(), circle.get(), nullptr, p, t), 0);
+    EXPECT_NEAR(p[0], 0.0, 1e-6);
+    EXPECT_NEAR(p[1], 1.0, 1e-9);
+}
+
 TEST(CurveSurfaceIntersection, LineThroughAPlanarPatch) {
     // Bilinear patch in z = 1 over [0, 2] x [0, 3].
     auto* ku = static_cast<double*>(evallo(4 * sizeof(double), "ev"));
