@@ -17,6 +17,9 @@
 #include "bedrock/om_class.h"
 #include "numera/types.h"
 
+struct CALC_CURVE_struct_s;
+struct SURF;
+
 enum : int {
     PX_ERROR_no_kernel_entity = 1020,  // the host entity has no live kernel entity
     PX_ERROR_wrong_type = 1021,        // e.g. a face where an edge is needed, a line where a circle is
@@ -118,3 +121,25 @@ void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double gue
 // `bounded`: only hits inside the face; otherwise hits with its surface), in
 // order along the line. *hits holds 3 doubles per hit (SM_free).
 int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits);
+
+// Installs the kernel-curve evaluator of libcalculus (evaluator curves made
+// over kernel curve tags evaluate through TK_CURVE_eval, in kernel lengths;
+// the evaluator's transform carries them into part units). Done when this
+// library loads; callable again after another evaluator was installed.
+void PX_install_kernel_curve_evaluator();
+
+// --- principal boxes of evaluator curves and surfaces -------------------------------------
+
+// Principal box of an evaluator curve over [range[0], range[1]] (its own range
+// when null): kind is the number of significant dimensions (0 a point, 1
+// straight, 2 planar, 3 spatial), centre the box centre, axes the principal
+// directions as rows (longest extent first, right-handed), extents the full
+// lengths of the box along them. Lengths are those of the curve (part units).
+// Returns 0, or PX_ERROR_bad_value for bad input and PX_ERROR_no_result when
+// the curve cannot be evaluated.
+int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9], double extents[3]);
+// Principal box of an evaluator surface over (u low, u high, v low, v high)
+// (its own range when null): box = a corner c followed by the three edge
+// vectors e1, e2, e3 (longest first); the box is c + a e1 + b e2 + d e3 for
+// a, b, d in [0, 1]. *status is 0 on success.
+void BoxSurface(const SURF* surface, const double range[4], double box[12], int* status);
