@@ -89,10 +89,15 @@ int SO::copy_so(CMCP_closure* /*closure*/, tag_t* copy)
     return 670001;
 }
 
-bool SO::can_update()
+int SO::can_update()
 {
     SO_parms* parms = GetParms();
-    return parms && parms->can_so_update(nullptr, nullptr);
+    return parms && parms->can_so_update(nullptr, nullptr) ? 0 : 1;
+}
+
+bool SO::can_undefer()
+{
+    return true;
 }
 
 SO_update_status_t SO::update(SO_update_mode_t mode)

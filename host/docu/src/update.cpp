@@ -323,10 +323,13 @@ void Evaluate()
             ++g_stats.skipped;
             continue;
         }
-        if (!node.so->can_update()) {
+        int permission = node.so->can_update();
+        if (permission != 0) {
             Docu::ChangeStatus(node.so, RM_STATUS_OUT_OF_DATE, 0);
             node.failedOrStale = true;
             ++g_stats.skipped;
+            if (permission == 4)  // parents still loading: try again next time
+                Docu::LogForUpdate(node.tag, node.initial);
             continue;
         }
         SO_update_mode_t mode = node.initial ? SO_update_mode_initial : SO_update_mode_normal;
@@ -434,8 +437,11 @@ void UPDATE_log_object_changed(OM::Object* object)
 void UPDATE_log_entity_to_delete(tag_t tag)
 {
     (void)ObjectOfTag(tag);
-    if (std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) == g_log.deletions.end())
-        g_log.deletions.push_back(tag);
+    if (std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) != g_log.deletions.end())
+        return;
+    g_log.deletions.push_back(tag);
+    if (RM_entity* entity = Docu::EntityOrNull(tag))
+        entity->on_logged_to_delete();
 }
 
 void UPDATE_log_object_to_delete(OM::Object* object)
@@ -694,7 +700,13 @@ void DUC_defer_object(tag_t tag)
 
 void DUC_undefer_object(tag_t tag)
 {
-    if (g_deferred.erase(tag) && TAG_ask_pointer_of_tag(tag))
+    if (!g_deferred.count(tag))
+        return;
+    SO* so = Docu::SmartObjectOrNull(tag);
+    if (so && !so->can_undefer())
+        return;
+    g_deferred.erase(tag);
+    if (so)
         Docu::LogForUpdate(tag, false);
 }
 

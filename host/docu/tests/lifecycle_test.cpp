@@ -324,9 +324,37 @@ TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
     UPDATE_do_update();
     EXPECT_TRUE(DUC_is_object_deferred(b));
     EXPECT_DOUBLE_EQ(ValueOf(b), 3.0);  // still the value for a = 2
+    g_mayUndefer[b] = false;
+    DUC_undefer_object(b);
+    EXPECT_TRUE(DUC_is_object_deferred(b));  // the object refused
+    g_mayUndefer[b] = true;
     DUC_undefer_object(b);
     UPDATE_do_update();
     EXPECT_DOUBLE_EQ(ValueOf(b), 4.0);
+}
+
+TEST_F(Lifecycle, UpdatePermission)
+{
+    UPDATE_do_update();
+    Reset();
+    g_permission[c] = 1;  // may not update: stays out of date, d and e with it
+    SetPlain(a, 2.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations.count(c), 0u);
+    EXPECT_TRUE(RM_ask_out_of_date_state(c));
+    EXPECT_TRUE(RM_ask_out_of_date_state(d));
+    EXPECT_FALSE(UPDATE_is_entity_logged(c));
+    g_permission[c] = 4;  // not yet: stays logged for the next update
+    UPDATE_log_entity_to_update(c);
+    UPDATE_do_update();
+    EXPECT_TRUE(UPDATE_is_entity_logged(c));
+    g_permission.erase(c);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(c), 6.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 9.0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(e));
+    UPDATE_log_entity_to_delete(e);
+    EXPECT_EQ(g_loggedToDelete, (std::vector<tag_t>{e}));
 }
 
 TEST_F(Lifecycle, ParentStatusAndApplicationData)

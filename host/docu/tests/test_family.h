@@ -32,6 +32,9 @@ inline std::map<tag_t, int> g_evaluations;
 inline std::vector<tag_t> g_order;
 inline std::map<tag_t, int> g_parentStatus;  // parent status seen by the last evaluation
 inline bool g_trivial = false;  // benchmark: evaluation is a copy, nothing is recorded
+inline std::map<tag_t, int> g_permission;  // can_update answers set by tests
+inline std::map<tag_t, bool> g_mayUndefer;
+inline std::vector<tag_t> g_loggedToDelete;
 
 class TestValue : public Orvo::SO {
 public:
@@ -41,6 +44,17 @@ public:
 
     Orvo::SO_parms* GetParms() const override { return static_cast<Orvo::SO_parms*>(m_parms); }
     void SetParms(Orvo::SO_parms* parms) override { OM_set_subobject(this, parmsAttId, parms); }
+    int can_update() override
+    {
+        auto it = g_permission.find(OM_ask_object_tag(this));
+        return it == g_permission.end() ? Orvo::SO::can_update() : it->second;
+    }
+    bool can_undefer() override
+    {
+        auto it = g_mayUndefer.find(OM_ask_object_tag(this));
+        return it == g_mayUndefer.end() ? Orvo::SO::can_undefer() : it->second;
+    }
+    void on_logged_to_delete() override { g_loggedToDelete.push_back(OM_ask_object_tag(this)); }
 
     double m_value;
     Orvo::OM::Object* m_parms;
@@ -212,6 +226,9 @@ inline void Reset()
     g_evaluations.clear();
     g_order.clear();
     g_parentStatus.clear();
+    g_permission.clear();
+    g_mayUndefer.clear();
+    g_loggedToDelete.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------

@@ -75,8 +75,12 @@ public:
     // Copies the object into the closure's part; the base answers 670001
     // (no copy of a bare smart object).
     virtual int copy_so(CMCP_closure* closure, tag_t* copy);
-    // Whether the host may update the object now; the base asks the definition.
-    virtual bool can_update();
+    // Whether the host may update the object now: 0 yes, 1 no (it stays out of
+    // date), 4 not yet (its parents are being loaded; it stays out of date and
+    // logged). The base answers 0 when the definition's can_so_update agrees, else 1.
+    virtual int can_update();
+    // Whether a deferred object may leave deferral; the base answers true.
+    virtual bool can_undefer();
     // Runs the definition's update (the update engine calls this).
     virtual SO_update_status_t update(SO_update_mode_t mode);
 
