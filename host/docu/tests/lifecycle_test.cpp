@@ -295,6 +295,10 @@ TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
     UPDATE_do_update();
     EXPECT_DOUBLE_EQ(ValueOf(d2), 9.0);
     EXPECT_EQ(g_evaluations[b2], 1);
+    ASSERT_EQ(EXP_edit_exp_tag(k2, "3"), 0);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(c2), 9.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d2), 12.0);
 }
 
 TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
