@@ -574,6 +574,16 @@ Object* CreateObjectRaw(int classId) {
     std::size_t size = c.size(nullptr);
     if (size < sizeof(Object)) Raise(kRegistrationError, "Class %s: instance size %zu too small", c.name.c_str(), size);
     Registry& r = R();
+    if (c.checkedSize != size) {
+        // every field must lie inside the instance, after the object manager's header
+        for (std::uint32_t s : c.allSlots) {
+            const AttrDesc& d = r.attrs[s];
+            if (!d.optional && (d.offset < sizeof(Object) || d.offset + d.inlineSize > size)) {
+                Raise(kRegistrationError, "Class %s attribute %s lies outside the instance", c.name.c_str(), d.name.c_str());
+            }
+        }
+        c.checkedSize = size;
+    }
     if (r.tags.size() >= 0xFFFFFFF0u) Raise(kUnknownClassError, "No tags left in this session");
     void* memory = std::calloc(1, size);
     if (!memory) throw Orvo::Error::OutOfMemory(size);
@@ -592,9 +602,6 @@ Object* CreateObjectRaw(int classId) {
     for (std::uint32_t s : c.allSlots) {
         const AttrDesc& d = r.attrs[s];
         if (d.optional) continue;
-        if (d.offset + d.inlineSize > size) {
-            Raise(kRegistrationError, "Class %s attribute %s lies outside the instance", c.name.c_str(), d.name.c_str());
-        }
         InitCell(d, reinterpret_cast<unsigned char*>(o) + d.offset);
     }
     OA::Tag(o) = static_cast<tag_t>(r.tags.size());

@@ -76,6 +76,7 @@ struct ClassDesc {
     bool hasReferences = false;
     bool hasSubObjects = false;
     bool hasDeleteReferents = false;  // tag attributes whose referent dies with the object
+    mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
 };
 
 struct UndoEntry {

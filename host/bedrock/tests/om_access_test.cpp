@@ -396,3 +396,15 @@ TEST(OmDebug, NamesAndPrintoutForMessages) {
     OM_delete_object(t);
     EXPECT_EQ(std::string(OM_ask_debug_object_name_of_tag(tt)), "deleted object " + std::to_string(tt));
 }
+
+TEST(OmRegistration, FieldsOutsideTheInstanceAreRefusedAtCreation) {
+    static int id = 0;
+    static AttributeId inHeader, pastEnd;
+    static ClassAttributeStruct table[] = {Att(&id, &inHeader, "a", 101, 8, kTypeInt, 0, 0),
+                                           Att(&id, &pastEnd, "b", 102, sizeof(Parms) + 8, kTypeInt, 0, 0)};
+    static ClassRegistrant r("Test::BadLayout", 0, nullptr, &id, 600, kClassSubObject, 2, table, "Orvo::OM::SubObject",
+                             "Test::Things", 0, nullptr, 3, Parms::Create, Parms::Size, nullptr, nullptr);
+    std::size_t count = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { OM_create_object(id); }), kRegistrationError);
+    EXPECT_EQ(OM_ask_object_count(), count);
+}
