@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "calculus/bspline.h"
+#include "kernel_curves.h"
 
 namespace {
 
 
 
 constexpr double kTwoPi = 6.283185307179586;
-
-CALC_CURVE_kernel_eval_t g_kernel_eval = nullptr;
 
 template <class T>
 T* NewRecord() {
@@ -82,8 +81,6 @@ void XformVector(const double* m, double* v) {
 double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 }  // namespace
-
-void EVC_set_kernel_curve_evaluator(CALC_CURVE_kernel_eval_t evaluator) { g_kernel_eval = evaluator; }
 
 EVC_line_s* ev03p0(const double start[3], const double end[3]) {
     if (!Finite3(start) || !Finite3(end)) return nullptr;
@@ -308,11 +305,8 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         const int st = BCEV_evaluate(static_cast<BCURVE_DATA*>(c->data), t, nd, out);
         return st == 0 ? 0 : (st == 1 ? 1 : 2);
     }
-    case CALC_CURVE_KERNEL: {
-        const auto* k = static_cast<const TV_CV_DATA*>(c->data);
-        if (!g_kernel_eval || g_kernel_eval(k->tag, t, nd, out) != 0) return 2;
-        return 0;
-    }
+    case CALC_CURVE_KERNEL:
+        return calculus::EvaluateKernelCurve(c, nd, t, out);
     case CALC_CURVE_CALLBACK: {
         const auto* p = static_cast<const PROC_CV_DATA*>(c->data);
         if (!p->callback) return 2;
@@ -437,7 +431,7 @@ bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* 
     }
     case CALC_CURVE_KERNEL: {
         const auto *x = static_cast<const TV_CV_DATA*>(a->data), *y = static_cast<const TV_CV_DATA*>(b->data);
-        return x->tag == y->tag;
+        return x->tag == y->tag && a->reversed == b->reversed;
     }
     case CALC_CURVE_CALLBACK: {
         const auto *x = static_cast<const PROC_CV_DATA*>(a->data), *y = static_cast<const PROC_CV_DATA*>(b->data);
@@ -522,6 +516,13 @@ int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {
         bc_rev_dir(bc);
         // Keep the handle's own range: t' = a + b - t on the record's range.
         h->start = r[0] + r[1] - b;
+        *out = h;
+        return 0;
+    }
+    case CALC_CURVE_KERNEL: {
+        // The same range run the other way: the kernel parameter is start + end - t.
+        CALC_CURVE_struct_s* h = ev_copy_curve(c);
+        h->reversed = h->reversed ? 0 : 1;
         *out = h;
         return 0;
     }

@@ -33,6 +33,7 @@ struct CALC_CURVE_struct_s {
     // private
     int32_t has_xform;     // kernel and callback curves: xform applies at evaluation
     double xform[12];      // 3x3 linear part row by row, then the translation
+    int32_t reversed;      // kernel curves: the handle runs against the kernel curve
 };
 
 // Line record: position start + t * direction for t in [0, 1].
@@ -103,10 +104,15 @@ struct PROC_CV_DATA {
     unsigned char closed;
 };
 
-// Evaluator of kernel curves, installed by the kernel: (kernel tag, t, derivative
-// count, out position then derivatives) -> 0 on success.
-using CALC_CURVE_kernel_eval_t = int (*)(int tag, double t, int nderiv, double* out);
-void EVC_set_kernel_curve_evaluator(CALC_CURVE_kernel_eval_t evaluator);
+// Kernel curves (type 10) are evaluated by the kernel (TK_CURVE_eval) at the
+// kernel parameter; positions and derivatives come back in part units (the
+// kernel-to-part factor of pxsfac).
+// New handle over a kernel curve's whole interval, closed when the kernel
+// reports it periodic; null for a tag that is no kernel curve.
+CALC_CURVE_struct_s* EVC_create_kernel_curve(int curve);
+// New handle over the curve of a kernel edge, on the edge's interval and in the
+// edge's direction; null for a tag that is no edge with a curve.
+CALC_CURVE_struct_s* EVC_create_edge_curve(int edge);
 
 // Curve kinds of EVC_ask_curve_type.
 inline constexpr int EVC_point = 1;

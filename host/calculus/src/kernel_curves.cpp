@@ -1,0 +1,75 @@
+// Kernel curves and edges as evaluator handles: the kernel evaluates them at
+// its own parameter and in its own length unit; the handle converts to part
+// units with the kernel-to-part factor and may run against the kernel curve.
+#include "kernel_curves.h"
+
+#include <cmath>
+
+#include "numera/tol.h"
+#include "tvkernel/tvkernel.h"
+
+namespace calculus {
+
+int EvaluateKernelCurve(const CALC_CURVE_struct_s* c, int nd, double t, double* out) {
+    const auto* k = static_cast<const TV_CV_DATA*>(c->data);
+    // A reversed handle meets the kernel curve at start + end - t.
+    const double tk = c->reversed ? (2.0 * c->start + c->span - t) : t;
+    TK_VECTOR_s p[4];
+    if (TK_CURVE_eval(k->tag, tk, nd, p) != TK_ERROR_no_errors) return 2;
+    const double scale = pxsfac.kernel_to_part;
+    for (int i = 0; i <= nd; ++i) {
+        const double sign = (c->reversed && (i % 2 == 1)) ? -1.0 : 1.0;
+        for (int d = 0; d < 3; ++d) out[3 * i + d] = sign * scale * p[i].coord[d];
+    }
+    return 0;
+}
+
+}  // namespace calculus
+
+namespace {
+
+CALC_CURVE_struct_s* KernelHandle(int curve, double first, double last, int periodic, int reversed) {
+    auto* rec = static_cast<TV_CV_DATA*>(evallo(sizeof(TV_CV_DATA), "ev"));
+    rec->tag = curve;
+    rec->first = first;
+    rec->last = last;
+    rec->periodic = periodic;
+    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    h->data = rec;
+    h->type = CALC_CURVE_KERNEL;
+    h->start = first;
+    h->span = last - first;
+    h->closure = periodic;
+    h->reversed = reversed;
+    return h;
+}
+
+}  // namespace
+
+CALC_CURVE_struct_s* EVC_create_kernel_curve(int curve) {
+    TK_CURVE_param_s param;
+    if (TK_CURVE_ask_param(curve, &param) != TK_ERROR_no_errors) return nullptr;
+    const double a = param.interval.value[0], b = param.interval.value[1];
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) return nullptr;
+    const int periodic = param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed;
+    return KernelHandle(curve, a, b, periodic ? 1 : 0, 0);
+}
+
+CALC_CURVE_struct_s* EVC_create_edge_curve(int edge) {
+    TK_ENTITY_t curve = 0;
+    TK_VECTOR_s ends[2];
+    TK_INTERVAL_s interval;
+    TK_LOGICAL_t sense = 1;
+    if (TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense) != TK_ERROR_no_errors || curve == 0)
+        return nullptr;
+    const double a = interval.value[0], b = interval.value[1];
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) return nullptr;
+    // A closed edge (a whole circle) keeps the curve's periodicity.
+    TK_CURVE_param_s param;
+    int periodic = 0;
+    if (TK_CURVE_ask_param(curve, &param) == TK_ERROR_no_errors &&
+        (param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed) &&
+        std::fabs((b - a) - (param.interval.value[1] - param.interval.value[0])) <= 1e-12 * (1 + std::fabs(b - a)))
+        periodic = 1;
+    return KernelHandle(curve, a, b, periodic, sense ? 0 : 1);
+}
