@@ -6,7 +6,6 @@
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
-#include "tvkernel/tvkernel.h"
 
 #include <Eigen/Dense>
 
@@ -76,26 +75,6 @@ struct Extents {
 };
 
 }  // namespace
-
-namespace {
-
-// Kernel-curve evaluation for libcalculus: position and derivatives packed as
-// 3 (nderiv + 1) doubles; 0 on success.
-int evaluate_kernel_curve(int tag, double t, int nderiv, double* out) {
-    if (!out || nderiv < 0 || nderiv > 3) return 1;
-    TK_VECTOR_s p[4];
-    if (TK_CURVE_eval(tag, t, nderiv, p) != TK_ERROR_no_errors) return 2;
-    for (int k = 0; k <= nderiv; ++k)
-        for (int m = 0; m < 3; ++m) out[3 * k + m] = p[k].coord[m];
-    return 0;
-}
-
-// Installed when the library loads: the evaluator library has no link to the kernel of its own.
-const bool g_installed = (PX_install_kernel_curve_evaluator(), true);
-
-}  // namespace
-
-void PX_install_kernel_curve_evaluator() { EVC_set_kernel_curve_evaluator(evaluate_kernel_curve); }
 
 int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9], double extents[3]) {
     if (kind) *kind = 0;

@@ -1,11 +1,9 @@
-// Principal boxes of evaluator curves and surfaces against hand values, and
-// kernel curves evaluated through the evaluator library.
+// Principal boxes of evaluator curves and surfaces against hand values.
 #include "docutools/docutools.h"
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
-#include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
 
@@ -130,36 +128,6 @@ TEST(BoxSurface, FlatAndTwistedPatches) {
     delete s;
     BoxSurface(nullptr, nullptr, box, &status);
     EXPECT_EQ(status, PX_ERROR_bad_value);
-}
-
-TEST(KernelCurves, EvaluateThroughTheEvaluatorLibrary) {
-    TK_CIRCLE_sf_s sf{{{{1, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 2.0};
-    int c = 0;
-    ASSERT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
-    // An evaluator handle over the kernel curve, as callers of libcalculus build it.
-    auto* rec = static_cast<TV_CV_DATA*>(evallo(sizeof(TV_CV_DATA), "ev"));
-    *rec = TV_CV_DATA{c, 0, 2 * M_PI, 1};
-    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
-    h->data = rec;
-    h->type = CALC_CURVE_KERNEL;
-    h->start = 0;
-    h->span = 2 * M_PI;
-    h->closure = 1;
-    double out[6];
-    ASSERT_EQ(evcrve(h, 1, M_PI / 2, out), 0);
-    EXPECT_NEAR(out[0], 1, 1e-12);
-    EXPECT_NEAR(out[1], 2, 1e-12);
-    EXPECT_NEAR(out[3], -2, 1e-12);
-    int kind = 0;
-    double centre[3], axes[9], ext[3];
-    ASSERT_EQ(BoxCurve(h, nullptr, &kind, centre, axes, ext), 0);
-    EXPECT_EQ(kind, 2);
-    EXPECT_NEAR(centre[0], 1, 1e-9);
-    EXPECT_NEAR(ext[0], 4, 1e-9);
-    // A deleted kernel curve no longer evaluates.
-    TK_ENTITY_delete(1, &c);
-    EXPECT_NE(evcrve(h, 0, 0.0, out), 0);
-    evcrvf(h);
 }
 
 }  // namespace

@@ -122,12 +122,6 @@ void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double gue
 // order along the line. *hits holds 3 doubles per hit (SM_free).
 int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits);
 
-// Installs the kernel-curve evaluator of libcalculus (evaluator curves made
-// over kernel curve tags evaluate through TK_CURVE_eval, in kernel lengths;
-// the evaluator's transform carries them into part units). Done when this
-// library loads; callable again after another evaluator was installed.
-void PX_install_kernel_curve_evaluator();
-
 // --- principal boxes of evaluator curves and surfaces -------------------------------------
 
 // Principal box of an evaluator curve over [range[0], range[1]] (its own range
