@@ -106,9 +106,11 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
         for (std::size_t i = 0; i < g_order.size(); ++i)
             position[g_order[i]] = i;
         for (const auto& [t, pos] : position)
-            for (tag_t p : g.inputs.at(t))
-                if (position.count(p))
+            for (tag_t p : g.inputs.at(t)) {
+                if (position.count(p)) {
                     EXPECT_LT(position[p], pos);
+                }
+            }
     }
     UPDATE_clear_log();
     PART_close(part);
