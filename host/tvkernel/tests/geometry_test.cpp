@@ -113,6 +113,24 @@ TEST(TkCurve, CircleEvaluationAndLengthAgreeWithHandValues) {
     TK_ENTITY_delete(1, &c);
 }
 
+TEST(TkCurve, EllipseFormAndEvaluation) {
+    TK_ELLIPSE_sf_s sf{frame(0, 0, 1), 3.0, 1.0};
+    int e = 0;
+    ASSERT_EQ(TK_ELLIPSE_create(&sf, &e), TK_ERROR_no_errors);
+    TK_VECTOR_s p[2];
+    ASSERT_EQ(TK_CURVE_eval(e, M_PI / 2, 1, p), TK_ERROR_no_errors);
+    expect_vec(p[0], 0, 1, 1);
+    expect_vec(p[1], -3, 0, 0);
+    TK_ELLIPSE_sf_s back;
+    ASSERT_EQ(TK_ELLIPSE_ask(e, &back), TK_ERROR_no_errors);
+    EXPECT_DOUBLE_EQ(back.R1, 3.0);
+    EXPECT_DOUBLE_EQ(back.R2, 1.0);
+    TK_ELLIPSE_sf_s swapped{frame(), 1.0, 3.0};
+    int bad = 0;
+    EXPECT_EQ(TK_ELLIPSE_create(&swapped, &bad), TK_ERROR_degenerate);
+    TK_ENTITY_delete(1, &e);
+}
+
 TEST(TkCurve, LineIsUnboundedAndReportsTheSizeBox) {
     TK_LINE_sf_s sf{{{{0, 0, 1}}, {{0, 3, 0}}}};
     int l = 0;

@@ -205,6 +205,55 @@ TEST_F(Block, UvBoxContainmentAndExtremes) {
     expect_vec(pos, 5, 2, 4, 1e-6);
 }
 
+TEST_F(Block, FinsVerticesAndContainmentOfPositions) {
+    int top = block_face(body, 0, 0, 1);
+    int n = 0;
+    int* a = nullptr;
+    TK_FACE_ask_loops(top, &n, &a);
+    std::vector<int> loops = take(n, a);
+    TK_LOOP_ask_fins(loops[0], &n, &a);
+    std::vector<int> fins = take(n, a);
+    // Each fin's edge has one fin on the top face; the two fins of an edge run opposite ways.
+    for (int fin : fins) {
+        int edge = 0;
+        ASSERT_EQ(TK_FIN_ask_edge(fin, &edge), TK_ERROR_no_errors);
+        TK_EDGE_ask_fins(edge, &n, &a);
+        std::vector<int> both = take(n, a);
+        ASSERT_EQ(both.size(), 2u);
+        TK_LOGICAL_t p0 = 0, p1 = 0;
+        TK_FIN_is_positive(both[0], &p0);
+        TK_FIN_is_positive(both[1], &p1);
+        EXPECT_NE(p0, p1);
+    }
+    int v[2];
+    int edge = 0;
+    TK_FIN_ask_edge(fins[0], &edge);
+    TK_EDGE_ask_vertices(edge, v);
+    int point = 0;
+    ASSERT_EQ(TK_VERTEX_ask_point(v[0], &point), TK_ERROR_no_errors);
+    TK_POINT_sf_s psf;
+    ASSERT_EQ(TK_POINT_ask(point, &psf), TK_ERROR_no_errors);
+    TK_VECTOR_s pos;
+    TK_VERTEX_ask_position(v[0], &pos);
+    EXPECT_EQ(psf.position.coord[0], pos.coord[0]);
+    EXPECT_NEAR(pos.coord[2], 4, 1e-12);
+    int again = 0;
+    TK_VERTEX_ask_point(v[0], &again);
+    EXPECT_EQ(again, point);
+    EXPECT_EQ(TK_ENTITY_delete(1, &point), TK_ERROR_attached_geometry);
+
+    // Positions on the top face (z = 4, x in [1, 5], y in [2, 4]) and off it.
+    const double xyz[] = {3, 3, 4, 7, 3, 4};
+    TK_FACE_contains_vectors_o_s o{2, 2, xyz, nullptr, nullptr};
+    int* results = nullptr;
+    ASSERT_EQ(TK_FACE_contains_vectors(top, &o, &results), TK_ERROR_no_errors);
+    EXPECT_EQ(results[0], top);
+    EXPECT_EQ(results[1], 0);
+    TK_MEMORY_free(results);
+    TK_FACE_contains_vectors_o_s bad{1, 3, xyz, nullptr, nullptr};
+    EXPECT_EQ(TK_FACE_contains_vectors(top, &bad, &results), TK_ERROR_bad_value);
+}
+
 TEST(TkBody, CylinderFacesSurfacesAndRingEdges) {
     TK_AXIS2_sf_s b = frame();
     int body = 0;
