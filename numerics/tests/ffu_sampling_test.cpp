@@ -245,6 +245,41 @@ TEST(FfuArcLength, NewDataPointOnACurveHalvesTheGapsLength) {
     evcrvf(c);
 }
 
+namespace {
+
+// Curve entities of the sampling test: tag 7 is the line from (1, 2, 3) to (5, 2, -1).
+CALC_CURVE_struct_s* resolve_test_curve(unsigned int tag) {
+    if (tag != 7) return nullptr;
+    const double a[3] = {1, 2, 3}, b[3] = {5, 2, -1};
+    return ev03p1(ev03p0(a, b));
+}
+
+}  // namespace
+
+TEST(FfuSampling, UniformSamplesOfACurveEntity) {
+    EVC_set_curve_resolver(resolve_test_curve);
+    const size_t ev_live = ev_ask_live_blocks();
+    double pts[15], prm[5];
+    const double range[2] = {0.25, 0.75};
+    ASSERT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 5, pts, prm), 0);
+    for (int i = 0; i < 5; ++i) {
+        const double t = 0.25 + 0.125 * i;
+        EXPECT_DOUBLE_EQ(prm[i], t);
+        EXPECT_NEAR(pts[3 * i], 1 + 4 * t, 1e-14);
+        EXPECT_NEAR(pts[3 * i + 1], 2, 1e-14);
+        EXPECT_NEAR(pts[3 * i + 2], 3 - 4 * t, 1e-14);
+    }
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 2, pts, nullptr), 0);
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live);  // the evaluator is given back
+
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 1, pts, prm), 1);
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(0, range, 2, pts, prm), 1);
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, nullptr, 2, pts, prm), 1);
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(7, range, 2, nullptr, prm), 1);
+    EXPECT_EQ(FFU_SampleCurveWithUniformParameter(8, range, 2, pts, prm), 1);  // no curve
+    EVC_set_curve_resolver(nullptr);
+}
+
 TEST(FfuLimits, OpenAndWrappingLimits) {
     const double range[2] = {0, 1};
     const bool both[2] = {true, true}, incl[2] = {true, true}, excl[2] = {false, false}, lower_only[2] = {true, false};

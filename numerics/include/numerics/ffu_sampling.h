@@ -57,6 +57,11 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
 double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc_length, double total_length,
                                           const double* start_guess, double* error);
 
+// count samples at equal parameter steps over range: positions (3 doubles each)
+// and, when given, parameters. 1 on bad input or a curve without an evaluator.
+int FFU_SampleCurveWithUniformParameter(std::uint32_t curve, const double range[2], int count, double* points,
+                                        double* parameters);
+
 // Whether value lies within the optional limits (wrapping limits allowed on a
 // closed curve); the violated limit, if any, goes to *violated_limit.
 bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const bool has_limit[2],
