@@ -82,7 +82,7 @@ std::size_t ev_ask_live_blocks() { return g_live_blocks; }
 BCURVE_DATA* ev091p(const int header[3], double* knots, double* poles) {
     if (!header || !knots || !poles) return nullptr;
     const int n = header[0], k = header[1];
-    if (k < 2 || n < k || !SizeOk(n + k, 4, 1)) return nullptr;
+    if (k < 2 || k > BCEV_MAX_ORDER || n < k || !SizeOk(n + k, 4, 1)) return nullptr;
     if (!KnotsValid(knots, n + k)) return nullptr;
     auto* c = static_cast<BCURVE_DATA*>(evallo(sizeof(BCURVE_DATA), "ev"));
     c->poles = poles;
@@ -107,7 +107,8 @@ void ev0952(BCURVE_DATA* curve) {
 BSURF_DATA* ev43p0(const int header[6], double* knots_u, double* knots_v, double** pole_rows) {
     if (!header || !knots_u || !knots_v || !pole_rows) return nullptr;
     const int nu = header[0], nv = header[1], ku = header[2], kv = header[3];
-    if (ku < 2 || kv < 2 || nu < ku || nv < kv || !SizeOk(nu, nv, 4)) return nullptr;
+    if (ku < 2 || kv < 2 || ku > BCEV_MAX_ORDER || kv > BCEV_MAX_ORDER || nu < ku || nv < kv || !SizeOk(nu, nv, 4))
+        return nullptr;
     if (!KnotsValid(knots_u, nu + ku) || !KnotsValid(knots_v, nv + kv)) return nullptr;
     for (int j = 0; j < nv; ++j)
         if (!pole_rows[j] || pole_rows[j] != pole_rows[0] + static_cast<std::ptrdiff_t>(j) * nu * 4) return nullptr;

@@ -77,6 +77,7 @@ TEST(CurveRecord, RefusesBadHeadersAndKnots) {
         double value;
     } cases[] = {
         {5, 1, -1, 0},   // order below 2
+        {40, 33, -1, 0}, // order above the highest
         {3, 4, -1, 0},   // fewer poles than the order
         {5, 4, 5, 0.5},  // knots out of order
         {5, 4, 4, nan},  // NaN knot

@@ -11,9 +11,6 @@
 
 #include "calculus/records.h"
 
-// Highest order the evaluators handle (degree 31).
-inline constexpr int BCEV_MAX_ORDER = 32;
-
 // --- Basis functions ------------------------------------------------------
 
 // Non-zero basis functions of a knot vector and their derivatives at t. `side` 1

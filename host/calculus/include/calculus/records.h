@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Highest order the records accept (degree 31).
+inline constexpr int BCEV_MAX_ORDER = 32;
+
 // A B-spline curve.
 struct BCURVE_DATA {
     double* poles;          // pole_count poles of four doubles (x*w, y*w, z*w, w)
@@ -70,8 +73,9 @@ std::size_t ev_ask_live_blocks();
 
 // New curve over a header (pole count, order, closure) that takes over `knots`
 // (pole count + order doubles) and `poles` (pole count x 4 doubles), both from
-// evallo. Null when refused (order < 2, pole count < order, null arrays, knots
-// out of order or not finite); the arrays then stay the caller's.
+// evallo. Null when refused (order < 2 or above BCEV_MAX_ORDER, pole count <
+// order, null arrays, knots out of order or not finite); the arrays then stay
+// the caller's.
 BCURVE_DATA* ev091p(const int header[3], double* knots, double* poles);
 // Frees a curve with its arrays (null accepted).
 void ev0952(BCURVE_DATA* curve);
@@ -79,7 +83,8 @@ void ev0952(BCURVE_DATA* curve);
 // New surface over a header (poles u, poles v, order u, order v, closure u,
 // closure v) that takes over both knot vectors and the row-pointer array, whose
 // rows point into one block of poles u x poles v x 4 doubles starting at row 0.
-// Null when refused; the arrays then stay the caller's.
+// Null when refused (as ev091p in each direction, or rows not laid out so);
+// the arrays then stay the caller's.
 BSURF_DATA* ev43p0(const int header[6], double* knots_u, double* knots_v, double** pole_rows);
 // Frees a surface with its arrays and cache (null accepted).
 void ev4350(BSURF_DATA* surface);
