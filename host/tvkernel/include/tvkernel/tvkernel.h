@@ -107,7 +107,7 @@ enum : int {
     TK_extension_linear = 22750,
     TK_extension_natural = 22751,
     TK_extension_length = 23083,         // extend by the given length
-    TK_extension_none = 23082,           // leave this end as it is
+    TK_extension_none = 23080,           // leave this end as it is (so does any other token)
     TK_extension_extend_curve = 23450,   // make a new curve, keep the old one
     TK_extension_done = 23070,
     TK_extension_not_made = 23073,
