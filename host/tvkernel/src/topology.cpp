@@ -702,9 +702,12 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
     const double eps = 1e-7;
     gp_Pnt plain = nearest_to_far_plane(a);
     gp_Pnt tilted = nearest_to_far_plane(a + b * eps + c * (eps * eps));
-    // Keep the tilted answer only when it is tied with the plain one along d1.
+    // Keep the tilted answer only when it is tied with the plain one along d1
+    // and lies elsewhere: a tilt that merely slides along a curved face (by
+    // about eps times its radius) breaks no tie, and the plain point is exact.
     const double lead = gp_Vec(plain.XYZ() - tilted.XYZ()).Dot(a);
-    *position = tkv(lead <= 1e-7 * std::max(1.0, size) ? tilted : plain);
+    const bool tied = lead <= 1e-7 * std::max(1.0, size) && plain.Distance(tilted) > 1e-5 * size;
+    *position = tkv(tied ? tilted : plain);
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }
