@@ -253,6 +253,11 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
     EXPECT_EQ(take(n, a).size(), 0u);
     TK_BODY_ask_edges(sphere, &n, &a);
     EXPECT_EQ(take(n, a).size(), 0u);
+    // Its extreme along z is the pole exactly: the tie-breaks change nothing.
+    TK_VECTOR_s z{{0, 0, 1}}, x{{1, 0, 0}}, y{{0, 1, 0}}, pole;
+    ASSERT_EQ(TK_FACE_find_extreme(sf[0], &z, &x, &y, &pole), TK_ERROR_no_errors);
+    EXPECT_NEAR(pole.coord[0], 0, 1e-9);
+    EXPECT_NEAR(pole.coord[2], 1, 1e-9);
     TK_ENTITY_delete(1, &sphere);
 }
 
