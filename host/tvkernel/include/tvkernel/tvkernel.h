@@ -83,7 +83,7 @@ enum : int {
     // periodicity
     TK_PARAM_periodic_no = 18020,
     TK_PARAM_periodic_yes = 18021,       // periodic, the period is the interval length
-    TK_PARAM_periodic_closed = 18022,    // closed and smooth across the seam
+    TK_PARAM_periodic_closed = 18022,    // closed (ends where it starts) but not periodic
     // range queries
     TK_range_bound_none = 18260,
     TK_range_bound_distance = 18261,     // only results closer than `distance_bound`
