@@ -460,43 +460,54 @@ void TagVla::SetTwoWayTagValue(Object* object, const AttributeId& attribute, int
 
 // ---- Referencing objects -------------------------------------------------------------------------
 
+namespace {
+// Objects in first-seen order without repeats; a hash set keeps wide fans linear.
+struct UniqueObjects {
+    std::vector<Object*> list;
+    std::unordered_set<Object*> seen;
+    void Add(Object* o) {
+        if (seen.insert(o).second) list.push_back(o);
+    }
+    // Hands the list to the caller in host memory (freed with SM_free) and returns its size.
+    int Hand(Object*** objects) const {
+        if (objects && !list.empty()) {
+            *objects = static_cast<Object**>(SM_alloc(list.size() * sizeof(Object*)));
+            std::copy(list.begin(), list.end(), *objects);
+        }
+        return static_cast<int>(list.size());
+    }
+};
+}  // namespace
+
 int OM_ask_referencing_objects(const Object* object, const AttributeId* attribute, Object*** objects) {
     if (objects) *objects = nullptr;
     if (!object) return 0;
     Registry& r = R();
-    std::vector<Object*> found;
+    UniqueObjects found;
     auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
     if (it != r.referrers.end()) {
         for (const RefEntry& e : it->second) {
             if (attribute && !attribute->IsNull() && e.slot != attribute->slot) continue;
-            if (std::find(found.begin(), found.end(), e.from) == found.end()) found.push_back(e.from);
+            found.Add(e.from);
         }
     }
-    if (objects && !found.empty()) {
-        *objects = static_cast<Object**>(SM_alloc(found.size() * sizeof(Object*)));
-        std::copy(found.begin(), found.end(), *objects);
-    }
-    return static_cast<int>(found.size());
+    return found.Hand(objects);
 }
 
 int OM_ask_referencing_top_objects(const Object* object, int classId, Object*** objects) {
     if (objects) *objects = nullptr;
     if (!object) return 0;
     Registry& r = R();
-    std::vector<Object*> found;
+    UniqueObjects found;
     auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
     if (it != r.referrers.end()) {
         for (const RefEntry& e : it->second) {
             Object* top = OM_ask_top_object(e.from);
             if (classId > 0 && !IsSubClass(top->GetClassId(), classId)) continue;
-            if (std::find(found.begin(), found.end(), top) == found.end()) found.push_back(top);
+            found.Add(top);
         }
     }
-    if (objects && !found.empty()) {
-        *objects = static_cast<Object**>(SM_alloc(found.size() * sizeof(Object*)));
-        std::copy(found.begin(), found.end(), *objects);
-    }
-    return static_cast<int>(found.size());
+    return found.Hand(objects);
 }
 
 int OM_count_referencing_top_objects(const Object* object, int classId) {

@@ -10,6 +10,10 @@ using namespace Orvo::OM;
 
 namespace {
 
+// Snapshot cells are packed one after another, each starting on an 8-byte
+// boundary so that variable arrays, pointers and doubles in them stay aligned.
+std::size_t CellStride(const AttrDesc& d) { return (d.inlineSize + 7u) & ~std::size_t(7); }
+
 // Attribute values of one object as they were at its first write in a mark. The
 // cells own deep copies of variable arrays and strings.
 struct Snapshot {
@@ -29,7 +33,7 @@ void FreeSnapshot(Snapshot* s, int classId) {
             const AttrDesc& d = r.attrs[slot];
             if (d.optional || d.optHolder) continue;
             FreeCellOutOfLine(d, s->cells.data() + at);
-            at += d.inlineSize;
+            at += CellStride(d);
         }
     }
     for (OptEntry& e : s->optional) {
@@ -57,7 +61,7 @@ void Restore(Object* o, Snapshot* s) {
         unsigned char* cell = reinterpret_cast<unsigned char*>(o) + d.offset;
         FreeCellOutOfLine(d, cell);
         std::memcpy(cell, s->cells.data() + at, d.inlineSize);  // the object takes over the copies
-        at += d.inlineSize;
+        at += CellStride(d);
     }
     if (Object** holder = HolderField(o)) {
         *holder = s->holder;
@@ -118,7 +122,7 @@ void OM__log(Object* object) {
     std::size_t bytes = 0;
     for (std::uint32_t slot : c.allSlots) {
         const AttrDesc& d = r.attrs[slot];
-        if (!d.optional && !d.optHolder) bytes += d.inlineSize;
+        if (!d.optional && !d.optHolder) bytes += CellStride(d);
     }
     s->cells.resize(bytes);
     std::size_t at = 0;
@@ -126,7 +130,7 @@ void OM__log(Object* object) {
         const AttrDesc& d = r.attrs[slot];
         if (d.optional || d.optHolder) continue;
         CopyCellDeep(d, s->cells.data() + at, reinterpret_cast<unsigned char*>(object) + d.offset);
-        at += d.inlineSize;
+        at += CellStride(d);
     }
     if (holder && *holder) {
         if (OptList* list = OptListOf(object, false)) {
