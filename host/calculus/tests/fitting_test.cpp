@@ -11,6 +11,7 @@
 
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "numera/numbered.h"
 #include "test_support.h"
 
 namespace {
@@ -286,6 +287,7 @@ TEST(Interpolation, ClosedCurvesThroughPoints) {
         EXPECT_EQ(st, 0);
         EXPECT_EQ(c->closure, 1);
         EXPECT_EQ(c->pole_count, n + order - 1);
+        EXPECT_EQ(em0928(c->pole_count, c->order, c->knots), order - 1);  // the wrapped poles
         EXPECT_EQ(BCEV_check_bcurve_data(c), 0);
         std::vector<double> closed(pts);
         closed.insert(closed.end(), pts.begin(), pts.begin() + 3);
