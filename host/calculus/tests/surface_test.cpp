@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <array>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -83,6 +85,21 @@ Handle(Geom_BSplineSurface) ToOccSurface(const BSURF_DATA* s) {
         amv.SetValue(int(i) + 1, mv[i]);
     }
     return new Geom_BSplineSurface(poles, weights, au, av, amu, amv, s->order_u - 1, s->order_v - 1);
+}
+
+// Deep copy of a surface record.
+BSURF_DATA* CopySurface(const BSURF_DATA* s) {
+    auto* ku = static_cast<double*>(evallo(sizeof(double) * s->num_knots_u, "ev"));
+    auto* kv = static_cast<double*>(evallo(sizeof(double) * s->num_knots_v, "ev"));
+    std::copy(s->knots_u, s->knots_u + s->num_knots_u, ku);
+    std::copy(s->knots_v, s->knots_v + s->num_knots_v, kv);
+    const int n = s->num_poles_u * s->num_poles_v * 4;
+    auto* block = static_cast<double*>(evallo(sizeof(double) * n, "ev"));
+    std::copy(s->poles[0], s->poles[0] + n, block);
+    auto** rows = static_cast<double**>(evallo(sizeof(double*) * s->num_poles_v, "ev"));
+    for (int j = 0; j < s->num_poles_v; ++j) rows[j] = block + j * s->num_poles_u * 4;
+    const int header[6] = {s->num_poles_u, s->num_poles_v, s->order_u, s->order_v, s->closure_u, s->closure_v};
+    return ev43p0(header, ku, kv, rows);
 }
 
 double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
@@ -247,6 +264,83 @@ TEST(SurfaceClosestPoint, MatchesOpenCascade) {
     double q[3], uv[2];
     const double nanp[3] = {NAN, 0, 0};
     EXPECT_EQ(em0158(&surf, nanp, nullptr, q, uv), 1);
+}
+
+// Random rational surfaces (fixed seed) with repeated knots: evaluation against
+// OpenCASCADE, knot insertion and degree elevation keep the shape.
+TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> u01(0, 1), coord(-3, 3), weight(0.5, 2.0);
+    auto knots = [&](int order, std::vector<double>& K) {
+        K.assign(order, 0.0);
+        double k = 0;
+        const int spans = std::uniform_int_distribution<int>(1, 4)(rng);
+        for (int s = 1; s < spans; ++s) {
+            k += 0.2 + u01(rng);
+            const int mult = std::uniform_int_distribution<int>(1, order - 1)(rng);
+            for (int m = 0; m < mult; ++m) K.push_back(k);
+        }
+        k += 0.2 + u01(rng);
+        for (int i = 0; i < order; ++i) K.push_back(k);
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        const int ku = 2 + trial % 4, kv = 2 + (trial / 4) % 4;
+        std::vector<double> KU, KV;
+        knots(ku, KU);
+        knots(kv, KV);
+        const int nu = static_cast<int>(KU.size()) - ku, nv = static_cast<int>(KV.size()) - kv;
+        auto* ku_ = static_cast<double*>(evallo(sizeof(double) * KU.size(), "ev"));
+        auto* kv_ = static_cast<double*>(evallo(sizeof(double) * KV.size(), "ev"));
+        std::copy(KU.begin(), KU.end(), ku_);
+        std::copy(KV.begin(), KV.end(), kv_);
+        auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
+        auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+        for (int j = 0; j < nv; ++j) {
+            rows[j] = block + j * nu * 4;
+            for (int i = 0; i < nu; ++i) {
+                const double w = weight(rng);
+                double* q = rows[j] + 4 * i;
+                q[0] = (i + coord(rng) * 0.2) * w;
+                q[1] = (j + coord(rng) * 0.2) * w;
+                q[2] = coord(rng) * w;
+                q[3] = w;
+            }
+        }
+        const int header[6] = {nu, nv, ku, kv, 0, 0};
+        Surf s(ev43p0(header, ku_, kv_, rows));
+        ASSERT_TRUE(s) << trial;
+        Surf ref(CopySurface(s.get()));
+        Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        std::vector<std::array<double, 2>> uvs;
+        for (int i = 0; i < 12; ++i) uvs.push_back({box[0] + (box[1] - box[0]) * u01(rng), box[2] + (box[3] - box[2]) * u01(rng)});
+        uvs.push_back({box[1], box[3]});
+        for (const auto& uv : uvs) {
+            SRF_VALUE val;
+            ASSERT_EQ(ev4300(s.get(), 3, uv.data(), &val), 0);
+            gp_Pnt P;
+            gp_Vec du, dv;
+            occ->D1(uv[0], uv[1], P, du, dv);
+            EXPECT_LT(Gap(val.position, P), 1e-10) << trial;
+            EXPECT_LT(Gap(val.su, du), 1e-7 * (1 + du.Magnitude())) << trial;
+        }
+        SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+        ASSERT_EQ(bs_insert_u_knot(&surf, box[0] + (box[1] - box[0]) * u01(rng), 1, 0.0), 0);
+        ASSERT_EQ(bs_insert_v_knot(&surf, box[2] + (box[3] - box[2]) * u01(rng), 2, 0.0), 0);
+        const int orders[2] = {ku + 1, kv + trial % 2};
+        int err = -1;
+        Surf up(em4350(s.get(), orders, &err));
+        ASSERT_TRUE(up) << trial;
+        for (const auto& uv : uvs) {
+            SRF_VALUE a, b, c;
+            ev4300(ref.get(), 0, uv.data(), &a);
+            ev4300(s.get(), 0, uv.data(), &b);
+            ev4300(up.get(), 0, uv.data(), &c);
+            EXPECT_LT(Dist(a.position, b.position), 1e-10) << trial;
+            EXPECT_LT(Dist(a.position, c.position), 1e-10) << trial;
+        }
+    }
 }
 
 }  // namespace
