@@ -576,3 +576,44 @@ CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* c, double u) {
     if (!h) ev0952(copy);
     return h;
 }
+
+int EVC_evaluate_unit_vectors(CALC_CURVE_struct_s* c, double t, double point[3], double tangent[3], double normal[3],
+                              double binormal[3]) {
+    if (!point || !tangent || !normal || !binormal) return 1;
+    double e[9];
+    if (evcrve(c, 2, t, e) != 0) return 1;
+    std::memcpy(point, e, 3 * sizeof(double));
+    for (int d = 0; d < 3; ++d) tangent[d] = normal[d] = binormal[d] = 0.0;
+    const double s = Norm(e + 3);
+    if (!(s > 1e-300)) return 2;
+    for (int d = 0; d < 3; ++d) tangent[d] = e[3 + d] / s;
+    // Binormal along C' x C''; straight where that vanishes against |C'|^2 |C''|.
+    const double* a = e + 3;
+    const double* b = e + 6;
+    double cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double n = Norm(cr);
+    if (!(n > 1e-12 * s * Norm(b)) || !(n > 0)) return 3;
+    for (int d = 0; d < 3; ++d) binormal[d] = cr[d] / n;
+    normal[0] = binormal[1] * tangent[2] - binormal[2] * tangent[1];
+    normal[1] = binormal[2] * tangent[0] - binormal[0] * tangent[2];
+    normal[2] = binormal[0] * tangent[1] - binormal[1] * tangent[0];
+    return 0;
+}
+
+int EVC_ask_bcurve_control_3(const CALC_CURVE_struct_s* c, double* out) {
+    const BCURVE_DATA* b = EVC_ask_bcurve_data(c);
+    if (!b || !out) return 1;
+    for (int i = 0; i < b->pole_count; ++i)
+        for (int d = 0; d < 3; ++d) out[3 * i + d] = b->poles[4 * i + d] / b->poles[4 * i + 3];
+    return 0;
+}
+
+int EVC_ask_bcurve_control_4(const CALC_CURVE_struct_s* c, double* out) {
+    const BCURVE_DATA* b = EVC_ask_bcurve_data(c);
+    if (!b || !out) return 1;
+    for (int i = 0; i < b->pole_count; ++i) {
+        for (int d = 0; d < 3; ++d) out[4 * i + d] = b->poles[4 * i + d] / b->poles[4 * i + 3];
+        out[4 * i + 3] = b->poles[4 * i + 3];
+    }
+    return 0;
+}

@@ -417,3 +417,32 @@ TEST(Sampling, ModesOfSampleParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluators, FrenetFrameAndControlPoints) {
+    const double c[3] = {0, 0, 0};
+    const double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Ev arc(ev05p1(ev05p0(0, M_PI, c, 2, frame, frame + 3)));
+    double p[3], t[3], n[3], b[3];
+    ASSERT_EQ(EVC_evaluate_unit_vectors(arc.get(), M_PI / 2, p, t, n, b), 0);
+    EXPECT_NEAR(t[0], -1, 1e-15);
+    EXPECT_NEAR(n[1], -1, 1e-15);  // towards the centre
+    EXPECT_NEAR(b[2], 1, 1e-15);
+    const double a0[3] = {0, 0, 0}, a1[3] = {1, 1, 0};
+    Ev line(ev03p1(ev03p0(a0, a1)));
+    EXPECT_EQ(EVC_evaluate_unit_vectors(line.get(), 0.5, p, t, n, b), 3);
+    EXPECT_NEAR(t[0], std::sqrt(0.5), 1e-15);
+    EXPECT_EQ(n[0], 0.0);
+
+    Ev q(ev09p1(QuarterCircle()));
+    double c3[9], c4[12];
+    ASSERT_EQ(EVC_ask_bcurve_control_3(q.get(), c3), 0);
+    ASSERT_EQ(EVC_ask_bcurve_control_4(q.get(), c4), 0);
+    EXPECT_DOUBLE_EQ(c3[3], 1.0);
+    EXPECT_DOUBLE_EQ(c3[4], 1.0);
+    EXPECT_DOUBLE_EQ(c4[7], std::sqrt(0.5));
+    EXPECT_EQ(EVC_ask_bcurve_control_3(arc.get(), c3), 1);
+}
+
+}  // namespace

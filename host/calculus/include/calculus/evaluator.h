@@ -308,3 +308,16 @@ int em0919(BCURVE_DATA* curve);
 // for a number (at least 2) and receives the number made. 0 success, 1 bad
 // input, 2 the curve cannot be evaluated.
 int BCEV_sample_parameters(CALC_CURVE_struct_s* curve, int mode, int* count, double** params);
+
+// Frenet frame at t: the point, the unit tangent, the unit principal normal and
+// the unit binormal (tangent x normal). 0 success; 1 bad input or the curve
+// cannot be evaluated; 2 no tangent (zero first derivative: all vectors zero);
+// 3 no normal (straight at t: the tangent is filled, normal and binormal zero).
+int EVC_evaluate_unit_vectors(CALC_CURVE_struct_s* curve, double t, double point[3], double tangent[3],
+                              double normal[3], double binormal[3]);
+
+// Poles of a B-curve handle as positions (x, y, z: three doubles each) or as
+// positions and weights (x, y, z, w: four doubles each) into `out`, which holds
+// pole_count entries. 0 success, 1 the handle is no B-curve.
+int EVC_ask_bcurve_control_3(const CALC_CURVE_struct_s* curve, double* out);
+int EVC_ask_bcurve_control_4(const CALC_CURVE_struct_s* curve, double* out);
