@@ -31,8 +31,10 @@ int BCEV_check_bcurve_data(const BCURVE_DATA* curve);
 void BCEV_ask_range(const BCURVE_DATA* curve, double range[2]);
 
 // New record of n poles and the order, weights 1, positions 0, default knots
-// (uniform and clamped on [0, 1]; for a periodic record uniform and unclamped
-// with the domain [0, 1], room for n + order - 1 poles). Null for bad counts.
+// (uniform and clamped on [0, 1]). A periodic record has room for the n poles
+// and the order - 1 repeated after them, uniform unclamped knots whose domain
+// is [0, 1] once its pole count is n + order - 1; it starts with pole count n,
+// and the caller sets n + order - 1 after filling it (em0952). Null for bad counts.
 BCURVE_DATA* BCEV_alloc_bcurve_data(int n, int order, int periodic);
 
 // Fills a record from `poles` (x, y, z, w, four doubles each, one per record
