@@ -6,6 +6,7 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomConvert_CompCurveToBSplineCurve.hxx>
+#include <GeomLProp_SLProps.hxx>
 #include <GeomLib.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -432,30 +433,40 @@ TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* out) {
     TK_MAKE_SURF(new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, pu, pv, sf->is_u_periodic != 0, sf->is_v_periodic != 0))
 }
 
-TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance, TK_ENTITY_t* out) {
-    if (!out) return TK_ERROR_null_argument;
-    *out = 0;
+TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
     if (!std::isfinite(distance)) return TK_ERROR_bad_value;
+    if (e->owner_body) return TK_ERROR_attached_geometry;
+    if (std::fabs(distance) <= TK_LINEAR_PRECISION) return TK_ERROR_no_errors;
     TK_GUARD_BEGIN
-    Handle(Geom_Surface) base = Handle(Geom_Surface)::DownCast(e->surface->Copy());
-    if (std::fabs(distance) <= TK_LINEAR_PRECISION) {
-        *out = add_surface(base);
-        return TK_ERROR_no_errors;
+    // An offset collapses where it reaches a centre of curvature: 1 - d k <= 0
+    // for a principal curvature k (signed towards the normal). Analytic
+    // surfaces are checked where their curvature is largest.
+    if (e->cls == TK_CLASS_cyl || e->cls == TK_CLASS_sphere || e->cls == TK_CLASS_torus || e->cls == TK_CLASS_cone) {
+        double u0, u1, v0, v1;
+        surface_uvbox(e->surface, u0, u1, v0, v1);
+        std::vector<gp_Pnt2d> probes = {gp_Pnt2d(u0, 0.0)};
+        if (e->cls == TK_CLASS_torus) probes.push_back(gp_Pnt2d(u0, M_PI));
+        for (const gp_Pnt2d& q : probes) {
+            GeomLProp_SLProps props(e->surface, q.X(), q.Y(), 2, 1e-9);
+            if (!props.IsCurvatureDefined()) continue;
+            for (double k : {props.MaxCurvature(), props.MinCurvature()})
+                if (1.0 - distance * k <= 1e-12) return TK_ERROR_degenerate;
+        }
     }
-    Handle(Geom_OffsetSurface) off = new Geom_OffsetSurface(base, distance);
+    Handle(Geom_OffsetSurface) off = new Geom_OffsetSurface(e->surface, distance);
     // Analytic surfaces offset into the same class (a cylinder of the offset radius).
     Handle(Geom_Surface) simple = off->Surface();
     if (simple.IsNull()) {
-        // Offsetting a cylinder, sphere or torus through its axis gives nothing.
+        // Offsetting a cylinder, sphere, torus or cone through its axis gives nothing.
         if (e->cls == TK_CLASS_cyl || e->cls == TK_CLASS_sphere || e->cls == TK_CLASS_torus || e->cls == TK_CLASS_cone)
             return TK_ERROR_degenerate;
-        *out = add_surface(off);
-    } else {
-        *out = add_surface(simple);
+        simple = off;
     }
+    e->surface = simple;
+    e->cls = surface_class(simple);
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }

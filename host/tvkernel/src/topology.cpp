@@ -204,13 +204,22 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
         if (!std::isfinite(b[i])) return TK_ERROR_bad_value;
     if (!(b[2] > b[0]) || !(b[3] > b[1])) return TK_ERROR_degenerate;
     TK_GUARD_BEGIN
-    BRepBuilderAPI_MakeFace mf(Handle(Geom_Surface)::DownCast(e->surface->Copy()), b[0], b[2], b[1], b[3], 1e-7);
+    const bool adopt = e->owner_body == 0;
+    Handle(Geom_Surface) s = adopt ? e->surface : Handle(Geom_Surface)::DownCast(e->surface->Copy());
+    BRepBuilderAPI_MakeFace mf(s, b[0], b[2], b[1], b[3], 1e-7);
     if (!mf.IsDone()) return TK_ERROR_failed;
     TopoDS_Shell shell;
     BRep_Builder builder;
     builder.MakeShell(shell);
     builder.Add(shell, mf.Face());
-    return make_body(shell, body);
+    if (TK_ERROR_t made = make_body(shell, body)) return made;
+    if (adopt) {
+        // The surface entity now belongs to the body and stands for its face's surface.
+        Entity* sheet = find(*body);
+        find(surface)->owner_body = *body;
+        find(sheet->topology->face_tags[0])->geometry = surface;
+    }
+    return TK_ERROR_no_errors;
     TK_GUARD_END
 }
 

@@ -325,14 +325,33 @@ TEST(TkSurface, AnalyticSurfacesEvaluateAndAnswerTheirForms) {
 
 TEST(TkSurface, OffsetSpunAndBSurface) {
     TK_CYL_sf_s cyl{frame(), 2.0};
-    int c = 0, o = 0;
+    int c = 0;
     ASSERT_EQ(TK_CYL_create(&cyl, &c), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_offset(c, 0.5, &o), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_offset(c, 0.5), TK_ERROR_no_errors);
     TK_CYL_sf_s ob;
-    ASSERT_EQ(TK_CYL_ask(o, &ob), TK_ERROR_no_errors);  // still a cylinder
+    ASSERT_EQ(TK_CYL_ask(c, &ob), TK_ERROR_no_errors);  // still a cylinder
     EXPECT_NEAR(ob.radius, 2.5, 1e-12);
-    int bad = 0;
-    EXPECT_EQ(TK_SURF_offset(c, -2.0, &bad), TK_ERROR_degenerate);
+    EXPECT_EQ(TK_SURF_offset(c, -3.0), TK_ERROR_degenerate);  // through the axis
+    ASSERT_EQ(TK_CYL_ask(c, &ob), TK_ERROR_no_errors);
+    EXPECT_NEAR(ob.radius, 2.5, 1e-12);  // unchanged by the refused offset
+    // A B-surface offsets into an offset surface.
+    double bv[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    int bm[] = {2, 2};
+    double bk[] = {0, 1};
+    TK_BSURF_sf_s flat{1, 1, 2, 2, 3, 0, bv, 2, 2, bm, bm, bk, bk, 0, 0};
+    int o = 0;
+    ASSERT_EQ(TK_BSURF_create(&flat, &o), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_offset(o, 0.25), TK_ERROR_no_errors);
+    TK_CLASS_t ocls = 0;
+    TK_ENTITY_ask_class(o, &ocls);
+    EXPECT_EQ(ocls, TK_CLASS_offset);
+    TK_OFFSET_sf_s osf;
+    ASSERT_EQ(TK_OFFSET_ask(o, &osf), TK_ERROR_no_errors);
+    EXPECT_DOUBLE_EQ(osf.offset_distance, 0.25);
+    TK_VECTOR_s op[1];
+    ASSERT_EQ(TK_SURF_eval(o, TK_UV_s{{0.5, 0.5}}, 0, 0, op), TK_ERROR_no_errors);
+    expect_vec(op[0], 0.5, 0.5, 0.25);
+    TK_ENTITY_delete(1, &osf.underlying_surface);
 
     // Spinning a line parallel to the axis gives a cylinder-like spun surface.
     TK_LINE_sf_s lsf{{{{1, 0, 0}}, {{0, 0, 1}}}};

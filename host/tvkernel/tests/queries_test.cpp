@@ -387,8 +387,8 @@ TEST(TkImprint, PlaneOnASheetGivesItsSectionEdges) {
     EXPECT_NEAR(len, M_PI, 1e-6);  // half a unit circle
     TK_MEMORY_free(edges);
     EXPECT_EQ(faces_of(sheet).size(), 2u);
-    int all[3] = {cyl, sheet, pl};
-    TK_ENTITY_delete(3, all);
+    int all[2] = {sheet, pl};  // the cylinder went into the sheet
+    EXPECT_EQ(TK_ENTITY_delete(2, all), TK_ERROR_no_errors);
 }
 
 TEST(TkSession, QueriesLeaveNoEntitiesBehind) {

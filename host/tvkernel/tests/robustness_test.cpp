@@ -46,7 +46,7 @@ std::vector<Call> calls() {
         {"SURF_parameterise_vector", [](int t) { TK_UV_s uv; return TK_SURF_parameterise_vector(t, &v, &uv); }},
         {"SURF_ask_uvbox", [](int t) { return TK_SURF_ask_uvbox(t, &uvb); }},
         {"SURF_ask_params", [](int t) { return TK_SURF_ask_params(t, &sp); }},
-        {"SURF_offset", [](int t) { return TK_SURF_offset(t, 1.0, &tag); }},
+        {"SURF_offset", [](int t) { return TK_SURF_offset(t, 1.0); }},
         {"SURF_make_sheet_body", [](int t) { return TK_SURF_make_sheet_body(t, TK_UVBOX_s{{0, 0, 1, 1}}, &tag); }},
         {"CYL_ask", [](int t) { return TK_CYL_ask(t, &cyl); }},
         {"BLENDSF_ask", [](int t) { return TK_BLENDSF_ask(t, &blend); }},

@@ -376,9 +376,19 @@ TEST(TkBody, SheetFromSurfaceAndCopies) {
     int bad = 0;
     EXPECT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{1, 0, 1, 1}}, &bad), TK_ERROR_degenerate);
 
+    // The sheet took the sphere over: it is its face's surface now.
+    int fs = 0;
+    TK_FACE_ask_surf(faces[0], &fs);
+    EXPECT_EQ(fs, s);
+    EXPECT_EQ(TK_ENTITY_delete(1, &s), TK_ERROR_attached_geometry);
+    EXPECT_EQ(TK_SURF_offset(s, 0.1), TK_ERROR_attached_geometry);
+
+    // A second sheet from it gets a copy.
     int copy = 0;
     int sheet_keep = 0;
     ASSERT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet_keep), TK_ERROR_no_errors);
+    TK_FACE_ask_surf(faces_of(sheet_keep)[0], &fs);
+    EXPECT_NE(fs, s);
     ASSERT_EQ(TK_ENTITY_copy(sheet_keep, &copy), TK_ERROR_no_errors);
     EXPECT_NE(copy, sheet_keep);
     std::vector<int> cf = faces_of(copy);
@@ -386,8 +396,11 @@ TEST(TkBody, SheetFromSurfaceAndCopies) {
     EXPECT_NE(cf[0], faces_of(sheet_keep)[0]);
     int owner = 0;
     EXPECT_EQ(TK_FACE_ask_body(0, &owner), TK_ERROR_not_an_entity);
-    int all[4] = {s, sheet, sheet_keep, copy};
-    EXPECT_EQ(TK_ENTITY_delete(4, all), TK_ERROR_no_errors);
+    int all[3] = {sheet, sheet_keep, copy};
+    EXPECT_EQ(TK_ENTITY_delete(3, all), TK_ERROR_no_errors);
+    TK_LOGICAL_t alive = 1;
+    TK_ENTITY_is(s, &alive);
+    EXPECT_FALSE(alive);  // went with its sheet
 }
 
 TEST(TkBody, BadPrimitiveInput) {

@@ -316,10 +316,12 @@ struct TK_BSURF_sf_s {
 };
 TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* bsurf);
 
-// A new surface at a signed distance along the surface normal. Analytic
-// surfaces stay analytic (a plane gives a plane, a cylinder a cylinder of
-// the offset radius); others give an offset surface (TK_CLASS_offset).
-TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance, TK_ENTITY_t* offset_surface);
+// Offsets a free-standing surface in place by a signed distance along its
+// normal. Analytic surfaces stay analytic (a plane stays a plane, a cylinder
+// becomes the cylinder of the offset radius); others become an offset surface
+// (TK_CLASS_offset). The surface of a body's face cannot be offset
+// (TK_ERROR_attached_geometry): copy it first.
+TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance);
 
 // An SP-curve: the B-curve's x and y (z = 0) are parameters (u, v) of the
 // surface; the curve is S(u(t), v(t)) over the B-curve's interval. Both are
@@ -392,7 +394,9 @@ TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_a
 TK_ERROR_t TK_BODY_create_solid_sphere(double radius, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body);
 // A solid lofted through closed planar profile curves (at least two), in order.
 TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_ENTITY_t* body);
-// A sheet body of one face: the surface over the uv box.
+// A sheet body of one face: the surface over the uv box. A free-standing
+// surface becomes the face's surface (it is deleted with the body); the
+// surface of another body is copied.
 TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENTITY_t* body);
 TK_ERROR_t TK_BODY_ask_type(TK_ENTITY_t body, int* body_type);
 
