@@ -491,6 +491,27 @@ void pxclpt(tag_t object, const double point[3], const double guess[3], double r
     *status = 0;
 }
 
+int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_point[3], double uv[2], int* temp_point) {
+    clear(near_point, 3);
+    clear(uv, 2);
+    if (temp_point) *temp_point = 0;
+    if (!point || !near_point || !uv || !temp_point || !finite3(point)) return PX_ERROR_bad_value;
+    int surf = 0, kface = 0;
+    TK_UVBOX_s box;
+    if (int err = face_surface(face, surf, box, kface)) return err;
+    TK_POINT_sf_s psf{{{point[0] * to_kernel(), point[1] * to_kernel(), point[2] * to_kernel()}}};
+    if (int err = TK_POINT_create(&psf, temp_point)) return err;
+    TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
+    int found = 0;
+    TK_range_2_r_s r;
+    if (int err = TK_GEOM_range(surf, *temp_point, &o, &found, &r)) return err;
+    if (found != TK_range_found) return PX_ERROR_no_result;
+    set3(near_point, r.end[0].vector, to_part());
+    uv[0] = r.end[0].parameters[0];
+    uv[1] = r.end[0].parameters[1];
+    return 0;
+}
+
 void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
           int* status) {
     if (!status) return;

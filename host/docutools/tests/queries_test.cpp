@@ -208,6 +208,23 @@ TEST_F(LinkedCylinder, ClosestPointsAndLineHits) {
     EXPECT_EQ(PX_intersect_face_and_unbounded_line(side, true, from, zero, &n, &hits), PX_ERROR_bad_value);
 }
 
+TEST_F(LinkedCylinder, NearPointOnTheSideSurface) {
+    // Above the face's height: the surface, not the face, is projected on.
+    const double q[3] = {0, 40, 80};
+    double near[3], uv[2];
+    int temp = 0;
+    ASSERT_EQ(PX_get_near_pt_on_face_srf(side, q, near, uv, &temp), 0);
+    expect3(near, 0, 20, 80, 1e-6);
+    EXPECT_NEAR(uv[0], M_PI / 2, 1e-9);
+    EXPECT_NEAR(uv[1], 0.08, 1e-9);  // kernel parameter: metres along the axis
+    TK_LOGICAL_t alive = 0;
+    TK_ENTITY_is(temp, &alive);
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(TK_ENTITY_delete(1, &temp), TK_ERROR_no_errors);
+    EXPECT_EQ(PX_get_near_pt_on_face_srf(top_circle, q, near, uv, &temp), PX_ERROR_wrong_type);
+    EXPECT_EQ(temp, 0);
+}
+
 TEST_F(LinkedCylinder, MinimumDistanceBetweenLinkedEntities) {
     // A block 10 mm beyond the cylinder's side, linked as host entity 6000.
     TK_AXIS2_sf_s b{{{0.03, -0.005, 0.01}}, {{0, 0, 1}}, {{1, 0, 0}}};
