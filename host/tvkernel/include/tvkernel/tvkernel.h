@@ -452,9 +452,9 @@ TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox);
 // Whether the face is exactly its uv box (one loop of four iso-parameter sides).
 TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox);
 
-// Containment of points: `vectors` holds n_vectors items of `dimension`
-// doubles: 2 (dimension 1 in the record: uv pairs) or 3 (dimension 2: positions,
-// which must lie on the surface within TK_LINEAR_PRECISION... or are projected).
+// Containment of points: `vectors` holds n_vectors items, uv pairs (two
+// doubles each) with vectors_dimension 1, or positions (three doubles each)
+// with vectors_dimension 2; positions are first projected onto the face's surface.
 struct TK_FACE_contains_vectors_o_s {
     int n_vectors;
     int vectors_dimension;  // 1: uv pairs, 2: positions
