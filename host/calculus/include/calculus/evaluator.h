@@ -31,7 +31,7 @@ struct CALC_CURVE_struct_s {
     double span;       // length of the parameter interval
     int32_t closure;   // 1 closed (periodic): parameters wrap around the range
     // private
-    int32_t has_xform;     // kernel and callback curves: xform applies at evaluation
+    int32_t has_xform;     // kernel and callback curves: xform applies after evaluation
     double xform[12];      // 3x3 linear part row by row, then the translation
     int32_t reversed;      // kernel curves: the handle runs against the kernel curve
 };
@@ -81,7 +81,7 @@ struct EVC_conic_s {
     double y_axis[3];
 };
 
-// Kernel-curve record (type 10): evaluated through the hook below.
+// Kernel-curve record (type 10): the kernel tag and its interval.
 struct TV_CV_DATA {
     int32_t tag;
     double first;
