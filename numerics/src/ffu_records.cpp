@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
 
@@ -16,24 +19,56 @@ constexpr double kSameKnot = 1e-6;
 // The start of a closed curve is moved only to a parameter this far inside [0, 1].
 constexpr double kMinShift = 0.01;
 
-double* ev_doubles(std::size_t count) { return static_cast<double*>(evallo(sizeof(double) * count, kEv)); }
+// Evaluator arrays of a record under construction: released together unless a
+// record constructor has taken them over (kept). An allocation that fails
+// releases whatever was taken before it.
+class EvArrays {
+public:
+    EvArrays() = default;
+    EvArrays(const EvArrays&) = delete;
+    EvArrays& operator=(const EvArrays&) = delete;
+    ~EvArrays() {
+        if (!m_kept)
+            for (int i = m_count - 1; i >= 0; --i) evfree(m_blocks[i], kEv);
+    }
+    double* doubles(std::size_t count) { return static_cast<double*>(take(sizeof(double) * count)); }
+    // Row-pointer array over one pole block of nu x nv poles (four doubles
+    // each), row j at j x nu x 4; every weight 1 when `unit_weights`.
+    double** pole_rows(int nu, int nv, bool unit_weights) {
+        double* block = doubles(static_cast<std::size_t>(nu) * nv * 4);
+        double** rows = static_cast<double**>(take(sizeof(double*) * static_cast<std::size_t>(nv)));
+        for (int j = 0; j < nv; ++j) rows[j] = block + static_cast<std::size_t>(j) * nu * 4;
+        if (unit_weights)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(nu) * nv; ++i) block[4 * i + 3] = 1.0;
+        return rows;
+    }
+    void keep() { m_kept = true; }
 
-// Row-pointer array over one pole block of nu x nv poles (four doubles each),
-// row j at j x nu x 4; every weight 1 when `unit_weights`.
-double** pole_rows(int nu, int nv, bool unit_weights) {
-    double* block = ev_doubles(static_cast<std::size_t>(nu) * nv * 4);
-    double** rows = static_cast<double**>(evallo(sizeof(double*) * static_cast<std::size_t>(nv), kEv));
-    for (int j = 0; j < nv; ++j) rows[j] = block + static_cast<std::size_t>(j) * nu * 4;
-    if (unit_weights)
-        for (std::size_t i = 0; i < static_cast<std::size_t>(nu) * nv; ++i) block[4 * i + 3] = 1.0;
-    return rows;
+private:
+    void* take(std::size_t bytes) {
+        void* p = evallo(bytes, kEv);
+        m_blocks[m_count++] = p;
+        return p;
+    }
+    void* m_blocks[6] = {};
+    int m_count = 0;
+    bool m_kept = false;
+};
+
+// Records given to a constructor are kept only when it accepts them.
+template <class R>
+R* adopt(EvArrays& arrays, R* record) {
+    if (record) arrays.keep();
+    return record;
 }
 
-void free_pole_rows(double** rows) {
-    if (!rows) return;
-    evfree(rows[0], kEv);
-    evfree(rows, kEv);
-}
+// Scratch iso-parameter curves, freed on every path.
+struct ScratchCurves {
+    std::vector<BCURVE_DATA*, Orvo::Memory::SMAlloc<BCURVE_DATA*>> curves;
+    ~ScratchCurves() {
+        for (BCURVE_DATA* c : curves) ev0952(c);
+    }
+};
 
 // Index of the widest span j (knots j-1 .. j, j = order .. poles) of a knot
 // vector: the later span on ties, the first when every span is empty.
@@ -61,17 +96,17 @@ int insert_surface_knot(BSURF_DATA* surface, bool in_u, double value) {
 BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
     if (!curve || !curve->knots || !curve->poles || curve->pole_count < 1 || curve->order < 1) return nullptr;
     const int n = curve->pole_count, k = curve->order;
-    double* knots = ev_doubles(static_cast<std::size_t>(n + k));
-    double* poles = ev_doubles(static_cast<std::size_t>(n) * 4);
-    std::memcpy(knots, curve->knots, sizeof(double) * static_cast<std::size_t>(n + k));
-    std::memcpy(poles, curve->poles, sizeof(double) * static_cast<std::size_t>(n) * 4);
-    const int header[3] = {n, k, curve->closure};
-    BCURVE_DATA* copy = ev091p(header, knots, poles);
-    if (!copy) {
-        evfree(knots, kEv);
-        evfree(poles, kEv);
+    try {
+        EvArrays arrays;
+        double* knots = arrays.doubles(static_cast<std::size_t>(n + k));
+        double* poles = arrays.doubles(static_cast<std::size_t>(n) * 4);
+        std::memcpy(knots, curve->knots, sizeof(double) * static_cast<std::size_t>(n + k));
+        std::memcpy(poles, curve->poles, sizeof(double) * static_cast<std::size_t>(n) * 4);
+        const int header[3] = {n, k, curve->closure};
+        return adopt(arrays, ev091p(header, knots, poles));
+    } catch (const Orvo::Error::Severe&) {
+        return nullptr;  // evaluator memory ran out
     }
-    return copy;
 }
 
 BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
@@ -80,49 +115,47 @@ BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
         return nullptr;
     const int nu = surface->num_poles_u, nv = surface->num_poles_v;
     const int header[6] = {nu, nv, surface->order_u, surface->order_v, surface->closure_u, surface->closure_v};
-    double* knots_u = ev_doubles(static_cast<std::size_t>(surface->num_knots_u));
-    double* knots_v = ev_doubles(static_cast<std::size_t>(surface->num_knots_v));
-    std::memcpy(knots_u, surface->knots_u, sizeof(double) * static_cast<std::size_t>(surface->num_knots_u));
-    std::memcpy(knots_v, surface->knots_v, sizeof(double) * static_cast<std::size_t>(surface->num_knots_v));
-    double** rows = pole_rows(nu, nv, false);
-    for (int j = 0; j < nv; ++j) std::memcpy(rows[j], surface->poles[j], sizeof(double) * 4 * nu);
-    BSURF_DATA* copy = ev43p0(header, knots_u, knots_v, rows);
-    if (!copy) {
-        evfree(knots_u, kEv);
-        evfree(knots_v, kEv);
-        free_pole_rows(rows);
+    try {
+        EvArrays arrays;
+        double* knots_u = arrays.doubles(static_cast<std::size_t>(surface->num_knots_u));
+        double* knots_v = arrays.doubles(static_cast<std::size_t>(surface->num_knots_v));
+        std::memcpy(knots_u, surface->knots_u, sizeof(double) * static_cast<std::size_t>(surface->num_knots_u));
+        std::memcpy(knots_v, surface->knots_v, sizeof(double) * static_cast<std::size_t>(surface->num_knots_v));
+        double** rows = arrays.pole_rows(nu, nv, false);
+        for (int j = 0; j < nv; ++j) std::memcpy(rows[j], surface->poles[j], sizeof(double) * 4 * nu);
+        return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
+    } catch (const Orvo::Error::Severe&) {
+        return nullptr;
     }
-    return copy;
 }
 
 BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure) {
     if (order < 1 || pole_count < 1) return nullptr;
-    double* poles = ev_doubles(static_cast<std::size_t>(pole_count) * 4);
-    for (int i = 0; i < pole_count; ++i) poles[4 * i + 3] = 1.0;
-    double* knots = ev_doubles(static_cast<std::size_t>(order + pole_count));
-    const int header[3] = {pole_count, order, closure};
-    BCURVE_DATA* curve = ev091p(header, knots, poles);
-    if (!curve) {
-        evfree(poles, kEv);
-        evfree(knots, kEv);
+    try {
+        EvArrays arrays;
+        double* poles = arrays.doubles(static_cast<std::size_t>(pole_count) * 4);
+        for (int i = 0; i < pole_count; ++i) poles[4 * i + 3] = 1.0;
+        double* knots = arrays.doubles(static_cast<std::size_t>(order + pole_count));
+        const int header[3] = {pole_count, order, closure};
+        return adopt(arrays, ev091p(header, knots, poles));
+    } catch (const Orvo::Error::Severe&) {
+        return nullptr;
     }
-    return curve;
 }
 
 BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, int poles_v, int closure_u,
                                         int closure_v) {
     if (order_u < 1 || order_v < 1 || poles_u < 1 || poles_v < 1) return nullptr;
-    double** rows = pole_rows(poles_u, poles_v, true);
-    double* knots_u = ev_doubles(static_cast<std::size_t>(order_u + poles_u));
-    double* knots_v = ev_doubles(static_cast<std::size_t>(order_v + poles_v));
-    const int header[6] = {poles_u, poles_v, order_u, order_v, closure_u, closure_v};
-    BSURF_DATA* surface = ev43p0(header, knots_u, knots_v, rows);
-    if (!surface) {
-        free_pole_rows(rows);
-        evfree(knots_u, kEv);
-        evfree(knots_v, kEv);
+    try {
+        EvArrays arrays;
+        double** rows = arrays.pole_rows(poles_u, poles_v, true);
+        double* knots_u = arrays.doubles(static_cast<std::size_t>(order_u + poles_u));
+        double* knots_v = arrays.doubles(static_cast<std::size_t>(order_v + poles_v));
+        const int header[6] = {poles_u, poles_v, order_u, order_v, closure_u, closure_v};
+        return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
+    } catch (const Orvo::Error::Severe&) {
+        return nullptr;
     }
-    return surface;
 }
 
 void FFU_BSURF_DATA_to_SURF(BSURF_DATA* surface, SURF* surf) {
@@ -155,11 +188,16 @@ void FFU_insert_a_knot_to_BCURVE(BCURVE_DATA** curve, double value, int times) {
         ev0952(copy);
         return;
     }
-    for (int i = 0; i < times; ++i) {
-        CALC_CURVE_struct_s* refined = BCEV_add_knot(evaluator, value);
-        if (!refined) break;  // a value the curve refuses leaves the knots inserted so far
-        evcrvf(evaluator);
-        evaluator = refined;
+    try {
+        for (int i = 0; i < times; ++i) {
+            CALC_CURVE_struct_s* refined = BCEV_add_knot(evaluator, value);
+            if (!refined) break;  // a value the curve refuses leaves the knots inserted so far
+            evcrvf(evaluator);
+            evaluator = refined;
+        }
+    } catch (const Orvo::Error::Severe&) {
+        evcrvf(evaluator);  // memory ran out: the caller's record stays as it was
+        return;
     }
     BCURVE_DATA* result = EVC_ask_bcurve_data(evaluator);
     ev0951(evaluator);
@@ -186,7 +224,12 @@ int FFU_insert_span_ctr_knots_to_BSURF(BSURF_DATA* surface, int direction, int c
         const double* knots = in_u ? surface->knots_u : surface->knots_v;
         if (order > poles) continue;
         int j = widest_span(knots, order, poles);
-        int status = insert_surface_knot(surface, in_u, 0.5 * (knots[j - 1] + knots[j]));
+        int status = 2;
+        try {
+            status = insert_surface_knot(surface, in_u, 0.5 * (knots[j - 1] + knots[j]));
+        } catch (const Orvo::Error::Severe&) {
+            status = 2;  // memory ran out; knots inserted before stay
+        }
         if (status != 0) return status;
     }
     return 0;
@@ -204,79 +247,75 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
 
     // Iso-parameter curves carry each surface's knot vector in the chosen
     // direction; they are taken at the start of the other direction's domain.
-    BCURVE_DATA** curves = static_cast<BCURVE_DATA**>(evallo(sizeof(BCURVE_DATA*) * static_cast<std::size_t>(n), kEv));
-    auto release = [&]() {
-        for (int i = 0; i < n; ++i) ev0952(curves[i]);
-        evfree(curves, kEv);
-    };
-    for (int i = 0; i < n; ++i) {
-        const BSURF_DATA* s = surfaces[i];
-        double at = direction_u ? s->knots_v[s->order_v - 1] : s->knots_u[s->order_u - 1];
-        curves[i] = em0918(surfaces[i], direction_u ? 2 : 1, at);
-        if (!curves[i]) {
-            release();
-            return 2;
+    try {
+        ScratchCurves scratch;
+        auto& curves = scratch.curves;
+        curves.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const BSURF_DATA* s = surfaces[i];
+            double at = direction_u ? s->knots_v[s->order_v - 1] : s->knots_u[s->order_u - 1];
+            curves.push_back(em0918(surfaces[i], direction_u ? 2 : 1, at));
+            if (!curves.back()) return 2;
         }
-    }
-    // After the first pass curve 0 holds the union of all the knot vectors; the
-    // second brings the earlier curves up to that union as well.
-    // A pair that cannot be made compatible (different parameter ranges) has no
-    // common knot vector: nothing is changed and the call fails.
-    int refused = 0;
-    for (int k = 1; k < n && !refused; ++k) refused = BCEV_make_2bcs_compatible(curves[0], curves[k]);
-    for (int k = 1; k < n - 1 && !refused; ++k) refused = BCEV_make_2bcs_compatible(curves[0], curves[k]);
-    if (refused) {
-        release();
-        return 2;
-    }
+        // After the first pass curve 0 holds the union of all the knot vectors;
+        // the second brings the earlier curves up to that union as well. A pair
+        // that cannot be made compatible (different parameter ranges) has no
+        // common knot vector: nothing is changed and the call fails.
+        for (int k = 1; k < n; ++k)
+            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0) return 2;
+        for (int k = 1; k < n - 1; ++k)
+            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0) return 2;
 
-    const BCURVE_DATA* all = curves[0];
-    const double* target = all->knots + order;
-    const int n_target = all->pole_count - order;
-    bool* marks = static_cast<bool*>(evallo(sizeof(bool) * static_cast<std::size_t>(n_target > 0 ? n_target : 1), kEv));
-    int status = 0;
-    for (int i = 0; i < n && status == 0; ++i) {
-        BSURF_DATA* s = surfaces[i];
-        const double* knots = direction_u ? s->knots_u : s->knots_v;
-        const int poles = direction_u ? s->num_poles_u : s->num_poles_v;
-        // Marks first: the surface's interior knots as they were before any insertion.
-        for (int t = 0; t < n_target; ++t) {
-            marks[t] = true;
-            for (int q = order; q <= poles - 1; ++q)
-                if (std::fabs(target[t] - knots[q]) <= kSameKnot) {
-                    marks[t] = false;
-                    break;
+        const BCURVE_DATA* all = curves[0];
+        const double* target = all->knots + order;
+        const int n_target = all->pole_count - order;
+        std::vector<char, Orvo::Memory::SMAlloc<char>> marks(static_cast<std::size_t>(n_target > 0 ? n_target : 0));
+        for (int i = 0; i < n; ++i) {
+            BSURF_DATA* s = surfaces[i];
+            const double* knots = direction_u ? s->knots_u : s->knots_v;
+            const int poles = direction_u ? s->num_poles_u : s->num_poles_v;
+            // Marks first: the surface's interior knots as they were before any insertion.
+            for (int t = 0; t < n_target; ++t) {
+                marks[t] = 1;
+                for (int q = order; q <= poles - 1; ++q)
+                    if (std::fabs(target[t] - knots[q]) <= kSameKnot) {
+                        marks[t] = 0;
+                        break;
+                    }
+            }
+            for (int t = 0; t < n_target; ++t)
+                if (marks[t]) {
+                    int status = insert_surface_knot(s, direction_u, target[t]);
+                    if (status != 0) return status;
                 }
         }
-        for (int t = 0; t < n_target && status == 0; ++t)
-            if (marks[t]) status = insert_surface_knot(s, direction_u, target[t]);
+        return 0;
+    } catch (const Orvo::Error::Severe&) {
+        return 2;  // memory ran out; surfaces refined before stay refined
     }
-    evfree(marks, kEv);
-    release();
-    return status;
 }
 
 int FFU_swap_uv_of_bsurf(const BSURF_DATA* input, BSURF_DATA** output) {
     if (!input || !output) return 2;
     const int nu = input->num_poles_u, nv = input->num_poles_v;
     const int header[6] = {nv, nu, input->order_v, input->order_u, input->closure_v, input->closure_u};
-    double* knots_u = ev_doubles(static_cast<std::size_t>(input->num_knots_v));
-    double* knots_v = ev_doubles(static_cast<std::size_t>(input->num_knots_u));
-    std::memcpy(knots_u, input->knots_v, sizeof(double) * static_cast<std::size_t>(input->num_knots_v));
-    std::memcpy(knots_v, input->knots_u, sizeof(double) * static_cast<std::size_t>(input->num_knots_u));
-    // New pole (i, j) is old pole (j, i): new row j has nv poles, from old column j.
-    double** rows = pole_rows(nv, nu, false);
-    for (int j = 0; j < nu; ++j)
-        for (int i = 0; i < nv; ++i) std::memcpy(rows[j] + 4 * i, input->poles[i] + 4 * j, sizeof(double) * 4);
-    BSURF_DATA* swapped = ev43p0(header, knots_u, knots_v, rows);
-    if (!swapped) {
-        evfree(knots_u, kEv);
-        evfree(knots_v, kEv);
-        free_pole_rows(rows);
+    try {
+        EvArrays arrays;
+        double* knots_u = arrays.doubles(static_cast<std::size_t>(input->num_knots_v));
+        double* knots_v = arrays.doubles(static_cast<std::size_t>(input->num_knots_u));
+        std::memcpy(knots_u, input->knots_v, sizeof(double) * static_cast<std::size_t>(input->num_knots_v));
+        std::memcpy(knots_v, input->knots_u, sizeof(double) * static_cast<std::size_t>(input->num_knots_u));
+        // New pole (i, j) is old pole (j, i): new row j has nv poles, from old column j.
+        double** rows = arrays.pole_rows(nv, nu, false);
+        for (int j = 0; j < nu; ++j)
+            for (int i = 0; i < nv; ++i) std::memcpy(rows[j] + 4 * i, input->poles[i] + 4 * j, sizeof(double) * 4);
+        BSURF_DATA* swapped = adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
+        if (!swapped) return 2;
+        *output = swapped;
+        return 0;
+    } catch (const Orvo::Error::Severe&) {
         return 2;
     }
-    *output = swapped;
-    return 0;
 }
 
 void FFU_FLIP_BSURF_DATA(BSURF_DATA** surface) {
@@ -300,21 +339,29 @@ int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool 
     if (!curve || !*curve) return 1;
     const BCURVE_DATA* record = EVC_ask_bcurve_data(*curve);
     if (!record) return 1;
-    const double tail_range[2] = {t, 1.0}, head_range[2] = {0.0, t};
-    BCURVE_DATA* pieces[2] = {em0941(record, tail_range), em0941(record, head_range)};
+    BCURVE_DATA* pieces[2] = {nullptr, nullptr};
     BCURVE_DATA* joined = nullptr;
-    if (pieces[0] && pieces[1]) {
-        // The tail [t, 1] goes to [0, 1 - t], the head [0, t] to [1 - t, 1].
-        const double breaks[2] = {1.0 - t, 1.0};
-        int join_status = 0;
-        joined = BSRF_join_bcs(2, pieces, 1, 0, 1e-7, 0.5, breaks, 0, &join_status);
+    CALC_CURVE_struct_s* moved = nullptr;
+    try {
+        const double tail_range[2] = {t, 1.0}, head_range[2] = {0.0, t};
+        pieces[0] = em0941(record, tail_range);
+        pieces[1] = em0941(record, head_range);
+        if (pieces[0] && pieces[1]) {
+            // The tail [t, 1] goes to [0, 1 - t], the head [0, t] to [1 - t, 1].
+            const double breaks[2] = {1.0 - t, 1.0};
+            int join_status = 0;
+            joined = BSRF_join_bcs(2, pieces, 1, 0, 1e-7, 0.5, breaks, 0, &join_status);
+        }
+        if (joined) {
+            joined->span_cache = -1;
+            moved = ev09p1(joined);
+        }
+    } catch (const Orvo::Error::Severe&) {
+        moved = nullptr;  // memory ran out: the caller's curve stays
     }
     // The join copies what it needs; the pieces are ours to release.
     ev0952(pieces[0]);
     ev0952(pieces[1]);
-    if (!joined) return 1;
-    joined->span_cache = -1;
-    CALC_CURVE_struct_s* moved = ev09p1(joined);
     if (!moved) {
         ev0952(joined);
         return 1;

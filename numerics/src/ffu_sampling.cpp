@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/records.h"
 #include "numera/tol.h"
@@ -19,6 +20,26 @@ constexpr double kLengthZero = 1e-8;
 constexpr double kConverged2 = 1e-20;
 // The span repair gives up after this many removals and count raises.
 constexpr int kRepairSteps = 150;
+
+// Scratch memory of the host and knot arrays of evaluator memory; null when
+// memory runs out, which the operations here report as a failure status.
+void* host_block(std::size_t bytes) {
+    try {
+        return SM_alloc(bytes);
+    } catch (const Orvo::Error::Severe& e) {
+        if (e.IsOutOfMemory()) return nullptr;
+        throw;
+    }
+}
+double* host_doubles(std::size_t count) { return static_cast<double*>(host_block(sizeof(double) * count)); }
+double* ev_knots(std::size_t count) {
+    try {
+        return static_cast<double*>(evallo(sizeof(double) * count, "ev"));
+    } catch (const Orvo::Error::Severe& e) {
+        if (e.IsOutOfMemory()) return nullptr;
+        throw;
+    }
+}
 
 bool usable(const DATA_POINT_INFO* p) {
     return p && p->num_points >= 1 && p->num_params >= 1 && p->params && p->params[0] && p->coords;
@@ -43,7 +64,8 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
     if (!range || !usable(points)) return 2;
     const int n = points->num_points;
     const int rows = std::min(points->num_coords, 3);
-    double* d = static_cast<double*>(SM_alloc(sizeof(double) * static_cast<std::size_t>(n)));
+    double* d = host_doubles(static_cast<std::size_t>(n));
+    if (!d) return 2;
     d[0] = 0.0;
     for (int i = 1; i < n; ++i) {
         double sum = 0.0;
@@ -76,7 +98,8 @@ double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, 
     const int m = last_point, n = last_pole, p = degree;
     if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points) return nullptr;
     const double* t = points->params[0];
-    double* knots = static_cast<double*>(evallo(sizeof(double) * static_cast<std::size_t>(n + p + 2), "ev"));
+    double* knots = ev_knots(static_cast<std::size_t>(n + p + 2));
+    if (!knots) return nullptr;
     for (int i = 0; i <= p; ++i) {
         knots[i] = t[0];
         knots[n + 1 + i] = t[m];
@@ -117,7 +140,8 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
     if (knots2[0] < first || knots2[count2 - 1] > last) return nullptr;
 
     // Values of the second vector strictly inside a span of the first.
-    double* added = static_cast<double*>(SM_alloc(sizeof(double) * static_cast<std::size_t>(count2)));
+    double* added = host_doubles(static_cast<std::size_t>(count2));
+    if (!added) return nullptr;
     int n_added = 0;
     for (int s = 0; s < count2; ++s) {
         const double v = knots2[s];
@@ -130,7 +154,11 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
         }
     }
     const int total = count1 + n_added;
-    double* merged = static_cast<double*>(evallo(sizeof(double) * static_cast<std::size_t>(total), "ev"));
+    double* merged = ev_knots(static_cast<std::size_t>(total));
+    if (!merged) {
+        SM_free(added);
+        return nullptr;
+    }
     std::memcpy(merged, knots1, sizeof(double) * static_cast<std::size_t>(count1));
     if (n_added > 0) {
         std::memcpy(merged + count1, added, sizeof(double) * static_cast<std::size_t>(n_added));
@@ -153,7 +181,9 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         if (!usable(points_for_averaging[c]) || !usable(points_to_repair[c])) return 2;
 
     const DATA_POINT_INFO* first = points_for_averaging[0];
-    double* common = static_cast<double*>(SM_calloc(static_cast<std::size_t>(N), sizeof(double)));
+    double* common = host_doubles(static_cast<std::size_t>(N));
+    if (!common) return 2;
+    std::fill(common, common + N, 0.0);
     for (int i = 0; i <= p; ++i) {
         common[i] = first->params[0][0];
         common[N - p - 1 + i] = first->params[0][first->num_points - 1];
@@ -293,8 +323,8 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
     // flags grow with the points.
     double** coords = FFU_construct_matrix_ff(points->num_coords, n + 1);
     double** params = FFU_construct_matrix_ff(points->num_params, n + 1);
-    unsigned char* flags = static_cast<unsigned char*>(SM_alloc(static_cast<std::size_t>(n + 1)));
-    if (!coords || !params) {
+    unsigned char* flags = static_cast<unsigned char*>(host_block(static_cast<std::size_t>(n + 1)));
+    if (!coords || !params || !flags) {
         FFU_destruct_matrix_ff(coords);
         FFU_destruct_matrix_ff(params);
         SM_free(flags);

@@ -247,6 +247,18 @@ TEST(BsplineLeastSquaresFit, BadInputFails) {
     }
 }
 
+TEST(BsplineLeastSquaresFit, HostMemoryExhaustedFailsCleanly) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    Sampled s = sample(U, 4, random_poles(5, 3, 9), 3, 40);
+    std::vector<double> out;
+    const size_t live = SM_ask_live_blocks();
+    SM_set_limit(1);
+    const int status = fit(4, U, 3, s, 0, 0, {}, {}, out);
+    SM_set_limit(0);
+    EXPECT_EQ(status, -2);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
+
 namespace {
 
 BCURVE_DATA* section_with_poles(const std::vector<double>& xyzw) {

@@ -211,6 +211,12 @@ TEST(FfuRecords, CompatibleSurfaces) {
     EXPECT_EQ(a->num_knots_u, 9);
 
     BSURF_DATA* both[2] = {a, b};
+    SM_set_limit(1);  // no host memory for the scratch curves: refused, unchanged
+    const int starved = FFU_make_BSURFs_compatible(2, both, true);
+    SM_set_limit(0);
+    EXPECT_EQ(starved, 2);
+    EXPECT_EQ(a->num_knots_u, 9);
+    EXPECT_EQ(b->num_knots_u, 9);
     ASSERT_EQ(FFU_make_BSURFs_compatible(2, both, true), 0);
     const std::vector<double> expected = {0, 0, 0, 0, 0.25, 0.5, 1, 1, 1, 1};
     EXPECT_EQ(std::vector<double>(a->knots_u, a->knots_u + a->num_knots_u), expected);

@@ -68,6 +68,19 @@ TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
     EXPECT_EQ(FFU_get_PNT_data_parameters(range, 0, nullptr), 2);
 }
 
+TEST(FfuKnotVectors, HostMemoryExhaustedGivesFailureStatuses) {
+    DATA_POINT_INFO* p = make_points({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}});
+    const double range[2] = {0.0, 1.0}, a[4] = {0, 0, 1, 1}, b[3] = {0, 0.5, 1};
+    int count = 0;
+    SM_set_limit(1);
+    const int status = FFU_get_PNT_data_parameters(range, 0, p);
+    double* merged = FFU_merge_two_knot_vectors(4, a, 3, b, &count);
+    SM_set_limit(0);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(merged, nullptr);
+    free_points(p);
+}
+
 TEST(FfuKnotVectors, SelectFromParameters) {
     DATA_POINT_INFO* p = points_at({0, 0.25, 0.5, 0.75, 1});
     double* k = FFU_select_a_knot_vector(p, 4, 4, 3);
