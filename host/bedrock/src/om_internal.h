@@ -77,6 +77,17 @@ struct ClassDesc {
     bool hasSubObjects = false;
     bool hasDeleteReferents = false;  // tag attributes whose referent dies with the object
     mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
+    // Undo snapshot layout of an instance (its non-optional cells), built at the
+    // first snapshot of the class.
+    struct SnapshotCell {
+        std::uint32_t offset;  // in the object
+        std::uint32_t size;    // inline bytes
+        std::uint32_t slot;
+        bool deep;             // variable array or string: copied and freed deeply
+    };
+    mutable std::vector<SnapshotCell> snapshotCells;
+    mutable std::size_t snapshotBytes = 0;  // cells packed at 8-byte strides
+    mutable bool snapshotLaidOut = false;
 };
 
 struct UndoEntry {
@@ -84,6 +95,36 @@ struct UndoEntry {
     Kind kind;
     Object* object;  // null for kGroupCreated
     void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number
+};
+
+// Memory of undo snapshots: chunks used as a stack. Everything taken after a
+// mark was set belongs to that mark or to one nested in it, so rolling back to
+// the mark, or dropping the outermost mark, gives it back by lowering the top.
+class SnapshotArena {
+public:
+    struct Top {
+        std::size_t chunk = 0;
+        std::size_t used = 0;
+    };
+    SnapshotArena() = default;
+    SnapshotArena(const SnapshotArena&) = delete;
+    SnapshotArena& operator=(const SnapshotArena&) = delete;
+    ~SnapshotArena();
+    // `bytes` of memory aligned for any scalar; raises OutOfMemory.
+    void* Take(std::size_t bytes);
+    Top Position() const { return m_top; }
+    // Gives back everything taken since `top`.
+    void Release(Top top) { m_top = top; }
+    // With nothing taken: frees the chunks beyond what an ordinary update needs.
+    void Trim();
+
+private:
+    struct Chunk {
+        unsigned char* data;
+        std::size_t size;
+    };
+    std::vector<Chunk> m_chunks;
+    Top m_top;
 };
 
 struct Group {
@@ -121,6 +162,8 @@ struct Registry {
     std::vector<Group> groups;        // index = group id; 0 unused
     std::vector<std::vector<UndoEntry>> marks;  // one log per mark
     std::vector<OM_undo_mark_t> markIds;
+    std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
+    SnapshotArena snapshots;
     OM_undo_mark_t nextMarkId = 1;
     bool suspendLogging = false;
     // membership index of large sets, built on demand and dropped when a set's

@@ -1,7 +1,9 @@
 // Undo marks: snapshots of objects taken at their first write in a mark, and the
 // rollback that restores them, deletes objects created since and revives objects
 // deleted since.
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "bedrock/error.h"
 #include "om_internal.h"
@@ -10,60 +12,81 @@ using namespace Orvo::OM;
 
 namespace {
 
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+// Chunks kept over from one outermost mark to the next: enough for the
+// snapshots of a large update without going back to the system each time.
+constexpr std::size_t kKeptChunks = 32;
+
 // Snapshot cells are packed one after another, each starting on an 8-byte
 // boundary so that variable arrays, pointers and doubles in them stay aligned.
-std::size_t CellStride(const AttrDesc& d) { return (d.inlineSize + 7u) & ~std::size_t(7); }
+std::size_t CellStride(std::size_t inlineSize) { return (inlineSize + 7u) & ~std::size_t(7); }
 
-// Attribute values of one object as they were at its first write in a mark. The
-// cells own deep copies of variable arrays and strings.
+const ClassDesc& LaidOut(const ClassDesc& c) {
+    if (c.snapshotLaidOut) return c;
+    Registry& r = R();
+    c.snapshotCells.clear();
+    c.snapshotBytes = 0;
+    for (std::uint32_t slot : c.allSlots) {
+        const AttrDesc& d = r.attrs[slot];
+        if (d.optional || d.optHolder) continue;
+        c.snapshotCells.push_back({d.offset, d.inlineSize, slot, d.vla || d.type == kTypeString});
+        c.snapshotBytes += CellStride(d.inlineSize);
+    }
+    c.snapshotLaidOut = true;
+    return c;
+}
+
+// Attribute values of one object as they were at its first write in a mark,
+// held in the snapshot arena: this header, then the non-optional cells in class
+// slot order. The cells own deep copies of variable arrays and strings; the
+// present optional values are deep copies in buffers of their own.
 struct Snapshot {
     Object* owner;
+    Object* holder;        // the optional-value holder
+    OptEntry* optional;    // in the arena
+    std::uint32_t optionalCount;
     std::uint32_t group;
-    Object* holder;                       // the optional-value holder
-    std::vector<unsigned char> cells;     // non-optional cells, in class slot order
-    std::vector<OptEntry> optional;       // deep copies of the present optional values
+    unsigned char* Cells() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
+static_assert(sizeof(Snapshot) % kAlign == 0, "snapshot cells must start aligned");
 
-void FreeSnapshot(Snapshot* s, int classId) {
+// Frees what a snapshot owns outside the arena; the arena memory itself goes
+// when its mark is rolled back or dropped.
+void FreeSnapshot(Snapshot* s, const ClassDesc& c) {
     Registry& r = R();
-    const ClassDesc& c = Cls(classId);
     if (c.hasOutOfLine) {
-        std::size_t at = 0;
-        for (std::uint32_t slot : c.allSlots) {
-            const AttrDesc& d = r.attrs[slot];
-            if (d.optional || d.optHolder) continue;
-            FreeCellOutOfLine(d, s->cells.data() + at);
-            at += CellStride(d);
+        unsigned char* at = s->Cells();
+        for (const ClassDesc::SnapshotCell& cell : LaidOut(c).snapshotCells) {
+            if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], at);
+            at += CellStride(cell.size);
         }
     }
-    for (OptEntry& e : s->optional) {
+    for (std::uint32_t i = 0; i < s->optionalCount; ++i) {
+        OptEntry& e = s->optional[i];
         FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
         std::free(e.buffer);
     }
-    delete s;
 }
 
-Object** HolderField(Object* o) {
-    const ClassDesc& c = Cls(o->GetClassId());
+Object** HolderField(Object* o, const ClassDesc& c) {
     if (c.optHolderSlot == 0xFFFFFFFFu) return nullptr;
     return reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
 }
 
 void Restore(Object* o, Snapshot* s) {
     Registry& r = R();
-    const ClassDesc& c = Cls(o->GetClassId());
+    const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
     UnregisterReferences(o);
     ForgetSetIndex(r, o);
-    std::size_t at = 0;
-    for (std::uint32_t slot : c.allSlots) {
-        const AttrDesc& d = r.attrs[slot];
-        if (d.optional || d.optHolder) continue;
-        unsigned char* cell = reinterpret_cast<unsigned char*>(o) + d.offset;
-        FreeCellOutOfLine(d, cell);
-        std::memcpy(cell, s->cells.data() + at, d.inlineSize);  // the object takes over the copies
-        at += CellStride(d);
+    const unsigned char* at = s->Cells();
+    for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
+        unsigned char* field = reinterpret_cast<unsigned char*>(o) + cell.offset;
+        if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], field);
+        std::memcpy(field, at, cell.size);  // the object takes over the copies
+        at += CellStride(cell.size);
     }
-    if (Object** holder = HolderField(o)) {
+    if (Object** holder = HolderField(o, c)) {
         *holder = s->holder;
         if (OptList* list = OptListOf(o, false)) {
             for (OptEntry& e : *list) {
@@ -72,9 +95,9 @@ void Restore(Object* o, Snapshot* s) {
             }
             list->clear();
         }
-        if (!s->optional.empty()) {
+        if (s->optionalCount) {
             OptList* list = OptListOf(o, true);
-            list->insert(list->end(), s->optional.begin(), s->optional.end());
+            list->insert(list->end(), s->optional, s->optional + s->optionalCount);
         }
     }
     OA::Owner(o) = s->owner;
@@ -85,7 +108,6 @@ void Restore(Object* o, Snapshot* s) {
     }
     RegisterReferences(o);
     OA::Flags(o) &= ~kOmFlagLogged;
-    delete s;  // cells now belong to the object
 }
 
 void Revive(Object* o) {
@@ -113,38 +135,75 @@ void OM__log(Object* object) {
     if (!object || !LoggingActive() || (OA::Flags(object) & (kOmFlagLogged | kOmFlagLoading))) return;
     if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
     Registry& r = R();
-    const ClassDesc& c = Cls(object->GetClassId());
-    auto* s = new Snapshot();
+    const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
+    std::vector<UndoEntry>& log = r.marks.back();
+    if (log.size() == log.capacity()) log.reserve(log.capacity() ? 2 * log.capacity() : 64);  // no failure after copying
+    auto* s = static_cast<Snapshot*>(r.snapshots.Take(sizeof(Snapshot) + c.snapshotBytes));
     s->owner = OA::Owner(object);
     s->group = OA::Group(object);
-    Object** holder = HolderField(object);
+    Object** holder = HolderField(object, c);
     s->holder = holder ? *holder : nullptr;
-    std::size_t bytes = 0;
-    for (std::uint32_t slot : c.allSlots) {
-        const AttrDesc& d = r.attrs[slot];
-        if (!d.optional && !d.optHolder) bytes += CellStride(d);
-    }
-    s->cells.resize(bytes);
-    std::size_t at = 0;
-    for (std::uint32_t slot : c.allSlots) {
-        const AttrDesc& d = r.attrs[slot];
-        if (d.optional || d.optHolder) continue;
-        CopyCellDeep(d, s->cells.data() + at, reinterpret_cast<unsigned char*>(object) + d.offset);
-        at += CellStride(d);
+    s->optional = nullptr;
+    s->optionalCount = 0;
+    const auto* from = reinterpret_cast<const unsigned char*>(object);
+    unsigned char* at = s->Cells();
+    for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
+        if (cell.deep)
+            CopyCellDeep(r.attrs[cell.slot], at, from + cell.offset);
+        else
+            std::memcpy(at, from + cell.offset, cell.size);
+        at += CellStride(cell.size);
     }
     if (holder && *holder) {
-        if (OptList* list = OptListOf(object, false)) {
-            for (const OptEntry& e : *list) {
-                const AttrDesc& d = r.attrs[e.slot];
-                auto* buffer = static_cast<unsigned char*>(std::malloc(d.inlineSize ? d.inlineSize : 1));
-                if (!buffer) throw Orvo::Error::OutOfMemory(d.inlineSize);
-                CopyCellDeep(d, buffer, e.buffer);
-                s->optional.push_back(OptEntry{e.slot, buffer});
+        OptList* list = OptListOf(object, false);
+        if (list && !list->empty()) {
+            s->optional = static_cast<OptEntry*>(r.snapshots.Take(list->size() * sizeof(OptEntry)));
+            try {
+                for (const OptEntry& e : *list) {
+                    const AttrDesc& d = r.attrs[e.slot];
+                    auto* buffer = static_cast<unsigned char*>(std::malloc(d.inlineSize ? d.inlineSize : 1));
+                    if (!buffer) throw Orvo::Error::OutOfMemory(d.inlineSize);
+                    CopyCellDeep(d, buffer, e.buffer);
+                    s->optional[s->optionalCount++] = OptEntry{e.slot, buffer};
+                }
+            } catch (...) {
+                FreeSnapshot(s, c);
+                throw;
             }
         }
     }
-    r.marks.back().push_back(UndoEntry{UndoEntry::kChanged, object, s});
+    log.push_back(UndoEntry{UndoEntry::kChanged, object, s});
     OA::Flags(object) |= kOmFlagLogged;
+}
+
+SnapshotArena::~SnapshotArena() {
+    for (Chunk& chunk : m_chunks) std::free(chunk.data);
+}
+
+void* SnapshotArena::Take(std::size_t bytes) {
+    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (!m_chunks.empty() && m_chunks[m_top.chunk].size - m_top.used >= bytes) {
+        void* p = m_chunks[m_top.chunk].data + m_top.used;
+        m_top.used += bytes;
+        return p;
+    }
+    // The next chunk, or a new one in its place when there is none or it is too small.
+    std::size_t next = m_chunks.empty() ? 0 : m_top.chunk + 1;
+    if (next >= m_chunks.size() || m_chunks[next].size < bytes) {
+        std::size_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
+        auto* data = static_cast<unsigned char*>(std::aligned_alloc(kAlign, size));
+        if (!data) throw Orvo::Error::OutOfMemory(size);
+        m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(next), Chunk{data, size});
+    }
+    m_top.chunk = next;
+    m_top.used = bytes;
+    return m_chunks[next].data;
+}
+
+void SnapshotArena::Trim() {
+    if (m_top.chunk != 0 || m_top.used != 0) return;
+    for (std::size_t i = kKeptChunks; i < m_chunks.size(); ++i) std::free(m_chunks[i].data);
+    if (m_chunks.size() > kKeptChunks) m_chunks.resize(kKeptChunks);
 }
 
 // Removes an object created since the mark: it leaves its owner, group and the
@@ -172,6 +231,7 @@ OM_undo_mark_t OM_set_undo_mark() {
         }
     }
     r.marks.emplace_back();
+    r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
     return r.markIds.back();
 }
@@ -201,8 +261,11 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
             }
         }
     }
+    r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object
     r.marks.resize(index);
     r.markIds.resize(index);
+    r.markTops.resize(index);
+    if (index == 0) r.snapshots.Trim();
     r.suspendLogging = saved;
 }
 
@@ -218,7 +281,9 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         for (auto& log : r.marks) {
             for (UndoEntry& e : log) {
                 if (e.kind == UndoEntry::kChanged) {
-                    FreeSnapshot(static_cast<Snapshot*>(e.snapshot), e.object->GetClassId());
+                    auto* s = static_cast<Snapshot*>(e.snapshot);
+                    const ClassDesc& c = Cls(e.object->GetClassId());
+                    if (c.hasOutOfLine || s->optionalCount) FreeSnapshot(s, c);
                     OA::Flags(e.object) &= ~kOmFlagLogged;
                 } else if (e.kind == UndoEntry::kCreated) {
                     OA::Flags(e.object) &= ~kOmFlagLogged;
@@ -228,9 +293,12 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
             }
         }
         for (Object* o : dead) DestroyFinal(o);
+        r.snapshots.Release(SnapshotArena::Top{});
+        r.snapshots.Trim();
     }
     r.marks.resize(index);
     r.markIds.resize(index);
+    r.markTops.resize(index);
 }
 
 OM_undo_mark_t OM_ask_current_undo_mark() {
