@@ -78,12 +78,7 @@ void BsplineBasisAtParameters(int order, const double* knots, int knot_count, co
         const int asked = std::min(nderiv, std::min(k - 1, BCEV_MAX_ORDER));
         std::fill(entry, entry + groups * k, 0.0);
         int s = compute_bsplines(params[i], asked, 1, k, knot_count, knots, out);
-        if (s < 0) {
-            first[i] = -1;
-            std::fill(entry, entry + groups * k, 0.0);
-        } else {
-            first[i] = s - k + 1;
-        }
+        first[i] = s < 0 ? -1 : s - k + 1;
     }
 }
 
