@@ -30,6 +30,9 @@ struct ObjectAccess {
 };
 using OA = ObjectAccess;
 
+// Transient flag of a query that lists objects without repeats; never left set.
+inline constexpr unsigned kOmFlagSeen = 0x80000000u;
+
 struct AttrDesc {
     std::uint32_t slot = 0;
     int classId = 0;               // declaring class
@@ -77,8 +80,9 @@ struct ClassDesc {
     bool hasSubObjects = false;
     bool hasDeleteReferents = false;  // tag attributes whose referent dies with the object
     mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
-    // Undo snapshot layout of an instance (its non-optional cells), built at the
-    // first snapshot of the class.
+    // Undo snapshot layout of an instance, built at the first snapshot of the
+    // class: a snapshot is a copy of the bytes from `snapshotStart` that hold
+    // the non-optional cells, each cell at its own offset less the start.
     struct SnapshotCell {
         std::uint32_t offset;  // in the object
         std::uint32_t size;    // inline bytes
@@ -86,7 +90,8 @@ struct ClassDesc {
         bool deep;             // variable array or string: copied and freed deeply
     };
     mutable std::vector<SnapshotCell> snapshotCells;
-    mutable std::size_t snapshotBytes = 0;  // cells packed at 8-byte strides
+    mutable std::uint32_t snapshotStart = 0;
+    mutable std::uint32_t snapshotBytes = 0;
     mutable bool snapshotLaidOut = false;
 };
 
@@ -163,6 +168,7 @@ struct Registry {
     std::vector<std::vector<UndoEntry>> marks;  // one log per mark
     std::vector<OM_undo_mark_t> markIds;
     std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
+    std::vector<UndoEntry> spareLog;  // storage of the last outermost log, reused by the next mark
     SnapshotArena snapshots;
     OM_undo_mark_t nextMarkId = 1;
     bool suspendLogging = false;

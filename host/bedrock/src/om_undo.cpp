@@ -1,6 +1,7 @@
 // Undo marks: snapshots of objects taken at their first write in a mark, and the
 // rollback that restores them, deletes objects created since and revives objects
 // deleted since.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,36 +19,40 @@ constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // snapshots of a large update without going back to the system each time.
 constexpr std::size_t kKeptChunks = 32;
 
-// Snapshot cells are packed one after another, each starting on an 8-byte
-// boundary so that variable arrays, pointers and doubles in them stay aligned.
-std::size_t CellStride(std::size_t inlineSize) { return (inlineSize + 7u) & ~std::size_t(7); }
-
 const ClassDesc& LaidOut(const ClassDesc& c) {
     if (c.snapshotLaidOut) return c;
     Registry& r = R();
     c.snapshotCells.clear();
-    c.snapshotBytes = 0;
+    std::uint32_t start = 0xFFFFFFFFu, end = 0;
     for (std::uint32_t slot : c.allSlots) {
         const AttrDesc& d = r.attrs[slot];
         if (d.optional || d.optHolder) continue;
         c.snapshotCells.push_back({d.offset, d.inlineSize, slot, d.vla || d.type == kTypeString});
-        c.snapshotBytes += CellStride(d.inlineSize);
+        start = std::min(start, d.offset);
+        end = std::max(end, d.offset + d.inlineSize);
     }
+    // Objects are allocated aligned for any scalar; a start on that boundary
+    // keeps every copied cell as aligned as it is in the object.
+    start = c.snapshotCells.empty() ? 0 : start & ~std::uint32_t(kAlign - 1);
+    c.snapshotStart = start;
+    c.snapshotBytes = end > start ? end - start : 0;
     c.snapshotLaidOut = true;
     return c;
 }
 
 // Attribute values of one object as they were at its first write in a mark,
-// held in the snapshot arena: this header, then the non-optional cells in class
-// slot order. The cells own deep copies of variable arrays and strings; the
-// present optional values are deep copies in buffers of their own.
+// held in the snapshot arena: this header, then the copy of the bytes of the
+// non-optional cells (see ClassDesc::snapshotStart). The cells own deep copies
+// of variable arrays and strings; the present optional values are deep copies
+// in buffers of their own.
 struct Snapshot {
     Object* owner;
     Object* holder;        // the optional-value holder
     OptEntry* optional;    // in the arena
     std::uint32_t optionalCount;
     std::uint32_t group;
-    unsigned char* Cells() { return reinterpret_cast<unsigned char*>(this + 1); }
+    // The copy of the cells' bytes.
+    unsigned char* Copy() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 static_assert(sizeof(Snapshot) % kAlign == 0, "snapshot cells must start aligned");
 
@@ -56,10 +61,8 @@ static_assert(sizeof(Snapshot) % kAlign == 0, "snapshot cells must start aligned
 void FreeSnapshot(Snapshot* s, const ClassDesc& c) {
     Registry& r = R();
     if (c.hasOutOfLine) {
-        unsigned char* at = s->Cells();
         for (const ClassDesc::SnapshotCell& cell : LaidOut(c).snapshotCells) {
-            if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], at);
-            at += CellStride(cell.size);
+            if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], s->Copy() + (cell.offset - c.snapshotStart));
         }
     }
     for (std::uint32_t i = 0; i < s->optionalCount; ++i) {
@@ -79,12 +82,11 @@ void Restore(Object* o, Snapshot* s) {
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
     UnregisterReferences(o);
     ForgetSetIndex(r, o);
-    const unsigned char* at = s->Cells();
     for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
         unsigned char* field = reinterpret_cast<unsigned char*>(o) + cell.offset;
         if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], field);
-        std::memcpy(field, at, cell.size);  // the object takes over the copies
-        at += CellStride(cell.size);
+        // the object takes over the copies
+        std::memcpy(field, s->Copy() + (cell.offset - c.snapshotStart), cell.size);
     }
     if (Object** holder = HolderField(o, c)) {
         *holder = s->holder;
@@ -119,6 +121,16 @@ void Revive(Object* o) {
     if (OA::Group(o) && !OA::Owner(o)) GroupLink(OA::Group(o), o);
 }
 
+// When the outermost mark goes, its log's storage is kept for the next one
+// (within reason), so that a large update does not grow a new log each time.
+void KeepSpareLog(Registry& r, std::size_t index) {
+    if (index != 0) return;
+    std::vector<UndoEntry>& log = r.marks.front();
+    if (log.capacity() > (std::size_t(1) << 22)) return;
+    log.clear();
+    r.spareLog.swap(log);
+}
+
 std::size_t MarkIndex(OM_undo_mark_t mark) {
     Registry& r = R();
     for (std::size_t i = 0; i < r.markIds.size(); ++i) {
@@ -146,13 +158,12 @@ void OM__log(Object* object) {
     s->optional = nullptr;
     s->optionalCount = 0;
     const auto* from = reinterpret_cast<const unsigned char*>(object);
-    unsigned char* at = s->Cells();
-    for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
-        if (cell.deep)
-            CopyCellDeep(r.attrs[cell.slot], at, from + cell.offset);
-        else
-            std::memcpy(at, from + cell.offset, cell.size);
-        at += CellStride(cell.size);
+    std::memcpy(s->Copy(), from + c.snapshotStart, c.snapshotBytes);
+    if (c.hasOutOfLine) {
+        for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
+            unsigned char* at = s->Copy() + (cell.offset - c.snapshotStart);
+            if (cell.deep) CopyCellDeep(r.attrs[cell.slot], at, from + cell.offset);
+        }
     }
     if (holder && *holder) {
         OptList* list = OptListOf(object, false);
@@ -231,6 +242,7 @@ OM_undo_mark_t OM_set_undo_mark() {
         }
     }
     r.marks.emplace_back();
+    if (r.marks.size() == 1) r.marks.back().swap(r.spareLog);
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
     return r.markIds.back();
@@ -262,6 +274,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
         }
     }
     r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object
+    KeepSpareLog(r, index);
     r.marks.resize(index);
     r.markIds.resize(index);
     r.markTops.resize(index);
@@ -295,6 +308,7 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         for (Object* o : dead) DestroyFinal(o);
         r.snapshots.Release(SnapshotArena::Top{});
         r.snapshots.Trim();
+        KeepSpareLog(r, index);
     }
     r.marks.resize(index);
     r.markIds.resize(index);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -257,10 +258,21 @@ TEST(OmReferences, ReferencingTopObjectsAndDeleteWithReferrer) {
     EXPECT_EQ(list[1], b);  // the owner of the referring sub-object
     EXPECT_EQ(list[2], c);
     SM_free(list);
+    std::vector<Object*> found{target};  // replaced, not appended to
+    EXPECT_EQ(OM_ask_referencing_top_objects(target, ObjectClassId, found), 3);
+    EXPECT_EQ(found, (std::vector<Object*>{a, b, c}));
     EXPECT_EQ(OM_count_referencing_top_objects(target, DerivedClassId), 1);
     EXPECT_EQ(OM_ask_referencing_objects(target, &Parms::targetAttId, &list), 1);
     EXPECT_EQ(list[0], p);
     SM_free(list);
+    // a top object that refers twice is listed once, and no trace is left on it
+    unsigned flags = c->GetOmFlags();
+    Parms* q = NewParms();
+    SetReferencedSubObject(c, Thing::parmsAttId, q);
+    SetReferencedObject(q, Parms::targetAttId, OM_ask_object_tag(target));
+    EXPECT_EQ(OM_ask_referencing_top_objects(target, ObjectClassId, found), 3);
+    EXPECT_EQ(found, (std::vector<Object*>{a, b, c}));
+    EXPECT_EQ(c->GetOmFlags(), flags);
     OM_set_tag(a, Thing::otherAttId, NULL_TAG);
     EXPECT_EQ(OM_count_referencing_top_objects(target, ObjectClassId), 2);
     OM_delete_object(b);  // its sub-object's reference goes with it

@@ -2,6 +2,8 @@
 // deleted objects return with their tags, and discarding keeps the changes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
@@ -179,3 +181,52 @@ TEST(OmUndo, LargeSetsAnswerMembershipAfterRollback) {
     EXPECT_EQ(OM_ask_set_size(s), 40);
     OM_delete_object(s);
 }
+
+// Enough objects for their snapshots to fill several chunks of snapshot memory,
+// through nested marks: every level comes back exactly, strings and arrays too.
+TEST(OmUndo, ManySnapshotsThroughNestedMarks) {
+    constexpr int kCount = 20000;
+    std::vector<Thing*> things(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        things[i] = NewThing();
+        OM_set_int(things[i], Thing::countAttId, i);
+        OM_set_string(things[i], Thing::nameAttId, "zero");
+        OM_set_array_length(things[i], Thing::valuesAttId, 1);
+        OM_set_real_elem(things[i], Thing::valuesAttId, 0, i * 0.5);
+    }
+    auto setAll = [&](int delta, const char* name, int length) {
+        for (int i = 0; i < kCount; ++i) {
+            OM_set_int(things[i], Thing::countAttId, i + delta);
+            OM_set_string(things[i], Thing::nameAttId, name);
+            OM_set_array_length(things[i], Thing::valuesAttId, length);
+        }
+    };
+    auto expectAll = [&](int delta, const char* name, int length) {
+        for (int i = 0; i < kCount; i += 997) {
+            EXPECT_EQ(OM_ask_int(things[i], Thing::countAttId), i + delta);
+            EXPECT_STREQ(OM_ask_string(things[i], Thing::nameAttId), name);
+            ASSERT_EQ(OM_ask_array_length(things[i], Thing::valuesAttId), length);
+            EXPECT_EQ(OM_ask_real_elem(things[i], Thing::valuesAttId, 0), i * 0.5);
+        }
+    };
+    OM_undo_mark_t outer = OM_set_undo_mark();
+    setAll(1, "one", 2);
+    OM_undo_mark_t inner = OM_set_undo_mark();
+    setAll(2, "two", 3);
+    OM_rollback_to_mark(inner);
+    expectAll(1, "one", 2);
+    inner = OM_set_undo_mark();
+    setAll(3, "three", 4);
+    OM_discard_undo_mark(inner);
+    expectAll(3, "three", 4);
+    OM_rollback_to_mark(outer);
+    expectAll(0, "zero", 1);
+    for (Thing* t : things) EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+
+    OM_undo_mark_t again = OM_set_undo_mark();  // the memory given back serves again
+    setAll(4, "four", 5);
+    OM_discard_undo_mark(again);
+    expectAll(4, "four", 5);
+    for (Thing* t : things) OM_delete_object(t);
+}
+

@@ -39,7 +39,8 @@ bool g_inUpdate = false;
 bool g_delayedMode = false;
 std::unordered_set<tag_t> g_delayed;
 std::unordered_set<tag_t> g_deferred;
-std::unordered_map<tag_t, int> g_lastStatus;
+// Status of each object's last evaluation by tag (tags are dense); -1: none.
+std::vector<signed char> g_lastStatus;
 UPDATE_statistics_s g_stats{};
 std::vector<tag_t> g_lastOrder;
 
@@ -114,12 +115,14 @@ struct Scratch {
     std::vector<std::uint32_t> order;
     std::vector<int> parentStatus;
     std::vector<tag_t> tmpParents;
+    std::vector<OM::Object*> referrers;
 };
 Scratch g_scratch;
 
 bool IsUpdatable(SO* so, tag_t tag)
 {
-    return so->GetParms() != nullptr && !g_deferred.count(tag) && !g_delayed.count(tag);
+    return so->GetParms() != nullptr && (g_deferred.empty() || !g_deferred.count(tag)) &&
+           (g_delayed.empty() || !g_delayed.count(tag));
 }
 
 int DeltaBits(const LogEntry& entry)
@@ -171,16 +174,14 @@ void Gather(const Log& work)
     // Breadth-first over the referrers. Every node is expanded once.
     for (std::size_t i = 0; i < s.nodes.size(); ++i) {
         OM::Object* object = TAG_ask_pointer_of_tag(s.nodes[i].tag);
-        OM::Object** referrers = nullptr;
-        int count = OM_ask_referencing_top_objects(object, SO::ThisClassId, &referrers);
-        for (int k = 0; k < count; ++k) {
-            auto* so = static_cast<SO*>(referrers[k]);
+        OM_ask_referencing_top_objects(object, SO::ThisClassId, s.referrers);
+        for (OM::Object* referrer : s.referrers) {
+            auto* so = static_cast<SO*>(referrer);
             tag_t t = OM_ask_object_tag(so);
             if (g_index.Has(t) || !IsUpdatable(so, t))
                 continue;
             AddNode(t, so);
         }
-        SM_free(referrers);
     }
 }
 
@@ -255,7 +256,9 @@ int OutsideParentBits(tag_t parent)
 
 void RecordStatus(tag_t tag, int status)
 {
-    g_lastStatus[tag] = status;
+    if (tag >= g_lastStatus.size())
+        g_lastStatus.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * g_lastStatus.size()), -1);
+    g_lastStatus[tag] = static_cast<signed char>(status);
 }
 
 SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
@@ -545,8 +548,9 @@ int UPDATE_do_update()
     if (g_log.order.empty() && g_log.deletions.empty())
         return 0;
     // The work of this update; what is logged while it runs waits for the next
-    // one, except deletions, which are carried out at its end.
-    Log saved = g_log;
+    // one, except deletions, which are carried out at its end. The work is only
+    // read, so it is the log to go back to if the update fails.
+    std::vector<tag_t> savedDeletions = g_log.deletions;
     Log work;
     work.order.swap(g_log.order);
     work.entries.swap(g_log.entries);
@@ -564,7 +568,9 @@ int UPDATE_do_update()
         g_runningParentStatus = nullptr;
         g_inUpdate = false;
         OM_rollback_to_mark(mark);
-        g_log = std::move(saved);
+        g_log.order = std::move(work.order);
+        g_log.entries = std::move(work.entries);
+        g_log.deletions = std::move(savedDeletions);
         throw;
     }
     return g_stats.failed;
@@ -644,8 +650,7 @@ int SO_ask_parent_status_recursively(tag_t tag)
 
 int SO_ask_last_update_status(tag_t tag)
 {
-    auto it = g_lastStatus.find(tag);
-    return it == g_lastStatus.end() ? -1 : it->second;
+    return tag < g_lastStatus.size() ? g_lastStatus[tag] : -1;
 }
 
 // ---- Delayed and deferred update -------------------------------------------------------------

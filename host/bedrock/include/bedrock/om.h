@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bedrock/om_class.h"
 
@@ -157,6 +158,9 @@ int OM_ask_referencing_objects(const Orvo::OM::Object* object, const AttributeId
                                Orvo::OM::Object*** objects);
 // Top objects (owners of the referring sub-objects) of the class or a subclass.
 int OM_ask_referencing_top_objects(const Orvo::OM::Object* object, int classId, Orvo::OM::Object*** objects);
+// The same into a caller's vector (cleared first), for callers that ask often.
+int OM_ask_referencing_top_objects(const Orvo::OM::Object* object, int classId,
+                                   std::vector<Orvo::OM::Object*>& objects);
 int OM_count_referencing_top_objects(const Orvo::OM::Object* object, int classId);
 
 namespace Orvo::OM {
