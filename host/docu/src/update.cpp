@@ -112,6 +112,7 @@ struct Scratch {
     std::vector<std::uint32_t> indegree;
     std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
     std::vector<std::uint32_t> children;
+    std::vector<std::uint32_t> fill;            // next free place in each children list
     std::vector<std::uint32_t> order;
     std::vector<int> parentStatus;
     std::vector<tag_t> tmpParents;
@@ -138,10 +139,18 @@ int DeltaBits(const LogEntry& entry)
     return bits;
 }
 
+// Adds a node with its parents, read now while its definition is at hand.
 std::uint32_t AddNode(tag_t tag, SO* so)
 {
-    auto index = static_cast<std::uint32_t>(g_scratch.nodes.size());
-    g_scratch.nodes.push_back(Node{tag, so, false, false, false, 0, -1, false, 0, 0});
+    Scratch& s = g_scratch;
+    auto index = static_cast<std::uint32_t>(s.nodes.size());
+    auto firstParent = static_cast<std::uint32_t>(s.parents.size());
+    if (so) {
+        Docu::ParentsOf(so, s.tmpParents);
+        s.parents.insert(s.parents.end(), s.tmpParents.begin(), s.tmpParents.end());
+    }
+    auto parentCount = static_cast<std::uint32_t>(s.parents.size()) - firstParent;
+    s.nodes.push_back(Node{tag, so, false, false, false, 0, -1, false, firstParent, parentCount});
     g_index.Put(tag, index);
     return index;
 }
@@ -152,6 +161,7 @@ void Gather(const Log& work)
 {
     Scratch& s = g_scratch;
     s.nodes.clear();
+    s.parents.clear();
     tag_t maxTag = 0;
     for (tag_t t : work.order)
         maxTag = std::max(maxTag, t);
@@ -191,17 +201,10 @@ void Order()
 {
     Scratch& s = g_scratch;
     const auto n = static_cast<std::uint32_t>(s.nodes.size());
-    s.parents.clear();
     s.indegree.assign(n, 0);
     s.childStart.assign(n + 1, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
-        Node& node = s.nodes[i];
-        node.firstParent = static_cast<std::uint32_t>(s.parents.size());
-        if (node.so) {
-            Docu::ParentsOf(node.so, s.tmpParents);
-            s.parents.insert(s.parents.end(), s.tmpParents.begin(), s.tmpParents.end());
-        }
-        node.parentCount = static_cast<std::uint32_t>(s.parents.size()) - node.firstParent;
+        const Node& node = s.nodes[i];
         for (std::uint32_t k = 0; k < node.parentCount; ++k) {
             tag_t p = s.parents[node.firstParent + k];
             if (p != node.tag && g_index.Has(p)) {
@@ -215,7 +218,8 @@ void Order()
     for (std::uint32_t i = 0; i < n; ++i)
         s.childStart[i + 1] += s.childStart[i];
     s.children.assign(s.childStart[n], 0);
-    std::vector<std::uint32_t> fill(s.childStart.begin(), s.childStart.end() - 1);
+    s.fill.assign(s.childStart.begin(), s.childStart.end() - 1);
+    std::vector<std::uint32_t>& fill = s.fill;
     for (std::uint32_t i = 0; i < n; ++i) {
         const Node& node = s.nodes[i];
         for (std::uint32_t k = 0; k < node.parentCount; ++k) {

@@ -116,4 +116,50 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
     PART_close(part);
 }
 
+// An exception at the end of a long chain and a wide fan: every object written
+// before it comes back, the log is kept, and the next update completes.
+TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
+{
+    Init();
+    std::string name = (std::filesystem::temp_directory_path() / ("rollback_" + std::to_string(::getpid()) + ".prt")).string();
+    tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
+    constexpr int kLength = 6000;
+    tag_t factor = EXP_create_exp_tag(part, "f = 2");
+    tag_t root = CreatePlain(part, 1.0);
+    std::vector<tag_t> chain, fan;
+    tag_t previous = root;
+    for (int i = 0; i < kLength; ++i) {
+        previous = CreateSum(part, {previous}, 1.0, SO_update_after_modeling);
+        chain.push_back(previous);
+        fan.push_back(CreateSum(part, {root, root}, 0.5, SO_update_after_modeling));
+    }
+    tag_t last = CreateScale(part, previous, factor, SO_update_after_modeling);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ASSERT_DOUBLE_EQ(ValueOf(last), 2.0 * (1.0 + kLength));
+
+    SetPlain(root, 5.0);
+    ASSERT_EQ(EXP_edit_exp_tag(factor, "13"), 0);
+    int code = 0;
+    try {
+        UPDATE_do_update();
+    } catch (const Orvo::Error::Severe& e) {
+        code = e.Code();
+    }
+    EXPECT_EQ(code, 4242);
+    for (int i = 0; i < kLength; ++i) {
+        ASSERT_DOUBLE_EQ(ValueOf(chain[i]), 2.0 + i) << "chain object " << i;
+        ASSERT_DOUBLE_EQ(ValueOf(fan[i]), 2.5) << "fan object " << i;  // the root counted twice
+    }
+    EXPECT_DOUBLE_EQ(ValueOf(last), 2.0 * (1.0 + kLength));
+    EXPECT_TRUE(UPDATE_is_entity_logged(root));
+
+    ASSERT_EQ(EXP_edit_exp_tag(factor, "2"), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(chain.back()), 5.0 + kLength);
+    EXPECT_DOUBLE_EQ(ValueOf(fan.front()), 10.5);
+    EXPECT_DOUBLE_EQ(ValueOf(last), 2.0 * (5.0 + kLength));
+    UPDATE_clear_log();
+    PART_close(part);
+}
+
 }  // namespace
