@@ -360,6 +360,7 @@ bool IsSubClass(int classId, int superClassId) {
         static_cast<std::size_t>(superClassId) >= r.classes.size()) {
         return false;
     }
+    if (classId == superClassId) return true;
     const ClassDesc& a = *r.classes[static_cast<std::size_t>(classId)];
     const ClassDesc& b = *r.classes[static_cast<std::size_t>(superClassId)];
     if (!a.resolved || !b.resolved) return classId == superClassId;

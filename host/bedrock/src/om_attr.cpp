@@ -493,9 +493,17 @@ void ReferencingTopObjects(const Object* object, int classId, std::vector<Object
     Registry& r = R();
     auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
     if (it == r.referrers.end()) return;
+    int lastClass = 0;  // the class test of the previous top object, which is mostly the next one's
+    bool lastWanted = true;
     for (const RefEntry& e : it->second) {
         Object* top = OM_ask_top_object(e.from);
-        if (classId > 0 && !IsSubClass(top->GetClassId(), classId)) continue;
+        if (classId > 0) {
+            if (top->GetClassId() != lastClass) {
+                lastClass = top->GetClassId();
+                lastWanted = IsSubClass(lastClass, classId);
+            }
+            if (!lastWanted) continue;
+        }
         found.Add(top);
     }
 }

@@ -67,6 +67,31 @@ void AddUnique(std::vector<tag_t>& list, tag_t tag)
         list.push_back(tag);
 }
 
+// Drops, from `start` on, the null tags and the tags already in the list, keeping
+// the order of the rest. Long lists are checked through a hash set, so that an
+// object with thousands of parents costs no quadratic search.
+void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
+{
+    constexpr std::size_t kSearchLimit = 32;
+    std::size_t kept = start;
+    if (list.size() <= kSearchLimit) {
+        for (std::size_t i = start; i < list.size(); ++i) {
+            tag_t tag = list[i];
+            if (tag != NULL_TAG && std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), tag) ==
+                                       list.begin() + static_cast<std::ptrdiff_t>(kept))
+                list[kept++] = tag;
+        }
+    } else {
+        std::unordered_set<tag_t> seen(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(start));
+        for (std::size_t i = start; i < list.size(); ++i) {
+            tag_t tag = list[i];
+            if (tag != NULL_TAG && seen.insert(tag).second)
+                list[kept++] = tag;
+        }
+    }
+    list.resize(kept);
+}
+
 }  // namespace
 
 void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
@@ -138,16 +163,21 @@ bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/
 
 void SO_parms::ask_parents(std::vector<tag_t>& parents) const
 {
-    // The parent attributes declared for the class and its superclasses.
+    // The parent attributes declared for the class and its superclasses, read
+    // whole; repeats and null tags are dropped afterwards.
+    std::size_t start = parents.size();
     for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
         if (attribute.array) {
             int n = OM_ask_array_length(this, *attribute.id);
-            for (int i = 0; i < n; ++i)
-                AddUnique(parents, OM_ask_tag_elem(this, *attribute.id, i));
+            if (n > 0) {
+                parents.resize(parents.size() + static_cast<std::size_t>(n));
+                OM_ask_tags(this, *attribute.id, 0, n, parents.data() + parents.size() - n);
+            }
         } else {
-            AddUnique(parents, OM_ask_tag(this, *attribute.id));
+            parents.push_back(OM_ask_tag(this, *attribute.id));
         }
     }
+    KeepFirstOfEach(parents, start);
 }
 
 int SO_parms::copy(CMCP_closure* /*closure*/, SO_parms** copy)

@@ -94,6 +94,36 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_EQ(SO_ask_children(b, 3), (std::vector<tag_t>{c, d}));
 }
 
+// Inputs read more than once are parents once, in the order first read, for
+// short input lists and for long ones alike.
+TEST_F(Lifecycle, RepeatedInputsAreOneParent)
+{
+    std::vector<tag_t> plain;
+    for (int i = 0; i < 30; ++i)
+        plain.push_back(CreatePlain(part, i));
+    struct Case {
+        std::vector<int> inputs;  // indices into `plain`
+        std::vector<int> parents;
+    };
+    std::vector<Case> cases = {{{3, 1, 3, 2, 1}, {3, 1, 2}}, {{}, {}}};
+    Case wide;
+    for (int i = 0; i < 90; ++i)
+        wide.inputs.push_back((i * 7) % 30);
+    for (int i = 0; i < 30; ++i)
+        wide.parents.push_back((i * 7) % 30);
+    cases.push_back(wide);
+    for (const Case& c : cases) {
+        std::vector<tag_t> inputs, parents;
+        for (int i : c.inputs)
+            inputs.push_back(plain[i]);
+        for (int i : c.parents)
+            parents.push_back(plain[i]);
+        tag_t sum = CreateSum(part, inputs, 0.0, SO_update_after_modeling);
+        EXPECT_EQ(SO_ask_parents(sum, 0), parents) << c.inputs.size() << " inputs";
+    }
+    EXPECT_EQ(UPDATE_do_update(), 0);
+}
+
 TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
 {
     UPDATE_do_update();
