@@ -17,7 +17,7 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // Chunks kept over from one outermost mark to the next: enough for the
 // snapshots of a large update without going back to the system each time.
-constexpr std::size_t kKeptChunks = 32;
+constexpr std::size_t kKeptChunks = 16;
 
 const ClassDesc& LaidOut(const ClassDesc& c) {
     if (c.snapshotLaidOut) return c;
@@ -126,7 +126,7 @@ void Revive(Object* o) {
 void KeepSpareLog(Registry& r, std::size_t index) {
     if (index != 0) return;
     std::vector<UndoEntry>& log = r.marks.front();
-    if (log.capacity() > (std::size_t(1) << 22)) return;
+    if (log.capacity() > (std::size_t(1) << 18)) return;
     log.clear();
     r.spareLog.swap(log);
 }

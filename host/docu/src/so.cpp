@@ -150,7 +150,9 @@ bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/
     bool ok = true;
     for (tag_t parent : parents) {
         OM::Object* object = TAG_ask_pointer_of_tag(parent);
-        RM_entity* entity = Docu::EntityOrNull(parent);
+        RM_entity* entity = object && OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId)
+                                ? static_cast<RM_entity*>(object)
+                                : nullptr;
         bool usable = object && !OM_is_stub(object) && !(entity && Docu::HasStatus(entity, RM_STATUS_ASLEEP));
         if (!usable) {
             ok = false;
