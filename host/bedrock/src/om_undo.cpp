@@ -19,6 +19,7 @@ constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // snapshots of a large update without going back to the system each time.
 constexpr std::size_t kKeptChunks = 16;
 
+// The class with its snapshot layout built.
 const ClassDesc& LaidOut(const ClassDesc& c) {
     if (c.snapshotLaidOut) return c;
     Registry& r = R();
@@ -149,7 +150,8 @@ void OM__log(Object* object) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
     std::vector<UndoEntry>& log = r.marks.back();
-    if (log.size() == log.capacity()) log.reserve(log.capacity() ? 2 * log.capacity() : 64);  // no failure after copying
+    // grown first, so that adding the entry cannot fail once deep copies are made
+    if (log.size() == log.capacity()) log.reserve(log.capacity() ? 2 * log.capacity() : 64);
     auto* s = static_cast<Snapshot*>(r.snapshots.Take(sizeof(Snapshot) + c.snapshotBytes));
     s->owner = OA::Owner(object);
     s->group = OA::Group(object);
