@@ -24,6 +24,9 @@ class FrameOnPathData : public Orvo::OM::SubObject {
 
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_boundaryArcLengthAttId;  // 0x80000003, double[2], transient: arc lengths at the two boundaries
+    static Orvo::OM::AttributeId m_leftPlacementAttId;  // 0x80000000, subobject, transient
+    static Orvo::OM::AttributeId m_centerPlacementAttId;  // 0x80000001, subobject, transient
+    static Orvo::OM::AttributeId m_rightPlacementAttId;  // 0x80000002, subobject, transient
     static Orvo::OM::AttributeId m_itemPlacementsAttId;  // 0x80000004, subobject[variable], transient: one frame per placed item
     static Orvo::OM::AttributeId m_orientationAttId;  // 0x80000005, tag, transient: object that orients the frames
     static Orvo::OM::AttributeId m_isEvaluatedAttId;  // 0x80000006, logical, transient
@@ -32,6 +35,9 @@ class FrameOnPathData : public Orvo::OM::SubObject {
     void SetBoundaryArcLengthElem(int index, double value);
     void GetBoundaryArcLength(double values[2]) const;
     void SetBoundaryArcLength(const double values[2]);
+    FrameOnPathPlacement* GetLeftPlacement() const;
+    FrameOnPathPlacement* GetCenterPlacement() const;
+    FrameOnPathPlacement* GetRightPlacement() const;
     int GetItemPlacementsLength() const;
     void SetItemPlacementsLength(int length);
     FrameOnPathPlacement* GetItemPlacementsElem(int index) const;
@@ -58,16 +64,8 @@ class FrameOnPathData : public Orvo::OM::SubObject {
     void InitCreate();
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_leftPlacementAttId;  // 0x80000000, subobject, transient
-    static Orvo::OM::AttributeId m_centerPlacementAttId;  // 0x80000001, subobject, transient
-    static Orvo::OM::AttributeId m_rightPlacementAttId;  // 0x80000002, subobject, transient
-
-    FrameOnPathPlacement* GetLeftPlacement() const;
     void SetLeftPlacement(FrameOnPathPlacement* value);
-    FrameOnPathPlacement* GetCenterPlacement() const;
     void SetCenterPlacement(FrameOnPathPlacement* value);
-    FrameOnPathPlacement* GetRightPlacement() const;
     void SetRightPlacement(FrameOnPathPlacement* value);
 
     friend class FrameOnPathDataRegistrantHolder;
@@ -98,9 +96,18 @@ class FrameOnPathPlacement : public Orvo::OM::SubObject {
 
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_parameterAttId;  // 0x80000007, double, transient: parameter on the path
+    static Orvo::OM::AttributeId m_positionAttId;  // 0x80000008, double[3], transient
+    static Orvo::OM::AttributeId m_tangentAttId;  // 0x80000009, double[3], transient
+    static Orvo::OM::AttributeId m_normalAttId;  // 0x8000000A, double[3], transient
 
     double GetParameter() const;
     void SetParameter(double value);
+    double GetPositionElem(int index) const;
+    void GetPosition(double values[3]) const;
+    double GetTangentElem(int index) const;
+    void GetTangent(double values[3]) const;
+    double GetNormalElem(int index) const;
+    void GetNormal(double values[3]) const;
 
     // Declared by the class description; defined inline or in src/.
     void GetPosition(Orvo::Math::Point3& position) const { GetPosition(position.data()); }
@@ -115,22 +122,11 @@ class FrameOnPathPlacement : public Orvo::OM::SubObject {
     ~FrameOnPathPlacement() override;
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_positionAttId;  // 0x80000008, double[3], transient
-    static Orvo::OM::AttributeId m_tangentAttId;  // 0x80000009, double[3], transient
-    static Orvo::OM::AttributeId m_normalAttId;  // 0x8000000A, double[3], transient
-
-    double GetPositionElem(int index) const;
     void SetPositionElem(int index, double value);
-    void GetPosition(double values[3]) const;
     void SetPosition(const double values[3]);
-    double GetTangentElem(int index) const;
     void SetTangentElem(int index, double value);
-    void GetTangent(double values[3]) const;
     void SetTangent(const double values[3]);
-    double GetNormalElem(int index) const;
     void SetNormalElem(int index, double value);
-    void GetNormal(double values[3]) const;
     void SetNormal(const double values[3]);
 
     friend class FrameOnPathPlacementRegistrantHolder;

@@ -228,6 +228,19 @@ TEST(GeneratedAccessors, FrameDataStartsWithThreeDistinctPlacementsAndNoItems) {
     FrameOnPathData* data = FrameOnPathDataFactory::Create();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetNumberOfItemPlacements(), 0);
+    // The boundary placements are readable by the placing code and owned by the data.
+    FrameOnPathPlacement* boundary[] = {data->GetLeftPlacement(), data->GetCenterPlacement(),
+                                        data->GetRightPlacement()};
+    for (FrameOnPathPlacement* p : boundary) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(OM_ask_subobject_owner(p), data);
+    }
+    EXPECT_NE(boundary[0], boundary[1]);
+    EXPECT_NE(boundary[1], boundary[2]);
+    EXPECT_NE(boundary[0], boundary[2]);
+    EXPECT_NE(RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)boundary[0]->GetPositionElem(3); })
+                  .find("[0, 3)"),
+              std::string::npos);
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetBoundaryArcLength(2); });
     data->SetBoundaryArcLength(1, 12.5);
     EXPECT_EQ(data->GetBoundaryArcLength(1), 12.5);

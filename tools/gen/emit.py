@@ -91,8 +91,17 @@ def om_stem(a):
     return model.TYPES[a.type_name][2]
 
 
-def accessor_decls(schema, a):
-    """Declarations of the accessors of one attribute."""
+def accessor_decls(schema, a, setters=None):
+    """Declarations of the accessors of one attribute: all of them, or only the
+    setters (setters=True) or only the getters (setters=False)."""
+    decls = _accessor_decls(schema, a)
+    if setters is None:
+        return decls
+    return [d for d in decls if d.startswith("void Set") or d.startswith("void Remove")] if setters else \
+        [d for d in decls if not (d.startswith("void Set") or d.startswith("void Remove"))]
+
+
+def _accessor_decls(schema, a):
     get_t, set_t = value_type(schema, a)
     c = a.accessor
     out = []
@@ -266,10 +275,18 @@ def emit_class_decl(schema, cls):
             body.append("    // Attribute identifiers, bound at registration.")
             for a in atts:
                 body.append("    static Orvo::OM::AttributeId %sAttId;  // %s" % (a.name, describe(a)))
+        accessors = []
+        for a in cls.attributes:
+            if a.access == access and a.setter_access == access:
+                accessors += accessor_decls(schema, a)
+            elif a.access == access:
+                accessors += accessor_decls(schema, a, setters=False)
+            elif a.setter_access == access:
+                accessors += accessor_decls(schema, a, setters=True)
+        if accessors:
             body.append("")
-            for a in atts:
-                for d in accessor_decls(schema, a):
-                    body.append("    " + d)
+            for d in accessors:
+                body.append("    " + d)
         if access == "public" and cls.operations:
             body.append("")
             body.append("    // Operations a subclass supplies; these bodies raise 580203.")

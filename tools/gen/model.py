@@ -104,7 +104,8 @@ def accessor_stem(name):
 class Attribute:
     def __init__(self, cls, data, where):
         _check_keys(data, ("name", "decl", "type", "length", "dims", "flags", "targets", "default",
-                           "default_kind", "unit", "field_code", "access", "optional", "accessor", "doc"), where)
+                           "default_kind", "unit", "field_code", "access", "setter_access", "optional", "accessor",
+                           "doc"), where)
         self.cls = cls
         self.where = where
         self.name = data.get("name")
@@ -128,6 +129,7 @@ class Attribute:
             self.unit = None
             self.field_code = 0
             self.access = "public"
+            self.setter_access = "public"
             self.accessor = "OptAttValues"
             return
         self.type_name = data.get("type")
@@ -177,6 +179,10 @@ class Attribute:
         self.access = data.get("access", "public")
         if self.access not in ACCESS:
             raise DescriptionError("%s: access must be public, protected or private" % where)
+        # Setters may be less visible than the identifier and the getters.
+        self.setter_access = data.get("setter_access", self.access)
+        if self.setter_access not in ACCESS:
+            raise DescriptionError("%s: setter_access must be public, protected or private" % where)
         self.accessor = data.get("accessor") or accessor_stem(self.name)
         if not IDENT.match(self.accessor):
             raise DescriptionError("%s: bad accessor stem %r" % (where, self.accessor))

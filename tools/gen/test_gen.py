@@ -154,6 +154,20 @@ class Emission(unittest.TestCase):
         self.assertIn("Orvo::OM::SetReferencedSubObject(this, m_leftAttId, value);", text)
 
 
+    def test_setters_can_be_less_visible_than_getters(self):
+        data = copy.deepcopy(FRAMES)
+        data["classes"][0]["attributes"][1]["setter_access"] = "private"
+        text = emit.emit_header(schema(data))
+        public = text[text.index("class Data"):text.index(" protected:")]
+        private = text[text.index(" private:"):text.index("class Placement :")]
+        self.assertIn("Orvo::OM::Object* GetLeft() const;", public)
+        self.assertNotIn("SetLeft(", public)
+        self.assertIn("void SetLeft(Orvo::OM::Object* value);", private)
+        with self.assertRaises(model.DescriptionError):
+            data["classes"][0]["attributes"][1]["setter_access"] = "hidden"
+            schema(data)
+
+
 class CheckMode(unittest.TestCase):
     def run_gen(self, *args):
         out, err = io.StringIO(), io.StringIO()
