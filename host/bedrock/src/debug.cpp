@@ -80,7 +80,6 @@ int RDEBUG_ask_flag(const char* name, bool create_if_unknown) {
     DebugFlags& flags = Flags();
     ReadEnvironmentOnce(flags);
     if (create_if_unknown) flags.tokens.insert(name);
-    if (MACH__checking_level <= 0) return 0;
     auto it = flags.values.find(std::string_view(name));
     return it == flags.values.end() ? 0 : it->second;
 }

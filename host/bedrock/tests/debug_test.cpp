@@ -39,11 +39,14 @@ TEST(Debug, CheckingLevelComesFromTheEnvironment) {
     EXPECT_EQ(MACH__checking_level, expected);
 }
 
-TEST(Debug, FlagsActOnlyAboveCheckingLevelZero) {
+// Some callers switch behaviour on a flag at any checking level (a flag that turns off
+// link reports); those that print debug output test the checking level themselves.
+TEST(Debug, FlagsAnswerAtEveryCheckingLevel) {
     RDEBUG_set_flag("curve_ui", 1);
     {
         CheckingLevel level(0);
-        EXPECT_EQ(RDEBUG_ask_flag("curve_ui"), 0);
+        EXPECT_EQ(RDEBUG_ask_flag("curve_ui"), 1);
+        EXPECT_EQ(RDEBUG_ask_flag("curve_ui_arc"), 0);
     }
     {
         CheckingLevel level(1);

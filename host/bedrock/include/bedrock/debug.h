@@ -1,6 +1,7 @@
 // Host checking level and named debug flags.
-// The checking level switches class verification and assertions on (above 0);
-// debug flags answer only when it is on.
+// The checking level switches class verification and assertions on (above 0).
+// Debug flags answer at every level; code that prints debug output tests the
+// checking level as well.
 #pragma once
 
 // Read once at load from the environment variable BEDROCK_CHECKING_LEVEL (default 0).
@@ -11,8 +12,7 @@ void RDEBUG_register_token(const char* name);
 // True when the token has been registered (or asked with create_if_unknown set).
 bool RDEBUG_is_token_registered(const char* name);
 
-// The value of a debug flag: 0 when the checking level is 0, when the flag is not
-// set, or when name is null. A flag is set from the environment variable RDEBUG_FLAGS,
+// The value of a debug flag: 0 when the flag is not set or when name is null. A flag is set from the environment variable RDEBUG_FLAGS,
 // a comma-separated list of "token" (value 1) or "token=value" entries read on first
 // use, or through RDEBUG_set_flag. An unknown token is registered when
 // create_if_unknown is true.
