@@ -725,6 +725,61 @@ void OM_declare_class_moved(const char* oldSchema, unsigned oldSchemaVersion, co
 
 Object* OM_create_object(int classId) { return ObjectFactory::CreateObject(classId, 1, nullptr); }
 
+namespace Orvo::OM {
+
+void SwapTags(Object* a, Object* b) {
+    Registry& r = R();
+    std::swap(OA::Tag(a), OA::Tag(b));
+    r.tags[OA::Tag(a)] = a;
+    r.tags[OA::Tag(b)] = b;
+    // The referrer index is keyed by the tags held in referring cells and lists
+    // referring objects by address: neither changes, so it stays right.
+    std::uint32_t group = OA::Group(a);
+    if (!group) return;
+    // Each takes the other's place in the member list; when they are neighbours
+    // a link of one to the other becomes a link to itself, hence `other`.
+    Group& g = r.groups[group];
+    Object* ap = OA::Prev(a);
+    Object* an = OA::Next(a);
+    Object* bp = OA::Prev(b);
+    Object* bn = OA::Next(b);
+    auto other = [&](Object* o) { return o == a ? b : o == b ? a : o; };
+    OA::Prev(a) = other(bp);
+    OA::Next(a) = other(bn);
+    OA::Prev(b) = other(ap);
+    OA::Next(b) = other(an);
+    for (Object* o : {a, b}) {
+        if (OA::Prev(o)) OA::Next(OA::Prev(o)) = o; else g.first = o;
+        if (OA::Next(o)) OA::Prev(OA::Next(o)) = o; else g.last = o;
+    }
+}
+
+}  // namespace Orvo::OM
+
+void OM_exchange_tags(Object* a, Object* b) {
+    if (!a || !b) Raise(kBadValueError, "Tags are exchanged between two objects, not a null object");
+    if (a == b) Raise(kBadValueError, "%s cannot exchange its tag with itself", OM_ask_debug_object_name(a));
+    for (Object* o : {a, b}) {
+        if (OA::Flags(o) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(o), OM_ask_class_name(o->GetClassId()));
+        if (OA::Owner(o) || IsSubClass(o->GetClassId(), SubObjectClassId)) {
+            Raise(kBadObjectError, "%s is a sub-object: only top objects exchange tags", OM_ask_debug_object_name(o));
+        }
+        if (OM_is_stub(o)) {
+            // a stub's tag is the identity of an object stored elsewhere
+            Raise(kBadObjectError, "%s stands for an unloaded object and keeps its tag", OM_ask_debug_object_name(o));
+        }
+    }
+    if (OA::Group(a) != OA::Group(b)) {
+        Raise(kGroupError, "%s and %s are in different root object groups and cannot exchange tags",
+              OM_ask_debug_object_name(a), OM_ask_debug_object_name(b));
+    }
+    Registry& r = R();
+    if (LoggingActive()) {
+        r.marks.back().push_back(UndoEntry{UndoEntry::kTagsExchanged, a, b});
+    }
+    SwapTags(a, b);
+}
+
 tag_t OM_ask_object_tag(const Object* object) {
     if (!object) return NULL_TAG;
     return OA::Tag(const_cast<Object*>(object));

@@ -96,10 +96,11 @@ struct ClassDesc {
 };
 
 struct UndoEntry {
-    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated };
+    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged };
     Kind kind;
     Object* object;  // null for kGroupCreated
-    void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number
+    void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
+                     // kTagsExchanged: the other object
 };
 
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
@@ -247,6 +248,9 @@ const AttributeId& SetMembersAttribute();
 const AttributeId& StubClassNameAttribute();
 const unsigned char* OptDefaultCell(const AttrDesc& d);
 void DetachFromOwner(Object* o, bool log);
+// Gives each of two live top objects of one group the other's tag and place in
+// the group; not logged (undo repeats it to take it back).
+void SwapTags(Object* a, Object* b);
 void DestroyCreated(Object* o);
 
 }  // namespace Orvo::OM

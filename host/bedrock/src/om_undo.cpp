@@ -263,6 +263,8 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
                 case UndoEntry::kCreated: DestroyCreated(e.object); break;
                 case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
                 case UndoEntry::kDeleted: Revive(e.object); break;
+                // an exchange is its own inverse
+                case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
                 case UndoEntry::kGroupCreated: {
                     // its members left it above; an empty group goes and frees its name
                     Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];

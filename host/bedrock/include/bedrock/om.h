@@ -16,6 +16,14 @@ Orvo::OM::Object* OM_create_object(int classId);
 // delete-with-referrer tag attributes go with it. Logged for undo.
 void OM_delete_object(Orvo::OM::Object* object);
 void OM_delete_object_of_tag(tag_t tag);
+// Exchanges the tags of two live top objects of one root object group (or of no
+// group): each answers to the other's former tag from then on, so references,
+// set members and tag map entries, which hold tags, reach the other object,
+// while the values the two objects hold (their own tag attributes included) stay
+// as they are. Each also takes the other's place in the group's order. Logged
+// for undo. Raises, changing nothing, for a null or the same object, deleted
+// objects, sub-objects, unloaded stubs and objects of different groups.
+void OM_exchange_tags(Orvo::OM::Object* a, Orvo::OM::Object* b);
 
 tag_t OM_ask_object_tag(const Orvo::OM::Object* object);
 // The object of a live tag; null for 0, a deleted or an unknown tag.
