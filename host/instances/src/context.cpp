@@ -36,21 +36,31 @@ bool CONTEXT_ask_in_context()
     return OCC_ask_part_occurrence(occ) != NULL_TAG && OCC_ask_part_of_part_occ(occ) == CONTEXT_ask_root_part();
 }
 
-void CONTEXT_adjust_point(int from, int to, const double in[3], double out[3])
+void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3])
 {
+    tag_t occ = CONTEXT_ask_work_occ();
     switch (Direction(from, to)) {
-    case 1:
-        OCC_transform_point(in, CONTEXT_ask_work_occ(), out);
+    case 1: {
+        // Work-part units into root-part units, then into the assembly.
+        const double scale = OCC_ask_units_scale(occ);
+        const double scaled[3] = {in[0] * scale, in[1] * scale, in[2] * scale};
+        OCC_transform_point(scaled, occ, out);
         break;
-    case -1:
-        OCC_untransform_point(in, CONTEXT_ask_work_occ(), out);
+    }
+    case -1: {
+        const double scale = OCC_ask_units_scale(occ);
+        double local[3];
+        OCC_untransform_point(in, occ, local);
+        for (int i = 0; i < 3; ++i)
+            out[i] = local[i] / scale;
         break;
+    }
     default:
         std::copy(in, in + 3, out);
     }
 }
 
-void CONTEXT_adjust_vector(int from, int to, const double in[3], double out[3])
+void CONTEXT_adjust_vector(int from, const double in[3], int to, double out[3])
 {
     switch (Direction(from, to)) {
     case 1:
@@ -64,10 +74,10 @@ void CONTEXT_adjust_vector(int from, int to, const double in[3], double out[3])
     }
 }
 
-void CONTEXT_adjust_matrix(int from, int to, const double in[9], double out[9])
+void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9])
 {
     double rows[9];
     for (int r = 0; r < 3; ++r)
-        CONTEXT_adjust_vector(from, to, in + 3 * r, rows + 3 * r);
+        CONTEXT_adjust_vector(from, in + 3 * r, to, rows + 3 * r);
     std::copy(rows, rows + 9, out);
 }

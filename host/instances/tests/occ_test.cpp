@@ -216,25 +216,32 @@ TEST_F(Occ, DesignInContext)
     CONTEXT_set_root_part_quiet(assy);
     CONTEXT_set_work_occ(NULL_TAG);
     EXPECT_FALSE(CONTEXT_ask_in_context());
-    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, p, q);
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, p, CONTEXT_GEOMETRY_ROOT, q);
     EXPECT_DOUBLE_EQ(q[0], 1.0);
 
+    // The leaf is an inch part in a millimetre assembly: a point of the work part
+    // is scaled into millimetres before it is placed, and back after.
     tag_t leafOcc = LeafOcc();
     CONTEXT_set_work_part(leaf);
     CONTEXT_set_work_occ(leafOcc);
     EXPECT_TRUE(CONTEXT_ask_in_context());
-    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, p, q);
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, p, CONTEXT_GEOMETRY_ROOT, q);
     EXPECT_NEAR(q[0], 5.0, 1e-12);
-    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    EXPECT_NEAR(q[1], 25.4, 1e-12);
     double back[3];
-    CONTEXT_adjust_point(CONTEXT_GEOMETRY_ROOT, CONTEXT_GEOMETRY_WORK, q, back);
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_ROOT, q, CONTEXT_GEOMETRY_WORK, back);
     EXPECT_NEAR(back[0], 1.0, 1e-12);
+    EXPECT_NEAR(back[1], 0.0, 1e-12);
+    // Directions turn but keep their length.
+    double v[3];
+    CONTEXT_adjust_vector(CONTEXT_GEOMETRY_WORK, p, CONTEXT_GEOMETRY_ROOT, v);
+    EXPECT_NEAR(v[1], 1.0, 1e-12);
     const double x[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double m[9];
-    CONTEXT_adjust_matrix(CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT, x, m);
+    CONTEXT_adjust_matrix(CONTEXT_GEOMETRY_WORK, x, CONTEXT_GEOMETRY_ROOT, m);
     EXPECT_NEAR(m[1], 1.0, 1e-12);   // X row turned onto Y
     EXPECT_NEAR(m[3], -1.0, 1e-12);  // Y row turned onto -X
-    EXPECT_EQ(ErrorCode([&] { CONTEXT_adjust_point(2, 3, p, q); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ErrorCode([&] { CONTEXT_adjust_point(2, p, 3, q); }), DOCU_ERR_BAD_ARGUMENT);
     CONTEXT_set_work_occ(NULL_TAG);
 }
 

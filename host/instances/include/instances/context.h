@@ -11,8 +11,11 @@ inline constexpr int CONTEXT_GEOMETRY_WORK = 4;
 
 // True when a work occurrence below the root of the root part's tree is set.
 bool CONTEXT_ask_in_context();
-// Carry a point, a direction or a 3x3 matrix (rows X, Y, Z) from one kind to the
-// other; unchanged out of context or between equal kinds. Other kinds raise.
-void CONTEXT_adjust_point(int from, int to, const double in[3], double out[3]);
-void CONTEXT_adjust_vector(int from, int to, const double in[3], double out[3]);
-void CONTEXT_adjust_matrix(int from, int to, const double in[9], double out[9]);
+// Carry a point, a direction or a 3x3 matrix (rows X, Y, Z) from kind `from` to
+// kind `to`; unchanged out of context or between equal kinds. Other kinds raise.
+// Points also change units when the work part and the root part differ in units
+// (scaled before the transform going up, after it coming down); directions and
+// matrices keep their lengths.
+void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3]);
+void CONTEXT_adjust_vector(int from, const double in[3], int to, double out[3]);
+void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9]);
