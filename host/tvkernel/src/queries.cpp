@@ -246,18 +246,18 @@ TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vecto
     TK_GUARD_BEGIN
     const gp_Pnt p = pnt(*vector);
     std::vector<TK_range_1_r_s> out;
+    // Adds a range unless the distance bound excludes it; whether it was added.
     auto add = [&](const gp_Pnt& q) {
         TK_range_1_r_s r{};
         r.distance = p.Distance(q);
-        if (!within_bound(options, r.distance)) return;
+        if (!within_bound(options, r.distance)) return false;
         fill_end(geom, *e, q, r.end);
         out.push_back(r);
+        return true;
     };
     if (is_curve_class(e->cls)) {
-        for (double t : curve_local_minima(*e, p)) {
-            add(e->curve->Value(t));
-            out.back().end.parameters[0] = t;
-        }
+        for (double t : curve_local_minima(*e, p))
+            if (add(e->curve->Value(t))) out.back().end.parameters[0] = t;
     } else {
         gp_Pnt q;
         if (!nearest_point(*e, p, q)) return TK_ERROR_failed;
@@ -282,13 +282,15 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
     if (is_topology_class(a->cls) || is_topology_class(b->cls)) return TK_ERROR_wrong_class;
     TK_GUARD_BEGIN
     std::vector<TK_range_2_r_s> out;
+    // Adds a range unless the distance bound excludes it; whether it was added.
     auto add = [&](const gp_Pnt& qa, const gp_Pnt& qb) {
         TK_range_2_r_s r{};
         r.distance = qa.Distance(qb);
-        if (!within_bound(options, r.distance)) return;
+        if (!within_bound(options, r.distance)) return false;
         fill_end(geom_1, *a, qa, r.end[0]);
         fill_end(geom_2, *b, qb, r.end[1]);
         out.push_back(r);
+        return true;
     };
     if (a->cls == TK_CLASS_point || b->cls == TK_CLASS_point) {
         const bool a_point = a->cls == TK_CLASS_point;
@@ -297,8 +299,7 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
         if (is_curve_class(other->cls)) {
             for (double t : curve_local_minima(*other, p)) {
                 gp_Pnt q = other->curve->Value(t);
-                a_point ? add(p, q) : add(q, p);
-                out.back().end[a_point ? 1 : 0].parameters[0] = t;
+                if (a_point ? add(p, q) : add(q, p)) out.back().end[a_point ? 1 : 0].parameters[0] = t;
             }
         } else {
             gp_Pnt q;
@@ -358,8 +359,7 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
         }
         std::sort(kept.begin(), kept.end(), [&](auto x, auto y) { return dist(x.first, x.second) < dist(y.first, y.second); });
         for (auto [s, t] : kept) {
-            add(a->curve->Value(s), b->curve->Value(t));
-            if (!out.empty() && out.back().end[0].n_parameters == 1) {
+            if (add(a->curve->Value(s), b->curve->Value(t)) && out.back().end[0].n_parameters == 1) {
                 out.back().end[0].parameters[0] = s;
                 out.back().end[1].parameters[0] = t;
             }

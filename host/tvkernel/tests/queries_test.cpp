@@ -201,6 +201,47 @@ TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
     TK_ENTITY_delete(2, both);
 }
 
+TEST(TkRange, LocalMinimaBeyondTheDistanceBoundAreLeftOut) {
+    // A line crossing a circle of radius 2 at x = 1.5: minima 0 at both
+    // crossings; from (0, 0, 3) the circle is sqrt(13) away everywhere.
+    int c = circle(frame(), 2.0);
+    int l = line({{1.5, -5, 0}}, {{0, 1, 0}});
+    TK_POINT_sf_s psf{{{0, 0, 3}}};
+    int pt = 0;
+    ASSERT_EQ(TK_POINT_create(&psf, &pt), TK_ERROR_no_errors);
+    TK_range_o_s bound = kRange;
+    bound.bound_1 = TK_range_bound_distance;
+    bound.distance_bound = 1.0;
+    int n = -1;
+    TK_range_1_r_s* rs = nullptr;
+    TK_VECTOR_s far{{0, 0, 3}};
+    ASSERT_EQ(TK_GEOM_range_local_vector(c, &far, &bound, &n, &rs), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 0);
+    TK_MEMORY_free(rs);
+    TK_range_2_r_s* rr = nullptr;
+    ASSERT_EQ(TK_GEOM_range_local(pt, c, &bound, &n, &rr), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 0);
+    TK_MEMORY_free(rr);
+    ASSERT_EQ(TK_GEOM_range_local(c, pt, &bound, &n, &rr), TK_ERROR_no_errors);
+    EXPECT_EQ(n, 0);
+    TK_MEMORY_free(rr);
+    // Between the curves: the two crossings are kept, each with its own
+    // parameters (a dropped candidate must not overwrite a kept one).
+    bound.distance_bound = 0.5;
+    ASSERT_EQ(TK_GEOM_range_local(l, c, &bound, &n, &rr), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 2);
+    for (int i = 0; i < n; ++i) {
+        TK_VECTOR_s on_line[1], on_circle[1];
+        ASSERT_EQ(TK_CURVE_eval(l, rr[i].end[0].parameters[0], 0, on_line), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_CURVE_eval(c, rr[i].end[1].parameters[0], 0, on_circle), TK_ERROR_no_errors);
+        expect_vec(on_line[0], rr[i].end[0].vector.coord[0], rr[i].end[0].vector.coord[1], rr[i].end[0].vector.coord[2], 1e-7);
+        expect_vec(on_circle[0], rr[i].end[1].vector.coord[0], rr[i].end[1].vector.coord[1], rr[i].end[1].vector.coord[2], 1e-7);
+    }
+    TK_MEMORY_free(rr);
+    int all[3] = {c, l, pt};
+    TK_ENTITY_delete(3, all);
+}
+
 TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
     TK_CYL_sf_s csf{frame(), 2.0};
     int cyl = 0;
