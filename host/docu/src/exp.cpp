@@ -342,6 +342,32 @@ int EXP_edit_exp_no_update(tag_t exp, const char* formula)
     return Edit(exp, formula, false);
 }
 
+// The part named must be the one the expression lives in.
+static int CheckEditPart(tag_t part, tag_t exp)
+{
+    Docu::EnsureErrorTexts();
+    tag_t own = Docu::PartOfObject(Exp(exp));
+    OM::Object* given = TAG_ask_pointer_of_tag(part);
+    if (given && Docu::PartOfObject(given) == own && OM_ask_object_tag(given) == own)
+        return 0;
+    ERROR_note("Expression %u cannot be edited in part %u: it belongs to part %u", exp, part, own);
+    return DOCU_ERR_BAD_ARGUMENT;
+}
+
+int EXP_edit_exp_tag(tag_t part, tag_t exp, const char* formula)
+{
+    if (int code = CheckEditPart(part, exp))
+        return code;
+    return Edit(exp, formula, true);
+}
+
+int EXP_edit_exp_no_update(tag_t part, tag_t exp, const char* formula)
+{
+    if (int code = CheckEditPart(part, exp))
+        return code;
+    return Edit(exp, formula, false);
+}
+
 void EXP_sys_rename_exp(tag_t tag, const char* newName)
 {
     EXP_expression* exp = Exp(tag);

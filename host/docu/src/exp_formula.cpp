@@ -47,6 +47,15 @@ bool IsValidVariableName(const std::string& name)
     for (char c : name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             return false;
+    // The parser's own constants (_pi, _e) cannot be variables: a formula naming
+    // them would read the constant, never the expression.
+    try {
+        mu::Parser parser;
+        double slot = 0.0;
+        parser.DefineVar(name, &slot);
+    } catch (const mu::Parser::exception_type&) {
+        return false;
+    }
     return true;
 }
 

@@ -114,6 +114,28 @@ TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
     EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "c"), NULL_TAG);
 }
 
+// The forms that name the part edit only in the expression's own part.
+TEST_F(Exp, EditsNamingThePart)
+{
+    tag_t a = EXP_create_exp_tag(part, "a = 4");
+    tag_t b = EXP_create_exp_tag(part, "b = a * 2");
+    ASSERT_EQ(EXP_edit_exp_tag(part, a, "5"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(b), 10.0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    UPDATE_clear_log();
+    ASSERT_EQ(EXP_edit_exp_no_update(part, a, "6"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(b), 12.0);
+    EXPECT_FALSE(UPDATE_is_entity_logged(b));
+
+    std::string otherName = name + ".other";
+    tag_t other = PART_create_part(otherName.c_str(), PART_UNITS_MM, nullptr);
+    EXPECT_EQ(EXP_edit_exp_tag(other, a, "7"), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(EXP_edit_exp_tag(b, a, "7"), DOCU_ERR_BAD_ARGUMENT);  // an object, not a part
+    EXPECT_EQ(EXP_edit_exp_no_update(NULL_TAG, a, "7"), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(a), 6.0);
+    PART_close(other);
+}
+
 TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
 {
     tag_t len = EXP_create_exp_tag(part, "len = 5");
@@ -126,6 +148,8 @@ TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(use), 23.0);
     EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "length"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
     EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "bad name"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "_pi"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "_e = 1"); }), DOCU_ERR_EXP_BAD_NAME);
 }
 
 TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)

@@ -71,6 +71,10 @@ std::string EXP_create_system_name(tag_t part);
 int EXP_edit_exp_tag(tag_t exp, const char* formula);
 // The same without logging anything for update.
 int EXP_edit_exp_no_update(tag_t exp, const char* formula);
+// The forms that name the part the edit is made in: it must be the expression's
+// part, else the edit is refused with DOCU_ERR_BAD_ARGUMENT.
+int EXP_edit_exp_tag(tag_t part, tag_t exp, const char* formula);
+int EXP_edit_exp_no_update(tag_t part, tag_t exp, const char* formula);
 // Renames an expression; formulas of the part that use the old name follow.
 void EXP_sys_rename_exp(tag_t exp, const char* newName);
 // Deletes an expression; refused (raises) while other expressions refer to it.
