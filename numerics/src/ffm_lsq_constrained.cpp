@@ -331,6 +331,9 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
     // The fixing rows are the last n_fix rows; more than there are cannot be read.
     if (n_fix < 0 || n_fix > cnstr->num_rows) return 2;
+    // Every least-squares right-hand side needs its constraint values, and the
+    // constraint rows one coefficient per unknown.
+    if (cnstr->num_rhs < lsq->num_rhs || cnstr->num_columns != lsq->num_rows) return 2;
     LINEAR_SYSTEM_INFO* band_raw = nullptr;
     LINEAR_SYSTEM_INFO* cnstr_raw = nullptr;
     const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw)
@@ -349,9 +352,25 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     if (!fixed_values) return 2;
     int num_fixed = 0;
     std::vector<char> row_fixes(rows, 0);
+    // A row among the last n_fix fixes an unknown only when that unknown is the
+    // only one it names. A row with further coefficients read as fixing would
+    // set every unknown with a coefficient of 1 to its value and leave the row
+    // itself unmet; it stays an ordinary constraint instead.
+    std::vector<int> unit_column(rows, -1);
+    for (int v = rows - n_fix; v < rows; ++v) {
+        int named = -1, count = 0;
+        for (int i = 0; i < N; ++i) {
+            if (cnstr_copy->matrix[v][i] != 0.0) {
+                named = i;
+                ++count;
+            }
+        }
+        if (count == 1 && std::fabs(cnstr_copy->matrix[v][named] - 1.0) <= kFixingCoefficientTol)
+            unit_column[v] = named;
+    }
     for (int mm = 0; mm < N; ++mm) {
         for (int v = rows - n_fix; v < rows; ++v) {
-            if (std::fabs(cnstr_copy->matrix[v][mm] - 1.0) <= kFixingCoefficientTol) {
+            if (unit_column[v] == mm) {
                 fixed[mm] = 1;
                 row_fixes[v] = 1;
                 ++num_fixed;
@@ -361,7 +380,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
         }
     }
     // Rows still to meet: the general rows, and any of the last n_fix rows that
-    // fixed nothing (no coefficient of 1, or an unknown an earlier row fixed);
+    // fixed nothing (not a lone coefficient of 1, or an unknown an earlier row fixed);
     // dropping those would solve a different problem and report success.
     std::vector<int> kept;
     for (int v = 0; v < rows; ++v) {

@@ -207,6 +207,38 @@ TEST_F(LsqTest, RepeatedFixingRowMustAgree) {
     }
 }
 
+TEST_F(LsqTest, FixingRowWithFurtherCoefficientsStaysAConstraint) {
+    // The last row x2 + x5 = 3 has a coefficient of 1 but is no fixing row: it
+    // must be met as it stands, not read as x2 = 3 and x5 = 3.
+    Problem p = BandedProblem(10, 1, 6);
+    std::vector<double> row(p.n, 0.0);
+    row[2] = 1.0;
+    row[5] = 1.0;
+    p.C.push_back(row);
+    p.d.push_back(3.0);
+    const std::vector<double> ref = p.Reference();
+    SystemPtr lsq(p.Lsq()), c(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 0);
+    for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9) << i;
+    EXPECT_NEAR(lsq->rhs[0][2] + lsq->rhs[0][5], 3.0, 1e-9);
+}
+
+TEST_F(LsqTest, ReducedRejectsConstraintsOfAnotherShape) {
+    // Fewer constraint right-hand sides than least-squares ones, or a column
+    // count that is not the unknown count: 2, with nothing consumed.
+    Problem p = BandedProblem(6, 1, 4);
+    AddFixingRow(p, 1, 0.5);
+    SystemPtr lsq(FFU_construct_linear_system(p.n, p.n, 3));
+    SystemPtr c(p.Cnstr());
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 2);
+    EXPECT_NE(lsq->matrix, nullptr);
+    SystemPtr lsq1(p.Lsq());
+    SystemPtr narrow(FFU_construct_linear_system(2, p.n - 2, 1));
+    narrow->matrix[1][0] = 1.0;
+    EXPECT_EQ(FFM_LEQP_sys_band_reduced(lsq1.s, narrow.s, 1, 1, 2), 2);
+    EXPECT_NE(lsq1->matrix, nullptr);
+}
+
 TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
     Problem p = BandedProblem(6, 1, 4);
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
