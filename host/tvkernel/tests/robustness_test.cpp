@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,165 @@ TEST(TkRobustness, NullOutputsAreRefused) {
     EXPECT_EQ(TK_BCURVE_extend_r_f(nullptr), TK_ERROR_null_argument);
     EXPECT_EQ(TK_MEMORY_free(nullptr), TK_ERROR_no_errors);
     TK_ENTITY_delete(1, &point);
+}
+
+// NaN, infinite, degenerate and out-of-range input: every call answers an
+// error code (never a crash, never success with a NaN inside) and makes nothing.
+TEST(TkRobustness, NonFiniteAndDegenerateInputGivesErrors) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TK_AXIS2_sf_s good{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    const TK_AXIS2_sf_s nan_axis{{{0, 0, 0}}, {{0, nan, 1}}, {{1, 0, 0}}};
+    const TK_AXIS2_sf_s zero_axis{{{0, 0, 0}}, {{0, 0, 0}}, {{1, 0, 0}}};
+    const TK_AXIS2_sf_s ref_along_axis{{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0, 2}}};
+    int block = 0, circle = 0, cyl = 0, bcurve = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1, 2, 3, &good, &block), TK_ERROR_no_errors);
+    TK_CIRCLE_sf_s csf{good, 1.0};
+    ASSERT_EQ(TK_CIRCLE_create(&csf, &circle), TK_ERROR_no_errors);
+    TK_CYL_sf_s ysf{good, 1.0};
+    ASSERT_EQ(TK_CYL_create(&ysf, &cyl), TK_ERROR_no_errors);
+    double poles[9] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
+    int mult[2] = {3, 3};
+    double knots[2] = {0, 1};
+    TK_BCURVE_sf_s bsf{2, 3, 3, 0, poles, 2, mult, knots, 0, 0};
+    ASSERT_EQ(TK_BCURVE_create(&bsf, &bcurve), TK_ERROR_no_errors);
+    int n_faces = 0, n_edges = 0;
+    int *faces = nullptr, *edges = nullptr;
+    ASSERT_EQ(TK_BODY_ask_faces(block, &n_faces, &faces), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_ask_edges(block, &n_edges, &edges), TK_ERROR_no_errors);
+    const int face = faces[0], edge = edges[0];
+    TK_MEMORY_free(faces);
+    TK_MEMORY_free(edges);
+    const int before = TK_SESSION_ask_entity_count();
+
+    int out = 0, count = 0;
+    double d = 0;
+    TK_VECTOR_s p[16], v_nan{{nan, 0, 0}}, v_inf{{0, inf, 0}}, v_zero{{0, 0, 0}}, v_one{{1, 0, 0}};
+    TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
+    TK_range_o_s o_nan_bound = o;
+    o_nan_bound.bound_1 = TK_range_bound_distance;
+    o_nan_bound.distance_bound = nan;
+    TK_range_1_r_s r1;
+    TK_range_2_r_s r2;
+    TK_LOGICAL_t logical;
+
+    struct Case {
+        const char* name;
+        std::function<TK_ERROR_t()> run;
+    };
+    const std::vector<Case> cases = {
+        {"point at NaN", [&] { TK_POINT_sf_s s{v_nan}; return TK_POINT_create(&s, &out); }},
+        {"line along NaN", [&] { TK_LINE_sf_s s{{v_one, v_nan}}; return TK_LINE_create(&s, &out); }},
+        {"line along zero", [&] { TK_LINE_sf_s s{{v_one, v_zero}}; return TK_LINE_create(&s, &out); }},
+        {"circle of NaN axis", [&] { TK_CIRCLE_sf_s s{nan_axis, 1}; return TK_CIRCLE_create(&s, &out); }},
+        {"circle of zero axis", [&] { TK_CIRCLE_sf_s s{zero_axis, 1}; return TK_CIRCLE_create(&s, &out); }},
+        {"circle, reference along axis", [&] { TK_CIRCLE_sf_s s{ref_along_axis, 1}; return TK_CIRCLE_create(&s, &out); }},
+        {"circle of radius 0", [&] { TK_CIRCLE_sf_s s{good, 0}; return TK_CIRCLE_create(&s, &out); }},
+        {"circle of radius NaN", [&] { TK_CIRCLE_sf_s s{good, nan}; return TK_CIRCLE_create(&s, &out); }},
+        {"ellipse minor above major", [&] { TK_ELLIPSE_sf_s s{good, 1, 2}; return TK_ELLIPSE_create(&s, &out); }},
+        {"cylinder of radius inf", [&] { TK_CYL_sf_s s{good, inf}; return TK_CYL_create(&s, &out); }},
+        {"cone of half angle pi/2", [&] { TK_CONE_sf_s s{good, 1, M_PI / 2}; return TK_CONE_create(&s, &out); }},
+        {"sphere of radius -1", [&] { TK_SPHERE_sf_s s{good, -1}; return TK_SPHERE_create(&s, &out); }},
+        {"torus of NaN radius", [&] { TK_TORUS_sf_s s{good, nan, 1}; return TK_TORUS_create(&s, &out); }},
+        {"spun about zero axis", [&] { TK_SPUN_sf_s s{circle, {v_one, v_zero}}; return TK_SPUN_create(&s, &out); }},
+        {"B-curve knots out of order", [&] {
+             double k[2] = {1, 0};
+             TK_BCURVE_sf_s s = bsf;
+             s.knot = k;
+             return TK_BCURVE_create(&s, &out);
+         }},
+        {"B-curve with too few vertices", [&] {
+             int m[2] = {2, 2};
+             TK_BCURVE_sf_s s = bsf;
+             s.n_vertices = 2;
+             s.knot_mult = m;
+             return TK_BCURVE_create(&s, &out);
+         }},
+        {"B-curve with a NaN vertex", [&] {
+             double q[9] = {0, 0, 0, nan, 1, 0, 2, 0, 0};
+             TK_BCURVE_sf_s s = bsf;
+             s.vertex = q;
+             return TK_BCURVE_create(&s, &out);
+         }},
+        {"B-curve with a zero weight", [&] {
+             double q[12] = {0, 0, 0, 1, 1, 1, 0, 0, 2, 0, 0, 1};
+             TK_BCURVE_sf_s s = bsf;
+             s.vertex = q;
+             s.vertex_dim = 4;
+             s.is_rational = 1;
+             return TK_BCURVE_create(&s, &out);
+         }},
+        {"B-curve reparameterised to NaN", [&] { return TK_BCURVE_reparameterise(bcurve, 0, nan); }},
+        {"B-curve reparameterised backwards", [&] { return TK_BCURVE_reparameterise(bcurve, 1, 0); }},
+        {"B-curve extended by NaN", [&] {
+             TK_BCURVE_extend_o_s x{2, TK_extension_linear, TK_extension_length, nan, TK_extension_linear, TK_extension_none, 0, TK_extension_extend_curve};
+             TK_BCURVE_extend_r_s r;
+             return TK_BCURVE_extend(bcurve, &x, &r);
+         }},
+        {"curve at NaN", [&] { return TK_CURVE_eval(circle, nan, 1, p); }},
+        {"B-curve past its end", [&] { return TK_CURVE_eval(bcurve, 1.5, 0, p); }},
+        {"curve, four derivatives", [&] { return TK_CURVE_eval(circle, 0, 4, p); }},
+        {"curve length over NaN", [&] {
+             TK_INTERVAL_s iv{{0, nan}};
+             return TK_CURVE_find_length(circle, &iv, &d, nullptr);
+         }},
+        {"curve parameter of NaN", [&] { return TK_CURVE_parameterise_vector(circle, &v_nan, &d); }},
+        {"curve interface parameter of inf", [&] { return TK_CURVE_convert_parm_to_ki(bcurve, inf, &d); }},
+        {"surface at NaN", [&] { return TK_SURF_eval(cyl, TK_UV_s{{nan, 0}}, 1, 1, p); }},
+        {"surface, negative derivatives", [&] { return TK_SURF_eval(cyl, TK_UV_s{{0, 0}}, -1, 0, p); }},
+        {"surface parameters of inf", [&] { TK_UV_s uv; return TK_SURF_parameterise_vector(cyl, &v_inf, &uv); }},
+        {"surface offset by NaN", [&] { return TK_SURF_offset(cyl, nan); }},
+        {"sheet over a NaN box", [&] { return TK_SURF_make_sheet_body(cyl, TK_UVBOX_s{{0, 0, nan, 1}}, &out); }},
+        {"sheet over an empty box", [&] { return TK_SURF_make_sheet_body(cyl, TK_UVBOX_s{{0, 0, 0, 1}}, &out); }},
+        {"block of NaN width", [&] { return TK_BODY_create_solid_block(nan, 1, 1, &good, &out); }},
+        {"block of zero height", [&] { return TK_BODY_create_solid_block(1, 1, 0, &good, &out); }},
+        {"cylinder body in a NaN frame", [&] { return TK_BODY_create_solid_cyl(1, 1, &nan_axis, &out); }},
+        {"blend of NaN radius", [&] { return TK_BODY_blend_edges(block, 1, &edge, nan); }},
+        {"blend of zero radius", [&] { return TK_BODY_blend_edges(block, 1, &edge, 0); }},
+        {"smoothness within NaN", [&] { return TK_EDGE_is_smooth(edge, nan, &logical); }},
+        {"face containing a NaN pair", [&] {
+             double uv[2] = {nan, 0};
+             TK_FACE_contains_vectors_o_s c{1, 1, uv, nullptr, nullptr};
+             int* res = nullptr;
+             return TK_FACE_contains_vectors(face, &c, &res);
+         }},
+        {"face extreme along NaN", [&] { return TK_FACE_find_extreme(face, &v_nan, &v_one, &v_one, p); }},
+        {"face extreme along zero", [&] { return TK_FACE_find_extreme(face, &v_zero, &v_one, &v_one, p); }},
+        {"range to NaN", [&] { return TK_GEOM_range_vector(circle, &v_nan, &o, &count, &r1); }},
+        {"topology range to inf", [&] { return TK_TOPOL_range_vector(block, &v_inf, &o, &count, &r1); }},
+        {"range within a NaN bound", [&] { return TK_GEOM_range(circle, cyl, &o_nan_bound, &count, &r2); }},
+        {"local ranges to NaN", [&] {
+             TK_range_1_r_s* rs = nullptr;
+             return TK_GEOM_range_local_vector(circle, &v_nan, &o, &count, &rs);
+         }},
+        {"intersection over a NaN interval", [&] {
+             TK_SURF_intersect_curve_o_s io{1, 1, {{0, nan}}, 0, {}};
+             return TK_SURF_intersect_curve(cyl, circle, &io, &count, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"intersection inside an inverted box", [&] {
+             TK_SURF_intersect_surf_o_s io{1, 1, {{1, 1, 1, 0, 0, 0}}};
+             int* curves = nullptr;
+             return TK_SURF_intersect_surf(cyl, cyl, &io, nullptr, nullptr, &count, &curves);
+         }},
+        {"perpendicular of zero", [&] { return TK_VECTOR_perpendicular(&v_zero, nullptr, p); }},
+        {"perpendicular of NaN", [&] { return TK_VECTOR_perpendicular(&v_one, &v_nan, p); }},
+    };
+    for (const Case& c : cases) {
+        out = 0;
+        const TK_ERROR_t err = c.run();
+        EXPECT_NE(err, TK_ERROR_no_errors) << c.name;
+        EXPECT_EQ(out, 0) << c.name;
+    }
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before) << "nothing is made from bad input";
+    // The entities given bad input are unchanged.
+    TK_VECTOR_s at[1];
+    ASSERT_EQ(TK_CURVE_eval(bcurve, 1.0, 0, at), TK_ERROR_no_errors);
+    EXPECT_NEAR(at[0].coord[0], 2.0, 1e-12);
+    TK_CYL_sf_s after;
+    ASSERT_EQ(TK_CYL_ask(cyl, &after), TK_ERROR_no_errors);
+    EXPECT_EQ(after.radius, 1.0);
+    int all[4] = {block, circle, cyl, bcurve};
+    EXPECT_EQ(TK_ENTITY_delete(4, all), TK_ERROR_no_errors);
 }
 
 }  // namespace
