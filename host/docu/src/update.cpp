@@ -172,13 +172,16 @@ void Gather(const Log& work)
         if (!object)
             continue;  // deleted since it was logged
         SO* so = Docu::SmartObjectOrNull(t);
-        if (entry.toUpdate && !(so && IsUpdatable(so, t)) && !entry.changed)
+        // An object without a definition that is logged for update was edited:
+        // there is nothing to evaluate, but its dependants must follow.
+        bool changed = entry.changed || (entry.toUpdate && !(so && so->GetParms()));
+        if (entry.toUpdate && !(so && IsUpdatable(so, t)) && !changed)
             continue;
         std::uint32_t n = AddNode(t, so);
         Node& node = s.nodes[n];
         node.evaluate = entry.toUpdate && so && IsUpdatable(so, t);
         node.initial = entry.initial;
-        node.changedSeed = entry.changed;
+        node.changedSeed = changed;
         node.deltaBits = DeltaBits(entry);
     }
     // Breadth-first over the referrers. Every node is expanded once.
@@ -268,6 +271,10 @@ void RecordStatus(tag_t tag, int status)
 SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
 {
     SO_update_status_t status = so->update(mode);
+    // Replacing its owner's data by an object of another class gives the tag to
+    // that object: the status goes to whatever the tag names now.
+    if (TAG_ask_pointer_of_tag(tag) != so)
+        so = Docu::SmartObject(tag);
     switch (status) {
     case SO_update_changed:
     case SO_update_unchanged:
@@ -291,6 +298,9 @@ void Evaluate()
     g_runningParentStatus = &s.parentStatus;
     for (std::uint32_t i : s.order) {
         Node& node = s.nodes[i];
+        // An earlier evaluation may have deleted the object or given its tag to another.
+        if (node.so && TAG_ask_pointer_of_tag(node.tag) != node.so)
+            node.so = Docu::SmartObjectOrNull(node.tag);
         if (!node.so || !IsUpdatable(node.so, node.tag)) {
             // A changed object that is not evaluated here.
             node.status = node.changedSeed ? SO_update_changed : -1;
@@ -398,6 +408,22 @@ void LogForUpdate(tag_t tag, bool initial)
 SO_update_status_t EvaluateNow(tag_t tag, bool initial)
 {
     SO* so = SmartObject(tag);
+    // The rules of a full update hold here too: a parent that is deleted or itself
+    // out of date, or a refused permission, leaves the object out of date. A
+    // parent that failed or is not yet loaded has the object tried again at the
+    // next update.
+    int parentBits = 0;
+    thread_local std::vector<tag_t> parents;
+    ParentsOf(so, parents);
+    for (tag_t parent : parents)
+        parentBits |= OutsideParentBits(parent);
+    int permission = parentBits ? 0 : so->can_update();
+    if (parentBits || permission != 0) {
+        ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+        if ((parentBits & SO_PARENT_FAILED) || permission == 4)
+            LogForUpdate(tag, initial);
+        return SO_update_failed;
+    }
     if (g_inUpdate)
         return RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
     OM_undo_mark_t mark = OM_set_undo_mark();

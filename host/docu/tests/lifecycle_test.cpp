@@ -367,6 +367,57 @@ TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
     EXPECT_DOUBLE_EQ(ValueOf(b), 4.0);
 }
 
+// A plain object edited and logged for update has its dependants follow.
+TEST_F(Lifecycle, PlainObjectLoggedForUpdateMovesItsDependants)
+{
+    UPDATE_do_update();
+    Reset();
+    OM_set_double(Value(a), TestValue::valueAttId, 5.0);
+    UPDATE_log_entity_to_update(a);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 6.0);
+    EXPECT_DOUBLE_EQ(ValueOf(e), 18.5);  // d = 6 + 12
+    EXPECT_EQ(g_evaluations.count(a), 0u);
+}
+
+// An evaluation now follows the rules of a full update: it does not read a parent
+// that failed or is not yet updated, and it asks permission.
+TEST_F(Lifecycle, EvaluationNowWaitsForParentsAndPermission)
+{
+    // b, c and d are only logged: a new object on d must not read d's stale value.
+    Reset();
+    tag_t early = CreateSum(part, {d}, 1.0, SO_update_within_modeling);
+    EXPECT_EQ(g_evaluations.count(early), 0u);
+    EXPECT_TRUE(RM_ask_out_of_date_state(early));
+    EXPECT_TRUE(UPDATE_is_entity_logged(early));
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(early), 7.0);
+    EXPECT_TRUE(Before(d, early));
+    EXPECT_EQ(g_evaluations[early], 1);
+
+    // A failed parent: the new object stays out of date until the parent is mended.
+    SetPlain(a, 50.0);
+    EXPECT_EQ(UPDATE_do_update(), 1);  // d fails
+    Reset();
+    tag_t onFailed = CreateSum(part, {d}, 1.0, SO_update_within_modeling);
+    EXPECT_EQ(g_evaluations.count(onFailed), 0u);
+    EXPECT_EQ(SO_evaluate(onFailed), SO_update_failed);
+    EXPECT_TRUE(RM_ask_out_of_date_state(onFailed));
+    SetPlain(a, 1.0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(onFailed), 7.0);
+
+    // Permission refused: not evaluated now.
+    Reset();
+    tag_t f = CreateSum(part, {a}, 1.0, SO_update_dont_update);
+    g_permission[f] = 1;
+    EXPECT_EQ(SO_evaluate(f), SO_update_failed);
+    EXPECT_EQ(g_evaluations.count(f), 0u);
+    g_permission.erase(f);
+    EXPECT_EQ(SO_evaluate(f), SO_update_changed);
+    EXPECT_DOUBLE_EQ(ValueOf(f), 2.0);
+}
+
 TEST_F(Lifecycle, UpdatePermission)
 {
     UPDATE_do_update();

@@ -203,12 +203,15 @@ void SO_set_version_gates(tag_t tag, int gates);
 // DontUpdate leaves it out of date; WithinModeling evaluates it now (first
 // evaluation, mode 0); AfterModeling and AfterParentBody log it for the next update.
 // With delayed update on, the object is delayed instead. A failure of the
-// evaluation now leaves the object out of date; an exception rolls back.
+// evaluation now leaves the object out of date; so does a parent that is out of
+// date (the object is then logged for the next update); an exception rolls back.
 void SO_update_called_from_create(tag_t tag, SO_update_option_t option);
 // The same after a definition or its inputs were replaced; with `delayed` the
 // object is delayed.
 void SO_update_called_from_replace(tag_t tag, SO_update_option_t option, bool delayed = false);
-// Evaluates one smart object now (normal mode); returns its update status.
+// Evaluates one smart object now (normal mode); returns its update status. As in a
+// full update, an object whose parent is deleted or out of date, or that refuses
+// permission, is not evaluated: it is left out of date and 2 is returned.
 SO_update_status_t SO_evaluate(tag_t tag);
 
 // Parent status of the object in the running update (0 outside an update).
