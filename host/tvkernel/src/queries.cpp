@@ -391,6 +391,15 @@ bool valid_box(const TK_BOX_s& b) {
     return b.coord[0] <= b.coord[3] && b.coord[1] <= b.coord[4] && b.coord[2] <= b.coord[5];
 }
 
+// A new curve entity for a piece of an intersection: lines, circles and
+// ellipses keep their class, any other piece is an intersection curve.
+int add_intersection_curve(const Handle(Geom_Curve)& c, bool bounded, double t0, double t1) {
+    const int tag = bounded ? add_bounded_curve(c, t0, t1) : add_curve(c);
+    Entity* e = find(tag);
+    if (e->cls == TK_CLASS_bcurve || e->cls == TK_CLASS_other_curve) e->cls = TK_CLASS_icurve;
+    return tag;
+}
+
 // The parameter interval of a line inside a box (slab clipping); false when it misses.
 bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
     t0 = -TK_SIZE_BOX;
@@ -529,7 +538,7 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
             for (int k = 0; k <= 64 && !touches; ++k) touches = in_box(box, c->Value(f + (l - f) * k / 64.0), 1e-9);
             if (!touches) continue;
         }
-        out.push_back(add_curve(c));
+        out.push_back(add_intersection_curve(c, false, 0, 0));
     }
     *n_curves = static_cast<int>(out.size());
     *curves = copy_array(out);
@@ -559,7 +568,7 @@ TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n
         Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(ex.Current()), f, l);
         if (c.IsNull()) continue;
         while (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
-        out.push_back(add_bounded_curve(Handle(Geom_Curve)::DownCast(c->Copy()), f, l));
+        out.push_back(add_intersection_curve(Handle(Geom_Curve)::DownCast(c->Copy()), true, f, l));
         iv.push_back(TK_INTERVAL_s{{f, l}});
     }
     *n_curves = static_cast<int>(out.size());

@@ -331,6 +331,47 @@ TEST(TkIntersect, SurfacesGiveBoundedCurves) {
     TK_ENTITY_delete(4, all);
 }
 
+TEST(TkIntersect, CurvedPiecesAreIntersectionCurves) {
+    // Plane/plane gives a line and sphere/plane a circle; a cylinder through a
+    // sphere off its axis gives a curve of no standard form: an intersection
+    // curve, which evaluates on both surfaces and has no B-curve form.
+    TK_SPHERE_sf_s ssf{frame(), 2.0};
+    TK_CYL_sf_s csf{frame(1, 0, 0), 1.5};
+    int sph = 0, cyl = 0;
+    ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
+    int p1 = plane(frame()), p2 = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})), p3 = plane(frame(0, 0, 1));
+    struct Pair {
+        int a, b;
+        TK_CLASS_t cls;
+    };
+    for (const Pair& pr : {Pair{p1, p2, TK_CLASS_line}, Pair{sph, p3, TK_CLASS_circle}, Pair{sph, cyl, TK_CLASS_icurve}}) {
+        int n = 0;
+        int* curves = nullptr;
+        ASSERT_EQ(TK_SURF_intersect_surf(pr.a, pr.b, nullptr, nullptr, nullptr, &n, &curves), TK_ERROR_no_errors);
+        ASSERT_GE(n, 1);
+        for (int i = 0; i < n; ++i) {
+            TK_CLASS_t cls = 0;
+            ASSERT_EQ(TK_ENTITY_ask_class(curves[i], &cls), TK_ERROR_no_errors);
+            EXPECT_EQ(cls, pr.cls);
+            if (cls != TK_CLASS_icurve) continue;
+            TK_BCURVE_sf_s bsf;
+            EXPECT_EQ(TK_BCURVE_ask(curves[i], &bsf), TK_ERROR_wrong_class);
+            TK_INTERVAL_s iv;
+            ASSERT_EQ(TK_CURVE_ask_interval(curves[i], &iv), TK_ERROR_no_errors);
+            TK_VECTOR_s p[1];
+            ASSERT_EQ(TK_CURVE_eval(curves[i], (iv.value[0] + iv.value[1]) / 2, 0, p), TK_ERROR_no_errors);
+            const double x = p[0].coord[0], y = p[0].coord[1], z = p[0].coord[2];
+            EXPECT_NEAR(x * x + y * y + z * z, 4.0, 1e-5);
+            EXPECT_NEAR((x - 1) * (x - 1) + y * y, 2.25, 1e-5);
+        }
+        TK_ENTITY_delete(n, curves);
+        TK_MEMORY_free(curves);
+    }
+    int all[5] = {sph, cyl, p1, p2, p3};
+    TK_ENTITY_delete(5, all);
+}
+
 TEST(TkIntersect, FacesOfTwoBlocksMeetAlongASegment) {
     TK_AXIS2_sf_s a = frame(), b = frame(1, 1, 1);
     int b1 = 0, b2 = 0;

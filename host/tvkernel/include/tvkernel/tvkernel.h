@@ -58,6 +58,7 @@ enum : TK_CLASS_t {
     TK_CLASS_line = 3001,
     TK_CLASS_circle = 3002,
     TK_CLASS_ellipse = 3003,
+    TK_CLASS_icurve = 3004,         // an intersection curve of two surfaces (no standard form)
     TK_CLASS_bcurve = 3005,
     TK_CLASS_spcurve = 3006,        // a parameter-space curve on a surface
     TK_CLASS_other_curve = 3009,    // curves of another form (offset curves, ...)
@@ -535,9 +536,12 @@ struct TK_SURF_intersect_surf_o_s {
 };
 // Curves where two surfaces meet, as new curve entities owned by the caller
 // (bounded: each reports its own interval), and isolated touching points.
+// Straight and circular pieces are lines and circles; any other piece is an
+// intersection curve (TK_CLASS_icurve).
 TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors, int* n_curves, TK_ENTITY_t** curves);
 // Curves where two faces meet (bounded by both faces), new entities owned by
-// the caller; the optional `intervals` array gives each curve's interval.
+// the caller, classed as those of TK_SURF_intersect_surf; the optional
+// `intervals` array gives each curve's interval.
 TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals);
 
 // ---------------------------------------------------------------------------
