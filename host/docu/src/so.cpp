@@ -385,6 +385,16 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
     return all;
 }
 
+int SO_ask_parents(tag_t tag, int mode, OM::Set* set)
+{
+    if (!set)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parents of %u", tag);
+    std::vector<tag_t> parents = SO_ask_parents(tag, mode);
+    for (tag_t parent : parents)
+        set->Insert(parent);
+    return static_cast<int>(parents.size());
+}
+
 std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/)
 {
     OM::Object* object = Docu::LiveObject(tag);

@@ -91,6 +91,11 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_FALSE(UPDATE_is_entity_logged(d));
     EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b, c}));
     EXPECT_EQ(SO_ask_parents(e, 22).size(), 5u);  // d, b, c, a, k
+    Orvo::OM::Set* set = OM_create_tag_set();
+    EXPECT_EQ(SO_ask_parents(d, 4, set), 2);
+    EXPECT_TRUE(set->Contains(b) && set->Contains(c));
+    EXPECT_EQ(set->Size(), 2);
+    OM_delete_object(set);
     EXPECT_EQ(SO_ask_children(b, 3), (std::vector<tag_t>{c, d}));
 }
 

@@ -163,6 +163,8 @@ void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attri
 // The parents of a smart object, in the definition's order, without repeats.
 // Mode 0 or 4: direct parents; mode 22: all ancestors (flattened).
 std::vector<tag_t> SO_ask_parents(tag_t tag, int mode);
+// The same parents inserted into a tag set (OM_create_tag_set); returns their count.
+int SO_ask_parents(tag_t tag, int mode, Orvo::OM::Set* set);
 // Smart objects that have the object as a parent. Kind 3: direct children.
 std::vector<tag_t> SO_ask_children(tag_t tag, int kind);
 // True when no smart object has it as a parent.
