@@ -310,9 +310,14 @@ int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, 
         return -1;
     const int p = order - 1, n = knot_count - order - 1;
     int s = FindSpan(n, p, t, knots);
-    // At an interior knot the left span is asked for with side 0.
-    if (side == 0)
-        while (s > p && knots[s] == t && knots[s - 1] < t) --s;
+    // At an interior knot (of any multiplicity) side 0 asks for the span that
+    // ends there: the one before the knot's first copy. The domain start has no
+    // span to its left and keeps the first one.
+    if (side == 0 && knots[s] == t) {
+        int f = s;
+        while (f > 0 && knots[f - 1] == t) --f;
+        if (f - 1 >= p) s = f - 1;
+    }
     const int nd = std::min(nderiv, p);
     double ders[BCEV_MAX_ORDER * BCEV_MAX_ORDER];
     DersBasisFuns(s, t, p, nd, knots, ders);

@@ -50,6 +50,30 @@ TEST(Basis, MatchesCoxDeBoorIncludingKnotsAndDomainEnd) {
     EXPECT_EQ(compute_bsplines(std::nan(""), 0, 1, order, nk, U.data(), out), -1);
 }
 
+TEST(Basis, SideZeroAtAMultipleKnotGivesTheLeftLimits) {
+    // A triple knot of a cubic: the curve is only C0 there, so the two sides differ.
+    const std::vector<double> U = {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1};
+    const int order = 4, nk = static_cast<int>(U.size());
+    for (int side : {0, 1}) {
+        double N[4], dN[4], rN[4], rdN[4];
+        double* out[2] = {N, dN};
+        double* ref[2] = {rN, rdN};
+        const double near = side == 0 ? 0.5 - 1e-9 : 0.5 + 1e-9;
+        const int s = compute_bsplines(0.5, 1, side, order, nk, U.data(), out);
+        EXPECT_EQ(s, side == 0 ? 3 : 6);
+        ASSERT_EQ(compute_bsplines(near, 1, 1, order, nk, U.data(), ref), s);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_NEAR(N[j], rN[j], 1e-7) << side << " " << j;
+            EXPECT_NEAR(dN[j], rdN[j], 1e-5) << side << " " << j;
+        }
+    }
+    // The domain start has no span to its left: side 0 keeps the first one.
+    double N[4];
+    double* out[1] = {N};
+    EXPECT_EQ(compute_bsplines(0.0, 0, 0, order, nk, U.data(), out), 3);
+    EXPECT_DOUBLE_EQ(N[0], 1.0);
+}
+
 TEST(Evaluate, MatchesReferenceAndOpenCascadeUpToThirdDerivative) {
     for (auto make : {RationalCubic, PolynomialQuintic, QuarterCircle}) {
         Curve c(make());
