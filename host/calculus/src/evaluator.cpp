@@ -80,6 +80,16 @@ void XformVector(const double* m, double* v) {
 
 double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// Arc and conic axes must be a unit pair at right angles: the records take
+// them as given, so a skewed or short pair would silently bend the curve into
+// another shape (or flatten it onto a segment). 1e-9 leaves room for axes read
+// back from stored matrices.
+bool OrthonormalAxes(const double* x, const double* y) {
+    constexpr double kTol = 1e-9;
+    const double dot = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    return std::fabs(Norm(x) - 1.0) <= kTol && std::fabs(Norm(y) - 1.0) <= kTol && std::fabs(dot) <= kTol;
+}
+
 }  // namespace
 
 EVC_line_s* ev03p0(const double start[3], const double end[3]) {
@@ -97,7 +107,7 @@ EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, c
     if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + 1e-15) ||
         !(radius > 0.0) || !std::isfinite(radius) || !Finite3(centre) || !Finite3(x_axis) || !Finite3(y_axis))
         return nullptr;
-    if (Norm(x_axis) == 0.0 || Norm(y_axis) == 0.0) return nullptr;
+    if (!OrthonormalAxes(x_axis, y_axis)) return nullptr;
     auto* a = NewRecord<EVC_arc_s>();
     a->limits[0] = a0;
     a->limits[1] = a1;
@@ -113,7 +123,7 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
                     const double frame[9]) {
     if (!limits || !frame || !Finite3(centre) || !Finite3(frame) || !Finite3(frame + 3)) return nullptr;
     if (!std::isfinite(limits[0]) || !std::isfinite(limits[1]) || !(limits[1] > limits[0])) return nullptr;
-    if (!std::isfinite(k1) || !(k1 > 0.0)) return nullptr;
+    if (!std::isfinite(k1) || !(k1 > 0.0) || !OrthonormalAxes(frame, frame + 3)) return nullptr;
     switch (kind) {
     case EVC_CONIC_ELLIPSE:
         if (!(k2 > 0.0) || k2 > k1 || limits[1] - limits[0] > kTwoPi * (1 + 1e-15)) return nullptr;

@@ -107,6 +107,14 @@ TEST(Evaluators, BadRecordsAreRefused) {
     const double lim[2] = {0, 1};
     EXPECT_EQ(ev06p0(EVC_CONIC_ELLIPSE, lim, c, 1, 2, kFrame), nullptr);  // minor above major
     EXPECT_EQ(ev06p0(99, lim, c, 1, 1, kFrame), nullptr);
+    // Degenerate or skewed axes would turn the circle or conic into another curve.
+    const double x[3] = {1, 0, 0}, zero[3] = {0, 0, 0}, skew[3] = {0.6, 0.8, 0}, longer[3] = {0, 2, 0};
+    for (const double* y : {x, zero, skew, longer, nan3}) {
+        EXPECT_EQ(ev05p0(0, 1, c, 1, x, y), nullptr);
+        double frame[9] = {1, 0, 0, y[0], y[1], y[2], 0, 0, 1};
+        EXPECT_EQ(ev06p0(EVC_CONIC_ELLIPSE, lim, c, 2, 1, frame), nullptr);
+        EXPECT_EQ(ev06p0(EVC_CONIC_PARABOLA, lim, c, 2, 0, frame), nullptr);
+    }
     EXPECT_EQ(ev09p1(nullptr), nullptr);
     EXPECT_EQ(ev03p1(nullptr), nullptr);
 }

@@ -129,11 +129,13 @@ inline constexpr int EVC_callback = 9;
 
 // Line record through two points (null when they are not finite).
 EVC_line_s* ev03p0(const double start[3], const double end[3]);
-// Arc record over angles [a0, a1] (radians, a0 < a1, a1 - a0 <= 2 pi); null for bad input.
+// Arc record over angles [a0, a1] (radians, a0 < a1, a1 - a0 <= 2 pi); null for bad input,
+// axes that are not unit and perpendicular (within 1e-9) included.
 EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, const double x_axis[3],
                   const double y_axis[3]);
 // Conic record of a kind; `frame` holds the X, Y and Z axes as rows (Z unused).
-// Null for bad input (k1 or k2 not positive where needed, k2 > k1 for an ellipse).
+// Null for bad input (k1 or k2 not positive where needed, k2 > k1 for an ellipse,
+// X and Y rows not unit and perpendicular within 1e-9).
 EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], double k1, double k2,
                     const double frame[9]);
 
