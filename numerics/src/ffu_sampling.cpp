@@ -98,6 +98,10 @@ double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, 
     const int m = last_point, n = last_pole, p = degree;
     if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points) return nullptr;
     const double* t = points->params[0];
+    // Knots averaged from parameters out of order (or not numbers) would not
+    // be a knot vector.
+    for (int i = 0; i <= m; ++i)
+        if (!std::isfinite(t[i]) || (i > 0 && !(t[i] >= t[i - 1]))) return nullptr;
     double* knots = ev_knots(static_cast<std::size_t>(n + p + 2));
     if (!knots) return nullptr;
     for (int i = 0; i <= p; ++i) {

@@ -52,6 +52,11 @@ bool LeftOrOn(const Point2& from, const Vector2& dir, const Point2& X) { return 
 int HULL2D_find_hull(const double* points, int n, int** hull) {
     if (hull) *hull = nullptr;
     if (!points || !hull || n <= 0) return 0;
+    // Coordinates that are not finite have no place in the x-y order the chains
+    // sort by: no hull.
+    for (int i = 0; i < 2 * n; ++i) {
+        if (!std::isfinite(points[i])) return 0;
+    }
     if (n == 1) {
         int* out = AllocateOrNull<int>(2);
         if (!out) return 0;

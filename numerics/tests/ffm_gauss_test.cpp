@@ -92,6 +92,11 @@ TEST(GramMatrix, DegenerateArguments) {
     g[1][1] = 9.0;
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 6, 4, 2, 1, g), 2);  // wrong knot count
     EXPECT_EQ(g[1][1], 9.0);
+    // Knots that decrease or are not numbers have no spans to integrate over.
+    const std::vector<double> unsorted = {0, 0, 0, 2, 1, 2, 2};
+    const std::vector<double> nan_knot = {0, 0, 0, std::nan(""), 2, 2, 2};
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(unsorted.data(), 7, 4, 2, 1, g), 2);
+    EXPECT_EQ(FFM_diff_gram_matrix_band_gq(nan_knot.data(), 7, 4, 2, 1, g), 2);
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(nullptr, 7, 4, 2, 1, g), 2);
     EXPECT_EQ(FFM_diff_gram_matrix_band_gq(knots.data(), 7, 4, 2, 1, nullptr), 2);
     FFU_destruct_matrix_ff(g);

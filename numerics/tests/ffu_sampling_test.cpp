@@ -94,6 +94,14 @@ TEST(FfuKnotVectors, SelectFromParameters) {
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 5, 3), nullptr);
     EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 0), nullptr);  // no degree to average over
+
+    // Parameters out of order, or not numbers, give no knot vector.
+    for (double bad : {0.1, std::nan("")}) {
+        DATA_POINT_INFO* u = points_at({0, 0.5, bad, 0.75, 1});
+        EXPECT_EQ(FFU_select_a_knot_vector(u, 4, 4, 3), nullptr);
+        EXPECT_EQ(FFU_select_a_knot_vector(u, 4, 3, 2), nullptr);
+        free_points(u);
+    }
     free_points(p);
 
     // Approximation: 9 parameters, 5 poles of degree 2 spread 3 per span.

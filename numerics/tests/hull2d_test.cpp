@@ -57,6 +57,20 @@ TEST_F(HullTest, HullCases) {
     }
 }
 
+TEST_F(HullTest, PointsThatAreNotNumbersHaveNoHull) {
+    // A NaN coordinate has no order among the others: no hull rather than an
+    // arbitrary one (or a sort running off its array).
+    std::vector<double> pts;
+    for (int i = 0; i < 40; ++i) pts.insert(pts.end(), {std::cos(0.3 * i), std::sin(0.7 * i)});
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        std::vector<double> p = pts;
+        p[21] = bad;
+        int* h = reinterpret_cast<int*>(&p);  // anything but null
+        EXPECT_EQ(HULL2D_find_hull(p.data(), 40, &h), 0);
+        EXPECT_EQ(h, nullptr);
+    }
+}
+
 TEST_F(HullTest, Openings) {
     // A closed polyline around a square with a notch in the bottom edge between
     // points 1 and 5: one opening (1, 5).
