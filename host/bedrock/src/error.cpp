@@ -2,6 +2,8 @@
 #include "bedrock/error.h"
 
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -110,7 +112,9 @@ void ERROR_set_log_sink(ERROR_log_sink_t sink, void* context) {
 }
 
 void ERROR_register_decoder_fn(int first_code, int count, ERROR_decoder_fn_t decoder, const void* table) {
-    if (count <= 0 || !decoder) {
+    // the range must lie within the positive codes (the last code fits in an int)
+    if (count <= 0 || !decoder || first_code <= 0 ||
+        static_cast<long long>(first_code) + count - 1 > std::numeric_limits<int>::max()) {
         ERROR_internal(__FILE__, __LINE__, "Invalid error decoder registration for code %d", first_code);
     }
     auto& ranges = Decoders();
@@ -121,13 +125,13 @@ void ERROR_register_decoder_fn(int first_code, int count, ERROR_decoder_fn_t dec
     }
     // Refuse a range that overlaps one already registered.
     auto next = ranges.lower_bound(first_code);
-    if (next != ranges.end() && next->first < first_code + count) {
+    if (next != ranges.end() && next->first - first_code < count) {
         ERROR_internal(__FILE__, __LINE__, "Error code range %d+%d overlaps range %d", first_code, count,
                        next->first);
     }
     if (next != ranges.begin()) {
         auto prev = std::prev(next);
-        if (prev->first + prev->second.count > first_code) {
+        if (first_code - prev->first < prev->second.count) {
             ERROR_internal(__FILE__, __LINE__, "Error code range %d+%d overlaps range %d", first_code, count,
                            prev->first);
         }
@@ -148,6 +152,6 @@ const char* ERROR_ask_code_text(int code) {
     if (it == ranges.begin()) return nullptr;
     --it;
     const DecoderRange& r = it->second;
-    if (code >= r.first + r.count) return nullptr;
+    if (code - r.first >= r.count) return nullptr;
     return r.decoder(code, r.table);
 }

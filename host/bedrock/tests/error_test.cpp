@@ -27,6 +27,10 @@ TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
     EXPECT_EQ(ERROR_ask_code_text(1715000), nullptr);
     EXPECT_THROW(ERROR_register_decoder_fn(1714999, 10, ERROR_decode_in_table, table), Orvo::Error::Severe);
     EXPECT_THROW(ERROR_register_decoder_fn(1709999, 2, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    // a range past the largest code, or of no positive codes, is refused, not wrapped
+    EXPECT_THROW(ERROR_register_decoder_fn(2147483000, 5000, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    EXPECT_THROW(ERROR_register_decoder_fn(-100, 50, ERROR_decode_in_table, table), Orvo::Error::Severe);
+    EXPECT_EQ(ERROR_ask_code_text(2147483647), nullptr);
 }
 
 TEST(Memory, OutOfMemoryIsDistinguishable) {
