@@ -675,7 +675,7 @@ TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v
     Entity* e = get_surface(surface, err);
     if (!e) return err;
     if (!std::isfinite(uv.param[0]) || !std::isfinite(uv.param[1])) return TK_ERROR_bad_value;
-    if (n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 2 || n_v_derivs > 2) return TK_ERROR_bad_value;
+    if (n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 3 || n_v_derivs > 3) return TK_ERROR_bad_value;
     TK_GUARD_BEGIN
     const double u = uv.param[0], v = uv.param[1];
     for (int j = 0; j <= n_v_derivs; ++j)

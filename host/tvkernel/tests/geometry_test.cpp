@@ -289,6 +289,17 @@ TEST(TkSurface, AnalyticSurfacesEvaluateAndAnswerTheirForms) {
     ASSERT_EQ(TK_SURF_eval(c, TK_UV_s{{0, 0}}, 2, 0, p), TK_ERROR_no_errors);
     expect_vec(p[2], -2, 0, 0);
 
+    // Third derivatives in both directions, sphere S = c + r (cos v cos u, cos v sin u, sin v).
+    {
+        TK_VECTOR_s d[16];
+        const double u = 0.3, v = 0.4, r = 3.0;
+        ASSERT_EQ(TK_SURF_eval(s, TK_UV_s{{u, v}}, 3, 3, d), TK_ERROR_no_errors);
+        expect_vec(d[3], r * std::cos(v) * std::sin(u), -r * std::cos(v) * std::cos(u), 0);                      // Suuu
+        expect_vec(d[12], r * std::sin(v) * std::cos(u), r * std::sin(v) * std::sin(u), -r * std::cos(v));      // Svvv
+        expect_vec(d[15], r * std::sin(v) * std::sin(u), -r * std::sin(v) * std::cos(u), 0);                     // Suuuvvv
+        EXPECT_EQ(TK_SURF_eval(s, TK_UV_s{{u, v}}, 4, 0, d), TK_ERROR_bad_value);
+    }
+
     // Sphere pole: the normal is still defined there.
     ASSERT_EQ(TK_SURF_eval_with_normal(s, TK_UV_s{{0.3, M_PI / 2}}, 0, 0, p, &n), TK_ERROR_no_errors);
     expect_vec(p[0], 0, 0, 4);

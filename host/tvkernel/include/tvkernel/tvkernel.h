@@ -370,7 +370,7 @@ struct TK_SURF_params_s {
 };
 
 // Position and partial derivatives up to n_u_derivs in u and n_v_derivs in v
-// (each 0..2). p is indexed [j * (n_u_derivs + 1) + i] for d^(i+j) S / du^i dv^j.
+// (each 0..3). p is indexed [j * (n_u_derivs + 1) + i] for d^(i+j) S / du^i dv^j.
 TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[]);
 // As TK_SURF_eval, with the unit normal (Su x Sv direction) too. A degenerate
 // point (pole) gets the normal of the limit; failing that TK_ERROR_degenerate.
