@@ -1,7 +1,9 @@
-// RM_replace_object_data: an entity takes over the data of another entity of the
-// same class and keeps its own tag, status, display data, layer, definition and
-// smart-object settings; the other entity is deleted. Attributes are copied through the object
-// manager's class descriptions, so every class is served without code of its own.
+// RM_replace_object_data: an entity takes over the data of another entity and
+// keeps its own tag, status, display data, layer, definition and smart-object
+// settings; the other entity is deleted. Within one class the attributes are
+// copied through the object manager's class descriptions, so every class is
+// served without code of its own. Across classes the replacement itself becomes
+// the entity: the object manager gives it the entity's tag.
 #include <string>
 #include <vector>
 
@@ -12,12 +14,19 @@ using namespace Orvo;
 
 namespace {
 
-// Whether an attribute is entity bookkeeping that stays with the receiving entity.
+// Entity bookkeeping that stays with the entity whose data are replaced.
+const AttributeId* const kKeptAttributes[] = {
+    &RM_entity::statusAttId,  &RM_entity::status2AttId,    &RM_entity::layerAttId,
+    &RM_entity::displayAttId, &SO::updateOptionAttId,      &SO::algorithmVersionAttId,
+    &SO::versionGatesAttId,   &SO::interpartAttId,
+};
+
 bool Kept(const AttributeId& id)
 {
-    return id == RM_entity::statusAttId || id == RM_entity::status2AttId || id == RM_entity::layerAttId ||
-           id == RM_entity::displayAttId || id == SO::updateOptionAttId || id == SO::algorithmVersionAttId ||
-           id == SO::versionGatesAttId || id == SO::interpartAttId;
+    for (const AttributeId* kept : kKeptAttributes)
+        if (id == *kept)
+            return true;
+    return false;
 }
 
 void CopyElements(OM::Object* to, const OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info,
@@ -142,6 +151,62 @@ void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id)
     CopyElements(to, from, id, info, n);
 }
 
+bool HasAttribute(const OM::Object* object, const AttributeId& id)
+{
+    return OM::IsSubClass(object->GetClassId(), static_cast<int>(id.classId));
+}
+
+// The replacement `from`, of another class than the entity `to`, becomes the
+// entity: it receives the definition and the bookkeeping that stays, the two
+// objects exchange their tags (so every reference to `current` reaches it), the
+// links it carries answer to `current` at their other ends, and the former object,
+// now under the replacement's tag, is deleted. Everything that can be refused is
+// refused before anything changes.
+void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_entity* from)
+{
+    if (Docu::PartOfObject(to) != Docu::PartOfObject(from))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
+                    "Entity %u cannot take over the data of entity %u of another part", current, replacement);
+    SO* toSo = Docu::SmartObjectOrNull(current);
+    SO* fromSo = Docu::SmartObjectOrNull(replacement);
+    SO_parms* keptParms = toSo ? toSo->GetParms() : nullptr;
+    if (keptParms && !fromSo)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS,
+                    "Entity %u keeps its definition and cannot take over the data of entity %u of class %s, which "
+                    "is not a smart object",
+                    current, replacement, OM_ask_class_name(from->GetClassId()));
+    // The definition moves first: should the replacement's class refuse it, it
+    // goes back and nothing else has changed.
+    SO_parms* droppedParms = fromSo ? fromSo->GetParms() : nullptr;
+    if (keptParms)
+        toSo->SetParms(nullptr);
+    if (droppedParms)
+        fromSo->SetParms(nullptr);
+    if (keptParms) {
+        try {
+            fromSo->SetParms(keptParms);
+        } catch (...) {
+            if (droppedParms)
+                fromSo->SetParms(droppedParms);
+            toSo->SetParms(keptParms);
+            throw;
+        }
+    }
+    // The entity's own links go with its data, both ends, as within one class.
+    for (int code : RM_ask_record_codes(current))
+        rm221(current, code);
+    for (const AttributeId* id : kKeptAttributes)
+        if (HasAttribute(to, *id) && HasAttribute(from, *id))
+            CopyAttribute(from, to, *id);
+    OM_exchange_tags(to, from);
+    Docu::RepointPartnerEnds(current, replacement);
+    if (droppedParms)
+        OM_delete_object(droppedParms);
+    RM_set_modified(from);
+    OM_delete_object(to);
+    Docu::NoteGraphChanged();
+}
+
 }  // namespace
 
 void RM_replace_object_data(tag_t current, tag_t replacement)
@@ -150,11 +215,10 @@ void RM_replace_object_data(tag_t current, tag_t replacement)
     RM_entity* from = Docu::Entity(replacement);
     if (current == replacement)
         return;
-    if (to->GetClassId() != from->GetClassId())
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS,
-                    "Entity %u of class %s cannot take over the data of entity %u of class %s: the object manager "
-                    "cannot change the class of a tagged object",
-                    current, OM_ask_class_name(to->GetClassId()), replacement, OM_ask_class_name(from->GetClassId()));
+    if (to->GetClassId() != from->GetClassId()) {
+        ReplaceAcrossClasses(current, to, replacement, from);
+        return;
+    }
     // The definition is not data: the receiver keeps its own.
     SO* toSo = Docu::SmartObjectOrNull(current);
     SO* fromSo = Docu::SmartObjectOrNull(replacement);

@@ -310,9 +310,14 @@ TEST_F(Rm, ReplaceObjectDataKeepsTheTag)
     EXPECT_EQ(RM_ask_link(line, kNext, 1), arc);
     EXPECT_EQ(RM_ask_link(arc, kPrev, 1), line);
 
+    // Across classes the arc itself becomes the entity under the line's tag.
     tag_t circle = RM_init_entity(OM_create_object(ArcClassId), part);
-    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, circle); }), DOCU_ERR_WRONG_CLASS);
-    EXPECT_NE(TAG_ask_pointer_of_tag(circle), nullptr);
+    RM_replace_object_data(line, circle);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(circle), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(line)->GetClassId(), ArcClassId);
+    EXPECT_EQ(RM_ask_entity_type(line), 5);
+    EXPECT_EQ(RM_ask_layer(line), 12);
+    EXPECT_EQ(rm503(arc, kPrev), 0);  // the line's data went, its link with them
 }
 
 }  // namespace

@@ -203,8 +203,11 @@ bool RM_is_entity_deleteable(tag_t tag);
 // The entity `current` takes over the data of `replacement` (attributes of its
 // class, subtype and records, links included) and keeps its tag, status word,
 // display data, layer, definition and smart-object settings; `replacement` is
-// deleted. Both must be of one class: the object manager cannot change the class
-// of a tagged object, so a change of class is refused with DOCU_ERR_WRONG_CLASS.
+// deleted. When the classes differ, the replacement object itself becomes the
+// entity under the tag `current` (a line becoming an arc), so the object of the
+// tag must be looked up again afterwards; both must then be in one part
+// (DOCU_ERR_BAD_ARGUMENT), and an entity with a definition can only become a
+// smart object (DOCU_ERR_WRONG_CLASS). A refused replacement changes nothing.
 void RM_replace_object_data(tag_t current, tag_t replacement);
 
 // ---- Display data and layers ----------------------------------------------------
@@ -308,5 +311,8 @@ void RM_remove_link(tag_t entity, int code, int item);
 // Record codes an entity carries, in order.
 std::vector<int> RM_ask_record_codes(tag_t entity);
 
-// Record codes of the classic records by table entry, as callers index them.
-extern const int RM__record_type_codes[32];
+// Record codes of the classic records by table entry, as callers index them
+// (entry 1 is the real-data record RM_REAL_DATA_CODE, entry 2 the integer-data
+// record). Every entry holds a distinct non-zero code.
+inline constexpr int RM_RECORD_TYPE_COUNT = 1024;
+extern const int RM__record_type_codes[RM_RECORD_TYPE_COUNT];
