@@ -366,6 +366,30 @@ void pxeval2(const tag_t* face, const double* u, const double* v, int want_point
     *error = 0;
 }
 
+void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3], int* error) {
+    if (!error) return;
+    const int n = order >= 0 && order <= 3 ? (order + 1) * (order + 1) : 0;
+    clear(values, 3 * n);
+    clear(normal, 3);
+    *error = PX_ERROR_bad_value;
+    if (!face || !u || !v || !values || n == 0) return;
+    if (!std::isfinite(*u) || !std::isfinite(*v)) return;
+    int surf = 0, kface = 0;
+    TK_UVBOX_s box;
+    if ((*error = face_surface(*face, surf, box, kface))) return;
+    TK_VECTOR_s d[16], nrm;
+    const TK_UV_s uv{{*u, *v}};
+    *error = normal ? TK_SURF_eval_with_normal(surf, uv, order, order, d, &nrm) : TK_SURF_eval(surf, uv, order, order, d);
+    if (*error) return;
+    // Both layouts put u fastest; lengths go to part units, parameters stay.
+    for (int i = 0; i < n; ++i) set3(values + 3 * i, d[i], to_part());
+    if (normal) {
+        TK_LOGICAL_t rev = 0;
+        TK_FACE_ask_oriented_surf(kface, &surf, &rev);
+        set3(normal, nrm, rev ? -1.0 : 1.0);
+    }
+}
+
 int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius, double* rad_data, int* sense) {
     if (type) *type = 0;
     clear(point, 3);

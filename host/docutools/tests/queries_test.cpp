@@ -165,6 +165,28 @@ TEST_F(LinkedCylinder, FaceTypesNormalsBoxesAndEvaluation) {
     pxeval2(&side, &bad, &v, 1, 0, 0, nullptr, values, normal, &error);
     EXPECT_NE(error, 0);
 
+    // All partials to order 2 and 3, u fastest: Suu = -r (cos u, sin u, 0), Suuu = r (sin u, -cos u, 0).
+    double d2[27], d3[48];
+    txeval2(&side, &u, &v, 2, d2, normal, &error);
+    ASSERT_EQ(error, 0);
+    expect3(d2, 0, 20, 10);
+    expect3(d2 + 3, -20, 0, 0);
+    expect3(d2 + 6, 0, -20, 0);
+    expect3(d2 + 9, 0, 0, 1000);
+    for (int i = 4; i < 9; ++i) expect3(d2 + 3 * i, 0, 0, 0);
+    expect3(normal, 0, 1, 0, 1e-12);
+    txeval2(&side, &u, &v, 3, d3, nullptr, &error);
+    ASSERT_EQ(error, 0);
+    expect3(d3 + 9, 20, 0, 0);
+    expect3(d3 + 12, 0, 0, 1000);
+    txeval2(&side, &u, &v, 4, d3, normal, &error);
+    EXPECT_NE(error, 0);
+    txeval2(&side, &bad, &v, 2, d2, normal, &error);
+    EXPECT_NE(error, 0);
+    const tag_t unlinked = 4242;
+    txeval2(&unlinked, &u, &v, 1, d2, normal, &error);
+    EXPECT_EQ(error, PX_ERROR_no_kernel_entity);
+
     int type = 0, sense = 0;
     double point[3], dir[3], fbox[6], radius = 0, rad2 = 0;
     ASSERT_EQ(TX_face_ask_data(side, &type, point, dir, fbox, &radius, &rad2, &sense), 0);

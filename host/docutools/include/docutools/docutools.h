@@ -96,6 +96,14 @@ int TX_face_ask_edges_sm(tag_t face, int* n_edges, tag_t** edges);
 void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal, const void* reserved,
              double values[9], double normal[3], int* error);
 
+// Evaluates a face at surface parameters (u, v) with all partial derivatives
+// up to `order` (0..3) in each of u and v: values holds 3 (order + 1)^2
+// doubles, the vectors d^(i+j) S / du^i dv^j at index j (order + 1) + i (u
+// varying fastest: for order 2 S, Su, Suu, Sv, Suv, Suuv, Svv, Suvv, Suuvv),
+// per unit of parameter, in part lengths; normal (optional) the unit normal
+// of the face (oriented like the face). *error is 0 on success.
+void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3], int* error);
+
 // Face data: kernel surface class; a defining point (plane origin, or the
 // axis location of a cylinder, cone, torus, sphere or spun surface); the
 // normal of a plane or the axis direction; the face box (min x, y, z, max x,
@@ -125,6 +133,17 @@ void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double gue
 // `bounded`: only hits inside the face; otherwise hits with its surface), in
 // order along the line. *hits holds 3 doubles per hit (SM_free).
 int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits);
+
+// --- lines -------------------------------------------------------------------------------------
+
+// The intersection of the line through p1 and p2 with the line through p3 and
+// p4. status: 2 the lines meet (point = where), 3 they pass each other
+// (skew; point = the middle of their closest approach), 1 they are parallel
+// (point = p1), 0 bad input (coincident points, NaN; point cleared). Lines
+// meet when their closest approach is within the length tolerance.
+void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]);
+// The same intersection, under its numbered name.
+void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]);
 
 // --- principal boxes of evaluator curves and surfaces -------------------------------------
 
