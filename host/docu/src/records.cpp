@@ -399,14 +399,21 @@ std::vector<int> RM_ask_record_codes(tag_t entity)
     return codes;
 }
 
-// Codes of the classic records by table entry. Entry 0 is the real data; the
-// rest are the record codes of the entity services in the order they index them.
-const int RM__record_type_codes[32] = {
-    RM_REAL_DATA_CODE, 0x10040,    0x84846,    0x248a0,    0xc184860,  0x23c80,    0x40010061, 0x50091fe3,
-    0x50092003,        0x300117c1, 0x300117c2, 0x300117c3, 0x300117c4, 0x0C040021, 0x0C040022, 0x0C040023,
-    0x0C040024,        0x0C040025, 0x0C040026, 0x0C040027, 0x0C040028, 0x0C040029, 0x0C04002A, 0x0C04002B,
-    0x0C04002C,        0x0C04002D, 0x0C04002E, 0x0C04002F, 0x0C040030, 0x0C040031, 0x0C040032, 0x0C040033,
+// Codes of the classic records by table entry: entry i holds RM_REAL_DATA_CODE
+// + i - 1, so entry 1 is the real data and every entry is distinct.
+namespace {
+struct RecordTypeTable {
+    int codes[RM_RECORD_TYPE_COUNT];
+    constexpr RecordTypeTable() : codes{}
+    {
+        for (int i = 0; i < RM_RECORD_TYPE_COUNT; ++i)
+            codes[i] = RM_REAL_DATA_CODE + i - 1;
+    }
 };
+constexpr RecordTypeTable kRecordTypes{};
+}  // namespace
+
+const int (&RM__record_type_codes)[RM_RECORD_TYPE_COUNT] = kRecordTypes.codes;
 
 namespace Orvo {
 

@@ -2,6 +2,9 @@
 // cycling, checkers, and records of reals, ints and links.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -244,6 +247,23 @@ TEST_F(Rm, RealAndIntRecords)
     rm207(arc, 0x23c80, 1);
     EXPECT_EQ(rm503(arc, 0x23c80), 1);
     EXPECT_EQ(RM_ask_record_codes(line), (std::vector<int>{kInts}));
+}
+
+// Callers address records through the table by entry: entry 1 is the real data,
+// and the high entries they use (974 and the like) are distinct records.
+TEST_F(Rm, RecordTypeTable)
+{
+    EXPECT_EQ(RM__record_type_codes[1], RM_REAL_DATA_CODE);
+    std::set<int> codes(std::begin(RM__record_type_codes), std::end(RM__record_type_codes));
+    EXPECT_EQ(codes.size(), static_cast<std::size_t>(RM_RECORD_TYPE_COUNT));
+    EXPECT_EQ(codes.count(0), 0u);
+    const int flags = 0x5;
+    rm207(line, RM__record_type_codes[974], 1);
+    rm432(line, RM__record_type_codes[974], 1, flags);
+    int read = 0;
+    rm422(line, RM__record_type_codes[974], 1, &read);
+    EXPECT_EQ(read, flags);
+    EXPECT_EQ(rm503(line, RM__record_type_codes[829]), 0);
 }
 
 TEST_F(Rm, LinksKeepBothEnds)

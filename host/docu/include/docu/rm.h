@@ -315,4 +315,4 @@ std::vector<int> RM_ask_record_codes(tag_t entity);
 // (entry 1 is the real-data record RM_REAL_DATA_CODE, entry 2 the integer-data
 // record). Every entry holds a distinct non-zero code.
 inline constexpr int RM_RECORD_TYPE_COUNT = 1024;
-extern const int RM__record_type_codes[RM_RECORD_TYPE_COUNT];
+extern const int (&RM__record_type_codes)[RM_RECORD_TYPE_COUNT];
