@@ -67,9 +67,13 @@ void evfree(void* block, const char* owner) {
         ERROR_internal(__FILE__, __LINE__, "evfree: block %p belongs to the host memory manager (SM_alloc)", block);
     if (*sig != kEvLive) ERROR_internal(__FILE__, __LINE__, "evfree: block %p is not evaluator memory", block);
     auto* h = reinterpret_cast<EvHeader*>(static_cast<char*>(block) - sizeof(EvHeader));
-    char expected[8];
+    // The library's own owner "ev" frees any evaluator block: records take over
+    // arrays that their builders labelled with texts of their own, and the record
+    // destructors give them back as "ev".
+    char expected[8], library[8];
     CopyOwner(expected, owner);
-    if (std::memcmp(expected, h->owner, 8) != 0)
+    CopyOwner(library, "ev");
+    if (std::memcmp(expected, library, 8) != 0 && std::memcmp(expected, h->owner, 8) != 0)
         ERROR_internal(__FILE__, __LINE__, "evfree: block %p of owner \"%.8s\" freed as \"%.8s\"", block, h->owner,
                        expected);
     h->signature = kEvFreed;

@@ -35,6 +35,25 @@ TEST(EvaluatorMemory, WrongAllocatorOrOwnerIsAnInternalError) {
     evfree(ev, "ev");
 }
 
+TEST(EvaluatorMemory, RecordsFreeArraysAllocatedUnderTheBuildersOwnTexts) {
+    // Pole editors rebuild a record's arrays under texts of their own; the
+    // record destructors must still give them back.
+    const std::size_t live = ev_ask_live_blocks();
+    auto* knots = static_cast<double*>(evallo(6 * sizeof(double), "BCurveLockZone::ResetKnotsAndPoles: 0"));
+    auto* poles = static_cast<double*>(evallo(12 * sizeof(double), "BCurveLockZone::ResetKnotsAndPoles: 1"));
+    const double k[6] = {0, 0, 0, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) knots[i] = k[i];
+    for (int i = 0; i < 3; ++i) poles[4 * i] = i, poles[4 * i + 3] = 1.0;
+    const int header[3] = {3, 3, 0};
+    BCURVE_DATA* c = ev091p(header, knots, poles);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NO_THROW(ev0952(c));
+    EXPECT_EQ(ev_ask_live_blocks(), live);
+    void* other = evallo(8, "BSLZ__reset_knots_n_poles: 3");
+    EXPECT_THROW(evfree(other, "xx"), Orvo::Error::Severe);
+    evfree(other, "BSLZ__reset_knots_n_poles: 3");
+}
+
 struct CurveArrays {
     double* knots;
     double* poles;

@@ -64,7 +64,9 @@ inline constexpr int32_t SURF_TYPE_BSURFACE = 43;
 // Evaluator memory. Every array inside the records comes from here, with owner
 // text "ev". Blocks carry their own signature: a block given to the wrong
 // allocator (evfree on SM_alloc memory or SM_free on evaluator memory), freed
-// twice or freed under another owner is an internal error. Memory is zeroed.
+// twice or freed under another owner is an internal error; the library's own
+// owner "ev" may free a block of any owner (the record destructors free arrays
+// that callers allocated under their own texts). Memory is zeroed.
 // Raises Orvo::Error::OutOfMemory when it cannot allocate.
 void* evallo(std::size_t bytes, const char* owner);
 void evfree(void* block, const char* owner);
