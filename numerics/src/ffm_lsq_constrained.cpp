@@ -80,6 +80,22 @@ LINEAR_SYSTEM_INFO* DenseFromBand(const LINEAR_SYSTEM_INFO* band) {
     return dense;
 }
 
+// Largest j - i with a non-zero entry (i, j), j >= i, of a dense square matrix.
+int UsedHalfBandwidth(const LINEAR_SYSTEM_INFO* dense) {
+    const int n = dense->num_rows;
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        const double* row = dense->matrix[i];
+        for (int j = n - 1; j > i + used; --j) {
+            if (row[j] != 0.0) {
+                used = j - i;
+                break;
+            }
+        }
+    }
+    return used;
+}
+
 // Copy of the first `rows` rows of a constraint system (columns and right-hand
 // sides kept).
 LINEAR_SYSTEM_INFO* CopyConstraintRows(const LINEAR_SYSTEM_INFO* c, int rows) {
@@ -336,7 +352,13 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     if (cnstr->num_rhs < lsq->num_rhs || cnstr->num_columns != lsq->num_rows) return 2;
     LINEAR_SYSTEM_INFO* band_raw = nullptr;
     LINEAR_SYSTEM_INFO* cnstr_raw = nullptr;
-    const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw)
+    // A dense matrix is taken into band storage no wider than the band it
+    // actually holds (the driver passes the full width): the entries left out
+    // are zero, so the solution is the same and memory and work follow the band.
+    int half_band = bandwidth;
+    if (dense_layout && bandwidth >= 1 && lsq->num_columns == lsq->num_rows)
+        half_band = std::max(1, std::min(bandwidth, UsedHalfBandwidth(lsq)));
+    const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, half_band, &band_raw, &cnstr_raw)
                                    : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
     if (built != 0) return 2;
     SystemHolder band(band_raw);

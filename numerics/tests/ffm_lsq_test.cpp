@@ -239,6 +239,39 @@ TEST_F(LsqTest, ReducedRejectsConstraintsOfAnotherShape) {
     EXPECT_NE(lsq1->matrix, nullptr);
 }
 
+TEST_F(LsqTest, DenseBandedEnergySolvesInMemoryOfItsBand) {
+    // A tridiagonal energy of 1500 unknowns handed over densely with the full
+    // width, as the driver does: the band copy must hold only the band. With the
+    // memory limit just above the dense matrix, an n x n band copy cannot be made.
+    const int n = 1500;
+    SystemPtr lsq(FFU_construct_linear_system(n, n, 1));
+    for (int i = 0; i < n; ++i) {
+        lsq->matrix[i][i] = 4.0;
+        if (i + 1 < n) lsq->matrix[i][i + 1] = lsq->matrix[i + 1][i] = -1.0;
+        lsq->rhs[0][i] = -1.0;
+    }
+    SystemPtr c(FFU_construct_linear_system(2, n, 1));
+    for (int i = 0; i < n; ++i) c->matrix[0][i] = 1.0;  // sum of all unknowns
+    c->rhs[0][0] = 100.0;
+    c->matrix[1][7] = 1.0;  // x7 = 0.5, a fixing row
+    c->rhs[0][1] = 0.5;
+    SM_set_limit(static_cast<std::size_t>(n) * n * sizeof(double) * 3 / 2);
+    const int status = FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, n - 1);
+    SM_set_limit(0);
+    ASSERT_EQ(status, 0);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += lsq->rhs[0][i];
+    EXPECT_NEAR(sum, 100.0, 1e-8);
+    EXPECT_EQ(lsq->rhs[0][7], 0.5);
+    // Stationarity away from the constraints' unknown 7: 4 x_i - x_(i-1) - x_(i+1) - 1 + lambda = 0
+    // with one multiplier lambda for every row of the sum constraint.
+    const double lambda = 1.0 - (4.0 * lsq->rhs[0][100] - lsq->rhs[0][99] - lsq->rhs[0][101]);
+    for (int i : {20, 500, 1499}) {
+        const double left = i > 0 ? lsq->rhs[0][i - 1] : 0.0, right = i + 1 < n ? lsq->rhs[0][i + 1] : 0.0;
+        EXPECT_NEAR(4.0 * lsq->rhs[0][i] - left - right - 1.0 + lambda, 0.0, 1e-9) << i;
+    }
+}
+
 TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
     Problem p = BandedProblem(6, 1, 4);
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
