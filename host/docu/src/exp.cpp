@@ -396,6 +396,18 @@ void EXP_delete_exp_tag(tag_t tag)
     OM_delete_object(exp);
 }
 
+static int g_interpartExpressions = 0;
+
+int EXP_ask_ipe_status()
+{
+    return g_interpartExpressions;
+}
+
+void EXP_set_ipe_status(int enabled)
+{
+    g_interpartExpressions = enabled ? 1 : 0;
+}
+
 double EXP_ask_value_of_exp_tag(tag_t exp)
 {
     return Exp(exp)->m_value;

@@ -286,6 +286,12 @@ void RefuseCycle(tag_t tag)
 
 }  // namespace Orvo::Docu
 
+void SO_init_modules()
+{
+    Docu::EnsureErrorTexts();
+    DUC_set_delayed_update(false);
+}
+
 // ---- Definitions ---------------------------------------------------------------------------
 
 bool SO_is_so(tag_t tag)

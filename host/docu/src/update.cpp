@@ -611,6 +611,48 @@ bool UPDATE_is_update_in_progress()
     return g_inUpdate;
 }
 
+void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
+{
+    if (count < 0 || (count > 0 && !objects))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad object count %d to sort", count);
+    const auto n = static_cast<std::size_t>(count);
+    // waits[i]: how many listed objects object i still has to follow.
+    std::vector<std::vector<std::size_t>> followers(n);
+    std::vector<std::size_t> waits(n, 0);
+    std::unordered_map<tag_t, std::size_t> position;
+    for (std::size_t i = 0; i < n; ++i) {
+        (void)Docu::LiveObject(objects[i]);
+        position.emplace(objects[i], i);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!Docu::SmartObjectOrNull(objects[i]))
+            continue;
+        for (tag_t ancestor : SO_ask_parents(objects[i], 22)) {
+            auto it = position.find(ancestor);
+            if (it != position.end() && it->second != i) {
+                followers[it->second].push_back(i);
+                ++waits[i];
+            }
+        }
+    }
+    // Repeatedly take the first object in the given order that waits for nothing.
+    std::vector<tag_t> sorted;
+    std::vector<bool> taken(n, false);
+    while (sorted.size() < n) {
+        std::size_t next = n;
+        for (std::size_t i = 0; i < n && next == n; ++i)
+            if (!taken[i] && waits[i] == 0)
+                next = i;
+        if (next == n)
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Objects to sort depend on each other in a cycle");
+        taken[next] = true;
+        sorted.push_back(objects[next]);
+        for (std::size_t f : followers[next])
+            --waits[f];
+    }
+    std::copy(sorted.begin(), sorted.end(), objects);
+}
+
 void UPDATE_do_delete_no_update()
 {
     if (g_inUpdate)

@@ -132,6 +132,10 @@ TEST_F(Exp, EditsNamingThePart)
     EXPECT_EQ(EXP_edit_exp_tag(other, a, "7"), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(EXP_edit_exp_tag(b, a, "7"), DOCU_ERR_BAD_ARGUMENT);  // an object, not a part
     EXPECT_EQ(EXP_edit_exp_no_update(NULL_TAG, a, "7"), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(EXP_ask_ipe_status(), 0);
+    EXP_set_ipe_status(1);
+    EXPECT_EQ(EXP_ask_ipe_status(), 1);
+    EXP_set_ipe_status(0);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(a), 6.0);
     PART_close(other);
 }

@@ -46,6 +46,7 @@ class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SO_init_modules();
         Init();
         Reset();
         UPDATE_clear_log();
@@ -91,6 +92,17 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_FALSE(UPDATE_is_entity_logged(d));
     EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b, c}));
     EXPECT_EQ(SO_ask_parents(e, 22).size(), 5u);  // d, b, c, a, k
+    // Sorting in update order: parents first, through objects not in the list too,
+    // the given order kept otherwise.
+    tag_t list[] = {e, k, c, a, b};
+    UpdateSortObjectsInUpdateOrder(5, list);
+    EXPECT_EQ(std::vector<tag_t>(list, list + 5), (std::vector<tag_t>{k, a, b, c, e}));
+    tag_t far[] = {e, b};  // e reads b through d
+    UpdateSortObjectsInUpdateOrder(2, far);
+    EXPECT_EQ(far[0], b);
+    tag_t bad[] = {b, 0};
+    EXPECT_EQ(ErrorCode([&] { UpdateSortObjectsInUpdateOrder(2, bad); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(bad[0], b);
     Orvo::OM::Set* set = OM_create_tag_set();
     EXPECT_EQ(SO_ask_parents(d, 4, set), 2);
     EXPECT_TRUE(set->Contains(b) && set->Contains(c));

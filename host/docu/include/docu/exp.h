@@ -80,6 +80,11 @@ void EXP_sys_rename_exp(tag_t exp, const char* newName);
 // Deletes an expression; refused (raises) while other expressions refer to it.
 void EXP_delete_exp_tag(tag_t exp);
 
+// Whether formulas may name expressions of other parts: 1 enabled, 0 not (the
+// start value). A session setting.
+int EXP_ask_ipe_status();
+void EXP_set_ipe_status(int enabled);
+
 double EXP_ask_value_of_exp_tag(tag_t exp);
 double EXP_ask_value_of_exp(const Orvo::EXP_expression* exp);
 const char* EXP_ask_name_of_exp_tag(tag_t exp);

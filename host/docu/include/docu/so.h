@@ -141,6 +141,11 @@ protected:
 extern int SOClassId;
 extern int SO_parmsClassId;
 
+// Start-up of the smart-object services: registers the part library's error texts
+// and switches delayed update off. Called once by a library's start-up before its
+// families register; calling it again does no harm.
+void SO_init_modules();
+
 // ---- Definitions ------------------------------------------------------------------
 
 // True exactly when the tag is a live smart object with a definition.

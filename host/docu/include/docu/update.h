@@ -48,6 +48,10 @@ bool UPDATE_ask_app_data(tag_t tag, int key, int* value);
 // included) before it is passed on. Returns the number of failed objects.
 int UPDATE_do_update();
 bool UPDATE_is_update_in_progress();
+// Sorts objects in place into the order an update would evaluate them: each after
+// every object of the list that it depends on (directly or through others), the
+// given order kept otherwise. Raises for a tag that names no live object.
+void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects);
 // Carries out the logged deletions without updating.
 void UPDATE_do_delete_no_update();
 void UPDATE_do_delete_if_no_update();
