@@ -145,6 +145,26 @@ void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3
 // The same intersection, under its numbered name.
 void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]);
 
+// --- properties of evaluator curves (part units) -----------------------------------------
+
+// Whether the point lies on the curve within the length tolerance: on its
+// range, or with `extend` also on the continuation beyond an open curve's ends.
+// False for a null curve or point, or a non-finite point.
+bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bool extend);
+// Arc length of the curve over its parameter range. 0, or PX_ERROR_bad_value
+// for a null curve or output, PX_ERROR_no_result when it cannot be measured.
+int CRV_PROPS_arc_length(CALC_CURVE_struct_s* curve, double* length);
+// Curvature at t and its direction: the unit principal normal (towards the
+// centre of curvature); curvature 0 and a zero direction where the curve is
+// straight. 0, PX_ERROR_bad_value (null, t not finite) or PX_ERROR_no_result
+// (no tangent there).
+int CRV_PROPS_calc_curvature(CALC_CURVE_struct_s* curve, double t, double* curvature, double direction[3]);
+// The plane of the curve: the plane of a planar curve, the best-fitting plane
+// of a spatial one (normal along the curve's least extent, point the centre of
+// its box). A straight curve gets a plane containing it. 0, PX_ERROR_bad_value
+// or PX_ERROR_no_result (the curve is a point or cannot be evaluated).
+int CRV_PROPS_calc_plane_of_curve(CALC_CURVE_struct_s* curve, double normal[3], double point[3]);
+
 // --- principal boxes of evaluator curves and surfaces -------------------------------------
 
 // Principal box of an evaluator curve over [range[0], range[1]] (its own range
