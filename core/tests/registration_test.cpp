@@ -254,6 +254,9 @@ TEST(GeneratedAccessors, FrameDataStartsWithThreeDistinctPlacementsAndNoItems) {
     FrameOnPathPlacement* third = FrameOnPathPlacementFactory::Create();
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { data->SetItemPlacement(2, third); });
     EXPECT_EQ(data->GetNumberOfItemPlacements(), 1);
+    // a placement that has an owner already is refused at the append position too
+    RaisedText(Orvo::OM::kBadValueError, [&] { data->SetItemPlacement(1, boundary[0]); });
+    EXPECT_EQ(data->GetNumberOfItemPlacements(), 1);
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetItemPlacement(1); });
 
     Orvo::Math::Point3 p{1, 2, 3};

@@ -179,7 +179,17 @@ def accessor_defs(schema, cls, a):
             "// An index equal to the length appends; beyond it there is no element to set.",
             "const int length = OM_ask_array_length(this, %s);" % att,
             "if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);",
-            "if (index == length) OM_set_array_length(this, %s, length + 1);" % att,
+            "if (index == length) {",
+            "    OM_set_array_length(this, %s, length + 1);" % att,
+            "    try {",
+            "        " + set_elem_stmt(),
+            "    } catch (...) {",
+            "        // a refused value leaves the array as it was",
+            "        OM_set_array_length(this, %s, length);" % att,
+            "        throw;",
+            "    }",
+            "    return;",
+            "}",
             set_elem_stmt(),
         ])
     else:

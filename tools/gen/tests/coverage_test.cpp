@@ -114,6 +114,16 @@ TEST_F(GenCoverage, SubObjectsAreOwnedAndOptionalValuesComeAndGo) {
     Leaf* stray = LeafFactory::Create();
     ExpectIndexError([&] { h->SetLeavesElem(2, stray); });
     EXPECT_EQ(OM_ask_subobject_owner(stray), nullptr);
+    // A refused value at the append position leaves the array as it was: a leaf that
+    // has an owner already, and one deleted under an undo mark.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Leaf* gone = LeafFactory::Create();
+    OM_delete_object(gone);
+    for (Leaf* bad : {child, gone}) {
+        EXPECT_THROW(h->SetLeavesElem(1, bad), Orvo::Error::Severe);
+        EXPECT_EQ(h->GetLeavesLength(), 1);
+    }
+    OM_rollback_to_mark(mark);
     OM_delete_object(stray);
 
     EXPECT_FALSE(h->HasExtra());
