@@ -19,12 +19,13 @@ enum SO_update_option_t {
     SO_update_dont_update = 0,       // "DontUpdate": left out of date until asked
     SO_update_within_modeling = 1,   // "WithinModeling": now
     SO_update_after_modeling = 2,    // "AfterModeling": at the next update
-    SO_update_after_parent_body = 3  // "AfterParentBody": at the next update, late pass
+    SO_update_after_parent_body = 3  // "AfterParentBody": at the next update (parts here hold
+                                     // no modelled bodies to wait for, so as AfterModeling)
 };
 
 // How the current update runs: 0 first evaluation (always write), 1 update after
-// a change (write only beyond tolerance), 2 late pass of objects updated after
-// modelling.
+// a change (write only beyond tolerance), 2 the late pass after modelling of a
+// host that models bodies; this engine runs definitions in modes 0 and 1 only.
 enum SO_update_mode_t { SO_update_mode_initial = 0, SO_update_mode_normal = 1, SO_update_mode_late = 2 };
 
 // A definition's evaluation: 0 success, 1 failure.
