@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bedrock/error.h"
@@ -673,9 +674,20 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
     p.fileClassOf.assign(r.classes.size(), 0);
     for (Object* o = r.groups[group].first; o; o = OA::Next(o)) AddObject(p, o);
 
+    // The temporary file is made afresh and exclusively: whatever stands under its name
+    // (a file left by a failed save, or a link planted there) is removed, never
+    // written through.
     std::string tmp = std::string(path) + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) Raise(kFileIoError, "Cannot write part file %s (temporary file %s cannot be created)", path, tmp.c_str());
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+        }
+        Raise(kFileIoError, "Cannot write part file %s (temporary file %s cannot be created)", path, tmp.c_str());
+    }
     try {
         std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
         Writer w(f);

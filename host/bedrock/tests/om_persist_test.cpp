@@ -325,6 +325,16 @@ TEST_F(OmPersist, FailedSaveKeepsThePreviousFile) {
     OM_save_root_object_group(g, path.c_str());
     EXPECT_NE(ReadFile(path), before);
     EXPECT_THROW(OM_save_root_object_group(g, (dir / "no" / "such" / "dir.prt").string().c_str()), Orvo::Error::Severe);
+    // a link standing under the temporary name is replaced, not written through
+    const std::string victim = (dir / "victim.txt").string();
+    WriteFile(victim, Bytes{'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, path + ".tmp");
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    EXPECT_EQ(OM_ask_root_object_group_size(loaded), 2);
     OM_delete_object(outside);
 }
 

@@ -7,7 +7,8 @@
 #include "bedrock/om.h"
 
 // Saves every object of the group (its top objects and their owned sub-objects)
-// to a file. The file is written beside the target under a temporary name and
+// to a file. The file is written beside the target under a temporary name (made
+// afresh and exclusively, never written through a link) and
 // renamed over it, so a failed save leaves the previous file as it was.
 // Transient classes and transient attributes are not saved; a reference to an
 // object outside the group is saved by its class and loads as an unloaded stub.
