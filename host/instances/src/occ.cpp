@@ -397,6 +397,38 @@ std::vector<tag_t> OCC_ask_occurrences_of_entity(tag_t object)
     return result;
 }
 
+tag_t OCC_ask_parent_part_occ(tag_t partOcc)
+{
+    return Need<OCC_part_occurrence>(partOcc, "a part occurrence")->m_parent;
+}
+
+std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part)
+{
+    (void)Need<OCC_part>(occPart, "an occurrence part");
+    (void)NeedPart(part);
+    std::vector<tag_t> result;
+    for (OCC_part_occurrence* occ : Members<OCC_part_occurrence>(PART_ask_part_of_object(occPart)))
+        if (occ->m_occPart == occPart && occ->m_part == part)
+            result.push_back(OM_ask_object_tag(occ));
+    return result;
+}
+
+std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part)
+{
+    (void)NeedPart(part);
+    std::vector<tag_t> result;
+    for (tag_t occ : OCC_ask_occurrences_of_entity(object))
+        if (PART_ask_part_of_object(occ) == part)
+            result.push_back(occ);
+    return result;
+}
+
+const char* OCC_ask_name(tag_t instance)
+{
+    const char* name = Need<OCC_instance>(instance, "an instance")->m_name;
+    return name ? name : "";
+}
+
 // ---- Transforms ------------------------------------------------------------------------------
 
 void OCC_ask_transform_of_part_occ(tag_t partOcc, double transform[16])
@@ -476,6 +508,53 @@ void OCC_transform_matrix(const double matrix[16], tag_t occurrence, double out[
 void OCC_untransform_matrix(const double matrix[16], tag_t occurrence, double out[16])
 {
     MapFrame(Inverse(TransformOf(occurrence)), matrix, out);
+}
+
+void OCC_transform_box(const double box[6], tag_t occurrence, double out[6])
+{
+    Mtx4 m = TransformOf(occurrence);
+    double result[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        // Bit k of the corner number picks the maximum along axis k.
+        const double p[3] = {box[(corner & 1) ? 1 : 0], box[(corner & 2) ? 3 : 2], box[(corner & 4) ? 5 : 4]};
+        double q[3];
+        Instances::Point(m, p, q);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (corner == 0 || q[axis] < result[2 * axis])
+                result[2 * axis] = q[axis];
+            if (corner == 0 || q[axis] > result[2 * axis + 1])
+                result[2 * axis + 1] = q[axis];
+        }
+    }
+    std::copy(result, result + 6, out);
+}
+
+static tag_t TagOf(const OMn::Object* object)
+{
+    if (!object)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No object given");
+    return OM_ask_object_tag(object);
+}
+
+bool OCC_is_occurrence_p(const OMn::Object* object)
+{
+    return object && (OMn::IsSubClass(object->GetClassId(), OCC_occurrence::ThisClassId) ||
+                      OMn::IsSubClass(object->GetClassId(), OCC_part_occurrence::ThisClassId));
+}
+
+void OCC_transform_point_p(const double point[3], const OMn::Object* occurrence, double out[3])
+{
+    OCC_transform_point(point, TagOf(occurrence), out);
+}
+
+void OCC_transform_direction_p(const double direction[3], const OMn::Object* occurrence, double out[3])
+{
+    OCC_transform_direction(direction, TagOf(occurrence), out);
+}
+
+double OCC_transform_length_p(double length, const OMn::Object* occurrence)
+{
+    return OCC_transform_length(length, TagOf(occurrence));
 }
 
 void OCC_compose_transforms(const double a[16], const double b[16], double out[16])

@@ -161,6 +161,49 @@ TEST_F(Occ, EntityOccurrencesAndUnits)
     EXPECT_EQ(ErrorCode([&] { OCC_establish_occurrence(leafOcc, other); }), DOCU_ERR_OCC);
 }
 
+// Queries of the tree by part and by entity, names, boxes and the pointer forms.
+TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
+{
+    tag_t leafOcc = LeafOcc();
+    tag_t subOcc = OCC_ask_parent_part_occ(leafOcc);
+    EXPECT_EQ(OCC_ask_parent_part_occ(subOcc), root);
+    EXPECT_EQ(OCC_ask_parent_part_occ(root), NULL_TAG);
+    tag_t occPart = OCC_ask_occ_part_of_part(assy);
+    EXPECT_EQ(OCC_ask_part_occs_in_part(occPart, leaf), (std::vector<tag_t>{leafOcc}));
+    EXPECT_EQ(OCC_ask_part_occs_in_part(occPart, sub), (std::vector<tag_t>{subOcc}));
+    EXPECT_EQ(ErrorCode([&] { OCC_ask_part_occs_in_part(assy, leaf); }), DOCU_ERR_OCC);
+    EXPECT_STREQ(OCC_ask_name(leafInSub), "LEAF");
+
+    tag_t width = EXP_create_exp_tag(leaf, "width = 3");
+    tag_t inAssy = OCC_establish_occurrence(leafOcc, width);
+    tag_t subLeafOcc = OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(sub))).at(0);
+    tag_t inSub = OCC_establish_occurrence(subLeafOcc, width);
+    EXPECT_EQ(OCC_ask_occs_of_entity_in_part(width, assy), (std::vector<tag_t>{inAssy}));
+    EXPECT_EQ(OCC_ask_occs_of_entity_in_part(width, sub), (std::vector<tag_t>{inSub}));
+
+    // The unit box at the leaf: (x, y) -> (10 - (y + 5), x), z kept.
+    const double box[6] = {0, 1, 0, 1, 0, 2};
+    double out[6];
+    OCC_transform_box(box, leafOcc, out);
+    const double expected[6] = {4, 5, 0, 1, 0, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-12) << i;
+
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(inAssy);
+    EXPECT_TRUE(OCC_is_occurrence_p(object));
+    EXPECT_FALSE(OCC_is_occurrence_p(TAG_ask_pointer_of_tag(width)));
+    EXPECT_FALSE(OCC_is_occurrence_p(nullptr));
+    const double p[3] = {1, 0, 0};
+    double q[3];
+    OCC_transform_point_p(p, object, q);
+    EXPECT_NEAR(q[0], 5.0, 1e-12);
+    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    OCC_transform_direction_p(p, object, q);
+    EXPECT_NEAR(q[1], 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(OCC_transform_length_p(2.0, object), 2.0);
+    EXPECT_EQ(ErrorCode([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
+}
+
 TEST_F(Occ, InstancePaths)
 {
     tag_t leafOcc = LeafOcc();

@@ -147,6 +147,15 @@ tag_t OCC_map_object(tag_t object, tag_t context);
 // Every entity occurrence of an object.
 std::vector<tag_t> OCC_ask_occurrences_of_entity(tag_t object);
 
+// The parent part occurrence of a part occurrence (0 at a root).
+tag_t OCC_ask_parent_part_occ(tag_t partOcc);
+// The part occurrences at which `part` appears in the tree of the occurrence part.
+std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part);
+// The entity occurrences of an object that belong to `part` (seen in its tree).
+std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part);
+// The name an instance was given ("" for none).
+const char* OCC_ask_name(tag_t instance);
+
 // ---- Transforms ------------------------------------------------------------------------------
 
 // Prototype coordinates to the root of the occurrence tree; the identity for an
@@ -166,6 +175,16 @@ double OCC_transform_length(double length, tag_t occurrence);
 // into the assembly, and back.
 void OCC_transform_matrix(const double matrix[16], tag_t occurrence, double out[16]);
 void OCC_untransform_matrix(const double matrix[16], tag_t occurrence, double out[16]);
+
+// An axis-aligned box (min x, max x, min y, max y, min z, max z) of the prototype:
+// the box around its eight corners carried into the assembly.
+void OCC_transform_box(const double box[6], tag_t occurrence, double out[6]);
+
+// Forms that take the object instead of its tag.
+bool OCC_is_occurrence_p(const Orvo::OM::Object* object);
+void OCC_transform_point_p(const double point[3], const Orvo::OM::Object* occurrence, double out[3]);
+void OCC_transform_direction_p(const double direction[3], const Orvo::OM::Object* occurrence, double out[3]);
+double OCC_transform_length_p(double length, const Orvo::OM::Object* occurrence);
 
 // out = b * a: apply a, then b. The three-transform form applies a, b, c in turn.
 void OCC_compose_transforms(const double a[16], const double b[16], double out[16]);
