@@ -3,6 +3,7 @@
 #include "docutools/docutools.h"
 
 #include "bedrock/memory.h"
+#include "instances/occ.h"
 #include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
 
@@ -103,7 +104,11 @@ int PX_ask_ptag_of_zw_eid(tag_t eid) {
 
 int ES_solid_ask_tavrid_tag(tag_t eid) { return PX_ask_ptag_of_zw_eid(eid); }
 int es7010(const tag_t* eid) { return eid ? PX_ask_ptag_of_zw_eid(*eid) : 0; }
-int es7010_occ(const tag_t* eid) { return es7010(eid); }
+int es7010_occ(const tag_t* eid) {
+    if (!eid) return 0;
+    const tag_t prototype = OCC_is_entity_occurrence(*eid) ? OCC_ask_prototype_of_occ(*eid) : *eid;
+    return PX_ask_ptag_of_zw_eid(prototype);
+}
 
 tag_t pxlook(int ptag) {
     auto& k2h = kernel_to_host();

@@ -39,8 +39,7 @@ void PX_forget_zw_eid(tag_t eid);
 int PX_ask_ptag_of_zw_eid(tag_t eid);
 int ES_solid_ask_tavrid_tag(tag_t eid);
 int es7010(const tag_t* eid);
-// As es7010; an occurrence would answer its prototype's kernel entity (entities
-// here are never occurrences).
+// As es7010; an entity occurrence answers its prototype's kernel entity.
 int es7010_occ(const tag_t* eid);
 // The host entity of a kernel tag; 0 when none.
 tag_t pxlook(int ptag);
