@@ -393,6 +393,10 @@ void EXP_delete_exp_tag(tag_t tag)
     if (!dependants.empty())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
                     "Expression \"%s\" cannot be deleted: expression %u refers to it", exp->m_name, dependants[0]);
+    std::vector<tag_t> readers = SO_ask_children(tag, 3);
+    if (!readers.empty())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
+                    "Expression \"%s\" cannot be deleted: smart object %u reads it", exp->m_name, readers[0]);
     OM_delete_object(exp);
 }
 

@@ -152,6 +152,10 @@ TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
     for (tag_t t : {b, c, d, e})
         EXPECT_EQ(g_evaluations[t], 1);
 
+    // An expression that a smart object reads cannot be deleted under it.
+    EXPECT_EQ(ErrorCode([&] { EXP_delete_exp_tag(k); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_NE(TAG_ask_pointer_of_tag(k), nullptr);
+
     // An expression edit reaches c (and through it d and e), not b.
     Reset();
     ASSERT_EQ(EXP_edit_exp_tag(k, "1 + 2"), 0);

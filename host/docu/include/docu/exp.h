@@ -77,7 +77,8 @@ int EXP_edit_exp_tag(tag_t part, tag_t exp, const char* formula);
 int EXP_edit_exp_no_update(tag_t part, tag_t exp, const char* formula);
 // Renames an expression; formulas of the part that use the old name follow.
 void EXP_sys_rename_exp(tag_t exp, const char* newName);
-// Deletes an expression; refused (raises) while other expressions refer to it.
+// Deletes an expression; refused (raises) while other expressions refer to it or
+// smart objects read it.
 void EXP_delete_exp_tag(tag_t exp);
 
 // Whether formulas may name expressions of other parts: 1 enabled, 0 not (the
