@@ -141,6 +141,70 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     TK_ENTITY_delete(1, &body);
 }
 
+// The faces under a rounded edge, each offset inward by the blend radius as an
+// unbounded sheet, meet along the axis of the blend's cylinder.
+TEST(TkBlend, OffsetSheetsOfTheFacesBeneathMeetAtTheBlendAxis) {
+    TK_AXIS2_sf_s f{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &f, &body), TK_ERROR_no_errors);
+    int edge = edge_along_x(body, 2, 2);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
+    int blend = 0;
+    for (int fc : faces_of(body))
+        if (surface_class(fc) == TK_CLASS_cyl) blend = fc;
+    ASSERT_NE(blend, 0);
+    TK_FACE_find_blend_unders_o_s o{2, 1e-6, 24330};
+    TK_FACE_find_blend_unders_r_s r;
+    ASSERT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(r.n_groups, 2);
+    int sheets[2] = {0, 0}, sheet_faces[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(r.groups[i].n_faces, 1);
+        int surf = 0, copy = 0;
+        TK_LOGICAL_t reversed = 0;
+        ASSERT_EQ(TK_FACE_ask_oriented_surf(r.groups[i].faces[0], &surf, &reversed), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_offset(surf, 0.5), TK_ERROR_attached_geometry);
+        ASSERT_EQ(TK_ENTITY_copy(surf, &copy), TK_ERROR_no_errors);
+        // Inward: against the outward face normal.
+        ASSERT_EQ(TK_SURF_offset(copy, reversed ? 0.5 : -0.5), TK_ERROR_no_errors);
+        TK_UVBOX_s uv;
+        ASSERT_EQ(TK_SURF_ask_uvbox(copy, &uv), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_SURF_make_sheet_body(copy, uv, &sheets[i]), TK_ERROR_no_errors);
+        std::vector<int> fs = faces_of(sheets[i]);
+        ASSERT_EQ(fs.size(), 1u);
+        sheet_faces[i] = fs[0];
+    }
+    EXPECT_EQ(TK_FACE_find_blend_unders_r_f(&r), TK_ERROR_no_errors);
+    int n = 0;
+    int* curves = nullptr;
+    TK_INTERVAL_s* ivs = nullptr;
+    ASSERT_EQ(TK_FACE_intersect_face(sheet_faces[0], sheet_faces[1], &n, &curves, &ivs), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 1);
+    TK_CLASS_t cls = 0;
+    TK_ENTITY_ask_class(curves[0], &cls);
+    EXPECT_EQ(cls, TK_CLASS_line);
+    // The axis: y = z = 1.5, along x.
+    for (double t : {ivs[0].value[0], ivs[0].value[1]}) {
+        TK_VECTOR_s p[1];
+        ASSERT_EQ(TK_CURVE_eval(curves[0], t, 0, p), TK_ERROR_no_errors);
+        EXPECT_NEAR(p[0].coord[1], 1.5, 1e-7);
+        EXPECT_NEAR(p[0].coord[2], 1.5, 1e-7);
+    }
+    TK_ENTITY_delete(1, curves);
+    TK_MEMORY_free(curves);
+    TK_MEMORY_free(ivs);
+    // The sheets' faces lead back to their bodies, which delete with their surfaces.
+    for (int i = 0; i < 2; ++i) {
+        int owner = 0;
+        ASSERT_EQ(TK_FACE_ask_body(sheet_faces[i], &owner), TK_ERROR_no_errors);
+        EXPECT_EQ(owner, sheets[i]);
+    }
+    const int before = TK_SESSION_ask_entity_count();
+    ASSERT_EQ(TK_ENTITY_delete(2, sheets), TK_ERROR_no_errors);
+    EXPECT_LT(TK_SESSION_ask_entity_count(), before);
+    TK_ENTITY_delete(1, &body);
+}
+
 }  // namespace
 
 namespace {
