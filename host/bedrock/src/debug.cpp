@@ -1,11 +1,14 @@
 // Checking level and debug flags of the host stand-in.
 #include "bedrock/debug.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+
+#include "bedrock/error.h"
 
 namespace {
 
@@ -99,4 +102,12 @@ void RDEBUG_clear_flags() {
     DebugFlags& flags = Flags();
     ReadEnvironmentOnce(flags);
     flags.values.clear();
+}
+
+void RDEBUG_print_message(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = ERROR_vformat(format, args);
+    va_end(args);
+    ERROR_lprintf("%s", text.c_str());
 }

@@ -155,3 +155,17 @@ const char* ERROR_ask_code_text(int code) {
     if (code - r.first >= r.count) return nullptr;
     return r.decoder(code, r.table);
 }
+
+const char* ERROR_decode(int code) {
+    if (const char* text = ERROR_ask_code_text(code)) return text;
+    static thread_local std::string ring[8];
+    static thread_local unsigned next = 0;
+    std::string& slot = ring[next++ % 8];
+    slot = "Error " + std::to_string(code);
+    return slot.c_str();
+}
+
+bool ERROR_should_be_reraised(int code) {
+    return code == Orvo::Error::kInternalErrorCode || code == Orvo::Error::kAssertionFailedCode ||
+           code == Orvo::Error::kOutOfMemoryCode;
+}

@@ -93,6 +93,18 @@ char* SM_sprintf(const char* format, ...) {
     return out;
 }
 
+char* SM_string_copy(const char* text) {
+    if (!text) return nullptr;
+    std::size_t n = std::strlen(text) + 1;
+    auto* out = static_cast<char*>(SM_alloc(n));
+    std::memcpy(out, text, n);
+    return out;
+}
+
+void* SM_alloc_persistent(std::size_t bytes) { return SM_alloc(bytes); }
+void* SM_realloc_persistent(void* block, std::size_t bytes) { return SM_realloc(block, bytes); }
+char* SM_string_copy_persistent(const char* text) { return SM_string_copy(text); }
+
 std::size_t SM_ask_live_blocks() { return g_live_blocks; }
 
 void SM_set_limit(std::size_t bytes) { g_limit = bytes; }

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <langinfo.h>
+
 namespace {
 
 struct TextTable {
@@ -43,4 +45,23 @@ void NAT_register_texts(const NAT_text_entry_s* entries, int count) {
         table.storage.emplace_back(e.text != nullptr ? e.text : "");
         table.texts[e.token] = table.storage.back().c_str();
     }
+}
+
+int TEXT_get_windows_code_page() {
+    // nl_langinfo answers for the locale the program has set (the C locale unless it
+    // called setlocale); names compared without case, dashes or underscores.
+    std::string name;
+    for (const char* p = nl_langinfo(CODESET); p && *p; ++p) {
+        if (*p != '-' && *p != '_') name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    static const struct {
+        const char* codeset;
+        int page;
+    } kPages[] = {{"UTF8", 65001},      {"GBK", 936},       {"GB2312", 936},    {"GB18030", 54936},
+                  {"SHIFTJIS", 932},    {"SJIS", 932},      {"EUCKR", 949},     {"BIG5", 950},
+                  {"CP1252", 1252},     {"ISO88591", 28591}};
+    for (const auto& entry : kPages) {
+        if (name == entry.codeset) return entry.page;
+    }
+    return 20127;
 }

@@ -1,11 +1,13 @@
 // Checking level, debug flags, environment variables and texts by token.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/env.h"
+#include "bedrock/error.h"
 #include "bedrock/text.h"
 
 namespace {
@@ -69,6 +71,45 @@ TEST(Debug, TokensRegisterOnceAndAskingCanRegister) {
     EXPECT_FALSE(RDEBUG_is_token_registered("asked_only"));
     RDEBUG_ask_flag("asked_only", true);
     EXPECT_TRUE(RDEBUG_is_token_registered("asked_only"));
+}
+
+TEST(Debug, MessagesGoToTheHostLog) {
+    std::string log;
+    ERROR_set_log_sink([](const char* line, void* context) { *static_cast<std::string*>(context) += line; }, &log);
+    RDEBUG_print_message(" part %s has interpart refs? %d\n", "a.prt", 1);
+    ERROR_set_log_sink(nullptr, nullptr);
+    EXPECT_EQ(log, " part a.prt has interpart refs? 1\n");
+}
+
+TEST(Env, SwitchesAreReadOnceAndEnabledByAnyButOffValues) {
+    struct Row {
+        const char* value;  // null: unset
+        bool enabled;
+    };
+    const Row rows[] = {{nullptr, false}, {"", false}, {"0", false}, {"FALSE", false}, {"no", false},
+                        {"Off", false},   {"1", true}, {"yes", true}, {"anything", true}};
+    for (const Row& row : rows) {
+        if (row.value)
+            ::setenv("FIGUR_TEST_SWITCH", row.value, 1);
+        else
+            ::unsetenv("FIGUR_TEST_SWITCH");
+        Orvo::System::EnvironmentVariable variable("FIGUR_TEST_SWITCH");
+        EXPECT_EQ(variable.IsEnabled(), row.enabled) << (row.value ? row.value : "unset");
+        EXPECT_EQ(variable.IsSet(), row.value != nullptr);
+    }
+    ::setenv("FIGUR_TEST_SWITCH", "1", 1);
+    Orvo::System::EnvironmentVariable once("FIGUR_TEST_SWITCH");
+    ::unsetenv("FIGUR_TEST_SWITCH");
+    EXPECT_TRUE(once.IsEnabled());  // read when made, not on each question
+    EXPECT_STREQ(once.GetValue(), "1");
+}
+
+TEST(Text, CodePageFollowsTheLocaleCharacterSet) {
+    EXPECT_EQ(TEXT_get_windows_code_page(), 20127);  // the C locale: plain ASCII
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        EXPECT_EQ(TEXT_get_windows_code_page(), 65001);
+        std::setlocale(LC_CTYPE, "C");
+    }
 }
 
 TEST(Env, TranslatesSetVariablesOnly) {

@@ -2,6 +2,8 @@
 // ranges answer their codes, and the memory manager catches misuse.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 
@@ -33,6 +35,19 @@ TEST(Error, DecoderRangesAnswerTheirCodesAndRefuseOverlap) {
     EXPECT_EQ(ERROR_ask_code_text(2147483647), nullptr);
 }
 
+TEST(Error, DecodeGivesTheRegisteredTextOrNamesTheCode) {
+    static const ERROR_table_entry_s table[] = {{1720005, "Curve is degenerate"}, {0, nullptr}};
+    ERROR_register_decoder_fn(1720000, 5000, ERROR_decode_in_table, table);
+    EXPECT_STREQ(ERROR_decode(1720005), "Curve is degenerate");
+    EXPECT_STREQ(ERROR_decode(1720006), "Error 1720006");
+    EXPECT_STREQ(ERROR_decode(42), "Error 42");
+    // the host's own failures travel on; coded errors of the libraries may be translated
+    EXPECT_TRUE(ERROR_should_be_reraised(Orvo::Error::kOutOfMemoryCode));
+    EXPECT_TRUE(ERROR_should_be_reraised(Orvo::Error::kInternalErrorCode));
+    EXPECT_TRUE(ERROR_should_be_reraised(Orvo::Error::kAssertionFailedCode));
+    EXPECT_FALSE(ERROR_should_be_reraised(1720005));
+}
+
 TEST(Memory, OutOfMemoryIsDistinguishable) {
     SM_set_limit(1024);
     try {
@@ -49,6 +64,13 @@ TEST(Memory, ForeignBlocksAreRefusedAndCountsBalance) {
     std::size_t before = SM_ask_live_blocks();
     char* s = SM_sprintf("%d-%s", 5, "x");
     EXPECT_STREQ(s, "5-x");
+    char* copy = SM_string_copy("edge");
+    char* kept = SM_string_copy_persistent("face");
+    EXPECT_STREQ(copy, "edge");
+    EXPECT_STREQ(kept, "face");
+    EXPECT_EQ(SM_string_copy(nullptr), nullptr);
+    SM_free(copy);
+    SM_free(kept);
     void* p = SM_calloc(4, 8);
     p = SM_realloc(p, 1000);
     EXPECT_EQ(SM_ask_live_blocks(), before + 2);

@@ -22,3 +22,7 @@ int RDEBUG_ask_flag(const char* name, bool create_if_unknown = true);
 void RDEBUG_set_flag(const char* name, int value);
 // Clears every flag set so far, including those taken from the environment.
 void RDEBUG_clear_flags();
+
+// Writes a formatted debug message to the host log (where ERROR_lprintf writes). The
+// caller decides when: usually only above checking level 0 with its flag set.
+void RDEBUG_print_message(const char* format, ...);

@@ -68,6 +68,14 @@ void ERROR_register_decoder_fn(int first_code, int count, ERROR_decoder_fn_t dec
 const char* ERROR_decode_in_table(int code, const void* table);
 // The text of a code through the registered decoders; null when no range knows it.
 const char* ERROR_ask_code_text(int code);
+// The host's text of a code for messages: the registered text, or "Error <code>"
+// when no range knows it (that text lives in a small per-thread ring and stays valid
+// for the next seven calls). Never null.
+const char* ERROR_decode(int code);
+// Whether a caught error must travel on unchanged rather than be translated into a
+// caller's own code: an exhausted memory manager, an internal error or a failed
+// assertion.
+bool ERROR_should_be_reraised(int code);
 
 // Where notes and log lines go; null restores standard error. Returns the previous sink.
 using ERROR_log_sink_t = void (*)(const char* line, void* context);

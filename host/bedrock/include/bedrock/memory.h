@@ -17,6 +17,14 @@ void* SM_realloc(void* block, std::size_t bytes);
 void SM_free(void* block);
 // Formats into a new string that the caller frees with SM_free.
 char* SM_sprintf(const char* format, ...);
+// A copy of a string (null gives null) that the caller frees with SM_free.
+char* SM_string_copy(const char* text);
+
+// Persistent memory: blocks that outlive the operation that made them. This memory
+// manager frees nothing by itself, so they are ordinary blocks, freed with SM_free.
+void* SM_alloc_persistent(std::size_t bytes);
+void* SM_realloc_persistent(void* block, std::size_t bytes);
+char* SM_string_copy_persistent(const char* text);
 
 // Live blocks and bytes of the manager: lets tests catch leaks and blocks freed twice.
 std::size_t SM_ask_live_blocks();

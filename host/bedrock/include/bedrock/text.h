@@ -16,3 +16,9 @@ const char* nat110(const char* token);
 // Registers translations; `count` entries, or up to an entry whose token is null when
 // count is negative. A later registration of a token replaces the earlier one.
 void NAT_register_texts(const NAT_text_entry_s* entries, int count);
+
+// The code page of the process's character set, as the numbers of the Windows code
+// pages name it: 65001 for UTF-8, 936 for GBK or GB2312, 54936 for GB18030, 932 for
+// Shift_JIS, 949 for EUC-KR, 950 for Big5, 1252 for CP1252, 28591 for ISO-8859-1,
+// and 20127 for plain ASCII (the C locale) or a character set without a number here.
+int TEXT_get_windows_code_page();
