@@ -102,6 +102,7 @@ char* SM_string_copy(const char* text) {
 }
 
 void* SM_alloc_persistent(std::size_t bytes) { return SM_alloc(bytes); }
+void* SM_calloc_persistent(std::size_t count, std::size_t size) { return SM_calloc(count, size); }
 void* SM_realloc_persistent(void* block, std::size_t bytes) { return SM_realloc(block, bytes); }
 char* SM_string_copy_persistent(const char* text) { return SM_string_copy(text); }
 

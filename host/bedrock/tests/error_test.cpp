@@ -69,6 +69,11 @@ TEST(Memory, ForeignBlocksAreRefusedAndCountsBalance) {
     EXPECT_STREQ(copy, "edge");
     EXPECT_STREQ(kept, "face");
     EXPECT_EQ(SM_string_copy(nullptr), nullptr);
+    auto* zeros = static_cast<int*>(SM_calloc_persistent(4, sizeof(int)));
+    EXPECT_EQ(zeros[3], 0);
+    zeros = static_cast<int*>(SM_realloc_persistent(zeros, 64 * sizeof(int)));
+    EXPECT_EQ(zeros[3], 0);
+    SM_free(zeros);
     SM_free(copy);
     SM_free(kept);
     void* p = SM_calloc(4, 8);

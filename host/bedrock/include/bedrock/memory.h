@@ -23,6 +23,7 @@ char* SM_string_copy(const char* text);
 // Persistent memory: blocks that outlive the operation that made them. This memory
 // manager frees nothing by itself, so they are ordinary blocks, freed with SM_free.
 void* SM_alloc_persistent(std::size_t bytes);
+void* SM_calloc_persistent(std::size_t count, std::size_t size);
 void* SM_realloc_persistent(void* block, std::size_t bytes);
 char* SM_string_copy_persistent(const char* text);
 
