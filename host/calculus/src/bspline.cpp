@@ -550,20 +550,12 @@ int BCEV_refine_knots(BCURVE_DATA* c, const double* x, int count) {
     return 0;
 }
 
-int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* removed) {
-    if (removed) *removed = 0;
-    if (!c || !std::isfinite(u) || !(tolerance >= 0.0)) return 1;
-    if (const int st = BCEV_check_bcurve_data(c)) return st;
-    Work w = Load(c);
+namespace calculus::detail {
+
+int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance) {
     const int p = w.p, n = w.PoleCount() - 1, m = n + p + 1;
-    double dom0 = DomainStart(w), dom1 = DomainEnd(w);
-    if (!(u > dom0 && u < dom1)) return 1;
-    int r = -1;
-    for (int i = 0; i <= m; ++i)
-        if (w.U[i] == u) r = i;  // last index of u
-    if (r < 0) return 1;
-    const int s = Multiplicity(w.U, u);
     num = std::min(num, s);
+    if (num <= 0) return 0;
     // Algorithm A5.8, with the deviation measured on positions: the homogeneous
     // test is scaled by the smallest weight and the largest coordinate.
     double wmin = 1e300, pmax = 0;
@@ -619,7 +611,7 @@ int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* r
         --first;
         ++last;
     }
-    if (t == 0) return 3;
+    if (t == 0) return 0;
     for (int k = r + 1; k <= m; ++k) w.U[k - t] = w.U[k];
     int j = fout, i = j;
     for (int k = 1; k < t; ++k) {
@@ -632,6 +624,27 @@ int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* r
     }
     w.U.resize(w.U.size() - t);
     w.Pw.resize(w.Pw.size() - 4 * t);
+    return t;
+}
+
+}  // namespace calculus::detail
+
+int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* removed) {
+    if (removed) *removed = 0;
+    if (!c || !std::isfinite(u) || !(tolerance >= 0.0)) return 1;
+    if (const int st = BCEV_check_bcurve_data(c)) return st;
+    Work w = Load(c);
+    const int p = w.p, n = w.PoleCount() - 1, m = n + p + 1;
+    double dom0 = DomainStart(w), dom1 = DomainEnd(w);
+    if (!(u > dom0 && u < dom1)) return 1;
+    int r = -1;
+    for (int i = 0; i <= m; ++i)
+        if (w.U[i] == u) r = i;  // last index of u
+    if (r < 0) return 1;
+    const int s = Multiplicity(w.U, u);
+    num = std::min(num, s);
+    const int t = calculus::detail::RemoveKnot(w, u, r, s, num, tolerance);
+    if (t == 0) return 3;
     Store(w, c);
     if (removed) *removed = t;
     return t < num ? 3 : 0;
@@ -847,4 +860,91 @@ int BCEV_make_bcs_compatible(int count, BCURVE_DATA** curves) {
     for (int i = 1; i < count - 1; ++i)
         if (const int st = BCEV_make_2bcs_compatible(curves[0], curves[i])) return st;
     return 0;
+}
+
+// --- Knot services by index ------------------------------------------------
+
+namespace {
+
+// Length of the run of knots equal to knots[index] from index towards the
+// start (dir -1) or the end (dir +1).
+int RunLength(const double* knots, int count, int index, int dir) {
+    if (!knots || index < 0 || index >= count) return 0;
+    int m = 1;
+    for (int i = index + dir; i >= 0 && i < count && knots[i] == knots[index]; i += dir) ++m;
+    return m;
+}
+
+}  // namespace
+
+int bcData_left_multiplicity(const BCURVE_DATA* c, int index) {
+    if (!c || !c->knots) return 0;
+    return RunLength(c->knots, c->pole_count + c->order, index, -1);
+}
+
+int bcData_right_multiplicity(const BCURVE_DATA* c, int index) {
+    if (!c || !c->knots) return 0;
+    return RunLength(c->knots, c->pole_count + c->order, index, +1);
+}
+
+namespace calculus::detail {
+
+bool InsertionIndexValid(const Work& w, double u, int index, int mult) {
+    const int p = w.p, n = w.PoleCount() - 1, count = static_cast<int>(w.U.size());
+    if (!std::isfinite(u) || index < p || index > n || u < w.U[index]) return false;
+    if (u < w.U[index + 1]) {
+        const int s = u == w.U[index] ? RunLength(w.U.data(), count, index, -1) : 0;
+        return s == mult;
+    }
+    // u at the domain end: the index is the last knot at or below it.
+    return u == w.U[index] && index == n && RunLength(w.U.data(), count, index, -1) == mult;
+}
+
+bool RemovalIndexValid(const Work& w, int index, int mult) {
+    const int p = w.p, n = w.PoleCount() - 1, count = static_cast<int>(w.U.size());
+    if (index < 0 || index >= count - 1 || w.U[index + 1] == w.U[index]) return false;  // not the run's last copy
+    const int s = RunLength(w.U.data(), count, index, -1);
+    // The removal formulas read poles index - p - 1 .. index - s + 1.
+    return s == mult && s <= p && index - p - 1 >= 0 && index - s + 1 <= n;
+}
+
+}  // namespace calculus::detail
+
+int bcData_insert_knot_with_index(BCURVE_DATA* c, double u, int index, int mult, int times) {
+    if (!c) return 1;
+    if (const int st = BCEV_check_bcurve_data(c)) return st;
+    if (times < 0) return 1;
+    Work w = Load(c);
+    if (!calculus::detail::InsertionIndexValid(w, u, index, mult)) return 1;
+    if (mult + times > w.p) return 1;
+    if (times == 0) return 0;
+    calculus::detail::InsertKnot(w, u, times);
+    Store(w, c);
+    return 0;
+}
+
+int bcData_remove_knot(BCURVE_DATA* c, int index, int mult, int* count, double tolerance) {
+    const int asked = count ? *count : 0;
+    if (count) *count = 0;
+    if (!c || !count || asked < 0 || !(tolerance >= 0.0)) return 1;
+    if (const int st = BCEV_check_bcurve_data(c)) return st;
+    Work w = Load(c);
+    if (!calculus::detail::RemovalIndexValid(w, index, mult)) return 1;
+    if (asked == 0) return 0;
+    const int t = calculus::detail::RemoveKnot(w, w.U[index], index, mult, asked, tolerance);
+    if (t > 0) Store(w, c);
+    *count = t;
+    return t < asked ? 3 : 0;
+}
+
+void BCLZ__adjust_snap_tol(double* tolerance, const double* knots, int order, int pole_count) {
+    if (!tolerance) return;
+    if (!std::isfinite(*tolerance) || *tolerance < 0.0) *tolerance = 0.0;
+    if (!knots || order < 1 || pole_count < order) return;
+    // A quarter of the shortest non-empty span of the range: a parameter then
+    // snaps to one knot at most, with room between the two snap zones of a span.
+    double gap = HUGE_VAL;
+    for (int i = order - 1; i < pole_count; ++i)
+        if (knots[i + 1] > knots[i]) gap = std::min(gap, knots[i + 1] - knots[i]);
+    if (gap < HUGE_VAL) *tolerance = std::min(*tolerance, 0.25 * gap);
 }

@@ -184,6 +184,16 @@ void InsertKnot(Work& w, double u, int r);
 void RefineKnots(Work& w, const double* X, int count);
 // Clamps an unclamped working copy at both domain ends.
 void Clamp(Work& w);
+// Removal of the knot u, whose last copy is at index r and whose multiplicity is
+// s, up to num times while the curve moves by at most `tolerance` (Algorithm
+// A5.8); answers the number removed and shortens the working copy.
+int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance);
+// Checks of the index forms of knot insertion and removal: `index` is the
+// span that holds u (the last copy of u when it is a knot) and `mult` the
+// multiplicity of u there (0 when it is no knot); for removal `index` is the
+// last copy of an interior knot of multiplicity `mult`.
+bool InsertionIndexValid(const Work& w, double u, int index, int mult);
+bool RemovalIndexValid(const Work& w, int index, int mult);
 // Degree elevation by t of a clamped working copy (Algorithm A5.9).
 void ElevateDegree(Work& w, int t);
 

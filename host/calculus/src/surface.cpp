@@ -571,3 +571,107 @@ int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
     *k = (L * a * a + 2 * M * a * b + N * b * b) / I;
     return std::isfinite(*k) ? 0 : 1;
 }
+
+// --- Knots by index (pole editors) ------------------------------------------
+
+namespace {
+
+// The curves of one direction: rows for u (direction 0), columns for v.
+std::vector<Work> DirectionCurves(const BSURF_DATA* s, bool inU) {
+    std::vector<Work> curves;
+    const int count = inU ? s->num_poles_v : s->num_poles_u;
+    for (int i = 0; i < count; ++i) curves.push_back(inU ? RowCurve(s, i) : ColumnCurve(s, i));
+    return curves;
+}
+
+// Writes the curves of one direction back into the surface.
+void StoreDirectionCurves(BSURF_DATA* s, bool inU, const std::vector<Work>& curves) {
+    if (inU) {
+        std::vector<double> block;
+        for (const Work& w : curves) block.insert(block.end(), w.Pw.begin(), w.Pw.end());
+        std::vector<double> Kv(s->knots_v, s->knots_v + s->num_knots_v);
+        Replace(s, curves[0].PoleCount(), s->num_poles_v, s->order_u, s->order_v, curves[0].U, Kv, block);
+    } else {
+        const int nu = s->num_poles_u, nv = curves[0].PoleCount();
+        std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j)
+                std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &curves[i].Pw[4 * j], 32);
+        std::vector<double> Ku(s->knots_u, s->knots_u + s->num_knots_u);
+        Replace(s, nu, nv, s->order_u, s->order_v, Ku, curves[0].U, block);
+    }
+}
+
+int Multiplicity(const BSURF_DATA* s, int index, int direction, int step) {
+    if (!s || (direction != 0 && direction != 1)) return 0;
+    const double* K = direction == 0 ? s->knots_u : s->knots_v;
+    const int n = direction == 0 ? s->num_knots_u : s->num_knots_v;
+    if (!K || index < 0 || index >= n) return 0;
+    int m = 1;
+    for (int i = index + step; i >= 0 && i < n && K[i] == K[index]; i += step) ++m;
+    return m;
+}
+
+int InsertWithIndex(BSURF_DATA* s, bool inU, double u, int index, int mult, int times) {
+    if (!s) return 1;
+    if (BSRF_check_bsurf_data(s)) return 2;
+    std::vector<Work> curves = DirectionCurves(s, inU);
+    if (times < 0 || !calculus::detail::InsertionIndexValid(curves[0], u, index, mult) || mult + times > curves[0].p)
+        return 1;
+    if (times == 0) return 0;
+    for (Work& w : curves) calculus::detail::InsertKnot(w, u, times);
+    StoreDirectionCurves(s, inU, curves);
+    return 0;
+}
+
+// Removes the knot from every curve of the direction the same number of times:
+// the most that every curve allows within the tolerance.
+int RemoveWithIndex(BSURF_DATA* s, bool inU, int index, int mult, int* count, double tolerance) {
+    const int asked = count ? *count : 0;
+    if (count) *count = 0;
+    if (!s || !count || asked < 0 || !(tolerance >= 0.0)) return 1;
+    if (BSRF_check_bsurf_data(s)) return 2;
+    const std::vector<Work> curves = DirectionCurves(s, inU);
+    if (!calculus::detail::RemovalIndexValid(curves[0], index, mult)) return 1;
+    const double u = curves[0].U[index];
+    for (int t = std::min(asked, mult); t > 0; --t) {
+        std::vector<Work> trial = curves;
+        bool all = true;
+        for (Work& w : trial)
+            if (calculus::detail::RemoveKnot(w, u, index, mult, t, tolerance) != t) {
+                all = false;
+                break;
+            }
+        if (!all) continue;
+        StoreDirectionCurves(s, inU, trial);
+        *count = t;
+        return t < asked ? 3 : 0;
+    }
+    return asked > 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int bsData_left_multiplicity(const BSURF_DATA* surface, int index, int direction) {
+    return Multiplicity(surface, index, direction, -1);
+}
+
+int bsData_right_multiplicity(const BSURF_DATA* surface, int index, int direction) {
+    return Multiplicity(surface, index, direction, +1);
+}
+
+int bsData_insert_u_knot_with_index(BSURF_DATA* surface, double u, int index, int mult, int times) {
+    return InsertWithIndex(surface, true, u, index, mult, times);
+}
+
+int bsData_insert_v_knot_with_index(BSURF_DATA* surface, double v, int index, int mult, int times) {
+    return InsertWithIndex(surface, false, v, index, mult, times);
+}
+
+int bsData_remove_u_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance) {
+    return RemoveWithIndex(surface, true, index, mult, count, tolerance);
+}
+
+int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance) {
+    return RemoveWithIndex(surface, false, index, mult, count, tolerance);
+}

@@ -84,6 +84,29 @@ int BCEV_remove_knot(BCURVE_DATA* curve, double u, int times, double tolerance, 
 // Null for bad input.
 BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* curve, int increase);
 
+// --- Knots by index (pole editors) ------------------------------------------
+
+// Number of knots equal to knots[index] counted from index towards the start
+// (left) or the end (right), index itself included; 0 for a bad index.
+int bcData_left_multiplicity(const BCURVE_DATA* curve, int index);
+int bcData_right_multiplicity(const BCURVE_DATA* curve, int index);
+// Inserts u `times` times in place. `index` is the knot span that holds u (the
+// index of u's last copy when u is already a knot) and `mult` u's present
+// multiplicity (0 when it is no knot); both are checked against the record.
+// 0 success; 1 bad arguments (index or multiplicity that do not fit, a result
+// above the degree); 2 invalid record.
+int bcData_insert_knot_with_index(BCURVE_DATA* curve, double u, int index, int mult, int times);
+// Removes the interior knot whose last copy is at `index` and whose multiplicity
+// is `mult`, up to *count times, in place, as long as the curve moves by at most
+// `tolerance`; *count receives the number removed. 0 all removed; 3 fewer (the
+// curve would have moved more); 1 bad arguments (index not the last copy of an
+// interior knot of that multiplicity); 2 invalid record.
+int bcData_remove_knot(BCURVE_DATA* curve, int index, int mult, int* count, double tolerance);
+// Lowers a snap tolerance for the knots of a curve (order, pole count) to a
+// quarter of the shortest non-empty knot span of the range, so that a parameter
+// snaps to one knot at most; a negative or non-finite tolerance becomes 0.
+void BCLZ__adjust_snap_tol(double* tolerance, const double* knots, int order, int pole_count);
+
 // --- Pieces, joins, direction, parameters ---------------------------------
 
 // New clamped record of the piece over range[0] < range[1] inside the curve's

@@ -56,6 +56,19 @@ BCURVE_DATA* em0918(const BSURF_DATA* surface, int direction, double parameter);
 int bs_insert_u_knot(SURF* surface, double value, int multiplicity, double tolerance);
 int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double tolerance);
 
+// Knots of one direction by index (direction 0 u, 1 v), as the curve forms of
+// bspline.h (bcData_*): multiplicities counted from the index towards the start
+// or the end; insertion and removal act on every row (u) or column (v) alike,
+// in place, with the same checks and statuses. A removal takes the knot out of
+// all curves of the direction the same number of times: the most that every
+// one of them allows within the tolerance.
+int bsData_left_multiplicity(const BSURF_DATA* surface, int index, int direction);
+int bsData_right_multiplicity(const BSURF_DATA* surface, int index, int direction);
+int bsData_insert_u_knot_with_index(BSURF_DATA* surface, double u, int index, int mult, int times);
+int bsData_insert_v_knot_with_index(BSURF_DATA* surface, double v, int index, int mult, int times);
+int bsData_remove_u_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
+int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
+
 // New surface raised to the orders (order u, order v), each at least the
 // current one. Null with *error non-zero on failure.
 BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
