@@ -449,3 +449,40 @@ void h121(const double origin[3], const double matrix[9], MTX4_s* out) {
     VEC3_negate(mo, t);
     MTX4_init_from_mtx3(&m, t, out);
 }
+
+int PNT3_ask_closest_point(const double point[3], const double direction[3], int count, const double* points,
+                           double closest[3]) {
+    (void)direction;  // all hits lie on one line along it: plain distance orders them alike
+    int best = -1;
+    double bestd = HUGE_VAL;
+    for (int i = 0; point && points && i < count; ++i) {
+        const double* q = points + 3 * i;
+        if (!VEC3_is_finite(q)) continue;
+        const double d = VEC3_distance(point, q);
+        if (d < bestd) {
+            bestd = d;
+            best = i;
+        }
+    }
+    if (closest) {
+        const double* src = best >= 0 ? points + 3 * best : point;
+        for (int d = 0; d < 3; ++d) closest[d] = src ? src[d] : 0.0;
+    }
+    return best;
+}
+
+bool bc_POLE_equal_in_3d(const double a[4], const double b[4]) {
+    if (!a || !b || a[3] == 0.0 || b[3] == 0.0) return false;
+    const double pa[3] = {a[0] / a[3], a[1] / a[3], a[2] / a[3]};
+    const double pb[3] = {b[0] / b[3], b[1] / b[3], b[2] / b[3]};
+    if (!VEC3_is_finite(pa) || !VEC3_is_finite(pb)) return false;
+    return VEC3_distance(pa, pb) <= EQ_ask_length_tolerance();
+}
+
+bool bc_POLE_identical_poles_in_3d(int count, const double* poles) {
+    if (count < 2) return true;
+    if (!poles) return false;
+    for (int i = 1; i < count; ++i)
+        if (!bc_POLE_equal_in_3d(poles, poles + 4 * i)) return false;
+    return true;
+}

@@ -306,3 +306,26 @@ TEST(SampleTables, StartParameterFromTheNearestLeg) {
     const double bad[3] = {kNaN, 0, 0};
     EXPECT_EQ(em0156c(bad, table, 3, &t), 1);
 }
+
+TEST(Points, NearestHitAndPoleEquality) {
+    const double p[3] = {0, 0, 0}, d[3] = {1, 0, 0};
+    const double hits[] = {5, 0, 0, NAN, 0, 0, -2, 0, 0, 3, 0, 0};
+    double out[3];
+    EXPECT_EQ(PNT3_ask_closest_point(p, d, 4, hits, out), 2);
+    EXPECT_EQ(out[0], -2.0);
+    EXPECT_EQ(PNT3_ask_closest_point(p, d, 0, hits, out), -1);
+    EXPECT_EQ(out[0], 0.0);
+    const double nan_only[] = {NAN, 0, 0};
+    EXPECT_EQ(PNT3_ask_closest_point(p, d, 1, nan_only, out), -1);
+
+    // Poles compare as positions: (2, 4, 6, 2) is the point (1, 2, 3).
+    const double a[4] = {1, 2, 3, 1}, b[4] = {2, 4, 6, 2}, c[4] = {1, 2, 3.001, 1}, zero_w[4] = {1, 2, 3, 0};
+    EXPECT_TRUE(bc_POLE_equal_in_3d(a, b));
+    EXPECT_FALSE(bc_POLE_equal_in_3d(a, c));
+    EXPECT_FALSE(bc_POLE_equal_in_3d(a, zero_w));
+    const double same[] = {1, 2, 3, 1, 2, 4, 6, 2, 0.5, 1, 1.5, 0.5};
+    EXPECT_TRUE(bc_POLE_identical_poles_in_3d(3, same));
+    const double differ[] = {1, 2, 3, 1, 2, 4, 6, 2, 1, 2, 3.001, 1};
+    EXPECT_FALSE(bc_POLE_identical_poles_in_3d(3, differ));
+    EXPECT_TRUE(bc_POLE_identical_poles_in_3d(1, differ));
+}

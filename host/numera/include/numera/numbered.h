@@ -98,6 +98,19 @@ void h600(const double p1[3], const double p2[3], const double q1[3], const doub
 // success, xy written; 1 singular (xy zero).
 void h601(const double row1[3], const double row2[3], int* status, double xy[2]);
 
+// Of `count` points (three doubles each), the index of the one nearest to
+// `point`; `closest` receives it. The points are hits of one line along
+// `direction`, so the nearest is also the one nearest along the line. -1 (and
+// `closest` = `point`) when there are none or no point is finite; non-finite
+// points are passed over.
+int PNT3_ask_closest_point(const double point[3], const double direction[3], int count, const double* points,
+                           double closest[3]);
+// Poles (x, y, z, w) as positions: true when the two are within the length
+// tolerance of each other (false when either is not finite or has a zero
+// weight), and when all `count` poles are (true for fewer than two).
+bool bc_POLE_equal_in_3d(const double a[4], const double b[4]);
+bool bc_POLE_identical_poles_in_3d(int count, const double* poles);
+
 // --- Circles and frames ----------------------------------------------------
 
 // The 2D point at `angle` radians on the circle (centre, radius).
