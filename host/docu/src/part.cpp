@@ -356,6 +356,12 @@ tag_t CONTEXT_ask_work_part()
     return IsLivePart(g_workPart) ? g_workPart : NULL_TAG;
 }
 
+PART_part* CONTEXT_ask_work_part_p()
+{
+    tag_t part = CONTEXT_ask_work_part();
+    return part ? Docu::Part(part) : nullptr;
+}
+
 tag_t CONTEXT_ask_root_part()
 {
     return IsLivePart(g_rootPart) ? g_rootPart : NULL_TAG;

@@ -428,6 +428,19 @@ SO_update_option_t SO_ask_update_option(tag_t tag)
     return static_cast<SO_update_option_t>(Docu::SmartObject(tag)->m_updateOption);
 }
 
+SO_update_option_t SO_ask_update_option_p(const SO* object)
+{
+    if (!object)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No smart object given");
+    return static_cast<SO_update_option_t>(object->m_updateOption);
+}
+
+void SO_reset_update_after_modeling_option(tag_t tag, SO_update_option_t option)
+{
+    if (SO_ask_update_option(tag) == SO_update_after_modeling)
+        SO_set_update_option(tag, option);
+}
+
 void SO_set_update_option(tag_t tag, SO_update_option_t option)
 {
     if (option < SO_update_dont_update || option > SO_update_after_parent_body)

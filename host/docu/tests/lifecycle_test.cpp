@@ -544,6 +544,12 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
     EXPECT_FALSE(SO_is_qv8_version_set(b));
     EXPECT_TRUE(SO_is_qv8_version_set(c));
     EXPECT_EQ(SO_ask_update_option(b), SO_update_after_modeling);
+    EXPECT_EQ(SO_ask_update_option_p(Value(b)), SO_update_after_modeling);
+    SO_reset_update_after_modeling_option(b, SO_update_after_parent_body);
+    EXPECT_EQ(SO_ask_update_option(b), SO_update_after_parent_body);
+    SO_reset_update_after_modeling_option(b, SO_update_within_modeling);  // not AfterModeling now
+    EXPECT_EQ(SO_ask_update_option(b), SO_update_after_parent_body);
+    EXPECT_EQ(CONTEXT_ask_work_part_p(), TAG_ask_pointer_of_tag(part));
     EXPECT_EQ(SO_ask_visibility_option(b), 1);
     SO_set_visibility_option(b, 0);
     EXPECT_EQ(SO_ask_visibility_option(b), 0);

@@ -99,6 +99,8 @@ void PART_close(tag_t part);
 // ---- Context ----------------------------------------------------------------------
 
 tag_t CONTEXT_ask_work_part();
+// The work part's object, null when there is none.
+Orvo::PART_part* CONTEXT_ask_work_part_p();
 tag_t CONTEXT_ask_root_part();
 tag_t CONTEXT_ask_work_occ();
 void CONTEXT_set_work_part(tag_t part);

@@ -177,7 +177,11 @@ std::vector<tag_t> SO_ask_children(tag_t tag, int kind);
 bool SO_is_not_referenced(tag_t tag);
 
 SO_update_option_t SO_ask_update_option(tag_t tag);
+SO_update_option_t SO_ask_update_option_p(const Orvo::SO* object);
 void SO_set_update_option(tag_t tag, SO_update_option_t option);
+// An object whose update option is AfterModeling takes `option` instead; other
+// objects keep theirs.
+void SO_reset_update_after_modeling_option(tag_t tag, SO_update_option_t option);
 int SO_ask_algorithm_version(tag_t tag);
 void SO_set_algorithm_version(tag_t tag, int version);
 
