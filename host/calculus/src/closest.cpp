@@ -258,7 +258,16 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
         std::memcpy(closest, e, sizeof e);
         return status;
     };
-    if (closed) return finish(1);
+    if (closed) {
+        // A search that stepped across the seam answers the parameter inside the range.
+        const double period = r.hi - r.lo;
+        if (period > 0.0 && (best.t < r.lo || best.t >= r.hi)) {
+            best.t = r.lo + std::fmod(best.t - r.lo, period);
+            if (best.t < r.lo) best.t += period;
+            if (best.t >= r.hi) best.t = r.lo;
+        }
+        return finish(1);
+    }
     const bool inside = best.t > r.lo && best.t < r.hi;
     if (inside) return finish(1);
     // At or beyond an end.

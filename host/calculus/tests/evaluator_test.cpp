@@ -13,6 +13,7 @@
 
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
 #include "test_support.h"
 
 namespace {
@@ -148,6 +149,34 @@ TEST(ClosestPoint, MatchesOpenCascadeOnABCurve) {
         }
         const double d[3] = {P[0] - q[0], P[1] - q[1], P[2] - q[2]};
         EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), best, 1e-9);
+    }
+}
+
+TEST(ClosestPoint, ClosedCurvesAnswerAParameterInsideTheRange) {
+    // A guess on the other side of the seam: the search crosses it.
+    const std::vector<double> pts = {0, 0, 0, 2, 0, 0, 2, 1, 0, 1, 2, 1, 0, 1, 0};
+    int status = -1;
+    Ev spline(ev09p1(BCEV_interpolate_points_periodic(5, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, &status)));
+    const double c0[3] = {0, 0, 0};
+    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c0, 1, kFrame, kFrame + 3)));
+    for (CALC_CURVE_struct_s* c : {spline.get(), circle.get()}) {
+        ASSERT_NE(c, nullptr);
+        double r[2];
+        evcrvp(c, r);
+        const double span = r[1] - r[0];
+        for (double f : {0.002, 0.998}) {
+            double p[3];
+            ASSERT_EQ(evcrve(c, 0, r[0] + f * span, p), 0);
+            p[2] += 0.01;
+            const double guess = r[0] + (1.0 - f) * span;
+            double t = -1, q[3], on[3];
+            ASSERT_EQ(em015a(p, c, 1, guess, 0, &t, q), 1) << f;
+            EXPECT_GE(t, r[0]);
+            EXPECT_LT(t, r[1]);
+            EXPECT_NEAR(t, r[0] + f * span, 1e-3 * span);
+            ASSERT_EQ(evcrve(c, 0, t, on), 0);
+            EXPECT_LT(Dist(on, q), 1e-12);
+        }
     }
 }
 
