@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "update_internal.h"
@@ -355,13 +356,21 @@ void SO_replace_parms(tag_t target, tag_t source)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Object %u gives no definition to move", source);
     // Setting an owned attribute only detaches the former sub-object: the
     // definition leaves the source, the target's old one is deleted, and the
-    // source, made only to carry the new definition, goes.
-    from->SetParms(nullptr);
-    SO_parms* old = to->GetParms();
-    to->SetParms(parms);
-    if (old)
-        OM_delete_object(old);
-    OM_delete_object(from);
+    // source, made only to carry the new definition, goes. A family that refuses
+    // the definition leaves both objects as they were.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        from->SetParms(nullptr);
+        SO_parms* old = to->GetParms();
+        to->SetParms(parms);
+        if (old)
+            OM_delete_object(old);
+        OM_delete_object(from);
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+    OM_discard_undo_mark(mark);
     Docu::NoteGraphChanged();
 }
 

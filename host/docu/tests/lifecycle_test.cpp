@@ -493,6 +493,14 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     EXPECT_EQ(SO_ask_parms(b)->AskOwnerTag(), b);
     // A new definition made on a carrier object moves into c.
     tag_t carrier = CreateSum(part, {a, a}, 0.0, SO_update_dont_update);
+    // A target that refuses the definition: nothing moves, nothing is deleted.
+    g_refuseParms[c] = true;
+    Orvo::SO_parms* before = SO_ask_parms(c);
+    EXPECT_EQ(ErrorCode([&] { SO_replace_parms(c, carrier); }), 4243);
+    EXPECT_TRUE(SO_is_so(carrier));
+    EXPECT_EQ(SO_ask_parms(c), before);
+    EXPECT_EQ(SO_ask_parents(c, 0), (std::vector<tag_t>{b, k}));
+    g_refuseParms.clear();
     SO_replace_parms(c, carrier);
     EXPECT_EQ(TAG_ask_pointer_of_tag(carrier), nullptr);
     EXPECT_EQ(SO_ask_parents(c, 0), (std::vector<tag_t>{a}));

@@ -35,6 +35,7 @@ inline bool g_trivial = false;  // benchmark: evaluation is a copy, nothing is r
 inline std::map<tag_t, int> g_permission;  // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
 inline std::vector<tag_t> g_loggedToDelete;
+inline std::map<tag_t, bool> g_refuseParms;  // objects whose SetParms refuses a definition
 
 class TestValue : public Orvo::SO {
 public:
@@ -43,7 +44,12 @@ public:
     static inline Orvo::OM::AttributeId parmsAttId;
 
     Orvo::SO_parms* GetParms() const override { return static_cast<Orvo::SO_parms*>(m_parms); }
-    void SetParms(Orvo::SO_parms* parms) override { OM_set_subobject(this, parmsAttId, parms); }
+    void SetParms(Orvo::SO_parms* parms) override
+    {
+        if (parms && g_refuseParms.count(OM_ask_object_tag(this)))
+            ERROR_raise(__FILE__, __LINE__, 4243, "Object %u takes no definition", OM_ask_object_tag(this));
+        OM_set_subobject(this, parmsAttId, parms);
+    }
     int can_update() override
     {
         auto it = g_permission.find(OM_ask_object_tag(this));
@@ -229,6 +235,7 @@ inline void Reset()
     g_permission.clear();
     g_mayUndefer.clear();
     g_loggedToDelete.clear();
+    g_refuseParms.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------
