@@ -10,7 +10,7 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
-#include <GeomAPI_IntSS.hxx>
+#include <GeomInt_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomLib.hxx>
 #include <Geom_Line.hxx>
@@ -518,8 +518,12 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     const bool boxed = options && options->have_box;
     const TK_BOX_s& box = boxed ? options->box : world;
     TK_GUARD_BEGIN
-    GeomAPI_IntSS inter(a->surface, b->surface, 1e-7);
+    // Curves (approximated where not analytic) and isolated touching points.
+    GeomInt_IntSS inter(a->surface, b->surface, 1e-7, Standard_True, Standard_False, Standard_False);
     if (!inter.IsDone()) return TK_ERROR_failed;
+    std::vector<TK_VECTOR_s> touching;
+    for (int i = 1; i <= inter.NbPoints(); ++i)
+        if (in_box(box, inter.Point(i), 1e-9)) touching.push_back(tkv(inter.Point(i)));
     std::vector<int> out;
     for (int i = 1; i <= inter.NbLines(); ++i) {
         Handle(Geom_Curve) c = inter.Line(i);
@@ -542,6 +546,8 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     }
     *n_curves = static_cast<int>(out.size());
     *curves = copy_array(out);
+    if (n_vectors) *n_vectors = static_cast<int>(touching.size());
+    if (vectors) *vectors = copy_array(touching);
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }

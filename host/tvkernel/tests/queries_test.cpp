@@ -372,6 +372,40 @@ TEST(TkIntersect, CurvedPiecesAreIntersectionCurves) {
     TK_ENTITY_delete(5, all);
 }
 
+TEST(TkIntersect, TouchingSurfacesGiveIsolatedPoints) {
+    // A sphere of radius 2 touches the plane z = 2 at its pole, and a sphere
+    // of radius 1 about (3, 0, 0) at (2, 0, 0): points, no curves.
+    TK_SPHERE_sf_s ssf{frame(), 2.0}, small{frame(3, 0, 0), 1.0};
+    int sph = 0, other = 0;
+    ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SPHERE_create(&small, &other), TK_ERROR_no_errors);
+    int pl = plane(frame(0, 0, 2));
+    struct Touch {
+        int surface;
+        double x, y, z;
+    };
+    for (const Touch& t : {Touch{pl, 0, 0, 2}, Touch{other, 2, 0, 0}}) {
+        int n_points = -1, n_curves = -1;
+        TK_VECTOR_s* points = nullptr;
+        int* curves = nullptr;
+        ASSERT_EQ(TK_SURF_intersect_surf(sph, t.surface, nullptr, &n_points, &points, &n_curves, &curves), TK_ERROR_no_errors);
+        EXPECT_EQ(n_curves, 0);
+        ASSERT_EQ(n_points, 1);
+        expect_vec(points[0], t.x, t.y, t.z, 1e-6);
+        TK_MEMORY_free(points);
+        TK_MEMORY_free(curves);
+    }
+    // A box that leaves the point out.
+    TK_SURF_intersect_surf_o_s o{1, 1, {{-1, -1, -1, 1, 1, 1}}};
+    int n_points = -1, n_curves = -1;
+    int* curves = nullptr;
+    ASSERT_EQ(TK_SURF_intersect_surf(sph, pl, &o, &n_points, nullptr, &n_curves, &curves), TK_ERROR_no_errors);
+    EXPECT_EQ(n_points, 0);
+    TK_MEMORY_free(curves);
+    int all[3] = {sph, other, pl};
+    TK_ENTITY_delete(3, all);
+}
+
 TEST(TkIntersect, FacesOfTwoBlocksMeetAlongASegment) {
     TK_AXIS2_sf_s a = frame(), b = frame(1, 1, 1);
     int b1 = 0, b2 = 0;
