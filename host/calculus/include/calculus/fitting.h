@@ -91,8 +91,9 @@ BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance);
 // `method`, closing chord included). The record is periodic (closure 1) with
 // the first order - 1 poles repeated at the end, continuous to derivative
 // order - 2 across the seam, on [params[0], params[count]] ([0, 1] when
-// computed). Even orders put their knots half way between the parameters (knots
-// at the data sites make them singular), so their range starts half a step
-// later and the points sit at their parameters modulo the period.
+// computed). Even degrees (odd orders) put their knots half way between the
+// parameters (knots at the data sites make them singular), so their range
+// starts half a step later and the points sit at their parameters modulo the
+// period.
 BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, int order, int method,
                                               const double* params, int* status);
