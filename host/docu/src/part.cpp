@@ -280,7 +280,8 @@ void PART_set_occ_part_of_part(tag_t part, tag_t occPart)
 void PART_save(tag_t part, const char* fileName)
 {
     PART_part* object = Docu::Part(part);
-    if (fileName && *fileName && (!object->m_name || std::strcmp(object->m_name, fileName) != 0)) {
+    const std::string former = object->m_name ? object->m_name : "";
+    if (fileName && *fileName && former != fileName) {
         tag_t other = PART_ask_part_of_filename(fileName);
         if (other != NULL_TAG && other != part)
             ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part named %s is already loaded", fileName);
@@ -288,7 +289,14 @@ void PART_save(tag_t part, const char* fileName)
     }
     if (!object->m_name || !*object->m_name)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "Part %u has no file name", part);
-    OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
+    try {
+        OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
+    } catch (...) {
+        // A save under a new name that fails leaves the part named as before.
+        if (former != object->m_name)
+            OM_set_string(object, PART_part::nameAttId, former.c_str());
+        throw;
+    }
 }
 
 tag_t PART_open(const char* fileName)

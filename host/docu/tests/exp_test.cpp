@@ -227,6 +227,12 @@ TEST_F(Exp, PartsAndContext)
     EXPECT_EQ(OM_ask_object_count(), before);
     EXPECT_EQ(PART_ask_part_of_filename(junk.c_str()), NULL_TAG);
     std::filesystem::remove(junk);
+
+    // A save under a name that cannot be written keeps the part's name.
+    std::string unwritable = name + ".missing-directory/part.prt";
+    EXPECT_NE(ErrorCode([&] { PART_save(part, unwritable.c_str()); }), 0);
+    EXPECT_STREQ(PART_ask_filename_of_part(part), name.c_str());
+    EXPECT_EQ(PART_ask_part_of_filename(unwritable.c_str()), NULL_TAG);
 }
 
 }  // namespace
