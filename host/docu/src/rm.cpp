@@ -274,6 +274,8 @@ void RM_set_display_data(tag_t tag, const RM_display_data_s* data)
 void RM_ask_display_data(tag_t tag, RM_display_data_s* data)
 {
     RM_entity* entity = Entity(tag);
+    if (!data)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No place for the display data of entity %u", tag);
     data->color = entity->m_display[0];
     data->font = entity->m_display[1];
     data->width = entity->m_display[2];
@@ -319,6 +321,8 @@ void RM_cycle_entities_by_type(tag_t part, int type, tag_t* state)
 void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle)
 {
     (void)Docu::Part(part);
+    if (!cycle)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given for part %u", part);
     cycle->part = part;
     cycle->type = type;
     cycle->last = NULL_TAG;
@@ -326,6 +330,8 @@ void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle)
 
 tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle)
 {
+    if (!cycle)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given");
     return RM_next_entity_of_type(cycle->part, cycle->type, &cycle->last);
 }
 

@@ -172,6 +172,10 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     RM_start_type_cycle_in_part(part, 5, &cycle);
     EXPECT_EQ(RM_next_entity_by_type(&cycle), arc);
     EXPECT_EQ(RM_next_entity_by_type(&cycle), NULL_TAG);
+    // Missing out-arguments are refused, not written through.
+    EXPECT_EQ(ErrorCode([&] { RM_ask_display_data(line, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ErrorCode([&] { RM_start_type_cycle_in_part(part, 5, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ErrorCode([&] { RM_next_entity_by_type(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
 OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData)
