@@ -200,6 +200,61 @@ TEST(TkBCurve, CreateAskEvaluateAndReparameterise) {
     EXPECT_EQ(TK_ENTITY_delete(2, both), TK_ERROR_no_errors);
 }
 
+TEST(TkBCurve, PeriodicCubicWrapsAndKeepsItsStandardForm) {
+    // Uniform periodic cubic over the six corners of a unit hexagon: at a
+    // knot the point is (P[i-1] + 4 P[i] + P[i+1]) / 6, at radius 5/6 towards
+    // a corner; between knots the curve stays inside the hexagon.
+    double v[18];
+    for (int i = 0; i < 6; ++i) {
+        v[3 * i] = std::cos(i * M_PI / 3);
+        v[3 * i + 1] = std::sin(i * M_PI / 3);
+        v[3 * i + 2] = 0;
+    }
+    int mult[] = {1, 1, 1, 1, 1, 1, 1};
+    double knot[] = {0, 1, 2, 3, 4, 5, 6};
+    TK_BCURVE_sf_s sf{3, 6, 3, 0, v, 7, mult, knot, 1, 0};
+    int c = 0;
+    ASSERT_EQ(TK_BCURVE_create(&sf, &c), TK_ERROR_no_errors);
+    TK_CURVE_param_s param;
+    ASSERT_EQ(TK_CURVE_ask_param(c, &param), TK_ERROR_no_errors);
+    EXPECT_EQ(param.periodic, TK_PARAM_periodic_yes);
+    EXPECT_DOUBLE_EQ(param.interval.value[0], 0);
+    EXPECT_DOUBLE_EQ(param.interval.value[1], 6);
+    for (int k = 0; k <= 6; ++k) {
+        TK_VECTOR_s p[1], q[1];
+        ASSERT_EQ(TK_CURVE_eval(c, k, 0, p), TK_ERROR_no_errors);
+        const double r = std::hypot(p[0].coord[0], p[0].coord[1]);
+        EXPECT_NEAR(r, 5.0 / 6.0, 1e-12) << k;
+        // Towards a corner: the angle is a multiple of 60 degrees.
+        const double turns = std::atan2(p[0].coord[1], p[0].coord[0]) / (M_PI / 3);
+        EXPECT_NEAR(turns, std::round(turns), 1e-9) << k;
+        // A period further (and back) is the same point.
+        ASSERT_EQ(TK_CURVE_eval(c, k + 6.0, 0, q), TK_ERROR_no_errors);
+        expect_vec(q[0], p[0].coord[0], p[0].coord[1], p[0].coord[2], 1e-12);
+    }
+    TK_BCURVE_sf_s back;
+    ASSERT_EQ(TK_BCURVE_ask(c, &back), TK_ERROR_no_errors);
+    EXPECT_TRUE(back.is_periodic);
+    EXPECT_TRUE(back.is_closed);
+    EXPECT_EQ(back.n_vertices, 6);
+    int sum = 0;
+    for (int i = 0; i < back.n_knots; ++i) sum += back.knot_mult[i];
+    EXPECT_EQ(sum, back.n_vertices + 1);
+    for (int i = 0; i < 18; ++i) EXPECT_NEAR(back.vertex[i], v[i], 1e-15);
+    int again = 0;
+    ASSERT_EQ(TK_BCURVE_create(&back, &again), TK_ERROR_no_errors);  // the answer is a valid standard form
+    TK_MEMORY_free(back.vertex);
+    TK_MEMORY_free(back.knot);
+    TK_MEMORY_free(back.knot_mult);
+    // A periodic curve has no ends to extend.
+    TK_BCURVE_extend_o_s x{2, TK_extension_linear, TK_extension_length, 1.0, TK_extension_linear, TK_extension_length, 1.0, TK_extension_extend_curve};
+    TK_BCURVE_extend_r_s r;
+    ASSERT_EQ(TK_BCURVE_extend(c, &x, &r), TK_ERROR_no_errors);
+    EXPECT_EQ(r.status, TK_extension_not_made);
+    int both[2] = {c, again};
+    TK_ENTITY_delete(2, both);
+}
+
 TEST(TkBCurve, BadStandardFormsAreRefused) {
     double v[] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
     int c = 0;
