@@ -86,3 +86,53 @@ TEST(Memory, ForeignBlocksAreRefusedAndCountsBalance) {
     alignas(16) char foreign[64] = {};
     EXPECT_THROW(SM_free(foreign + 16), Orvo::Error::Severe);
 }
+
+namespace {
+
+int g_deleted_faces = 0;
+int g_deleted_parts = 0;
+
+struct Topology {
+    virtual ~Topology() = default;
+    int kind = 0;
+};
+struct Extra {
+    virtual ~Extra() { ++g_deleted_parts; }
+    int padding[4] = {};
+};
+// Topology is not the first base: its part sits inside the face at an offset.
+struct Face : Extra, Topology {
+    ~Face() override { ++g_deleted_faces; }
+};
+
+}  // namespace
+
+TEST(Memory, SharedPointersDeleteTheWholeObjectOnceWithTheLastOwner) {
+    using Orvo::Memory::SharedPtr;
+    const std::size_t before = SM_ask_live_blocks();
+    {
+        SharedPtr<Topology> topology;
+        {
+            SharedPtr<Face> face(new Face);
+            EXPECT_EQ(face.use_count(), 1);
+            topology = face;  // the base part of the face, with the face's count record
+            EXPECT_EQ(static_cast<Topology*>(face.get()), topology.get());
+            EXPECT_EQ(face.use_count(), 2);
+            SharedPtr<Topology> third = topology;
+            EXPECT_EQ(topology.use_count(), 3);
+        }
+        EXPECT_EQ(topology.use_count(), 1);
+        EXPECT_EQ(g_deleted_faces, 0);
+        topology->kind = 2;
+    }
+    EXPECT_EQ(g_deleted_faces, 1);  // deleted as a face, once
+    EXPECT_EQ(g_deleted_parts, 1);
+    {
+        SharedPtr<Topology> none;  // no object, but a count record of its own
+        EXPECT_FALSE(none);
+        EXPECT_EQ(none.use_count(), 1);
+        SharedPtr<Topology> copy = none;
+        EXPECT_EQ(none.use_count(), 2);
+    }
+    EXPECT_EQ(SM_ask_live_blocks(), before);  // every count record freed
+}

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 // Allocates `bytes` bytes; raises Orvo::Error::OutOfMemory when it cannot.
 void* SM_alloc(std::size_t bytes);
@@ -54,6 +56,71 @@ struct SMAlloc {
     void deallocate(T* p, std::size_t) noexcept { SM_free(p); }
     template <class U>
     bool operator==(const SMAlloc<U>&) const noexcept { return true; }
+};
+
+// Count record of shared pointers: a use count and a weak count (both 1 when the first
+// shared pointer is made), and how to delete the object as the type it was made with.
+struct SharedCount {
+    long use;
+    long weak;
+    void* object;
+    void (*destroy)(void* object);
+};
+
+// Shared ownership of an object made with new. When the use count reaches 0 the
+// object is deleted as the type the first shared pointer was made from (through its
+// virtual destructor); when the weak count reaches 0 the count record is freed. A
+// shared pointer converted to a base class points at the base part but keeps the
+// original count record, so the object is still deleted whole. A shared pointer to
+// no object still owns a count record. Host thread only: the counts are plain.
+template <class T>
+class SharedPtr {
+public:
+    SharedPtr() : SharedPtr(static_cast<T*>(nullptr)) {}
+    explicit SharedPtr(T* object) : m_object(object) {
+        try {
+            m_count = static_cast<SharedCount*>(SM_alloc(sizeof(SharedCount)));
+        } catch (...) {
+            delete object;
+            throw;
+        }
+        *m_count = SharedCount{1, 1, object, [](void* p) { delete static_cast<T*>(p); }};
+    }
+    SharedPtr(const SharedPtr& other) noexcept : m_object(other.m_object), m_count(other.m_count) { ++m_count->use; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    SharedPtr(const SharedPtr<U>& other) noexcept : m_object(other.m_object), m_count(other.m_count) {
+        ++m_count->use;
+    }
+    SharedPtr(SharedPtr&& other) noexcept : SharedPtr(other) {}
+    SharedPtr& operator=(const SharedPtr& other) noexcept {
+        SharedPtr copy(other);
+        Swap(copy);
+        return *this;
+    }
+    ~SharedPtr() { Release(); }
+
+    T* get() const noexcept { return m_object; }
+    T* operator->() const noexcept { return m_object; }
+    T& operator*() const noexcept { return *m_object; }
+    explicit operator bool() const noexcept { return m_object != nullptr; }
+    long use_count() const noexcept { return m_count->use; }
+
+private:
+    template <class U>
+    friend class SharedPtr;
+    void Swap(SharedPtr& other) noexcept {
+        std::swap(m_object, other.m_object);
+        std::swap(m_count, other.m_count);
+    }
+    void Release() noexcept {
+        if (--m_count->use == 0) {
+            if (m_count->object) m_count->destroy(m_count->object);
+            if (--m_count->weak == 0) SM_free(m_count);
+        }
+    }
+
+    T* m_object;
+    SharedCount* m_count;
 };
 
 }  // namespace Orvo::Memory
