@@ -86,6 +86,7 @@ TK_ERROR_t TK_POINT_create(const TK_POINT_sf_s* sf, TK_ENTITY_t* point) {
 
 TK_ERROR_t TK_POINT_ask(TK_ENTITY_t point, TK_POINT_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_POINT_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(point, TK_CLASS_point, err);
     if (!e) return err;
@@ -107,6 +108,7 @@ TK_ERROR_t TK_LINE_create(const TK_LINE_sf_s* sf, TK_ENTITY_t* line) {
 
 TK_ERROR_t TK_LINE_ask(TK_ENTITY_t line, TK_LINE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_LINE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(line, TK_CLASS_line, err);
     if (!e) return err;
@@ -131,6 +133,7 @@ TK_ERROR_t TK_CIRCLE_create(const TK_CIRCLE_sf_s* sf, TK_ENTITY_t* circle) {
 
 TK_ERROR_t TK_CIRCLE_ask(TK_ENTITY_t circle, TK_CIRCLE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_CIRCLE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(circle, TK_CLASS_circle, err);
     if (!e) return err;
@@ -155,6 +158,7 @@ TK_ERROR_t TK_ELLIPSE_create(const TK_ELLIPSE_sf_s* sf, TK_ENTITY_t* ellipse) {
 
 TK_ERROR_t TK_ELLIPSE_ask(TK_ENTITY_t ellipse, TK_ELLIPSE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_ELLIPSE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(ellipse, TK_CLASS_ellipse, err);
     if (!e) return err;
@@ -473,6 +477,7 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
 
 TK_ERROR_t TK_PLANE_ask(TK_ENTITY_t plane, TK_PLANE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_PLANE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(plane, TK_CLASS_plane, err);
     if (!e) return err;
@@ -482,6 +487,7 @@ TK_ERROR_t TK_PLANE_ask(TK_ENTITY_t plane, TK_PLANE_sf_s* sf) {
 
 TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_CYL_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(cyl, TK_CLASS_cyl, err);
     if (!e) return err;
@@ -493,6 +499,7 @@ TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
 
 TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_CONE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(cone, TK_CLASS_cone, err);
     if (!e) return err;
@@ -505,6 +512,7 @@ TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
 
 TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_SPHERE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(sphere, TK_CLASS_sphere, err);
     if (!e) return err;
@@ -516,6 +524,7 @@ TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
 
 TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
+    *sf = TK_TORUS_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(torus, TK_CLASS_torus, err);
     if (!e) return err;
@@ -528,7 +537,7 @@ TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
 
 TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
-    sf->profile = 0;
+    *sf = TK_SPUN_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(spun, TK_CLASS_spun, err);
     if (!e) return err;
@@ -544,7 +553,7 @@ TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
 
 TK_ERROR_t TK_OFFSET_ask(TK_ENTITY_t offset, TK_OFFSET_sf_s* sf) {
     if (!sf) return TK_ERROR_null_argument;
-    sf->underlying_surface = 0;
+    *sf = TK_OFFSET_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(offset, TK_CLASS_offset, err);
     if (!e) return err;
@@ -570,6 +579,7 @@ static bool in_curve_range(const Entity& e, double t) {
 
 TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s p[]) {
     if (!p) return TK_ERROR_null_argument;
+    for (int k = 0; k <= n_derivs && k <= 3; ++k) p[k] = TK_VECTOR_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -594,6 +604,7 @@ TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s 
 
 TK_ERROR_t TK_CURVE_ask_interval(TK_ENTITY_t curve, TK_INTERVAL_s* interval) {
     if (!interval) return TK_ERROR_null_argument;
+    *interval = TK_INTERVAL_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -603,6 +614,7 @@ TK_ERROR_t TK_CURVE_ask_interval(TK_ENTITY_t curve, TK_INTERVAL_s* interval) {
 
 TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
     if (!param) return TK_ERROR_null_argument;
+    *param = TK_CURVE_param_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -621,6 +633,7 @@ TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
 TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length, TK_INTERVAL_s* bounds_used) {
     if (!length) return TK_ERROR_null_argument;
     *length = 0;
+    if (bounds_used) *bounds_used = TK_INTERVAL_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -643,6 +656,7 @@ TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval
 
 TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* position, double* t) {
     if (!position || !t) return TK_ERROR_null_argument;
+    *t = 0;
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -658,6 +672,7 @@ TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* po
 
 TK_ERROR_t TK_CURVE_convert_parm_to_ki(TK_ENTITY_t curve, double t, double* ki) {
     if (!ki) return TK_ERROR_null_argument;
+    *ki = 0;
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
@@ -671,6 +686,8 @@ TK_ERROR_t TK_CURVE_convert_parm_to_ki(TK_ENTITY_t curve, double t, double* ki) 
 
 TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[]) {
     if (!p) return TK_ERROR_null_argument;
+    if (n_u_derivs >= 0 && n_v_derivs >= 0 && n_u_derivs <= 3 && n_v_derivs <= 3)
+        for (int k = 0; k < (n_u_derivs + 1) * (n_v_derivs + 1); ++k) p[k] = TK_VECTOR_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
@@ -692,6 +709,7 @@ TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v
 
 TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[], TK_VECTOR_s* normal) {
     if (!normal) return TK_ERROR_null_argument;
+    *normal = TK_VECTOR_s{};
     if (TK_ERROR_t err = TK_SURF_eval(surface, uv, n_u_derivs, n_v_derivs, p)) return err;
     Entity* e = find(surface);
     TK_GUARD_BEGIN
@@ -706,6 +724,7 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
 
 TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* position, TK_UV_s* uv) {
     if (!position || !uv) return TK_ERROR_null_argument;
+    *uv = TK_UV_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
@@ -721,6 +740,7 @@ TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* p
 
 TK_ERROR_t TK_SURF_ask_uvbox(TK_ENTITY_t surface, TK_UVBOX_s* uvbox) {
     if (!uvbox) return TK_ERROR_null_argument;
+    *uvbox = TK_UVBOX_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
@@ -732,6 +752,7 @@ TK_ERROR_t TK_SURF_ask_uvbox(TK_ENTITY_t surface, TK_UVBOX_s* uvbox) {
 
 TK_ERROR_t TK_SURF_ask_params(TK_ENTITY_t surface, TK_SURF_params_s* params) {
     if (!params) return TK_ERROR_null_argument;
+    *params = TK_SURF_params_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;

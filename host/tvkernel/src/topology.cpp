@@ -225,6 +225,7 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
 
 TK_ERROR_t TK_BODY_ask_type(TK_ENTITY_t body, int* body_type) {
     if (!body_type) return TK_ERROR_null_argument;
+    *body_type = 0;
     Entity* b;
     if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
     TopExp_Explorer solids(b->shape, TopAbs_SOLID);
@@ -380,6 +381,7 @@ TK_ERROR_t TK_FIN_ask_edge(TK_ENTITY_t fin, TK_ENTITY_t* edge) {
 
 TK_ERROR_t TK_FIN_is_positive(TK_ENTITY_t fin, TK_LOGICAL_t* is_positive) {
     if (!is_positive) return TK_ERROR_null_argument;
+    *is_positive = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
     *is_positive = f->positive;
@@ -438,6 +440,9 @@ TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve) {
 TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval, TK_LOGICAL_t* sense) {
     if (!curve) return TK_ERROR_null_argument;
     *curve = 0;
+    if (ends) ends[0] = ends[1] = TK_VECTOR_s{};
+    if (interval) *interval = TK_INTERVAL_s{};
+    if (sense) *sense = 0;
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
     TK_GUARD_BEGIN
@@ -526,6 +531,7 @@ TK_ERROR_t TK_VERTEX_ask_point(TK_ENTITY_t vertex, TK_ENTITY_t* point) {
 
 TK_ERROR_t TK_VERTEX_ask_position(TK_ENTITY_t vertex, TK_VECTOR_s* position) {
     if (!position) return TK_ERROR_null_argument;
+    *position = TK_VECTOR_s{};
     Entity* v;
     if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
     *position = tkv(BRep_Tool::Pnt(TopoDS::Vertex(v->shape)));
@@ -567,6 +573,7 @@ TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t*
 
 TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
     if (!box) return TK_ERROR_null_argument;
+    *box = TK_BOX_s{};
     TK_ERROR_t err;
     Entity* e = get(topol, err);
     if (!e) return err;
@@ -585,6 +592,7 @@ TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
 
 TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
     if (!uvbox) return TK_ERROR_null_argument;
+    *uvbox = TK_UVBOX_s{};
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     TK_GUARD_BEGIN
@@ -677,6 +685,7 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
 
 TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3, TK_VECTOR_s* position) {
     if (!d1 || !d2 || !d3 || !position) return TK_ERROR_null_argument;
+    *position = TK_VECTOR_s{};
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     if (!finite(*d1) || !finite(*d2) || !finite(*d3)) return TK_ERROR_bad_value;

@@ -287,4 +287,58 @@ TEST(TkRobustness, NonFiniteAndDegenerateInputGivesErrors) {
     EXPECT_EQ(TK_ENTITY_delete(4, all), TK_ERROR_no_errors);
 }
 
+// Outputs of a failed call are cleared, not left as they were.
+TEST(TkRobustness, FailedQueriesClearTheirOutputs) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        std::function<TK_ERROR_t(void*)> run;
+    };
+    const int bad = 0;
+    const TK_VECTOR_s v{{1, 2, 3}};
+    const std::vector<Case> cases = {
+        {"POINT_ask", sizeof(TK_POINT_sf_s), [&](void* o) { return TK_POINT_ask(bad, static_cast<TK_POINT_sf_s*>(o)); }},
+        {"LINE_ask", sizeof(TK_LINE_sf_s), [&](void* o) { return TK_LINE_ask(bad, static_cast<TK_LINE_sf_s*>(o)); }},
+        {"CIRCLE_ask", sizeof(TK_CIRCLE_sf_s), [&](void* o) { return TK_CIRCLE_ask(bad, static_cast<TK_CIRCLE_sf_s*>(o)); }},
+        {"ELLIPSE_ask", sizeof(TK_ELLIPSE_sf_s), [&](void* o) { return TK_ELLIPSE_ask(bad, static_cast<TK_ELLIPSE_sf_s*>(o)); }},
+        {"PLANE_ask", sizeof(TK_PLANE_sf_s), [&](void* o) { return TK_PLANE_ask(bad, static_cast<TK_PLANE_sf_s*>(o)); }},
+        {"CYL_ask", sizeof(TK_CYL_sf_s), [&](void* o) { return TK_CYL_ask(bad, static_cast<TK_CYL_sf_s*>(o)); }},
+        {"CONE_ask", sizeof(TK_CONE_sf_s), [&](void* o) { return TK_CONE_ask(bad, static_cast<TK_CONE_sf_s*>(o)); }},
+        {"SPHERE_ask", sizeof(TK_SPHERE_sf_s), [&](void* o) { return TK_SPHERE_ask(bad, static_cast<TK_SPHERE_sf_s*>(o)); }},
+        {"TORUS_ask", sizeof(TK_TORUS_sf_s), [&](void* o) { return TK_TORUS_ask(bad, static_cast<TK_TORUS_sf_s*>(o)); }},
+        {"SPUN_ask", sizeof(TK_SPUN_sf_s), [&](void* o) { return TK_SPUN_ask(bad, static_cast<TK_SPUN_sf_s*>(o)); }},
+        {"OFFSET_ask", sizeof(TK_OFFSET_sf_s), [&](void* o) { return TK_OFFSET_ask(bad, static_cast<TK_OFFSET_sf_s*>(o)); }},
+        {"CURVE_eval", 4 * sizeof(TK_VECTOR_s), [&](void* o) { return TK_CURVE_eval(bad, 0, 3, static_cast<TK_VECTOR_s*>(o)); }},
+        {"CURVE_ask_interval", sizeof(TK_INTERVAL_s), [&](void* o) { return TK_CURVE_ask_interval(bad, static_cast<TK_INTERVAL_s*>(o)); }},
+        {"CURVE_ask_param", sizeof(TK_CURVE_param_s), [&](void* o) { return TK_CURVE_ask_param(bad, static_cast<TK_CURVE_param_s*>(o)); }},
+        {"CURVE_parameterise_vector", sizeof(double), [&](void* o) { return TK_CURVE_parameterise_vector(bad, &v, static_cast<double*>(o)); }},
+        {"CURVE_convert_parm_to_ki", sizeof(double), [&](void* o) { return TK_CURVE_convert_parm_to_ki(bad, 0, static_cast<double*>(o)); }},
+        {"SURF_eval", 16 * sizeof(TK_VECTOR_s), [&](void* o) { return TK_SURF_eval(bad, TK_UV_s{{0, 0}}, 3, 3, static_cast<TK_VECTOR_s*>(o)); }},
+        {"SURF_eval_with_normal", sizeof(TK_VECTOR_s), [&](void* o) {
+             TK_VECTOR_s p[1];
+             return TK_SURF_eval_with_normal(bad, TK_UV_s{{0, 0}}, 0, 0, p, static_cast<TK_VECTOR_s*>(o));
+         }},
+        {"SURF_parameterise_vector", sizeof(TK_UV_s), [&](void* o) { return TK_SURF_parameterise_vector(bad, &v, static_cast<TK_UV_s*>(o)); }},
+        {"SURF_ask_uvbox", sizeof(TK_UVBOX_s), [&](void* o) { return TK_SURF_ask_uvbox(bad, static_cast<TK_UVBOX_s*>(o)); }},
+        {"SURF_ask_params", sizeof(TK_SURF_params_s), [&](void* o) { return TK_SURF_ask_params(bad, static_cast<TK_SURF_params_s*>(o)); }},
+        {"BODY_ask_type", sizeof(int), [&](void* o) { return TK_BODY_ask_type(bad, static_cast<int*>(o)); }},
+        {"FIN_is_positive", sizeof(int), [&](void* o) { return TK_FIN_is_positive(bad, static_cast<int*>(o)); }},
+        {"EDGE_ask_geometry", 2 * sizeof(TK_VECTOR_s), [&](void* o) {
+             int curve;
+             return TK_EDGE_ask_geometry(bad, &curve, static_cast<TK_VECTOR_s*>(o), nullptr, nullptr);
+         }},
+        {"VERTEX_ask_position", sizeof(TK_VECTOR_s), [&](void* o) { return TK_VERTEX_ask_position(bad, static_cast<TK_VECTOR_s*>(o)); }},
+        {"TOPOL_find_box", sizeof(TK_BOX_s), [&](void* o) { return TK_TOPOL_find_box(bad, static_cast<TK_BOX_s*>(o)); }},
+        {"FACE_find_uvbox", sizeof(TK_UVBOX_s), [&](void* o) { return TK_FACE_find_uvbox(bad, static_cast<TK_UVBOX_s*>(o)); }},
+        {"FACE_find_extreme", sizeof(TK_VECTOR_s), [&](void* o) { return TK_FACE_find_extreme(bad, &v, &v, &v, static_cast<TK_VECTOR_s*>(o)); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out(c.bytes, 0x5a);
+        EXPECT_EQ(c.run(out.data()), TK_ERROR_not_an_entity) << c.name;
+        bool cleared = true;
+        for (unsigned char b : out) cleared = cleared && b == 0;
+        EXPECT_TRUE(cleared) << c.name;
+    }
+}
+
 }  // namespace
