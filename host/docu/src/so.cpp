@@ -108,11 +108,14 @@ namespace Orvo {
 
 // ---- SO ------------------------------------------------------------------------------------
 
-int SO::copy_so(CMCP_closure* /*closure*/, tag_t* copy)
+int SO::copy_so(CMCP_closure* closure, tag_t* copy)
 {
-    if (copy)
-        *copy = NULL_TAG;
-    return 670001;
+    if (!copy)
+        return 670001;
+    SO_parms* parms = GetParms();
+    if (!parms)
+        return 0;
+    return parms->copy(OM_ask_object_tag(this), closure, *copy);
 }
 
 int SO::can_update()
@@ -183,19 +186,15 @@ void SO_parms::ask_parents(std::vector<tag_t>& parents) const
     KeepFirstOfEach(parents, start);
 }
 
-int SO_parms::copy(CMCP_closure* /*closure*/, SO_parms** copy)
+int SO_parms::copy(tag_t /*source*/, CMCP_closure* /*closure*/, tag_t /*target*/)
 {
-    if (!copy)
-        return 670001;
-    *copy = static_cast<SO_parms*>(OM_create_object(GetClassId()));
-    return 0;
+    return 670001;
 }
 
-bool SO_parms::replace_parents(const OM_tag_map* map)
+int SO_parms::replace_parents(const OM_tag_map* map)
 {
     if (!map)
-        return false;
-    bool replaced = false;
+        return 0;
     for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
         int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
         for (int i = 0; i < n; ++i) {
@@ -207,28 +206,35 @@ bool SO_parms::replace_parents(const OM_tag_map* map)
                 OM_set_tag_elem(this, *attribute.id, i, now);
             else
                 OM_set_tag(this, *attribute.id, now);
-            replaced = true;
         }
     }
-    return replaced;
+    return 0;
 }
 
-bool SO_parms::ask_extract_defining_data(std::vector<tag_t>& data) const
+int SO_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)
 {
-    data.clear();
+    if (parents)
+        *parents = nullptr;
+    if (xforms)
+        *xforms = nullptr;
+    return 0;
+}
+
+bool SO_parms::detect_save_as(tag_t** /*parents*/, tag_t** /*xforms*/, int* /*count*/)
+{
     return false;
 }
 
-bool SO_parms::detect_save_as(tag_t) const
+bool SO_parms::can_reference_be_reassociated(OM::Object* /*referrer*/, int index, bool /*flag*/, tag_t candidate)
 {
-    return false;
-}
-
-bool SO_parms::can_reference_be_reassociated(tag_t oldRef, tag_t newRef) const
-{
-    OM::Object* a = TAG_ask_pointer_of_tag(oldRef);
-    OM::Object* b = TAG_ask_pointer_of_tag(newRef);
-    return a && b && a->GetClassId() == b->GetClassId();
+    thread_local std::vector<tag_t> parents;
+    parents.clear();
+    ask_parents(parents);
+    if (index < 0 || static_cast<std::size_t>(index) >= parents.size())
+        return false;
+    OM::Object* now = TAG_ask_pointer_of_tag(parents[static_cast<std::size_t>(index)]);
+    OM::Object* next = TAG_ask_pointer_of_tag(candidate);
+    return now && next && OM::IsSubClass(next->GetClassId(), now->GetClassId());
 }
 
 SO* SO_parms::AskOwner() const

@@ -509,6 +509,31 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     EXPECT_DOUBLE_EQ(ValueOf(d), 4.0);  // the dependant followed
     SO_delete_parms(c);
     EXPECT_FALSE(SO_is_so(c));
+
+    // The base operations of a definition.
+    Orvo::SO_parms* parms = SO_ask_parms(d);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, b, a);
+    EXPECT_EQ(parms->replace_parents(map), 0);
+    EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{a, c}));
+    OM_delete_tag_map(map);
+    tag_t* sources = &d;
+    tag_t* xforms = &d;
+    EXPECT_EQ(parms->ask_extract_defining_data(&sources, &xforms), 0);
+    EXPECT_EQ(sources, nullptr);
+    EXPECT_EQ(xforms, nullptr);
+    int count = 0;
+    EXPECT_FALSE(parms->detect_save_as(&sources, &xforms, &count));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(nullptr, 1, false, e));   // a value for a value
+    EXPECT_FALSE(parms->can_reference_be_reassociated(nullptr, 1, false, k));  // an expression
+    EXPECT_FALSE(parms->can_reference_be_reassociated(nullptr, 2, false, e));  // no third parent
+    // Copying: the base leaves the family's copy alone and reports what it could do.
+    tag_t copy = e;
+    EXPECT_EQ(Value(a)->copy_so(nullptr, &copy), 0);  // nothing to copy for a plain value
+    EXPECT_EQ(copy, e);
+    EXPECT_EQ(Value(d)->copy_so(nullptr, &copy), 670001);
+    EXPECT_EQ(copy, e);
+    EXPECT_EQ(Value(d)->copy_so(nullptr, nullptr), 670001);
     EXPECT_EQ(ErrorCode([&] { SO_set_parms(k, nullptr); }), DOCU_ERR_WRONG_CLASS);
     EXPECT_EQ(ErrorCode([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
 }

@@ -73,8 +73,10 @@ public:
     virtual SO_parms* GetParms() const = 0;
     // Stores a definition (null removes it); the object becomes its owner.
     virtual void SetParms(SO_parms* parms) = 0;
-    // Copies the object into the closure's part; the base answers 670001
-    // (no copy of a bare smart object).
+    // Copies the object: families make the copy entity, write its tag to `copy`
+    // and then call this base, which hands the definition to its copy operation
+    // (source this object, target *copy) and answers its result, 0 for an object
+    // without definition. Without an out-pointer the base answers 670001.
     virtual int copy_so(CMCP_closure* closure, tag_t* copy);
     // Whether the host may update the object now: 0 yes, 1 no (it stays out of
     // date), 4 not yet (its parents are being loaded; it stays out of date and
@@ -110,17 +112,29 @@ public:
     virtual bool can_so_update(OM::Set* const blocking, OM::Set* const pending);
     // The objects the definition reads. The update engine orders updates by them.
     virtual void ask_parents(std::vector<tag_t>& parents) const;
-    // Base copy: a new definition of the same class for the copy; answers 0.
-    virtual int copy(CMCP_closure* closure, SO_parms** copy);
-    // Replaces parents by the map (old -> new); true when any was replaced.
-    virtual bool replace_parents(const OM_tag_map* map);
-    // Defining data for extraction into another part: none in the base.
-    virtual bool ask_extract_defining_data(std::vector<tag_t>& data) const;
-    // Whether a save-as of the parents' part changed what the definition refers to.
-    virtual bool detect_save_as(tag_t part) const;
-    // Whether a reference may be moved to another object: the base allows it for
-    // objects of the same class.
-    virtual bool can_reference_be_reassociated(tag_t oldRef, tag_t newRef) const;
+    // Base copy of the definition of `source` onto the smart object `target`
+    // through the copy-and-paste closure; 0 on success, else an error code. The
+    // part library has no copy of a definition's own attributes and no closure of
+    // its own, so the base answers 670001 and copies nothing; families that can
+    // copy themselves override it.
+    virtual int copy(tag_t source, CMCP_closure* closure, tag_t target);
+    // Replaces parents by the map (old -> new) in the declared parent attributes;
+    // 0, or an error code (none arises in the base).
+    virtual int replace_parents(const OM_tag_map* map);
+    // Defining data for extraction into another part: the count n and two
+    // parallel lists (defining entities, the transform of each, 0 for none)
+    // allocated with SM_alloc, freed by the caller. The base has none: 0, and both
+    // lists null.
+    virtual int ask_extract_defining_data(tag_t** parents, tag_t** xforms);
+    // Whether a save-as of the parents' part changed what the definition refers
+    // to, with the lists of what changed (count in and out). The base answers
+    // false and leaves the lists as they are.
+    virtual bool detect_save_as(tag_t** parents, tag_t** xforms, int* count);
+    // Whether reference `index` (the position in ask_parents) of the definition,
+    // asked about by `referrer`, may be moved to `candidate`: the base allows it
+    // for a live candidate of the class of the object referred to now, or of a
+    // subclass of it.
+    virtual bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate);
     // Display marker (families with markers override).
     virtual int ask_display_marker() const { return 1; }
     virtual void set_display_marker(int) {}
