@@ -1,7 +1,9 @@
 // The demo: the library's classes are registered when it loads; the demo builds a
 // part (a root object group) of orientation matrices, saves it to a file in a fresh
 // temporary directory, loads the file back as a second part, and prints what each
-// part holds. It fails (exit status 1) when the reloaded part differs.
+// part holds. It fails (exit status 1) when the reloaded part differs. It then
+// builds a block, a cylinder and a loft in the solid-modelling kernel (sizes in
+// millimetres, scaled to the kernel's metres) and prints their topology and boxes.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "bedrock/om.h"
 #include "bedrock/om_persist.h"
 #include "figur_register_schemas.h"
+#include "numera/tol.h"
+#include "tvkernel/tvkernel.h"
 
 namespace {
 
@@ -72,6 +76,58 @@ bool SameMatrices(OM_rog_t a, OM_rog_t b) {
     return ta == 0 && tb == 0;
 }
 
+// Faces, edges and vertices of a kernel body and its box in part units.
+struct BodyCounts {
+    int faces = 0, edges = 0, vertices = 0;
+};
+
+BodyCounts PrintBody(const char* label, int body) {
+    BodyCounts c;
+    int* list = nullptr;
+    TK_BODY_ask_faces(body, &c.faces, &list);
+    TK_MEMORY_free(list);
+    TK_BODY_ask_edges(body, &c.edges, &list);
+    TK_MEMORY_free(list);
+    TK_BODY_ask_vertices(body, &c.vertices, &list);
+    TK_MEMORY_free(list);
+    TK_BOX_s box{};
+    TK_TOPOL_find_box(body, &box);
+    double mm[6];
+    for (int i = 0; i < 6; ++i) {
+        mm[i] = box.coord[i] * pxsfac.kernel_to_part;
+        if (std::fabs(mm[i]) < 0.005) mm[i] = 0.0;  // prints as 0.00, not -0.00
+    }
+    std::printf("%-9s %d faces, %2d edges, %d vertices; box (%6.2f %6.2f %6.2f) to (%6.2f %6.2f %6.2f) mm\n", label, c.faces, c.edges,
+                c.vertices, mm[0], mm[1], mm[2], mm[3], mm[4], mm[5]);
+    return c;
+}
+
+// A block, a cylinder and a loft between two circles; true when each has the
+// topology it should.
+bool KernelBodies() {
+    PXSFAC_set_part_to_kernel(0.001);  // millimetre part, metre kernel
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0, cylinder = 0, loft = 0;
+    bool ok = TK_BODY_create_solid_block(20 * k, 10 * k, 5 * k, &frame, &block) == TK_ERROR_no_errors;
+    ok = ok && TK_BODY_create_solid_cyl(5 * k, 20 * k, &frame, &cylinder) == TK_ERROR_no_errors;
+    int circles[2] = {0, 0};
+    for (int i = 0; i < 2 && ok; ++i) {
+        const TK_CIRCLE_sf_s c{{{{0, 0, 30 * k * i}}, {{0, 0, 1}}, {{1, 0, 0}}}, (10 - 4 * i) * k};
+        ok = TK_CIRCLE_create(&c, &circles[i]) == TK_ERROR_no_errors;
+    }
+    ok = ok && TK_BODY_make_lofted(2, circles, &loft) == TK_ERROR_no_errors;
+    if (!ok) {
+        std::printf("kernel bodies could not be made\n");
+        return false;
+    }
+    const BodyCounts b = PrintBody("block", block), c = PrintBody("cylinder", cylinder), l = PrintBody("loft", loft);
+    int all[5] = {block, cylinder, loft, circles[0], circles[1]};
+    TK_ENTITY_delete(5, all);
+    // No seam or pole edges: a cylinder and a frustum have three faces and two ring edges.
+    return b.faces == 6 && b.edges == 12 && b.vertices == 8 && c.faces == 3 && c.edges == 2 && l.faces == 3 && l.edges == 2;
+}
+
 }  // namespace
 
 int main() {
@@ -111,7 +167,8 @@ int main() {
         OM_delete_root_object_group(reloaded);
         OM_delete_root_object_group(part);
         std::filesystem::remove_all(dir);
-        return same ? 0 : 1;
+        const bool bodies = KernelBodies();
+        return same && bodies ? 0 : 1;
     } catch (const Orvo::Error::Severe& e) {
         std::fprintf(stderr, "figur_demo: error %d: %s\n", e.Code(), e.what());
         return 1;
