@@ -268,6 +268,28 @@ TEST_F(Replace, DefinitionTurnsItsOwnerIntoAnArcDuringAnUpdate)
     EXPECT_DOUBLE_EQ(ValueOf(curve), 6.0);
     EXPECT_DOUBLE_EQ(ValueOf(user), 6.5);
     EXPECT_DOUBLE_EQ(ValueOf(line), 4.0);
+
+    // Saved and opened again, the arc keeps its definition and its dependant.
+    PART_save(part, nullptr);
+    PART_close(part);
+    part = PART_open(path.c_str());
+    ASSERT_NE(part, NULL_TAG);
+    tag_t state = 0;
+    RM_cycle_entities_by_type(part, kArcType, &state);
+    tag_t arc = RM_next_entity_of_type(part, kArcType, &state);
+    ASSERT_NE(arc, NULL_TAG);
+    EXPECT_EQ(RM_next_entity_of_type(part, kArcType, &state), NULL_TAG);
+    ASSERT_TRUE(SO_is_so(arc));
+    std::vector<tag_t> parents = SO_ask_parents(arc, 0);
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_DOUBLE_EQ(ValueOf(parents[0]), 3.0);
+    std::vector<tag_t> children = SO_ask_children(arc, 3);
+    ASSERT_EQ(children.size(), 1u);
+    SetPlain(parents[0], 4.0);
+    UPDATE_do_update();
+    EXPECT_EQ(ClassOf(arc), ArcValueClassId);
+    EXPECT_DOUBLE_EQ(ValueOf(arc), 8.0);
+    EXPECT_DOUBLE_EQ(ValueOf(children[0]), 8.5);
 }
 
 TEST_F(Replace, RefusedReplacementsChangeNothing)
