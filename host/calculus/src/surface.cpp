@@ -374,7 +374,12 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
     return 0;
 }
 
+namespace calculus {
+int EvaluateKernelSurface(const SURF* s, int request, const double uv[2], SRF_VALUE* value);
+}
+
 int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value) {
+    if (surface && surface->type == SURF_TYPE_KERNEL) return calculus::EvaluateKernelSurface(surface, request, uv, value);
     if (!surface || (surface->type != 0 && surface->type != SURF_TYPE_BSURFACE)) return 1;
     return ev4300(surface->bsurf, request, uv, value);
 }

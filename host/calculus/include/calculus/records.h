@@ -49,7 +49,8 @@ struct BSURF_DATA {
     BSURF_EVAL_CACHE_ENTRY* eval_cache;
 };
 
-// Evaluator surface record. Type 43 is a B-surface whose record is `bsurf`.
+// Evaluator surface record. Type 43 is a B-surface whose record is `bsurf`;
+// type 70 a kernel surface whose tag is `reserved` (0 for every other type).
 struct SURF {
     int32_t type;
     BSURF_DATA* bsurf;
@@ -60,6 +61,7 @@ struct SURF {
 };
 
 inline constexpr int32_t SURF_TYPE_BSURFACE = 43;
+inline constexpr int32_t SURF_TYPE_KERNEL = 70;
 
 // Evaluator memory. Every array inside the records comes from here, with owner
 // text "ev". Blocks carry their own signature: a block given to the wrong

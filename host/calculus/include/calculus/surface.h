@@ -42,8 +42,34 @@ void BSRF_ask_box(const BSURF_DATA* surface, double box[4]);
 // finite), 2 invalid record, 3 the normal was asked for and is degenerate (the
 // normals are then zero; the rest is filled).
 int ev4300(const BSURF_DATA* surface, int request, const double uv[2], SRF_VALUE* value);
-// The same through an evaluator surface record (type 43).
+// The same through an evaluator surface record: a B-surface (type 43, or 0
+// with the record set) or a kernel surface (type 70), evaluated by the kernel
+// at its parameters and answered in part units (the kernel-to-part factor);
+// at a pole of a kernel surface the normal is the kernel's limit normal.
 int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value);
+
+// Evaluator surfaces over kernel geometry (freed with evsrff): a kernel
+// surface over its whole parameter range (unbounded directions cut at
+// +-1e6), or the surface of a kernel face over the face's uv box; a direction
+// is closed when it is periodic and wholly covered. Null for a tag that is no
+// surface or face with a surface.
+SURF* EVS_create_kernel_surface(int surface);
+SURF* EVS_create_face_surface(int face);
+// The evaluator library knows face entities only through a resolver that the
+// entity layer installs: given a tag it answers a new evaluator surface (the
+// caller's to free with evsrff), or null. Null uninstalls it.
+using CALC_SURF_resolver_t = SURF* (*)(unsigned int tag);
+void EVS_set_surface_resolver(CALC_SURF_resolver_t resolver);
+// New evaluator surface of a face entity; null without a resolver or for a tag
+// without a surface. The forms differ only in name.
+SURF* evsrfu(unsigned int tag);
+SURF* evsrfu_01(unsigned int tag);
+// Parameter box of an evaluator surface: u start, u end, v start, v end.
+// 0 success, 1 null or invalid.
+int evsrfp(const SURF* surface, double box[4]);
+// Frees an evaluator surface made by this library, with the B-surface record
+// a type-43 surface holds (null accepted).
+void evsrff(SURF* surface);
 
 // New iso-parameter curve: direction 2 the curve at v = parameter running in u
 // (carrying the u knots), direction 1 the curve at u = parameter running in v.

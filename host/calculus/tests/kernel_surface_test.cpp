@@ -1,0 +1,123 @@
+// Kernel surfaces and faces through the evaluator surfaces: part units,
+// parameter boxes, closure, derivatives, normals and the installed resolver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "calculus/surface.h"
+#include "numera/tol.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+struct SurfFree {
+    void operator()(SURF* s) const { evsrff(s); }
+};
+using Ev = std::unique_ptr<SURF, SurfFree>;
+
+double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+TEST(KernelSurfaces, CylinderInPartUnitsWithDerivativesAndNormals) {
+    const std::size_t live = ev_ask_live_blocks();
+    // Radius 0.002 kernel metres: 2 mm for the part.
+    TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
+    TK_ENTITY_t cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&sf, &cyl), TK_ERROR_no_errors);
+    {
+        Ev s(EVS_create_kernel_surface(cyl));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->type, SURF_TYPE_KERNEL);
+        EXPECT_EQ(s->closure_u + s->closure_v, 1);  // around the axis only
+        double box[4];
+        ASSERT_EQ(evsrfp(s.get(), box), 0);
+        for (double b : box) EXPECT_TRUE(std::isfinite(b));
+        const double k2p = pxsfac.kernel_to_part;
+        const double uv[2] = {0.5 * (box[0] + box[1]) + 0.3, 0.001};
+        SRF_VALUE v, a, b;
+        ASSERT_EQ(evsrfe(s.get(), SRF_REQ_ALL, uv, &v), 0);
+        EXPECT_NEAR(std::hypot(v.position[0], v.position[1]), 0.002 * k2p, 1e-9);
+        EXPECT_NEAR(Norm(v.normal), 1.0, 1e-12);
+        // The normal is radial.
+        EXPECT_NEAR(std::fabs(v.normal[0] * v.position[0] + v.normal[1] * v.position[1]),
+                    std::hypot(v.position[0], v.position[1]), 1e-9);
+        // Derivatives agree with differences of positions in both directions.
+        const double h = 1e-6;
+        for (int dir = 0; dir < 2; ++dir) {
+            double uva[2] = {uv[0], uv[1]}, uvb[2] = {uv[0], uv[1]};
+            uva[dir] -= h;
+            uvb[dir] += h;
+            ASSERT_EQ(evsrfe(s.get(), SRF_REQ_SU, uva, &a), 0);
+            ASSERT_EQ(evsrfe(s.get(), SRF_REQ_SU, uvb, &b), 0);
+            const double* d = dir == 0 ? v.su : v.sv;
+            const double* dd = dir == 0 ? v.suu : v.svv;
+            const double* da = dir == 0 ? a.su : a.sv;
+            const double* db = dir == 0 ? b.su : b.sv;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(d[c], (b.position[c] - a.position[c]) / (2 * h), 1e-5 * (1 + std::fabs(d[c])));
+                EXPECT_NEAR(dd[c], (db[c] - da[c]) / (2 * h), 1e-4 * (1 + std::fabs(dd[c])));
+            }
+        }
+        const double bad[2] = {NAN, 0};
+        EXPECT_EQ(evsrfe(s.get(), 0, bad, &v), 1);
+    }
+    EXPECT_EQ(ev_ask_live_blocks(), live);
+    EXPECT_EQ(EVS_create_kernel_surface(0), nullptr);
+    EXPECT_EQ(EVS_create_face_surface(cyl), nullptr);  // a surface is no face
+}
+
+TEST(KernelSurfaces, PoleOfASphereTakesTheKernelsLimitNormal) {
+    TK_SPHERE_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.005};
+    TK_ENTITY_t sphere = 0;
+    ASSERT_EQ(TK_SPHERE_create(&sf, &sphere), TK_ERROR_no_errors);
+    Ev s(EVS_create_kernel_surface(sphere));
+    ASSERT_TRUE(s);
+    double box[4];
+    ASSERT_EQ(evsrfp(s.get(), box), 0);
+    const double uv[2] = {box[0] + 0.4, box[3]};  // the north pole
+    SRF_VALUE v;
+    ASSERT_EQ(evsrfe(s.get(), SRF_REQ_NORMAL, uv, &v), 0);
+    EXPECT_NEAR(Norm(v.position), 0.005 * pxsfac.kernel_to_part, 1e-9);
+    EXPECT_NEAR(std::fabs(v.normal[2]), 1.0, 1e-9);
+}
+
+TEST(KernelSurfaces, FacesThroughTheInstalledResolver) {
+    TK_AXIS2_sf_s basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    TK_ENTITY_t body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &basis, &body), TK_ERROR_no_errors);
+    int n = 0;
+    TK_ENTITY_t* faces = nullptr;
+    ASSERT_EQ(TK_BODY_ask_faces(body, &n, &faces), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 6);
+    static int face_tag;  // the entity tag 7 stands for the first face
+    face_tag = faces[0];
+    EXPECT_EQ(evsrfu(7), nullptr);  // nothing installed
+    EVS_set_surface_resolver([](unsigned tag) -> SURF* { return tag == 7 ? EVS_create_face_surface(face_tag) : nullptr; });
+    {
+        Ev s(evsrfu_01(7));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(evsrfu(8), nullptr);
+        EXPECT_EQ(s->closure_u + s->closure_v, 0);
+        double box[4];
+        ASSERT_EQ(evsrfp(s.get(), box), 0);
+        // Every corner of the face's box lies on the block, in part units.
+        const double k2p = pxsfac.kernel_to_part;
+        for (double u : {box[0], box[1]})
+            for (double w : {box[2], box[3]}) {
+                const double uv[2] = {u, w};
+                SRF_VALUE v;
+                ASSERT_EQ(evsrfe(s.get(), SRF_REQ_NORMAL, uv, &v), 0);
+                EXPECT_NEAR(Norm(v.normal), 1.0, 1e-12);
+                const double ext[3] = {0.01 * k2p, 0.02 * k2p, 0.03 * k2p};
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_GE(v.position[c], -0.5 * ext[c] - 1e-9);
+                    EXPECT_LE(v.position[c], ext[c] + 1e-9);
+                }
+            }
+    }
+    EVS_set_surface_resolver(nullptr);
+    EXPECT_EQ(evsrfu(7), nullptr);
+    TK_MEMORY_free(faces);
+}
+
+}  // namespace
