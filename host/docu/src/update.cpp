@@ -35,6 +35,9 @@ struct Log {
 };
 
 Log g_log;
+// The log that the running update works from (its entries stay readable while it
+// runs: definitions ask whether they were logged and with which data).
+const Log* g_runningLog = nullptr;
 bool g_inUpdate = false;
 bool g_delayedMode = false;
 std::unordered_set<tag_t> g_delayed;
@@ -46,6 +49,21 @@ std::vector<tag_t> g_lastOrder;
 
 // Parent status of the objects of the running update, indexed through the scratch.
 const std::vector<int>* g_runningParentStatus = nullptr;
+
+// The entries of a tag: in the log being filled and in the running update's log.
+template <class F>
+bool AnyEntry(tag_t tag, F&& test)
+{
+    auto it = g_log.entries.find(tag);
+    if (it != g_log.entries.end() && test(it->second))
+        return true;
+    if (g_runningLog) {
+        auto r = g_runningLog->entries.find(tag);
+        if (r != g_runningLog->entries.end() && test(r->second))
+            return true;
+    }
+    return false;
+}
 
 LogEntry& Entry(tag_t tag)
 {
@@ -495,8 +513,7 @@ void UPDATE_unlog_entity_from_delete(tag_t tag)
 
 bool UPDATE_is_entity_logged(tag_t tag)
 {
-    auto it = g_log.entries.find(tag);
-    return it != g_log.entries.end() && (it->second.toUpdate || it->second.changed);
+    return AnyEntry(tag, [](const LogEntry& entry) { return entry.toUpdate || entry.changed; });
 }
 
 bool UPDATE_is_object_logged(const OM::Object* object)
@@ -531,11 +548,9 @@ void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum)
 
 bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum)
 {
-    auto it = g_log.entries.find(tag);
-    if (it == g_log.entries.end())
-        return false;
-    const auto& data = it->second.pointerData;
-    return std::find(data.begin(), data.end(), datum) != data.end();
+    return AnyEntry(tag, [datum](const LogEntry& entry) {
+        return std::find(entry.pointerData.begin(), entry.pointerData.end(), datum) != entry.pointerData.end();
+    });
 }
 
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
@@ -554,16 +569,15 @@ void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
 
 bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
 {
-    auto it = g_log.entries.find(tag);
-    if (it == g_log.entries.end())
+    return AnyEntry(tag, [key, value](const LogEntry& entry) {
+        for (const auto& [k, v] : entry.intData)
+            if (k == key) {
+                if (value)
+                    *value = v;
+                return true;
+            }
         return false;
-    for (const auto& [k, v] : it->second.intData)
-        if (k == key) {
-            if (value)
-                *value = v;
-            return true;
-        }
-    return false;
+    });
 }
 
 // ---- Running updates ---------------------------------------------------------------------
@@ -586,16 +600,19 @@ int UPDATE_do_update()
     work.entries.swap(g_log.entries);
     OM_undo_mark_t mark = OM_set_undo_mark();
     g_inUpdate = true;
+    g_runningLog = &work;
     try {
         Gather(work);
         Order();
         Evaluate();
         g_runningParentStatus = nullptr;
         CarryOutDeletions(g_log.deletions);
+        g_runningLog = nullptr;
         g_inUpdate = false;
         OM_discard_undo_mark(mark);
     } catch (...) {
         g_runningParentStatus = nullptr;
+        g_runningLog = nullptr;
         g_inUpdate = false;
         OM_rollback_to_mark(mark);
         g_log.order = std::move(work.order);
@@ -757,14 +774,28 @@ bool DUC_is_object_delayed(tag_t tag)
     return g_delayed.count(tag) != 0;
 }
 
+const void* DUC_ask_undelay_reason()
+{
+    static const char reason = 0;
+    return &reason;
+}
+
+bool DUC_are_geometry_and_expressions_delayed(int /*kind*/, tag_t part)
+{
+    (void)Docu::Part(part);
+    return g_delayedMode;
+}
+
 int DUC_update_delayed_objects()
 {
     std::vector<tag_t> delayed(g_delayed.begin(), g_delayed.end());
     std::sort(delayed.begin(), delayed.end());
     g_delayed.clear();
     for (tag_t t : delayed)
-        if (TAG_ask_pointer_of_tag(t))
+        if (TAG_ask_pointer_of_tag(t)) {
             Docu::LogForUpdate(t, false);
+            UPDATE_log_entity_ptr_app_data(t, DUC_ask_undelay_reason());
+        }
     return UPDATE_do_update();
 }
 

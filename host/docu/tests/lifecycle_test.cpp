@@ -370,9 +370,16 @@ TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
     SetPlain(a, 2.0);
     UPDATE_do_update();
     EXPECT_TRUE(RM_ask_out_of_date_state(delayed));  // left alone while delayed
+    EXPECT_TRUE(DUC_are_geometry_and_expressions_delayed(1, part));
+    Reset();
     DUC_set_delayed_update(false);                    // switching off updates it
+    EXPECT_FALSE(DUC_are_geometry_and_expressions_delayed(1, part));
     EXPECT_FALSE(DUC_is_object_delayed(delayed));
     EXPECT_DOUBLE_EQ(ValueOf(delayed), 22.0);
+    // While it ran, it saw itself logged, with the undelay reason.
+    EXPECT_TRUE(g_loggedDuring[delayed]);
+    EXPECT_TRUE(g_undelayedDuring[delayed]);
+    EXPECT_FALSE(UPDATE_is_entity_logged(delayed));
 
     DUC_defer_object(b);
     SetPlain(a, 3.0);
@@ -480,6 +487,8 @@ TEST_F(Lifecycle, ParentStatusAndApplicationData)
     UPDATE_do_update();
     // b reads a, which was logged with delta datum 2; c reads b (written) and k.
     EXPECT_EQ(g_parentStatus[b], SO_PARENT_CHANGED | SO_PARENT_DELTA_MOVE);
+    EXPECT_FALSE(g_loggedDuring[b]);  // run for its parent, not logged itself
+    EXPECT_FALSE(g_undelayedDuring[b]);
     EXPECT_EQ(g_parentStatus.count(c), 0u);  // b came out unchanged: c is not run
     EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &reason));  // the log is emptied
 }

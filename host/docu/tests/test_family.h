@@ -31,6 +31,8 @@ inline constexpr int kValueType = 900;
 inline std::map<tag_t, int> g_evaluations;
 inline std::vector<tag_t> g_order;
 inline std::map<tag_t, int> g_parentStatus;  // parent status seen by the last evaluation
+inline std::map<tag_t, bool> g_loggedDuring;     // whether the object saw itself logged
+inline std::map<tag_t, bool> g_undelayedDuring;  // whether it saw the undelay reason
 inline bool g_trivial = false;  // benchmark: evaluation is a copy, nothing is recorded
 inline std::map<tag_t, int> g_permission;  // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
@@ -85,6 +87,8 @@ public:
             ++g_evaluations[tag];
             g_order.push_back(tag);
             g_parentStatus[tag] = SO_ask_parent_status(tag);
+            g_loggedDuring[tag] = UPDATE_is_entity_logged(tag);
+            g_undelayedDuring[tag] = UPDATE_ask_entity_ptr_app_data(tag, DUC_ask_undelay_reason());
         }
         double value = 0.0;
         if (evaluate(&value) != SO_evaluate_ok)
@@ -232,6 +236,8 @@ inline void Reset()
     g_evaluations.clear();
     g_order.clear();
     g_parentStatus.clear();
+    g_loggedDuring.clear();
+    g_undelayedDuring.clear();
     g_permission.clear();
     g_mayUndefer.clear();
     g_loggedToDelete.clear();

@@ -23,6 +23,8 @@ void UPDATE_log_object_to_be_deleted(Orvo::OM::Object* object);
 // Takes an object back from the deletion log.
 void UPDATE_unlog_entity_from_delete(tag_t tag);
 
+// Log queries answer for the log being filled and, while an update runs, for the
+// log it works from, so that definitions can see why they are evaluated.
 bool UPDATE_is_entity_logged(tag_t tag);            // for update or as changed
 bool UPDATE_is_object_logged(const Orvo::OM::Object* object);
 bool UPDATE_is_entity_logged_to_delete(tag_t tag);
@@ -84,8 +86,14 @@ bool DUC_ask_delayed_update();
 int DUC_should_be_delayed(tag_t tag);
 void DUC_delay_object_update(tag_t tag);
 bool DUC_is_object_delayed(tag_t tag);
-// Logs every delayed object for update and runs the update.
+// Logs every delayed object for update, with the undelay reason as pointer
+// datum, and runs the update.
 int DUC_update_delayed_objects();
+// The pointer datum that marks objects logged because their delay ended.
+const void* DUC_ask_undelay_reason();
+// Whether geometry and expressions of the part are being delayed now (delayed
+// update is on); `kind` names what is asked about and is not told apart here.
+bool DUC_are_geometry_and_expressions_delayed(int kind, tag_t part);
 
 // A deferred object is left out of updates (and stays out of date) until undeferred.
 void DUC_defer_object(tag_t tag);
