@@ -579,7 +579,9 @@ static bool in_curve_range(const Entity& e, double t) {
 
 TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s p[]) {
     if (!p) return TK_ERROR_null_argument;
-    for (int k = 0; k <= n_derivs && k <= 3; ++k) p[k] = TK_VECTOR_s{};
+    // Only a valid request says how many entries the caller's array holds.
+    if (n_derivs >= 0 && n_derivs <= 3)
+        for (int k = 0; k <= n_derivs; ++k) p[k] = TK_VECTOR_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
