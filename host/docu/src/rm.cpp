@@ -195,6 +195,11 @@ void RM_ask_entity_type_and_subtype(tag_t tag, int* type, int* subtype)
         *subtype = entity->m_subtype;
 }
 
+void rm515(tag_t tag, int* type, int* subtype)
+{
+    RM_ask_entity_type_and_subtype(tag, type, subtype);
+}
+
 unsigned short RM_ask_entity_state(tag_t tag)
 {
     return Entity(tag)->AskStatus();

@@ -101,6 +101,9 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
     EXPECT_EQ(subtype, 0);
     EXPECT_EQ(RM_ask_entity_type(arc), 5);
     EXPECT_EQ(RM_ask_entity_subtype(arc), 7);
+    rm515(arc, &type, &subtype);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(subtype, 7);
     EXPECT_EQ(RM_ask_class_of_type(3, 1), LineClassId);
     EXPECT_EQ(RM_ask_class_of_type(5, 42), ArcClassId);  // any subtype through the ambiguous mapping
     EXPECT_EQ(RM_ask_class_of_type(3, 9), 0);

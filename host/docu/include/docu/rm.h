@@ -172,6 +172,8 @@ Orvo::RM_entity* RM_ask_modif_entity(tag_t tag, int access);
 int RM_ask_entity_type(tag_t tag);
 int RM_ask_entity_subtype(tag_t tag);
 void RM_ask_entity_type_and_subtype(tag_t tag, int* type, int* subtype);
+// The numbered form of RM_ask_entity_type_and_subtype.
+void rm515(tag_t tag, int* type, int* subtype);
 // The status word.
 unsigned short RM_ask_entity_state(tag_t tag);
 
