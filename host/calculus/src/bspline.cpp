@@ -388,24 +388,44 @@ BCURVE_DATA* BCEV_copy_bcurve_data(const BCURVE_DATA* c) {
     return Make(Load(c));
 }
 
-int BCEV_ask_max_multiplicity(const BCURVE_DATA* c) {
-    if (BCEV_check_bcurve_data(c)) return 0;
+int BCEV_ask_max_multiplicity(int knot_count, const double* knots, int degree, int periodic) {
+    if (!knots || degree < 1 || knot_count < 2 * degree + 2) return 0;
+    for (int i = 0; i < knot_count; ++i)
+        if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1])) return 0;
+    const int first = degree, last = knot_count - degree - 1;  // the range's end knots
+    const double a = knots[first], b = knots[last];
     int best = 0;
-    const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
-    for (int i = c->order; i < c->pole_count;) {
+    for (int i = first; i <= last;) {
         int j = i;
-        while (j + 1 < c->pole_count && c->knots[j + 1] == c->knots[i]) ++j;
-        if (c->knots[i] > a && c->knots[i] < b) best = std::max(best, j - i + 1);
+        while (j + 1 < knot_count && knots[j + 1] == knots[i]) ++j;
+        int run = j - i + 1;
+        // The seam of a closed curve joins the end of the range to its start: the
+        // copies of the start knot at and before the range's first index count too.
+        if (periodic == 1 && knots[i] == a) {
+            run = 0;
+            for (int k = 0; k < knot_count; ++k) run += knots[k] == a;
+        }
+        if ((knots[i] > a && knots[i] < b) || (periodic == 1 && knots[i] == a)) best = std::max(best, run);
         i = j + 1;
     }
     return best;
 }
 
-double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* c, int i) {
-    if (!c || i < 0 || i >= c->pole_count || c->order < 2) return 0.0;
+int BCEV_ask_max_multiplicity(const BCURVE_DATA* c) {
+    if (BCEV_check_bcurve_data(c)) return 0;
+    return BCEV_ask_max_multiplicity(c->pole_count + c->order, c->knots, c->order - 1, c->closure);
+}
+
+double BCEV_calc_ith_Greville_abscissa(int i, int pole_count, int order, const double* knots) {
+    if (!knots || order < 2 || i < 0 || i >= pole_count) return 0.0;
     double s = 0.0;
-    for (int j = i + 1; j < i + c->order; ++j) s += c->knots[j];
-    return s / (c->order - 1);
+    for (int j = i + 1; j < i + order; ++j) s += knots[j];
+    return s / (order - 1);
+}
+
+double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* c, int i) {
+    if (!c) return 0.0;
+    return BCEV_calc_ith_Greville_abscissa(i, c->pole_count, c->order, c->knots);
 }
 
 int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
@@ -947,4 +967,20 @@ void BCLZ__adjust_snap_tol(double* tolerance, const double* knots, int order, in
     for (int i = order - 1; i < pole_count; ++i)
         if (knots[i + 1] > knots[i]) gap = std::min(gap, knots[i + 1] - knots[i]);
     if (gap < HUGE_VAL) *tolerance = std::min(*tolerance, 0.25 * gap);
+}
+
+int ev0900(BCURVE_DATA* curve, int nderiv, double t, double* out) { return BCEV_evaluate(curve, t, nderiv, out); }
+
+BCURVE_DATA* em0950(const BCURVE_DATA* curve, int degree, int* status) {
+    auto fail = [&](int st) -> BCURVE_DATA* {
+        if (status) *status = st;
+        return nullptr;
+    };
+    if (!curve) return fail(1);
+    if (BCEV_check_bcurve_data(curve)) return fail(2);
+    if (degree < curve->order - 1 || degree + 1 > BCEV_MAX_ORDER) return fail(1);
+    BCURVE_DATA* out = BCEV_elevate_degree(curve, degree - (curve->order - 1));
+    if (!out) return fail(2);
+    if (status) *status = 0;
+    return out;
 }

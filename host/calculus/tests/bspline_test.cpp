@@ -386,3 +386,38 @@ TEST(Records, DefaultKnotsGrevilleAndMultiplicity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Records, CountFormsEvaluationCallAndDegreeRaise) {
+    // Knot-vector forms of the record queries, as pole editors call them.
+    const double knots[] = {0, 0, 0, 0, 0.3, 0.5, 0.5, 1.2, 2, 2, 2, 2};
+    EXPECT_EQ(BCEV_ask_max_multiplicity(12, knots, 3, 0), 2);
+    EXPECT_DOUBLE_EQ(BCEV_calc_ith_Greville_abscissa(2, 8, 4, knots), (0 + 0.3 + 0.5) / 3);
+    EXPECT_EQ(BCEV_calc_ith_Greville_abscissa(8, 8, 4, knots), 0.0);
+    const double unordered[] = {0, 0, 0, 0, 0.5, 0.3, 0.5, 1.2, 2, 2, 2, 2};
+    EXPECT_EQ(BCEV_ask_max_multiplicity(12, unordered, 3, 0), 0);
+    // A periodic knot vector with a double knot at the seam.
+    const double seam[] = {-1, -0.5, 0, 0, 0.5, 1, 1, 1.5, 2};
+    EXPECT_EQ(BCEV_ask_max_multiplicity(9, seam, 2, 1), 2);
+    EXPECT_EQ(BCEV_ask_max_multiplicity(9, seam, 2, 0), 1);  // open: only 0.5 is inside
+
+    Curve c(RationalCubic());
+    double a[12], b[12];
+    ASSERT_EQ(ev0900(c.get(), 3, 0.7, a), 0);
+    ASSERT_EQ(BCEV_evaluate(c.get(), 0.7, 3, b), 0);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(a[i], b[i]);
+
+    int status = -1;
+    Curve e(em0950(c.get(), 5, &status));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(e->order, 6);
+    EXPECT_LT(MaxDeviation(c.get(), e.get()), 1e-12);
+    EXPECT_EQ(em0950(c.get(), 2, &status), nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(em0950(c.get(), 40, &status), nullptr);
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace

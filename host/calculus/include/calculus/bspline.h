@@ -51,10 +51,17 @@ BCURVE_DATA* BCEV_alloc_bcurve_data_for_adoption(int order, int periodic, int kn
 // Deep copy; null for an invalid record.
 BCURVE_DATA* BCEV_copy_bcurve_data(const BCURVE_DATA* curve);
 
-// Largest multiplicity of an interior knot (0 without interior knots).
+// Largest multiplicity of a knot inside the range [knots[degree],
+// knots[knot_count - degree - 1]] (0 without one); for a periodic knot vector
+// (periodic 1) the seam knot at the range's start counts with all its copies.
+// 0 for bad input (too few knots, knots out of order or not finite).
+int BCEV_ask_max_multiplicity(int knot_count, const double* knots, int degree, int periodic);
+// The same for a record (its pole count + order knots, order - 1, closure).
 int BCEV_ask_max_multiplicity(const BCURVE_DATA* curve);
 
-// Greville abscissa of pole i: the mean of knots i + 1 .. i + order - 1.
+// Greville abscissa of pole i: the mean of knots i + 1 .. i + order - 1 (0 for
+// bad input), from the counts and knots or from a record.
+double BCEV_calc_ith_Greville_abscissa(int i, int pole_count, int order, const double* knots);
 double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* curve, int i);
 
 // --- Evaluation -----------------------------------------------------------
@@ -64,6 +71,9 @@ double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* curve, int i);
 // polynomial (the curve's natural extension); a periodic curve wraps them.
 // Updates the record's span cache. Status as above.
 int BCEV_evaluate(BCURVE_DATA* curve, double t, int nderiv, double* out);
+
+// The same in the call form (curve, derivative count, t, out).
+int ev0900(BCURVE_DATA* curve, int nderiv, double t, double* out);
 
 // The same in the call form of the loft: (curve, t, derivative count, out, 0, 1).
 int bcrv_evaluation(BCURVE_DATA* curve, double t, int nderiv, double* out, int reserved, int one);
@@ -106,6 +116,10 @@ int bcData_remove_knot(BCURVE_DATA* curve, int index, int mult, int* count, doub
 // quarter of the shortest non-empty knot span of the range, so that a parameter
 // snaps to one knot at most; a negative or non-finite tolerance becomes 0.
 void BCLZ__adjust_snap_tol(double* tolerance, const double* knots, int order, int pole_count);
+
+// New record of the same curve raised to `degree` (at least the present one).
+// Null with *status 1 for a bad degree, 2 for an invalid record; 0 on success.
+BCURVE_DATA* em0950(const BCURVE_DATA* curve, int degree, int* status);
 
 // --- Pieces, joins, direction, parameters ---------------------------------
 
