@@ -2,6 +2,7 @@
 // link table between host entities and kernel entities.
 #include "docutools/docutools.h"
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
@@ -73,6 +74,10 @@ int face_surface(tag_t face, int& surf, TK_UVBOX_s& box, int& kface) {
 
 }  // namespace
 
+void txerr(int kernel_error) {
+    if (kernel_error != 0) ERROR_raise(__FILE__, __LINE__, kernel_error, "Kernel error %d", kernel_error);
+}
+
 // --- links ------------------------------------------------------------------------------
 
 void PX_set_ptag_of_zw_eid(tag_t eid, int ptag) {
@@ -127,6 +132,8 @@ int PX_curve_ask_type(tag_t edge) {
     TK_ENTITY_ask_class(curve, &cls);
     return cls;
 }
+
+int TX_curve_ask_type(tag_t edge) { return PX_curve_ask_type(edge); }
 
 static int edge_curve(tag_t edge, int& curve, TK_INTERVAL_s* iv, TK_VECTOR_s ends[2]) {
     int err;
@@ -270,6 +277,10 @@ int PX_ask_face_normal_at_midpoint(tag_t face, double point[3], double normal[3]
     TK_FACE_ask_oriented_surf(kface, &surf, &rev);
     *reversed = rev ? 1 : 0;
     return 0;
+}
+
+int PX_face_ask_normal_at_midpoint(tag_t face, double point[3], double normal[3], int* reversed) {
+    return PX_ask_face_normal_at_midpoint(face, point, normal, reversed);
 }
 
 int PX_face_ask_box(tag_t face, double min_corner[3], double max_corner[3]) {

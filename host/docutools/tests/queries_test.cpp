@@ -2,6 +2,7 @@
 // host entities and asked through the host tags (millimetres).
 #include "docutools/docutools.h"
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -106,6 +108,8 @@ TEST_F(LinkedCylinder, CircularEdgeInPartUnits) {
     expect3(c, 0, 0, 50);
     ASSERT_EQ(PX_curve_ask_radius(top_circle, &r), 0);
     EXPECT_NEAR(r, 20.0, 1e-9);
+    EXPECT_EQ(TX_curve_ask_type(top_circle), TK_CLASS_circle);
+    EXPECT_EQ(TX_curve_ask_type(side), 0);  // a face has no curve
     double data[6], axes[9];
     ASSERT_EQ(pxevci(top_circle, data, axes), 0);
     EXPECT_NEAR(data[1] - data[0], 2 * M_PI, 1e-9);
@@ -138,6 +142,12 @@ TEST_F(LinkedCylinder, FaceTypesNormalsBoxesAndEvaluation) {
     const double sign = reversed ? -1 : 1;
     EXPECT_NEAR(sign * n[2], 1.0, 1e-12);
     EXPECT_EQ(PX_face_ask_normdir(top), reversed ? 0 : 1);
+    double p2[3], n2[3];
+    int reversed2 = -1;
+    ASSERT_EQ(PX_face_ask_normal_at_midpoint(top, p2, n2, &reversed2), 0);  // the other name
+    expect3(p2, p[0], p[1], p[2], 0);
+    expect3(n2, n[0], n[1], n[2], 0);
+    EXPECT_EQ(reversed2, reversed);
 
     BOX3_s box;
     ASSERT_EQ(PX_ask_box(host_body, &box), 0);
@@ -270,6 +280,17 @@ TEST_F(LinkedCylinder, MinimumDistanceBetweenLinkedEntities) {
     EXPECT_EQ(status, PX_ERROR_no_kernel_entity);
     PX_forget_zw_eid(6000);
     TK_ENTITY_delete(1, &block);
+}
+
+TEST(PxErrors, KernelErrorsAreRaisedWithTheirCode) {
+    EXPECT_NO_THROW(txerr(0));
+    try {
+        txerr(TK_ERROR_not_an_entity);
+        ADD_FAILURE() << "no error raised";
+    } catch (const Orvo::Error::Severe& e) {
+        EXPECT_EQ(e.Code(), TK_ERROR_not_an_entity);
+        EXPECT_NE(std::string(e.what()).find("1001"), std::string::npos);
+    }
 }
 
 TEST(PxLinks, DeletedKernelEntitiesAndReplacedLinks) {

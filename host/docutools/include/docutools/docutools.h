@@ -27,6 +27,10 @@ enum : int {
     PX_ERROR_bad_value = 1023,         // NaN or infinite input, zero direction
 };
 
+// Raises a non-zero kernel error code (a TK_ERROR_* or PX_ERROR_* value) as a
+// host error of that code with the text "Kernel error <code>"; 0 returns.
+void txerr(int kernel_error);
+
 // --- host entities and kernel entities -------------------------------------------
 
 // Links a host entity to a kernel entity (both directions); a previous link of
@@ -49,6 +53,8 @@ tag_t pxlook(int ptag);
 // The kernel curve class of an edge (3001 line, 3002 circle, 3003 ellipse,
 // 3005 B-curve, ...); 0 when the edge has no kernel curve.
 int PX_curve_ask_type(tag_t edge);
+// The same query under its other name.
+int TX_curve_ask_type(tag_t edge);
 // Centre and radius of a circular (3002) or elliptical (3003, major radius) edge.
 int PX_curve_ask_centre(tag_t edge, double centre[3]);
 int PX_curve_ask_radius(tag_t edge, double* radius);
@@ -74,6 +80,8 @@ int PX_face_ask_normdir(tag_t face);
 // `reversed` is set when the face runs against its surface (the normal given
 // is the surface normal: negate it when `reversed` is set).
 int PX_ask_face_normal_at_midpoint(tag_t face, double point[3], double normal[3], int* reversed);
+// The same query under its other name.
+int PX_face_ask_normal_at_midpoint(tag_t face, double point[3], double normal[3], int* reversed);
 // Box of the face: the minimum and the maximum corner.
 int PX_face_ask_box(tag_t face, double min_corner[3], double max_corner[3]);
 // Box of a body, face or edge in the order min x, max x, min y, max y, min z, max z.
