@@ -416,8 +416,10 @@ TK_ERROR_t TK_EDGE_ask_vertices(TK_ENTITY_t edge, TK_ENTITY_t vertices[2]) {
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
     TK_GUARD_BEGIN
+    // In the order of the edge's curve (the edge runs along it), whatever way
+    // the body's first use of the edge runs.
     TopoDS_Vertex v0, v1;
-    TopExp::Vertices(TopoDS::Edge(e->shape), v0, v1, Standard_True);
+    TopExp::Vertices(TopoDS::Edge(e->shape), v0, v1, Standard_False);
     Entity* body = find(e->body);
     if (!v0.IsNull()) vertices[0] = tag_of_vertex(*body, v0);
     if (!v1.IsNull()) vertices[1] = tag_of_vertex(*body, v1);
@@ -552,7 +554,7 @@ TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t*
         if (body->topology->edge_tags[i] == 0) continue;  // no tag: not part of the model
         const TopoDS_Edge ed = TopoDS::Edge(body->topology->edges(static_cast<int>(i) + 1));
         TopoDS_Vertex v0, v1;
-        TopExp::Vertices(ed, v0, v1, Standard_True);
+        TopExp::Vertices(ed, v0, v1, Standard_False);  // curve order, as TK_EDGE_ask_vertices
         if (!v0.IsNull() && v0.IsSame(v->shape)) {
             found.push_back(body->topology->edge_tags[i]);
             dirs.push_back(1);

@@ -178,6 +178,36 @@ TEST_F(Block, BoxesGeometryAndEdgeData) {
     EXPECT_EQ(TK_ENTITY_delete(1, &top), TK_ERROR_wrong_class);
 }
 
+TEST_F(Block, EdgeVerticesFollowTheEdgeCurve) {
+    // Every edge runs along its curve: its first vertex is at the curve's
+    // first end, and the vertex's oriented edges say the edge starts there.
+    int n = 0;
+    int* a = nullptr;
+    ASSERT_EQ(TK_BODY_ask_edges(body, &n, &a), TK_ERROR_no_errors);
+    for (int e : take(n, a)) {
+        int v[2], curve = 0;
+        TK_VECTOR_s ends[2], at[2];
+        TK_INTERVAL_s iv;
+        TK_LOGICAL_t sense = 0;
+        ASSERT_EQ(TK_EDGE_ask_vertices(e, v), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_EDGE_ask_geometry(e, &curve, ends, &iv, &sense), TK_ERROR_no_errors);
+        ASSERT_EQ(sense, 1);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(TK_VERTEX_ask_position(v[i], &at[i]), TK_ERROR_no_errors);
+            expect_vec(at[i], ends[i].coord[0], ends[i].coord[1], ends[i].coord[2]);
+            int m = 0;
+            int* edges = nullptr;
+            TK_LOGICAL_t* senses = nullptr;
+            ASSERT_EQ(TK_VERTEX_ask_oriented_edges(v[i], &m, &edges, &senses), TK_ERROR_no_errors);
+            const auto it = std::find(edges, edges + m, e);
+            ASSERT_NE(it, edges + m);
+            EXPECT_EQ(senses[it - edges], i == 0 ? 1 : 0) << "edge " << e << " vertex " << i;
+            TK_MEMORY_free(edges);
+            TK_MEMORY_free(senses);
+        }
+    }
+}
+
 TEST_F(Block, UvBoxContainmentAndExtremes) {
     int top = block_face(body, 0, 0, 1);
     TK_UVBOX_s uvb;
