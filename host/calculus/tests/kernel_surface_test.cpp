@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bedrock/memory.h"
 #include "calculus/surface.h"
 #include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
@@ -64,6 +65,42 @@ TEST(KernelSurfaces, CylinderInPartUnitsWithDerivativesAndNormals) {
     EXPECT_EQ(ev_ask_live_blocks(), live);
     EXPECT_EQ(EVS_create_kernel_surface(0), nullptr);
     EXPECT_EQ(EVS_create_face_surface(cyl), nullptr);  // a surface is no face
+}
+
+TEST(KernelSurfaces, SampleGridStartAndProjection) {
+    TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
+    TK_ENTITY_t cyl = 0;
+    ASSERT_EQ(TK_CYL_create(&sf, &cyl), TK_ERROR_no_errors);
+    Ev s(EVS_create_kernel_surface(cyl));
+    ASSERT_TRUE(s);
+    // Keep the axial range small so that the grid means something.
+    s->range[2] = -0.01;
+    s->range[3] = 0.01;
+    int n = 0;
+    SURF_PTS* grid = em0159(s.get(), &n);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(n, 256);
+    const double k2p = pxsfac.kernel_to_part, r = 0.002 * k2p;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(std::hypot(grid[i].point[0], grid[i].point[1]), r, 1e-9);
+    // A point 1 mm outside the cylinder at 30 degrees and 0.004 m up (kernel v).
+    const double a = M_PI / 6, z = 0.004 * k2p;
+    const double p[3] = {(r + 1) * std::cos(a), (r + 1) * std::sin(a), z};
+    double start[2], uv[2], foot[3];
+    ASSERT_EQ(em0154(p, grid, n, start), 0);
+    for (const double* st : {static_cast<const double*>(start), static_cast<const double*>(nullptr)}) {
+        ASSERT_EQ(em0158ss(s.get(), p, st, foot, uv), 0);
+        EXPECT_NEAR(foot[0], r * std::cos(a), 1e-7);
+        EXPECT_NEAR(foot[1], r * std::sin(a), 1e-7);
+        EXPECT_NEAR(foot[2], z, 1e-7);
+    }
+    // A start on the far side of the cylinder still ends at the foot.
+    const double far[2] = {start[0] + M_PI, start[1]};
+    ASSERT_EQ(em0158ss(s.get(), p, far, foot, uv), 0);
+    EXPECT_NEAR(foot[0], r * std::cos(a), 1e-7);
+    const double bad[3] = {NAN, 0, 0};
+    EXPECT_EQ(em0158ss(s.get(), bad, nullptr, foot, uv), 1);
+    EXPECT_EQ(em0154(p, grid, 0, start), 1);
+    SM_free(grid);
 }
 
 TEST(KernelSurfaces, PoleOfASphereTakesTheKernelsLimitNormal) {

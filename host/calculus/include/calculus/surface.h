@@ -106,6 +106,24 @@ int em0158(const SURF* surface, const double point[3], const double start_uv[2],
 int BSRF_closest_point(const BSURF_DATA* surface, const double point[3], const double start_uv[2], double closest[3],
                        double uv[2]);
 
+// One sample of an evaluator surface: its parameters and its point.
+struct SURF_PTS {
+    double uv[2];
+    double point[3];
+};
+// Sample grid of an evaluator surface (16 x 16 over its parameter box, u
+// fastest) in host memory (SM_alloc; the caller frees it with SM_free), with
+// its size in *count. Null (count 0) when the surface cannot be evaluated.
+SURF_PTS* em0159(const SURF* surface, int* count);
+// Start parameters for a projection: those of the grid sample nearest to
+// `point`. 0, or 1 for an empty table or bad input.
+int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]);
+// Projection of a point onto an evaluator surface from start parameters
+// (null: none), as em0158 for B-surfaces; kernel surfaces by Newton's method
+// inside the box from the start, and from the nearest grid samples when the
+// start leads to no foot. 0 with the foot and its parameters, 1 failure.
+int em0158ss(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
+
 // Normal curvature of a surface point (first and second derivatives and unit
 // normal of `value`) along the tangent direction `direction`: 0 with the
 // curvature, 1 for a degenerate first fundamental form or a direction that is
