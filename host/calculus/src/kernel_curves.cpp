@@ -73,3 +73,37 @@ CALC_CURVE_struct_s* EVC_create_edge_curve(int edge) {
         periodic = 1;
     return KernelHandle(curve, a, b, periodic, sense ? 0 : 1);
 }
+
+CALC_CURVE_struct_s* kfp_c03(const double start[3], const double vector[3], double scale) {
+    if (!start || !vector || !std::isfinite(scale) || !(scale > 0.0)) return nullptr;
+    double end[3];
+    for (int d = 0; d < 3; ++d) end[d] = start[d] + scale * vector[d];
+    if (!(vector[0] != 0.0 || vector[1] != 0.0 || vector[2] != 0.0)) return nullptr;  // no direction
+    EVC_line_s* line = ev03p0(start, end);
+    if (!line) return nullptr;
+    return ev03p1(line);
+}
+
+CALC_CURVE_struct_s* kfp_crv(int curve, int option1, int option2, double tolerance) {
+    // The kernel evaluates the curve exactly: no fit is needed, whatever the
+    // options and the fit tolerance ask for.
+    (void)option1;
+    (void)option2;
+    (void)tolerance;
+    return EVC_create_kernel_curve(curve);
+}
+
+int kfp_tv_edge_ev(int fin, double tolerance, int* sense, CALC_CURVE_struct_s** curve) {
+    (void)tolerance;  // the edge's own curve is evaluated exactly
+    if (curve) *curve = nullptr;
+    if (!curve) return 1;
+    TK_ENTITY_t edge = 0;
+    TK_LOGICAL_t positive = 1;
+    if (TK_FIN_ask_edge(fin, &edge) != TK_ERROR_no_errors || edge == 0) return 1;
+    if (TK_FIN_is_positive(fin, &positive) != TK_ERROR_no_errors) return 1;
+    CALC_CURVE_struct_s* h = EVC_create_edge_curve(edge);
+    if (!h) return 1;
+    *curve = h;
+    if (sense) *sense = positive ? 1 : -1;
+    return 0;
+}

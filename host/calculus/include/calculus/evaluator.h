@@ -114,6 +114,18 @@ CALC_CURVE_struct_s* EVC_create_kernel_curve(int curve);
 // edge's direction; null for a tag that is no edge with a curve.
 CALC_CURVE_struct_s* EVC_create_edge_curve(int edge);
 
+// Line handle from `start` along `vector` times `scale` (scale > 0); null for a
+// zero or non-finite vector.
+CALC_CURVE_struct_s* kfp_c03(const double start[3], const double vector[3], double scale);
+// Handle over a kernel curve (as EVC_create_kernel_curve): the kernel evaluates
+// it exactly, so the options and the fit tolerance ask for nothing more.
+CALC_CURVE_struct_s* kfp_crv(int curve, int option1, int option2, double tolerance);
+// Handle over the curve of a fin's edge, in the edge's direction, into *curve;
+// *sense receives 1 when the fin runs along the edge and -1 when against it.
+// 0 success, 1 no fin, no edge or no curve (*curve null). The tolerance is not
+// needed: the edge's curve is evaluated exactly.
+int kfp_tv_edge_ev(int fin, double tolerance, int* sense, CALC_CURVE_struct_s** curve);
+
 // Curve kinds of EVC_ask_curve_type.
 inline constexpr int EVC_point = 1;
 inline constexpr int EVC_line = 2;
