@@ -164,7 +164,9 @@ bool HasAttribute(const OM::Object* object, const AttributeId& id)
 // refused before anything changes.
 void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_entity* from)
 {
-    if (Docu::PartOfObject(to) != Docu::PartOfObject(from))
+    // The tags can only change hands within one part (one root object group).
+    if (OM_ask_root_object_group(to) != OM_ask_root_object_group(from) || OM_ask_subobject_owner(to) ||
+        OM_ask_subobject_owner(from))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
                     "Entity %u cannot take over the data of entity %u of another part", current, replacement);
     SO* toSo = Docu::SmartObjectOrNull(current);
