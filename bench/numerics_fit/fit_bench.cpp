@@ -1,14 +1,18 @@
 // B-spline least-squares curve fit of 10,000 points: our banded fit against a
 // fixed-knot least-squares approximation of OpenCASCADE (AppDef_BSplineCompute
-// with the same parameters, knots, degree and end points). Reports the time of
-// each and, as counters, the largest deviation between the two fitted curves and
-// the largest data residual of each.
+// with the same parameters, knots, degree and end points), and against
+// GeomAPI_PointsToBSpline (degree 3, C2, the same parameters), which chooses its
+// own knots: ours then fits with that curve's knots and pole count. Reports the
+// time of each and, as counters, the largest deviation between the fitted
+// curves and the largest data residual of each.
 #include <benchmark/benchmark.h>
 
 #include <AppDef_BSplineCompute.hxx>
 #include <AppDef_MultiLine.hxx>
 #include <AppParCurves_MultiBSpCurve.hxx>
 #include <BSplCLib.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -165,8 +169,85 @@ void BM_FitOcct(benchmark::State& state) {
     state.counters["max_residual"] = max_residual(p, poles);
 }
 
+// GeomAPI_PointsToBSpline through the problem's points at its parameters; the
+// result's knots and pole count go into `with_knots`. False when it fails or
+// gives a curve that is not a cubic on [0, 1].
+bool fit_points_to_bspline(const Problem& base, double tolerance, Problem* with_knots, std::vector<double>* poles) {
+    TColgp_Array1OfPnt points(1, kPoints);
+    TColStd_Array1OfReal params(1, kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        points(i + 1) = gp_Pnt(base.points[3 * i], base.points[3 * i + 1], base.points[3 * i + 2]);
+        params(i + 1) = base.params[i];
+    }
+    GeomAPI_PointsToBSpline api(points, params, kOrder - 1, kOrder - 1, GeomAbs_C2, tolerance);
+    if (!api.IsDone()) return false;
+    Handle(Geom_BSplineCurve) curve = api.Curve();
+    if (curve.IsNull() || curve->Degree() != kOrder - 1 || curve->IsRational() ||
+        std::fabs(curve->FirstParameter()) > 1e-12 || std::fabs(curve->LastParameter() - 1.0) > 1e-12)
+        return false;
+    if (with_knots) {
+        *with_knots = base;
+        with_knots->poles = curve->NbPoles();
+        with_knots->knots.clear();
+        for (int i = 1; i <= curve->NbKnots(); ++i)
+            for (int m = 0; m < curve->Multiplicity(i); ++m) with_knots->knots.push_back(curve->Knot(i));
+    }
+    if (poles) {
+        poles->clear();
+        for (int i = 1; i <= curve->NbPoles(); ++i) {
+            const gp_Pnt& q = curve->Pole(i);
+            poles->insert(poles->end(), {q.X(), q.Y(), q.Z()});
+        }
+    }
+    return true;
+}
+
+// Tolerances of the knot-choosing reference (the data noise is 1e-3).
+constexpr double kPointsToBSplineTol[] = {2e-2, 1e-2, 7e-3};
+
+void BM_PointsToBSpline(benchmark::State& state) {
+    const Problem base = make_problem(50);
+    const double tolerance = kPointsToBSplineTol[state.range(0)];
+    Problem with_knots;
+    std::vector<double> poles;
+    bool ok = true;
+    for (auto _ : state) {
+        ok = fit_points_to_bspline(base, tolerance, &with_knots, &poles);
+        benchmark::DoNotOptimize(poles.data());
+    }
+    if (!ok) {
+        state.SkipWithError("reference fit failed");
+        return;
+    }
+    state.counters["poles"] = with_knots.poles;
+    state.counters["max_residual"] = max_residual(with_knots, poles);
+}
+
+void BM_FitOursOnPointsToBSplineKnots(benchmark::State& state) {
+    const Problem base = make_problem(50);
+    Problem with_knots;
+    std::vector<double> reference, poles;
+    if (!fit_points_to_bspline(base, kPointsToBSplineTol[state.range(0)], &with_knots, &reference)) {
+        state.SkipWithError("reference fit failed");
+        return;
+    }
+    for (auto _ : state) {
+        poles = fit_ours(with_knots);
+        benchmark::DoNotOptimize(poles.data());
+    }
+    if (poles.empty()) {
+        state.SkipWithError("fit failed");
+        return;
+    }
+    state.counters["poles"] = with_knots.poles;
+    state.counters["max_residual"] = max_residual(with_knots, poles);
+    state.counters["max_dev_vs_ref"] = max_deviation(with_knots, poles, reference);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PointsToBSpline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitOursOnPointsToBSplineKnots)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitOurs)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitOcct)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
