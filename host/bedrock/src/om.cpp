@@ -128,8 +128,10 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
     if (!className || !*className) Raise(kRegistrationError, "Class registered without a name");
     if (r.byName.count(className)) Raise(kRegistrationError, "Class %s registered twice", className);
     if (attributeCount && !table) Raise(kRegistrationError, "Class %s: %u attributes but no table", className, attributeCount);
-    if (!(flags & kClassAbstract) && (!create || !size)) {
-        Raise(kRegistrationError, "Concrete class %s registered without create and size callbacks", className);
+    // A concrete class may come without a size callback: it registers (so that its
+    // subclasses and stored instances can name it) but no instance can be created.
+    if (!(flags & kClassAbstract) && !create) {
+        Raise(kRegistrationError, "Concrete class %s registered without a create callback", className);
     }
     auto owned = std::make_unique<ClassDesc>();
     ClassDesc* c = owned.get();
@@ -202,6 +204,16 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         c->ownSlots.push_back(d.slot);
         if (d.optHolder) c->optHolderSlot = d.slot;
         pending.push_back(std::move(d));
+    }
+    // Optional attributes live in the class's own holder; without one the first write
+    // would have nowhere to go.
+    if (c->optHolderSlot == 0xFFFFFFFFu) {
+        for (const AttrDesc& d : pending) {
+            if (d.optional) {
+                Raise(kRegistrationError, "Class %s: optional attribute %s but no om_opt_att_values holder", className,
+                      d.name.c_str());
+            }
+        }
     }
     for (AttrDesc& d : pending) r.attrs.push_back(std::move(d));
     r.classes.push_back(owned.release());
@@ -571,7 +583,7 @@ Object* CreateObjectRaw(int classId) {
     const ClassDesc& c = CheckedClass(classId);
     if (c.flags & kClassAbstract) Raise(kUnknownClassError, "Cannot create an object of abstract class %s", c.name.c_str());
     if (!c.resolved) Raise(kUnknownClassError, "Class %s: superclass %s is not registered", c.name.c_str(), c.superName.c_str());
-    if (!c.create || !c.size) Raise(kUnknownClassError, "Class %s has no create callback", c.name.c_str());
+    if (!c.create || !c.size) Raise(kUnknownClassError, "Class %s has no create or size callback: it cannot be instantiated", c.name.c_str());
     std::size_t size = c.size(nullptr);
     if (size < sizeof(Object)) Raise(kRegistrationError, "Class %s: instance size %zu too small", c.name.c_str(), size);
     Registry& r = R();

@@ -72,6 +72,20 @@ TEST(OmRegistration, RefusesInconsistentTables) {
                       "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(CodeOf([&] { OM_create_object(abstractId); }), kUnknownClassError);
     EXPECT_EQ(CodeOf([&] { OM_create_object(987654); }), kUnknownClassError);
+    // a concrete class without a size callback registers, but cannot be instantiated
+    int sizelessId = 0;
+    ClassRegistrant sizeless("Test::Sizeless", 0, nullptr, &sizelessId, 910, 0x200, 0, nullptr, "Orvo::OM::SubObject",
+                             "S", 0, nullptr, 1, Thing::Create, nullptr, nullptr, nullptr);
+    EXPECT_GT(sizelessId, 0);
+    EXPECT_EQ(CodeOf([&] { OM_create_object(sizelessId); }), kUnknownClassError);
+    // an optional attribute needs the class's optional-value holder
+    static ClassAttributeStruct loose[1] = {Att(nullptr, nullptr, "opt", 921, kOptionalFieldOffset, kTypeInt, 0, 0)};
+    int looseId = 0;
+    EXPECT_EQ(CodeOf([&] { ClassRegistrant l("Test::LooseOptional", 0, nullptr, &looseId, 920, 0, 1, loose,
+                                             "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, Thing::Create, Thing::Size,
+                                             nullptr, nullptr); }),
+              kRegistrationError);
+    EXPECT_EQ(OM_lookup_class("Test::LooseOptional"), 0);
 }
 
 TEST(OmAccess, TypedReadsAndWritesWithDefaults) {
