@@ -254,6 +254,28 @@ void BM_LseFigurDense(benchmark::State& state) {
     FFU_destruct_linear_system(cn);
 }
 
+// The driver's path: a dense energy handed over with the full bandwidth to the
+// reduced banded solve (which consumes the matrix, so each run gets a fresh copy).
+void BM_LseFigurReduced(benchmark::State& state) {
+    const Lse p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    LINEAR_SYSTEM_INFO* cn = FFU_construct_linear_system(p.m, p.n, 1);
+    std::memcpy(cn->matrix[0], p.C.data(), sizeof(double) * p.C.size());
+    std::memcpy(cn->rhs[0], p.d.data(), sizeof(double) * p.m);
+    std::vector<double> x(p.n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LINEAR_SYSTEM_INFO* lsq = FFU_construct_linear_system(p.n, p.n, 1);
+        std::memcpy(lsq->matrix[0], p.A.data(), sizeof(double) * p.A.size());
+        std::memcpy(lsq->rhs[0], p.bl.data(), sizeof(double) * p.n);
+        state.ResumeTiming();
+        if (FFM_LEQP_sys_band_reduced(lsq, cn, 0, 1, p.n - 1) != 0) state.SkipWithError("solve failed");
+        std::memcpy(x.data(), lsq->rhs[0], sizeof(double) * p.n);
+        FFU_destruct_linear_system(lsq);
+    }
+    ReportLse(state, p, x.data());
+    FFU_destruct_linear_system(cn);
+}
+
 void BM_LseLapack(benchmark::State& state) {
     const Lse p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     int mm = p.rows, nn = p.n, pp = p.m;
@@ -283,6 +305,7 @@ BENCHMARK(BM_BandFigur)->Arg(3)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BandLapack)->Arg(3)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LseFigurBand)->Args({300, 10})->Args({1000, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LseFigurDense)->Args({300, 10})->Args({1000, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LseFigurReduced)->Args({300, 10})->Args({1000, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LseLapack)->Args({300, 10})->Args({1000, 20})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
