@@ -272,6 +272,63 @@ TEST_F(LsqTest, DenseBandedEnergySolvesInMemoryOfItsBand) {
     }
 }
 
+TEST_F(LsqTest, ReducedSolveNeverReportsAWrongAnswer) {
+    // Random small problems: banded energies (some only semi-definite), general
+    // rows, fixing rows, repeated fixing rows and rows with a 1 beside further
+    // coefficients among the last n_fix. Whatever the reduced solve accepts must
+    // meet every constraint and equal the dense Lagrange solution, and it must
+    // not refuse a problem that the Lagrange system solves.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int accepted = 0;
+    for (int it = 0; it < 600; ++it) {
+        const int n = 2 + static_cast<int>(rng() % 8), m = 1 + static_cast<int>(rng() % (n + 2));
+        const int r = 1 + static_cast<int>(rng() % 3), n_fix = static_cast<int>(rng() % (m + 1));
+        const int data_rows = rng() % 4 == 0 ? n / 2 : 2 * n;
+        SystemPtr lsq(FFU_construct_linear_system(n, n, r)), dense(FFU_construct_linear_system(n, n, r));
+        for (int q = 0; q < data_rows; ++q) {
+            const int s = static_cast<int>(rng() % n);
+            const double v[3] = {u(rng), u(rng), u(rng)};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    if (s + a < n && s + b < n) lsq->matrix[s + a][s + b] += v[a] * v[b];
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) dense->matrix[i][j] = lsq->matrix[i][j];
+            for (int k = 0; k < r; ++k) dense->rhs[k][i] = lsq->rhs[k][i] = u(rng);
+        }
+        SystemPtr c(FFU_construct_linear_system(m, n, r));
+        for (int l = 0; l < m; ++l) {
+            const int kind = static_cast<int>(rng() % 4);
+            if (l >= m - n_fix && kind != 0) {
+                c->matrix[l][rng() % n] = 1.0;
+                if (kind == 3) c->matrix[l][rng() % n] += rng() % 2 ? 1.0 : 0.5;
+            } else {
+                for (int i = 0; i < n; ++i) c->matrix[l][i] = rng() % 2 ? u(rng) : 0.0;
+            }
+            for (int k = 0; k < r; ++k) c->rhs[k][l] = u(rng);
+        }
+        const int status = FFM_LEQP_sys_band_reduced(lsq.s, c.s, n_fix, 1, 2 + static_cast<int>(rng() % n));
+        const int dense_status = FFM_LEQP_sys_full(dense.s, c.s);
+        if (status != 0) {
+            EXPECT_NE(dense_status, 0) << it;
+            continue;
+        }
+        ++accepted;
+        for (int k = 0; k < r; ++k) {
+            for (int l = 0; l < m; ++l) {
+                double cx = 0.0;
+                for (int i = 0; i < n; ++i) cx += c->matrix[l][i] * lsq->rhs[k][i];
+                EXPECT_NEAR(cx, c->rhs[k][l], 1e-6) << it;
+            }
+            if (dense_status == 0)
+                for (int i = 0; i < n; ++i)
+                    EXPECT_NEAR(lsq->rhs[k][i], dense->rhs[k][i], 1e-6 * (1.0 + std::fabs(dense->rhs[k][i]))) << it;
+        }
+    }
+    EXPECT_GT(accepted, 100);
+}
+
 TEST_F(LsqTest, RejectsMoreFixingRowsThanRows) {
     Problem p = BandedProblem(6, 1, 4);
     SystemPtr lsq(p.Lsq()), c(p.Cnstr());
