@@ -129,6 +129,34 @@ TEST_F(LsqTest, BandRejectsBandwidthBeyondRows) {
     EXPECT_EQ(FFM_LEQP_sys_band(lsq.s, nullptr), 2);
 }
 
+TEST_F(LsqTest, ZeroAndNegativeBandWidthsAreRejected) {
+    const Problem p = BandedProblem(6, 1, 2);
+    for (int w : {0, -2}) {
+        SystemPtr band(p.Lsq(3)), c(p.Cnstr());
+        band->num_columns = w;
+        EXPECT_EQ(FFM_LEQP_sys_band(band.s, c.s), 2) << w;
+        LINEAR_SYSTEM_INFO* out = nullptr;
+        int fixed[6] = {1, 0, 0, 0, 0, 0};
+        double** values = FFU_construct_matrix_ff(1, 6);
+        EXPECT_EQ(FFM_eliminate_fixed_band(band.s, fixed, values, &out), 2) << w;
+        FFU_destruct_matrix_ff(values);
+        band->num_columns = 3;
+
+        SystemPtr dense(p.Lsq()), blocks(p.Lsq());
+        LINEAR_SYSTEM_INFO* copy = nullptr;
+        EXPECT_EQ(FFM_band_sys_from_full(dense.s, c.s, w, &out, &copy), 2) << w;
+        EXPECT_EQ(FFM_band_sys_from_xyz_blocks(blocks.s, c.s, w - 1, &out, &copy), 2) << w;
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(FFM_LEQP_sys_band_reduced(dense.s, c.s, 0, 1, w), 2) << w;
+        EXPECT_NE(dense->matrix, nullptr);
+    }
+    EXPECT_EQ(FFM_transpose_band(nullptr, 3, 0), nullptr);
+    double** m = FFU_construct_matrix_ff(3, 2);
+    EXPECT_EQ(FFM_transpose_band(m, 3, -1), nullptr);
+    EXPECT_EQ(FFM_transpose_band(m, 3, 3), nullptr);
+    FFU_destruct_matrix_ff(m);
+}
+
 // Appends a row fixing unknown m at value v, with coefficient `one` there.
 void AddFixingRow(Problem& p, int m, double v, double one = 1.0) {
     std::vector<double> row(p.n, 0.0);
