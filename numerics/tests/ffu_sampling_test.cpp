@@ -166,6 +166,13 @@ TEST(FfuKnotVectors, SpanRepairRemovesSurplusKnotsAndAddsPoints) {
     EXPECT_EQ(knots_of(q->params[0], 6), (std::vector<double>{0, 0.1, 0.2, 0.5, 0.8, 1}));
     EXPECT_DOUBLE_EQ(q->coords[1][3], 1.0);
     EXPECT_EQ(q->flags[3], 1);
+
+    // Knots that are not numbers, or out of order, cannot be repaired into a
+    // knot vector: 2 rather than the same knots handed back.
+    double nan_knots[10] = {0, 0, 0, 0, std::nan(""), 0.5, 1, 1, 1, 1};
+    double unsorted[10] = {0, 0, 0, 0, 0.6, 0.5, 1, 1, 1, 1};
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &q, 1, 3, 10, nan_knots, 10, 0, nullptr, out), 2);
+    EXPECT_EQ(FFU_improve_common_knot_vector(nullptr, &q, 1, 3, 10, unsorted, 10, 0, nullptr, out), 2);
     free_points(q);
 }
 
