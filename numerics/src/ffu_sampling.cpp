@@ -62,6 +62,7 @@ double curve_length(CALC_CURVE_struct_s* curve, double a, double b) {
 
 int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POINT_INFO* points) {
     if (!range || !usable(points)) return 2;
+    if (!std::isfinite(range[0]) || !std::isfinite(range[1])) return 2;  // no parameters to map onto
     const int n = points->num_points;
     const int rows = std::min(points->num_coords, 3);
     double* d = host_doubles(static_cast<std::size_t>(n));

@@ -62,6 +62,9 @@ TEST(FfuPointParameters, ChordCentripetalAndCoincident) {
     const double shifted[2] = {2.0, 4.0};
     ASSERT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 0);
     EXPECT_EQ(knots_of(same->params[0], 3), (std::vector<double>{2, 3, 4}));
+    const double nan_range[2] = {0.0, NAN};
+    EXPECT_EQ(FFU_get_PNT_data_parameters(nan_range, 0, same), 2);
+    EXPECT_EQ(knots_of(same->params[0], 3), (std::vector<double>{2, 3, 4}));  // untouched
     same->coords[1][2] = NAN;
     EXPECT_EQ(FFU_get_PNT_data_parameters(shifted, 0, same), 2);
     free_points(same);
