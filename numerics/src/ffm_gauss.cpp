@@ -19,6 +19,7 @@ constexpr double kShortestSpan = 1e-15;
 
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights) {
     if (n < 1 || !nodes || !weights) return 2;
+    if (!std::isfinite(a) || !std::isfinite(b)) return 2;  // nodes of no interval
     const double mid = (a + b) * 0.5;
     const double half = (b - a) * 0.5;
     for (int i = 1; i <= (n + 1) / 2; ++i) {

@@ -35,6 +35,8 @@ TEST(GaussLegendre, HandValuesAndExactness) {
         EXPECT_NEAR(poly, std::pow(2.0, 2 * n) / (2 * n), 1e-11 * std::pow(2.0, 2 * n)) << n;
     }
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, 1.0, 0, x, w), 2);
+    EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, std::nan(""), 2, x, w), 2);  // no interval
+    EXPECT_EQ(FFM_compute_gauss_legendre_coefi(-HUGE_VAL, 1.0, 2, x, w), 2);
 }
 
 // Upper band of the Gram matrix by a fine midpoint rule over the basis values.
