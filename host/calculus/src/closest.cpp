@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "nurbs_core.h"
 
 namespace {
 
@@ -59,6 +60,29 @@ struct Foot {
     double d2;
     double pos[3];
 };
+
+// A parameter of a closed curve brought back into its range.
+double WrapIntoRange(Range r, double t) {
+    const double span = r.hi - r.lo;
+    t = r.lo + std::fmod(t - r.lo, span);
+    return t < r.lo ? t + span : t;
+}
+
+// The two ends of an open curve compete with the best point found so far.
+// Returns false when the curve cannot be evaluated there.
+bool EndsCompete(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
+    double e[3];
+    for (double t : {r.lo, r.hi}) {
+        if (evcrve(c, 0, t, e) != 0) return false;
+        const double dd = Dist2(e, P);
+        if (dd < best.d2) {
+            best.t = t;
+            best.d2 = dd;
+            std::memcpy(best.pos, e, sizeof e);
+        }
+    }
+    return true;
+}
 
 // Newton's method on f(t) = C' . (C - P), kept inside [lo, hi] when `clamp`.
 // Returns false when the curve cannot be evaluated.
@@ -117,37 +141,15 @@ bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
     for (int s = p; s <= n; ++s) {
         const double lo = std::max(U[s], r.lo), hi = std::min(U[s + 1], r.hi);
         if (!(U[s + 1] > U[s]) || hi < lo || (hi == lo && r.hi > r.lo)) continue;
-        double mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
-        for (int i = s - p; i <= s; ++i) {
-            const double* q = b->poles + 4 * i;
-            for (int d = 0; d < 3; ++d) {
-                const double x = q[d] / q[3];
-                mn[d] = std::min(mn[d], x);
-                mx[d] = std::max(mx[d], x);
-            }
-        }
-        double lb2 = 0.0;
-        for (int d = 0; d < 3; ++d) {
-            const double g = P[d] < mn[d] ? mn[d] - P[d] : (P[d] > mx[d] ? P[d] - mx[d] : 0.0);
-            lb2 += g * g;
-        }
-        spans.push_back({lb2, lo, hi});
+        calculus::detail::PoleBox box;
+        for (int i = s - p; i <= s; ++i) box.Add(b->poles + 4 * i);
+        spans.push_back({box.LowerBound2(P), lo, hi});
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b2) { return a.lb2 < b2.lb2; });
     const bool closed = c->closure == 1;
     best.d2 = INFINITY;
     double e[3];
-    if (!closed) {
-        for (double t : {r.lo, r.hi}) {
-            if (evcrve(c, 0, t, e) != 0) return false;
-            const double dd = Dist2(e, P);
-            if (dd < best.d2) {
-                best.t = t;
-                best.d2 = dd;
-                std::memcpy(best.pos, e, sizeof e);
-            }
-        }
-    }
+    if (!closed && !EndsCompete(c, P, r, best)) return false;
     const int per = 2 * b->order;
     std::vector<double> ts(per + 1), d2(per + 1);
     for (const Span& sp : spans) {
@@ -164,11 +166,7 @@ bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
             ++refined;
             Foot f;
             if (!Newton(c, P, ts[j], r, !closed, f)) continue;
-            if (closed) {
-                const double span = r.hi - r.lo;
-                f.t = r.lo + std::fmod(f.t - r.lo, span);
-                if (f.t < r.lo) f.t += span;
-            }
+            if (closed) f.t = WrapIntoRange(r, f.t);
             if (f.d2 < best.d2) best = f;
         }
     }
@@ -206,26 +204,11 @@ bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
         if (tried++ >= 8) break;
         Foot f;
         if (!Newton(c, P, ts[i], r, !closed, f)) continue;
-        if (closed) {
-            // Bring the parameter back into the range.
-            const double span = r.hi - r.lo;
-            f.t = r.lo + std::fmod(f.t - r.lo, span);
-            if (f.t < r.lo) f.t += span;
-        }
+        if (closed) f.t = WrapIntoRange(r, f.t);
         if (f.d2 < best.d2) best = f;
     }
     // Ends of an open curve compete with the refined minima.
-    if (!closed) {
-        for (double t : {r.lo, r.hi}) {
-            if (evcrve(c, 0, t, e) != 0) return false;
-            const double dd = Dist2(e, P);
-            if (dd < best.d2) {
-                best.t = t;
-                best.d2 = dd;
-                std::memcpy(best.pos, e, sizeof e);
-            }
-        }
-    }
+    if (!closed && !EndsCompete(c, P, r, best)) return false;
     return std::isfinite(best.d2);
 }
 

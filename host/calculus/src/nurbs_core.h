@@ -197,4 +197,29 @@ bool RemovalIndexValid(const Work& w, int index, int mult);
 // Degree elevation by t of a clamped working copy (Algorithm A5.9).
 void ElevateDegree(Work& w, int t);
 
+// Axis-aligned box of the positions of homogeneous poles. With positive weights a
+// span or patch lies in the convex hull of its poles, so the squared distance from a
+// point to this box is a lower bound of its squared distance to that piece.
+struct PoleBox {
+    double mn[3] = {INFINITY, INFINITY, INFINITY};
+    double mx[3] = {-INFINITY, -INFINITY, -INFINITY};
+
+    void Add(const double* q) {
+        for (int d = 0; d < 3; ++d) {
+            const double x = q[d] / q[3];
+            mn[d] = std::min(mn[d], x);
+            mx[d] = std::max(mx[d], x);
+        }
+    }
+
+    double LowerBound2(const double* P) const {
+        double lb2 = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double g = P[d] < mn[d] ? mn[d] - P[d] : (P[d] > mx[d] ? P[d] - mx[d] : 0.0);
+            lb2 += g * g;
+        }
+        return lb2;
+    }
+};
+
 }  // namespace calculus::detail

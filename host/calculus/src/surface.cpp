@@ -263,22 +263,10 @@ bool PrunedSearch(const BSURF_DATA* s, const double* P, const double box[4], dou
         if (!(V[sv + 1] > V[sv])) continue;
         for (int su = pu; su <= nu; ++su) {
             if (!(U[su + 1] > U[su])) continue;
-            double mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
+            calculus::detail::PoleBox box;
             for (int j = sv - pv; j <= sv; ++j)
-                for (int i = su - pu; i <= su; ++i) {
-                    const double* q = Pole(s, i, j);
-                    for (int d = 0; d < 3; ++d) {
-                        const double x = q[d] / q[3];
-                        mn[d] = std::min(mn[d], x);
-                        mx[d] = std::max(mx[d], x);
-                    }
-                }
-            double lb2 = 0.0;
-            for (int d = 0; d < 3; ++d) {
-                const double g = P[d] < mn[d] ? mn[d] - P[d] : (P[d] > mx[d] ? P[d] - mx[d] : 0.0);
-                lb2 += g * g;
-            }
-            patches.push_back({lb2, su, sv});
+                for (int i = su - pu; i <= su; ++i) box.Add(Pole(s, i, j));
+            patches.push_back({box.LowerBound2(P), su, sv});
         }
     }
     std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.lb2 < b.lb2; });
