@@ -66,3 +66,17 @@ function(figur_add_subsystem name)
   endif()
   set_property(GLOBAL APPEND PROPERTY FIGUR_SUBSYSTEM_TARGETS figur_${name})
 endfunction()
+
+# figur_find_occt(<prefix> <lib>...)
+# OpenCASCADE by plain paths (its CMake package drags in optional dependencies the
+# machine need not have): sets <prefix>_OCC_INCLUDE and <prefix>_OCC_LIBS.
+function(figur_find_occt prefix)
+  find_path(FIGUR_OCC_INCLUDE Standard.hxx PATH_SUFFIXES opencascade REQUIRED)
+  set(libs)
+  foreach(l IN LISTS ARGN)
+    find_library(FIGUR_OCC_${l} ${l} REQUIRED)
+    list(APPEND libs ${FIGUR_OCC_${l}})
+  endforeach()
+  set(${prefix}_OCC_INCLUDE ${FIGUR_OCC_INCLUDE} PARENT_SCOPE)
+  set(${prefix}_OCC_LIBS ${libs} PARENT_SCOPE)
+endfunction()
