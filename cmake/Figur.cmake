@@ -24,7 +24,9 @@ endfunction()
 
 # figur_add_test(<name> SOURCES ... LIBS ... [BOTH_CHECKING_LEVELS] [LABELS ...])
 # One GoogleTest executable, registered with CTest. With BOTH_CHECKING_LEVELS it
-# runs twice: at the host checking level 0 (production) and 1 (checks on).
+# runs twice: at the host checking level 0 (production) and 1 (checks on). Every
+# test links the test support's base layer (`testsupport`); a test that uses a
+# higher layer names it in LIBS (`testsupport_calculus`, ...).
 function(figur_add_test name)
   if(NOT FIGUR_TESTS)
     return()
@@ -37,7 +39,7 @@ function(figur_add_test name)
   endforeach()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${FIGUR_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0")
   if(A_LABELS)

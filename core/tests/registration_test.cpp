@@ -22,24 +22,13 @@
 #include "bedrock/om_undo.h"
 #include "core/frame_on_path_evaluator.h"
 #include "figur_register_schemas.h"
+#include "testsupport/errors.h"
 
 using namespace Orvo;
 using namespace Orvo::ModlUtils;
+using testsupport::RaisedText;
 
 namespace {
-
-// Expects a host exception with the given code; returns its text.
-template <class F>
-std::string RaisedText(int code, F&& body) {
-    try {
-        body();
-    } catch (const Orvo::Error::Severe& e) {
-        EXPECT_EQ(e.Code(), code) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
 
 struct ClassRow {
     const int* classId;

@@ -9,10 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "testsupport/memory.h"
+
 extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b,
                         const int* ldb, double* c, double* d, double* x, double* work, const int* lwork, int* info);
 
 namespace {
+
+using LsqTest = testsupport::HostMemoryTest;
 
 struct SystemPtr {
     LINEAR_SYSTEM_INFO* s = nullptr;
@@ -91,13 +95,6 @@ Problem BandedProblem(int n, int constraints, unsigned seed) {
     }
     return p;
 }
-
-class LsqTest : public ::testing::Test {
-protected:
-    void SetUp() override { live_ = SM_ask_live_blocks(); }
-    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
-    std::size_t live_ = 0;
-};
 
 TEST_F(LsqTest, DenseAndBandAgreeWithDgglse) {
     const Problem p = BandedProblem(20, 4, 11);

@@ -9,18 +9,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "testsupport/memory.h"
+
 namespace {
 
-// Checks that a test gives back every host block it took.
-class RecordsTest : public ::testing::Test {
-protected:
-    void SetUp() override { live_ = SM_ask_live_blocks(); }
-    void TearDown() override {
-        SM_set_limit(0);
-        EXPECT_EQ(SM_ask_live_blocks(), live_);
-    }
-    std::size_t live_ = 0;
-};
+using RecordsTest = testsupport::HostMemoryTest;
 
 TEST_F(RecordsTest, MatrixRowsShareOneZeroedBlock) {
     double** m = FFU_construct_matrix_ff(3, 4);
@@ -29,7 +22,7 @@ TEST_F(RecordsTest, MatrixRowsShareOneZeroedBlock) {
         EXPECT_EQ(m[i], m[0] + 4 * i);
         for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], 0.0);
     }
-    EXPECT_EQ(SM_ask_live_blocks(), live_ + 2);
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart() + 2);
     FFU_destruct_matrix_ff(m);
 
     std::int32_t** im = FFU_construct_matrix_int(2, 5);
@@ -62,7 +55,7 @@ TEST_F(RecordsTest, ThreeIndexArray) {
     a[1][2][3] = 7.0;
     EXPECT_EQ(a[0][0][(1 * 3 + 2) * 4 + 3], 7.0);
     EXPECT_EQ(a[0][1][0], 0.0);
-    EXPECT_EQ(SM_ask_live_blocks(), live_ + 4);  // top, block, one array per plane
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart() + 4);  // top, block, one array per plane
     FFU_destruct_3dim_matrix_ff(2, a);
 }
 
@@ -131,7 +124,7 @@ TEST_F(RecordsTest, KnotCopyIsEvaluatorMemory) {
     double* copy = FFU_copy_a_knot_vector(4, knots);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(ev_ask_live_blocks(), ev_live + 1);
-    EXPECT_EQ(SM_ask_live_blocks(), live_);  // not host memory
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());  // not host memory
     for (int i = 0; i < 4; ++i) EXPECT_EQ(copy[i], knots[i]);
     evfree(copy, "ev");
     EXPECT_EQ(ev_ask_live_blocks(), ev_live);

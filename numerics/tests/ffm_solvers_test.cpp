@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "testsupport/memory.h"
+
 extern "C" {
 void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb, int* info);
 void dpbsv_(const char* uplo, const int* n, const int* kd, const int* nrhs, double* ab, const int* ldab, double* b,
@@ -17,18 +19,13 @@ void dpbsv_(const char* uplo, const int* n, const int* kd, const int* nrhs, doub
 
 namespace {
 
+using SolverTest = testsupport::HostMemoryTest;
+
 struct SystemPtr {
     LINEAR_SYSTEM_INFO* s;
     explicit SystemPtr(LINEAR_SYSTEM_INFO* p) : s(p) {}
     ~SystemPtr() { FFU_destruct_linear_system(s); }
     LINEAR_SYSTEM_INFO* operator->() const { return s; }
-};
-
-class SolverTest : public ::testing::Test {
-protected:
-    void SetUp() override { live_ = SM_ask_live_blocks(); }
-    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
-    std::size_t live_ = 0;
 };
 
 TEST_F(SolverTest, DenseAgreesWithDgesv) {

@@ -8,24 +8,19 @@
 #include <cmath>
 #include <vector>
 
+#include "testsupport/memory.h"
+
 using Orvo::Math::Point2;
 using Orvo::Math::Vector2;
 
 namespace {
 
-class HullTest : public ::testing::Test {
-protected:
-    void SetUp() override { live_ = SM_ask_live_blocks(); }
-    void TearDown() override { EXPECT_EQ(SM_ask_live_blocks(), live_); }
-    std::size_t live_ = 0;
-};
+using HullTest = testsupport::HostMemoryTest;
 
 std::vector<int> Hull(const std::vector<double>& pts) {
     int* h = nullptr;
     const int n = HULL2D_find_hull(pts.data(), static_cast<int>(pts.size() / 2), &h);
-    std::vector<int> out(h, h + n);
-    SM_free(h);
-    return out;
+    return testsupport::TakeHostArray(h, n);
 }
 
 TEST_F(HullTest, HullCases) {

@@ -11,30 +11,11 @@
 #include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
+#include "testsupport/errors.h"
 
 using namespace omtest;
-
-namespace {
-
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
-
-std::string TextOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Text();
-    }
-    return "";
-}
-
-}  // namespace
+using testsupport::CodeOf;
+using testsupport::TextOf;
 
 TEST(OmRegistration, BindsIdsAndAttributesAndResolvesSuperclassesInAnyOrder) {
     EXPECT_GT(ThingClassId, 0);

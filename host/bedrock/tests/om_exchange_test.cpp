@@ -13,20 +13,14 @@
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
+#include "testsupport/errors.h"
+#include "testsupport/memory.h"
 
 using namespace omtest;
 namespace fs = std::filesystem;
+using testsupport::CodeOf;
 
 namespace {
-
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 Movable* NewMovable(int level) {
     auto* m = static_cast<Movable*>(OM_create_object(MovableClassId));
@@ -43,9 +37,7 @@ std::vector<tag_t> Members(OM_rog_t g) {
 std::vector<Object*> Referrers(const Object* o) {
     Object** list = nullptr;
     int n = OM_ask_referencing_objects(o, nullptr, &list);
-    std::vector<Object*> out(list, list + n);
-    SM_free(list);
-    return out;
+    return testsupport::TakeHostArray(list, n);
 }
 
 // A group of: first, line (a Thing with a sub-object that refers to `first`),

@@ -19,9 +19,11 @@
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
+#include "testsupport/errors.h"
 
 using namespace omtest;
 namespace fs = std::filesystem;
+using testsupport::CodeOf;
 
 namespace {
 
@@ -77,15 +79,6 @@ void ReplaceWordBefore(Bytes& b, const std::string& before, std::uint32_t value)
     auto it = std::search(b.begin(), b.end(), f.begin(), f.end());
     ASSERT_NE(it, b.end()) << before;
     std::memcpy(b.data() + (it - b.begin()) - 4, &value, 4);
-}
-
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
 }
 
 int LoadCode(const std::string& path, std::string* text = nullptr) {

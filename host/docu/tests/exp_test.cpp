@@ -13,24 +13,19 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/update.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
+
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
-
-int ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 class Exp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        name = (std::filesystem::temp_directory_path() / ("exp_" + std::to_string(::getpid()) + ".prt")).string();
+        name = TempPath("exp.prt");
         part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
         UPDATE_clear_log();
     }
@@ -102,14 +97,14 @@ TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
 
     // Creation refusals create nothing.
     std::size_t before = OM_ask_object_count();
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "d = 1/0"); }), DOCU_ERR_EXP_ARITHMETIC);
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "a = 1"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "1x = 1"); }), DOCU_ERR_EXP_BAD_NAME);
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "e = e + 1"); }), DOCU_ERR_EXP_CYCLE);
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "no formula"); }), DOCU_ERR_EXP_SYNTAX);
-    EXPECT_EQ(ErrorCode([&] { EXP_ask_value_of_exp_tag(part); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "d = 1/0"); }), DOCU_ERR_EXP_ARITHMETIC);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "a = 1"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "1x = 1"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "e = e + 1"); }), DOCU_ERR_EXP_CYCLE);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "no formula"); }), DOCU_ERR_EXP_SYNTAX);
+    EXPECT_EQ(CodeOf([&] { EXP_ask_value_of_exp_tag(part); }), DOCU_ERR_WRONG_CLASS);
     EXPECT_EQ(OM_ask_object_count(), before);
-    EXPECT_EQ(ErrorCode([&] { EXP_delete_exp_tag(a); }), DOCU_ERR_BAD_ARGUMENT);  // b uses it
+    EXPECT_EQ(CodeOf([&] { EXP_delete_exp_tag(a); }), DOCU_ERR_BAD_ARGUMENT);  // b uses it
     EXP_delete_exp_tag(c);
     EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "c"), NULL_TAG);
 }
@@ -150,10 +145,10 @@ TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
     EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "length"), len);
     ASSERT_EQ(EXP_edit_exp_tag(len, "6"), 0);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(use), 23.0);
-    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "length"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
-    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "bad name"); }), DOCU_ERR_EXP_BAD_NAME);
-    EXPECT_EQ(ErrorCode([&] { EXP_sys_rename_exp(other, "_pi"); }), DOCU_ERR_EXP_BAD_NAME);
-    EXPECT_EQ(ErrorCode([&] { EXP_create_exp_tag(part, "_e = 1"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_sys_rename_exp(other, "length"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_sys_rename_exp(other, "bad name"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_sys_rename_exp(other, "_pi"); }), DOCU_ERR_EXP_BAD_NAME);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "_e = 1"); }), DOCU_ERR_EXP_BAD_NAME);
 }
 
 TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
@@ -169,7 +164,7 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     EXPECT_EQ(EXP_ask_unit_type(p0), 3);
     EXP_set_dimensionality(p1, EXP_length);
     EXPECT_EQ(EXP_ask_dimensionality(p1), EXP_length);
-    EXPECT_EQ(ErrorCode([&] { EXP_set_dimensionality(p1, 99); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { EXP_set_dimensionality(p1, 99); }), DOCU_ERR_BAD_ARGUMENT);
 
     double v = 0.1 + 0.2;
     double back = 0;
@@ -208,9 +203,9 @@ TEST_F(Exp, PartsAndContext)
     CONTEXT_set_work_part(inch);
     EXPECT_EQ(CONTEXT_ask_work_part(), inch);
     EXPECT_NE(CONTEXT_ask_root_part(), NULL_TAG);
-    EXPECT_EQ(ErrorCode([&] { PART_create_part(inchName.c_str(), PART_UNITS_MM, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(ErrorCode([&] { PART_create_part("u.prt", 7, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(ErrorCode([&] { PART_ask_units(x); }), DOCU_ERR_NO_PART);
+    EXPECT_EQ(CodeOf([&] { PART_create_part(inchName.c_str(), PART_UNITS_MM, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { PART_create_part("u.prt", 7, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { PART_ask_units(x); }), DOCU_ERR_NO_PART);
     PART_close(inch);
     EXPECT_EQ(TAG_ask_pointer_of_tag(x), nullptr);
     EXPECT_NE(CONTEXT_ask_work_part(), inch);
@@ -223,14 +218,14 @@ TEST_F(Exp, PartsAndContext)
         std::fclose(f2);
     }
     std::size_t before = OM_ask_object_count();
-    EXPECT_NE(ErrorCode([&] { PART_open(junk.c_str()); }), 0);
+    EXPECT_NE(CodeOf([&] { PART_open(junk.c_str()); }), 0);
     EXPECT_EQ(OM_ask_object_count(), before);
     EXPECT_EQ(PART_ask_part_of_filename(junk.c_str()), NULL_TAG);
     std::filesystem::remove(junk);
 
     // A save under a name that cannot be written keeps the part's name.
     std::string unwritable = name + ".missing-directory/part.prt";
-    EXPECT_NE(ErrorCode([&] { PART_save(part, unwritable.c_str()); }), 0);
+    EXPECT_NE(CodeOf([&] { PART_save(part, unwritable.c_str()); }), 0);
     EXPECT_STREQ(PART_ask_filename_of_part(part), name.c_str());
     EXPECT_EQ(PART_ask_part_of_filename(unwritable.c_str()), NULL_TAG);
 }

@@ -14,26 +14,14 @@
 #include "docu/part.h"
 #include "docu/update.h"
 #include "test_family.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
 
 using namespace TestFamily;
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
-
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / (std::string("docu_") + std::to_string(::getpid()) + "_" + name))
-        .string();
-}
-
-int ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 bool Before(tag_t a, tag_t b)
 {
@@ -101,7 +89,7 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     UpdateSortObjectsInUpdateOrder(2, far);
     EXPECT_EQ(far[0], b);
     tag_t bad[] = {b, 0};
-    EXPECT_EQ(ErrorCode([&] { UpdateSortObjectsInUpdateOrder(2, bad); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { UpdateSortObjectsInUpdateOrder(2, bad); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(bad[0], b);
     Orvo::OM::Set* set = OM_create_tag_set();
     EXPECT_EQ(SO_ask_parents(d, 4, set), 2);
@@ -153,7 +141,7 @@ TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
         EXPECT_EQ(g_evaluations[t], 1);
 
     // An expression that a smart object reads cannot be deleted under it.
-    EXPECT_EQ(ErrorCode([&] { EXP_delete_exp_tag(k); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { EXP_delete_exp_tag(k); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_NE(TAG_ask_pointer_of_tag(k), nullptr);
 
     // An expression edit reaches c (and through it d and e), not b.
@@ -216,7 +204,7 @@ TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas)
     UPDATE_do_update();
     SetPlain(a, 2.0);
     ASSERT_EQ(EXP_edit_exp_tag(k, "13"), 0);
-    EXPECT_EQ(ErrorCode([] { UPDATE_do_update(); }), 4242);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 4242);
     // b was written before c raised: rolled back with everything else.
     EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
     EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
@@ -236,10 +224,10 @@ TEST_F(Lifecycle, CyclesAreRefused)
     OM_undo_mark_t mark = OM_set_undo_mark();
     OM_set_array_length(parms, TestSumParms::inputsAttId, 2);
     OM_set_tag_elem(parms, TestSumParms::inputsAttId, 1, d);
-    EXPECT_EQ(ErrorCode([&] { SO_update_called_from_replace(b, SO_update_within_modeling); }), DOCU_ERR_UPDATE_CYCLE);
+    EXPECT_EQ(CodeOf([&] { SO_update_called_from_replace(b, SO_update_within_modeling); }), DOCU_ERR_UPDATE_CYCLE);
     // Logged by hand, the update itself refuses and changes nothing.
     UPDATE_log_entity_to_update(b);
-    EXPECT_EQ(ErrorCode([] { UPDATE_do_update(); }), DOCU_ERR_UPDATE_CYCLE);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), DOCU_ERR_UPDATE_CYCLE);
     EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
     OM_rollback_to_mark(mark);
     UPDATE_clear_log();
@@ -267,8 +255,8 @@ TEST_F(Lifecycle, DeletionAtTheEndOfUpdateUnlessTakenBack)
     EXPECT_EQ(g_evaluations.count(d), 0u);
     EXPECT_TRUE(RM_ask_out_of_date_state(d));
     // An update of a deleted object is refused clearly.
-    EXPECT_EQ(ErrorCode([&] { SO_evaluate(b); }), DOCU_ERR_DELETED_OBJECT);
-    EXPECT_EQ(ErrorCode([&] { UPDATE_log_entity_to_update(b); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { SO_evaluate(b); }), DOCU_ERR_DELETED_OBJECT);
+    EXPECT_EQ(CodeOf([&] { UPDATE_log_entity_to_update(b); }), DOCU_ERR_BAD_TAG);
 }
 
 TEST_F(Lifecycle, UndoBringsBackDeletedObjectsAndValues)
@@ -505,7 +493,7 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     // A target that refuses the definition: nothing moves, nothing is deleted.
     g_refuseParms[c] = true;
     Orvo::SO_parms* before = SO_ask_parms(c);
-    EXPECT_EQ(ErrorCode([&] { SO_replace_parms(c, carrier); }), 4243);
+    EXPECT_EQ(CodeOf([&] { SO_replace_parms(c, carrier); }), 4243);
     EXPECT_TRUE(SO_is_so(carrier));
     EXPECT_EQ(SO_ask_parms(c), before);
     EXPECT_EQ(SO_ask_parents(c, 0), (std::vector<tag_t>{b, k}));
@@ -543,8 +531,8 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     EXPECT_EQ(Value(d)->copy_so(nullptr, &copy), 670001);
     EXPECT_EQ(copy, e);
     EXPECT_EQ(Value(d)->copy_so(nullptr, nullptr), 670001);
-    EXPECT_EQ(ErrorCode([&] { SO_set_parms(k, nullptr); }), DOCU_ERR_WRONG_CLASS);
-    EXPECT_EQ(ErrorCode([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { SO_set_parms(k, nullptr); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(CodeOf([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
 }
 
 TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition)
@@ -595,7 +583,7 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
     EXPECT_EQ(SO_ask_visibility_option(b), 1);
     SO_set_visibility_option(b, 0);
     EXPECT_EQ(SO_ask_visibility_option(b), 0);
-    EXPECT_EQ(ErrorCode([&] { SO_set_visibility_option(b, 2); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { SO_set_visibility_option(b, 2); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_TRUE(OM_IsSubClass(RM_transient_objectClassId, RM_displayable_entityClassId));
     EXPECT_TRUE(PART_is_timeline_data_loaded(part));
     EXPECT_FALSE(PART_is_being_loaded(part));

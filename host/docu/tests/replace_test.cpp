@@ -15,8 +15,12 @@
 #include "docu/part.h"
 #include "docu/update.h"
 #include "test_family.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
 
 using namespace TestFamily;
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
 
@@ -105,16 +109,6 @@ Orvo::OM::ClassRegistrant g_toArc("ReplaceTest::ToArcParms", 0, nullptr, &ToArcP
                                   2, kSchemaNames, 1, ClassAccess::Create<ToArcParms>, ClassAccess::Size<ToArcParms>,
                                   nullptr, nullptr);
 
-int ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
-
 tag_t CreateArc(tag_t part, double value, double radius)
 {
     auto* arc = static_cast<ArcValue*>(OM_create_object(ArcValueClassId));
@@ -144,7 +138,7 @@ protected:
         }
         Reset();
         UPDATE_clear_log();
-        path = Path("replace.prt");
+        path = TempPath("replace.prt");
         part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
         CONTEXT_set_work_part(part);
         a = CreatePlain(part, 1.0);
@@ -167,10 +161,6 @@ protected:
             if (p && PART_is_part_loaded(p))
                 PART_close(p);
         std::remove(path.c_str());
-    }
-    static std::string Path(const char* name)
-    {
-        return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
     }
 
     std::string path;
@@ -295,7 +285,7 @@ TEST_F(Replace, DefinitionTurnsItsOwnerIntoAnArcDuringAnUpdate)
 TEST_F(Replace, RefusedReplacementsChangeNothing)
 {
     tag_t marker = RM_init_entity(OM_create_object(MarkerClassId), part);
-    otherPart = PART_create_part(Path("replace_other.prt").c_str(), PART_UNITS_MM, nullptr);
+    otherPart = PART_create_part(TempPath("replace_other.prt").c_str(), PART_UNITS_MM, nullptr);
     tag_t elsewhere = CreateArc(otherPart, 7.0, 1.0);
     Orvo::SO_parms* definition = SO_ask_parms(line);
     std::size_t objects = OM_ask_object_count();
@@ -305,10 +295,10 @@ TEST_F(Replace, RefusedReplacementsChangeNothing)
 
     OM_undo_mark_t mark = OM_set_undo_mark();
     // The line's definition needs a smart object to go to.
-    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, marker); }), DOCU_ERR_WRONG_CLASS);
-    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, elsewhere); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, part); }), DOCU_ERR_NOT_ENTITY);
-    EXPECT_EQ(ErrorCode([&] { RM_replace_object_data(line, 0); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { RM_replace_object_data(line, marker); }), DOCU_ERR_WRONG_CLASS);
+    EXPECT_EQ(CodeOf([&] { RM_replace_object_data(line, elsewhere); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_replace_object_data(line, part); }), DOCU_ERR_NOT_ENTITY);
+    EXPECT_EQ(CodeOf([&] { RM_replace_object_data(line, 0); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(states, (std::vector<unsigned short>{RM_ask_entity_state(line), RM_ask_entity_state(marker),
                                                    RM_ask_entity_state(elsewhere)}));
     EXPECT_EQ(ClassOf(line), TestValueClassId);

@@ -16,6 +16,11 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
+
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
 
@@ -52,16 +57,6 @@ Orvo::OM::ClassRegistrant g_arc("RmTest::Arc", 0, nullptr, &ArcClassId, 200, 0, 
                                 Orvo::Docu::ClassAccess::Create<Arc>, Orvo::Docu::ClassAccess::Size<Arc>, nullptr,
                                 nullptr);
 
-int ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
-
 constexpr int kReal = RM_REAL_DATA_CODE;
 constexpr int kInts = 0x10040;
 constexpr int kNext = 0x50091fe3;
@@ -78,7 +73,7 @@ protected:
             RM_set_type_class_mapping(3, 1, LineClassId);
             RM_set_ambiguous_subtype_mapping(5, ArcClassId);
         }
-        name = (std::filesystem::temp_directory_path() / ("rm_" + std::to_string(::getpid()) + ".prt")).string();
+        name = TempPath("rm.prt");
         part = PART_create_part(name.c_str(), PART_UNITS_INCHES, nullptr);
         line = RM_init_entity(OM_create_object(LineClassId), part);
         arc = RM_init_entity_with_subtype(OM_create_object(ArcClassId), part, 7);
@@ -113,9 +108,9 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
     EXPECT_TRUE(RM_is_object(part));
     EXPECT_EQ(PART_ask_part_of_object(line), part);
     EXPECT_EQ(RM_ask_rm_part_of_entity(line), part);
-    EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
-    EXPECT_EQ(ErrorCode([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
-    EXPECT_EQ(ErrorCode([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
+    EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
+    EXPECT_EQ(CodeOf([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
 }
 
 TEST_F(Rm, StatusWordStates)
@@ -161,7 +156,7 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     EXPECT_EQ(RM_ask_layer(line), 1);  // the part's work layer
     RM_set_layer(line, 42);
     EXPECT_EQ(RM_ask_layer(line), 42);
-    EXPECT_EQ(ErrorCode([&] { RM_set_layer(line, 257); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_set_layer(line, 257); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(RM_ask_layer(line), 42);
 
     tag_t line2 = RM_init_entity(OM_create_object(LineClassId), line);  // any object of the part will do
@@ -176,9 +171,9 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     EXPECT_EQ(RM_next_entity_by_type(&cycle), arc);
     EXPECT_EQ(RM_next_entity_by_type(&cycle), NULL_TAG);
     // Missing out-arguments are refused, not written through.
-    EXPECT_EQ(ErrorCode([&] { RM_ask_display_data(line, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(ErrorCode([&] { RM_start_type_cycle_in_part(part, 5, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(ErrorCode([&] { RM_next_entity_by_type(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_ask_display_data(line, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_start_type_cycle_in_part(part, 5, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_next_entity_by_type(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
 OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData)
@@ -209,7 +204,7 @@ TEST_F(Rm, CheckersEscalateAndReport)
     EXPECT_EQ(result.messages[1], "Bad parameter passed to CheckLine");
     EXPECT_EQ(RM_check_entity(arc).status, 0);  // no checker for type 5
     EXPECT_EQ(RM_check_part(part).status, 5);
-    EXPECT_EQ(ErrorCode([] { RM_add_entity_checker(3, nullptr, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([] { RM_add_entity_checker(3, nullptr, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(Rm, RealAndIntRecords)
@@ -226,16 +221,16 @@ TEST_F(Rm, RealAndIntRecords)
     rm403(line, kReal, 4, 3, out);
     EXPECT_DOUBLE_EQ(out[1], 7.0);
     // Outside the record: refused, nothing written.
-    EXPECT_EQ(ErrorCode([&] { rm413(line, kReal, 6, 2, moved); }), DOCU_ERR_RECORD_RANGE);
-    EXPECT_EQ(ErrorCode([&] { rm403(line, kReal, 0, 1, out); }), DOCU_ERR_RECORD_RANGE);
+    EXPECT_EQ(CodeOf([&] { rm413(line, kReal, 6, 2, moved); }), DOCU_ERR_RECORD_RANGE);
+    EXPECT_EQ(CodeOf([&] { rm403(line, kReal, 0, 1, out); }), DOCU_ERR_RECORD_RANGE);
     rm403(line, kReal, 6, 1, out);
     EXPECT_DOUBLE_EQ(out[0], 8.0);
-    EXPECT_EQ(ErrorCode([&] { rm403(arc, kReal, 1, 1, out); }), DOCU_ERR_NO_RECORD);
+    EXPECT_EQ(CodeOf([&] { rm403(arc, kReal, 1, 1, out); }), DOCU_ERR_NO_RECORD);
 
     const int kinds[2] = {2, 20};
     rm202(line, kInts, 2, kinds);
-    EXPECT_EQ(ErrorCode([&] { rm403(line, kInts, 1, 1, out); }), DOCU_ERR_RECORD_KIND);
-    EXPECT_EQ(ErrorCode([&] { rm203(line, kInts, 1, out); }), DOCU_ERR_RECORD_KIND);
+    EXPECT_EQ(CodeOf([&] { rm403(line, kInts, 1, 1, out); }), DOCU_ERR_RECORD_KIND);
+    EXPECT_EQ(CodeOf([&] { rm203(line, kInts, 1, out); }), DOCU_ERR_RECORD_KIND);
     int value = 0;
     rm422(line, kInts, 2, &value);
     EXPECT_EQ(value, 20);
@@ -307,7 +302,7 @@ TEST_F(Rm, LinksKeepBothEnds)
     RM_remove_link(line, kNext, 1);
     EXPECT_EQ(rm503(line, kNext), 0);
     EXPECT_EQ(rm503(third, kPrev), 0);
-    EXPECT_EQ(ErrorCode([&] { RM_add_link(line, kNext, arc, 0); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_add_link(line, kNext, arc, 0); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
 }  // namespace

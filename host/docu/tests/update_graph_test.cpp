@@ -11,8 +11,12 @@
 #include "docu/part.h"
 #include "docu/update.h"
 #include "test_family.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
 
 using namespace TestFamily;
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
 
@@ -56,7 +60,7 @@ std::set<tag_t> Dependants(const Graph& g, const std::set<tag_t>& seeds)
 TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
 {
     Init();
-    std::string name = (std::filesystem::temp_directory_path() / ("graph_" + std::to_string(::getpid()) + ".prt")).string();
+    std::string name = TempPath("graph.prt");
     tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
     std::mt19937 rng(12345);
     Graph g;
@@ -121,7 +125,7 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
 TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
 {
     Init();
-    std::string name = (std::filesystem::temp_directory_path() / ("rollback_" + std::to_string(::getpid()) + ".prt")).string();
+    std::string name = TempPath("rollback.prt");
     tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
     constexpr int kLength = 6000;
     tag_t factor = EXP_create_exp_tag(part, "f = 2");
@@ -139,13 +143,7 @@ TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
 
     SetPlain(root, 5.0);
     ASSERT_EQ(EXP_edit_exp_tag(factor, "13"), 0);
-    int code = 0;
-    try {
-        UPDATE_do_update();
-    } catch (const Orvo::Error::Severe& e) {
-        code = e.Code();
-    }
-    EXPECT_EQ(code, 4242);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 4242);
     for (int i = 0; i < kLength; ++i) {
         ASSERT_DOUBLE_EQ(ValueOf(chain[i]), 2.0 + i) << "chain object " << i;
         ASSERT_DOUBLE_EQ(ValueOf(fan[i]), 2.5) << "fan object " << i;  // the root counted twice

@@ -5,23 +5,20 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "instances/occ.h"
+#include "testsupport/paths.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+
+using testsupport::TempPath;
 
 namespace {
 
-std::string PartPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".prt")).string();
-}
-
 TEST(PxOccurrences, AnEntityOccurrenceAnswersItsPrototypesKernelEntity) {
-    const tag_t assy = PART_create_part(PartPath("pxassy").c_str(), PART_UNITS_MM, nullptr);
-    const tag_t leaf = PART_create_part(PartPath("pxleaf").c_str(), PART_UNITS_MM, nullptr);
+    const tag_t assy = PART_create_part(TempPath("pxassy.prt").c_str(), PART_UNITS_MM, nullptr);
+    const tag_t leaf = PART_create_part(TempPath("pxleaf.prt").c_str(), PART_UNITS_MM, nullptr);
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     OCC_create_instance(assy, leaf, identity, "LEAF");
     const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy));

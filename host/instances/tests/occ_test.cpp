@@ -12,18 +12,13 @@
 #include "docu/part.h"
 #include "instances/context.h"
 #include "instances/occ.h"
+#include "testsupport/errors.h"
+#include "testsupport/paths.h"
+
+using testsupport::CodeOf;
+using testsupport::TempPath;
 
 namespace {
-
-int ErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Orvo::Error::Severe& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 // Rotation by 90 degrees about Z, then a translation.
 void Placement(double tx, double ty, double tz, bool rotate, double m[16])
@@ -35,15 +30,11 @@ void Placement(double tx, double ty, double tz, bool rotate, double m[16])
 
 class Occ : public ::testing::Test {
 protected:
-    std::string Name(const char* n)
-    {
-        return (std::filesystem::temp_directory_path() / (std::string(n) + std::to_string(::getpid()) + ".prt")).string();
-    }
     void SetUp() override
     {
-        assy = PART_create_part(Name("assy").c_str(), PART_UNITS_MM, nullptr);
-        sub = PART_create_part(Name("sub").c_str(), PART_UNITS_MM, nullptr);
-        leaf = PART_create_part(Name("leaf").c_str(), PART_UNITS_INCHES, nullptr);
+        assy = PART_create_part(TempPath("assy.prt").c_str(), PART_UNITS_MM, nullptr);
+        sub = PART_create_part(TempPath("sub.prt").c_str(), PART_UNITS_MM, nullptr);
+        leaf = PART_create_part(TempPath("leaf.prt").c_str(), PART_UNITS_INCHES, nullptr);
         double m[16];
         Placement(0, 5, 0, false, m);
         leafInSub = OCC_create_instance(sub, leaf, m, "LEAF");
@@ -158,7 +149,7 @@ TEST_F(Occ, EntityOccurrencesAndUnits)
     EXPECT_DOUBLE_EQ(OCC_ask_units_scale(width), 1.0);
     // An object of another part has no occurrence here.
     tag_t other = EXP_create_exp_tag(sub, "other = 1");
-    EXPECT_EQ(ErrorCode([&] { OCC_establish_occurrence(leafOcc, other); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_establish_occurrence(leafOcc, other); }), DOCU_ERR_OCC);
 }
 
 // Queries of the tree by part and by entity, names, boxes and the pointer forms.
@@ -171,7 +162,7 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     tag_t occPart = OCC_ask_occ_part_of_part(assy);
     EXPECT_EQ(OCC_ask_part_occs_in_part(occPart, leaf), (std::vector<tag_t>{leafOcc}));
     EXPECT_EQ(OCC_ask_part_occs_in_part(occPart, sub), (std::vector<tag_t>{subOcc}));
-    EXPECT_EQ(ErrorCode([&] { OCC_ask_part_occs_in_part(assy, leaf); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_ask_part_occs_in_part(assy, leaf); }), DOCU_ERR_OCC);
     EXPECT_STREQ(OCC_ask_name(leafInSub), "LEAF");
 
     tag_t width = EXP_create_exp_tag(leaf, "width = 3");
@@ -201,7 +192,7 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     OCC_transform_direction_p(p, object, q);
     EXPECT_NEAR(q[1], 1.0, 1e-12);
     EXPECT_DOUBLE_EQ(OCC_transform_length_p(2.0, object), 2.0);
-    EXPECT_EQ(ErrorCode([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(Occ, InstancePaths)
@@ -215,7 +206,7 @@ TEST_F(Occ, InstancePaths)
     path = OCC_build_ipath_of_instances(2, wrongWay);
     EXPECT_EQ(OCC_map_part_occ_using_ipath(root, path), NULL_TAG);
     OCC_delete_instance_path(path);
-    EXPECT_EQ(ErrorCode([&] { OCC_build_ipath_of_instances(1, &leaf); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_build_ipath_of_instances(1, &leaf); }), DOCU_ERR_OCC);
 }
 
 TEST_F(Occ, RefusedInstancesChangeNothing)
@@ -223,13 +214,13 @@ TEST_F(Occ, RefusedInstancesChangeNothing)
     double m[16];
     Placement(0, 0, 0, false, m);
     std::size_t before = OM_ask_object_count();
-    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(leaf, assy, m, "LOOP"); }), DOCU_ERR_OCC);
-    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(sub, sub, m, "SELF"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_create_instance(leaf, assy, m, "LOOP"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_create_instance(sub, sub, m, "SELF"); }), DOCU_ERR_OCC);
     double singular[16] = {};
-    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(assy, leaf, singular, "FLAT"); }), DOCU_ERR_OCC);
-    EXPECT_EQ(ErrorCode([&] { OCC_create_instance(assy, root, m, "NOPART"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_create_instance(assy, leaf, singular, "FLAT"); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_create_instance(assy, root, m, "NOPART"); }), DOCU_ERR_OCC);
     EXPECT_EQ(OM_ask_object_count(), before);
-    EXPECT_EQ(ErrorCode([&] { OCC_invert_transform(singular, m); }), DOCU_ERR_OCC);
+    EXPECT_EQ(CodeOf([&] { OCC_invert_transform(singular, m); }), DOCU_ERR_OCC);
 
     double a[16], b[16], ab[16], inv[16], id[16];
     Placement(1, 2, 3, true, a);
@@ -284,7 +275,7 @@ TEST_F(Occ, DesignInContext)
     CONTEXT_adjust_matrix(CONTEXT_GEOMETRY_WORK, x, CONTEXT_GEOMETRY_ROOT, m);
     EXPECT_NEAR(m[1], 1.0, 1e-12);   // X row turned onto Y
     EXPECT_NEAR(m[3], -1.0, 1e-12);  // Y row turned onto -X
-    EXPECT_EQ(ErrorCode([&] { CONTEXT_adjust_point(2, p, 3, q); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { CONTEXT_adjust_point(2, p, 3, q); }), DOCU_ERR_BAD_ARGUMENT);
     CONTEXT_set_work_occ(NULL_TAG);
 }
 

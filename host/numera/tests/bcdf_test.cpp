@@ -10,6 +10,9 @@
 
 #include "bedrock/memory.h"
 #include "numera/bcdf.h"
+#include "testsupport/memory.h"
+
+using testsupport::TakeHostArray;
 
 namespace {
 struct Free {
@@ -24,12 +27,6 @@ Data parabola() {
     const double params[] = {0, 1, 3, 4};
     BCDF_add_params(d.get(), params);
     return d;
-}
-
-std::vector<int> take_positions(int* p, int n) {
-    std::vector<int> v(p, p + n);
-    SM_free(p);
-    return v;
 }
 }  // namespace
 
@@ -102,9 +99,9 @@ TEST(Bcdf, ConditionsArePerPointOrderedAndPositionsOneBased) {
     EXPECT_EQ(kinds[0], 2);
     EXPECT_EQ(kinds[1], 1);
     int* pos = BCDF_create_slope_pos_array(d.get(), &n);
-    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{1, 4}));
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{1, 4}));
     pos = BCDF_create_crvatr_pos_array(d.get(), &n);
-    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{3}));
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{3}));
     // Kind 6 frees a slope, kind 2 a curvature.
     BCDF_change_slope(d.get(), 6, s0, 0);
     BCDF_change_curvature(d.get(), 2, k, 2, 0.0);
@@ -134,7 +131,7 @@ TEST(Bcdf, AutoSlopeIsExactOnAParabolaAndNeededSlopesFillTheEnds) {
     ASSERT_EQ(n, 2);
     EXPECT_EQ(kinds[0], 0);
     int* pos = BCDF_create_slope_pos_array(d.get(), &n);
-    EXPECT_EQ(take_positions(pos, n), (std::vector<int>{1, 4}));
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{1, 4}));
 }
 
 TEST(Bcdf, NormalisingParametersScalesDerivativeConditions) {
@@ -233,8 +230,10 @@ TEST(Bcdf, ReverseMirrorsPointsParametersAndConditions) {
     EXPECT_EQ(t[2], 3.0);
     int n = 0;
     EXPECT_EQ(BCDF_return_slope_array(d.get(), &n)[0], -1.0);
-    EXPECT_EQ(take_positions(BCDF_create_slope_pos_array(d.get(), &n), n), (std::vector<int>{4}));
+    int* pos = BCDF_create_slope_pos_array(d.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{4}));
     EXPECT_EQ(BCDF_return_crvatr_array(d.get(), &n)[1], 2.0);
-    EXPECT_EQ(take_positions(BCDF_create_crvatr_pos_array(d.get(), &n), n), (std::vector<int>{3}));
+    pos = BCDF_create_crvatr_pos_array(d.get(), &n);
+    EXPECT_EQ(TakeHostArray(pos, n), (std::vector<int>{3}));
     EXPECT_EQ(BCDF_check_defining_data(d.get()), BCDF_OK);
 }

@@ -10,6 +10,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
+#include "testsupport/errors.h"
 
 void FIGUR_register_schema_GenCoverage();
 
@@ -24,12 +25,7 @@ protected:
 
 template <class F>
 void ExpectIndexError(F&& body) {
-    try {
-        body();
-        ADD_FAILURE() << "no index error";
-    } catch (const Orvo::Error::Severe& e) {
-        EXPECT_EQ(e.Code(), Orvo::OM::kIndexOutOfRangeError) << e.what();
-    }
+    testsupport::RaisedText(Orvo::OM::kIndexOutOfRangeError, std::forward<F>(body));
 }
 
 }  // namespace
