@@ -4,7 +4,7 @@
 // them parents first, and runs each definition at most once. The whole update
 // runs under an undo mark so that an exception leaves the part as it was.
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -20,12 +20,24 @@ using namespace Orvo;
 
 namespace {
 
+// Application data of a log entry; few entries carry any, so they live apart.
+struct AppData {
+    std::vector<const void*> pointers;
+    std::vector<std::pair<int, int>> ints;
+};
+
 struct LogEntry {
     bool toUpdate = false;
     bool initial = false;   // first evaluation of a new object (mode 0)
     bool changed = false;
-    std::vector<const void*> pointerData;
-    std::vector<std::pair<int, int>> intData;
+    std::unique_ptr<AppData> data;
+
+    AppData& Data()
+    {
+        if (!data)
+            data = std::make_unique<AppData>();
+        return *data;
+    }
 };
 
 struct Log {
@@ -34,32 +46,87 @@ struct Log {
     std::vector<tag_t> deletions;
 };
 
-Log g_log;
-// The log that the running update works from (its entries stay readable while it
-// runs: definitions ask whether they were logged and with which data).
-const Log* g_runningLog = nullptr;
-bool g_inUpdate = false;
-bool g_delayedMode = false;
-std::unordered_set<tag_t> g_delayed;
-std::unordered_set<tag_t> g_deferred;
-// Status of each object's last evaluation by tag (tags are dense); -1: none.
-std::vector<signed char> g_lastStatus;
-UPDATE_statistics_s g_stats{};
-std::vector<tag_t> g_lastOrder;
+// One object of the running update. Its parents are the run of the shared parent
+// list from `firstParent` up to the next node's `firstParent`.
+struct Node {
+    enum : std::uint8_t { kEvaluate = 1, kInitial = 2, kChangedSeed = 4, kFailedOrStale = 8 };
+    tag_t tag;
+    std::uint32_t firstParent;
+    std::uint8_t flags;
+    std::uint8_t deltaBits;     // delta bits of a changed seed
+    std::int8_t status;         // -1 not evaluated, else SO_update_status_t
+    std::uint8_t parentStatus;  // SO_PARENT_* bits its evaluation saw
+    bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
+};
+static_assert(sizeof(Node) == 12, "nodes stay small: an update may hold a million of them");
 
-// Parent status of the objects of the running update, indexed through the scratch.
-const std::vector<int>* g_runningParentStatus = nullptr;
+// Everything the update engine keeps for the session: the log, the delayed and
+// deferred objects, the last update's results, and the scratch of the running
+// update (kept between updates so that its memory is reused).
+class UpdateSession {
+public:
+    Log log;
+    // The log that the running update works from (its entries stay readable while
+    // it runs: definitions ask whether they were logged and with which data).
+    const Log* runningLog = nullptr;
+    bool inUpdate = false;
+    bool parentStatusValid = false;  // the nodes' parent status answers queries
+    bool delayedMode = false;
+    std::unordered_set<tag_t> delayed;
+    std::unordered_set<tag_t> deferred;
+    // Status of each object's last evaluation by tag (tags are dense); -1: none.
+    std::vector<signed char> lastStatus;
+    UPDATE_statistics_s stats{};
+    std::vector<tag_t> lastOrder;
+
+    // Scratch of the running update.
+    std::vector<Node> nodes;
+    std::vector<tag_t> parents;           // all nodes' parents, node after node
+    std::vector<std::uint32_t> nodeOfTag;  // by tag; meaningful only where the node names the tag
+    std::vector<std::uint32_t> indegree;
+    std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
+    std::vector<std::uint32_t> children;
+    std::vector<std::uint32_t> order;
+    std::vector<tag_t> scratchParents;
+    std::vector<tag_t> nowParents;  // parents of an object evaluated on its own
+    std::vector<OM::Object*> referrers;
+
+    // The node of a tag in the running update, or null.
+    Node* NodeOf(tag_t tag)
+    {
+        if (tag >= nodeOfTag.size())
+            return nullptr;
+        std::uint32_t i = nodeOfTag[tag];
+        return i < nodes.size() && nodes[i].tag == tag ? &nodes[i] : nullptr;
+    }
+    std::uint32_t ParentEnd(std::uint32_t i) const
+    {
+        return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
+    }
+    bool IsUpdatable(const SO* so, tag_t tag) const
+    {
+        return so->GetParms() != nullptr && (deferred.empty() || !deferred.count(tag)) &&
+               (delayed.empty() || !delayed.count(tag));
+    }
+};
+
+UpdateSession& Session()
+{
+    static UpdateSession* session = new UpdateSession();  // lives to the end of the process
+    return *session;
+}
 
 // The entries of a tag: in the log being filled and in the running update's log.
 template <class F>
 bool AnyEntry(tag_t tag, F&& test)
 {
-    auto it = g_log.entries.find(tag);
-    if (it != g_log.entries.end() && test(it->second))
+    UpdateSession& u = Session();
+    auto it = u.log.entries.find(tag);
+    if (it != u.log.entries.end() && test(it->second))
         return true;
-    if (g_runningLog) {
-        auto r = g_runningLog->entries.find(tag);
-        if (r != g_runningLog->entries.end() && test(r->second))
+    if (u.runningLog) {
+        auto r = u.runningLog->entries.find(tag);
+        if (r != u.runningLog->entries.end() && test(r->second))
             return true;
     }
     return false;
@@ -67,87 +134,19 @@ bool AnyEntry(tag_t tag, F&& test)
 
 LogEntry& Entry(tag_t tag)
 {
-    auto [it, inserted] = g_log.entries.try_emplace(tag);
+    Log& log = Session().log;
+    auto [it, inserted] = log.entries.try_emplace(tag);
     if (inserted)
-        g_log.order.push_back(tag);
+        log.order.push_back(tag);
     return it->second;
-}
-
-// Per-update scratch indexed by tag: a stamp tells whether the tag belongs to the
-// running update, the slot gives its node number. Tags are dense, so this beats
-// hashing by a wide margin on large parts.
-struct TagIndex {
-    std::vector<std::uint32_t> stamp;
-    std::vector<std::uint32_t> slot;
-    std::uint32_t current = 0;
-
-    void Start(tag_t maxTag)
-    {
-        if (stamp.size() <= maxTag) {
-            stamp.resize(static_cast<std::size_t>(maxTag) + 1024, 0);
-            slot.resize(stamp.size(), 0);
-        }
-        if (++current == 0) {  // wrapped: forget every old stamp
-            std::fill(stamp.begin(), stamp.end(), 0);
-            current = 1;
-        }
-    }
-    void Grow(tag_t tag)
-    {
-        if (tag >= stamp.size()) {
-            stamp.resize(static_cast<std::size_t>(tag) * 2 + 1024, 0);
-            slot.resize(stamp.size(), 0);
-        }
-    }
-    bool Has(tag_t tag) const { return tag < stamp.size() && stamp[tag] == current; }
-    std::uint32_t Slot(tag_t tag) const { return slot[tag]; }
-    void Put(tag_t tag, std::uint32_t value)
-    {
-        Grow(tag);
-        stamp[tag] = current;
-        slot[tag] = value;
-    }
-};
-TagIndex g_index;
-
-// Node of one update.
-struct Node {
-    tag_t tag;
-    SO* so;                 // null for a changed object that is not a smart object
-    bool evaluate;          // logged for update
-    bool initial;           // mode 0
-    bool changedSeed;       // logged as changed
-    int deltaBits;          // delta bits of a changed seed
-    int status;             // -1 not evaluated, else SO_update_status_t
-    bool failedOrStale;     // failed, skipped or left out of date
-    std::uint32_t firstParent;  // parents in the shared parent list
-    std::uint32_t parentCount;
-};
-
-struct Scratch {
-    std::vector<Node> nodes;
-    std::vector<tag_t> parents;         // all nodes' parents, node after node
-    std::vector<std::uint32_t> indegree;
-    std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
-    std::vector<std::uint32_t> children;
-    std::vector<std::uint32_t> fill;            // next free place in each children list
-    std::vector<std::uint32_t> order;
-    std::vector<int> parentStatus;
-    std::vector<tag_t> tmpParents;
-    std::vector<OM::Object*> referrers;
-};
-Scratch g_scratch;
-
-bool IsUpdatable(SO* so, tag_t tag)
-{
-    return so->GetParms() != nullptr && (g_deferred.empty() || !g_deferred.count(tag)) &&
-           (g_delayed.empty() || !g_delayed.count(tag));
 }
 
 int DeltaBits(const LogEntry& entry)
 {
     int bits = 0;
-    for (const auto& [key, value] : entry.intData) {
+    if (!entry.data)
+        return bits;
+    for (const auto& [key, value] : entry.data->ints) {
         (void)value;
         if (key == SO_PARENT_DELTA_MOVE)
             bits |= SO_PARENT_DELTA_MOVE;
@@ -158,32 +157,27 @@ int DeltaBits(const LogEntry& entry)
 }
 
 // Adds a node with its parents, read now while its definition is at hand.
-std::uint32_t AddNode(tag_t tag, SO* so)
+std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO* so)
 {
-    Scratch& s = g_scratch;
-    auto index = static_cast<std::uint32_t>(s.nodes.size());
-    auto firstParent = static_cast<std::uint32_t>(s.parents.size());
+    auto index = static_cast<std::uint32_t>(u.nodes.size());
+    auto firstParent = static_cast<std::uint32_t>(u.parents.size());
     if (so) {
-        Docu::ParentsOf(so, s.tmpParents);
-        s.parents.insert(s.parents.end(), s.tmpParents.begin(), s.tmpParents.end());
+        Docu::ParentsOf(so, u.scratchParents);
+        u.parents.insert(u.parents.end(), u.scratchParents.begin(), u.scratchParents.end());
     }
-    auto parentCount = static_cast<std::uint32_t>(s.parents.size()) - firstParent;
-    s.nodes.push_back(Node{tag, so, false, false, false, 0, -1, false, firstParent, parentCount});
-    g_index.Put(tag, index);
+    u.nodes.push_back(Node{tag, firstParent, 0, 0, -1, 0});
+    if (tag >= u.nodeOfTag.size())
+        u.nodeOfTag.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * u.nodeOfTag.size()), 0);
+    u.nodeOfTag[tag] = index;
     return index;
 }
 
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
 // refer to them.
-void Gather(const Log& work)
+void Gather(UpdateSession& u, const Log& work)
 {
-    Scratch& s = g_scratch;
-    s.nodes.clear();
-    s.parents.clear();
-    tag_t maxTag = 0;
-    for (tag_t t : work.order)
-        maxTag = std::max(maxTag, t);
-    g_index.Start(maxTag);
+    u.nodes.clear();
+    u.parents.clear();
     for (tag_t t : work.order) {
         const LogEntry& entry = work.entries.at(t);
         OM::Object* object = TAG_ask_pointer_of_tag(t);
@@ -193,77 +187,78 @@ void Gather(const Log& work)
         // An object without a definition that is logged for update was edited:
         // there is nothing to evaluate, but its dependants must follow.
         bool changed = entry.changed || (entry.toUpdate && !(so && so->GetParms()));
-        if (entry.toUpdate && !(so && IsUpdatable(so, t)) && !changed)
+        bool evaluate = entry.toUpdate && so && u.IsUpdatable(so, t);
+        if (entry.toUpdate && !evaluate && !changed)
             continue;
-        std::uint32_t n = AddNode(t, so);
-        Node& node = s.nodes[n];
-        node.evaluate = entry.toUpdate && so && IsUpdatable(so, t);
-        node.initial = entry.initial;
-        node.changedSeed = changed;
-        node.deltaBits = DeltaBits(entry);
+        Node& node = u.nodes[AddNode(u, t, so)];
+        node.flags = static_cast<std::uint8_t>((evaluate ? Node::kEvaluate : 0) | (entry.initial ? Node::kInitial : 0) |
+                                               (changed ? Node::kChangedSeed : 0));
+        node.deltaBits = static_cast<std::uint8_t>(DeltaBits(entry));
     }
     // Breadth-first over the referrers. Every node is expanded once.
-    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-        OM::Object* object = TAG_ask_pointer_of_tag(s.nodes[i].tag);
-        OM_ask_referencing_top_objects(object, SO::ThisClassId, s.referrers);
-        for (OM::Object* referrer : s.referrers) {
+    for (std::size_t i = 0; i < u.nodes.size(); ++i) {
+        OM::Object* object = TAG_ask_pointer_of_tag(u.nodes[i].tag);
+        OM_ask_referencing_top_objects(object, SO::ThisClassId, u.referrers);
+        for (OM::Object* referrer : u.referrers) {
             auto* so = static_cast<SO*>(referrer);
             tag_t t = OM_ask_object_tag(so);
-            if (g_index.Has(t) || !IsUpdatable(so, t))
+            if (u.NodeOf(t) || !u.IsUpdatable(so, t))
                 continue;
-            AddNode(t, so);
+            AddNode(u, t, so);
         }
     }
 }
 
 // Orders the nodes parents first (Kahn's algorithm, ties in gathering order).
 // Raises the cycle error when some nodes remain.
-void Order()
+void Order(UpdateSession& u)
 {
-    Scratch& s = g_scratch;
-    const auto n = static_cast<std::uint32_t>(s.nodes.size());
-    s.indegree.assign(n, 0);
-    s.childStart.assign(n + 1, 0);
+    const auto n = static_cast<std::uint32_t>(u.nodes.size());
+    u.indegree.assign(n, 0);
+    u.childStart.assign(n + 1, 0);
+    // Count each node's children at childStart[parent + 1] ...
     for (std::uint32_t i = 0; i < n; ++i) {
-        const Node& node = s.nodes[i];
-        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
-            tag_t p = s.parents[node.firstParent + k];
-            if (p != node.tag && g_index.Has(p)) {
-                ++s.indegree[i];
-                ++s.childStart[g_index.Slot(p) + 1];
-            } else if (p == node.tag) {
+        const tag_t self = u.nodes[i].tag;
+        for (std::uint32_t k = u.nodes[i].firstParent, end = u.ParentEnd(i); k < end; ++k) {
+            tag_t p = u.parents[k];
+            if (p == self)
                 ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Smart object %u is its own parent", p);
+            if (const Node* parent = u.NodeOf(p)) {
+                ++u.indegree[i];
+                ++u.childStart[u.nodeOfTag[parent->tag] + 1];
             }
         }
     }
+    // ... turn the counts into the end of each list, fill each list from its end,
+    // which leaves childStart[i] at the list's start.
     for (std::uint32_t i = 0; i < n; ++i)
-        s.childStart[i + 1] += s.childStart[i];
-    s.children.assign(s.childStart[n], 0);
-    s.fill.assign(s.childStart.begin(), s.childStart.end() - 1);
-    std::vector<std::uint32_t>& fill = s.fill;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Node& node = s.nodes[i];
-        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
-            tag_t p = s.parents[node.firstParent + k];
-            if (p != node.tag && g_index.Has(p))
-                s.children[fill[g_index.Slot(p)]++] = i;
+        u.childStart[i + 1] += u.childStart[i];
+    u.children.assign(u.childStart[n], 0);
+    for (std::uint32_t i = n; i-- > 0;) {
+        for (std::uint32_t k = u.ParentEnd(i); k-- > u.nodes[i].firstParent;) {
+            if (const Node* parent = u.NodeOf(u.parents[k]))
+                u.children[--u.childStart[u.nodeOfTag[parent->tag] + 1]] = i;
         }
     }
-    s.order.clear();
+    // childStart[p + 1] now holds the start of p's list; shift the starts down.
     for (std::uint32_t i = 0; i < n; ++i)
-        if (s.indegree[i] == 0)
-            s.order.push_back(i);
-    for (std::size_t head = 0; head < s.order.size(); ++head) {
-        std::uint32_t i = s.order[head];
-        for (std::uint32_t c = s.childStart[i]; c < s.childStart[i + 1]; ++c)
-            if (--s.indegree[s.children[c]] == 0)
-                s.order.push_back(s.children[c]);
+        u.childStart[i] = u.childStart[i + 1];
+    u.childStart[n] = static_cast<std::uint32_t>(u.children.size());
+    u.order.clear();
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (u.indegree[i] == 0)
+            u.order.push_back(i);
+    for (std::size_t head = 0; head < u.order.size(); ++head) {
+        std::uint32_t i = u.order[head];
+        for (std::uint32_t c = u.childStart[i]; c < u.childStart[i + 1]; ++c)
+            if (--u.indegree[u.children[c]] == 0)
+                u.order.push_back(u.children[c]);
     }
-    if (s.order.size() != n) {
+    if (u.order.size() != n) {
         for (std::uint32_t i = 0; i < n; ++i)
-            if (s.indegree[i] != 0)
+            if (u.indegree[i] != 0)
                 ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE,
-                            "Smart objects depend on each other in a cycle (object %u is on it)", s.nodes[i].tag);
+                            "Smart objects depend on each other in a cycle (object %u is on it)", u.nodes[i].tag);
     }
 }
 
@@ -281,9 +276,10 @@ int OutsideParentBits(tag_t parent)
 
 void RecordStatus(tag_t tag, int status)
 {
-    if (tag >= g_lastStatus.size())
-        g_lastStatus.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * g_lastStatus.size()), -1);
-    g_lastStatus[tag] = static_cast<signed char>(status);
+    std::vector<signed char>& last = Session().lastStatus;
+    if (tag >= last.size())
+        last.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * last.size()), -1);
+    last[tag] = static_cast<signed char>(status);
 }
 
 SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
@@ -309,30 +305,28 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
     return status;
 }
 
-void Evaluate()
+void Evaluate(UpdateSession& u)
 {
-    Scratch& s = g_scratch;
-    s.parentStatus.assign(s.nodes.size(), 0);
-    g_runningParentStatus = &s.parentStatus;
-    for (std::uint32_t i : s.order) {
-        Node& node = s.nodes[i];
+    UPDATE_statistics_s& stats = u.stats;
+    u.parentStatusValid = true;
+    for (std::uint32_t i : u.order) {
+        // Nodes are not added while evaluating, so the reference stays valid.
+        Node& node = u.nodes[i];
         // An earlier evaluation may have deleted the object or given its tag to another.
-        if (node.so && TAG_ask_pointer_of_tag(node.tag) != node.so)
-            node.so = Docu::SmartObjectOrNull(node.tag);
-        if (!node.so || !IsUpdatable(node.so, node.tag)) {
+        SO* so = Docu::SmartObjectOrNull(node.tag);
+        if (!so || !u.IsUpdatable(so, node.tag)) {
             // A changed object that is not evaluated here.
-            node.status = node.changedSeed ? SO_update_changed : -1;
+            node.status = static_cast<std::int8_t>(node.Has(Node::kChangedSeed) ? SO_update_changed : -1);
             continue;
         }
         int ps = 0;
         bool parentFailedHere = false;
-        for (std::uint32_t k = 0; k < node.parentCount; ++k) {
-            tag_t p = s.parents[node.firstParent + k];
-            if (g_index.Has(p)) {
-                const Node& parent = s.nodes[g_index.Slot(p)];
-                if (parent.status == SO_update_changed || parent.changedSeed)
-                    ps |= SO_PARENT_CHANGED | parent.deltaBits;
-                if (parent.failedOrStale) {
+        for (std::uint32_t k = node.firstParent, end = u.ParentEnd(i); k < end; ++k) {
+            tag_t p = u.parents[k];
+            if (const Node* parent = u.NodeOf(p)) {
+                if (parent->status == SO_update_changed || parent->Has(Node::kChangedSeed))
+                    ps |= SO_PARENT_CHANGED | parent->deltaBits;
+                if (parent->Has(Node::kFailedOrStale)) {
                     ps |= SO_PARENT_FAILED;
                     parentFailedHere = true;
                 }
@@ -340,44 +334,45 @@ void Evaluate()
                 ps |= OutsideParentBits(p);
             }
         }
-        s.parentStatus[i] = ps;
-        if (node.changedSeed && !node.evaluate && !(ps & SO_PARENT_CHANGED)) {
+        node.parentStatus = static_cast<std::uint8_t>(ps);
+        if (node.Has(Node::kChangedSeed) && !node.Has(Node::kEvaluate) && !(ps & SO_PARENT_CHANGED)) {
             // Changed outside the update: its dependants follow, it is not re-run
             // unless one of its own parents changed too.
             node.status = SO_update_changed;
             continue;
         }
-        bool outOfDate = Docu::HasStatus(node.so, RM_STATUS_OUT_OF_DATE);
-        bool wanted = node.evaluate || (ps & SO_PARENT_CHANGED) || outOfDate || parentFailedHere;
+        bool outOfDate = Docu::HasStatus(so, RM_STATUS_OUT_OF_DATE);
+        bool wanted = node.Has(Node::kEvaluate) || (ps & SO_PARENT_CHANGED) || outOfDate || parentFailedHere;
         if (!wanted)
             continue;
         if (ps & (SO_PARENT_FAILED | SO_PARENT_DELETED)) {
             // A dependant of a failed or deleted object stays out of date.
-            Docu::ChangeStatus(node.so, RM_STATUS_OUT_OF_DATE, 0);
-            node.failedOrStale = true;
-            ++g_stats.skipped;
+            Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+            node.flags |= Node::kFailedOrStale;
+            ++stats.skipped;
             continue;
         }
-        int permission = node.so->can_update();
+        int permission = so->can_update();
         if (permission != 0) {
-            Docu::ChangeStatus(node.so, RM_STATUS_OUT_OF_DATE, 0);
-            node.failedOrStale = true;
-            ++g_stats.skipped;
+            Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+            node.flags |= Node::kFailedOrStale;
+            ++stats.skipped;
             if (permission == 4)  // parents still loading: try again next time
-                Docu::LogForUpdate(node.tag, node.initial);
+                Docu::LogForUpdate(node.tag, node.Has(Node::kInitial));
             continue;
         }
-        SO_update_mode_t mode = node.initial ? SO_update_mode_initial : SO_update_mode_normal;
-        ++g_stats.evaluated;
-        g_lastOrder.push_back(node.tag);
-        node.status = RunDefinition(node.so, node.tag, mode);
-        if (node.status == SO_update_changed)
-            ++g_stats.changed;
-        else if (node.status == SO_update_unchanged)
-            ++g_stats.unchanged;
+        SO_update_mode_t mode = node.Has(Node::kInitial) ? SO_update_mode_initial : SO_update_mode_normal;
+        ++stats.evaluated;
+        u.lastOrder.push_back(node.tag);
+        SO_update_status_t status = RunDefinition(so, node.tag, mode);
+        node.status = static_cast<std::int8_t>(status);
+        if (status == SO_update_changed)
+            ++stats.changed;
+        else if (status == SO_update_unchanged)
+            ++stats.unchanged;
         else {
-            ++g_stats.failed;
-            node.failedOrStale = true;
+            ++stats.failed;
+            node.flags |= Node::kFailedOrStale;
         }
     }
 }
@@ -397,7 +392,7 @@ void CarryOutDeletions(std::vector<tag_t>& deletions)
                 Docu::ChangeStatus(so, RM_STATUS_DELETED_PARENT | RM_STATUS_OUT_OF_DATE, 0);
         }
         OM_delete_object(object);
-        ++g_stats.deleted;
+        ++Session().stats.deleted;
     }
     deletions.clear();
 }
@@ -430,10 +425,10 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial)
     // out of date, or a refused permission, leaves the object out of date. A
     // parent that failed or is not yet loaded has the object tried again at the
     // next update.
+    UpdateSession& u = Session();
     int parentBits = 0;
-    thread_local std::vector<tag_t> parents;
-    ParentsOf(so, parents);
-    for (tag_t parent : parents)
+    ParentsOf(so, u.nowParents);
+    for (tag_t parent : u.nowParents)
         parentBits |= OutsideParentBits(parent);
     int permission = parentBits ? 0 : so->can_update();
     if (parentBits || permission != 0) {
@@ -442,18 +437,18 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial)
             LogForUpdate(tag, initial);
         return SO_update_failed;
     }
-    if (g_inUpdate)
+    if (u.inUpdate)
         return RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
     OM_undo_mark_t mark = OM_set_undo_mark();
-    g_inUpdate = true;
+    u.inUpdate = true;
     try {
         SO_update_status_t status = RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
-        CarryOutDeletions(g_log.deletions);
-        g_inUpdate = false;
+        CarryOutDeletions(u.log.deletions);
+        u.inUpdate = false;
         OM_discard_undo_mark(mark);
         return status;
     } catch (...) {
-        g_inUpdate = false;
+        u.inUpdate = false;
         OM_rollback_to_mark(mark);
         throw;
     }
@@ -488,9 +483,10 @@ void UPDATE_log_object_changed(OM::Object* object)
 void UPDATE_log_entity_to_delete(tag_t tag)
 {
     (void)ObjectOfTag(tag);
-    if (std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) != g_log.deletions.end())
+    std::vector<tag_t>& deletions = Session().log.deletions;
+    if (std::find(deletions.begin(), deletions.end(), tag) != deletions.end())
         return;
-    g_log.deletions.push_back(tag);
+    deletions.push_back(tag);
     if (RM_entity* entity = Docu::EntityOrNull(tag))
         entity->on_logged_to_delete();
 }
@@ -507,7 +503,7 @@ void UPDATE_log_object_to_be_deleted(OM::Object* object)
 
 void UPDATE_unlog_entity_from_delete(tag_t tag)
 {
-    auto& d = g_log.deletions;
+    auto& d = Session().log.deletions;
     d.erase(std::remove(d.begin(), d.end(), tag), d.end());
 }
 
@@ -523,7 +519,8 @@ bool UPDATE_is_object_logged(const OM::Object* object)
 
 bool UPDATE_is_entity_logged_to_delete(tag_t tag)
 {
-    return std::find(g_log.deletions.begin(), g_log.deletions.end(), tag) != g_log.deletions.end();
+    const std::vector<tag_t>& deletions = Session().log.deletions;
+    return std::find(deletions.begin(), deletions.end(), tag) != deletions.end();
 }
 
 bool UPDATE_is_object_logged_to_delete(const OM::Object* object)
@@ -537,8 +534,9 @@ void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum)
     LogEntry& entry = Entry(tag);
     if (!entry.toUpdate)
         entry.changed = true;
-    if (std::find(entry.pointerData.begin(), entry.pointerData.end(), datum) == entry.pointerData.end())
-        entry.pointerData.push_back(datum);
+    std::vector<const void*>& pointers = entry.Data().pointers;
+    if (std::find(pointers.begin(), pointers.end(), datum) == pointers.end())
+        pointers.push_back(datum);
 }
 
 void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum)
@@ -549,7 +547,8 @@ void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum)
 bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum)
 {
     return AnyEntry(tag, [datum](const LogEntry& entry) {
-        return std::find(entry.pointerData.begin(), entry.pointerData.end(), datum) != entry.pointerData.end();
+        return entry.data &&
+               std::find(entry.data->pointers.begin(), entry.data->pointers.end(), datum) != entry.data->pointers.end();
     });
 }
 
@@ -559,18 +558,21 @@ void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
     LogEntry& entry = Entry(tag);
     if (!entry.toUpdate)
         entry.changed = true;
-    for (auto& [k, v] : entry.intData)
+    std::vector<std::pair<int, int>>& ints = entry.Data().ints;
+    for (auto& [k, v] : ints)
         if (k == key) {
             v = value;
             return;
         }
-    entry.intData.emplace_back(key, value);
+    ints.emplace_back(key, value);
 }
 
 bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
 {
     return AnyEntry(tag, [key, value](const LogEntry& entry) {
-        for (const auto& [k, v] : entry.intData)
+        if (!entry.data)
+            return false;
+        for (const auto& [k, v] : entry.data->ints)
             if (k == key) {
                 if (value)
                     *value = v;
@@ -585,47 +587,48 @@ bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
 int UPDATE_do_update()
 {
     Docu::EnsureErrorTexts();
-    if (g_inUpdate)
+    UpdateSession& u = Session();
+    if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "An update cannot be started from inside an update");
-    g_stats = UPDATE_statistics_s{};
-    g_lastOrder.clear();
-    if (g_log.order.empty() && g_log.deletions.empty())
+    u.stats = UPDATE_statistics_s{};
+    u.lastOrder.clear();
+    if (u.log.order.empty() && u.log.deletions.empty())
         return 0;
     // The work of this update; what is logged while it runs waits for the next
     // one, except deletions, which are carried out at its end. The work is only
     // read, so it is the log to go back to if the update fails.
-    std::vector<tag_t> savedDeletions = g_log.deletions;
+    std::vector<tag_t> savedDeletions = u.log.deletions;
     Log work;
-    work.order.swap(g_log.order);
-    work.entries.swap(g_log.entries);
+    work.order.swap(u.log.order);
+    work.entries.swap(u.log.entries);
     OM_undo_mark_t mark = OM_set_undo_mark();
-    g_inUpdate = true;
-    g_runningLog = &work;
+    u.inUpdate = true;
+    u.runningLog = &work;
     try {
-        Gather(work);
-        Order();
-        Evaluate();
-        g_runningParentStatus = nullptr;
-        CarryOutDeletions(g_log.deletions);
-        g_runningLog = nullptr;
-        g_inUpdate = false;
+        Gather(u, work);
+        Order(u);
+        Evaluate(u);
+        u.parentStatusValid = false;
+        CarryOutDeletions(u.log.deletions);
+        u.runningLog = nullptr;
+        u.inUpdate = false;
         OM_discard_undo_mark(mark);
     } catch (...) {
-        g_runningParentStatus = nullptr;
-        g_runningLog = nullptr;
-        g_inUpdate = false;
+        u.parentStatusValid = false;
+        u.runningLog = nullptr;
+        u.inUpdate = false;
         OM_rollback_to_mark(mark);
-        g_log.order = std::move(work.order);
-        g_log.entries = std::move(work.entries);
-        g_log.deletions = std::move(savedDeletions);
+        u.log.order = std::move(work.order);
+        u.log.entries = std::move(work.entries);
+        u.log.deletions = std::move(savedDeletions);
         throw;
     }
-    return g_stats.failed;
+    return u.stats.failed;
 }
 
 bool UPDATE_is_update_in_progress()
 {
-    return g_inUpdate;
+    return Session().inUpdate;
 }
 
 void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
@@ -672,23 +675,24 @@ void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
 
 void UPDATE_do_delete_no_update()
 {
-    if (g_inUpdate)
+    UpdateSession& u = Session();
+    if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "Deletions cannot be run from inside an update");
-    std::vector<tag_t> saved = g_log.deletions;
+    std::vector<tag_t> saved = u.log.deletions;
     OM_undo_mark_t mark = OM_set_undo_mark();
     try {
-        CarryOutDeletions(g_log.deletions);
+        CarryOutDeletions(u.log.deletions);
         OM_discard_undo_mark(mark);
     } catch (...) {
         OM_rollback_to_mark(mark);
-        g_log.deletions = std::move(saved);
+        u.log.deletions = std::move(saved);
         throw;
     }
 }
 
 void UPDATE_do_delete_if_no_update()
 {
-    if (!g_inUpdate)
+    if (!Session().inUpdate)
         UPDATE_do_delete_no_update();
 }
 
@@ -705,32 +709,32 @@ void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects)
 
 void UPDATE_clear_log()
 {
-    g_log = Log{};
+    Session().log = Log{};
 }
 
 UPDATE_statistics_s UPDATE_ask_last_statistics()
 {
-    return g_stats;
+    return Session().stats;
 }
 
 const std::vector<tag_t>& UPDATE_ask_last_order()
 {
-    return g_lastOrder;
+    return Session().lastOrder;
 }
 
 // ---- Parent status -------------------------------------------------------------------------
 
 int SO_ask_parent_status(tag_t tag)
 {
-    if (!g_runningParentStatus || !g_index.Has(tag))
-        return 0;
-    return (*g_runningParentStatus)[g_index.Slot(tag)];
+    UpdateSession& u = Session();
+    const Node* node = u.parentStatusValid ? u.NodeOf(tag) : nullptr;
+    return node ? node->parentStatus : 0;
 }
 
 int SO_ask_parent_status_recursively(tag_t tag)
 {
     int status = SO_ask_parent_status(tag);
-    if (!g_runningParentStatus)
+    if (!Session().parentStatusValid)
         return status;
     for (tag_t ancestor : SO_ask_parents(tag, 22))
         status |= SO_ask_parent_status(ancestor);
@@ -739,39 +743,42 @@ int SO_ask_parent_status_recursively(tag_t tag)
 
 int SO_ask_last_update_status(tag_t tag)
 {
-    return tag < g_lastStatus.size() ? g_lastStatus[tag] : -1;
+    const std::vector<signed char>& last = Session().lastStatus;
+    return tag < last.size() ? last[tag] : -1;
 }
 
 // ---- Delayed and deferred update -------------------------------------------------------------
 
 void DUC_set_delayed_update(bool on)
 {
-    bool was = g_delayedMode;
-    g_delayedMode = on;
+    UpdateSession& u = Session();
+    bool was = u.delayedMode;
+    u.delayedMode = on;
     if (was && !on)
         DUC_update_delayed_objects();
 }
 
 bool DUC_ask_delayed_update()
 {
-    return g_delayedMode;
+    return Session().delayedMode;
 }
 
 int DUC_should_be_delayed(tag_t tag)
 {
-    return g_delayedMode && !g_deferred.count(tag) ? 1 : 0;
+    UpdateSession& u = Session();
+    return u.delayedMode && !u.deferred.count(tag) ? 1 : 0;
 }
 
 void DUC_delay_object_update(tag_t tag)
 {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    g_delayed.insert(tag);
+    Session().delayed.insert(tag);
 }
 
 bool DUC_is_object_delayed(tag_t tag)
 {
-    return g_delayed.count(tag) != 0;
+    return Session().delayed.count(tag) != 0;
 }
 
 const void* DUC_ask_undelay_reason()
@@ -783,14 +790,15 @@ const void* DUC_ask_undelay_reason()
 bool DUC_are_geometry_and_expressions_delayed(int /*kind*/, tag_t part)
 {
     (void)Docu::Part(part);
-    return g_delayedMode;
+    return Session().delayedMode;
 }
 
 int DUC_update_delayed_objects()
 {
-    std::vector<tag_t> delayed(g_delayed.begin(), g_delayed.end());
+    UpdateSession& u = Session();
+    std::vector<tag_t> delayed(u.delayed.begin(), u.delayed.end());
     std::sort(delayed.begin(), delayed.end());
-    g_delayed.clear();
+    u.delayed.clear();
     for (tag_t t : delayed)
         if (TAG_ask_pointer_of_tag(t)) {
             Docu::LogForUpdate(t, false);
@@ -803,24 +811,25 @@ void DUC_defer_object(tag_t tag)
 {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    g_deferred.insert(tag);
+    Session().deferred.insert(tag);
 }
 
 void DUC_undefer_object(tag_t tag)
 {
-    if (!g_deferred.count(tag))
+    UpdateSession& u = Session();
+    if (!u.deferred.count(tag))
         return;
     SO* so = Docu::SmartObjectOrNull(tag);
     if (so && !so->can_undefer())
         return;
-    g_deferred.erase(tag);
+    u.deferred.erase(tag);
     if (so)
         Docu::LogForUpdate(tag, false);
 }
 
 bool DUC_is_object_deferred(tag_t tag)
 {
-    return g_deferred.count(tag) != 0;
+    return Session().deferred.count(tag) != 0;
 }
 
 bool DUC_is_object_out_of_date(tag_t tag)
