@@ -1,5 +1,5 @@
-// Least-squares B-spline fits against curves with known poles, evaluated by a
-// reference Cox-de Boor recursion written here.
+// Least-squares B-spline fits against curves with known poles, evaluated by the
+// reference Cox-de Boor recursion of the test support.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,22 +9,11 @@
 #include "bedrock/memory.h"
 #include "calculus/records.h"
 #include "numerics/ffm_bspline_fit.h"
+#include "testsupport/bspline_reference.h"
+
+using testsupport::CoxDeBoor;
 
 namespace {
-
-// Basis function i of degree p at t (Cox-de Boor); the last span is closed on
-// the right so that the end of the domain evaluates.
-double cox_de_boor(const std::vector<double>& U, int i, int p, double t) {
-    if (p == 0) {
-        const double last = U[U.size() - 1];
-        if (t == last) return (U[i] < t && U[i + 1] == t) ? 1.0 : 0.0;
-        return (U[i] <= t && t < U[i + 1]) ? 1.0 : 0.0;
-    }
-    double v = 0.0;
-    if (U[i + p] > U[i]) v += (t - U[i]) / (U[i + p] - U[i]) * cox_de_boor(U, i, p - 1, t);
-    if (U[i + p + 1] > U[i + 1]) v += (U[i + p + 1] - t) / (U[i + p + 1] - U[i + 1]) * cox_de_boor(U, i + 1, p - 1, t);
-    return v;
-}
 
 // Point of a non-rational curve with poles of `dim` values.
 std::vector<double> curve_point(const std::vector<double>& U, int order, const std::vector<double>& poles, int dim,
@@ -32,7 +21,7 @@ std::vector<double> curve_point(const std::vector<double>& U, int order, const s
     std::vector<double> out(dim, 0.0);
     const int n = static_cast<int>(U.size()) - order;
     for (int i = 0; i < n; ++i) {
-        double b = cox_de_boor(U, i, order - 1, t);
+        double b = CoxDeBoor(U, i, order - 1, t, U.back());
         for (int c = 0; c < dim; ++c) out[c] += b * poles[i * dim + c];
     }
     return out;
@@ -157,7 +146,7 @@ TEST(BsplineLeastSquaresFit, NoisyDataMatchesDenseNormalEquationsAndDerivativeWe
     std::vector<std::vector<double>> A(n, std::vector<double>(n + dim, 0.0));
     for (size_t p = 0; p < s.params.size(); ++p) {
         std::vector<double> b(n);
-        for (int i = 0; i < n; ++i) b[i] = cox_de_boor(U, i, order - 1, s.params[p]);
+        for (int i = 0; i < n; ++i) b[i] = CoxDeBoor(U, i, order - 1, s.params[p], U.back());
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) A[i][j] += b[i] * b[j];
             for (int c = 0; c < dim; ++c) A[i][n + c] += b[i] * s.points[p * dim + c];
@@ -307,7 +296,7 @@ TEST(LoftFitPeriodic, InterpolatesAsManySectionsAsIndependentPoles) {
             for (int col = 0; col < columns; ++col) {
                 double v = 0.0;
                 for (int b = 0; b < u + order - 1; ++b)
-                    v += cox_de_boor(U, b, order - 1, params[i]) * out[(b % u) * columns + col];
+                    v += CoxDeBoor(U, b, order - 1, params[i], U.back()) * out[(b % u) * columns + col];
                 int p = col / c, k = col % c;
                 EXPECT_NEAR(v, sections[i]->poles[4 * p + k], 1e-10);
             }

@@ -7,25 +7,13 @@
 
 #include "calculus/bspline.h"
 #include "numerics/ffu_pole_move.h"
+#include "testsupport/records.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
+using testsupport::MakePolynomialCurve;
 
 namespace {
-
-BCURVE_DATA* make_curve(int order, const std::vector<double>& knots, const std::vector<Point3>& poles) {
-    auto* k = static_cast<double*>(evallo(sizeof(double) * knots.size(), "ev"));
-    auto* p = static_cast<double*>(evallo(sizeof(double) * 4 * poles.size(), "ev"));
-    for (size_t i = 0; i < knots.size(); ++i) k[i] = knots[i];
-    for (size_t i = 0; i < poles.size(); ++i) {
-        p[4 * i] = poles[i].x;
-        p[4 * i + 1] = poles[i].y;
-        p[4 * i + 2] = poles[i].z;
-        p[4 * i + 3] = 1.0;
-    }
-    const int header[3] = {static_cast<int>(poles.size()), order, 0};
-    return ev091p(header, k, p);
-}
 
 struct D3 {
     double v[3];
@@ -49,7 +37,7 @@ const std::vector<Point3> kPoles = {{0, 0, 0}, {1, 2, 0}, {3, 2.5, 1}, {4, 0, 2}
 }  // namespace
 
 TEST(FfuMovePole, UniformCubicCoefficients) {
-    BCURVE_DATA* c = make_curve(4, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, {kPoles.begin(), kPoles.end()});
+    BCURVE_DATA* c = MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, {kPoles.begin(), kPoles.end()});
     ASSERT_NE(c, nullptr);
     double m[4][4], r2 = -1, r3 = -1;
     FFU_move_pole_calc_coefficients(c, nullptr, 1, m, &r2, &r3);
@@ -65,7 +53,7 @@ TEST(FfuMovePole, UniformCubicCoefficients) {
 // the parameter running inwards (odd derivatives change sign at the end).
 TEST(FfuMovePole, MatrixGivesEndDerivativesOfCurvesAndSurfaceEdges) {
     const std::vector<double> knots = {0, 0, 0, 0, 0.3, 0.45, 0.8, 1.3, 1.3, 1.3, 1.3};
-    BCURVE_DATA* c = make_curve(4, knots, kPoles);
+    BCURVE_DATA* c = MakePolynomialCurve(4, knots, kPoles);
     ASSERT_NE(c, nullptr);
     for (int end : {1, 2}) {
         double m[4][4], r2, r3;
@@ -105,7 +93,7 @@ TEST(FfuMovePole, MatrixGivesEndDerivativesOfCurvesAndSurfaceEdges) {
 TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
     // Order 2 with two poles: the knot vector has no third span; rows 2 and 3
     // are zero and every entry is finite.
-    BCURVE_DATA* c = make_curve(2, {0, 0, 1, 1}, {{0, 0, 0}, {2, 0, 0}});
+    BCURVE_DATA* c = MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {2, 0, 0}});
     ASSERT_NE(c, nullptr);
     double m[4][4], r2 = 5, r3 = 5;
     for (int end : {1, 2}) {
@@ -133,7 +121,7 @@ TEST(FfuMovePole, LowOrdersAndShortKnotVectors) {
 class FfuMovePoleMoves : public ::testing::Test {
 protected:
     void SetUp() override {
-        BCURVE_DATA* c = make_curve(4, {0, 0, 0, 0, 0.3, 0.45, 0.8, 1.3, 1.3, 1.3, 1.3}, kPoles);
+        BCURVE_DATA* c = MakePolynomialCurve(4, {0, 0, 0, 0, 0.3, 0.45, 0.8, 1.3, 1.3, 1.3, 1.3}, kPoles);
         FFU_move_pole_calc_coefficients(c, nullptr, 1, m, &r2, &r3);
         ev0952(c);
         for (int j = 0; j < 4; ++j) p[j] = kPoles[j];

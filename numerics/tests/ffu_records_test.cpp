@@ -10,23 +10,15 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numerics/ffu_records.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+using Orvo::Math::Point3;
+using testsupport::KnotsOf;
+using testsupport::MakePolynomialCurve;
+using testsupport::MemoryBalance;
 
 namespace {
-
-BCURVE_DATA* curve(int order, const std::vector<double>& knots, const std::vector<std::array<double, 3>>& poles,
-                   int closure = 0) {
-    auto* k = static_cast<double*>(evallo(sizeof(double) * knots.size(), "ev"));
-    auto* p = static_cast<double*>(evallo(sizeof(double) * 4 * poles.size(), "ev"));
-    for (size_t i = 0; i < knots.size(); ++i) k[i] = knots[i];
-    for (size_t i = 0; i < poles.size(); ++i) {
-        for (int c = 0; c < 3; ++c) p[4 * i + c] = poles[i][c];
-        p[4 * i + 3] = 1.0;
-    }
-    const int header[3] = {static_cast<int>(poles.size()), order, closure};
-    return ev091p(header, k, p);
-}
-
-std::vector<double> knots_of(const BCURVE_DATA* c) { return {c->knots, c->knots + c->pole_count + c->order}; }
 
 // Bicubic-by-quadratic surface with the given knot vectors and poles z = f(i, j).
 BSURF_DATA* surface(int order_u, int order_v, const std::vector<double>& ku, const std::vector<double>& kv) {
@@ -72,28 +64,18 @@ void expect_same_shape(BCURVE_DATA* a, BCURVE_DATA* b) {
     }
 }
 
-const std::vector<std::array<double, 3>> kFive = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, 1, 0}};
-
-// Leak and allocator check around a block: every evaluator block and every
-// host block taken is given back to its own allocator.
-struct Balance {
-    size_t ev = ev_ask_live_blocks(), sm = SM_ask_live_blocks();
-    ~Balance() {
-        EXPECT_EQ(ev_ask_live_blocks(), ev);
-        EXPECT_EQ(SM_ask_live_blocks(), sm);
-    }
-};
+const std::vector<Point3> kFive = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, 1, 0}};
 
 }  // namespace
 
 TEST(FfuRecords, CopiesAndEmptyRecords) {
-    Balance balance;
-    BCURVE_DATA* c = curve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kFive);
+    MemoryBalance balance;
+    BCURVE_DATA* c = MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kFive);
     ASSERT_NE(c, nullptr);
     BCURVE_DATA* copy = FFU_copy_a_BCURVE_DATA(c);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->knots, c->knots);
-    EXPECT_EQ(knots_of(copy), knots_of(c));
+    EXPECT_EQ(KnotsOf(copy), KnotsOf(c));
     EXPECT_EQ(std::vector<double>(copy->poles, copy->poles + 20), std::vector<double>(c->poles, c->poles + 20));
     ev0952(copy);
     ev0952(c);
@@ -123,7 +105,7 @@ TEST(FfuRecords, CopiesAndEmptyRecords) {
 }
 
 TEST(FfuRecords, SurfHeaderAndCacheReset) {
-    Balance balance;
+    MemoryBalance balance;
     BSURF_DATA* s = surface(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1});
     ASSERT_NE(s, nullptr);
     s->closure_v = 1;
@@ -154,34 +136,34 @@ TEST(FfuRecords, SurfHeaderAndCacheReset) {
 }
 
 TEST(FfuRecords, KnotInsertionIntoCurves) {
-    Balance balance;
-    BCURVE_DATA* original = curve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kFive);
+    MemoryBalance balance;
+    BCURVE_DATA* original = MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kFive);
     for (int times : {0, -3, 1}) {
         BCURVE_DATA* c = FFU_copy_a_BCURVE_DATA(original);
         FFU_insert_a_knot_to_BCURVE(&c, 0.3, times);
-        EXPECT_EQ(knots_of(c), (std::vector<double>{0, 0, 0, 0, 0.3, 1, 2, 2, 2, 2})) << times;
+        EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 0.3, 1, 2, 2, 2, 2})) << times;
         expect_same_shape(c, original);
         ev0952(c);
     }
     BCURVE_DATA* c = FFU_copy_a_BCURVE_DATA(original);
     FFU_insert_a_knot_to_BCURVE(&c, 1.6, 2);
-    EXPECT_EQ(knots_of(c), (std::vector<double>{0, 0, 0, 0, 1, 1.6, 1.6, 2, 2, 2, 2}));
+    EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 1, 1.6, 1.6, 2, 2, 2, 2}));
     ev0952(c);
 
     // Equal spans [0, 1] and [1, 2]: the later one is split; then each pass
     // splits the widest span of the refined curve.
     c = FFU_copy_a_BCURVE_DATA(original);
     FFU_insert_span_ctr_knots_to_BCURVE(&c, 1);
-    EXPECT_EQ(knots_of(c), (std::vector<double>{0, 0, 0, 0, 1, 1.5, 2, 2, 2, 2}));
+    EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 1, 1.5, 2, 2, 2, 2}));
     FFU_insert_span_ctr_knots_to_BCURVE(&c, 2);
-    EXPECT_EQ(knots_of(c), (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1.5, 1.75, 2, 2, 2, 2}));
+    EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1.5, 1.75, 2, 2, 2, 2}));
     expect_same_shape(c, original);
     ev0952(c);
     ev0952(original);
 }
 
 TEST(FfuRecords, SpanCentreKnotsIntoSurfaces) {
-    Balance balance;
+    MemoryBalance balance;
     BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0.2, 1, 1, 1});
     BSURF_DATA* before = FFU_copy_a_BSURF_DATA(s);
     EXPECT_EQ(FFU_insert_span_ctr_knots_to_BSURF(s, 1, 0), 0);
@@ -197,7 +179,7 @@ TEST(FfuRecords, SpanCentreKnotsIntoSurfaces) {
 }
 
 TEST(FfuRecords, CompatibleSurfaces) {
-    Balance balance;
+    MemoryBalance balance;
     const std::vector<double> kv = {0, 0, 0, 1, 1, 1};
     BSURF_DATA* a = surface(4, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, kv);
     BSURF_DATA* b = surface(4, 3, {0, 0, 0, 0, 0.25, 1, 1, 1, 1}, kv);
@@ -241,7 +223,7 @@ TEST(FfuRecords, CompatibleSurfaces) {
 }
 
 TEST(FfuRecords, SwapAndFlipUV) {
-    Balance balance;
+    MemoryBalance balance;
     BSURF_DATA* s = surface(4, 3, {0, 0, 0, 0, 0.4, 1, 1, 1, 1}, {0, 0, 0, 0.5, 0.7, 1, 1, 1});
     s->closure_u = 0;
     BSURF_DATA* once = nullptr;
@@ -270,9 +252,9 @@ TEST(FfuRecords, SwapAndFlipUV) {
 }
 
 TEST(FfuRecords, MoveTheStartOfAClosedCurve) {
-    Balance balance;
+    MemoryBalance balance;
     // A closed cubic loop on [0, 1]: first and last poles coincide.
-    BCURVE_DATA* loop = curve(4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
+    BCURVE_DATA* loop = MakePolynomialCurve(4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
                               {{0, 0, 0}, {1, -1, 0}, {2, 1, 1}, {1, 3, 0}, {-1, 2, 0}, {0, 0, 0}});
     CALC_CURVE_struct_s* c = ev09p1(loop);
     ASSERT_NE(c, nullptr);

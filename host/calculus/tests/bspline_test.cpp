@@ -2,6 +2,8 @@
 // evaluation against OpenCASCADE, and the shape-preserving edits (insertion,
 // refinement, removal, elevation, splitting, joining, reversal).
 #include "calculus/bspline.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "test_support.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct CurveFree {
-    void operator()(BCURVE_DATA* c) const { ev0952(c); }
-};
-using Curve = std::unique_ptr<BCURVE_DATA, CurveFree>;
+using namespace testsupport;
 
 TEST(Basis, MatchesCoxDeBoorIncludingKnotsAndDomainEnd) {
     const std::vector<double> U = {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1};
@@ -31,13 +27,13 @@ TEST(Basis, MatchesCoxDeBoorIncludingKnotsAndDomainEnd) {
         ASSERT_GE(s, p);
         double sum = 0.0;
         for (int j = 0; j <= p; ++j) {
-            EXPECT_NEAR(N[j], CoxDeBoor(s - p + j, p, t, U, 1.0), 1e-14) << t;
+            EXPECT_NEAR(N[j], CoxDeBoor(U, s - p + j, p, t, 1.0), 1e-14) << t;
             sum += N[j];
             // Derivative by the recursion N' = p (N(i,p-1)/(u_{i+p}-u_i) - N(i+1,p-1)/(u_{i+p+1}-u_{i+1})).
             const int i = s - p + j;
             double ref = 0.0;
-            if (U[i + p] > U[i]) ref += p * CoxDeBoor(i, p - 1, t, U, 1.0) / (U[i + p] - U[i]);
-            if (U[i + p + 1] > U[i + 1]) ref -= p * CoxDeBoor(i + 1, p - 1, t, U, 1.0) / (U[i + p + 1] - U[i + 1]);
+            if (U[i + p] > U[i]) ref += p * CoxDeBoor(U, i, p - 1, t, 1.0) / (U[i + p] - U[i]);
+            if (U[i + p + 1] > U[i + 1]) ref -= p * CoxDeBoor(U, i + 1, p - 1, t, 1.0) / (U[i + p + 1] - U[i + 1]);
             EXPECT_NEAR(dN[j], ref, 1e-12) << t;
         }
         EXPECT_NEAR(sum, 1.0, 1e-14);

@@ -14,30 +14,26 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
-#include "test_support.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct HandleFree {
-    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
-};
-using Ev = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+using namespace testsupport;
 
 const double kO[3] = {1, 2, 3};
 const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-Ev Line() {
+Evaluator Line() {
     const double a[3] = {0, 0, 0}, b[3] = {3, 4, 0};
-    return Ev(ev03p1(ev03p0(a, b)));
+    return Evaluator(ev03p1(ev03p0(a, b)));
 }
-Ev Arc(double a0 = 0, double a1 = M_PI) { return Ev(ev05p1(ev05p0(a0, a1, kO, 2.0, kFrame, kFrame + 3))); }
-Ev Conic(int kind, double l0, double l1, double k1 = 3, double k2 = 1) {
+Evaluator Arc(double a0 = 0, double a1 = M_PI) { return Evaluator(ev05p1(ev05p0(a0, a1, kO, 2.0, kFrame, kFrame + 3))); }
+Evaluator Conic(int kind, double l0, double l1, double k1 = 3, double k2 = 1) {
     const double lim[2] = {l0, l1};
-    return Ev(ev06p1(ev06p0(kind, lim, kO, k1, k2, kFrame)));
+    return Evaluator(ev06p1(ev06p0(kind, lim, kO, k1, k2, kFrame)));
 }
-Ev BCurve() { return Ev(ev09p1(RationalCubic())); }
+Evaluator BCurve() { return Evaluator(ev09p1(RationalCubic())); }
 
 // Central differences of position agree with the derivatives the evaluator gives.
 void CheckDerivatives(CALC_CURVE_struct_s* c, double t) {
@@ -54,7 +50,7 @@ void CheckDerivatives(CALC_CURVE_struct_s* c, double t) {
 }
 
 TEST(Evaluators, KindsRangesAndDerivatives) {
-    Ev line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), par = Conic(EVC_CONIC_PARABOLA, -2, 3),
+    Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), par = Conic(EVC_CONIC_PARABOLA, -2, 3),
            hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5), bc = BCurve();
     struct Case {
         CALC_CURVE_struct_s* c;
@@ -102,7 +98,7 @@ TEST(Evaluators, KindsRangesAndDerivatives) {
 TEST(Evaluators, BadRecordsAreRefused) {
     const double c[3] = {0, 0, 0}, nan3[3] = {NAN, 0, 0};
     EXPECT_EQ(ev05p0(0, 2 * M_PI + 1e-9, c, 1, kFrame, kFrame + 3), nullptr);
-    EXPECT_NE(Ev(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3))), nullptr);
+    EXPECT_NE(Evaluator(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3))), nullptr);
     EXPECT_EQ(ev05p0(0, 1, c, 0, kFrame, kFrame + 3), nullptr);
     EXPECT_EQ(ev03p0(c, nan3), nullptr);
     const double lim[2] = {0, 1};
@@ -122,7 +118,7 @@ TEST(Evaluators, BadRecordsAreRefused) {
 
 TEST(Evaluators, FullCircleIsClosedAndWraps) {
     const double c[3] = {0, 0, 0};
-    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3)));
+    Evaluator circle(ev05p1(ev05p0(0, 2 * M_PI, c, 1, kFrame, kFrame + 3)));
     EXPECT_EQ(circle->closure, 1);
     double a[3], b[3];
     evcrve(circle.get(), 0, 0.5, a);
@@ -131,7 +127,7 @@ TEST(Evaluators, FullCircleIsClosedAndWraps) {
 }
 
 TEST(ClosestPoint, MatchesOpenCascadeOnABCurve) {
-    Ev bc = BCurve();
+    Evaluator bc = BCurve();
     Handle(Geom_BSplineCurve) occ = ToOcc(EVC_ask_bcurve_data(bc.get()));
     const double pts[][3] = {{2, 3, 1}, {4.5, 0.5, -1}, {0, 5, 5}, {7, 2, 3}, {3, 1.2, 0.9}};
     for (const auto& P : pts) {
@@ -156,9 +152,9 @@ TEST(ClosestPoint, ClosedCurvesAnswerAParameterInsideTheRange) {
     // A guess on the other side of the seam: the search crosses it.
     const std::vector<double> pts = {0, 0, 0, 2, 0, 0, 2, 1, 0, 1, 2, 1, 0, 1, 0};
     int status = -1;
-    Ev spline(ev09p1(BCEV_interpolate_points_periodic(5, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, &status)));
+    Evaluator spline(ev09p1(BCEV_interpolate_points_periodic(5, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, &status)));
     const double c0[3] = {0, 0, 0};
-    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c0, 1, kFrame, kFrame + 3)));
+    Evaluator circle(ev05p1(ev05p0(0, 2 * M_PI, c0, 1, kFrame, kFrame + 3)));
     for (CALC_CURVE_struct_s* c : {spline.get(), circle.get()}) {
         ASSERT_NE(c, nullptr);
         double r[2];
@@ -181,7 +177,7 @@ TEST(ClosestPoint, ClosedCurvesAnswerAParameterInsideTheRange) {
 }
 
 TEST(ClosestPoint, NeverFartherThanOpenCascadeOverACloud) {
-    Ev bc = BCurve();
+    Evaluator bc = BCurve();
     Handle(Geom_BSplineCurve) occ = ToOcc(EVC_ask_bcurve_data(bc.get()));
     for (int i = 0; i < 300; ++i) {
         const double P[3] = {-2 + 11 * std::fmod(i * 0.618034, 1.0), -2 + 6 * std::fmod(i * 0.414214, 1.0),
@@ -197,7 +193,7 @@ TEST(ClosestPoint, NeverFartherThanOpenCascadeOverACloud) {
 }
 
 TEST(ClosestPoint, StatusesGuessesAndExtension) {
-    Ev line = Line();
+    Evaluator line = Line();
     double t, q[3];
     const double mid[3] = {1.5, 2, 7}, beyond[3] = {6, 8, 0};
     EXPECT_EQ(em015c(mid, line.get(), 0, 0, 0, &t, q), 1);
@@ -207,7 +203,7 @@ TEST(ClosestPoint, StatusesGuessesAndExtension) {
     EXPECT_EQ(em015c(beyond, line.get(), 0, 0, 1, &t, q), 3);
     EXPECT_NEAR(t, 2.0, 1e-15);
 
-    Ev arc = Arc(0, M_PI / 2);  // centre (1, 2, 3), radius 2
+    Evaluator arc = Arc(0, M_PI / 2);  // centre (1, 2, 3), radius 2
     const double below[3] = {1, -5, 3}, side[3] = {5, 6, 3};
     EXPECT_EQ(em015c(side, arc.get(), 0, 0, 0, &t, q), 1);
     EXPECT_NEAR(t, M_PI / 4, 1e-12);
@@ -218,7 +214,7 @@ TEST(ClosestPoint, StatusesGuessesAndExtension) {
     EXPECT_EQ(em015c(below, arc.get(), 0, 0, 1, &t, q), 3);  // on the rest of the circle
     EXPECT_NEAR(t, -M_PI / 2, 1e-9);
 
-    Ev bc = BCurve();
+    Evaluator bc = BCurve();
     double e[6];
     evcrve(bc.get(), 1, 2.0, e);
     const double ahead[3] = {e[0] + 0.01 * e[3], e[1] + 0.01 * e[4], e[2] + 0.01 * e[5]};
@@ -232,7 +228,7 @@ TEST(ClosestPoint, StatusesGuessesAndExtension) {
 }
 
 TEST(Length, ExactCurvesOpenCascadeAndInverse) {
-    Ev line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, 0, 2 * M_PI), bc = BCurve();
+    Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, 0, 2 * M_PI), bc = BCurve();
     const double r01[2] = {0, 1}, rarc[2] = {0, M_PI}, rell[2] = {0, 2 * M_PI}, rbc[2] = {0, 2};
     EXPECT_NEAR(ev_crv_length(line.get(), r01, 0), 5.0, 1e-14);
     EXPECT_NEAR(ev_crv_length(arc.get(), rarc, 0), 2 * M_PI, 1e-14);
@@ -270,10 +266,10 @@ TEST(Length, ExactCurvesOpenCascadeAndInverse) {
 }
 
 TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
-    Ev arc = Arc(0.2, 2.0), bc = BCurve(), hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5);
+    Evaluator arc = Arc(0.2, 2.0), bc = BCurve(), hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5);
     const double rot[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, tr[3] = {10, 0, 0};
     for (CALC_CURVE_struct_s* c : {arc.get(), bc.get(), hyp.get()}) {
-        Ev moved(evcrvx(c, rot, tr));
+        Evaluator moved(evcrvx(c, rot, tr));
         ASSERT_TRUE(moved);
         double a[6], b[6];
         evcrve(c, 1, c->start + 0.3 * c->span, a);
@@ -284,7 +280,7 @@ TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
 
         CALC_CURVE_struct_s* rev = nullptr;
         ASSERT_EQ(ev_rev_dir(c, &rev), 0);
-        Ev r(rev);
+        Evaluator r(rev);
         double rr[2];
         evcrvp(r.get(), rr);
         EXPECT_NEAR(rr[1] - rr[0], c->span, 1e-15);
@@ -292,17 +288,17 @@ TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
         evcrve(c, 0, c->start + c->span, a);
         EXPECT_LT(Dist(a, b), 1e-12);
 
-        Ev copy(ev_copy_curve(c));
+        Evaluator copy(ev_copy_curve(c));
         EXPECT_TRUE(EVC_is_equivalent(c, copy.get()));
         EXPECT_FALSE(EVC_is_equivalent(c, moved.get()));
 
-        Ev part(kpart_cv(c, c->start + 0.25 * c->span, c->start + 0.5 * c->span));
+        Evaluator part(kpart_cv(c, c->start + 0.25 * c->span, c->start + 0.5 * c->span));
         ASSERT_TRUE(part);
         evcrve(part.get(), 0, part->start, a);
         evcrve(c, 0, c->start + 0.25 * c->span, b);
         EXPECT_LT(Dist(a, b), 1e-12);
     }
-    Ev more(BCEV_add_knot(bc.get(), 1.7));
+    Evaluator more(BCEV_add_knot(bc.get(), 1.7));
     ASSERT_TRUE(more);
     EXPECT_EQ(EVC_ask_bcurve_data(more.get())->pole_count, EVC_ask_bcurve_data(bc.get())->pole_count + 1);
     EXPECT_EQ(ev_crv_is_g1_continous(bc.get(), 1.0), 1);
@@ -334,12 +330,12 @@ TEST(Evaluators, CallbackCurveAsTheLibraryBuildsIt) {
     h->type = CALC_CURVE_CALLBACK;
     h->start = 0;
     h->span = 2 * M_PI;
-    Ev c(h);
+    Evaluator c(h);
     EXPECT_EQ(EVC_ask_curve_type(h), EVC_callback);
     const double r[2] = {0, 2 * M_PI};
     EXPECT_NEAR(ev_crv_length(h, r, 0), 2 * M_PI * std::sqrt(1 + pitch * pitch), 1e-9);
     const double up[3] = {0, 0, 10};
-    Ev moved(evcrvx(h, kFrame, up));
+    Evaluator moved(evcrvx(h, kFrame, up));
     double p[3];
     evcrve(moved.get(), 0, 0, p);
     EXPECT_DOUBLE_EQ(p[2], 10);
@@ -352,7 +348,7 @@ namespace {
 TEST(Sampling, LimitsAndBudget) {
     const double c[3] = {0, 0, 0};
     const double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Ev circle(ev05p1(ev05p0(0, 2 * M_PI, c, 10, frame, frame + 3)));
+    Evaluator circle(ev05p1(ev05p0(0, 2 * M_PI, c, 10, frame, frame + 3)));
     // Turn of at most 3 degrees: 120 pieces around the circle.
     const double limits[3] = {0.0, 3.0, 0.0};
     int count = 500;
@@ -374,7 +370,7 @@ TEST(Sampling, LimitsAndBudget) {
     count = 1;
     EXPECT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), limits, &count, &params), 1);
 
-    Ev bc(ev09p1(RationalCubic()));
+    Evaluator bc(ev09p1(RationalCubic()));
     int n = 0;
     CURVE_PTS* table = em0152(bc.get(), &n);
     ASSERT_TRUE(table);
@@ -402,7 +398,7 @@ CALC_CURVE_struct_s* Resolve(unsigned int tag) {
 TEST(EntityCurves, ThroughTheInstalledResolver) {
     EXPECT_EQ(evcrvu(7), nullptr);  // nothing installed
     EVC_set_curve_resolver(Resolve);
-    Ev c(EVC_initialize(7));
+    Evaluator c(EVC_initialize(7));
     ASSERT_TRUE(c);
     EXPECT_EQ(EVC_ask_curve_type(c.get()), EVC_bcurve);
     BCURVE_DATA* rec = ev091u(7);
@@ -432,7 +428,7 @@ TEST(EntityCurves, ThroughTheInstalledResolver) {
 namespace {
 
 TEST(Sampling, ModesOfSampleParameters) {
-    Ev bc(ev09p1(RationalCubic()));
+    Evaluator bc(ev09p1(RationalCubic()));
     for (int mode : {0, 1, 2}) {
         int n = 41;
         double* t = nullptr;
@@ -460,19 +456,19 @@ namespace {
 TEST(Evaluators, FrenetFrameAndControlPoints) {
     const double c[3] = {0, 0, 0};
     const double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Ev arc(ev05p1(ev05p0(0, M_PI, c, 2, frame, frame + 3)));
+    Evaluator arc(ev05p1(ev05p0(0, M_PI, c, 2, frame, frame + 3)));
     double p[3], t[3], n[3], b[3];
     ASSERT_EQ(EVC_evaluate_unit_vectors(arc.get(), M_PI / 2, p, t, n, b), 0);
     EXPECT_NEAR(t[0], -1, 1e-15);
     EXPECT_NEAR(n[1], -1, 1e-15);  // towards the centre
     EXPECT_NEAR(b[2], 1, 1e-15);
     const double a0[3] = {0, 0, 0}, a1[3] = {1, 1, 0};
-    Ev line(ev03p1(ev03p0(a0, a1)));
+    Evaluator line(ev03p1(ev03p0(a0, a1)));
     EXPECT_EQ(EVC_evaluate_unit_vectors(line.get(), 0.5, p, t, n, b), 3);
     EXPECT_NEAR(t[0], std::sqrt(0.5), 1e-15);
     EXPECT_EQ(n[0], 0.0);
 
-    Ev q(ev09p1(QuarterCircle()));
+    Evaluator q(ev09p1(QuarterCircle()));
     double c3[9], c4[12];
     ASSERT_EQ(EVC_ask_bcurve_control_3(q.get(), c3), 0);
     ASSERT_EQ(EVC_ask_bcurve_control_4(q.get(), c4), 0);

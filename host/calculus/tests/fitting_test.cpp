@@ -12,11 +12,12 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/numbered.h"
-#include "test_support.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
+using namespace testsupport;
 
 std::vector<double> Helix(int n) {
     std::vector<double> pts;

@@ -7,37 +7,32 @@
 #include <memory>
 
 #include "calculus/bspline.h"
-#include "test_support.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct HandleFree {
-    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
-};
-using Ev = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+using namespace testsupport;
 
 const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-Ev Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+Evaluator Line(double x0, double y0, double z0, double x1, double y1, double z1) {
     const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
-    return Ev(ev03p1(ev03p0(a, b)));
+    return Evaluator(ev03p1(ev03p0(a, b)));
 }
 
-Ev Circle(double r) {
+Evaluator Circle(double r) {
     const double c[3] = {0, 0, 0};
-    return Ev(ev05p1(ev05p0(0, 2 * M_PI, c, r, kFrame, kFrame + 3)));
+    return Evaluator(ev05p1(ev05p0(0, 2 * M_PI, c, r, kFrame, kFrame + 3)));
 }
 
 TEST(Conversion, EveryKindBecomesTheSameCurve) {
     const double c[3] = {1, 2, 3};
     const double lim_e[2] = {-1, 2.5}, lim_p[2] = {-2, 3}, lim_h[2] = {-1.5, 2};
-    Ev kinds[] = {Line(0, 0, 0, 3, 4, 5), Ev(ev05p1(ev05p0(0.3, 5.0, c, 2, kFrame, kFrame + 3))),
-                  Ev(ev06p1(ev06p0(EVC_CONIC_ELLIPSE, lim_e, c, 3, 1, kFrame))),
-                  Ev(ev06p1(ev06p0(EVC_CONIC_PARABOLA, lim_p, c, 0.7, 0, kFrame))),
-                  Ev(ev06p1(ev06p0(EVC_CONIC_HYPERBOLA, lim_h, c, 2, 1, kFrame))), Ev(ev09p1(RationalCubic()))};
-    for (Ev& k : kinds) {
+    Evaluator kinds[] = {Line(0, 0, 0, 3, 4, 5), Evaluator(ev05p1(ev05p0(0.3, 5.0, c, 2, kFrame, kFrame + 3))),
+                  Evaluator(ev06p1(ev06p0(EVC_CONIC_ELLIPSE, lim_e, c, 3, 1, kFrame))),
+                  Evaluator(ev06p1(ev06p0(EVC_CONIC_PARABOLA, lim_p, c, 0.7, 0, kFrame))),
+                  Evaluator(ev06p1(ev06p0(EVC_CONIC_HYPERBOLA, lim_h, c, 2, 1, kFrame))), Evaluator(ev09p1(RationalCubic()))};
+    for (Evaluator& k : kinds) {
         ASSERT_TRUE(k);
         int st = -1;
         BCURVE_DATA* b = em0960(k.get(), 1, &st);
@@ -67,8 +62,8 @@ TEST(Conversion, EveryKindBecomesTheSameCurve) {
 }
 
 TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
-    Ev circle = Circle(2.0);
-    Ev line = Line(-5, 1, 0, 5, 1, 0);
+    Evaluator circle = Circle(2.0);
+    Evaluator line = Line(-5, 1, 0, 5, 1, 0);
     double ta[4], tb[4], pts[12];
     ASSERT_EQ(EVC_intersect_curves(line.get(), circle.get(), 4, ta, tb, pts), 2);
     const double x = std::sqrt(3.0);
@@ -83,7 +78,7 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
     EXPECT_NEAR(t[0], (5 - x) / 10, 1e-9);
 
     // Skew lines: the closest approach.
-    Ev l1 = Line(0, 0, 0, 1, 0, 0), l2 = Line(0.5, -1, 1, 0.5, 1, 1);
+    Evaluator l1 = Line(0, 0, 0, 1, 0, 0), l2 = Line(0.5, -1, 1, 0.5, 1, 1);
     ASSERT_EQ(em10(l1.get(), l2.get(), nullptr, p, t), 1);
     EXPECT_NEAR(p[0], 0.5, 1e-9);
     EXPECT_NEAR(p[2], 0.5, 1e-9);
@@ -91,8 +86,8 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
     EXPECT_NEAR(t[1], 0.5, 1e-9);
 
     // Two splines that cross where a line meets them; an end touching the other curve counts.
-    Ev s1(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -2, 0, 1}, {3, 0, 0, 1}})));
-    Ev s2(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, -1, 0, 1}, {1.5, 3, 0, 2}, {3, 0, 0, 1}})));
+    Evaluator s1(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -2, 0, 1}, {3, 0, 0, 1}})));
+    Evaluator s2(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, -1, 0, 1}, {1.5, 3, 0, 2}, {3, 0, 0, 1}})));
     const int n = EVC_intersect_curves(s1.get(), s2.get(), 4, ta, tb, pts);
     ASSERT_GE(n, 2);
     for (int i = 0; i < n; ++i) {
@@ -107,12 +102,12 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
 TEST(CurveIntersection, ShallowCrossingAndTangentContact) {
     // Lines crossing at a tenth of a degree, and a line touching a circle.
     const double slope = std::tan(0.1 * M_PI / 180);
-    Ev a = Line(-1, -slope, 0, 1, slope, 0), b = Line(-1, 0.3 * slope, 0, 1, -0.3 * slope, 0);
+    Evaluator a = Line(-1, -slope, 0, 1, slope, 0), b = Line(-1, 0.3 * slope, 0, 1, -0.3 * slope, 0);
     double p[3], t[2];
     ASSERT_EQ(em10(a.get(), b.get(), nullptr, p, t), 0);
     EXPECT_NEAR(p[0], 0.0, 1e-9);
     EXPECT_NEAR(t[0], 0.5, 1e-9);
-    Ev circle = Circle(1.0), tangent = Line(-2, 1, 0, 2, 1, 0);
+    Evaluator circle = Circle(1.0), tangent = Line(-2, 1, 0, 2, 1, 0);
     ASSERT_EQ(em10(tangent.get(), circle.get(), nullptr, p, t), 0);
     EXPECT_NEAR(p[0], 0.0, 1e-6);
     EXPECT_NEAR(p[1], 1.0, 1e-9);
@@ -135,13 +130,13 @@ TEST(CurveSurfaceIntersection, LineThroughAPlanarPatch) {
     BSURF_DATA* s = ev43p0(header, ku, kv, rows);
     ASSERT_TRUE(s);
     SURF surf{SURF_TYPE_BSURFACE, s, {0, 1, 0, 1, 1, 1}, 0, 0, 0};
-    Ev line = Line(1, 1.5, -1, 1, 1.5, 3);
+    Evaluator line = Line(1, 1.5, -1, 1, 1.5, 3);
     double p[3], t, uv[2];
     ASSERT_EQ(EVC_intersect_curve_surface(line.get(), &surf, nullptr, p, &t, uv), 0);
     EXPECT_NEAR(t, 0.5, 1e-9);
     EXPECT_NEAR(uv[0], 0.5, 1e-9);
     EXPECT_NEAR(uv[1], 0.5, 1e-9);
-    Ev miss = Line(5, 5, -1, 5, 5, 3);
+    Evaluator miss = Line(5, 5, -1, 5, 5, 3);
     EXPECT_EQ(EVC_intersect_curve_surface(miss.get(), &surf, nullptr, p, &t, uv), 1);
     ev4350(s);
 }

@@ -7,21 +7,19 @@
 
 #include "calculus/evaluator.h"
 #include "numera/tol.h"
+#include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
 
-struct HandleFree {
-    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
-};
-using Ev = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+using namespace testsupport;
 
 TEST(KernelCurves, CircleInPartUnits) {
     // A kernel circle of radius 0.002 (kernel metres) is a 2 mm circle for the part.
     TK_CIRCLE_sf_s sf{{{{1e-3, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
     TK_ENTITY_t circle = 0;
     ASSERT_EQ(TK_CIRCLE_create(&sf, &circle), TK_ERROR_no_errors);
-    Ev c(EVC_create_kernel_curve(circle));
+    Evaluator c(EVC_create_kernel_curve(circle));
     ASSERT_TRUE(c);
     EXPECT_EQ(EVC_ask_curve_type(c.get()), EVC_kernel);
     EXPECT_EQ(c->closure, 1);
@@ -40,7 +38,7 @@ TEST(KernelCurves, CircleInPartUnits) {
 
     CALC_CURVE_struct_s* rev = nullptr;
     ASSERT_EQ(ev_rev_dir(c.get(), &rev), 0);
-    Ev rv(rev);
+    Evaluator rv(rev);
     double a[6], b[6];
     evcrve(c.get(), 1, r[0] + 0.1, a);
     evcrve(rv.get(), 1, r[1] - 0.1, b);
@@ -61,7 +59,7 @@ TEST(KernelCurves, EdgesOfABlock) {
     ASSERT_EQ(n, 12);
     double total = 0.0;
     for (int i = 0; i < n; ++i) {
-        Ev c(EVC_create_edge_curve(edges[i]));
+        Evaluator c(EVC_create_edge_curve(edges[i]));
         ASSERT_TRUE(c);
         double r[2];
         evcrvp(c.get(), r);
@@ -94,12 +92,12 @@ TEST(KernelCurves, FinsLinesAndKernelCurveHandles) {
         int sense = 0;
         CALC_CURVE_struct_s* c = nullptr;
         ASSERT_EQ(kfp_tv_edge_ev(fins[i], 1e-5, &sense, &c), 0);
-        Ev h(c);
+        Evaluator h(c);
         ASSERT_TRUE(h);
         EXPECT_TRUE(sense == 1 || sense == -1);
         senses += sense;
         // The handle runs along the edge whatever the fin's sense.
-        Ev e(EVC_create_edge_curve(edges[0]));
+        Evaluator e(EVC_create_edge_curve(edges[0]));
         double a[3], b[3];
         ASSERT_EQ(evcrve(h.get(), 0, h->start + 0.3 * h->span, a), 0);
         ASSERT_EQ(evcrve(e.get(), 0, e->start + 0.3 * e->span, b), 0);
@@ -113,7 +111,7 @@ TEST(KernelCurves, FinsLinesAndKernelCurveHandles) {
     TK_MEMORY_free(edges);
 
     const double s[3] = {1, 2, 3}, v[3] = {0, 0, 2}, zero[3] = {0, 0, 0};
-    Ev line(kfp_c03(s, v, 1.5));
+    Evaluator line(kfp_c03(s, v, 1.5));
     ASSERT_TRUE(line);
     double r[2], e[3];
     evcrvp(line.get(), r);
@@ -125,7 +123,7 @@ TEST(KernelCurves, FinsLinesAndKernelCurveHandles) {
     TK_CIRCLE_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
     TK_ENTITY_t circle = 0;
     ASSERT_EQ(TK_CIRCLE_create(&sf, &circle), TK_ERROR_no_errors);
-    Ev k(kfp_crv(circle, 2, 2, 0.01));
+    Evaluator k(kfp_crv(circle, 2, 2, 0.01));
     ASSERT_TRUE(k);
     EXPECT_EQ(EVC_ask_curve_type(k.get()), EVC_kernel);
 }

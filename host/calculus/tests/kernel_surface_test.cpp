@@ -8,25 +8,22 @@
 #include "bedrock/memory.h"
 #include "calculus/surface.h"
 #include "numera/tol.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
 
-struct SurfFree {
-    void operator()(SURF* s) const { evsrff(s); }
-};
-using Ev = std::unique_ptr<SURF, SurfFree>;
-
-double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+using namespace testsupport;
 
 TEST(KernelSurfaces, CylinderInPartUnitsWithDerivativesAndNormals) {
-    const std::size_t live = ev_ask_live_blocks();
     // Radius 0.002 kernel metres: 2 mm for the part.
     TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
     TK_ENTITY_t cyl = 0;
     ASSERT_EQ(TK_CYL_create(&sf, &cyl), TK_ERROR_no_errors);
     {
-        Ev s(EVS_create_kernel_surface(cyl));
+        EvaluatorMemoryBalance balance;  // the surface gives its evaluator memory back
+        EvaluatorSurface s(EVS_create_kernel_surface(cyl));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->type, SURF_TYPE_KERNEL);
         EXPECT_EQ(s->closure_u + s->closure_v, 1);  // around the axis only
@@ -62,7 +59,6 @@ TEST(KernelSurfaces, CylinderInPartUnitsWithDerivativesAndNormals) {
         const double bad[2] = {NAN, 0};
         EXPECT_EQ(evsrfe(s.get(), 0, bad, &v), 1);
     }
-    EXPECT_EQ(ev_ask_live_blocks(), live);
     EXPECT_EQ(EVS_create_kernel_surface(0), nullptr);
     EXPECT_EQ(EVS_create_face_surface(cyl), nullptr);  // a surface is no face
 }
@@ -71,7 +67,7 @@ TEST(KernelSurfaces, SampleGridStartAndProjection) {
     TK_CYL_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.002};
     TK_ENTITY_t cyl = 0;
     ASSERT_EQ(TK_CYL_create(&sf, &cyl), TK_ERROR_no_errors);
-    Ev s(EVS_create_kernel_surface(cyl));
+    EvaluatorSurface s(EVS_create_kernel_surface(cyl));
     ASSERT_TRUE(s);
     // Keep the axial range small so that the grid means something.
     s->range[2] = -0.01;
@@ -107,7 +103,7 @@ TEST(KernelSurfaces, PoleOfASphereTakesTheKernelsLimitNormal) {
     TK_SPHERE_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.005};
     TK_ENTITY_t sphere = 0;
     ASSERT_EQ(TK_SPHERE_create(&sf, &sphere), TK_ERROR_no_errors);
-    Ev s(EVS_create_kernel_surface(sphere));
+    EvaluatorSurface s(EVS_create_kernel_surface(sphere));
     ASSERT_TRUE(s);
     double box[4];
     ASSERT_EQ(evsrfp(s.get(), box), 0);
@@ -131,7 +127,7 @@ TEST(KernelSurfaces, FacesThroughTheInstalledResolver) {
     EXPECT_EQ(evsrfu(7), nullptr);  // nothing installed
     EVS_set_surface_resolver([](unsigned tag) -> SURF* { return tag == 7 ? EVS_create_face_surface(face_tag) : nullptr; });
     {
-        Ev s(evsrfu_01(7));
+        EvaluatorSurface s(evsrfu_01(7));
         ASSERT_TRUE(s);
         EXPECT_EQ(evsrfu(8), nullptr);
         EXPECT_EQ(s->closure_u + s->closure_v, 0);

@@ -10,36 +10,11 @@
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
 #include "calculus/surface.h"
-#include "test_support.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct CurveFree {
-    void operator()(BCURVE_DATA* c) const { ev0952(c); }
-};
-using Curve = std::unique_ptr<BCURVE_DATA, CurveFree>;
-struct SurfFree {
-    void operator()(BSURF_DATA* s) const { ev4350(s); }
-};
-using Surf = std::unique_ptr<BSURF_DATA, SurfFree>;
-
-std::vector<double> Knots(const BCURVE_DATA* c) { return {c->knots, c->knots + c->pole_count + c->order}; }
-
-// Largest distance between a curve and a copy of its original over the range.
-double Moved(BCURVE_DATA* original, BCURVE_DATA* edited) {
-    double r[2], worst = 0.0;
-    BCEV_ask_range(original, r);
-    for (int i = 0; i <= 200; ++i) {
-        const double t = r[0] + (r[1] - r[0]) * i / 200.0;
-        double a[3], b[3];
-        EXPECT_EQ(BCEV_evaluate(original, t, 0, a), 0);
-        EXPECT_EQ(BCEV_evaluate(edited, t, 0, b), 0);
-        worst = std::max(worst, Dist(a, b));
-    }
-    return worst;
-}
+using namespace testsupport;
 
 TEST(KnotIndex, MultiplicitiesCountFromTheIndex) {
     Curve c(RationalCubic());  // knots 0 x4, 0.3, 0.5 x2, 1.2, 2 x4
@@ -56,14 +31,14 @@ TEST(KnotIndex, MultiplicitiesCountFromTheIndex) {
 TEST(KnotIndex, InsertionAtAnIndexKeepsTheCurveAndRemovalUndoesIt) {
     Curve original(RationalCubic());
     Curve c(RationalCubic());
-    const std::vector<double> before = Knots(c.get());
+    const std::vector<double> before = KnotsOf(c.get());
     // 0.4 lies in span 4 ([0.3, 0.5)); twice there, then once more on the double knot 0.5.
     ASSERT_EQ(bcData_insert_knot_with_index(c.get(), 0.4, 4, 0, 2), 0);
     EXPECT_EQ(c->pole_count, 10);
     EXPECT_EQ(bcData_left_multiplicity(c.get(), 6), 2);
     ASSERT_EQ(bcData_insert_knot_with_index(c.get(), 0.5, 8, 2, 1), 0);
     EXPECT_EQ(bcData_left_multiplicity(c.get(), 9), 3);
-    EXPECT_LT(Moved(original.get(), c.get()), 1e-12);
+    EXPECT_LT(MaxDeviation(original.get(), c.get(), SameParameter, 200), 1e-12);
 
     // Removal by the index of the last copy gives back the knots and the poles.
     int count = 1;
@@ -72,19 +47,19 @@ TEST(KnotIndex, InsertionAtAnIndexKeepsTheCurveAndRemovalUndoesIt) {
     count = 5;  // more than there are: the multiplicity bounds it
     EXPECT_EQ(bcData_remove_knot(c.get(), 6, 2, &count, 1e-9), 3);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(Knots(c.get()), before);
+    EXPECT_EQ(KnotsOf(c.get()), before);
     for (int i = 0; i < 4 * c->pole_count; ++i) EXPECT_NEAR(c->poles[i], original->poles[i], 1e-12) << i;
 
     // A knot the shape needs stays, and the record is left as it was.
     count = 1;
     EXPECT_EQ(bcData_remove_knot(c.get(), 4, 1, &count, 1e-9), 3);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(Knots(c.get()), before);
+    EXPECT_EQ(KnotsOf(c.get()), before);
 }
 
 TEST(KnotIndex, IndexFormsRefuseArgumentsThatDoNotFitTheRecord) {
     Curve c(RationalCubic());
-    const std::vector<double> before = Knots(c.get());
+    const std::vector<double> before = KnotsOf(c.get());
     EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.4, 5, 0, 1), 1);  // 0.4 is not in span 5
     EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.4, 4, 1, 1), 1);  // it is no knot yet
     EXPECT_EQ(bcData_insert_knot_with_index(c.get(), 0.5, 6, 2, 2), 1);  // past the degree
@@ -99,7 +74,7 @@ TEST(KnotIndex, IndexFormsRefuseArgumentsThatDoNotFitTheRecord) {
     EXPECT_EQ(bcData_remove_knot(c.get(), 4, 1, nullptr, 1e-9), 1);
     EXPECT_EQ(bcData_remove_knot(c.get(), 4, 1, &count, NAN), 1);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(Knots(c.get()), before);
+    EXPECT_EQ(KnotsOf(c.get()), before);
     EXPECT_EQ(bcData_insert_knot_with_index(nullptr, 0.4, 4, 0, 1), 1);
 }
 
@@ -116,14 +91,14 @@ TEST(KnotIndex, PeriodicCurveTakesKnotsInsideItsRangeAndRefusesTheWrappedStart) 
     int span = c->order - 1;
     while (c->knots[span + 1] <= u) ++span;
     ASSERT_EQ(bcData_insert_knot_with_index(c.get(), u, span, 0, 2), 0);
-    EXPECT_LT(Moved(original.get(), c.get()), 1e-12);
+    EXPECT_LT(MaxDeviation(original.get(), c.get(), SameParameter, 200), 1e-12);
     int count = 2;
     EXPECT_EQ(bcData_remove_knot(c.get(), span + 2, 2, &count, 1e-9), 0);
     EXPECT_EQ(count, 2);
     // The first knot of the range has no pole before its support: refused, no harm.
     count = 1;
     EXPECT_EQ(bcData_remove_knot(c.get(), c->order - 1, 1, &count, 1e-9), 1);
-    EXPECT_LT(Moved(original.get(), c.get()), 1e-12);
+    EXPECT_LT(MaxDeviation(original.get(), c.get(), SameParameter, 200), 1e-12);
 }
 
 TEST(KnotIndex, SnapToleranceStaysBelowTheShortestSpan) {
@@ -138,29 +113,7 @@ TEST(KnotIndex, SnapToleranceStaysBelowTheShortestSpan) {
 }
 
 // A rational bicubic-by-quadratic patch.
-Surf Patch() {
-    const std::vector<double> ku = {0, 0, 0, 0, 0.4, 0.7, 1, 1, 1, 1}, kv = {0, 0, 0, 0.5, 2, 2, 2};
-    const int nu = 6, nv = 4;
-    auto* KU = static_cast<double*>(evallo(sizeof(double) * ku.size(), "ev"));
-    auto* KV = static_cast<double*>(evallo(sizeof(double) * kv.size(), "ev"));
-    std::copy(ku.begin(), ku.end(), KU);
-    std::copy(kv.begin(), kv.end(), KV);
-    auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-    for (int j = 0; j < nv; ++j) {
-        rows[j] = block + j * nu * 4;
-        for (int i = 0; i < nu; ++i) {
-            const double w = 1.0 + 0.3 * ((i + 2 * j) % 3);
-            double* q = rows[j] + 4 * i;
-            q[0] = i * w;
-            q[1] = j * w;
-            q[2] = std::sin(0.7 * i) * std::cos(0.9 * j) * w;
-            q[3] = w;
-        }
-    }
-    const int header[6] = {nu, nv, 4, 3, 0, 0};
-    return Surf(ev43p0(header, KU, KV, rows));
-}
+Surface Patch() { return Surface(RationalPatch({0, 0, 0, 0, 0.4, 0.7, 1, 1, 1, 1})); }
 
 double SurfaceMoved(const BSURF_DATA* a, const BSURF_DATA* b) {
     double worst = 0.0;
@@ -176,8 +129,8 @@ double SurfaceMoved(const BSURF_DATA* a, const BSURF_DATA* b) {
 }
 
 TEST(KnotIndex, SurfaceDirectionsInsertAndRemoveOnEveryRowAndColumn) {
-    Surf original = Patch();
-    Surf s = Patch();
+    Surface original = Patch();
+    Surface s = Patch();
     EXPECT_EQ(bsData_left_multiplicity(s.get(), 3, 0), 4);
     EXPECT_EQ(bsData_right_multiplicity(s.get(), 2, 1), 1);
     EXPECT_EQ(bsData_left_multiplicity(s.get(), 2, 1), 3);

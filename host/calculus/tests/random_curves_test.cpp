@@ -7,16 +7,12 @@
 #include <random>
 
 #include "calculus/bspline.h"
-#include "test_support.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct CurveFree {
-    void operator()(BCURVE_DATA* c) const { ev0952(c); }
-};
-using Curve = std::unique_ptr<BCURVE_DATA, CurveFree>;
+using namespace testsupport;
 
 Curve RandomCurve(std::mt19937& rng) {
     std::uniform_int_distribution<int> orderD(2, 7), spansD(1, 6);

@@ -15,100 +15,20 @@
 #include <vector>
 
 #include "calculus/bspline.h"
-#include "test_support.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 namespace {
 
-using namespace calc_test;
-
-struct SurfFree {
-    void operator()(BSURF_DATA* s) const { ev4350(s); }
-};
-using Surf = std::unique_ptr<BSURF_DATA, SurfFree>;
+using namespace testsupport;
 
 // A rational bicubic-by-quadratic patch with a double knot in u.
-Surf MakePatch() {
-    const std::vector<double> ku = {0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1}, kv = {0, 0, 0, 0.5, 2, 2, 2};
-    const int nu = 6, nv = 4;
-    auto* KU = static_cast<double*>(evallo(sizeof(double) * ku.size(), "ev"));
-    auto* KV = static_cast<double*>(evallo(sizeof(double) * kv.size(), "ev"));
-    std::copy(ku.begin(), ku.end(), KU);
-    std::copy(kv.begin(), kv.end(), KV);
-    auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-    for (int j = 0; j < nv; ++j) {
-        rows[j] = block + j * nu * 4;
-        for (int i = 0; i < nu; ++i) {
-            const double w = 1.0 + 0.3 * ((i + 2 * j) % 3);
-            const double x = i, y = j, z = std::sin(0.7 * i) * std::cos(0.9 * j);
-            double* q = rows[j] + 4 * i;
-            q[0] = x * w;
-            q[1] = y * w;
-            q[2] = z * w;
-            q[3] = w;
-        }
-    }
-    const int header[6] = {nu, nv, 4, 3, 0, 0};
-    return Surf(ev43p0(header, KU, KV, rows));
-}
-
-Handle(Geom_BSplineSurface) ToOccSurface(const BSURF_DATA* s) {
-    auto flat = [](const double* K, int n, std::vector<double>& v, std::vector<int>& m) {
-        for (int i = 0; i < n; ++i) {
-            if (!v.empty() && K[i] == v.back()) ++m.back();
-            else {
-                v.push_back(K[i]);
-                m.push_back(1);
-            }
-        }
-    };
-    std::vector<double> vu, vv;
-    std::vector<int> mu, mv;
-    flat(s->knots_u, s->num_knots_u, vu, mu);
-    flat(s->knots_v, s->num_knots_v, vv, mv);
-    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
-    TColStd_Array2OfReal weights(1, s->num_poles_u, 1, s->num_poles_v);
-    for (int i = 0; i < s->num_poles_u; ++i)
-        for (int j = 0; j < s->num_poles_v; ++j) {
-            const double* q = s->poles[j] + 4 * i;
-            poles.SetValue(i + 1, j + 1, gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]));
-            weights.SetValue(i + 1, j + 1, q[3]);
-        }
-    TColStd_Array1OfReal au(1, int(vu.size())), av(1, int(vv.size()));
-    TColStd_Array1OfInteger amu(1, int(mu.size())), amv(1, int(mv.size()));
-    for (size_t i = 0; i < vu.size(); ++i) {
-        au.SetValue(int(i) + 1, vu[i]);
-        amu.SetValue(int(i) + 1, mu[i]);
-    }
-    for (size_t i = 0; i < vv.size(); ++i) {
-        av.SetValue(int(i) + 1, vv[i]);
-        amv.SetValue(int(i) + 1, mv[i]);
-    }
-    return new Geom_BSplineSurface(poles, weights, au, av, amu, amv, s->order_u - 1, s->order_v - 1);
-}
-
-// Deep copy of a surface record.
-BSURF_DATA* CopySurface(const BSURF_DATA* s) {
-    auto* ku = static_cast<double*>(evallo(sizeof(double) * s->num_knots_u, "ev"));
-    auto* kv = static_cast<double*>(evallo(sizeof(double) * s->num_knots_v, "ev"));
-    std::copy(s->knots_u, s->knots_u + s->num_knots_u, ku);
-    std::copy(s->knots_v, s->knots_v + s->num_knots_v, kv);
-    const int n = s->num_poles_u * s->num_poles_v * 4;
-    auto* block = static_cast<double*>(evallo(sizeof(double) * n, "ev"));
-    std::copy(s->poles[0], s->poles[0] + n, block);
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * s->num_poles_v, "ev"));
-    for (int j = 0; j < s->num_poles_v; ++j) rows[j] = block + j * s->num_poles_u * 4;
-    const int header[6] = {s->num_poles_u, s->num_poles_v, s->order_u, s->order_v, s->closure_u, s->closure_v};
-    return ev43p0(header, ku, kv, rows);
-}
-
-double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
-double Gap(const double* a, const gp_Pnt& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
+Surface MakePatch() { return Surface(RationalPatch({0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1})); }
 
 TEST(SurfaceEvaluation, MatchesOpenCascadeToThirdOrder) {
-    Surf s = MakePatch();
+    Surface s = MakePatch();
     ASSERT_TRUE(s);
-    Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+    Handle(Geom_BSplineSurface) occ = ToOcc(s.get());
     for (double u : {0.0, 0.2, 0.4, 0.7, 1.0})
         for (double v : {0.0, 0.3, 0.5, 1.4, 2.0}) {
             SRF_VALUE val;
@@ -141,7 +61,7 @@ TEST(SurfaceEvaluation, MatchesOpenCascadeToThirdOrder) {
 
 TEST(SurfaceEvaluation, DegenerateNormalIsReported) {
     // All poles of the first v row coincide: a pole of the patch at v = 0.
-    Surf s = MakePatch();
+    Surface s = MakePatch();
     for (int i = 0; i < s->num_poles_u; ++i) {
         double* q = s->poles[0] + 4 * i;
         q[0] = q[1] = q[2] = 0.0;
@@ -171,7 +91,7 @@ TEST(SurfaceEvaluation, NormalCurvatureOfACylinder) {
         for (int i = 0; i < 3; ++i) std::copy(p[i], p[i] + 4, rows[j] + 4 * i);
     }
     const int header[6] = {3, 2, 3, 2, 0, 0};
-    Surf s(ev43p0(header, ku, kv, rows));
+    Surface s(ev43p0(header, ku, kv, rows));
     ASSERT_TRUE(s);
     SRF_VALUE val;
     const double uv[2] = {0.4, 0.5};
@@ -186,8 +106,8 @@ TEST(SurfaceEvaluation, NormalCurvatureOfACylinder) {
 }
 
 TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
-    Surf s = MakePatch();
-    Surf ref = MakePatch();
+    Surface s = MakePatch();
+    Surface ref = MakePatch();
     // Iso-curves in both directions lie on the surface.
     for (int dir : {1, 2}) {
         std::unique_ptr<BCURVE_DATA, void (*)(BCURVE_DATA*)> iso(em0918(s.get(), dir, dir == 2 ? 0.9 : 0.3), ev0952);
@@ -213,7 +133,7 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
     EXPECT_EQ(bs_insert_u_knot(&surf, 5.0, 1, 0.0), 1);
     const int orders[2] = {5, 5};
     int error = -1;
-    Surf up(em4350(s.get(), orders, &error));
+    Surface up(em4350(s.get(), orders, &error));
     ASSERT_TRUE(up);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(up->order_u, 5);
@@ -234,8 +154,8 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
 }
 
 TEST(SurfaceClosestPoint, MatchesOpenCascade) {
-    Surf s = MakePatch();
-    Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+    Surface s = MakePatch();
+    Handle(Geom_BSplineSurface) occ = ToOcc(s.get());
     SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
     const double pts[][3] = {{2.2, 1.3, 1.5}, {4.1, 2.7, -2.0}, {0.5, 0.5, 0.2}, {3, 1.5, 0.0}};
     for (const auto& p : pts) {
@@ -289,28 +209,19 @@ TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {
         knots(ku, KU);
         knots(kv, KV);
         const int nu = static_cast<int>(KU.size()) - ku, nv = static_cast<int>(KV.size()) - kv;
-        auto* ku_ = static_cast<double*>(evallo(sizeof(double) * KU.size(), "ev"));
-        auto* kv_ = static_cast<double*>(evallo(sizeof(double) * KV.size(), "ev"));
-        std::copy(KU.begin(), KU.end(), ku_);
-        std::copy(KV.begin(), KV.end(), kv_);
-        auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
-        auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-        for (int j = 0; j < nv; ++j) {
-            rows[j] = block + j * nu * 4;
+        std::vector<P4> pts;
+        for (int j = 0; j < nv; ++j)
             for (int i = 0; i < nu; ++i) {
                 const double w = weight(rng);
-                double* q = rows[j] + 4 * i;
-                q[0] = (i + coord(rng) * 0.2) * w;
-                q[1] = (j + coord(rng) * 0.2) * w;
-                q[2] = coord(rng) * w;
-                q[3] = w;
+                const double x = i + coord(rng) * 0.2;
+                const double y = j + coord(rng) * 0.2;
+                const double z = coord(rng);
+                pts.push_back({x, y, z, w});
             }
-        }
-        const int header[6] = {nu, nv, ku, kv, 0, 0};
-        Surf s(ev43p0(header, ku_, kv_, rows));
+        Surface s(MakeSurface(ku, kv, KU, KV, pts));
         ASSERT_TRUE(s) << trial;
-        Surf ref(CopySurface(s.get()));
-        Handle(Geom_BSplineSurface) occ = ToOccSurface(s.get());
+        Surface ref(CopySurface(s.get()));
+        Handle(Geom_BSplineSurface) occ = ToOcc(s.get());
         double box[4];
         BSRF_ask_box(s.get(), box);
         std::vector<std::array<double, 2>> uvs;
@@ -330,7 +241,7 @@ TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {
         ASSERT_EQ(bs_insert_v_knot(&surf, box[2] + (box[3] - box[2]) * u01(rng), 2, 0.0), 0);
         const int orders[2] = {ku + 1, kv + trial % 2};
         int err = -1;
-        Surf up(em4350(s.get(), orders, &err));
+        Surface up(em4350(s.get(), orders, &err));
         ASSERT_TRUE(up) << trial;
         for (const auto& uv : uvs) {
             SRF_VALUE a, b, c;

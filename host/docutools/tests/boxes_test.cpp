@@ -4,14 +4,15 @@
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
+#include "testsupport/vectors.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace {
+using testsupport::Norm;
 
-double norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+namespace {
 
 CALC_CURVE_struct_s* arc(double r, double t0, double t1, double z) {
     auto* a = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
@@ -110,11 +111,11 @@ TEST(BoxSurface, FlatAndTwistedPatches) {
     int status = -1;
     BoxSurface(s, nullptr, box, &status);
     ASSERT_EQ(status, 0);
-    EXPECT_NEAR(norm(box + 3), 2, 1e-9);
-    EXPECT_NEAR(norm(box + 6), 1, 1e-9);
-    EXPECT_NEAR(norm(box + 9), 0, 1e-9);
+    EXPECT_NEAR(Norm(box + 3), 2, 1e-9);
+    EXPECT_NEAR(Norm(box + 6), 1, 1e-9);
+    EXPECT_NEAR(Norm(box + 9), 0, 1e-9);
     const double diag[3] = {box[3] + box[6] + box[9], box[4] + box[7] + box[10], box[5] + box[8] + box[11]};
-    EXPECT_NEAR(norm(diag), std::sqrt(5.0), 1e-9);
+    EXPECT_NEAR(Norm(diag), std::sqrt(5.0), 1e-9);
     ev4350(s->bsurf);
     delete s;
 
@@ -123,7 +124,7 @@ TEST(BoxSurface, FlatAndTwistedPatches) {
     s = patch(twisted);
     BoxSurface(s, nullptr, box, &status);
     ASSERT_EQ(status, 0);
-    EXPECT_GT(norm(box + 9), 0.1);
+    EXPECT_GT(Norm(box + 9), 0.1);
     ev4350(s->bsurf);
     delete s;
     BoxSurface(nullptr, nullptr, box, &status);

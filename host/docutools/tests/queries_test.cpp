@@ -5,6 +5,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "numera/tol.h"
+#include "testsupport/expect.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,7 @@
 namespace {
 
 void expect3(const double* v, double x, double y, double z, double tol = 1e-7) {
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
+    testsupport::ExpectNear3(v, x, y, z, tol);
 }
 
 // A cylinder of radius 20 mm and height 50 mm about the z axis, built in the

@@ -11,15 +11,14 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/wcs.h"
+#include "testsupport/expect.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void expect_vec(const double* got, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(got[0], x, tol);
-    EXPECT_NEAR(got[1], y, tol);
-    EXPECT_NEAR(got[2], z, tol);
+    testsupport::ExpectNear3(got, x, y, z, tol);
 }
 }  // namespace
 

@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "numera/numbered.h"
+#include "testsupport/bspline_reference.h"
+
+using testsupport::CoxDeBoor;
 
 namespace {
-// Cox-de Boor by its defining recursion, right-continuous, with the end of the
-// valid range [U[p], U[n]] taken from the left.
-double cox_de_boor(const std::vector<double>& U, int i, int k, double t, double hi) {
-    if (k == 1) {
-        if (t == hi) return (U[i] < t && t <= U[i + 1]) ? 1.0 : 0.0;
-        return (U[i] <= t && t < U[i + 1]) ? 1.0 : 0.0;
-    }
-    double v = 0.0;
-    if (U[i + k - 1] > U[i]) v += (t - U[i]) / (U[i + k - 1] - U[i]) * cox_de_boor(U, i, k - 1, t, hi);
-    if (U[i + k] > U[i + 1]) v += (U[i + k] - t) / (U[i + k] - U[i + 1]) * cox_de_boor(U, i + 1, k - 1, t, hi);
-    return v;
-}
 
 struct KnotCase {
     std::vector<double> knots;
@@ -47,7 +38,7 @@ TEST(SplineBasis, ValuesMatchCoxDeBoorAndSumToOne) {
             for (int i = 0; i < n; ++i) {
                 double out[1];
                 ASSERT_EQ(h0916(m, c.knots.data(), i, c.order, t, 0, out), 0);
-                EXPECT_NEAR(out[0], cox_de_boor(c.knots, i, c.order, t, hi), 1e-13) << "i=" << i << " t=" << t;
+                EXPECT_NEAR(out[0], CoxDeBoor(c.knots, i, c.order - 1, t, hi), 1e-13) << "i=" << i << " t=" << t;
                 sum += out[0];
             }
             EXPECT_NEAR(sum, 1.0, 1e-13) << "t=" << t;

@@ -11,6 +11,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "testsupport/expect.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -18,9 +19,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 void expect_vec(const double* got, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(got[0], x, tol);
-    EXPECT_NEAR(got[1], y, tol);
-    EXPECT_NEAR(got[2], z, tol);
+    testsupport::ExpectNear3(got, x, y, z, tol);
 }
 
 MTX4_s translation(double x, double y, double z) {

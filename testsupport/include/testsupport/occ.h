@@ -1,0 +1,81 @@
+// OpenCASCADE twins of our B-spline records, the independent reference of the
+// calculus tests and benchmarks (which link OpenCASCADE; the library's public
+// headers never include it).
+#pragma once
+
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/records.h"
+
+namespace testsupport {
+
+// Distinct knot values with their multiplicities.
+struct FlatKnots {
+    TColStd_Array1OfReal values;
+    TColStd_Array1OfInteger mults;
+};
+
+inline FlatKnots Flatten(const double* knots, int n) {
+    std::vector<double> v;
+    std::vector<int> m;
+    for (int i = 0; i < n; ++i) {
+        if (!v.empty() && knots[i] == v.back()) {
+            ++m.back();
+        } else {
+            v.push_back(knots[i]);
+            m.push_back(1);
+        }
+    }
+    FlatKnots f{TColStd_Array1OfReal(1, static_cast<int>(v.size())), TColStd_Array1OfInteger(1, static_cast<int>(v.size()))};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        f.values.SetValue(static_cast<int>(i) + 1, v[i]);
+        f.mults.SetValue(static_cast<int>(i) + 1, m[i]);
+    }
+    return f;
+}
+
+// The same curve as an OpenCASCADE curve.
+inline Handle(Geom_BSplineCurve) ToOcc(const BCURVE_DATA* c) {
+    const int n = c->pole_count;
+    TColgp_Array1OfPnt poles(1, n);
+    TColStd_Array1OfReal weights(1, n);
+    for (int i = 0; i < n; ++i) {
+        const double* q = c->poles + 4 * i;
+        poles.SetValue(i + 1, gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]));
+        weights.SetValue(i + 1, q[3]);
+    }
+    const FlatKnots k = Flatten(c->knots, n + c->order);
+    return new Geom_BSplineCurve(poles, weights, k.values, k.mults, c->order - 1);
+}
+
+// The same surface as an OpenCASCADE surface.
+inline Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
+    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
+    TColStd_Array2OfReal weights(1, s->num_poles_u, 1, s->num_poles_v);
+    for (int i = 0; i < s->num_poles_u; ++i)
+        for (int j = 0; j < s->num_poles_v; ++j) {
+            const double* q = s->poles[j] + 4 * i;
+            poles.SetValue(i + 1, j + 1, gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]));
+            weights.SetValue(i + 1, j + 1, q[3]);
+        }
+    const FlatKnots u = Flatten(s->knots_u, s->num_knots_u), v = Flatten(s->knots_v, s->num_knots_v);
+    return new Geom_BSplineSurface(poles, weights, u.values, v.values, u.mults, v.mults, s->order_u - 1,
+                                   s->order_v - 1);
+}
+
+// Distance between our point (or vector) and OpenCASCADE's.
+inline double Gap(const double* a, const gp_Pnt& p) { return std::hypot(a[0] - p.X(), a[1] - p.Y(), a[2] - p.Z()); }
+inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
+
+}  // namespace testsupport
