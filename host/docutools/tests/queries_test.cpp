@@ -5,7 +5,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "numera/tol.h"
-#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +34,14 @@ struct LinkedCylinder : ::testing::Test {
         ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &b, &body), TK_ERROR_no_errors);
         PX_set_ptag_of_zw_eid(host_body, body);
         tag_t next = 5000;
-        int n = 0;
-        int* list = nullptr;
-        TK_BODY_ask_faces(body, &n, &list);
-        for (int i = 0; i < n; ++i) {
-            PX_set_ptag_of_zw_eid(next, list[i]);
+        for (int face : testsupport::FacesOf(body)) {
+            PX_set_ptag_of_zw_eid(next, face);
             faces.push_back(next++);
         }
-        TK_MEMORY_free(list);
-        TK_BODY_ask_edges(body, &n, &list);
-        for (int i = 0; i < n; ++i) {
-            PX_set_ptag_of_zw_eid(next, list[i]);
+        for (int edge : testsupport::EdgesOf(body)) {
+            PX_set_ptag_of_zw_eid(next, edge);
             edges.push_back(next++);
         }
-        TK_MEMORY_free(list);
         for (tag_t f : faces) {
             double lo[3], hi[3];
             ASSERT_EQ(PX_face_ask_box(f, lo, hi), 0);

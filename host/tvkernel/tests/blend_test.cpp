@@ -1,5 +1,6 @@
 // Blends: rounding block edges, the blend faces' surfaces, their record of the
 // faces beneath them (kept across a later blend), and smooth blend edges.
+#include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,10 @@
 #include <cmath>
 #include <vector>
 
+using testsupport::FacesOf;
+using testsupport::TakeKernelArray;
+
 namespace {
-
-std::vector<int> take(int n, int* a) {
-    std::vector<int> v(a, a + n);
-    TK_MEMORY_free(a);
-    return v;
-}
-
-std::vector<int> faces_of(int body) {
-    int n = 0;
-    int* a = nullptr;
-    EXPECT_EQ(TK_BODY_ask_faces(body, &n, &a), TK_ERROR_no_errors);
-    return take(n, a);
-}
 
 TK_BOX_s box_of(int topol) {
     TK_BOX_s b{};
@@ -34,7 +25,7 @@ int edge_along_x(int body, double y, double z) {
     int n = 0;
     int* a = nullptr;
     TK_BODY_ask_edges(body, &n, &a);
-    for (int e : take(n, a)) {
+    for (int e : TakeKernelArray(a, n)) {
         TK_BOX_s b = box_of(e);
         if (std::fabs(b.coord[1] - y) < 1e-7 && std::fabs(b.coord[4] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7 &&
             std::fabs(b.coord[5] - z) < 1e-7)
@@ -58,7 +49,7 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     int edge = edge_along_x(body, 2, 2);
     ASSERT_NE(edge, 0);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
-    std::vector<int> faces = faces_of(body);
+    std::vector<int> faces = FacesOf(body);
     EXPECT_EQ(faces.size(), 7u);
     TK_LOGICAL_t alive = 1;
     TK_ENTITY_is(edge, &alive);
@@ -101,9 +92,9 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     int* a = nullptr;
     TK_FACE_ask_edges(blend, &n, &a);
     int smooth_edges = 0;
-    for (int e : take(n, a)) {
+    for (int e : TakeKernelArray(a, n)) {
         TK_EDGE_ask_faces(e, &n, &a);
-        std::vector<int> ef = take(n, a);
+        std::vector<int> ef = TakeKernelArray(a, n);
         TK_LOGICAL_t smooth = 0;
         ASSERT_EQ(TK_EDGE_is_smooth(e, 1e-6, &smooth), TK_ERROR_no_errors);
         bool on_under = std::any_of(ef.begin(), ef.end(), [&](int x) { return x == unders[0] || x == unders[1]; });
@@ -123,7 +114,7 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     int opposite = edge_along_x(body, 0, 2);
     ASSERT_NE(opposite, 0);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &opposite, 0.25), TK_ERROR_no_errors);
-    EXPECT_EQ(faces_of(body).size(), 8u);
+    EXPECT_EQ(FacesOf(body).size(), 8u);
     ASSERT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
     ASSERT_EQ(r.n_groups, 2);
     for (int g = 0; g < r.n_groups; ++g) {
@@ -134,7 +125,7 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     TK_FACE_find_blend_unders_r_f(&r);
 
     EXPECT_EQ(TK_BODY_blend_edges(body, 1, &opposite, 0.25), TK_ERROR_not_an_entity);  // that edge is gone
-    int face = faces_of(body)[0];
+    int face = FacesOf(body)[0];
     EXPECT_EQ(TK_BODY_blend_edges(body, 1, &face, 0.25), TK_ERROR_wrong_class);
     TK_FACE_find_blend_unders_o_s old{1, 1e-6, 0};
     EXPECT_EQ(TK_FACE_find_blend_unders(blend, &old, &r), TK_ERROR_bad_version);
@@ -150,7 +141,7 @@ TEST(TkBlend, OffsetSheetsOfTheFacesBeneathMeetAtTheBlendAxis) {
     int edge = edge_along_x(body, 2, 2);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
     int blend = 0;
-    for (int fc : faces_of(body))
+    for (int fc : FacesOf(body))
         if (surface_class(fc) == TK_CLASS_cyl) blend = fc;
     ASSERT_NE(blend, 0);
     TK_FACE_find_blend_unders_o_s o{2, 1e-6, 24330};
@@ -170,7 +161,7 @@ TEST(TkBlend, OffsetSheetsOfTheFacesBeneathMeetAtTheBlendAxis) {
         TK_UVBOX_s uv;
         ASSERT_EQ(TK_SURF_ask_uvbox(copy, &uv), TK_ERROR_no_errors);
         ASSERT_EQ(TK_SURF_make_sheet_body(copy, uv, &sheets[i]), TK_ERROR_no_errors);
-        std::vector<int> fs = faces_of(sheets[i]);
+        std::vector<int> fs = FacesOf(sheets[i]);
         ASSERT_EQ(fs.size(), 1u);
         sheet_faces[i] = fs[0];
     }
@@ -224,12 +215,12 @@ TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     int* a = nullptr;
     TK_BODY_ask_edges(body, &n, &a);
     int rim = 0;
-    for (int e : take(n, a))
+    for (int e : TakeKernelArray(a, n))
         if (box_of(e).coord[2] > 2.9) rim = e;
     ASSERT_NE(rim, 0);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
     int blend = 0;
-    for (int f : faces_of(body))
+    for (int f : FacesOf(body))
         if (surface_class(f) == TK_CLASS_blend) blend = f;
     ASSERT_NE(blend, 0);
     int bs = 0;
@@ -275,12 +266,12 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
     int n = 0;
     int* a = nullptr;
     TK_BODY_ask_edges(body, &n, &a);
-    std::vector<int> rims = take(n, a);
+    std::vector<int> rims = TakeKernelArray(a, n);
     ASSERT_EQ(rims.size(), 2u);
     int top = box_of(rims[0]).coord[2] > 1 ? rims[0] : rims[1];
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &top, 0.5), TK_ERROR_no_errors);
     int blend = 0;
-    for (int fc : faces_of(body))
+    for (int fc : FacesOf(body))
         if (surface_class(fc) == TK_CLASS_torus) blend = fc;
     ASSERT_NE(blend, 0);
     int s = 0;
@@ -291,7 +282,7 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
     EXPECT_NEAR(t.major_radius, 1.5, 1e-9);
     // A blend that closes on itself: two ring edges without vertices, two winding loops.
     TK_FACE_ask_edges(blend, &n, &a);
-    std::vector<int> edges = take(n, a);
+    std::vector<int> edges = TakeKernelArray(a, n);
     ASSERT_EQ(edges.size(), 2u);
     for (int e : edges) {
         int v[2];
@@ -300,7 +291,7 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
         EXPECT_EQ(v[1], 0);
     }
     TK_FACE_ask_loops(blend, &n, &a);
-    for (int l : take(n, a)) {
+    for (int l : TakeKernelArray(a, n)) {
         int type = 0;
         TK_LOOP_ask_type(l, &type);
         EXPECT_EQ(type, TK_LOOP_type_winding);
@@ -311,12 +302,12 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
     // A sphere: one face without loops, no edges, no vertices.
     int sphere = 0;
     ASSERT_EQ(TK_BODY_create_solid_sphere(1.0, &f, &sphere), TK_ERROR_no_errors);
-    std::vector<int> sf = faces_of(sphere);
+    std::vector<int> sf = FacesOf(sphere);
     ASSERT_EQ(sf.size(), 1u);
     TK_FACE_ask_loops(sf[0], &n, &a);
-    EXPECT_EQ(take(n, a).size(), 0u);
+    EXPECT_EQ(TakeKernelArray(a, n).size(), 0u);
     TK_BODY_ask_edges(sphere, &n, &a);
-    EXPECT_EQ(take(n, a).size(), 0u);
+    EXPECT_EQ(TakeKernelArray(a, n).size(), 0u);
     // Its extreme along z is the pole exactly: the tie-breaks change nothing.
     TK_VECTOR_s z{{0, 0, 1}}, x{{1, 0, 0}}, y{{0, 1, 0}}, pole;
     ASSERT_EQ(TK_FACE_find_extreme(sf[0], &z, &x, &y, &pole), TK_ERROR_no_errors);

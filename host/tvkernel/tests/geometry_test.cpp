@@ -3,31 +3,22 @@
 #include "tvkernel/tvkernel.h"
 
 #include "bedrock/memory.h"
+#include "testsupport/kernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+using testsupport::Circle;
+using testsupport::Frame;
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TK_AXIS2_sf_s frame(double x = 0, double y = 0, double z = 0) {
-    return TK_AXIS2_sf_s{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-}
-
 void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol = 1e-9) {
-    EXPECT_NEAR(v.coord[0], x, tol);
-    EXPECT_NEAR(v.coord[1], y, tol);
-    EXPECT_NEAR(v.coord[2], z, tol);
-}
-
-int circle(double r, TK_AXIS2_sf_s b = frame()) {
-    TK_CIRCLE_sf_s sf{b, r};
-    int c = 0;
-    EXPECT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
-    return c;
+    testsupport::ExpectNear3(v, x, y, z, tol);
 }
 
 TEST(TkEntity, TagsAreNeverReusedAndDeletedTagsAreInvalid) {
@@ -62,14 +53,14 @@ TEST(TkEntity, BadInputGivesErrorCodes) {
     EXPECT_EQ(t, 0);
     TK_LINE_sf_s zero_line{{{{0, 0, 0}}, {{0, 0, 0}}}};
     EXPECT_EQ(TK_LINE_create(&zero_line, &t), TK_ERROR_degenerate);
-    TK_CIRCLE_sf_s zero_radius{frame(), 0.0};
+    TK_CIRCLE_sf_s zero_radius{Frame(), 0.0};
     EXPECT_EQ(TK_CIRCLE_create(&zero_radius, &t), TK_ERROR_degenerate);
     TK_CIRCLE_sf_s axis_along_ref{{{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0, 2}}}, 1.0};
     EXPECT_EQ(TK_CIRCLE_create(&axis_along_ref, &t), TK_ERROR_degenerate);
     EXPECT_EQ(TK_POINT_create(nullptr, &t), TK_ERROR_null_argument);
 
     // Wrong class and unknown tags.
-    int c = circle(1.0);
+    int c = Circle(Frame(), 1.0);
     TK_LINE_sf_s line;
     EXPECT_EQ(TK_LINE_ask(c, &line), TK_ERROR_wrong_class);
     TK_VECTOR_s p[2];
@@ -84,7 +75,7 @@ TEST(TkEntity, BadInputGivesErrorCodes) {
 TEST(TkCurve, CircleEvaluationAndLengthAgreeWithHandValues) {
     // Circle of radius 2 about (1, 0, 0) in a frame turned about z by 90 degrees.
     TK_AXIS2_sf_s b{{{1, 0, 0}}, {{0, 0, 1}}, {{0, 1, 0}}};
-    int c = circle(2.0, b);
+    int c = Circle(b, 2.0);
     TK_VECTOR_s p[4];
     ASSERT_EQ(TK_CURVE_eval(c, M_PI / 2, 3, p), TK_ERROR_no_errors);
     expect_vec(p[0], -1, 0, 0);   // centre + 2 * (-x)
@@ -114,7 +105,7 @@ TEST(TkCurve, CircleEvaluationAndLengthAgreeWithHandValues) {
 }
 
 TEST(TkCurve, EllipseFormAndEvaluation) {
-    TK_ELLIPSE_sf_s sf{frame(0, 0, 1), 3.0, 1.0};
+    TK_ELLIPSE_sf_s sf{Frame(0, 0, 1), 3.0, 1.0};
     int e = 0;
     ASSERT_EQ(TK_ELLIPSE_create(&sf, &e), TK_ERROR_no_errors);
     TK_VECTOR_s p[2];
@@ -125,7 +116,7 @@ TEST(TkCurve, EllipseFormAndEvaluation) {
     ASSERT_EQ(TK_ELLIPSE_ask(e, &back), TK_ERROR_no_errors);
     EXPECT_DOUBLE_EQ(back.R1, 3.0);
     EXPECT_DOUBLE_EQ(back.R2, 1.0);
-    TK_ELLIPSE_sf_s swapped{frame(), 1.0, 3.0};
+    TK_ELLIPSE_sf_s swapped{Frame(), 1.0, 3.0};
     int bad = 0;
     EXPECT_EQ(TK_ELLIPSE_create(&swapped, &bad), TK_ERROR_degenerate);
     TK_ENTITY_delete(1, &e);
@@ -318,7 +309,7 @@ TEST(TkBCurve, ExtendLinearlyAtBothEnds) {
 }
 
 TEST(TkSurface, AnalyticSurfacesEvaluateAndAnswerTheirForms) {
-    TK_AXIS2_sf_s b = frame(0, 0, 1);
+    TK_AXIS2_sf_s b = Frame(0, 0, 1);
     TK_CYL_sf_s cyl{b, 2.0};
     TK_SPHERE_sf_s sph{b, 3.0};
     TK_TORUS_sf_s tor{b, 5.0, 1.0};
@@ -390,7 +381,7 @@ TEST(TkSurface, AnalyticSurfacesEvaluateAndAnswerTheirForms) {
 }
 
 TEST(TkSurface, OffsetSpunAndBSurface) {
-    TK_CYL_sf_s cyl{frame(), 2.0};
+    TK_CYL_sf_s cyl{Frame(), 2.0};
     int c = 0;
     ASSERT_EQ(TK_CYL_create(&cyl, &c), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_offset(c, 0.5), TK_ERROR_no_errors);
@@ -448,7 +439,7 @@ TEST(TkSurface, OffsetSpunAndBSurface) {
 }
 
 TEST(TkSpCurve, HelixOnACylinderEvaluatesByTheChainRule) {
-    TK_CYL_sf_s csf{frame(), 2.0};
+    TK_CYL_sf_s csf{Frame(), 2.0};
     int cyl = 0;
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
     // (u, v) = (pi/2 t, t): a quarter turn of a helix rising by 1.

@@ -1,6 +1,7 @@
 // Kernel queries: minimum distances (global and local) with their ends and
 // parameters, intersections of surfaces with curves and surfaces, face/face
 // sections, and imprinting a plane onto a block and a sheet.
+#include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -8,52 +9,22 @@
 #include <cmath>
 #include <vector>
 
+using testsupport::Circle;
+using testsupport::FacesOf;
+using testsupport::Frame;
+using testsupport::Line;
+using testsupport::Plane;
+
 namespace {
 
-TK_AXIS2_sf_s frame(double x = 0, double y = 0, double z = 0, TK_VECTOR_s axis = {{0, 0, 1}}, TK_VECTOR_s ref = {{1, 0, 0}}) {
-    return TK_AXIS2_sf_s{{{x, y, z}}, axis, ref};
-}
-
 void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol = 1e-9) {
-    EXPECT_NEAR(v.coord[0], x, tol);
-    EXPECT_NEAR(v.coord[1], y, tol);
-    EXPECT_NEAR(v.coord[2], z, tol);
+    testsupport::ExpectNear3(v, x, y, z, tol);
 }
 
 const TK_range_o_s kRange{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0};
 
-int line(TK_VECTOR_s p, TK_VECTOR_s d) {
-    TK_LINE_sf_s sf{{p, d}};
-    int l = 0;
-    EXPECT_EQ(TK_LINE_create(&sf, &l), TK_ERROR_no_errors);
-    return l;
-}
-
-int plane(TK_AXIS2_sf_s b) {
-    TK_PLANE_sf_s sf{b};
-    int p = 0;
-    EXPECT_EQ(TK_PLANE_create(&sf, &p), TK_ERROR_no_errors);
-    return p;
-}
-
-int circle(TK_AXIS2_sf_s b, double r) {
-    TK_CIRCLE_sf_s sf{b, r};
-    int c = 0;
-    EXPECT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
-    return c;
-}
-
-std::vector<int> faces_of(int body) {
-    int n = 0;
-    int* f = nullptr;
-    TK_BODY_ask_faces(body, &n, &f);
-    std::vector<int> v(f, f + n);
-    TK_MEMORY_free(f);
-    return v;
-}
-
 TEST(TkRange, PositionToGeometryWithEndsAndParameters) {
-    int c = circle(frame(), 2.0);
+    int c = Circle(Frame(), 2.0);
     TK_VECTOR_s p{{0, 5, 7}};
     int result = 0;
     TK_range_1_r_s r;
@@ -65,7 +36,7 @@ TEST(TkRange, PositionToGeometryWithEndsAndParameters) {
     ASSERT_EQ(r.end.n_parameters, 1);
     EXPECT_NEAR(r.end.parameters[0], M_PI / 2, 1e-9);
 
-    TK_CYL_sf_s csf{frame(), 1.0};
+    TK_CYL_sf_s csf{Frame(), 1.0};
     int cyl = 0;
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
     TK_VECTOR_s q{{-3, 0, 4}};
@@ -92,10 +63,10 @@ TEST(TkRange, PositionToGeometryWithEndsAndParameters) {
 }
 
 TEST(TkRange, TopologyToPositionAndArrayPicksTheNearestFace) {
-    TK_AXIS2_sf_s b = frame();
+    TK_AXIS2_sf_s b = Frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &body), TK_ERROR_no_errors);
-    std::vector<int> faces = faces_of(body);
+    std::vector<int> faces = FacesOf(body);
     TK_VECTOR_s p{{1, 1, 5}};
     int result = 0;
     TK_range_1_r_s r;
@@ -121,8 +92,8 @@ TEST(TkRange, TopologyToPositionAndArrayPicksTheNearestFace) {
 
 TEST(TkRange, GeometryPairsAndTopologyToGeometry) {
     // Skew lines: x axis and a line along y through (0, 0, 3).
-    int a = line({{0, 0, 0}}, {{1, 0, 0}});
-    int b = line({{5, 0, 3}}, {{0, 1, 0}});
+    int a = Line({{0, 0, 0}}, {{1, 0, 0}});
+    int b = Line({{5, 0, 3}}, {{0, 1, 0}});
     int result = 0;
     TK_range_2_r_s r;
     ASSERT_EQ(TK_GEOM_range(a, b, &kRange, &result, &r), TK_ERROR_no_errors);
@@ -133,7 +104,7 @@ TEST(TkRange, GeometryPairsAndTopologyToGeometry) {
     EXPECT_EQ(r.end[1].entity, b);
 
     // A point against a block's edge through the kernel point entity.
-    TK_AXIS2_sf_s f = frame();
+    TK_AXIS2_sf_s f = Frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(1, 1, 1, &f, &body), TK_ERROR_no_errors);
     TK_POINT_sf_s psf{{{0.5, -1, -1}}};
@@ -150,10 +121,10 @@ TEST(TkRange, GeometryPairsAndTopologyToGeometry) {
 
 TEST(TkRange, SurfaceToLineGivesTheEndOnTheSurface) {
     // A cylinder of radius 1 about z and a skew line along y at x = 4, z = 2.
-    TK_CYL_sf_s csf{frame(), 1.0};
+    TK_CYL_sf_s csf{Frame(), 1.0};
     int cyl = 0;
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
-    int l = line({{4, 0, 2}}, {{0, 1, 0}});
+    int l = Line({{4, 0, 2}}, {{0, 1, 0}});
     int result = 0;
     TK_range_2_r_s r;
     ASSERT_EQ(TK_GEOM_range(cyl, l, &kRange, &result, &r), TK_ERROR_no_errors);
@@ -165,8 +136,8 @@ TEST(TkRange, SurfaceToLineGivesTheEndOnTheSurface) {
     ASSERT_EQ(r.end[1].n_parameters, 1);
     EXPECT_NEAR(r.end[1].parameters[0], 0.0, 1e-5);
     // A plane and a line parallel to it: the distance between them.
-    int pl = plane(frame());
-    int par = line({{0, 0, 3}}, {{1, 1, 0}});
+    int pl = Plane(Frame());
+    int par = Line({{0, 0, 3}}, {{1, 1, 0}});
     ASSERT_EQ(TK_GEOM_range(pl, par, &kRange, &result, &r), TK_ERROR_no_errors);
     ASSERT_EQ(result, TK_range_found);
     EXPECT_NEAR(r.distance, 3.0, 1e-7);
@@ -177,7 +148,7 @@ TEST(TkRange, SurfaceToLineGivesTheEndOnTheSurface) {
 
 TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
     // From a point off centre a circle has one distance minimum (and one maximum).
-    int c = circle(frame(), 2.0);
+    int c = Circle(Frame(), 2.0);
     TK_VECTOR_s p{{1, 0, 0}};
     int n = 0;
     TK_range_1_r_s* rs = nullptr;
@@ -188,7 +159,7 @@ TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
     TK_MEMORY_free(rs);
 
     // A line in the circle's plane at x = 1 has minima at its two crossings only.
-    int l = line({{1, -5, 0}}, {{0, 1, 0}});
+    int l = Line({{1, -5, 0}}, {{0, 1, 0}});
     TK_range_2_r_s* rr = nullptr;
     ASSERT_EQ(TK_GEOM_range_local(l, c, &kRange, &n, &rr), TK_ERROR_no_errors);
     ASSERT_EQ(n, 2);
@@ -204,8 +175,8 @@ TEST(TkRange, LocalMinimaOfAPositionToACircleAndBetweenCurves) {
 TEST(TkRange, LocalMinimaBeyondTheDistanceBoundAreLeftOut) {
     // A line crossing a circle of radius 2 at x = 1.5: minima 0 at both
     // crossings; from (0, 0, 3) the circle is sqrt(13) away everywhere.
-    int c = circle(frame(), 2.0);
-    int l = line({{1.5, -5, 0}}, {{0, 1, 0}});
+    int c = Circle(Frame(), 2.0);
+    int l = Line({{1.5, -5, 0}}, {{0, 1, 0}});
     TK_POINT_sf_s psf{{{0, 0, 3}}};
     int pt = 0;
     ASSERT_EQ(TK_POINT_create(&psf, &pt), TK_ERROR_no_errors);
@@ -243,10 +214,10 @@ TEST(TkRange, LocalMinimaBeyondTheDistanceBoundAreLeftOut) {
 }
 
 TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
-    TK_CYL_sf_s csf{frame(), 2.0};
+    TK_CYL_sf_s csf{Frame(), 2.0};
     int cyl = 0;
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
-    int l = line({{-10, 0, 1}}, {{1, 0, 0}});
+    int l = Line({{-10, 0, 1}}, {{1, 0, 0}});
     int n = 0;
     TK_VECTOR_s* pts = nullptr;
     TK_UV_s* uvs = nullptr;
@@ -279,19 +250,19 @@ TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
     TK_MEMORY_free(pts);
 
     // A line touching the cylinder is a tangent intersection; a missing one gives none.
-    int touch = line({{2, -5, 0}}, {{0, 1, 0}});
+    int touch = Line({{2, -5, 0}}, {{0, 1, 0}});
     ASSERT_EQ(TK_SURF_intersect_curve(cyl, touch, nullptr, &n, nullptr, nullptr, nullptr, &types), TK_ERROR_no_errors);
     ASSERT_GE(n, 1);
     EXPECT_EQ(types[0], TK_intersect_tangent);
     TK_MEMORY_free(types);
-    int miss = line({{5, -5, 0}}, {{0, 1, 0}});
+    int miss = Line({{5, -5, 0}}, {{0, 1, 0}});
     ASSERT_EQ(TK_SURF_intersect_curve(cyl, miss, nullptr, &n, nullptr, nullptr, nullptr, nullptr), TK_ERROR_no_errors);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(TK_SURF_intersect_curve(l, cyl, nullptr, &n, nullptr, nullptr, nullptr, nullptr), TK_ERROR_wrong_class);
 
     // A circle meets a plane through its centre at two parameters in [0, 2 pi).
-    int c = circle(frame(), 1.0);
-    int pl = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
+    int c = Circle(Frame(), 1.0);
+    int pl = Plane(Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
     ASSERT_EQ(TK_SURF_intersect_curve(pl, c, nullptr, &n, nullptr, nullptr, &ts, nullptr), TK_ERROR_no_errors);
     ASSERT_EQ(n, 2);
     EXPECT_NEAR(ts[0], M_PI / 2, 1e-7);
@@ -302,8 +273,8 @@ TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
 }
 
 TEST(TkIntersect, SurfacesGiveBoundedCurves) {
-    int p1 = plane(frame());
-    int p2 = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
+    int p1 = Plane(Frame());
+    int p2 = Plane(Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));
     int n_curves = 0;
     int* curves = nullptr;
     TK_SURF_intersect_surf_o_s o{1, 1, {{-1, -2, -3, 1, 2, 3}}};
@@ -316,10 +287,10 @@ TEST(TkIntersect, SurfacesGiveBoundedCurves) {
     TK_MEMORY_free(curves);
 
     // Sphere and plane: the circle of radius sqrt(r^2 - h^2).
-    TK_SPHERE_sf_s ssf{frame(), 2.0};
+    TK_SPHERE_sf_s ssf{Frame(), 2.0};
     int sph = 0;
     ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
-    int p3 = plane(frame(0, 0, 1));
+    int p3 = Plane(Frame(0, 0, 1));
     ASSERT_EQ(TK_SURF_intersect_surf(sph, p3, nullptr, nullptr, nullptr, &n_curves, &curves), TK_ERROR_no_errors);
     ASSERT_EQ(n_curves, 1);
     double len = 0;
@@ -335,12 +306,12 @@ TEST(TkIntersect, CurvedPiecesAreIntersectionCurves) {
     // Plane/plane gives a line and sphere/plane a circle; a cylinder through a
     // sphere off its axis gives a curve of no standard form: an intersection
     // curve, which evaluates on both surfaces and has no B-curve form.
-    TK_SPHERE_sf_s ssf{frame(), 2.0};
-    TK_CYL_sf_s csf{frame(1, 0, 0), 1.5};
+    TK_SPHERE_sf_s ssf{Frame(), 2.0};
+    TK_CYL_sf_s csf{Frame(1, 0, 0), 1.5};
     int sph = 0, cyl = 0;
     ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
-    int p1 = plane(frame()), p2 = plane(frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})), p3 = plane(frame(0, 0, 1));
+    int p1 = Plane(Frame()), p2 = Plane(Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})), p3 = Plane(Frame(0, 0, 1));
     struct Pair {
         int a, b;
         TK_CLASS_t cls;
@@ -375,11 +346,11 @@ TEST(TkIntersect, CurvedPiecesAreIntersectionCurves) {
 TEST(TkIntersect, TouchingSurfacesGiveIsolatedPoints) {
     // A sphere of radius 2 touches the plane z = 2 at its pole, and a sphere
     // of radius 1 about (3, 0, 0) at (2, 0, 0): points, no curves.
-    TK_SPHERE_sf_s ssf{frame(), 2.0}, small{frame(3, 0, 0), 1.0};
+    TK_SPHERE_sf_s ssf{Frame(), 2.0}, small{Frame(3, 0, 0), 1.0};
     int sph = 0, other = 0;
     ASSERT_EQ(TK_SPHERE_create(&ssf, &sph), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SPHERE_create(&small, &other), TK_ERROR_no_errors);
-    int pl = plane(frame(0, 0, 2));
+    int pl = Plane(Frame(0, 0, 2));
     struct Touch {
         int surface;
         double x, y, z;
@@ -407,18 +378,18 @@ TEST(TkIntersect, TouchingSurfacesGiveIsolatedPoints) {
 }
 
 TEST(TkIntersect, FacesOfTwoBlocksMeetAlongASegment) {
-    TK_AXIS2_sf_s a = frame(), b = frame(1, 1, 1);
+    TK_AXIS2_sf_s a = Frame(), b = Frame(1, 1, 1);
     int b1 = 0, b2 = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &a, &b1), TK_ERROR_no_errors);
     ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &b2), TK_ERROR_no_errors);
     // Top face of the first block (z = 2) and the face x = 1 of the second.
     int top = 0, side = 0;
-    for (int f : faces_of(b1)) {
+    for (int f : FacesOf(b1)) {
         TK_BOX_s box;
         TK_TOPOL_find_box(f, &box);
         if (std::fabs(box.coord[2] - 2) < 1e-7 && std::fabs(box.coord[5] - 2) < 1e-7) top = f;
     }
-    for (int f : faces_of(b2)) {
+    for (int f : FacesOf(b2)) {
         TK_BOX_s box;
         TK_TOPOL_find_box(f, &box);
         if (std::fabs(box.coord[0] - 1) < 1e-7 && std::fabs(box.coord[3] - 1) < 1e-7) side = f;
@@ -444,11 +415,11 @@ TEST(TkIntersect, FacesOfTwoBlocksMeetAlongASegment) {
 }
 
 TEST(TkImprint, PlaneSplitsTheSideFacesOfABlock) {
-    TK_AXIS2_sf_s b = frame();
+    TK_AXIS2_sf_s b = Frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &b, &body), TK_ERROR_no_errors);
-    std::vector<int> before = faces_of(body);
-    int pl = plane(frame(0, 0, 0.5));
+    std::vector<int> before = FacesOf(body);
+    int pl = Plane(Frame(0, 0, 0.5));
     int n = 0;
     int* edges = nullptr;
     ASSERT_EQ(TK_BODY_imprint_plane(body, pl, &n, &edges), TK_ERROR_no_errors);
@@ -461,7 +432,7 @@ TEST(TkImprint, PlaneSplitsTheSideFacesOfABlock) {
         EXPECT_NEAR(ends[1].coord[2], 0.5, 1e-9);
     }
     TK_MEMORY_free(edges);
-    std::vector<int> after = faces_of(body);
+    std::vector<int> after = FacesOf(body);
     EXPECT_EQ(after.size(), 10u);
     int type = 0;
     TK_BODY_ask_type(body, &type);
@@ -475,22 +446,22 @@ TEST(TkImprint, PlaneSplitsTheSideFacesOfABlock) {
     }
     EXPECT_EQ(kept, 2);
     // A plane that misses the body changes nothing.
-    int far = plane(frame(0, 0, 10));
+    int far = Plane(Frame(0, 0, 10));
     ASSERT_EQ(TK_BODY_imprint_plane(body, far, &n, &edges), TK_ERROR_no_errors);
     EXPECT_EQ(n, 0);
     TK_MEMORY_free(edges);
-    EXPECT_EQ(faces_of(body).size(), 10u);
+    EXPECT_EQ(FacesOf(body).size(), 10u);
     EXPECT_EQ(TK_BODY_imprint_plane(pl, body, &n, &edges), TK_ERROR_wrong_class);
     int all[3] = {body, pl, far};
     TK_ENTITY_delete(3, all);
 }
 
 TEST(TkImprint, PlaneOnASheetGivesItsSectionEdges) {
-    TK_CYL_sf_s csf{frame(), 1.0};
+    TK_CYL_sf_s csf{Frame(), 1.0};
     int cyl = 0, sheet = 0;
     ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(cyl, TK_UVBOX_s{{0, 0, M_PI, 2}}, &sheet), TK_ERROR_no_errors);
-    int pl = plane(frame(0, 0, 1));
+    int pl = Plane(Frame(0, 0, 1));
     int n = 0;
     int* edges = nullptr;
     ASSERT_EQ(TK_BODY_imprint_plane(sheet, pl, &n, &edges), TK_ERROR_no_errors);
@@ -502,17 +473,17 @@ TEST(TkImprint, PlaneOnASheetGivesItsSectionEdges) {
     TK_CURVE_find_length(curve, &iv, &len, nullptr);
     EXPECT_NEAR(len, M_PI, 1e-6);  // half a unit circle
     TK_MEMORY_free(edges);
-    EXPECT_EQ(faces_of(sheet).size(), 2u);
+    EXPECT_EQ(FacesOf(sheet).size(), 2u);
     int all[2] = {sheet, pl};  // the cylinder went into the sheet
     EXPECT_EQ(TK_ENTITY_delete(2, all), TK_ERROR_no_errors);
 }
 
 TEST(TkSession, QueriesLeaveNoEntitiesBehind) {
     const int before = TK_SESSION_ask_entity_count();
-    TK_AXIS2_sf_s b = frame();
+    TK_AXIS2_sf_s b = Frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(1, 1, &b, &body), TK_ERROR_no_errors);
-    for (int f : faces_of(body)) {
+    for (int f : FacesOf(body)) {
         int s = 0;
         TK_FACE_ask_surf(f, &s);
         TK_BOX_s box;

@@ -1,5 +1,6 @@
 // Kernel bodies and topology: blocks, cylinders, lofts and sheets built through
 // the interface, their counts and links, boxes, uv boxes, containment, extremes.
+#include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -8,35 +9,19 @@
 #include <cmath>
 #include <vector>
 
+using testsupport::FacesOf;
+using testsupport::Frame;
+using testsupport::TakeKernelArray;
+
 namespace {
 
-TK_AXIS2_sf_s frame(double x = 0, double y = 0, double z = 0) {
-    return TK_AXIS2_sf_s{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-}
-
 void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol = 1e-9) {
-    EXPECT_NEAR(v.coord[0], x, tol);
-    EXPECT_NEAR(v.coord[1], y, tol);
-    EXPECT_NEAR(v.coord[2], z, tol);
-}
-
-// Takes a kernel array into a vector and frees it.
-std::vector<int> take(int n, int* a) {
-    std::vector<int> v(a, a + n);
-    TK_MEMORY_free(a);
-    return v;
-}
-
-std::vector<int> faces_of(int body) {
-    int n = 0;
-    int* f = nullptr;
-    EXPECT_EQ(TK_BODY_ask_faces(body, &n, &f), TK_ERROR_no_errors);
-    return take(n, f);
+    testsupport::ExpectNear3(v, x, y, z, tol);
 }
 
 // The face of a body whose surface is of the class, the n-th such.
 int face_of_class(int body, TK_CLASS_t cls, int nth = 0) {
-    for (int f : faces_of(body)) {
+    for (int f : FacesOf(body)) {
         int s = 0;
         TK_CLASS_t c;
         TK_FACE_ask_surf(f, &s);
@@ -48,7 +33,7 @@ int face_of_class(int body, TK_CLASS_t cls, int nth = 0) {
 
 // The planar face of a block whose outward normal is n.
 int block_face(int body, double nx, double ny, double nz) {
-    for (int f : faces_of(body)) {
+    for (int f : FacesOf(body)) {
         int s = 0;
         TK_LOGICAL_t reversed = 0;
         TK_FACE_ask_oriented_surf(f, &s, &reversed);
@@ -65,7 +50,7 @@ int block_face(int body, double nx, double ny, double nz) {
 struct Block : ::testing::Test {
     int body = 0;
     void SetUp() override {
-        TK_AXIS2_sf_s b = frame(1, 2, 3);
+        TK_AXIS2_sf_s b = Frame(1, 2, 3);
         ASSERT_EQ(TK_BODY_create_solid_block(4, 2, 1, &b, &body), TK_ERROR_no_errors);
     }
     void TearDown() override { EXPECT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors); }
@@ -75,16 +60,16 @@ TEST_F(Block, CountsAndLinksOfTheTopology) {
     int type = 0;
     ASSERT_EQ(TK_BODY_ask_type(body, &type), TK_ERROR_no_errors);
     EXPECT_EQ(type, TK_BODY_type_solid);
-    EXPECT_EQ(faces_of(body).size(), 6u);
+    EXPECT_EQ(FacesOf(body).size(), 6u);
     int n = 0;
     int* a = nullptr;
     ASSERT_EQ(TK_BODY_ask_edges(body, &n, &a), TK_ERROR_no_errors);
-    std::vector<int> edges = take(n, a);
+    std::vector<int> edges = TakeKernelArray(a, n);
     EXPECT_EQ(edges.size(), 12u);
     ASSERT_EQ(TK_BODY_ask_vertices(body, &n, &a), TK_ERROR_no_errors);
-    EXPECT_EQ(take(n, a).size(), 8u);
+    EXPECT_EQ(TakeKernelArray(a, n).size(), 8u);
 
-    for (int f : faces_of(body)) {
+    for (int f : FacesOf(body)) {
         TK_CLASS_t cls;
         TK_ENTITY_ask_class(f, &cls);
         EXPECT_EQ(cls, TK_CLASS_face);
@@ -92,7 +77,7 @@ TEST_F(Block, CountsAndLinksOfTheTopology) {
         TK_FACE_ask_body(f, &owner);
         EXPECT_EQ(owner, body);
         ASSERT_EQ(TK_FACE_ask_loops(f, &n, &a), TK_ERROR_no_errors);
-        std::vector<int> loops = take(n, a);
+        std::vector<int> loops = TakeKernelArray(a, n);
         ASSERT_EQ(loops.size(), 1u);
         int lt = 0, lf = 0;
         TK_LOOP_ask_type(loops[0], &lt);
@@ -100,13 +85,13 @@ TEST_F(Block, CountsAndLinksOfTheTopology) {
         EXPECT_EQ(lt, TK_LOOP_type_outer);
         EXPECT_EQ(lf, f);
         ASSERT_EQ(TK_LOOP_ask_fins(loops[0], &n, &a), TK_ERROR_no_errors);
-        std::vector<int> fins = take(n, a);
+        std::vector<int> fins = TakeKernelArray(a, n);
         EXPECT_EQ(fins.size(), 4u);
         int fl = 0;
         TK_FIN_ask_loop(fins[0], &fl);
         EXPECT_EQ(fl, loops[0]);
         ASSERT_EQ(TK_FACE_ask_edges(f, &n, &a), TK_ERROR_no_errors);
-        EXPECT_EQ(take(n, a).size(), 4u);
+        EXPECT_EQ(TakeKernelArray(a, n).size(), 4u);
         TK_LOGICAL_t is_box = 0;
         ASSERT_EQ(TK_FACE_is_uvbox(f, &is_box), TK_ERROR_no_errors);
         EXPECT_TRUE(is_box);
@@ -114,9 +99,9 @@ TEST_F(Block, CountsAndLinksOfTheTopology) {
     // Every edge of a closed block has two fins on two faces and two vertices.
     for (int e : edges) {
         ASSERT_EQ(TK_EDGE_ask_faces(e, &n, &a), TK_ERROR_no_errors);
-        EXPECT_EQ(take(n, a).size(), 2u);
+        EXPECT_EQ(TakeKernelArray(a, n).size(), 2u);
         ASSERT_EQ(TK_EDGE_ask_fins(e, &n, &a), TK_ERROR_no_errors);
-        EXPECT_EQ(take(n, a).size(), 2u);
+        EXPECT_EQ(TakeKernelArray(a, n).size(), 2u);
         int v[2];
         ASSERT_EQ(TK_EDGE_ask_vertices(e, v), TK_ERROR_no_errors);
         EXPECT_NE(v[0], 0);
@@ -154,7 +139,7 @@ TEST_F(Block, BoxesGeometryAndEdgeData) {
     int n = 0;
     int* a = nullptr;
     TK_FACE_ask_edges(top, &n, &a);
-    std::vector<int> edges = take(n, a);
+    std::vector<int> edges = TakeKernelArray(a, n);
     int curve = 0;
     TK_VECTOR_s ends[2];
     TK_INTERVAL_s iv;
@@ -184,7 +169,7 @@ TEST_F(Block, EdgeVerticesFollowTheEdgeCurve) {
     int n = 0;
     int* a = nullptr;
     ASSERT_EQ(TK_BODY_ask_edges(body, &n, &a), TK_ERROR_no_errors);
-    for (int e : take(n, a)) {
+    for (int e : TakeKernelArray(a, n)) {
         int v[2], curve = 0;
         TK_VECTOR_s ends[2], at[2];
         TK_INTERVAL_s iv;
@@ -240,15 +225,15 @@ TEST_F(Block, FinsVerticesAndContainmentOfPositions) {
     int n = 0;
     int* a = nullptr;
     TK_FACE_ask_loops(top, &n, &a);
-    std::vector<int> loops = take(n, a);
+    std::vector<int> loops = TakeKernelArray(a, n);
     TK_LOOP_ask_fins(loops[0], &n, &a);
-    std::vector<int> fins = take(n, a);
+    std::vector<int> fins = TakeKernelArray(a, n);
     // Each fin's edge has one fin on the top face; the two fins of an edge run opposite ways.
     for (int fin : fins) {
         int edge = 0;
         ASSERT_EQ(TK_FIN_ask_edge(fin, &edge), TK_ERROR_no_errors);
         TK_EDGE_ask_fins(edge, &n, &a);
-        std::vector<int> both = take(n, a);
+        std::vector<int> both = TakeKernelArray(a, n);
         ASSERT_EQ(both.size(), 2u);
         TK_LOGICAL_t p0 = 0, p1 = 0;
         TK_FIN_is_positive(both[0], &p0);
@@ -285,10 +270,10 @@ TEST_F(Block, FinsVerticesAndContainmentOfPositions) {
 }
 
 TEST(TkBody, CylinderFacesSurfacesAndRingEdges) {
-    TK_AXIS2_sf_s b = frame();
+    TK_AXIS2_sf_s b = Frame();
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(2.0, 5.0, &b, &body), TK_ERROR_no_errors);
-    EXPECT_EQ(faces_of(body).size(), 3u);
+    EXPECT_EQ(FacesOf(body).size(), 3u);
     int side = face_of_class(body, TK_CLASS_cyl);
     ASSERT_NE(side, 0);
     int surf = 0;
@@ -314,23 +299,23 @@ TEST(TkBody, CylinderFacesSurfacesAndRingEdges) {
     int n = 0;
     int* a = nullptr;
     TK_FACE_ask_edges(side, &n, &a);
-    std::vector<int> edges = take(n, a);
+    std::vector<int> edges = TakeKernelArray(a, n);
     EXPECT_EQ(edges.size(), 2u);
     TK_BODY_ask_vertices(body, &n, &a);
-    EXPECT_EQ(take(n, a).size(), 0u);
+    EXPECT_EQ(TakeKernelArray(a, n).size(), 0u);
     TK_FACE_ask_loops(side, &n, &a);
-    std::vector<int> loops = take(n, a);
+    std::vector<int> loops = TakeKernelArray(a, n);
     ASSERT_EQ(loops.size(), 2u);
     for (int l : loops) {
         int type = 0;
         TK_LOOP_ask_type(l, &type);
         EXPECT_EQ(type, TK_LOOP_type_winding);
         TK_LOOP_ask_edges(l, &n, &a);
-        EXPECT_EQ(take(n, a).size(), 1u);
+        EXPECT_EQ(TakeKernelArray(a, n).size(), 1u);
     }
     for (int e : edges) {
         TK_EDGE_ask_faces(e, &n, &a);
-        EXPECT_EQ(take(n, a).size(), 2u);
+        EXPECT_EQ(TakeKernelArray(a, n).size(), 2u);
         int v[2] = {-1, -1};
         ASSERT_EQ(TK_EDGE_ask_vertices(e, v), TK_ERROR_no_errors);
         EXPECT_EQ(v[0], 0);
@@ -362,13 +347,13 @@ TEST(TkBody, CylinderFacesSurfacesAndRingEdges) {
 
 TEST(TkBody, LoftThroughTwoCirclesIsAFrustum) {
     int c0 = 0, c1 = 0;
-    TK_CIRCLE_sf_s s0{frame(0, 0, 0), 2.0}, s1{frame(0, 0, 3), 1.0};
+    TK_CIRCLE_sf_s s0{Frame(0, 0, 0), 2.0}, s1{Frame(0, 0, 3), 1.0};
     ASSERT_EQ(TK_CIRCLE_create(&s0, &c0), TK_ERROR_no_errors);
     ASSERT_EQ(TK_CIRCLE_create(&s1, &c1), TK_ERROR_no_errors);
     int profiles[2] = {c0, c1};
     int body = 0;
     ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
-    EXPECT_EQ(faces_of(body).size(), 3u);  // side and two caps
+    EXPECT_EQ(FacesOf(body).size(), 3u);  // side and two caps
     TK_BOX_s box;
     ASSERT_EQ(TK_TOPOL_find_box(body, &box), TK_ERROR_no_errors);
     EXPECT_NEAR(box.coord[0], -2, 1e-6);
@@ -390,14 +375,14 @@ TEST(TkBody, LoftThroughTwoCirclesIsAFrustum) {
 }
 
 TEST(TkBody, SheetFromSurfaceAndCopies) {
-    TK_SPHERE_sf_s ssf{frame(), 1.0};
+    TK_SPHERE_sf_s ssf{Frame(), 1.0};
     int s = 0, sheet = 0;
     ASSERT_EQ(TK_SPHERE_create(&ssf, &s), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{0, 0, M_PI / 2, M_PI / 4}}, &sheet), TK_ERROR_no_errors);
     int type = 0;
     TK_BODY_ask_type(sheet, &type);
     EXPECT_EQ(type, TK_BODY_type_sheet);
-    std::vector<int> faces = faces_of(sheet);
+    std::vector<int> faces = FacesOf(sheet);
     ASSERT_EQ(faces.size(), 1u);
     TK_UVBOX_s uvb;
     TK_FACE_find_uvbox(faces[0], &uvb);
@@ -417,13 +402,13 @@ TEST(TkBody, SheetFromSurfaceAndCopies) {
     int copy = 0;
     int sheet_keep = 0;
     ASSERT_EQ(TK_SURF_make_sheet_body(s, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet_keep), TK_ERROR_no_errors);
-    TK_FACE_ask_surf(faces_of(sheet_keep)[0], &fs);
+    TK_FACE_ask_surf(FacesOf(sheet_keep)[0], &fs);
     EXPECT_NE(fs, s);
     ASSERT_EQ(TK_ENTITY_copy(sheet_keep, &copy), TK_ERROR_no_errors);
     EXPECT_NE(copy, sheet_keep);
-    std::vector<int> cf = faces_of(copy);
+    std::vector<int> cf = FacesOf(copy);
     ASSERT_EQ(cf.size(), 1u);
-    EXPECT_NE(cf[0], faces_of(sheet_keep)[0]);
+    EXPECT_NE(cf[0], FacesOf(sheet_keep)[0]);
     int owner = 0;
     EXPECT_EQ(TK_FACE_ask_body(0, &owner), TK_ERROR_not_an_entity);
     int all[3] = {sheet, sheet_keep, copy};
@@ -434,7 +419,7 @@ TEST(TkBody, SheetFromSurfaceAndCopies) {
 }
 
 TEST(TkBody, BadPrimitiveInput) {
-    TK_AXIS2_sf_s b = frame();
+    TK_AXIS2_sf_s b = Frame();
     int body = 7;
     EXPECT_EQ(TK_BODY_create_solid_block(0, 1, 1, &b, &body), TK_ERROR_degenerate);
     EXPECT_EQ(body, 0);
