@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
 #include "docu_internal.h"
@@ -501,6 +502,16 @@ bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
             continue;
         }
         int n = OM_ask_array_length(parms, *attribute.id);
+        OM_attribute_info_s info{};
+        if (OM_ask_attribute_info(*attribute.id, &info) && info.elementCount != OM::kVariableLength) {
+            // A fixed array keeps its length: the element becomes 0.
+            for (int i = 0; i < n; ++i)
+                if (OM_ask_tag_elem(parms, *attribute.id, i) == reference) {
+                    OM_set_tag_elem(parms, *attribute.id, i, NULL_TAG);
+                    removed = true;
+                }
+            continue;
+        }
         std::vector<tag_t> kept;
         for (int i = 0; i < n; ++i) {
             tag_t t = OM_ask_tag_elem(parms, *attribute.id, i);

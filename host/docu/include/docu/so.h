@@ -176,8 +176,10 @@ void SO_delete_parms(tag_t tag);
 // Moves the definition of `source` (a definition, or a smart object that owns
 // one) into `target`; target's old definition and the source object are deleted.
 void SO_replace_parms(tag_t target, tag_t source);
-// Declares a tag attribute (or tag array) of a definition class as parents: the
-// base ask_parents and replace_parents read and rewrite the declared attributes.
+// Declares a tag attribute (or a fixed or variable tag array) of a definition class
+// as parents: the base ask_parents and replace_parents read and rewrite the declared
+// attributes. A class's generated registration declares the attributes its class
+// description marks as parents.
 void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attribute, bool array);
 
 // The parents of a smart object, in the definition's order, without repeats.
@@ -203,8 +205,8 @@ void SO_set_algorithm_version(tag_t tag, int version);
 int SO_ask_visibility_option(tag_t tag);
 void SO_set_visibility_option(tag_t tag, int option);
 // Removes the definition's references to `reference` (its declared parent
-// attributes: a single tag becomes 0, an array loses the element); true when any
-// was removed. The object is logged for update then.
+// attributes: a single tag or an element of a fixed array becomes 0, a variable
+// array loses the element); true when any was removed. The object is logged for update then.
 bool SO_delete_modeling_ref(tag_t tag, tag_t reference);
 
 // Interpart smart objects (their definition reads objects of other parts).
