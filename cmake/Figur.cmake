@@ -54,14 +54,22 @@ endfunction()
 # figur_add_subsystem(<name> SOURCES ... [LIBS ...])
 # One subsystem of libfigur (core, numerics, ...): an object library whose objects
 # go into the single shared library `figur`. Its headers are public under include/.
+# Its generated code comes with it: the registrants drv/*.cpp are compiled and the
+# generated headers, drv/include/<name>/*.h, are public as "<name>/<Schema>.h".
 function(figur_add_subsystem name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  set(drv ${CMAKE_CURRENT_SOURCE_DIR}/drv)
+  file(GLOB generated CONFIGURE_DEPENDS ${drv}/*.cpp)
+  list(APPEND A_SOURCES ${generated})
   if(NOT A_SOURCES)
     message(STATUS "subsystem ${name}: no sources yet, skipped")
     return()
   endif()
   add_library(figur_${name} OBJECT ${A_SOURCES})
   target_include_directories(figur_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(EXISTS ${drv}/include)
+    target_include_directories(figur_${name} PUBLIC ${drv}/include)
+  endif()
   target_compile_options(figur_${name} PRIVATE ${FIGUR_WARNINGS})
   if(A_LIBS)
     target_link_libraries(figur_${name} PUBLIC ${A_LIBS})

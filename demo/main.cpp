@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "MATRIX.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "bedrock/om_persist.h"
-#include "figur_register_schemas.h"
+#include "core/MATRIX.h"
+#include "core/figur_register_schemas.h"
 #include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
 

@@ -8,7 +8,7 @@
 // Holders are function-local statics: they are destroyed at unload in the reverse
 // order of construction.
 
-#include "figur_register_schemas.h"
+#include "core/figur_register_schemas.h"
 
 void FIGUR_register_core_schemas();
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "ModlUtils_FrameOnPath.h"
 #include "bedrock/error.h"
+#include "core/ModlUtils_FrameOnPath.h"
 #include "core/frame_on_path_evaluator.h"
 
 namespace Orvo::ModlUtils {

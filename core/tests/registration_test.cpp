@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "MATRIX.h"
-#include "ModlUtils_FrameOnPath.h"
-#include "ModlUtils_ISoParmDirector.h"
-#include "ModlUtils_ISoParmLocator.h"
-#include "ModlUtils_ISoParmOffset.h"
-#include "ModlUtils_ISoParmOperator.h"
-#include "ModlUtils_IntPointData.h"
-#include "ModlUtils_MultiIntPointData.h"
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
+#include "core/MATRIX.h"
+#include "core/ModlUtils_FrameOnPath.h"
+#include "core/ModlUtils_ISoParmDirector.h"
+#include "core/ModlUtils_ISoParmLocator.h"
+#include "core/ModlUtils_ISoParmOffset.h"
+#include "core/ModlUtils_ISoParmOperator.h"
+#include "core/ModlUtils_IntPointData.h"
+#include "core/ModlUtils_MultiIntPointData.h"
+#include "core/figur_register_schemas.h"
 #include "core/frame_on_path_evaluator.h"
-#include "figur_register_schemas.h"
 #include "testsupport/errors.h"
 
 using namespace Orvo;

@@ -7,11 +7,13 @@
 
 Input: <subsystem>/schema/<Schema>.json (see model.py for the format and the numbering).
 Output per subsystem with descriptions, into <subsystem>/drv/:
-    <Schema>.h                         classes, attribute identifiers, accessors
-    <Schema>_SchemaRegistrant.cpp      registrants, holders, callbacks, factories, stubs
+    include/<subsystem>/<Schema>.h     classes, attribute identifiers, accessors
+                                       (included as "<subsystem>/<Schema>.h")
+    <Schema>_SchemaRegistrant.cpp      registrants, holders, callbacks, factories,
+                                       overrides, stubs, parent declarations
     <subsystem>_register_schemas.cpp   the subsystem's schemas in registration order
 and into core/drv/ the library's single load-time registration:
-    figur_register_schemas.h, figur_register_schemas.cpp
+    include/core/figur_register_schemas.h, figur_register_schemas.cpp
 """
 
 import argparse
@@ -29,7 +31,13 @@ import model  # noqa: E402
 SUBSYSTEMS = ["core", "entity", "points", "frames", "scalars", "xforms", "curves", "numerics",
               "splines", "surfaces", "text", "automation", "legacy"]
 
-LIBRARY_DIR = "core"
+LIBRARY_DIR = emit.LIBRARY_FAMILY
+
+
+def header_dir(root, family):
+    """Where a family's generated headers go: drv/include/<family>/, so that they are
+    included as "<family>/<Schema>.h" and no two families' headers can clash."""
+    return os.path.join(root, family, "drv", "include", family)
 
 
 def load(root):
@@ -45,6 +53,12 @@ def load(root):
             if s.name in seen:
                 raise model.DescriptionError("%s: schema %s is also described in %s" % (s.where, s.name, seen[s.name]))
             seen[s.name] = s.where
+            # A hand-written public header of the same name would shadow the generated one.
+            public = os.path.join(root, sub, "include", sub, emit.header_name(s))
+            if os.path.exists(public):
+                raise model.DescriptionError("%s: %s/%s is also a hand-written header (%s)"
+                                             % (s.where, sub, emit.header_name(s), os.path.relpath(public, root)))
+    model.check_inherited_names([s for schemas in found.values() for s in schemas])
     return found
 
 
@@ -54,11 +68,11 @@ def render(root, found):
     for sub, schemas in found.items():
         drv = os.path.join(root, sub, "drv")
         for s in schemas:
-            files[os.path.join(drv, emit.header_name(s))] = emit.emit_header(s)
+            files[os.path.join(header_dir(root, sub), emit.header_name(s))] = emit.emit_header(s)
             files[os.path.join(drv, emit.source_name(s))] = emit.emit_source(s)
         files[os.path.join(drv, "%s_register_schemas.cpp" % sub)] = emit.emit_subsystem_registration(sub, schemas)
     lib = os.path.join(root, LIBRARY_DIR, "drv")
-    files[os.path.join(lib, "figur_register_schemas.h")] = emit.emit_library_header()
+    files[os.path.join(header_dir(root, LIBRARY_DIR), "figur_register_schemas.h")] = emit.emit_library_header()
     files[os.path.join(lib, "figur_register_schemas.cpp")] = emit.emit_library_registration(list(found))
     return files
 
@@ -67,7 +81,8 @@ def generated_on_disk(root):
     """Files under the subsystems' drv/ directories that carry the generator's marker."""
     out = []
     for sub in SUBSYSTEMS:
-        for path in sorted(glob.glob(os.path.join(root, sub, "drv", "*"))):
+        drv = os.path.join(root, sub, "drv")
+        for path in sorted(glob.glob(os.path.join(drv, "*")) + glob.glob(os.path.join(drv, "include", "*", "*"))):
             if os.path.isfile(path) and path.endswith((".h", ".cpp")):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     if emit.MARKER in f.read(400):
@@ -75,21 +90,25 @@ def generated_on_disk(root):
     return out
 
 
-def generate_one(path, out):
-    """A single description outside the subsystems (the generator's own build test)."""
+def generate_one(path, out, family):
+    """A single description outside the subsystems (the generator's own build tests):
+    <out>/include/<family>/<Schema>.h and <out>/<Schema>_SchemaRegistrant.cpp."""
     if not out:
         print("gen: --schema needs --out", file=sys.stderr)
         return 2
+    if not model.IDENT.match(family):
+        print("gen: bad --family %r" % family, file=sys.stderr)
+        return 2
     try:
-        schema = model.load_schema(path, "")
+        schema = model.load_schema(path, family)
+        model.check_inherited_names([schema])
     except model.DescriptionError as e:
         print("gen: %s" % e, file=sys.stderr)
         return 2
     schema.source = os.path.basename(path)
-    os.makedirs(out, exist_ok=True)
-    for name, text in ((emit.header_name(schema), emit.emit_header(schema)),
-                       (emit.source_name(schema), emit.emit_source(schema))):
-        target = os.path.join(out, name)
+    for target, text in ((os.path.join(out, "include", family, emit.header_name(schema)), emit.emit_header(schema)),
+                         (os.path.join(out, emit.source_name(schema)), emit.emit_source(schema))):
+        os.makedirs(os.path.dirname(target), exist_ok=True)
         if os.path.exists(target):
             with open(target, encoding="utf-8") as f:
                 if f.read() == text:
@@ -105,12 +124,14 @@ def main(argv=None):
     parser.add_argument("--schema", help="generate only this description's class header and registrant "
                         "(no registration order files), into --out")
     parser.add_argument("--out", help="output directory of --schema")
+    parser.add_argument("--family", default="gen",
+                        help="family directory of --schema's header: <out>/include/<family>/ (default: gen)")
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
                         help="project root (default: this checkout)")
     args = parser.parse_args(argv)
     root = os.path.normpath(args.root)
     if args.schema:
-        return generate_one(args.schema, args.out)
+        return generate_one(args.schema, args.out, args.family)
     try:
         files = render(root, load(root))
     except model.DescriptionError as e:
@@ -119,6 +140,7 @@ def main(argv=None):
 
     problems = []
     written = 0
+    removed = 0
     for path, text in sorted(files.items()):
         current = None
         if os.path.exists(path):
@@ -139,7 +161,7 @@ def main(argv=None):
                 problems.append("left over: %s" % os.path.relpath(path, root))
             else:
                 os.remove(path)
-                written += 1
+                removed += 1
     if args.check:
         if problems:
             print("gen: generated files differ from the descriptions; run python3 tools/gen/gen.py", file=sys.stderr)
@@ -147,7 +169,8 @@ def main(argv=None):
                 print("  " + p, file=sys.stderr)
             return 1
         return 0
-    print("gen: %d generated file(s) written, %d up to date" % (written, len(files) - written))
+    print("gen: %d generated file(s) written, %d up to date, %d left over removed"
+          % (written, len(files) - written, removed))
     return 0
 
 

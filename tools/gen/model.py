@@ -54,6 +54,11 @@ ACCESS = ("public", "protected", "private")
 
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 QUALIFIED = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+PARAM_NAME = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*(\[[^\]]*\]\s*)*$")
+
+# Accessor kinds whose names an attribute's `names` can give, by the forms that have them.
+ACCESSOR_KINDS = ("get", "set", "get_length", "set_length", "get_elem", "set_elem", "get_all", "set_all",
+                  "has", "remove")
 
 
 class DescriptionError(Exception):
@@ -73,10 +78,50 @@ def _int(value, where):
     raise DescriptionError("%s: expected a number, got %r" % (where, value))
 
 
+def _bool(value, where):
+    if not isinstance(value, bool):
+        raise DescriptionError("%s: expected true or false, got %r" % (where, value))
+    return value
+
+
 def _check_keys(obj, allowed, where):
     unknown = sorted(set(obj) - set(allowed))
     if unknown:
         raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
+
+
+def split_params(text, where):
+    """The parameters of a C++ parameter list: [(declaration, name)]. Each parameter
+    needs a name (it is passed on); a default (`= value`) stays in the declaration."""
+    if not isinstance(text, str):
+        raise DescriptionError("%s: params must be the C++ parameter list as one string" % where)
+    pieces, depth, current = [], 0, []
+    for ch in text:
+        if ch in "<([{":
+            depth += 1
+        elif ch in ">)]}":
+            depth -= 1
+        if ch == "," and depth == 0:
+            pieces.append("".join(current))
+            current = []
+        else:
+            current.append(ch)
+    pieces.append("".join(current))
+    pieces = [p.strip() for p in pieces]
+    if pieces == [""] or pieces == ["void"]:
+        return []
+    out = []
+    for p in pieces:
+        declaration = p.split("=", 1)[0].strip()
+        m = PARAM_NAME.search(declaration)
+        # A name needs a type before it: "tag_t" alone is a type without a name.
+        if not p or not m or not declaration[:m.start()].strip() or "(" in declaration:
+            raise DescriptionError("%s: parameter %r needs a type and a name" % (where, p))
+        out.append((p, m.group(1)))
+    names = [n for _, n in out]
+    if len(set(names)) != len(names):
+        raise DescriptionError("%s: parameter names repeat in %r" % (where, text))
+    return out
 
 
 def split_name(qualified):
@@ -105,7 +150,7 @@ class Attribute:
     def __init__(self, cls, data, where):
         _check_keys(data, ("name", "decl", "type", "length", "dims", "flags", "targets", "default",
                            "default_kind", "unit", "field_code", "access", "setter_access", "optional", "accessor",
-                           "doc"), where)
+                           "names", "value_class", "override", "parent", "two_way", "doc"), where)
         self.cls = cls
         self.where = where
         self.name = data.get("name")
@@ -131,6 +176,11 @@ class Attribute:
             self.access = "public"
             self.setter_access = "public"
             self.accessor = "OptAttValues"
+            self.names = {}
+            self.value_class = None
+            self.override = False
+            self.parent = False
+            self.two_way = False
             return
         self.type_name = data.get("type")
         if self.type_name not in TYPES:
@@ -186,7 +236,66 @@ class Attribute:
         self.accessor = data.get("accessor") or accessor_stem(self.name)
         if not IDENT.match(self.accessor):
             raise DescriptionError("%s: bad accessor stem %r" % (where, self.accessor))
+        self._read_accessor_keys(data, where)
+        # A definition's parent: declared to the update engine at registration.
+        self.parent = _bool(data.get("parent", False), where + ".parent")
+        if self.parent and (self.type_name != "tag" or not self.flags & ATT_REFERENCE):
+            raise DescriptionError("%s: a parent is a reference tag attribute (type tag, flag 0x4000)" % where)
+        self.two_way = _bool(data.get("two_way", False), where + ".two_way")
+        if self.two_way and not (self.type_name == "tag" and self.variable and self.flags & ATT_REFERENCE):
+            raise DescriptionError("%s: two_way is for variable-length reference tag arrays (flag 0x4000)" % where)
         self.number = None  # set by numbering
+
+    def _read_accessor_keys(self, data, where):
+        """Names of single accessors, the class sub-object accessors hand out, and
+        accessors that override inherited operations."""
+        self.value_class = data.get("value_class")
+        if self.value_class is not None:
+            if self.type_name != "subobject" or not QUALIFIED.match(str(self.value_class)):
+                raise DescriptionError("%s: value_class names the class of a sub-object attribute's accessors" % where)
+        self.override = _bool(data.get("override", False), where + ".override")
+        if self.override and (self.is_array or self.optional):
+            raise DescriptionError("%s: only the getter and setter of a single attribute can override" % where)
+        names = data.get("names", {})
+        if not isinstance(names, dict):
+            raise DescriptionError("%s: names maps accessor kinds to names" % where)
+        _check_keys(names, ACCESSOR_KINDS, where + ".names")
+        for kind, name in names.items():
+            if not isinstance(name, str) or not IDENT.match(name):
+                raise DescriptionError("%s: bad accessor name %r for %s" % (where, name, kind))
+            if kind not in self.accessor_kinds():
+                raise DescriptionError("%s: a %s attribute has no %s accessor" % (where, self.form(), kind))
+        self.names = dict(names)
+
+    def form(self):
+        if self.variable:
+            return "variable-length"
+        return "fixed-array" if self.is_array else "single"
+
+    def accessor_kinds(self):
+        """The accessors the attribute gets, in declaration order."""
+        if self.is_holder:
+            return ["get"]
+        if not self.is_array:
+            kinds = ["get", "set"]
+        elif self.variable:
+            kinds = ["get_length", "set_length", "get_elem", "set_elem"]
+        else:
+            kinds = ["get_elem", "set_elem"]
+            if self.type_name in ("logical", "short", "int", "double", "char", "tag"):
+                kinds += ["get_all", "set_all"]
+        if self.optional:
+            kinds += ["has", "remove"]
+        return kinds
+
+    def accessor_name(self, kind):
+        """The C++ name of one accessor: from `names`, else from the stem."""
+        if kind in self.names:
+            return self.names[kind]
+        c = self.accessor
+        return {"get": "Get" + c, "set": "Set" + c, "get_length": "Get%sLength" % c,
+                "set_length": "Set%sLength" % c, "get_elem": "Get%sElem" % c, "set_elem": "Set%sElem" % c,
+                "get_all": "Get" + c, "set_all": "Set" + c, "has": "Has" + c, "remove": "Remove%sAtt" % c}[kind]
 
     @property
     def transient(self):
@@ -228,6 +337,8 @@ class Attribute:
 
 
 class Operation:
+    """An abstract operation: declared virtual here, its body raises 580203."""
+
     def __init__(self, data, where):
         _check_keys(data, ("name", "returns", "params", "const", "doc"), where)
         self.name = data.get("name")
@@ -235,14 +346,84 @@ class Operation:
             raise DescriptionError("%s: bad operation name %r" % (where, self.name))
         self.returns = data.get("returns", "void")
         self.params = data.get("params", "")
-        self.const = bool(data.get("const", False))
+        if not isinstance(self.params, str):
+            raise DescriptionError("%s: params must be the C++ parameter list as one string" % where)
+        self.const = _bool(data.get("const", False), where + ".const")
+        self.doc = data.get("doc", "")
+
+
+class Override:
+    """An inherited virtual operation that the class overrides with a generated body:
+    the base class's operation and the class's hand-written hook, in the given order,
+    or (with `calls`) a call of another operation of the object."""
+
+    def __init__(self, cls, data, where):
+        _check_keys(data, ("name", "returns", "params", "const", "base", "hook", "hook_first", "calls", "access",
+                           "doc"), where)
+        self.name = data.get("name")
+        if not self.name or not IDENT.match(self.name):
+            raise DescriptionError("%s: bad operation name %r" % (where, self.name))
+        self.returns = data.get("returns", "void")
+        if not isinstance(self.returns, str) or not self.returns.strip():
+            raise DescriptionError("%s: returns must be a C++ type" % where)
+        self.params = data.get("params", "")
+        self.args = [name for _, name in split_params(self.params, where + ".params")]
+        self.const = _bool(data.get("const", False), where + ".const")
+        self.base = data.get("base", cls.superclass)
+        if not isinstance(self.base, str) or not QUALIFIED.match(self.base):
+            raise DescriptionError("%s: base must be a qualified class name" % where)
+        self.hook = data.get("hook")
+        self.hook_first = _bool(data.get("hook_first", False), where + ".hook_first")
+        self.calls = data.get("calls")
+        self.access = data.get("access", "public")
+        if self.access not in ACCESS:
+            raise DescriptionError("%s: access must be public, protected or private" % where)
+        self.doc = data.get("doc", "")
+        if self.calls is not None:
+            if not isinstance(self.calls, str) or not IDENT.match(self.calls) or self.calls == self.name:
+                raise DescriptionError("%s: calls names another operation of the object" % where)
+            if self.hook is not None or "hook_first" in data or "base" in data:
+                raise DescriptionError("%s: an operation that calls another has no hook and no base call" % where)
+            return
+        if not isinstance(self.hook, str) or not IDENT.match(self.hook):
+            raise DescriptionError("%s: an override names its hand-written hook (or the operation it calls)" % where)
+        if self.hook == self.name:
+            raise DescriptionError("%s: the hook needs a name of its own" % where)
+        if self.hook_first and self.returns_value:
+            # The base's answer would have nothing to be passed to.
+            raise DescriptionError("%s: a hook that runs first cannot be given the answer of an operation "
+                                   "that returns a value" % where)
+
+    @property
+    def returns_value(self):
+        return self.returns.strip() != "void"
+
+
+class Creator:
+    """One static creator of a class's factory: creates the object through the
+    object manager, then passes its arguments on to the initialiser."""
+
+    def __init__(self, data, where):
+        if not isinstance(data, dict):
+            raise DescriptionError("%s: a creator is an object" % where)
+        _check_keys(data, ("creator", "initialiser", "params", "doc"), where)
+        self.name = data.get("creator", "Create")
+        if not isinstance(self.name, str) or not IDENT.match(self.name):
+            raise DescriptionError("%s: bad creator name %r" % (where, self.name))
+        self.initialiser = data.get("initialiser")
+        if self.initialiser is not None and (not isinstance(self.initialiser, str) or not IDENT.match(self.initialiser)):
+            raise DescriptionError("%s: bad initialiser name %r" % (where, self.initialiser))
+        self.params = data.get("params", "")
+        self.args = [name for _, name in split_params(self.params, where + ".params")]
+        if self.args and self.initialiser is None:
+            raise DescriptionError("%s: a creator's arguments go to an initialiser; name it" % where)
         self.doc = data.get("doc", "")
 
 
 class Class:
     def __init__(self, schema, data, where):
         _check_keys(data, ("name", "number", "flags", "superclass", "former_names", "size_callback",
-                           "factory", "attributes", "operations", "members", "doc"), where)
+                           "factory", "attributes", "operations", "overrides", "members", "doc"), where)
         self.schema = schema
         self.name = data.get("name")
         if not self.name or not QUALIFIED.match(self.name) or "::" not in self.name:
@@ -272,23 +453,30 @@ class Class:
         if self.abstract and self.size_callback:
             raise DescriptionError("%s: an abstract class has no size callback" % self.where)
         factory = data.get("factory", None if self.abstract else {})
+        self.creators = []
         if factory is not None:
             if self.abstract:
                 raise DescriptionError("%s: an abstract class has no factory" % self.where)
-            _check_keys(factory, ("creator", "initialiser"), self.where + ".factory")
-            self.factory_creator = factory.get("creator", "Create")
-            self.factory_initialiser = factory.get("initialiser")
-        else:
-            self.factory_creator = None
-            self.factory_initialiser = None
+            # One creator, or a list of them (a factory of several named creators).
+            entries = factory if isinstance(factory, list) else [factory]
+            if not entries:
+                raise DescriptionError("%s: a factory has at least one creator (null: no factory)" % self.where)
+            self.creators = [Creator(c, "%s.factory%s" % (self.where, "[%d]" % i if isinstance(factory, list) else ""))
+                             for i, c in enumerate(entries)]
+            names = [c.name for c in self.creators]
+            if len(set(names)) != len(names):
+                raise DescriptionError("%s: the factory names a creator twice" % self.where)
         self.attributes = [Attribute(self, a, "%s.attributes[%d]" % (self.where, i))
                            for i, a in enumerate(data.get("attributes", []))]
         self.operations = [Operation(o, "%s.operations[%d]" % (self.where, i))
                            for i, o in enumerate(data.get("operations", []))]
+        self.overrides = [Override(self, o, "%s.overrides[%d]" % (self.where, i))
+                          for i, o in enumerate(data.get("overrides", []))]
         members = data.get("members", {})
         _check_keys(members, ACCESS, self.where + ".members")
         self.members = {k: list(members.get(k, [])) for k in ACCESS}
         self._check_attributes()
+        self._check_member_names()
 
     @property
     def abstract(self):
@@ -326,8 +514,46 @@ class Class:
                                            % (self.where, decls[a.decl], a.name, a.decl))
                 decls[a.decl] = a.name
 
-    def accessor_names(self):
-        return [a.accessor for a in self.attributes]
+    def _check_member_names(self):
+        """Every name the generator declares in the class is used once: accessors,
+        abstract operations, overrides and hooks. (Overloads would hide each other
+        or the inherited operations.)"""
+        seen = {}
+
+        def claim(name, what):
+            if name in seen and seen[name] != what:
+                raise DescriptionError("%s: %s and %s both take the name %s; rename one (attribute key "
+                                       "accessor or names)" % (self.where, seen[name], what, name))
+            seen[name] = what
+
+        for a in self.attributes:
+            for kind in a.accessor_kinds():
+                claim(a.accessor_name(kind), "the %s accessor of %s" % (kind, a.name))
+        for o in self.operations:
+            claim(o.name, "operation %s" % o.name)
+        hooks = {}
+        for o in self.overrides:
+            claim(o.name, "override %s" % o.name)
+        for o in self.overrides:
+            if o.hook is None:
+                continue
+            if o.hook in hooks:
+                raise DescriptionError("%s: overrides %s and %s share the hook %s" % (self.where, hooks[o.hook], o.name, o.hook))
+            hooks[o.hook] = o.name
+            claim(o.hook, "the hook of %s" % o.name)
+        for c in self.creators:
+            if c.initialiser in seen:
+                raise DescriptionError("%s: initialiser %s is a generated member" % (self.where, c.initialiser))
+
+    def member_names(self):
+        """Names of the operations and accessors the generator declares in the class."""
+        names = set()
+        for a in self.attributes:
+            names.update(a.accessor_name(k) for k in a.accessor_kinds())
+        names.update(o.name for o in self.operations)
+        names.update(o.name for o in self.overrides)
+        names.update(o.hook for o in self.overrides if o.hook)
+        return names
 
 
 class Schema:
@@ -397,6 +623,33 @@ def number_schema(schema):
                 raise DescriptionError("%s: number 0x%X of %s is already used by %s"
                                        % (schema.where, number, owner, used[number]))
             used[number] = owner
+
+
+def check_inherited_names(schemas):
+    """Refuses an accessor that would hide an operation or accessor that a class
+    inherits from a class described in these schemas, unless the attribute says
+    that its accessors override. (Operations of host classes are checked by the
+    compiler: the generated headers make hiding a virtual operation an error.)"""
+    classes = {c.name: c for s in schemas for c in s.classes}
+    for s in schemas:
+        for c in s.classes:
+            inherited = {}
+            seen = set()
+            base = classes.get(c.superclass)
+            while base is not None and base.name not in seen:
+                seen.add(base.name)
+                for name in base.member_names():
+                    inherited.setdefault(name, base.name)
+                base = classes.get(base.superclass)
+            for a in c.attributes:
+                if a.override:
+                    continue
+                for kind in a.accessor_kinds():
+                    name = a.accessor_name(kind)
+                    if name in inherited:
+                        raise DescriptionError("%s: accessor %s of %s hides %s::%s; rename it (accessor or names) "
+                                               "or let it override (override, value_class)"
+                                               % (c.where, name, a.name, inherited[name], name))
 
 
 def load_schema(path, subsystem):

@@ -169,6 +169,145 @@ class Emission(unittest.TestCase):
             schema(data)
 
 
+# A definition family in the shape of the smart-object schemas: an entity whose
+# definition attribute overrides the base's GetParms/SetParms, definitions with
+# parents, factories with arguments and overridden operations.
+FAMILY = {
+    "schema": "Orvo::Test::Family",
+    "version": 1,
+    "classes": [
+        {"name": "Orvo::Test::Parms", "number": 100, "flags": "0x201", "superclass": "Orvo::SO_parms",
+         "operations": [{"name": "evaluate", "returns": "int", "params": "double* value"}]},
+        {"name": "Orvo::Test::Entity", "number": 200, "superclass": "Orvo::SO",
+         "factory": [{"creator": "point_locator", "initialiser": "init_point_locator",
+                      "params": "tag_t point, Orvo::OM::Object* owner"},
+                     {"creator": "New", "initialiser": "InitNew", "params": "tag_t curve, short quadrant = 1"}],
+         "attributes": [
+             {"name": "parms", "decl": 1, "type": "subobject", "flags": "0x10000", "targets": ["Orvo::Test::Parms"],
+              "value_class": "Orvo::SO_parms", "override": True}],
+         "overrides": [
+             {"name": "get_navigator_substructure", "params": "void* folder",
+              "hook": "implement_get_navigator_substructure"},
+             {"name": "prepare_for_xfer", "params": "void* traversal, void* transfer",
+              "hook": "implement_prepare_for_xfer", "hook_first": True},
+             {"name": "update", "returns": "int", "params": "int mode", "hook": "implement_update"},
+             {"name": "destroy", "calls": "cascade_destroy"}]},
+        {"name": "Orvo::Test::Between", "number": 300, "flags": "0x200", "superclass": "Orvo::Test::Parms",
+         "attributes": [
+             {"name": "point_1", "decl": 1, "type": "tag", "flags": "0x4000", "parent": True},
+             {"name": "points", "decl": 2, "type": "tag", "length": "variable", "flags": "0x4200", "parent": True,
+              "two_way": True, "names": {"set_elem": "SetNthPoint", "get_length": "GetNumberOfPoints"}},
+             {"name": "ends", "decl": 3, "type": "tag", "length": 2, "flags": "0x4000", "parent": True},
+             {"name": "weight", "decl": 4, "type": "double"}]},
+    ],
+}
+
+
+class Generation(unittest.TestCase):
+    def test_headers_are_included_by_family_and_errors_name_the_registrant(self):
+        text = emit.emit_source(schema(FAMILY, "points"))
+        self.assertIn('#include "points/Test_Family.h"', text)
+        self.assertIn('kSourceFile = "Test_Family_SchemaRegistrant";', text)
+        self.assertIn("ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,", text)
+        self.assertIn('"Attempt to invoke abstract method Parms::evaluate on &%p of class %s"', text)
+        self.assertIn('#include "core/figur_register_schemas.h"', emit.emit_library_registration(["core"]))
+
+    def test_creators_pass_their_arguments_to_the_initialiser(self):
+        s = schema(FAMILY)
+        header, source = emit.emit_header(s), emit.emit_source(s)
+        self.assertIn("static Entity* point_locator(tag_t point, Orvo::OM::Object* owner);", header)
+        self.assertIn("static Entity* New(tag_t curve, short quadrant = 1);", header)
+        # the default stays in the declaration only
+        self.assertIn("Entity* EntityFactory::New(tag_t curve, short quadrant) {", source)
+        self.assertIn("object->init_point_locator(point, owner);", source)
+        self.assertIn("object->InitNew(curve, quadrant);", source)
+        self.assertIn("    } catch (...) {\n        // an object its initialiser refused is not left half made\n"
+                      "        OM_delete_object(object);\n        throw;", source)
+
+    def test_overrides_call_base_and_hook_in_the_described_order(self):
+        s = schema(FAMILY)
+        header, source = emit.emit_header(s), emit.emit_source(s)
+        self.assertIn("void get_navigator_substructure(void* folder) override;", header)
+        protected = header[header.index("class Entity :"):]
+        protected = protected[protected.index(" protected:"):protected.index(" private:")]
+        self.assertIn("void implement_get_navigator_substructure(void* folder);", protected)
+        self.assertIn("int implement_update(int mode, int baseResult);", protected)
+        self.assertIn("void Entity::get_navigator_substructure(void* folder) {\n"
+                      "    Orvo::SO::get_navigator_substructure(folder);\n"
+                      "    implement_get_navigator_substructure(folder);\n}", source)
+        self.assertIn("void Entity::prepare_for_xfer(void* traversal, void* transfer) {\n"
+                      "    implement_prepare_for_xfer(traversal, transfer);\n"
+                      "    Orvo::SO::prepare_for_xfer(traversal, transfer);\n}", source)
+        self.assertIn("int Entity::update(int mode) {\n    int baseResult = Orvo::SO::update(mode);\n"
+                      "    return implement_update(mode, baseResult);\n}", source)
+        self.assertIn("void Entity::destroy() {\n    cascade_destroy();\n}", source)
+
+    def test_parents_are_declared_when_the_class_registers(self):
+        source = emit.emit_source(schema(FAMILY))
+        self.assertIn('#include "docu/so.h"', source)
+        holder = source[source.index("BetweenRegistrantHolder::BetweenRegistrantHolder()"):]
+        holder = holder[:holder.index("\n}\n")]
+        # after the registrant has bound the identifiers
+        self.assertLess(holder.index("new (memory) Orvo::OM::ClassRegistrant"),
+                        holder.index("SO_declare_parent_attribute"))
+        self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::point_1AttId, false);", holder)
+        self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::pointsAttId, true);", holder)
+        self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::endsAttId, true);", holder)
+        self.assertNotIn("weightAttId, ", holder[holder.index("SO_declare"):])
+        self.assertNotIn("docu/so.h", emit.emit_source(schema(POINTS)))
+
+    def test_accessor_names_overrides_and_two_way_setters(self):
+        s = schema(FAMILY)
+        header, source = emit.emit_header(s), emit.emit_source(s)
+        self.assertIn("Orvo::SO_parms* GetParms() const override;", header)
+        self.assertIn("void SetParms(Orvo::SO_parms* value) override;", header)
+        self.assertIn("return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));", source)
+        self.assertIn("int GetNumberOfPoints() const;", header)
+        self.assertIn("void SetNthPoint(int index, tag_t value);", header)
+        self.assertIn("tag_t GetPointsElem(int index) const;", header)
+        self.assertIn("Orvo::OM::TagVla::SetTwoWayTagValue(this, pointsAttId, index, value);", source)
+        # hiding an inherited virtual operation is a compile error in the generated header
+        self.assertIn('#pragma GCC diagnostic error "-Woverloaded-virtual"', header)
+
+    def test_new_keys_refuse_what_they_cannot_express(self):
+        def entity(d):
+            return d["classes"][1]
+
+        def between(d):
+            return d["classes"][2]
+
+        cases = {
+            "parent that is not a reference": lambda d: between(d)["attributes"][3].update(parent=True),
+            "parent without flag 0x4000": lambda d: between(d)["attributes"][0].update(flags="0x0"),
+            "two-way single tag": lambda d: between(d)["attributes"][0].update(two_way=True),
+            "unnamed creator argument": lambda d: entity(d)["factory"][0].update(params="tag_t, int n"),
+            "creator arguments without initialiser": lambda d: entity(d)["factory"][1].pop("initialiser"),
+            "creator named twice": lambda d: entity(d)["factory"][1].update(creator="point_locator"),
+            "override without hook": lambda d: entity(d)["overrides"][0].pop("hook"),
+            "hook first with an answer": lambda d: entity(d)["overrides"][2].update(hook_first=True),
+            "hook with a base call and calls": lambda d: entity(d)["overrides"][3].update(hook="h"),
+            "two overrides share a hook": lambda d: entity(d)["overrides"][1].update(
+                hook="implement_get_navigator_substructure"),
+            "accessor named like an override": lambda d: entity(d)["attributes"][0].update(names={"get": "update"}),
+            "inherited operation hidden": lambda d: between(d)["attributes"][3].update(names={"set": "evaluate"}),
+            "names of a kind the form lacks": lambda d: between(d)["attributes"][0].update(names={"set_elem": "S"}),
+            "override of an array": lambda d: between(d)["attributes"][2].update(override=True),
+            "value_class on a tag": lambda d: between(d)["attributes"][0].update(value_class="Orvo::X"),
+        }
+        for what, change in cases.items():
+            with self.subTest(what):
+                data = copy.deepcopy(FAMILY)
+                change(data)
+                with self.assertRaises(model.DescriptionError):
+                    model.check_inherited_names([schema(data)])
+
+    def test_parameter_lists_are_split_at_top_level_commas(self):
+        self.assertEqual(model.split_params("const std::map<int, int>& m, double p[3], int n = f(1, 2)", "x"),
+                         [("const std::map<int, int>& m", "m"), ("double p[3]", "p"), ("int n = f(1, 2)", "n")])
+        self.assertEqual(model.split_params("", "x"), [])
+        self.assertEqual(model.split_params("void", "x"), [])
+
+
 class CheckMode(unittest.TestCase):
     def run_gen(self, *args):
         out, err = io.StringIO(), io.StringIO()
@@ -196,7 +335,7 @@ class CheckMode(unittest.TestCase):
             os.remove(os.path.join(root, "core", "schema", "Test_Points.json"))
             rc, err = self.run_gen("--check", "--root", root)
             self.assertEqual(rc, 1)
-            self.assertIn("left over: core/drv/Test_Points.h", err)
+            self.assertIn("left over: core/drv/include/core/Test_Points.h", err)
 
     def test_bad_description_fails_with_its_file_named(self):
         with tempfile.TemporaryDirectory() as root:

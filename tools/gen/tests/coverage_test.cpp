@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "GenCoverage.h"
+#include "gen/GenCoverage.h"
 #include "bedrock/error.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"

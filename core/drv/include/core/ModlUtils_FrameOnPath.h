@@ -8,6 +8,9 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class FrameOnPathData;
@@ -83,10 +86,11 @@ class FrameOnPathData : public Orvo::OM::SubObject {
     bool m_isEvaluated;
 };
 
-// Creates FrameOnPathData objects through the object manager, then runs InitCreate.
+// Creates FrameOnPathData objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
 class FrameOnPathDataFactory {
  public:
-    static FrameOnPathData* Create();
+    static FrameOnPathData* Create();  // then InitCreate
 };
 
 // Orvo::ModlUtils::FrameOnPathPlacement: class number 0x8000000C, flags 0x1200 (concrete, sub-object, transient).
@@ -141,10 +145,13 @@ class FrameOnPathPlacement : public Orvo::OM::SubObject {
     double m_normal[3];
 };
 
-// Creates FrameOnPathPlacement objects through the object manager.
+// Creates FrameOnPathPlacement objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
 class FrameOnPathPlacementFactory {
  public:
     static FrameOnPathPlacement* Create();
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

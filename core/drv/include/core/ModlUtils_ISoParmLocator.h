@@ -8,6 +8,9 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class ISoParmLocator;
@@ -36,3 +39,5 @@ class ISoParmLocator : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

@@ -7,6 +7,9 @@
 
 #include "bedrock/om.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class ISoParmOffset;
@@ -32,3 +35,5 @@ class ISoParmOffset : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

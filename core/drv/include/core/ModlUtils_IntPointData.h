@@ -7,6 +7,9 @@
 
 #include "bedrock/om.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class IntPointData;
@@ -75,3 +78,5 @@ class IntPointData : public Orvo::OM::SubObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

@@ -8,6 +8,9 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class ISoParmDirector;
@@ -35,3 +38,5 @@ class ISoParmDirector : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

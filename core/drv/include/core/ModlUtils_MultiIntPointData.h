@@ -7,6 +7,9 @@
 
 #include "bedrock/om.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class MultiIntPointData;
@@ -87,3 +90,5 @@ class MultiIntPointData : public Orvo::OM::SubObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

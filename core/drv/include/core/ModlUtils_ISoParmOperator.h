@@ -7,6 +7,9 @@
 
 #include "bedrock/om.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo::ModlUtils {
 
 class ISoParmOperator;
@@ -35,3 +38,5 @@ class ISoParmOperator : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
+
+#pragma GCC diagnostic pop

@@ -8,6 +8,9 @@
 #include "bedrock/om.h"
 #include "docu/rm.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Woverloaded-virtual"
+
 namespace Orvo {
 
 class MATRIX;
@@ -46,10 +49,13 @@ class MATRIX : public Orvo::RM_entity {
     Orvo::OM::Object* prom_occ_parts_owning_matrix_occs;
 };
 
-// Creates MATRIX objects through the object manager.
+// Creates MATRIX objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
 class MATRIXFactory {
  public:
     static MATRIX* Create();
 };
 
 }  // namespace Orvo
+
+#pragma GCC diagnostic pop
