@@ -11,8 +11,10 @@
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_persist.h"
+#include "testsupport/om_classes.h"
 
 using namespace Orvo::OM;
+using testsupport::Att;
 
 namespace {
 
@@ -49,21 +51,6 @@ struct Leaf : SubObject {
 protected:
     Leaf(int id, void* d) : SubObject(id, d) {}
 };
-
-ClassAttributeStruct Att(int* cls, AttributeId* id, const char* name, std::uint32_t number, std::uint32_t offset,
-                         std::uint16_t type, std::uint16_t count, std::uint32_t flags) {
-    ClassAttributeStruct a{};
-    a.classIdVariable = cls;
-    a.attributeId = id;
-    a.name = name;
-    a.nullId = AttributeId{};
-    a.number = number;
-    a.fieldOffset = offset;
-    a.flags = flags;
-    a.type = type;
-    a.elementCount = count;
-    return a;
-}
 
 void Register() {
     static ClassAttributeStruct node[] = {
@@ -132,11 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> copy(data, data + size);
-    if (copy.size() >= 8) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (std::size_t i = 0; i + 8 < copy.size(); ++i) h = (h ^ copy[i]) * 1099511628211ull;
-        std::memcpy(copy.data() + copy.size() - 8, &h, 8);
-    }
+    testsupport::ResealPartFile(copy.data(), copy.size());
     std::size_t before = OM_ask_object_count();
     try {
         OM_rog_t g = OM_load_root_object_group_from_memory(copy.data(), copy.size(), "fuzzed");

@@ -24,6 +24,8 @@
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
 #include "calculus/surface.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
 
 namespace {
 
@@ -33,51 +35,29 @@ constexpr int kSamples = 1000;
 // A cubic with 60 poles on [0, 1]; weights vary when `rational`.
 BCURVE_DATA* MakeCurve(bool rational) {
     const int n = kPoles, k = 4;
-    auto* knots = static_cast<double*>(evallo(sizeof(double) * (n + k), "ev"));
-    auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * n, "ev"));
+    std::vector<double> knots(n + k);
     for (int i = 0; i < n + k; ++i) knots[i] = std::clamp(double(i - 3) / (n - 3), 0.0, 1.0);
+    std::vector<testsupport::P4> pts;
     for (int i = 0; i < n; ++i) {
         const double w = rational ? 1.0 + 0.5 * std::sin(1.3 * i) * std::sin(1.3 * i) : 1.0;
-        const double x = i, y = 3 * std::sin(0.4 * i), z = std::cos(0.25 * i);
-        poles[4 * i] = x * w;
-        poles[4 * i + 1] = y * w;
-        poles[4 * i + 2] = z * w;
-        poles[4 * i + 3] = w;
+        pts.push_back({double(i), 3 * std::sin(0.4 * i), std::cos(0.25 * i), w});
     }
-    const int header[3] = {n, k, 0};
-    return ev091p(header, knots, poles);
+    return testsupport::MakeCurve(k, knots, pts);
 }
 
-// OpenCASCADE arrays of the same curve.
+// The same curve in OpenCASCADE, with the arrays BSplCLib evaluates from.
 struct OccCurve {
+    Handle(Geom_BSplineCurve) geom;
     TColgp_Array1OfPnt poles;
     TColStd_Array1OfReal weights;
-    TColStd_Array1OfReal knots;
-    TColStd_Array1OfInteger mults;
-    TColStd_Array1OfReal flat;
-    Handle(Geom_BSplineCurve) geom;
+    testsupport::FlatKnots knots;
     bool rational;
 
     explicit OccCurve(const BCURVE_DATA* c)
-        : poles(1, c->pole_count), weights(1, c->pole_count), knots(1, c->pole_count - c->order + 2),
-          mults(1, c->pole_count - c->order + 2), flat(1, c->pole_count + c->order), rational(!c->non_rational) {
-        for (int i = 0; i < c->pole_count; ++i) {
-            const double* q = c->poles + 4 * i;
-            poles.SetValue(i + 1, gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]));
-            weights.SetValue(i + 1, q[3]);
-        }
-        int j = 0;
-        for (int i = 0; i < c->pole_count + c->order; ++i) {
-            flat.SetValue(i + 1, c->knots[i]);
-            if (i == 0 || c->knots[i] != c->knots[i - 1]) {
-                ++j;
-                knots.SetValue(j, c->knots[i]);
-                mults.SetValue(j, 1);
-            } else {
-                mults.SetValue(j, mults.Value(j) + 1);
-            }
-        }
-        geom = new Geom_BSplineCurve(poles, weights, knots, mults, c->order - 1);
+        : geom(testsupport::ToOcc(c)), poles(1, c->pole_count), weights(1, c->pole_count),
+          knots(testsupport::Flatten(c->knots, c->pole_count + c->order)), rational(!c->non_rational) {
+        geom->Poles(poles);
+        geom->Weights(weights);
     }
 };
 
@@ -86,9 +66,6 @@ std::vector<double> Params() {
     for (int i = 0; i < kSamples; ++i) t[i] = double(i) / (kSamples - 1);
     return t;
 }
-
-double Gap(const double* a, const gp_Pnt& p) { return std::hypot(a[0] - p.X(), a[1] - p.Y(), a[2] - p.Z()); }
-double Gap(const double* a, const gp_Vec& p) { return std::hypot(a[0] - p.X(), a[1] - p.Y(), a[2] - p.Z()); }
 
 // --- Evaluation -------------------------------------------------------------
 
@@ -114,12 +91,12 @@ void Occ_CurvePoint_BSplCLib(benchmark::State& st) {
     for (double t : ts) {
         double ours[3];
         BCEV_evaluate(c, t, 0, ours);
-        BSplCLib::D0(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots, &o.mults, p);
-        dev = std::max(dev, Gap(ours, p));
+        BSplCLib::D0(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots.values, &o.knots.mults, p);
+        dev = std::max(dev, testsupport::Gap(ours, p));
     }
     for (auto _ : st)
         for (double t : ts) {
-            BSplCLib::D0(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots, &o.mults,
+            BSplCLib::D0(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots.values, &o.knots.mults,
                          p);
             benchmark::DoNotOptimize(p);
         }
@@ -165,14 +142,14 @@ void Occ_CurveD3_BSplCLib(benchmark::State& st) {
     for (double t : ts) {
         double ours[12];
         BCEV_evaluate(c, t, 3, ours);
-        BSplCLib::D3(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots, &o.mults, p,
+        BSplCLib::D3(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots.values, &o.knots.mults, p,
                      v1, v2, v3);
-        dev = std::max({dev, Gap(ours, p), Gap(ours + 3, v1) / (1 + v1.Magnitude()),
-                        Gap(ours + 6, v2) / (1 + v2.Magnitude()), Gap(ours + 9, v3) / (1 + v3.Magnitude())});
+        dev = std::max({dev, testsupport::Gap(ours, p), testsupport::Gap(ours + 3, v1) / (1 + v1.Magnitude()),
+                        testsupport::Gap(ours + 6, v2) / (1 + v2.Magnitude()), testsupport::Gap(ours + 9, v3) / (1 + v3.Magnitude())});
     }
     for (auto _ : st)
         for (double t : ts) {
-            BSplCLib::D3(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots, &o.mults,
+            BSplCLib::D3(t, 0, 3, false, o.poles, o.rational ? &o.weights : BSplCLib::NoWeights(), o.knots.values, &o.knots.mults,
                          p, v1, v2, v3);
             benchmark::DoNotOptimize(v3);
         }
@@ -247,57 +224,13 @@ void Occ_ClosestOnCurve(benchmark::State& st) {
 
 BSURF_DATA* MakeSurface() {
     const int nu = 20, nv = 15, ku = 4, kv = 4;
-    auto* KU = static_cast<double*>(evallo(sizeof(double) * (nu + ku), "ev"));
-    auto* KV = static_cast<double*>(evallo(sizeof(double) * (nv + kv), "ev"));
+    std::vector<double> KU(nu + ku), KV(nv + kv);
     for (int i = 0; i < nu + ku; ++i) KU[i] = std::clamp(double(i - 3) / (nu - 3), 0.0, 1.0);
     for (int i = 0; i < nv + kv; ++i) KV[i] = std::clamp(double(i - 3) / (nv - 3), 0.0, 1.0);
-    auto* block = static_cast<double*>(evallo(sizeof(double) * nu * nv * 4, "ev"));
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-    for (int j = 0; j < nv; ++j) {
-        rows[j] = block + j * nu * 4;
-        for (int i = 0; i < nu; ++i) {
-            double* q = rows[j] + 4 * i;
-            q[0] = i;
-            q[1] = j;
-            q[2] = std::sin(0.5 * i) * std::cos(0.4 * j);
-            q[3] = 1.0;
-        }
-    }
-    const int header[6] = {nu, nv, ku, kv, 0, 0};
-    return ev43p0(header, KU, KV, rows);
-}
-
-Handle(Geom_BSplineSurface) OccSurface(const BSURF_DATA* s) {
-    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
-    for (int i = 0; i < s->num_poles_u; ++i)
-        for (int j = 0; j < s->num_poles_v; ++j) {
-            const double* q = s->poles[j] + 4 * i;
-            poles.SetValue(i + 1, j + 1, gp_Pnt(q[0], q[1], q[2]));
-        }
-    auto flat = [](const double* K, int n, std::vector<double>& v, std::vector<int>& m) {
-        for (int i = 0; i < n; ++i) {
-            if (!v.empty() && K[i] == v.back()) ++m.back();
-            else {
-                v.push_back(K[i]);
-                m.push_back(1);
-            }
-        }
-    };
-    std::vector<double> vu, vv;
-    std::vector<int> mu, mv;
-    flat(s->knots_u, s->num_knots_u, vu, mu);
-    flat(s->knots_v, s->num_knots_v, vv, mv);
-    TColStd_Array1OfReal au(1, int(vu.size())), av(1, int(vv.size()));
-    TColStd_Array1OfInteger amu(1, int(mu.size())), amv(1, int(mv.size()));
-    for (size_t i = 0; i < vu.size(); ++i) {
-        au.SetValue(int(i) + 1, vu[i]);
-        amu.SetValue(int(i) + 1, mu[i]);
-    }
-    for (size_t i = 0; i < vv.size(); ++i) {
-        av.SetValue(int(i) + 1, vv[i]);
-        amv.SetValue(int(i) + 1, mv[i]);
-    }
-    return new Geom_BSplineSurface(poles, au, av, amu, amv, 3, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) pts.push_back({double(i), double(j), std::sin(0.5 * i) * std::cos(0.4 * j), 1.0});
+    return testsupport::MakeSurface(ku, kv, KU, KV, pts);
 }
 
 void Ours_ClosestOnSurface(benchmark::State& st) {
@@ -315,7 +248,7 @@ void Ours_ClosestOnSurface(benchmark::State& st) {
 
 void Occ_ClosestOnSurface(benchmark::State& st) {
     BSURF_DATA* s = MakeSurface();
-    Handle(Geom_BSplineSurface) g = OccSurface(s);
+    Handle(Geom_BSplineSurface) g = testsupport::ToOcc(s);
     const std::vector<gp_Pnt> probes = Probes(50, 19, 1, 2);
     double dev = 0, worst = -INFINITY;
     for (const gp_Pnt& p : probes) {
@@ -365,7 +298,7 @@ void Occ_InsertKnot(benchmark::State& st) {
     for (int i = 1; i <= ref->NbPoles(); ++i) {
         const double* q = ours->poles + 4 * (i - 1);
         const double p[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
-        dev = std::max(dev, Gap(p, ref->Pole(i)));
+        dev = std::max(dev, testsupport::Gap(p, ref->Pole(i)));
     }
     for (auto _ : st) {
         Handle(Geom_BSplineCurve) w = Handle(Geom_BSplineCurve)::DownCast(o.geom->Copy());
@@ -397,7 +330,7 @@ void Occ_ElevateDegree(benchmark::State& st) {
     for (int i = 1; i <= ref->NbPoles() && i <= ours->pole_count; ++i) {
         const double* q = ours->poles + 4 * (i - 1);
         const double p[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
-        dev = std::max(dev, Gap(p, ref->Pole(i)));
+        dev = std::max(dev, testsupport::Gap(p, ref->Pole(i)));
     }
     for (auto _ : st) {
         Handle(Geom_BSplineCurve) w = Handle(Geom_BSplineCurve)::DownCast(o.geom->Copy());
@@ -453,7 +386,7 @@ void Occ_Interpolate1000(benchmark::State& st) {
         const double t = i / 10000.0;
         double q[3];
         BCEV_evaluate(ours, t, 0, q);
-        dev = std::max(dev, Gap(q, ref.Curve()->Value(t)));
+        dev = std::max(dev, testsupport::Gap(q, ref.Curve()->Value(t)));
     }
     for (auto _ : st) {
         GeomAPI_Interpolate w(hp, hu, Standard_False, 1e-9);

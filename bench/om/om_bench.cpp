@@ -12,8 +12,10 @@
 #include "bedrock/om.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
+#include "testsupport/om_classes.h"
 
 using namespace Orvo::OM;
+using testsupport::Att;
 
 namespace {
 
@@ -35,25 +37,11 @@ protected:
 };
 int& Small::ThisClassId = SmallClassId;
 
-ClassAttributeStruct Att(AttributeId* id, const char* name, std::uint32_t number, std::uint32_t offset, std::uint16_t type,
-                         std::uint32_t flags) {
-    ClassAttributeStruct a{};
-    a.classIdVariable = &SmallClassId;
-    a.attributeId = id;
-    a.name = name;
-    a.nullId = AttributeId{};
-    a.number = number;
-    a.fieldOffset = offset;
-    a.flags = flags;
-    a.type = type;
-    return a;
-}
-
 void Register() {
     static ClassAttributeStruct table[] = {
-        Att(&Small::indexAttId, "index", 101, OM_FIELD_OFFSET(Small, index), kTypeInt, 0),
-        Att(&Small::lengthAttId, "length", 102, OM_FIELD_OFFSET(Small, length), kTypeDouble, 0),
-        Att(&Small::nextAttId, "next", 103, OM_FIELD_OFFSET(Small, next), kTypeTag, kAttReference),
+        Att(&SmallClassId, &Small::indexAttId, "index", 101, OM_FIELD_OFFSET(Small, index), kTypeInt, 0, 0),
+        Att(&SmallClassId, &Small::lengthAttId, "length", 102, OM_FIELD_OFFSET(Small, length), kTypeDouble, 0, 0),
+        Att(&SmallClassId, &Small::nextAttId, "next", 103, OM_FIELD_OFFSET(Small, next), kTypeTag, 0, kAttReference),
     };
     static ClassRegistrant r("Bench::Small", 0, nullptr, &SmallClassId, 100, 0, 3, table, "Orvo::OM::TaggedObject",
                              "Bench::Small", 0, nullptr, 1, Small::Create, Small::Size, nullptr, nullptr);

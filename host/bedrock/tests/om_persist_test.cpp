@@ -20,6 +20,7 @@
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
 #include "testsupport/errors.h"
+#include "testsupport/om_classes.h"
 
 using namespace omtest;
 namespace fs = std::filesystem;
@@ -41,11 +42,7 @@ void WriteFile(const std::string& path, const Bytes& b) {
 
 // Recomputes the trailing checksum, so that an edited file passes the integrity check
 // and reaches the schema and attribute checks.
-void Reseal(Bytes& b) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i + 8 < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
-    std::memcpy(b.data() + b.size() - 8, &h, 8);
-}
+void Reseal(Bytes& b) { testsupport::ResealPartFile(b.data(), b.size()); }
 
 Bytes LengthPrefixed(const std::string& s) {
     Bytes out(4 + s.size());

@@ -6,10 +6,12 @@
 #include <new>
 
 #include "bedrock/om.h"
+#include "testsupport/om_classes.h"
 
 namespace omtest {
 
 using namespace Orvo::OM;
+using testsupport::Att;
 
 inline int ThingClassId = 0;
 inline int ParmsClassId = 0;
@@ -80,22 +82,6 @@ protected:
     Movable(int c, void* d) : TaggedObject(c, d) {}
 };
 inline int& Movable::ThisClassId = MovableClassId;
-
-inline ClassAttributeStruct Att(int* cls, AttributeId* id, const char* name, std::uint32_t number, std::uint32_t offset,
-                                std::uint16_t type, std::uint16_t count, std::uint32_t flags, const void* def = nullptr) {
-    ClassAttributeStruct a{};
-    a.classIdVariable = cls;
-    a.attributeId = id;
-    a.name = name;
-    a.defaultValue = def;
-    a.nullId = AttributeId{};
-    a.number = number;
-    a.fieldOffset = offset;
-    a.flags = flags;
-    a.type = type;
-    a.elementCount = count;
-    return a;
-}
 
 inline const double kValueDefault = 2.5;
 
