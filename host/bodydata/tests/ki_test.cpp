@@ -9,29 +9,16 @@
 #include "bedrock/error.h"
 #include "bodydata/ki.h"
 #include "numera/mtx.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
+using testsupport::CodeOf;
+using testsupport::EdgesOf;
+using testsupport::Frame;
+using testsupport::TakeKernelArray;
+
 namespace {
-
-std::vector<int> Take(int n, int* a)
-{
-    std::vector<int> v(a, a + n);
-    TK_MEMORY_free(a);
-    return v;
-}
-
-std::vector<int> EdgesOf(int body)
-{
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(body, &n, &a);
-    return Take(n, a);
-}
-
-TK_AXIS2_sf_s Frame(double x, double y, double z)
-{
-    return TK_AXIS2_sf_s{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-}
 
 // The top ring edge of a cylinder of radius 2 and height 3 on the XY plane.
 struct Cylinder {
@@ -133,7 +120,7 @@ TEST(KiCurves, RingEdgeOfACylinderIsAPeriodicCircleCoveredWhole)
     int n = 0;
     int* fins = nullptr;
     TK_EDGE_ask_fins(cyl.top, &n, &fins);
-    for (int fin : Take(n, fins)) {
+    for (int fin : TakeKernelArray(fins, n)) {
         int finCurve = 0, finSense = -1;
         ASSERT_EQ(KI_ougeef(fin, 0, &finCurve, &finSense, nullptr), KI_ERROR_none);
         EXPECT_EQ(finCurve, curve);
@@ -223,12 +210,7 @@ TEST(KiHitList, ListedFailuresReturnOthersRaiseAndTheListLastsOneCall)
     int type = 0;
     double location[3], axis[3];
     // An edge is no surface.
-    try {
-        KI_outsur(cyl.top, &type, location, axis);
-        FAIL() << "not raised";
-    } catch (const Orvo::Error::Severe& e) {
-        EXPECT_EQ(e.Code(), KI_ERROR_wrong_entity);
-    }
+    EXPECT_EQ(CodeOf([&] { KI_outsur(cyl.top, &type, location, axis); }), KI_ERROR_wrong_entity);
     const int tolerated[] = {KI_ERROR_no_geometry, KI_ERROR_wrong_entity};
     KI_error_vset_hit_list(2, tolerated);
     EXPECT_EQ(KI_outsur(cyl.top, &type, location, axis), KI_ERROR_wrong_entity);

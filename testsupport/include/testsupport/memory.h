@@ -26,17 +26,21 @@ std::vector<T> TakeHostArray(T* block, int n) {
     return std::vector<T>(block, block + n);
 }
 
-// Expects, when it goes out of scope, as many live host blocks as when it was made.
-class HostMemoryBalance {
+// Expects, when it goes out of scope, as many live blocks of an allocator (as
+// its counter answers) as when it was made: nothing lost, nothing freed twice.
+template <std::size_t (*LiveBlocks)()>
+class LiveBlockBalance {
 public:
-    HostMemoryBalance() : m_live(SM_ask_live_blocks()) {}
-    ~HostMemoryBalance() { EXPECT_EQ(SM_ask_live_blocks(), m_live) << "host blocks lost or freed twice"; }
-    HostMemoryBalance(const HostMemoryBalance&) = delete;
-    HostMemoryBalance& operator=(const HostMemoryBalance&) = delete;
+    LiveBlockBalance() : m_live(LiveBlocks()) {}
+    ~LiveBlockBalance() { EXPECT_EQ(LiveBlocks(), m_live) << "blocks lost or freed twice"; }
+    LiveBlockBalance(const LiveBlockBalance&) = delete;
+    LiveBlockBalance& operator=(const LiveBlockBalance&) = delete;
 
 private:
     std::size_t m_live;
 };
+
+using HostMemoryBalance = LiveBlockBalance<SM_ask_live_blocks>;
 
 // Fixture of tests that must give back every host block they take. A test that
 // limits the host memory has the limit lifted before the count is checked.
