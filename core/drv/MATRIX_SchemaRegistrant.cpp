@@ -19,6 +19,37 @@ constexpr unsigned kSchemaVersion = 6;
 
 }  // namespace
 
+// Generated accessors hide nothing their classes inherit.
+namespace inherited_names {
+
+struct OnlyGetElems { int GetElems; };
+template <class Base> struct ProbeGetElems : Base, OnlyGetElems {};
+template <class Base> concept NoGetElems = requires { &ProbeGetElems<Base>::GetElems; };
+struct OnlyGetElemsElem { int GetElemsElem; };
+template <class Base> struct ProbeGetElemsElem : Base, OnlyGetElemsElem {};
+template <class Base> concept NoGetElemsElem = requires { &ProbeGetElemsElem<Base>::GetElemsElem; };
+struct OnlyGetPromOccPartsOwningMatrixOccs { int GetPromOccPartsOwningMatrixOccs; };
+template <class Base> struct ProbeGetPromOccPartsOwningMatrixOccs : Base, OnlyGetPromOccPartsOwningMatrixOccs {};
+template <class Base> concept NoGetPromOccPartsOwningMatrixOccs = requires { &ProbeGetPromOccPartsOwningMatrixOccs<Base>::GetPromOccPartsOwningMatrixOccs; };
+struct OnlySetElems { int SetElems; };
+template <class Base> struct ProbeSetElems : Base, OnlySetElems {};
+template <class Base> concept NoSetElems = requires { &ProbeSetElems<Base>::SetElems; };
+struct OnlySetElemsElem { int SetElemsElem; };
+template <class Base> struct ProbeSetElemsElem : Base, OnlySetElemsElem {};
+template <class Base> concept NoSetElemsElem = requires { &ProbeSetElemsElem<Base>::SetElemsElem; };
+struct OnlySetPromOccPartsOwningMatrixOccs { int SetPromOccPartsOwningMatrixOccs; };
+template <class Base> struct ProbeSetPromOccPartsOwningMatrixOccs : Base, OnlySetPromOccPartsOwningMatrixOccs {};
+template <class Base> concept NoSetPromOccPartsOwningMatrixOccs = requires { &ProbeSetPromOccPartsOwningMatrixOccs<Base>::SetPromOccPartsOwningMatrixOccs; };
+
+static_assert(NoGetElemsElem<Orvo::RM_entity>, "MATRIX::GetElemsElem, an accessor of elems, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetElemsElem<Orvo::RM_entity>, "MATRIX::SetElemsElem, an accessor of elems, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetElems<Orvo::RM_entity>, "MATRIX::GetElems, an accessor of elems, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetElems<Orvo::RM_entity>, "MATRIX::SetElems, an accessor of elems, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPromOccPartsOwningMatrixOccs<Orvo::RM_entity>, "MATRIX::GetPromOccPartsOwningMatrixOccs, an accessor of prom_occ_parts_owning_matrix_occs, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPromOccPartsOwningMatrixOccs<Orvo::RM_entity>, "MATRIX::SetPromOccPartsOwningMatrixOccs, an accessor of prom_occ_parts_owning_matrix_occs, hides a member of Orvo::RM_entity of that name: rename it (accessor, names) or make it the override (override, value_class)");
+
+}  // namespace inherited_names
+
 namespace Orvo {
 
 // ---- Orvo::MATRIX ----

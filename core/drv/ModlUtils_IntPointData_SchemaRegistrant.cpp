@@ -19,6 +19,105 @@ constexpr unsigned kSchemaVersion = 2;
 
 }  // namespace
 
+// Generated accessors hide nothing their classes inherit.
+namespace inherited_names {
+
+struct OnlyGetCoords { int GetCoords; };
+template <class Base> struct ProbeGetCoords : Base, OnlyGetCoords {};
+template <class Base> concept NoGetCoords = requires { &ProbeGetCoords<Base>::GetCoords; };
+struct OnlyGetCoordsElem { int GetCoordsElem; };
+template <class Base> struct ProbeGetCoordsElem : Base, OnlyGetCoordsElem {};
+template <class Base> concept NoGetCoordsElem = requires { &ProbeGetCoordsElem<Base>::GetCoordsElem; };
+struct OnlyGetInputCurve { int GetInputCurve; };
+template <class Base> struct ProbeGetInputCurve : Base, OnlyGetInputCurve {};
+template <class Base> concept NoGetInputCurve = requires { &ProbeGetInputCurve<Base>::GetInputCurve; };
+struct OnlyGetInputCurveIndex { int GetInputCurveIndex; };
+template <class Base> struct ProbeGetInputCurveIndex : Base, OnlyGetInputCurveIndex {};
+template <class Base> concept NoGetInputCurveIndex = requires { &ProbeGetInputCurveIndex<Base>::GetInputCurveIndex; };
+struct OnlyGetInputCurveParm { int GetInputCurveParm; };
+template <class Base> struct ProbeGetInputCurveParm : Base, OnlyGetInputCurveParm {};
+template <class Base> concept NoGetInputCurveParm = requires { &ProbeGetInputCurveParm<Base>::GetInputCurveParm; };
+struct OnlyGetIntersectingObject { int GetIntersectingObject; };
+template <class Base> struct ProbeGetIntersectingObject : Base, OnlyGetIntersectingObject {};
+template <class Base> concept NoGetIntersectingObject = requires { &ProbeGetIntersectingObject<Base>::GetIntersectingObject; };
+struct OnlyGetIntersectingObjectIndex { int GetIntersectingObjectIndex; };
+template <class Base> struct ProbeGetIntersectingObjectIndex : Base, OnlyGetIntersectingObjectIndex {};
+template <class Base> concept NoGetIntersectingObjectIndex = requires { &ProbeGetIntersectingObjectIndex<Base>::GetIntersectingObjectIndex; };
+struct OnlyGetIntersectingObjectUParm { int GetIntersectingObjectUParm; };
+template <class Base> struct ProbeGetIntersectingObjectUParm : Base, OnlyGetIntersectingObjectUParm {};
+template <class Base> concept NoGetIntersectingObjectUParm = requires { &ProbeGetIntersectingObjectUParm<Base>::GetIntersectingObjectUParm; };
+struct OnlyGetIntersectingObjectVParm { int GetIntersectingObjectVParm; };
+template <class Base> struct ProbeGetIntersectingObjectVParm : Base, OnlyGetIntersectingObjectVParm {};
+template <class Base> concept NoGetIntersectingObjectVParm = requires { &ProbeGetIntersectingObjectVParm<Base>::GetIntersectingObjectVParm; };
+struct OnlyGetOptAttValues { int GetOptAttValues; };
+template <class Base> struct ProbeGetOptAttValues : Base, OnlyGetOptAttValues {};
+template <class Base> concept NoGetOptAttValues = requires { &ProbeGetOptAttValues<Base>::GetOptAttValues; };
+struct OnlyGetSense { int GetSense; };
+template <class Base> struct ProbeGetSense : Base, OnlyGetSense {};
+template <class Base> concept NoGetSense = requires { &ProbeGetSense<Base>::GetSense; };
+struct OnlyHasIntersectingObject { int HasIntersectingObject; };
+template <class Base> struct ProbeHasIntersectingObject : Base, OnlyHasIntersectingObject {};
+template <class Base> concept NoHasIntersectingObject = requires { &ProbeHasIntersectingObject<Base>::HasIntersectingObject; };
+struct OnlyRemoveIntersectingObjectAtt { int RemoveIntersectingObjectAtt; };
+template <class Base> struct ProbeRemoveIntersectingObjectAtt : Base, OnlyRemoveIntersectingObjectAtt {};
+template <class Base> concept NoRemoveIntersectingObjectAtt = requires { &ProbeRemoveIntersectingObjectAtt<Base>::RemoveIntersectingObjectAtt; };
+struct OnlySetCoords { int SetCoords; };
+template <class Base> struct ProbeSetCoords : Base, OnlySetCoords {};
+template <class Base> concept NoSetCoords = requires { &ProbeSetCoords<Base>::SetCoords; };
+struct OnlySetCoordsElem { int SetCoordsElem; };
+template <class Base> struct ProbeSetCoordsElem : Base, OnlySetCoordsElem {};
+template <class Base> concept NoSetCoordsElem = requires { &ProbeSetCoordsElem<Base>::SetCoordsElem; };
+struct OnlySetInputCurve { int SetInputCurve; };
+template <class Base> struct ProbeSetInputCurve : Base, OnlySetInputCurve {};
+template <class Base> concept NoSetInputCurve = requires { &ProbeSetInputCurve<Base>::SetInputCurve; };
+struct OnlySetInputCurveIndex { int SetInputCurveIndex; };
+template <class Base> struct ProbeSetInputCurveIndex : Base, OnlySetInputCurveIndex {};
+template <class Base> concept NoSetInputCurveIndex = requires { &ProbeSetInputCurveIndex<Base>::SetInputCurveIndex; };
+struct OnlySetInputCurveParm { int SetInputCurveParm; };
+template <class Base> struct ProbeSetInputCurveParm : Base, OnlySetInputCurveParm {};
+template <class Base> concept NoSetInputCurveParm = requires { &ProbeSetInputCurveParm<Base>::SetInputCurveParm; };
+struct OnlySetIntersectingObject { int SetIntersectingObject; };
+template <class Base> struct ProbeSetIntersectingObject : Base, OnlySetIntersectingObject {};
+template <class Base> concept NoSetIntersectingObject = requires { &ProbeSetIntersectingObject<Base>::SetIntersectingObject; };
+struct OnlySetIntersectingObjectIndex { int SetIntersectingObjectIndex; };
+template <class Base> struct ProbeSetIntersectingObjectIndex : Base, OnlySetIntersectingObjectIndex {};
+template <class Base> concept NoSetIntersectingObjectIndex = requires { &ProbeSetIntersectingObjectIndex<Base>::SetIntersectingObjectIndex; };
+struct OnlySetIntersectingObjectUParm { int SetIntersectingObjectUParm; };
+template <class Base> struct ProbeSetIntersectingObjectUParm : Base, OnlySetIntersectingObjectUParm {};
+template <class Base> concept NoSetIntersectingObjectUParm = requires { &ProbeSetIntersectingObjectUParm<Base>::SetIntersectingObjectUParm; };
+struct OnlySetIntersectingObjectVParm { int SetIntersectingObjectVParm; };
+template <class Base> struct ProbeSetIntersectingObjectVParm : Base, OnlySetIntersectingObjectVParm {};
+template <class Base> concept NoSetIntersectingObjectVParm = requires { &ProbeSetIntersectingObjectVParm<Base>::SetIntersectingObjectVParm; };
+struct OnlySetSense { int SetSense; };
+template <class Base> struct ProbeSetSense : Base, OnlySetSense {};
+template <class Base> concept NoSetSense = requires { &ProbeSetSense<Base>::SetSense; };
+
+static_assert(NoGetCoordsElem<Orvo::OM::SubObject>, "IntPointData::GetCoordsElem, an accessor of m_coords, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCoordsElem<Orvo::OM::SubObject>, "IntPointData::SetCoordsElem, an accessor of m_coords, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetCoords<Orvo::OM::SubObject>, "IntPointData::GetCoords, an accessor of m_coords, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCoords<Orvo::OM::SubObject>, "IntPointData::SetCoords, an accessor of m_coords, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveParm<Orvo::OM::SubObject>, "IntPointData::GetInputCurveParm, an accessor of m_inputCurveParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveParm<Orvo::OM::SubObject>, "IntPointData::SetInputCurveParm, an accessor of m_inputCurveParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObjectUParm<Orvo::OM::SubObject>, "IntPointData::GetIntersectingObjectUParm, an accessor of m_intersectingObjectUParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObjectUParm<Orvo::OM::SubObject>, "IntPointData::SetIntersectingObjectUParm, an accessor of m_intersectingObjectUParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObjectVParm<Orvo::OM::SubObject>, "IntPointData::GetIntersectingObjectVParm, an accessor of m_intersectingObjectVParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObjectVParm<Orvo::OM::SubObject>, "IntPointData::SetIntersectingObjectVParm, an accessor of m_intersectingObjectVParm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetOptAttValues<Orvo::OM::SubObject>, "IntPointData::GetOptAttValues, an accessor of om_opt_att_values, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurve<Orvo::OM::SubObject>, "IntPointData::GetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurve<Orvo::OM::SubObject>, "IntPointData::SetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveIndex<Orvo::OM::SubObject>, "IntPointData::GetInputCurveIndex, an accessor of m_inputCurveIndex, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveIndex<Orvo::OM::SubObject>, "IntPointData::SetInputCurveIndex, an accessor of m_inputCurveIndex, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObjectIndex<Orvo::OM::SubObject>, "IntPointData::GetIntersectingObjectIndex, an accessor of m_intersectingObjectIndex, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObjectIndex<Orvo::OM::SubObject>, "IntPointData::SetIntersectingObjectIndex, an accessor of m_intersectingObjectIndex, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetSense<Orvo::OM::SubObject>, "IntPointData::GetSense, an accessor of m_sense, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetSense<Orvo::OM::SubObject>, "IntPointData::SetSense, an accessor of m_sense, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObject<Orvo::OM::SubObject>, "IntPointData::GetIntersectingObject, an accessor of m_intersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObject<Orvo::OM::SubObject>, "IntPointData::SetIntersectingObject, an accessor of m_intersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoHasIntersectingObject<Orvo::OM::SubObject>, "IntPointData::HasIntersectingObject, an accessor of m_intersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoRemoveIntersectingObjectAtt<Orvo::OM::SubObject>, "IntPointData::RemoveIntersectingObjectAtt, an accessor of m_intersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+
+}  // namespace inherited_names
+
 namespace Orvo::ModlUtils {
 
 // ---- Orvo::ModlUtils::IntPointData ----

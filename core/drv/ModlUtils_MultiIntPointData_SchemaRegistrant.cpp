@@ -19,6 +19,137 @@ constexpr unsigned kSchemaVersion = 2;
 
 }  // namespace
 
+// Generated accessors hide nothing their classes inherit.
+namespace inherited_names {
+
+struct OnlyGetExtendCurve { int GetExtendCurve; };
+template <class Base> struct ProbeGetExtendCurve : Base, OnlyGetExtendCurve {};
+template <class Base> concept NoGetExtendCurve = requires { &ProbeGetExtendCurve<Base>::GetExtendCurve; };
+struct OnlyGetInputCurve { int GetInputCurve; };
+template <class Base> struct ProbeGetInputCurve : Base, OnlyGetInputCurve {};
+template <class Base> concept NoGetInputCurve = requires { &ProbeGetInputCurve<Base>::GetInputCurve; };
+struct OnlyGetIntPointCoordinates { int GetIntPointCoordinates; };
+template <class Base> struct ProbeGetIntPointCoordinates : Base, OnlyGetIntPointCoordinates {};
+template <class Base> concept NoGetIntPointCoordinates = requires { &ProbeGetIntPointCoordinates<Base>::GetIntPointCoordinates; };
+struct OnlyGetIntPointCoordinatesElem { int GetIntPointCoordinatesElem; };
+template <class Base> struct ProbeGetIntPointCoordinatesElem : Base, OnlyGetIntPointCoordinatesElem {};
+template <class Base> concept NoGetIntPointCoordinatesElem = requires { &ProbeGetIntPointCoordinatesElem<Base>::GetIntPointCoordinatesElem; };
+struct OnlyGetIntPointDataArrayElem { int GetIntPointDataArrayElem; };
+template <class Base> struct ProbeGetIntPointDataArrayElem : Base, OnlyGetIntPointDataArrayElem {};
+template <class Base> concept NoGetIntPointDataArrayElem = requires { &ProbeGetIntPointDataArrayElem<Base>::GetIntPointDataArrayElem; };
+struct OnlyGetIntPointDataArrayLength { int GetIntPointDataArrayLength; };
+template <class Base> struct ProbeGetIntPointDataArrayLength : Base, OnlyGetIntPointDataArrayLength {};
+template <class Base> concept NoGetIntPointDataArrayLength = requires { &ProbeGetIntPointDataArrayLength<Base>::GetIntPointDataArrayLength; };
+struct OnlyGetIntPointIndexOnInputCurve { int GetIntPointIndexOnInputCurve; };
+template <class Base> struct ProbeGetIntPointIndexOnInputCurve : Base, OnlyGetIntPointIndexOnInputCurve {};
+template <class Base> concept NoGetIntPointIndexOnInputCurve = requires { &ProbeGetIntPointIndexOnInputCurve<Base>::GetIntPointIndexOnInputCurve; };
+struct OnlyGetIntPointIndexOnIntersectingObject { int GetIntPointIndexOnIntersectingObject; };
+template <class Base> struct ProbeGetIntPointIndexOnIntersectingObject : Base, OnlyGetIntPointIndexOnIntersectingObject {};
+template <class Base> concept NoGetIntPointIndexOnIntersectingObject = requires { &ProbeGetIntPointIndexOnIntersectingObject<Base>::GetIntPointIndexOnIntersectingObject; };
+struct OnlyGetIntersectingObjectsElem { int GetIntersectingObjectsElem; };
+template <class Base> struct ProbeGetIntersectingObjectsElem : Base, OnlyGetIntersectingObjectsElem {};
+template <class Base> concept NoGetIntersectingObjectsElem = requires { &ProbeGetIntersectingObjectsElem<Base>::GetIntersectingObjectsElem; };
+struct OnlyGetIntersectingObjectsLength { int GetIntersectingObjectsLength; };
+template <class Base> struct ProbeGetIntersectingObjectsLength : Base, OnlyGetIntersectingObjectsLength {};
+template <class Base> concept NoGetIntersectingObjectsLength = requires { &ProbeGetIntersectingObjectsLength<Base>::GetIntersectingObjectsLength; };
+struct OnlyGetIntersectionType { int GetIntersectionType; };
+template <class Base> struct ProbeGetIntersectionType : Base, OnlyGetIntersectionType {};
+template <class Base> concept NoGetIntersectionType = requires { &ProbeGetIntersectionType<Base>::GetIntersectionType; };
+struct OnlyGetNumIntersections { int GetNumIntersections; };
+template <class Base> struct ProbeGetNumIntersections : Base, OnlyGetNumIntersections {};
+template <class Base> concept NoGetNumIntersections = requires { &ProbeGetNumIntersections<Base>::GetNumIntersections; };
+struct OnlyGetOptAttValues { int GetOptAttValues; };
+template <class Base> struct ProbeGetOptAttValues : Base, OnlyGetOptAttValues {};
+template <class Base> concept NoGetOptAttValues = requires { &ProbeGetOptAttValues<Base>::GetOptAttValues; };
+struct OnlyGetTolerance { int GetTolerance; };
+template <class Base> struct ProbeGetTolerance : Base, OnlyGetTolerance {};
+template <class Base> concept NoGetTolerance = requires { &ProbeGetTolerance<Base>::GetTolerance; };
+struct OnlyGetUseToleranceForInters { int GetUseToleranceForInters; };
+template <class Base> struct ProbeGetUseToleranceForInters : Base, OnlyGetUseToleranceForInters {};
+template <class Base> concept NoGetUseToleranceForInters = requires { &ProbeGetUseToleranceForInters<Base>::GetUseToleranceForInters; };
+struct OnlyHasIntersectingObjects { int HasIntersectingObjects; };
+template <class Base> struct ProbeHasIntersectingObjects : Base, OnlyHasIntersectingObjects {};
+template <class Base> concept NoHasIntersectingObjects = requires { &ProbeHasIntersectingObjects<Base>::HasIntersectingObjects; };
+struct OnlyRemoveIntersectingObjectsAtt { int RemoveIntersectingObjectsAtt; };
+template <class Base> struct ProbeRemoveIntersectingObjectsAtt : Base, OnlyRemoveIntersectingObjectsAtt {};
+template <class Base> concept NoRemoveIntersectingObjectsAtt = requires { &ProbeRemoveIntersectingObjectsAtt<Base>::RemoveIntersectingObjectsAtt; };
+struct OnlySetExtendCurve { int SetExtendCurve; };
+template <class Base> struct ProbeSetExtendCurve : Base, OnlySetExtendCurve {};
+template <class Base> concept NoSetExtendCurve = requires { &ProbeSetExtendCurve<Base>::SetExtendCurve; };
+struct OnlySetInputCurve { int SetInputCurve; };
+template <class Base> struct ProbeSetInputCurve : Base, OnlySetInputCurve {};
+template <class Base> concept NoSetInputCurve = requires { &ProbeSetInputCurve<Base>::SetInputCurve; };
+struct OnlySetIntPointCoordinates { int SetIntPointCoordinates; };
+template <class Base> struct ProbeSetIntPointCoordinates : Base, OnlySetIntPointCoordinates {};
+template <class Base> concept NoSetIntPointCoordinates = requires { &ProbeSetIntPointCoordinates<Base>::SetIntPointCoordinates; };
+struct OnlySetIntPointCoordinatesElem { int SetIntPointCoordinatesElem; };
+template <class Base> struct ProbeSetIntPointCoordinatesElem : Base, OnlySetIntPointCoordinatesElem {};
+template <class Base> concept NoSetIntPointCoordinatesElem = requires { &ProbeSetIntPointCoordinatesElem<Base>::SetIntPointCoordinatesElem; };
+struct OnlySetIntPointDataArrayElem { int SetIntPointDataArrayElem; };
+template <class Base> struct ProbeSetIntPointDataArrayElem : Base, OnlySetIntPointDataArrayElem {};
+template <class Base> concept NoSetIntPointDataArrayElem = requires { &ProbeSetIntPointDataArrayElem<Base>::SetIntPointDataArrayElem; };
+struct OnlySetIntPointDataArrayLength { int SetIntPointDataArrayLength; };
+template <class Base> struct ProbeSetIntPointDataArrayLength : Base, OnlySetIntPointDataArrayLength {};
+template <class Base> concept NoSetIntPointDataArrayLength = requires { &ProbeSetIntPointDataArrayLength<Base>::SetIntPointDataArrayLength; };
+struct OnlySetIntPointIndexOnInputCurve { int SetIntPointIndexOnInputCurve; };
+template <class Base> struct ProbeSetIntPointIndexOnInputCurve : Base, OnlySetIntPointIndexOnInputCurve {};
+template <class Base> concept NoSetIntPointIndexOnInputCurve = requires { &ProbeSetIntPointIndexOnInputCurve<Base>::SetIntPointIndexOnInputCurve; };
+struct OnlySetIntPointIndexOnIntersectingObject { int SetIntPointIndexOnIntersectingObject; };
+template <class Base> struct ProbeSetIntPointIndexOnIntersectingObject : Base, OnlySetIntPointIndexOnIntersectingObject {};
+template <class Base> concept NoSetIntPointIndexOnIntersectingObject = requires { &ProbeSetIntPointIndexOnIntersectingObject<Base>::SetIntPointIndexOnIntersectingObject; };
+struct OnlySetIntersectingObjectsElem { int SetIntersectingObjectsElem; };
+template <class Base> struct ProbeSetIntersectingObjectsElem : Base, OnlySetIntersectingObjectsElem {};
+template <class Base> concept NoSetIntersectingObjectsElem = requires { &ProbeSetIntersectingObjectsElem<Base>::SetIntersectingObjectsElem; };
+struct OnlySetIntersectingObjectsLength { int SetIntersectingObjectsLength; };
+template <class Base> struct ProbeSetIntersectingObjectsLength : Base, OnlySetIntersectingObjectsLength {};
+template <class Base> concept NoSetIntersectingObjectsLength = requires { &ProbeSetIntersectingObjectsLength<Base>::SetIntersectingObjectsLength; };
+struct OnlySetIntersectionType { int SetIntersectionType; };
+template <class Base> struct ProbeSetIntersectionType : Base, OnlySetIntersectionType {};
+template <class Base> concept NoSetIntersectionType = requires { &ProbeSetIntersectionType<Base>::SetIntersectionType; };
+struct OnlySetNumIntersections { int SetNumIntersections; };
+template <class Base> struct ProbeSetNumIntersections : Base, OnlySetNumIntersections {};
+template <class Base> concept NoSetNumIntersections = requires { &ProbeSetNumIntersections<Base>::SetNumIntersections; };
+struct OnlySetTolerance { int SetTolerance; };
+template <class Base> struct ProbeSetTolerance : Base, OnlySetTolerance {};
+template <class Base> concept NoSetTolerance = requires { &ProbeSetTolerance<Base>::SetTolerance; };
+struct OnlySetUseToleranceForInters { int SetUseToleranceForInters; };
+template <class Base> struct ProbeSetUseToleranceForInters : Base, OnlySetUseToleranceForInters {};
+template <class Base> concept NoSetUseToleranceForInters = requires { &ProbeSetUseToleranceForInters<Base>::SetUseToleranceForInters; };
+
+static_assert(NoGetIntPointCoordinatesElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointCoordinatesElem, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointCoordinatesElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointCoordinatesElem, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntPointCoordinates<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointCoordinates, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointCoordinates<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointCoordinates, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetTolerance<Orvo::OM::SubObject>, "MultiIntPointData::GetTolerance, an accessor of m_tolerance, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetTolerance<Orvo::OM::SubObject>, "MultiIntPointData::SetTolerance, an accessor of m_tolerance, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntPointDataArrayLength<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointDataArrayLength, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointDataArrayLength<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointDataArrayLength, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntPointDataArrayElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointDataArrayElem, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointDataArrayElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointDataArrayElem, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetOptAttValues<Orvo::OM::SubObject>, "MultiIntPointData::GetOptAttValues, an accessor of om_opt_att_values, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectionType<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectionType, an accessor of m_intersectionType, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectionType<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectionType, an accessor of m_intersectionType, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetNumIntersections<Orvo::OM::SubObject>, "MultiIntPointData::GetNumIntersections, an accessor of m_numIntersections, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetNumIntersections<Orvo::OM::SubObject>, "MultiIntPointData::SetNumIntersections, an accessor of m_numIntersections, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntPointIndexOnInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointIndexOnInputCurve, an accessor of m_intPointIndexOnInputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointIndexOnInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointIndexOnInputCurve, an accessor of m_intPointIndexOnInputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntPointIndexOnIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointIndexOnIntersectingObject, an accessor of m_intPointIndexOnIntersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointIndexOnIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointIndexOnIntersectingObject, an accessor of m_intPointIndexOnIntersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetUseToleranceForInters<Orvo::OM::SubObject>, "MultiIntPointData::GetUseToleranceForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetUseToleranceForInters<Orvo::OM::SubObject>, "MultiIntPointData::SetUseToleranceForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetExtendCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetExtendCurve, an accessor of m_extendCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetExtendCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetExtendCurve, an accessor of m_extendCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObjectsLength<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectingObjectsLength, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObjectsLength<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectingObjectsLength, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObjectsElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectingObjectsElem, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObjectsElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectingObjectsElem, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoHasIntersectingObjects<Orvo::OM::SubObject>, "MultiIntPointData::HasIntersectingObjects, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoRemoveIntersectingObjectsAtt<Orvo::OM::SubObject>, "MultiIntPointData::RemoveIntersectingObjectsAtt, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+
+}  // namespace inherited_names
+
 namespace Orvo::ModlUtils {
 
 // ---- Orvo::ModlUtils::MultiIntPointData ----

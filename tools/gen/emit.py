@@ -273,9 +273,6 @@ def emit_header(schema):
     for cls in schema.classes:
         if cls.namespace not in namespaces:
             namespaces.append(cls.namespace)
-    # A generated accessor or a declared member that hides an inherited virtual
-    # operation (same name, other parameters) is an error, not a silent overload.
-    out.append("\n#pragma GCC diagnostic push\n#pragma GCC diagnostic error \"-Woverloaded-virtual\"\n")
     for ns in namespaces:
         out.append("\nnamespace %s {\n\n" % ns)
         for cls in schema.classes:
@@ -288,7 +285,6 @@ def emit_header(schema):
             if cls.namespace == ns:
                 out.append("\n" + emit_class_decl(schema, cls))
         out.append("\n}  // namespace %s\n" % ns)
-    out.append("\n#pragma GCC diagnostic pop\n")
     return "".join(out)
 
 
@@ -452,6 +448,7 @@ def emit_source(schema):
     out.append("constexpr unsigned kSchemaNameCount = %d;\n" % len(schema.schema_names))
     out.append("constexpr unsigned kSchemaVersion = %d;\n" % schema.version)
     out.append("\n}  // namespace\n")
+    out.append(emit_name_probes(schema))
     for cls in schema.classes:
         out.append("\nnamespace %s {\n\n" % cls.namespace)
         out.append(emit_class_source(schema, cls))
@@ -461,6 +458,36 @@ def emit_source(schema):
     for cls in schema.classes:
         out.append("    static %s::%sRegistrantHolder %s;\n" % (cls.namespace, cls.short, "holder" + cls.short))
     out.append("}\n")
+    return "".join(out)
+
+
+def emit_name_probes(schema):
+    """Compile-time checks that no generated accessor hides a member its class
+    inherits (an inherited virtual operation of the same name would silently stop
+    being overridable, or leave the class abstract). For a name N and superclass S,
+    a probe class derives from S and from a class whose only member is N: N is
+    found once exactly when S has no member N."""
+    checks = []
+    for cls in schema.classes:
+        for a in cls.attributes:
+            if a.override:
+                continue
+            for kind in a.accessor_kinds():
+                checks.append((cls, a, a.accessor_name(kind)))
+    if not checks:
+        return ""
+    out = ["\n// Generated accessors hide nothing their classes inherit.\n"]
+    out.append("namespace inherited_names {\n\n")
+    for name in sorted({n for _, _, n in checks}):
+        out.append("struct Only%s { int %s; };\n" % (name, name))
+        out.append("template <class Base> struct Probe%s : Base, Only%s {};\n" % (name, name))
+        out.append("template <class Base> concept No%s = requires { &Probe%s<Base>::%s; };\n" % (name, name, name))
+    out.append("\n")
+    for cls, a, name in checks:
+        out.append("static_assert(No%s<%s>, %s);\n" % (name, cls.superclass, c_string(
+            "%s::%s, an accessor of %s, hides a member of %s of that name: rename it (accessor, names) "
+            "or make it the override (override, value_class)" % (cls.short, name, a.name, cls.superclass))))
+    out.append("\n}  // namespace inherited_names\n")
     return "".join(out)
 
 

@@ -266,8 +266,10 @@ class Generation(unittest.TestCase):
         self.assertIn("void SetNthPoint(int index, tag_t value);", header)
         self.assertIn("tag_t GetPointsElem(int index) const;", header)
         self.assertIn("Orvo::OM::TagVla::SetTwoWayTagValue(this, pointsAttId, index, value);", source)
-        # hiding an inherited virtual operation is a compile error in the generated header
-        self.assertIn('#pragma GCC diagnostic error "-Woverloaded-virtual"', header)
+        # an accessor that would hide an inherited member is a compile error; one that overrides is not probed
+        self.assertIn("static_assert(NoSetNthPoint<Orvo::Test::Parms>, ", source)
+        self.assertIn("static_assert(NoGetWeight<Orvo::Test::Parms>, ", source)
+        self.assertNotIn("NoGetParms<", source)
 
     def test_new_keys_refuse_what_they_cannot_express(self):
         def entity(d):

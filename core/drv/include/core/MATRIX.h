@@ -8,9 +8,6 @@
 #include "bedrock/om.h"
 #include "docu/rm.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo {
 
 class MATRIX;
@@ -57,5 +54,3 @@ class MATRIXFactory {
 };
 
 }  // namespace Orvo
-
-#pragma GCC diagnostic pop

@@ -8,9 +8,6 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class FrameOnPathData;
@@ -153,5 +150,3 @@ class FrameOnPathPlacementFactory {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

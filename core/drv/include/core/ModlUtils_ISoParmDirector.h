@@ -8,9 +8,6 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class ISoParmDirector;
@@ -38,5 +35,3 @@ class ISoParmDirector : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

@@ -8,9 +8,6 @@
 #include "bedrock/om.h"
 #include "numera/types.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class ISoParmLocator;
@@ -39,5 +36,3 @@ class ISoParmLocator : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

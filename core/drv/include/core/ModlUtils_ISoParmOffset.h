@@ -7,9 +7,6 @@
 
 #include "bedrock/om.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class ISoParmOffset;
@@ -35,5 +32,3 @@ class ISoParmOffset : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

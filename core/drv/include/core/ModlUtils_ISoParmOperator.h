@@ -7,9 +7,6 @@
 
 #include "bedrock/om.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class ISoParmOperator;
@@ -38,5 +35,3 @@ class ISoParmOperator : public Orvo::OM::TaggedObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

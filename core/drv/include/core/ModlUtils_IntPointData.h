@@ -7,9 +7,6 @@
 
 #include "bedrock/om.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class IntPointData;
@@ -78,5 +75,3 @@ class IntPointData : public Orvo::OM::SubObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop

@@ -7,9 +7,6 @@
 
 #include "bedrock/om.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Woverloaded-virtual"
-
 namespace Orvo::ModlUtils {
 
 class MultiIntPointData;
@@ -90,5 +87,3 @@ class MultiIntPointData : public Orvo::OM::SubObject {
 };
 
 }  // namespace Orvo::ModlUtils
-
-#pragma GCC diagnostic pop
