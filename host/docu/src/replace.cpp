@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_copy.h"
 #include "bedrock/om_describe.h"
 #include "docu_internal.h"
 
@@ -27,67 +28,6 @@ bool Kept(const AttributeId& id)
         if (id == *kept)
             return true;
     return false;
-}
-
-void CopyElements(OM::Object* to, const OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info,
-                  int count)
-{
-    for (int i = 0; i < count; ++i) {
-        switch (info.type) {
-        case OM::kTypeLogical:
-            OM_set_logical_elem(to, id, i, OM_ask_logical_elem(from, id, i));
-            break;
-        case OM::kTypeShort:
-            OM_set_short_elem(to, id, i, OM_ask_short_elem(from, id, i));
-            break;
-        case OM::kTypeInt:
-            OM_set_int_elem(to, id, i, OM_ask_int_elem(from, id, i));
-            break;
-        case OM::kTypeDouble:
-            OM_set_real_elem(to, id, i, OM_ask_real_elem(from, id, i));
-            break;
-        case OM::kTypeChar:
-            OM_set_char_elem(to, id, i, OM_ask_char_elem(from, id, i));
-            break;
-        case OM::kTypeTag:
-            OM_set_tag_elem(to, id, i, OM_ask_tag_elem(from, id, i));
-            break;
-        case OM::kTypeString:
-            OM_set_string_elem(to, id, i, OM_ask_string_elem(from, id, i));
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void CopyScalar(OM::Object* to, const OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info)
-{
-    switch (info.type) {
-    case OM::kTypeLogical:
-        OM_set_logical(to, id, OM_ask_logical(from, id));
-        break;
-    case OM::kTypeShort:
-        OM_set_short(to, id, OM_ask_short(from, id));
-        break;
-    case OM::kTypeInt:
-        OM_set_int(to, id, OM_ask_int(from, id));
-        break;
-    case OM::kTypeDouble:
-        OM_set_double(to, id, OM_ask_double(from, id));
-        break;
-    case OM::kTypeChar:
-        OM_set_char(to, id, OM_ask_char(from, id));
-        break;
-    case OM::kTypeTag:
-        OM_set_tag(to, id, OM_ask_tag(from, id));
-        break;
-    case OM::kTypeString:
-        OM_set_string(to, id, OM_ask_string(from, id));
-        break;
-    default:
-        break;
-    }
 }
 
 // Moves owned sub-objects from `from` to `to`; the receiver's former ones are deleted.
@@ -123,32 +63,18 @@ void MoveSubObjects(OM::Object* to, OM::Object* from, const AttributeId& id, con
             OM_delete_object(f);
 }
 
+// Values are copied; owned sub-objects move, so the receiver takes over the very
+// objects the replacement held.
 void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id)
 {
     OM_attribute_info_s info{};
     if (!OM_ask_attribute_info(id, &info) || (info.flags & OM::kAttTransient))
         return;
-    if (info.type == OM::kTypePointer || info.type == OM::kTypeTransientData)
-        return;
-    if (info.optional) {
-        if (!OM_is_opt_att_present(from, id)) {
-            if (OM_is_opt_att_present(to, id))
-                OM_remove_opt_att(to, id);
-            return;
-        }
-    }
-    if (info.type == OM::kTypeSubObject) {
+    if (info.type == OM::kTypeSubObject && !(info.optional && !OM_is_opt_att_present(from, id))) {
         MoveSubObjects(to, from, id, info);
         return;
     }
-    if (info.elementCount == 0) {
-        CopyScalar(to, from, id, info);
-        return;
-    }
-    int n = OM_ask_array_length(from, id);
-    if (info.elementCount == OM::kVariableLength)
-        OM_set_array_length(to, id, n);
-    CopyElements(to, from, id, info, n);
+    OM_copy_attribute(to, from, id);
 }
 
 bool HasAttribute(const OM::Object* object, const AttributeId& id)

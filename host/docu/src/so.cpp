@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_copy.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -94,7 +95,14 @@ void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
     list.resize(kept);
 }
 
+SO_closure_copy_map_fn_t g_closureCopyMap = nullptr;
+
 }  // namespace
+
+void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn)
+{
+    g_closureCopyMap = fn;
+}
 
 void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
 {
@@ -187,9 +195,21 @@ void SO_parms::ask_parents(std::vector<tag_t>& parents) const
     KeepFirstOfEach(parents, start);
 }
 
-int SO_parms::copy(tag_t /*source*/, CMCP_closure* /*closure*/, tag_t /*target*/)
+int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target)
 {
-    return 670001;
+    const OM_tag_map* map = closure && g_closureCopyMap ? g_closureCopyMap(closure) : nullptr;
+    if (!map)
+        return 670001;
+    auto* copy = static_cast<SO_parms*>(OM_copy_object(this));
+    try {
+        copy->SO_parms::replace_parents(map);
+        SO_set_parms(target, copy);
+    } catch (...) {
+        if (!OM_ask_subobject_owner(copy))
+            OM_delete_object(copy);
+        throw;
+    }
+    return 0;
 }
 
 int SO_parms::replace_parents(const OM_tag_map* map)

@@ -112,11 +112,13 @@ public:
     virtual bool can_so_update(OM::Set* const blocking, OM::Set* const pending);
     // The objects the definition reads. The update engine orders updates by them.
     virtual void ask_parents(std::vector<tag_t>& parents) const;
-    // Base copy of the definition of `source` onto the smart object `target`
-    // through the copy-and-paste closure; 0 on success, else an error code. The
-    // part library has no copy of a definition's own attributes and no closure of
-    // its own, so the base answers 670001 and copies nothing; families that can
-    // copy themselves override it.
+    // Base copy of this definition (that of `source`) onto the smart object
+    // `target` through the copy-and-paste closure: a copy of every saved value
+    // (owned sub-objects copied deeply) whose declared parents are replaced by
+    // their copies in the closure's copy map (parents without a copy stay), stored
+    // as the target's definition. Returns 0, or 670001 when there is no closure
+    // or no copy map (the copy-and-paste services not loaded); raises for a
+    // target that is no smart object. Families extend it for what they check.
     virtual int copy(tag_t source, CMCP_closure* closure, tag_t target);
     // Replaces parents by the map (old -> new) in the declared parent attributes;
     // 0, or an error code (none arises in the base).
@@ -155,6 +157,11 @@ protected:
 
 extern int SOClassId;
 extern int SO_parmsClassId;
+
+// The copy map (source -> copy) of a copy-and-paste closure. The copy-and-paste
+// services install it when they load; the base copy of a definition reads it.
+using SO_closure_copy_map_fn_t = const OM_tag_map* (*)(Orvo::CMCP_closure* closure);
+void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn);
 
 // Start-up of the smart-object services: registers the part library's error texts
 // and switches delayed update off. Called once by a library's start-up before its
