@@ -60,8 +60,22 @@ int KiResult(const char* call, int code)
     ERROR_raise(__FILE__, __LINE__, code, "Kernel interface error %d in %s", code, call);
 }
 
+bool EdgeGeometry(int edge, int* curve, double interval[2])
+{
+    TK_VECTOR_s ends[2];
+    TK_INTERVAL_s range{};
+    TK_LOGICAL_t sense = 1;
+    *curve = 0;
+    if (TK_EDGE_ask_geometry(edge, curve, ends, &range, &sense) != TK_ERROR_no_errors || *curve == 0)
+        return false;
+    interval[0] = range.value[0];
+    interval[1] = range.value[1];
+    return true;
+}
+
 }  // namespace Orvo::BodyData
 
+using Orvo::BodyData::EdgeGeometry;
 using Orvo::BodyData::KiResult;
 
 void KI_error_vset_hit_list(int n_codes, const int* codes)
@@ -90,17 +104,14 @@ int KI_ougeef(int edge_or_fin, int option, int* curve, int* sense, double range[
     } else if (!IsA(edge_or_fin, TK_CLASS_edge)) {
         return KiResult("KI_ougeef", KI_ERROR_wrong_entity);
     }
-    TK_ENTITY_t c = 0;
-    TK_VECTOR_s ends[2];
-    TK_INTERVAL_s interval{};
-    TK_LOGICAL_t edgeSense = 1;
-    if (TK_EDGE_ask_geometry(edge, &c, ends, &interval, &edgeSense) != TK_ERROR_no_errors || c == 0)
+    // Edges run along their curves (their intervals increase), so the sense is the fin's.
+    double interval[2];
+    if (!EdgeGeometry(edge, curve, interval))
         return KiResult("KI_ougeef", KI_ERROR_no_geometry);
-    *curve = c;
-    *sense = (along != 0) == (edgeSense != 0) ? 1 : 0;
+    *sense = along ? 1 : 0;
     if (option == 1) {
-        range[0] = interval.value[0];
-        range[1] = interval.value[1];
+        range[0] = interval[0];
+        range[1] = interval[1];
     }
     return KiResult("KI_ougeef", KI_ERROR_none);
 }

@@ -141,15 +141,13 @@ int KI_enexen(int edge, const MTX3_s* frame, double position[3])
     TK_CLASS_t cls = TK_CLASS_null;
     if (TK_ENTITY_ask_class(edge, &cls) != TK_ERROR_no_errors || cls != TK_CLASS_edge)
         return KiResult("KI_enexen", KI_ERROR_wrong_entity);
-    TK_ENTITY_t curve = 0;
-    TK_VECTOR_s ends[2];
-    TK_INTERVAL_s interval{};
-    TK_LOGICAL_t sense = 1;
-    if (TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense) != TK_ERROR_no_errors || curve == 0)
+    int curve = 0;
+    double interval[2];
+    if (!Orvo::BodyData::EdgeGeometry(edge, &curve, interval))
         return KiResult("KI_enexen", KI_ERROR_no_geometry);
 
-    std::vector<Span> spans{{interval.value[0], interval.value[1]}};
-    double best = interval.value[0];
+    std::vector<Span> spans{{interval[0], interval[1]}};
+    double best = interval[0];
     // Z first, then X, then Y.
     for (int row : {2, 0, 1}) {
         Axis axis{curve, {frame->m[3 * row], frame->m[3 * row + 1], frame->m[3 * row + 2]}};

@@ -7,4 +7,8 @@ namespace Orvo::BodyData {
 // hit list that was set for this call is raised instead.
 int KiResult(const char* call, int code);
 
+// The curve of an edge and the edge's increasing interval on it; false when the
+// edge has no curve (or is no edge).
+bool EdgeGeometry(int edge, int* curve, double interval[2]);
+
 }  // namespace Orvo::BodyData

@@ -1,0 +1,80 @@
+// Feature records: the steps of a part's timeline, each of which made some of
+// the part's entities (its outputs). A feature family derives its record class
+// from Orvo::FEATURE_RECORD and answers the feature methods it has (a direction,
+// a point).
+//
+// This host models no features and keeps no timeline: no record class of its own
+// is concrete, so the parts hold no records and the queries below answer "none"
+// (no feature of an entity, an empty edge label) from the object manager's
+// references, which no record makes. A timeline is never rolled back, replayed or
+// partly rolled forward here, so those questions are answered "no".
+#pragma once
+
+#include "bedrock/om.h"
+
+namespace Orvo {
+namespace Docu {
+struct ClassAccess;
+}
+
+class FEATURE_RECORD : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    // The entities the feature made (references), oldest first.
+    static OM::AttributeId outputsAttId;
+    // Whether the feature is suppressed.
+    static OM::AttributeId suppressedAttId;
+
+    // The feature's direction or point (part units); 0 on success, else a code
+    // (the base: TIMELINE_ERR_no_feature_data).
+    virtual int ask_direction(double direction[3]);
+    virtual int ask_point(double point[3]);
+
+    OM::VarArray m_outputs;
+    bool m_suppressed;
+
+protected:
+    friend struct Docu::ClassAccess;
+    FEATURE_RECORD(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~FEATURE_RECORD() override = default;
+};
+
+namespace CM {
+// The part whose timeline is being replayed: none here (0).
+tag_t GetPartBeingReplayed();
+}  // namespace CM
+
+}  // namespace Orvo
+
+extern int FEATURE_RECORDClassId;
+
+enum : int {
+    TIMELINE_ERR_no_feature_data = 2610010,  // the feature has no direction (point) to give
+    TIMELINE_ERR_not_a_feature = 2610011,    // the tag names no live feature record
+};
+
+// The feature record that made an entity (the oldest record among whose outputs
+// it is); 0 when none did.
+tag_t frec_by_eid(tag_t entity);
+tag_t MODL_ask_feature_of_rm_entity(tag_t entity);
+// The label of an edge: the records that made it, oldest first, at most two;
+// returns how many (the rest of `records` is 0).
+int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2]);
+
+// A feature's own direction or point: 0 and the value, or a non-zero code
+// (TIMELINE_ERR_not_a_feature for anything but a live record).
+int FMI_invoke_ask_direction(tag_t record, double direction[3]);
+int FMI_invoke_ask_point(tag_t record, double point[3]);
+
+// Whether a feature is suppressed (false for anything but a live record).
+bool SUP_is_feature_suppressed(tag_t record);
+// Whether a part's timeline is being rolled back: never here.
+bool FREC_is_rolling_back(tag_t part);
+// Whether a feature waits beyond a rolled-back timeline's end: never here.
+bool FREC_eligible_for_rollforward(tag_t record);
+
+// The surface type of a face (its kernel class: 4001 plane, 4002 cylinder, ...)
+// with a point and a direction in part units: for a plane its origin and the
+// face's normal (turned with the face's sense), for a surface with an axis a
+// point of the axis and the axis direction. 0, or the kernel query's code.
+int CM_get_face_data(tag_t face, int* type, double point[3], double normal[3]);

@@ -1,0 +1,136 @@
+// Feature records: an entity's feature and an edge's label through the records'
+// outputs, feature methods, suppression, the "never" answers of a host without
+// timeline rollback, and the face data of a kernel face.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "copy_family.h"
+#include "docutools/docutools.h"
+#include "numera/tol.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/om_classes.h"
+#include "timeline/frec.h"
+
+namespace {
+
+// A feature family of the test: a record with a direction of its own.
+int TestFeatureClassId = 0;
+
+class TestFeature : public Orvo::FEATURE_RECORD {
+public:
+    static int& ThisClassId;
+    static inline Orvo::OM::AttributeId directionAttId;
+    double m_direction[3];
+
+    int ask_direction(double direction[3]) override
+    {
+        for (int k = 0; k < 3; ++k)
+            direction[k] = m_direction[k];
+        return 0;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    TestFeature(int c, void* d) : Orvo::FEATURE_RECORD(c, d) {}
+};
+int& TestFeature::ThisClassId = TestFeatureClassId;
+
+const char* const kSchemaNames[] = {"TestFeatures"};
+Orvo::OM::ClassAttributeStruct g_featureAtts[] = {
+    testsupport::Att(&TestFeatureClassId, &TestFeature::directionAttId, "direction", 101,
+                     OM_FIELD_OFFSET(TestFeature, m_direction), Orvo::OM::kTypeDouble, 3, 0),
+};
+Orvo::OM::ClassRegistrant g_feature("Test::TestFeature", 0, nullptr, &TestFeatureClassId, 100, 0, 1, g_featureAtts,
+                                    "Orvo::FEATURE_RECORD", "Test::TestFeatures", 1, kSchemaNames, 1,
+                                    Orvo::Docu::ClassAccess::Create<TestFeature>,
+                                    Orvo::Docu::ClassAccess::Size<TestFeature>, nullptr, nullptr);
+
+// A record in the part that made the given entities.
+tag_t MakeFeature(tag_t part, std::vector<tag_t> outputs, const double direction[3])
+{
+    auto* f = static_cast<TestFeature*>(OM_create_object(TestFeatureClassId));
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), f);
+    OM_set_array_length(f, Orvo::FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
+    OM_set_tags(f, Orvo::FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
+    OM_set_reals(f, TestFeature::directionAttId, 0, 3, direction);
+    return OM_ask_object_tag(f);
+}
+
+TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
+{
+    tag_t part = NULL_TAG;
+    PART_create_part("frec_features.prt", PART_UNITS_MM, &part);
+    tag_t a = CopyFamily::CreatePlain(part, 1.0), edge = CopyFamily::CreatePlain(part, 2.0);
+    // No feature made anything yet: the answers of this host's parts.
+    EXPECT_EQ(frec_by_eid(a), NULL_TAG);
+    tag_t label[2] = {9, 9};
+    EXPECT_EQ(EREF_ask_edge_label_of_edge(edge, label), 0);
+    EXPECT_EQ(label[0], NULL_TAG);
+    EXPECT_EQ(label[1], NULL_TAG);
+
+    const double up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+    tag_t first = MakeFeature(part, {a, edge}, up);
+    tag_t second = MakeFeature(part, {edge}, side);
+    tag_t third = MakeFeature(part, {edge}, side);
+    EXPECT_EQ(frec_by_eid(a), first);
+    EXPECT_EQ(MODL_ask_feature_of_rm_entity(edge), first);
+    ASSERT_EQ(EREF_ask_edge_label_of_edge(edge, label), 2);
+    EXPECT_EQ(label[0], first);
+    EXPECT_EQ(label[1], second);
+    (void)third;
+
+    double d[3];
+    ASSERT_EQ(FMI_invoke_ask_direction(second, d), 0);
+    testsupport::ExpectNear3(d, 1, 0, 0, 0.0);
+    EXPECT_EQ(FMI_invoke_ask_point(second, d), TIMELINE_ERR_no_feature_data);  // the base has none
+    EXPECT_EQ(FMI_invoke_ask_direction(a, d), TIMELINE_ERR_not_a_feature);
+
+    EXPECT_FALSE(SUP_is_feature_suppressed(first));
+    OM_set_logical(TAG_ask_pointer_of_tag(first), Orvo::FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_TRUE(SUP_is_feature_suppressed(first));
+    EXPECT_FALSE(SUP_is_feature_suppressed(a));
+    EXPECT_FALSE(FREC_is_rolling_back(part));
+    EXPECT_FALSE(FREC_eligible_for_rollforward(first));
+    EXPECT_EQ(Orvo::CM::GetPartBeingReplayed(), NULL_TAG);
+
+    // A deleted record no longer made anything.
+    OM_delete_object_of_tag(first);
+    EXPECT_EQ(frec_by_eid(a), NULL_TAG);
+    EXPECT_EQ(frec_by_eid(edge), second);
+    PART_close(part);
+}
+
+TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace)
+{
+    PXSFAC_set_part_to_kernel(0.001);
+    TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0);
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
+    tag_t host = 7000;
+    int planes = 0;
+    for (int face : testsupport::FacesOf(body)) {
+        PX_set_ptag_of_zw_eid(++host, face);
+        int type = 0;
+        double point[3], normal[3];
+        ASSERT_EQ(CM_get_face_data(host, &type, point, normal), 0);
+        if (type == 4001) {
+            // Each cap's normal points out of the solid; points in millimetres.
+            const double out = point[2] > 25 ? 1.0 : -1.0;
+            testsupport::ExpectNear3(normal, 0, 0, out, 1e-12);
+            EXPECT_NEAR(point[2], out > 0 ? 50.0 : 0.0, 1e-9);
+            ++planes;
+        } else {
+            EXPECT_EQ(type, 4002);
+            EXPECT_NEAR(std::fabs(normal[2]), 1.0, 1e-12);  // the axis
+        }
+    }
+    EXPECT_EQ(planes, 2);
+    int type = 0;
+    double point[3], normal[3];
+    EXPECT_NE(CM_get_face_data(6999, &type, point, normal), 0);  // no kernel face
+    TK_ENTITY_delete(1, &body);
+}
+
+}  // namespace
