@@ -54,6 +54,7 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {kFileUnknownClassError, "Part file holds a class that is not registered"},
     {kFileAttributeError, "Part file attribute does not match the registered class"},
     {kGroupError, "Bad root object group"},
+    {kDeleteRefusedError, "An object that refers to it refuses the deletion"},
     {0, nullptr},
 };
 
@@ -260,7 +261,6 @@ void ResolvePending() {
                 if (d.vla || d.type == kTypeString) c->hasOutOfLine = true;
                 if (d.IsReference()) c->hasReferences = true;
                 if (d.type == kTypeSubObject) c->hasSubObjects = true;
-                if (d.type == kTypeTag && (d.flags & kAttDeleteReferent)) c->hasDeleteReferents = true;
             }
             c->resolved = true;
             progress = true;

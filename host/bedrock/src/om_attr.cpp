@@ -566,9 +566,10 @@ void Collect(Object* o, std::vector<Object*>& out, std::unordered_set<Object*>& 
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (Object* sub = reinterpret_cast<Object**>(data)[i]) Collect(sub, out, seen);
             }
-        } else if (d.type == kTypeTag && (d.flags & kAttDeleteReferent)) {
+        } else if (d.IsReference()) {
             for (std::uint32_t i = 0; i < n; ++i) {
-                if (Object* t = TAG_ask_pointer_of_tag(reinterpret_cast<tag_t*>(data)[i])) Collect(t, out, seen);
+                Object* t = TAG_ask_pointer_of_tag(reinterpret_cast<tag_t*>(data)[i]);
+                if (t && !seen.count(t) && TraverseOnDelete(o, d, t)) Collect(t, out, seen);
             }
         }
     });
@@ -612,11 +613,12 @@ void OM_delete_object(Object* object) {
     std::vector<Object*> doomed;
     std::unordered_set<Object*> seen;
     const ClassDesc& c = Cls(object->GetClassId());
-    if (c.hasSubObjects || c.hasDeleteReferents) {
+    if (c.hasSubObjects || c.hasReferences) {
         Collect(object, doomed, seen);
     } else {
         doomed.push_back(object);  // nothing goes with it
     }
+    CheckDeletionAllowed(doomed, seen);
     std::vector<tag_t> tags(doomed.size());
     for (std::size_t i = 0; i < doomed.size(); ++i) tags[i] = OA::Tag(doomed[i]);
     Registry& r = R();
@@ -631,6 +633,7 @@ void OM_delete_object(Object* object) {
         if (r.tags[tags[i]] == doomed[i]) doomed[alive++] = doomed[i];
     }
     doomed.resize(alive);
+    std::vector<Object*> alsoDelete = TellReferrersOfDeletion(doomed, seen);
     Object* owner = OA::Owner(object);
     if (owner && !(OA::Flags(owner) & kOmFlagDeleted) && std::find(doomed.begin(), doomed.end(), owner) == doomed.end()) {
         LogWrite(owner);
@@ -649,6 +652,9 @@ void OM_delete_object(Object* object) {
     }
     if (!keep) {
         for (Object* o : doomed) DestroyFinal(o);
+    }
+    for (Object* o : alsoDelete) {
+        if (r.tags[OA::Tag(o)] == o) OM_delete_object(o);
     }
 }
 
@@ -786,7 +792,16 @@ OM_rog_t OM_create_root_object_group(const char* name) {
 
 void OM_delete_root_object_group(OM_rog_t group) {
     Group& g = CheckedGroup(group);
-    while (R().groups[group].first) OM_delete_object(R().groups[group].first);
+    Registry& r = R();
+    std::uint32_t outer = r.deletingGroup;
+    r.deletingGroup = group;
+    try {
+        while (r.groups[group].first) OM_delete_object(r.groups[group].first);
+    } catch (...) {
+        r.deletingGroup = outer;
+        throw;
+    }
+    r.deletingGroup = outer;
     // stubs the group brought in go with it unless something else still refers to them
     std::vector<tag_t> stubs;
     stubs.swap(R().groups[group].stubs);

@@ -78,7 +78,6 @@ struct ClassDesc {
     bool hasOutOfLine = false;  // any variable array or string
     bool hasReferences = false;
     bool hasSubObjects = false;
-    bool hasDeleteReferents = false;  // tag attributes whose referent dies with the object
     mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
     // Undo snapshot layout of an instance, built at the first snapshot of the
     // class: a snapshot is a copy of the bytes from `snapshotStart` that hold
@@ -176,6 +175,8 @@ struct Registry {
     // membership index of large sets, built on demand and dropped when a set's
     // members change behind its back (undo, destruction)
     std::unordered_map<const Object*, std::unordered_set<tag_t>> setIndex;
+    // the group being deleted whole: its members are not asked about each other's deletion
+    std::uint32_t deletingGroup = 0;
 };
 inline void ForgetSetIndex(Registry& r, const Object* o) {
     if (!r.setIndex.empty()) r.setIndex.erase(o);
@@ -252,5 +253,17 @@ void DetachFromOwner(Object* o, bool log);
 // the group; not logged (undo repeats it to take it back).
 void SwapTags(Object* a, Object* b);
 void DestroyCreated(Object* o);
+
+// Deletion protocol (om_hooks.cpp). Whether deleting `referrer` carries on to
+// `referent` through the reference attribute `d`.
+bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent);
+// Raises kDeleteRefusedError, before anything changes, when an object that stays
+// and refers to one of `doomed` refuses its deletion. `doomedSet` holds the
+// objects when there is more than one.
+void CheckDeletionAllowed(const std::vector<Object*>& doomed, const std::unordered_set<Object*>& doomedSet);
+// Tells the objects that stay and refer to one of `doomed` and carries out their
+// answers; returns the top objects that asked to be deleted too.
+std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
+                                             const std::unordered_set<Object*>& doomedSet);
 
 }  // namespace Orvo::OM

@@ -104,6 +104,14 @@ void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn)
     g_closureCopyMap = fn;
 }
 
+bool Orvo::Docu::IsParentAttribute(int classId, const OM::AttributeId& attribute)
+{
+    for (const ParentAttribute& declared : ParentAttributesOf(classId))
+        if (*declared.id == attribute)
+            return true;
+    return false;
+}
+
 void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
 {
     if (!attribute || classId <= 0)

@@ -89,7 +89,7 @@ public:
     std::vector<std::uint32_t> order;
     std::vector<tag_t> scratchParents;
     std::vector<tag_t> nowParents;  // parents of an object evaluated on its own
-    std::vector<OM::Object*> referrers;
+    std::vector<OM_reference_s> references;
 
     // The node of a tag in the running update, or null.
     Node* NodeOf(tag_t tag)
@@ -195,16 +195,29 @@ void Gather(UpdateSession& u, const Log& work)
                                                (changed ? Node::kChangedSeed : 0));
         node.deltaBits = static_cast<std::uint8_t>(DeltaBits(entry));
     }
-    // Breadth-first over the referrers. Every node is expanded once.
+    // Breadth-first over the references: a smart object that refers to a node
+    // joins when its notification hook asks for it. Every node is expanded once.
+    const OM::ChangedFlags flags(OM::ChangedFlags::kData);
     for (std::size_t i = 0; i < u.nodes.size(); ++i) {
         OM::Object* object = TAG_ask_pointer_of_tag(u.nodes[i].tag);
-        OM_ask_referencing_top_objects(object, SO::ThisClassId, u.referrers);
-        for (OM::Object* referrer : u.referrers) {
-            auto* so = static_cast<SO*>(referrer);
+        if (!OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId))
+            continue;
+        auto* changed = static_cast<OM::MethodicObject*>(object);
+        OM_ask_references(object, u.references);
+        for (const OM_reference_s& reference : u.references) {
+            OM::Object* top = OM_ask_top_object(reference.referrer);
+            if (!OM::IsSubClass(top->GetClassId(), SO::ThisClassId) ||
+                !OM::IsSubClass(reference.referrer->GetClassId(), OM::MethodicObject::ThisClassId))
+                continue;
+            auto* so = static_cast<SO*>(top);
             tag_t t = OM_ask_object_tag(so);
             if (u.NodeOf(t) || !u.IsUpdatable(so, t))
                 continue;
-            AddNode(u, t, so);
+            bool logged = false;
+            so->notify_on_update(static_cast<OM::MethodicObject*>(reference.referrer), reference.attribute, changed,
+                                 flags, &logged);
+            if (logged)
+                AddNode(u, t, so);
         }
     }
 }
@@ -377,7 +390,8 @@ void Evaluate(UpdateSession& u)
     }
 }
 
-// Deletes the logged objects. Smart objects that read them are marked.
+// Deletes the logged objects. Smart objects that read them are marked by their
+// definitions' deletion hook.
 void CarryOutDeletions(std::vector<tag_t>& deletions)
 {
     // Objects logged while deleting (by destroy hooks) are deleted too.
@@ -386,11 +400,6 @@ void CarryOutDeletions(std::vector<tag_t>& deletions)
         OM::Object* object = TAG_ask_pointer_of_tag(t);
         if (!object)
             continue;
-        for (tag_t child : SO_ask_children(t, 3)) {
-            SO* so = Docu::SmartObjectOrNull(child);
-            if (so && std::find(deletions.begin(), deletions.end(), child) == deletions.end())
-                Docu::ChangeStatus(so, RM_STATUS_DELETED_PARENT | RM_STATUS_OUT_OF_DATE, 0);
-        }
         OM_delete_object(object);
         ++Session().stats.deleted;
     }
@@ -482,13 +491,15 @@ void UPDATE_log_object_changed(OM::Object* object)
 
 void UPDATE_log_entity_to_delete(tag_t tag)
 {
-    (void)ObjectOfTag(tag);
+    OM::Object* object = ObjectOfTag(tag);
     std::vector<tag_t>& deletions = Session().log.deletions;
     if (std::find(deletions.begin(), deletions.end(), tag) != deletions.end())
         return;
+    // The object may keep itself out of the log.
+    if (OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId) &&
+        !static_cast<OM::MethodicObject*>(object)->on_logged_to_delete())
+        return;
     deletions.push_back(tag);
-    if (RM_entity* entity = Docu::EntityOrNull(tag))
-        entity->on_logged_to_delete();
 }
 
 void UPDATE_log_object_to_delete(OM::Object* object)

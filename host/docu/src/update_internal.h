@@ -10,6 +10,8 @@ namespace Orvo::Docu {
 // Parents of a smart object through its definition, without repeats; empty for a
 // plain object.
 void ParentsOf(const SO* so, std::vector<tag_t>& parents);
+// Whether the attribute is a declared parent attribute of the class (or of a superclass).
+bool IsParentAttribute(int classId, const OM::AttributeId& attribute);
 // Raises the cycle error when the object is among its own ancestors.
 void RefuseCycle(tag_t tag);
 // Runs one object's update (first evaluation when `initial`) under its own undo

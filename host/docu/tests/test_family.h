@@ -38,6 +38,8 @@ inline std::map<tag_t, int> g_permission;  // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
 inline std::vector<tag_t> g_loggedToDelete;
 inline std::map<tag_t, bool> g_refuseParms;  // objects whose SetParms refuses a definition
+inline std::map<tag_t, bool> g_notifyAnswer;  // notify_on_update answers set by tests
+inline std::map<tag_t, bool> g_keepOutOfDeleteLog;  // on_logged_to_delete refuses
 
 class TestValue : public Orvo::SO {
 public:
@@ -62,7 +64,19 @@ public:
         auto it = g_mayUndefer.find(OM_ask_object_tag(this));
         return it == g_mayUndefer.end() ? Orvo::SO::can_undefer() : it->second;
     }
-    void on_logged_to_delete() override { g_loggedToDelete.push_back(OM_ask_object_tag(this)); }
+    bool on_logged_to_delete() override
+    {
+        g_loggedToDelete.push_back(OM_ask_object_tag(this));
+        return !g_keepOutOfDeleteLog.count(OM_ask_object_tag(this));
+    }
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute,
+                          Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override
+    {
+        Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+        auto it = g_notifyAnswer.find(OM_ask_object_tag(this));
+        if (it != g_notifyAnswer.end())
+            *logged = it->second;
+    }
 
     double m_value;
     Orvo::OM::Object* m_parms;
@@ -242,6 +256,8 @@ inline void Reset()
     g_mayUndefer.clear();
     g_loggedToDelete.clear();
     g_refuseParms.clear();
+    g_notifyAnswer.clear();
+    g_keepOutOfDeleteLog.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------

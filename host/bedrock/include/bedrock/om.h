@@ -171,6 +171,15 @@ int OM_ask_referencing_top_objects(const Orvo::OM::Object* object, int classId,
                                    std::vector<Orvo::OM::Object*>& objects);
 int OM_count_referencing_top_objects(const Orvo::OM::Object* object, int classId);
 
+// One reference to an object: the referring object and its reference attribute.
+struct OM_reference_s {
+    Orvo::OM::Object* referrer;
+    Orvo::OM::AttributeId attribute;
+};
+// The references made to the object, one per attribute element that names it, in
+// the order they were made, into a caller's vector (cleared first). Returns the count.
+int OM_ask_references(const Orvo::OM::Object* object, std::vector<OM_reference_s>& references);
+
 namespace Orvo::OM {
 
 void OM__log(Object* object);

@@ -29,6 +29,7 @@ inline constexpr int kFileNewerSchemaError = 910022;  // stored by a newer schem
 inline constexpr int kFileUnknownClassError = 910023; // stored class not registered
 inline constexpr int kFileAttributeError = 910024;    // stored attribute number/type mismatch
 inline constexpr int kGroupError = 910025;            // bad root object group
+inline constexpr int kDeleteRefusedError = 910026;    // an object that refers to it refuses the deletion
 
 // Class flags.
 inline constexpr unsigned kClassAbstract = 0x1;
@@ -206,10 +207,106 @@ private:
     Object* m_groupNext;
 };
 
+class MethodicObject;
+
+// Kinds of change that the objects referring to a changed object are told of.
+// Bits outside the minor mask are major: the object's own data changed.
+class ChangedFlags {
+public:
+    static constexpr std::uint32_t kData = 0x20000;            // values or geometry changed
+    static constexpr std::uint32_t kUserAttributes = 0x40000;  // user attributes (names and the like) only
+    static constexpr std::uint32_t kMinorMask = kUserAttributes;
+
+    constexpr ChangedFlags() = default;
+    constexpr explicit ChangedFlags(std::uint32_t bits) : m_bits(bits) {}
+    constexpr std::uint32_t Bits() const { return m_bits; }
+    constexpr bool Has(std::uint32_t bits) const { return (m_bits & bits) != 0; }
+    constexpr bool HasAnyMajorFlags() const { return (m_bits & ~kMinorMask) != 0; }
+
+private:
+    std::uint32_t m_bits = 0;
+};
+
+// What the referrers of a resolved reference are told: how the object now
+// referred to compares with the one the reference was made to.
+struct ReferenceChangeData {
+    enum Type : int {
+        kNone = 0,
+        kChanged = 1,          // the object differs from the state stored with the reference
+        kResolvedNoState = 2,  // resolved without a stored state to compare: treated as changed
+        kUnchanged = 3,        // the object matches the stored state
+    };
+    Type type = kNone;
+    Object* object = nullptr;  // the object the reference resolved to
+};
+
+// A referrer's answer to a resolved reference.
+enum class ReferenceResolvedResult { DoNotLog, LogToUpdate };
+
+}  // namespace Orvo::OM
+
+// What becomes of a reference whose object is deleted; the object manager starts
+// from OM_deleted_ref_keep and applies the referrer's answer.
+enum OM_deleted_ref_action_t : int {
+    OM_deleted_ref_keep = 0,             // the reference keeps the tag, which now names a deleted object
+    OM_deleted_ref_handled = 1,          // the referrer has rewritten the reference itself
+    OM_deleted_ref_tombstone = 2,        // the object manager writes the tombstone tag into it
+    OM_deleted_ref_clear = 3,            // the object manager writes the null tag into it
+    OM_deleted_ref_delete_referrer = 4,  // the referring top object is deleted as well
+};
+
+// Records of a transfer of objects between parts (copy and import). The object
+// manager of this host transfers nothing yet; the records are declared so that
+// the transfer hooks have their signatures.
+struct OM_xfer_data_s;
+struct TRAV_data_s;
+
+namespace Orvo::OM {
+
 // Objects with operations the object manager calls on their life-cycle events.
+// Reference hooks are called on the top object of the referring object, with the
+// referring (sub-)object as `referrer`; a top object whose references lie in a
+// sub-object passes the call on to it.
 class MethodicObject : public Object {
 public:
     static int& ThisClassId;
+
+    // Deletion of `referent`, to which `referrer` refers through `attribute`, as
+    // part of deleting `referrer`: whether the deletion carries on to the referent.
+    // The object manager starts from whether the attribute deletes its referent
+    // (flag 0x400000); the base leaves the answer.
+    virtual void traverse_on_delete(MethodicObject* referrer, const AttributeId& attribute, MethodicObject* referent,
+                                    bool* traverse);
+    // Deletion of `referent` while `referrer` stays and refers to it through
+    // `attribute`: whether it may be deleted. The object manager starts from true
+    // and refuses the whole deletion on a false answer; the base leaves it.
+    virtual void allow_delete(MethodicObject* referrer, const AttributeId& attribute, MethodicObject* referent,
+                              bool* allow);
+    // Before the object is transferred: the base brings nothing else along.
+    virtual void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
+    // After the object was transferred from `source`: the base has nothing to fix.
+    virtual void fixup_xfered_object(MethodicObject* source, OM_xfer_data_s* transfer);
+    // A reference of `referrer` through `attribute` came to name a live object;
+    // `result` says whether the referrer wants to be logged for update. The
+    // object manager starts from DoNotLog; the base leaves it.
+    virtual void OnReferenceResolved(MethodicObject* referrer, const AttributeId& attribute,
+                                     const ReferenceChangeData& change, ReferenceResolvedResult* result);
+    // `changed`, to which `referrer` refers through `attribute`, changed as
+    // `flags` say; `logged` (in/out, false to start) says whether the referrer's
+    // top object must be updated. The base leaves it.
+    virtual void notify_on_update(MethodicObject* referrer, const AttributeId& attribute, MethodicObject* changed,
+                                  ChangedFlags flags, bool* logged);
+    // `deleted`, to which `referrer` refers through `attribute`, is being deleted
+    // while the referrer stays; `action` (in/out) says what becomes of the
+    // reference. The base leaves it.
+    virtual void on_reference_deleted(MethodicObject* referrer, const AttributeId& attribute, MethodicObject* deleted,
+                                      OM_deleted_ref_action_t* action);
+    // The object is about to be logged for deletion at the end of the update:
+    // false keeps it out of the log. The base answers true.
+    virtual bool on_logged_to_delete();
+    // Adds what the object shows below itself in the part navigator to the
+    // navigator node; the base shows nothing.
+    virtual void get_navigator_substructure(Object* navigator);
     // Called before the object (and its owned sub-objects) are deleted.
     virtual void cascade_destroy() {}
     // Called on every object of a group after the group has been loaded.
@@ -233,6 +330,10 @@ class TaggedObject : public StorableObject {
 public:
     static int& ThisClassId;
     tag_t ask_tag() const noexcept;
+    // Initialises a new top object in the context of `context`: it joins the root
+    // object group (part) of the context's top object, or no group for a null
+    // context or one outside any group.
+    void init_object(Object* context);
 protected:
     TaggedObject(int classId, void* omData) : StorableObject(classId, omData) {}
     ~TaggedObject() override = default;

@@ -45,8 +45,6 @@ public:
     virtual void condemn();
     // The orientation-matrix entity of entities that have one; 0 in the base.
     virtual tag_t ask_matrix_tag() const { return NULL_TAG; }
-    // Told when the entity is logged for deletion at the end of the update.
-    virtual void on_logged_to_delete() {}
 
     unsigned short AskStatus() const noexcept { return static_cast<unsigned short>(m_status); }
 

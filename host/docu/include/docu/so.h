@@ -87,6 +87,20 @@ public:
     // Runs the definition's update (the update engine calls this).
     virtual SO_update_status_t update(SO_update_mode_t mode);
 
+    // Reference hooks of the object manager: a reference held by the definition
+    // (or inside it) is passed on to the definition's hook of the same name after
+    // the base operation; the object's own references get the base operation.
+    void traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                            OM::MethodicObject* referent, bool* traverse) override;
+    void allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute, OM::MethodicObject* referent,
+                      bool* allow) override;
+    void OnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                             const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result) override;
+    void notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute, OM::MethodicObject* changed,
+                          OM::ChangedFlags flags, bool* logged) override;
+    void on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                              OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
     int m_updateOption;
     int m_algorithmVersion;
     int m_versionGates;
@@ -143,6 +157,20 @@ public:
     // Whether an update of the owner may be skipped when nothing it reads changed.
     virtual bool ask_prune_update(int reason) const { return reason != 1; }
 
+    // A major change of one of the definition's parents logs the owner for update
+    // (SO_ask_should_be_logged); minor changes log nothing.
+    void notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute, OM::MethodicObject* changed,
+                          OM::ChangedFlags flags, bool* logged) override;
+    // A parent reference that resolved to an object that changed, or could not be
+    // compared with its stored state, asks for the owner's update.
+    void OnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                             const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result) override;
+    // A deleted parent leaves the owner out of date with the deleted-parent state;
+    // the reference keeps the deleted object's tag. Parents may be deleted: the
+    // definition's allow_delete is the base's.
+    void on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                              OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
     // The owning smart object and its tag.
     SO* AskOwner() const;
     tag_t AskOwnerTag() const;
@@ -194,6 +222,10 @@ void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attri
 std::vector<tag_t> SO_ask_parents(tag_t tag, int mode);
 // The same parents inserted into a tag set (OM_create_tag_set); returns their count.
 int SO_ask_parents(tag_t tag, int mode, Orvo::OM::Set* set);
+// Whether the smart object must be logged for update because `changed`, one of
+// its parents, changed: it has a definition that reads `changed` and its update
+// is neither deferred nor delayed.
+bool SO_ask_should_be_logged(tag_t tag, tag_t changed);
 // Smart objects that have the object as a parent. Kind 3: direct children.
 std::vector<tag_t> SO_ask_children(tag_t tag, int kind);
 // True when no smart object has it as a parent.

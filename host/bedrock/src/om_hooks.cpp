@@ -1,0 +1,180 @@
+// The object manager's hooks on methodic objects and the protocol that calls
+// them when objects are deleted: whether a deletion carries on to referents,
+// whether referrers allow it, and what becomes of the references of those that
+// stay. Also the list of references made to an object.
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+#include "bedrock/error.h"
+#include "om_internal.h"
+
+using namespace Orvo::OM;
+
+// ---- Base behaviour of the hooks ------------------------------------------------------
+
+void MethodicObject::traverse_on_delete(MethodicObject*, const AttributeId&, MethodicObject*, bool*) {}
+void MethodicObject::allow_delete(MethodicObject*, const AttributeId&, MethodicObject*, bool*) {}
+void MethodicObject::prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s*) {}
+void MethodicObject::fixup_xfered_object(MethodicObject*, OM_xfer_data_s*) {}
+void MethodicObject::OnReferenceResolved(MethodicObject*, const AttributeId&, const ReferenceChangeData&,
+                                         ReferenceResolvedResult*) {}
+void MethodicObject::notify_on_update(MethodicObject*, const AttributeId&, MethodicObject*, ChangedFlags, bool*) {}
+void MethodicObject::on_reference_deleted(MethodicObject*, const AttributeId&, MethodicObject*,
+                                          OM_deleted_ref_action_t*) {}
+bool MethodicObject::on_logged_to_delete() { return true; }
+void MethodicObject::get_navigator_substructure(Object*) {}
+
+void TaggedObject::init_object(Object* context) {
+    if (!context) return;
+    if (OA::Flags(context) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(context), OM_ask_class_name(context->GetClassId()));
+    std::uint32_t group = OA::Group(OM_ask_top_object(context));
+    if (group) OM_add_to_root_object_group(group, this);
+}
+
+namespace Orvo::OM {
+
+namespace {
+
+AttributeId IdOf(const AttrDesc& d) { return AttributeId{static_cast<std::uint32_t>(d.classId), d.slot, d.offset}; }
+
+// The methodic top object that answers for a referring object, or null.
+MethodicObject* Answerer(Object* referrer) {
+    Object* top = OM_ask_top_object(referrer);
+    if (!top || !IsSubClass(top->GetClassId(), MethodicObjectClassId)) return nullptr;
+    return static_cast<MethodicObject*>(top);
+}
+
+MethodicObject* AsMethodic(Object* o) {
+    return o && IsSubClass(o->GetClassId(), MethodicObjectClassId) ? static_cast<MethodicObject*>(o) : nullptr;
+}
+
+// (referring object, attribute slot) pairs, for telling repeats apart.
+struct RefKey {
+    const Object* from;
+    std::uint32_t slot;
+    bool operator==(const RefKey&) const = default;
+};
+struct RefKeyHash {
+    std::size_t operator()(const RefKey& k) const {
+        return std::hash<const void*>()(k.from) ^ (std::size_t(k.slot) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// The referrers of `doomed` that stay: (referring object, attribute slot) once
+// each, skipping objects deleted with it and those of a group being deleted whole.
+template <class IsDoomed>
+std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed) {
+    std::vector<RefEntry> out;
+    Registry& r = R();
+    auto it = r.referrers.find(OA::Tag(doomed));
+    if (it == r.referrers.end()) return out;
+    constexpr std::size_t kSearchLimit = 16;
+    std::unordered_set<RefKey, RefKeyHash> seen;
+    for (const RefEntry& e : it->second) {
+        if (isDoomed(e.from) || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
+        if (r.deletingGroup && OA::Group(OM_ask_top_object(e.from)) == r.deletingGroup) continue;
+        bool repeat = it->second.size() <= kSearchLimit
+                          ? std::any_of(out.begin(), out.end(), [&](const RefEntry& o) { return o.from == e.from && o.slot == e.slot; })
+                          : !seen.insert(RefKey{e.from, e.slot}).second;
+        if (!repeat) out.push_back(e);
+    }
+    return out;
+}
+
+// Writes `value` over every element of the referrer's attribute that holds `from`.
+void RewriteReference(Object* referrer, std::uint32_t slot, tag_t from, tag_t value) {
+    if (!(OA::Flags(referrer) & (kOmFlagLogged | kOmFlagLoading))) OM__log(referrer);
+    ForEachCell(referrer, [&](const AttrDesc& d, unsigned char* cell) {
+        if (d.slot != slot) return;
+        auto [data, n] = Elements(d, cell);
+        auto* tags = reinterpret_cast<tag_t*>(data);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (tags[i] != from) continue;
+            RemoveReference(from, referrer, slot);
+            AddReference(value, referrer, slot);
+            tags[i] = value;
+        }
+    });
+}
+
+}  // namespace
+
+bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent) {
+    bool traverse = (d.flags & kAttDeleteReferent) != 0;
+    MethodicObject* answerer = Answerer(referrer);
+    MethodicObject* from = AsMethodic(referrer);
+    MethodicObject* to = AsMethodic(referent);
+    if (answerer && from && to) answerer->traverse_on_delete(from, IdOf(d), to, &traverse);
+    return traverse;
+}
+
+void CheckDeletionAllowed(const std::vector<Object*>& doomed, const std::unordered_set<Object*>& doomedSet) {
+    auto isDoomed = [&](Object* o) { return doomed.size() == 1 ? o == doomed[0] : doomedSet.count(o) != 0; };
+    Registry& r = R();
+    for (Object* o : doomed) {
+        MethodicObject* referent = AsMethodic(o);
+        if (!referent) continue;
+        for (const RefEntry& e : StayingReferrers(o, isDoomed)) {
+            MethodicObject* answerer = Answerer(e.from);
+            MethodicObject* from = AsMethodic(e.from);
+            if (!answerer || !from) continue;
+            bool allow = true;
+            const AttrDesc& d = r.attrs[e.slot];
+            answerer->allow_delete(from, IdOf(d), referent, &allow);
+            if (!allow) {
+                Raise(kDeleteRefusedError, "%s cannot be deleted: %s refers to it through %s and refuses",
+                      OM_ask_debug_object_name(o), OM_ask_debug_object_name(e.from), d.name.c_str());
+            }
+        }
+    }
+}
+
+std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
+                                             const std::unordered_set<Object*>& doomedSet) {
+    auto isDoomed = [&](Object* o) { return doomed.size() == 1 ? o == doomed[0] : doomedSet.count(o) != 0; };
+    std::vector<Object*> alsoDelete;
+    Registry& r = R();
+    for (Object* o : doomed) {
+        MethodicObject* deleted = AsMethodic(o);
+        if (!deleted || r.tags[OA::Tag(o)] != o) continue;
+        tag_t tag = OA::Tag(o);
+        for (const RefEntry& e : StayingReferrers(o, isDoomed)) {
+            MethodicObject* answerer = Answerer(e.from);
+            MethodicObject* from = AsMethodic(e.from);
+            if (!answerer || !from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
+            OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+            answerer->on_reference_deleted(from, IdOf(r.attrs[e.slot]), deleted, &action);
+            switch (action) {
+                case OM_deleted_ref_keep:
+                case OM_deleted_ref_handled: break;
+                case OM_deleted_ref_tombstone: RewriteReference(e.from, e.slot, tag, OM_ask_tombstone_tag()); break;
+                case OM_deleted_ref_clear: RewriteReference(e.from, e.slot, tag, NULL_TAG); break;
+                case OM_deleted_ref_delete_referrer:
+                    if (std::find(alsoDelete.begin(), alsoDelete.end(), answerer) == alsoDelete.end()) {
+                        alsoDelete.push_back(answerer);
+                    }
+                    break;
+                default:
+                    Raise(kBadValueError, "%s answered the unknown action %d to the deletion of %s",
+                          OM_ask_debug_object_name(answerer), static_cast<int>(action), OM_ask_debug_object_name(o));
+            }
+        }
+    }
+    return alsoDelete;
+}
+
+}  // namespace Orvo::OM
+
+// ---- References to an object ------------------------------------------------------------
+
+int OM_ask_references(const Object* object, std::vector<OM_reference_s>& references) {
+    references.clear();
+    if (!object) return 0;
+    Registry& r = R();
+    auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
+    if (it == r.referrers.end()) return 0;
+    references.reserve(it->second.size());
+    for (const RefEntry& e : it->second) references.push_back(OM_reference_s{e.from, IdOf(r.attrs[e.slot])});
+    return static_cast<int>(references.size());
+}

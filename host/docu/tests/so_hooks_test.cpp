@@ -1,0 +1,125 @@
+// The object manager's hooks as smart objects answer them: a change reaches the
+// objects whose definitions read it, a deleted parent marks its dependants, a
+// resolved parent asks for an update, and an object may keep itself out of the
+// deletion log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "test_family.h"
+#include "testsupport/paths.h"
+
+using namespace TestFamily;
+using testsupport::TempPath;
+namespace OM = Orvo::OM;
+
+namespace {
+
+class SoHooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SO_init_modules();
+        Init();
+        Reset();
+        UPDATE_clear_log();
+        path = TempPath("so_hooks.prt");
+        part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+        CONTEXT_set_work_part(part);
+        a = CreatePlain(part, 1.0);
+        b = CreateSum(part, {a}, 1.0, SO_update_within_modeling);
+        c = CreateSum(part, {b}, 1.0, SO_update_within_modeling);
+        Reset();
+    }
+    void TearDown() override
+    {
+        UPDATE_clear_log();
+        if (PART_is_part_loaded(part))
+            PART_close(part);
+        std::remove(path.c_str());
+    }
+    std::string path;
+    tag_t part = 0, a = 0, b = 0, c = 0;
+};
+
+TEST_F(SoHooks, AChangeReachesTheObjectsThatReadIt)
+{
+    EXPECT_TRUE(SO_ask_should_be_logged(b, a));
+    EXPECT_FALSE(SO_ask_should_be_logged(b, c));  // a child, not a parent
+    EXPECT_FALSE(SO_ask_should_be_logged(a, b));  // a has no definition
+    SetPlain(a, 5.0);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(c), 7.0);
+    Reset();
+    // An object that declines the notification is left out, and so are the
+    // objects that would have followed it.
+    g_notifyAnswer[b] = false;
+    SetPlain(a, 8.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_evaluations.count(b), 0u);
+    EXPECT_EQ(g_evaluations.count(c), 0u);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 7.0);
+    // A deferred object is not logged for its parents' changes.
+    g_notifyAnswer.clear();
+    DUC_defer_object(b);
+    EXPECT_FALSE(SO_ask_should_be_logged(b, a));
+    DUC_undefer_object(b);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(c), 10.0);
+}
+
+TEST_F(SoHooks, DeletingAParentMarksTheDependantsUntilUndone)
+{
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(TAG_ask_pointer_of_tag(a));
+    EXPECT_TRUE(RM_ask_deleted_parent_state(b));
+    EXPECT_TRUE(RM_ask_out_of_date_state(b));
+    EXPECT_FALSE(RM_ask_deleted_parent_state(c));  // reads b, which stays
+    EXPECT_EQ(SO_ask_parents(b, 0), std::vector<tag_t>{a});  // the reference keeps the tag
+    OM_rollback_to_mark(mark);
+    EXPECT_FALSE(RM_ask_deleted_parent_state(b));
+    EXPECT_FALSE(RM_ask_out_of_date_state(b));
+}
+
+TEST_F(SoHooks, AParentThatResolvesChangedAsksForAnUpdate)
+{
+    Orvo::SO* so = Value(b);
+    auto* parms = static_cast<OM::MethodicObject*>(so->GetParms());
+    struct Case {
+        OM::ReferenceChangeData::Type type;
+        tag_t object;
+        OM::ReferenceResolvedResult expected;
+    };
+    const Case cases[] = {
+        {OM::ReferenceChangeData::kChanged, a, OM::ReferenceResolvedResult::LogToUpdate},
+        {OM::ReferenceChangeData::kResolvedNoState, a, OM::ReferenceResolvedResult::LogToUpdate},
+        {OM::ReferenceChangeData::kUnchanged, a, OM::ReferenceResolvedResult::DoNotLog},
+        {OM::ReferenceChangeData::kChanged, c, OM::ReferenceResolvedResult::DoNotLog},  // not a parent
+    };
+    for (const Case& k : cases) {
+        OM::ReferenceChangeData change;
+        change.type = k.type;
+        change.object = TAG_ask_pointer_of_tag(k.object);
+        auto result = OM::ReferenceResolvedResult::DoNotLog;
+        so->OnReferenceResolved(parms, TestSumParms::inputsAttId, change, &result);
+        EXPECT_EQ(result, k.expected) << k.type << " " << k.object;
+    }
+}
+
+TEST_F(SoHooks, AnObjectMayKeepItselfOutOfTheDeletionLog)
+{
+    g_keepOutOfDeleteLog[c] = true;
+    UPDATE_log_entity_to_delete(c);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(c));
+    UPDATE_log_entity_to_delete(b);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b));
+    EXPECT_EQ(g_loggedToDelete, (std::vector<tag_t>{c, b}));
+    UPDATE_do_delete_no_update();
+    EXPECT_TRUE(RM_ask_deleted_parent_state(c));
+}
+
+}  // namespace
