@@ -5,11 +5,15 @@
 // object table (class, top flag); every object's values; the root object; and an
 // FNV-1a 64 checksum of everything before it. Tags are stored as file indices and
 // get new tags on load.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bedrock/error.h"
@@ -663,6 +667,123 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     return group;
 }
 
+// ---- Files --------------------------------------------------------------------
+
+// The file a save replaces: the path itself, or the file its chain of symbolic
+// links ends at, so that saving through a link updates the link's target.
+std::string SaveTarget(const char* path) {
+    std::string p = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        if (hops == 40) Raise(kFileIoError, "Cannot write part file %s: too many levels of symbolic links", path);
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) Raise(kFileIoError, "Cannot follow the link %s", p.c_str());
+        link.resize(static_cast<std::size_t>(n));
+        std::size_t slash = p.rfind('/');
+        p = (link[0] == '/' || slash == std::string::npos) ? link : p.substr(0, slash + 1) + link;
+    }
+}
+
+std::string DirectoryOf(const std::string& file) {
+    std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+struct TempFile {
+    std::string name;
+    int fd;
+};
+
+// A temporary file of a name no other save uses, created exclusively in the
+// target's directory (so that the rename stays within one file system), with
+// the mode and owner of the file it will replace. Its name is the target's
+// name, cut to leave room, with a random suffix: it fits wherever the target's
+// name fits.
+TempFile CreateTempBeside(const std::string& target, const char* path) {
+    const std::string dir = DirectoryOf(target);
+    std::size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    constexpr std::size_t kSuffix = 1 + 1 + 16 + 4;  // '.', base, '.', 16 hex digits, ".tmp"
+    if (base.size() + kSuffix > static_cast<std::size_t>(nameMax)) {
+        base.resize(static_cast<std::size_t>(nameMax) > kSuffix ? static_cast<std::size_t>(nameMax) - kSuffix : 0);
+    }
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) Raise(kFileIoError, "Cannot write part file %s: it is not a regular file", path);
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // the process id keeps a forked copy of this generator from repeating the parent's names
+        const std::uint64_t draw = random() ^ (std::uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull);
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(draw));
+        std::string name = (dir == "/" ? std::string() : dir) + "/." + base + "." + suffix + ".tmp";
+        // A new file keeps to the process's umask; a replacement is made private
+        // first and then given the mode of the file it replaces.
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (replacing) {
+            // the owner is kept where the process may keep it; the mode always
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
+            if (::fchmod(fd, old.st_mode & 07777) != 0) {
+                ::close(fd);
+                ::unlink(name.c_str());
+                Raise(kFileIoError, "Cannot write part file %s (the mode of the file cannot be kept)", path);
+            }
+        }
+        return TempFile{name, fd};
+    }
+    Raise(kFileIoError, "Cannot write part file %s (no temporary file can be created in %s)", path, dir.c_str());
+}
+
+void SyncDirectory(const std::string& dir, const char* path) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);  // EINVAL: a file system that cannot sync directories
+    if (fd >= 0) ::close(fd);
+    if (!ok) Raise(kFileIoError, "Part file %s was written, but its directory could not be synchronised", path);
+}
+
+// The bytes of a part file. Only regular files are read, and no more than the
+// size they had when opened: a directory, a device or a pipe is not a part file.
+std::vector<unsigned char> ReadPartFile(const char* path) {
+    // non-blocking, so that opening a pipe with no writer does not wait
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Raise(kFileIoError, "Cannot open part file %s", path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Raise(kFileIoError, "Cannot read part file %s: it is not a regular file", path);
+    }
+    std::vector<unsigned char> data;
+    try {
+        data.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::exception&) {
+        ::close(fd);
+        throw Orvo::Error::OutOfMemory(static_cast<std::size_t>(st.st_size));
+    }
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            Raise(kFileIoError, "Cannot read part file %s", path);
+        }
+        if (n == 0) break;  // the file shrank meanwhile: the checksum judges what is left
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
 }  // namespace
 
 void OM_save_root_object_group(OM_rog_t group, const char* path) {
@@ -674,19 +795,13 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
     p.fileClassOf.assign(r.classes.size(), 0);
     for (Object* o = r.groups[group].first; o; o = OA::Next(o)) AddObject(p, o);
 
-    // The temporary file is made afresh and exclusively: whatever stands under its name
-    // (a file left by a failed save, or a link planted there) is removed, never
-    // written through.
-    std::string tmp = std::string(path) + ".tmp";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    const std::string target = SaveTarget(path);
+    TempFile tmp = CreateTempBeside(target, path);
+    std::FILE* f = ::fdopen(tmp.fd, "wb");
     if (!f) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-        }
-        Raise(kFileIoError, "Cannot write part file %s (temporary file %s cannot be created)", path, tmp.c_str());
+        ::close(tmp.fd);
+        ::unlink(tmp.name.c_str());
+        Raise(kFileIoError, "Cannot write part file %s", path);
     }
     try {
         std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
@@ -695,17 +810,21 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
         if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) Raise(kFileIoError, "Writing part file %s failed", path);
     } catch (...) {
         std::fclose(f);
-        std::remove(tmp.c_str());
+        ::unlink(tmp.name.c_str());
         throw;
     }
     if (std::fclose(f) != 0) {
-        std::remove(tmp.c_str());
+        ::unlink(tmp.name.c_str());
         Raise(kFileIoError, "Writing part file %s failed", path);
     }
-    if (std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
+    // The rename replaces the file in one step: a reader sees the old file or the new
+    // one, and of two savers the one renaming last wins.
+    if (std::rename(tmp.name.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.name.c_str());
         Raise(kFileIoError, "Cannot replace part file %s", path);
     }
+    // The new name is durable only once the directory is.
+    SyncDirectory(DirectoryOf(target), path);
 }
 
 OM_rog_t OM_load_root_object_group_from_memory(const void* data, std::size_t size, const char* groupName) {
@@ -715,19 +834,6 @@ OM_rog_t OM_load_root_object_group_from_memory(const void* data, std::size_t siz
 
 OM_rog_t OM_load_root_object_group(const char* path, const char* groupName) {
     if (!path) Raise(kFileIoError, "No part file name given");
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) Raise(kFileIoError, "Cannot open part file %s", path);
-    std::vector<unsigned char> data;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) data.reserve(static_cast<std::size_t>(size));
-        std::rewind(f);
-    }
-    unsigned char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) Raise(kFileIoError, "Cannot read part file %s", path);
+    std::vector<unsigned char> data = ReadPartFile(path);
     return Load(data.data(), data.size(), groupName);
 }

@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +83,14 @@ void ReplaceWordBefore(Bytes& b, const std::string& before, std::uint32_t value)
     auto it = std::search(b.begin(), b.end(), f.begin(), f.end());
     ASSERT_NE(it, b.end()) << before;
     std::memcpy(b.data() + (it - b.begin()) - 4, &value, 4);
+}
+
+// The names in a directory: a save leaves no temporary file behind.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 int LoadCode(const std::string& path, std::string* text = nullptr) {
@@ -194,7 +209,7 @@ protected:
 TEST_F(OmPersist, RoundTripRemapsTagsAndKeepsEveryValue) {
     OM_rog_t g = MakePart();
     OM_save_root_object_group(g, path.c_str());
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"part.prt"});
     OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
     ExpectPartLoaded(loaded);
     // saved again and reloaded, the stub keeps the class it stands for
@@ -308,23 +323,149 @@ TEST_F(OmPersist, FailedSaveKeepsThePreviousFile) {
     OM_save_root_object_group(g, path.c_str());
     Bytes before = ReadFile(path);
     OM_set_int(root, Thing::countAttId, 43);
-    fs::create_directory(path + ".tmp");  // the temporary file cannot be made
-    EXPECT_THROW(OM_save_root_object_group(g, path.c_str()), Orvo::Error::Severe);
+    // the file system refuses all but a few bytes: the write fails half way
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    int code = CodeOf([&] { OM_save_root_object_group(g, path.c_str()); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(code, kFileIoError);
     EXPECT_EQ(ReadFile(path), before);
-    fs::remove(path + ".tmp");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"part.prt"});
     OM_save_root_object_group(g, path.c_str());
     EXPECT_NE(ReadFile(path), before);
-    EXPECT_THROW(OM_save_root_object_group(g, (dir / "no" / "such" / "dir.prt").string().c_str()), Orvo::Error::Severe);
-    // a link standing under the temporary name is replaced, not written through
-    const std::string victim = (dir / "victim.txt").string();
-    WriteFile(victim, Bytes{'k', 'e', 'e', 'p'});
-    fs::create_symlink(victim, path + ".tmp");
+    EXPECT_EQ(CodeOf([&] { OM_save_root_object_group(g, (dir / "no" / "such" / "dir.prt").string().c_str()); }),
+              kFileIoError);
+    fs::create_directory(dir / "folder.prt");
+    EXPECT_EQ(CodeOf([&] { OM_save_root_object_group(g, (dir / "folder.prt").string().c_str()); }), kFileIoError);
+    EXPECT_TRUE(fs::is_empty(dir / "folder.prt"));
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, SavingKeepsModeAndLinksAndTakesLongNames) {
+    OM_rog_t g = MakePart();
+    auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    auto count = [](const std::string& p) {
+        OM_rog_t l = OM_load_root_object_group(p.c_str(), "reloaded");
+        int n = OM_ask_int(TAG_ask_pointer_of_tag(OM_ask_root_object(l)), Thing::countAttId);
+        OM_delete_root_object_group(l);
+        return n;
+    };
+    // a new file follows the umask; a private part stays private
+    mode_t mask = ::umask(022);
     OM_save_root_object_group(g, path.c_str());
-    EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
-    EXPECT_FALSE(fs::is_symlink(path));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
-    EXPECT_EQ(OM_ask_root_object_group_size(loaded), 2);
+    EXPECT_EQ(mode(path), fs::perms(0644));
+    fs::permissions(path, fs::perms(0600));
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_EQ(mode(path), fs::perms(0600));
+    ::umask(mask);
+    // through a chain of links (relative and absolute) the target is written and the links stay
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("../part.prt", dir / "sub" / "inner.prt");
+    fs::create_symlink(dir / "sub" / "inner.prt", dir / "outer.prt");
+    OM_set_int(root, Thing::countAttId, 77);
+    OM_save_root_object_group(g, (dir / "outer.prt").string().c_str());
+    EXPECT_TRUE(fs::is_symlink(dir / "outer.prt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "sub" / "inner.prt"));
+    EXPECT_EQ(count(path), 77);
+    EXPECT_EQ(mode(path), fs::perms(0600));
+    // a dangling link makes its target
+    fs::create_symlink("made.prt", dir / "dangling.prt");
+    OM_save_root_object_group(g, (dir / "dangling.prt").string().c_str());
+    EXPECT_EQ(count((dir / "made.prt").string()), 77);
+    // the longest name a directory takes can be saved, and saved again
+    const std::string longest = (dir / (std::string(251, 'n') + ".prt")).string();
+    OM_save_root_object_group(g, longest.c_str());
+    OM_set_int(root, Thing::countAttId, 78);
+    OM_save_root_object_group(g, longest.c_str());
+    EXPECT_EQ(count(longest), 78);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"dangling.prt", "made.prt", std::string(251, 'n') + ".prt",
+                                                    "outer.prt", "part.prt", "sub"}));
+    OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, WhatIsNotARegularFileIsRefusedAsUnreadable) {
+    fs::create_directory(dir / "folder.prt");
+    ASSERT_EQ(::mkfifo((dir / "pipe.prt").c_str(), 0600), 0);  // no writer: opening must not wait
+    for (const std::string& p : {(dir / "folder.prt").string(), std::string("/dev/zero"), (dir / "pipe.prt").string(),
+                                (dir / "missing.prt").string()}) {
+        std::string text;
+        EXPECT_EQ(LoadCode(p, &text), kFileIoError) << p << ": " << text;
+    }
+}
+
+// Two processes save one file over and over; one of them is killed at a random
+// moment. The file always loads, a save that returned is on disk until a later
+// save replaces it, and the last save to finish is the one that stays.
+TEST_F(OmPersist, TwoSaversOfOneFileNeverLoseIt) {
+    OM_rog_t g = MakePart();
+    for (int i = 0; i < 2000; ++i) {  // enough for a save to take a while
+        Thing* t = NewThing();
+        OM_set_string(t, Thing::nameAttId, "padding of the part so that a save is not instantaneous");
+        OM_add_to_root_object_group(g, t);
+    }
+    auto loadedCount = [&]() {
+        OM_rog_t l = OM_load_root_object_group(path.c_str(), "reloaded");
+        int n = OM_ask_int(TAG_ask_pointer_of_tag(OM_ask_root_object(l)), Thing::countAttId);
+        OM_delete_root_object_group(l);
+        return n;
+    };
+    constexpr int kOther = 1000000;  // the second saver's versions count from here
+    std::mt19937 random(12345);
+    for (int round = 0; round < 5; ++round) {
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
+        pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+            ::close(reports[0]);
+            for (int i = 0;; ++i) {
+                try {
+                    OM_set_int(root, Thing::countAttId, kOther + i);
+                    OM_save_root_object_group(g, path.c_str());
+                    if (::write(reports[1], &i, sizeof i) != sizeof i) ::_exit(1);
+                } catch (...) {
+                }
+            }
+        }
+        ::close(reports[1]);
+        struct Reaper {  // the other saver goes however this round ends
+            pid_t pid;
+            ~Reaper() {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } reaper{other};
+        const auto start = std::chrono::steady_clock::now();
+        const auto killAt = std::chrono::milliseconds(20 + random() % 200);
+        bool killed = false;
+        int last = -1, afterKill = 0;
+        for (int i = 0; afterKill < 3; ++i) {
+            OM_set_int(root, Thing::countAttId, i);
+            ASSERT_EQ(CodeOf([&] { OM_save_root_object_group(g, path.c_str()); }), 0);
+            last = i;
+            int n = loadedCount();  // ours, or a later one of the other saver
+            ASSERT_TRUE(n == i || n >= kOther) << n;
+            if (killed) {
+                ++afterKill;
+            } else if (std::chrono::steady_clock::now() - start > killAt) {
+                ::kill(other, SIGKILL);
+                killed = true;
+                // killed at any point of a save: the file loads and holds our last save or
+                // the other's last reported one or a later one
+                int reported = -1, r;
+                while (::read(reports[0], &r, sizeof r) == sizeof r) reported = r;
+                n = loadedCount();
+                ASSERT_TRUE(n == i || n >= kOther + std::max(reported, 0)) << n << " " << reported;
+            }
+        }
+        ::close(reports[0]);
+        EXPECT_EQ(loadedCount(), last);
+    }
     OM_delete_object(outside);
 }
 
