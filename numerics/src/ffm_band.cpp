@@ -7,19 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numera/vector.h"
+
 namespace {
+
+using Orvo::Math::AllFinite;
 
 // A pivot of the L D L' factorisation is accepted when it keeps at least this
 // fraction of its row's original diagonal; below it the matrix is singular or
 // indefinite to working precision and the solution would be meaningless.
 constexpr double kRelativePivotFloor = 1e-14;
-
-bool AllFinite(const double* v, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(v[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/solve.h"
+#include "numera/vector.h"
 #include "numerics/ffm_records.h"
 
 namespace {
@@ -26,15 +27,11 @@ constexpr double kPivotAbsolute = 1e-25;
 // singular to working precision (a span without enough data).
 constexpr double kPivotRelative = 1e-12;
 
-bool finite_all(const double* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
+using Orvo::Math::AllFinite;
 
 bool knots_usable(const double* knots, int knot_count, int order) {
     if (!knots || order < 1 || knot_count < 2 * order) return false;
-    if (!finite_all(knots, static_cast<std::size_t>(knot_count))) return false;
+    if (!AllFinite(knots, static_cast<std::size_t>(knot_count))) return false;
     for (int i = 1; i < knot_count; ++i)
         if (knots[i] < knots[i - 1]) return false;
     return knots[order - 1] < knots[knot_count - order];
@@ -188,13 +185,13 @@ int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int d
     if (point_count > 0 && (!params || !data)) return kFailed;
     if (nderiv > 0 && !deriv_weights) return kFailed;
     // Bad numbers fail the fit rather than come back as a fit of NaNs.
-    if (point_count > 0 && !finite_all(params, static_cast<std::size_t>(point_count))) return kFailed;
+    if (point_count > 0 && !AllFinite(params, static_cast<std::size_t>(point_count))) return kFailed;
     for (int d = 0; d <= nderiv && point_count > 0; ++d)
-        if (!data[d] || !finite_all(data[d], static_cast<std::size_t>(point_count) * dim)) return kFailed;
+        if (!data[d] || !AllFinite(data[d], static_cast<std::size_t>(point_count) * dim)) return kFailed;
     for (int d = 0; d < nderiv; ++d)
         if (!(deriv_weights[d] >= 0.0) || !std::isfinite(deriv_weights[d])) return kFailed;
-    if ((nstart > 0 && (!fixed_start || !finite_all(fixed_start, static_cast<std::size_t>(nstart) * dim))) ||
-        (nend > 0 && (!fixed_end || !finite_all(fixed_end, static_cast<std::size_t>(nend) * dim))))
+    if ((nstart > 0 && (!fixed_start || !AllFinite(fixed_start, static_cast<std::size_t>(nstart) * dim))) ||
+        (nend > 0 && (!fixed_end || !AllFinite(fixed_end, static_cast<std::size_t>(nend) * dim))))
         return kFailed;
 
     try {
@@ -220,7 +217,7 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
     const int k = order, u = knot_count - 2 * k + 1, c = rational ? 4 : 3;
     if (!sections || section_count < 1 || !params || !output || !knots_usable(knots, knot_count, k) || u < 1)
         return kFailed;
-    if (!finite_all(params, static_cast<std::size_t>(section_count))) return kFailed;
+    if (!AllFinite(params, static_cast<std::size_t>(section_count))) return kFailed;
     const int poles = sections[0] ? sections[0]->pole_count : 0;
     if (poles < 1) return kFailed;
     for (int i = 0; i < section_count; ++i)

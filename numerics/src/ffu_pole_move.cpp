@@ -5,17 +5,15 @@
 
 #include <cmath>
 
+#include "numera/vector.h"
+
 namespace {
 
-struct V3 {
-    double x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(double s, V3 a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Poles enter the arithmetic as position vectors (displacements from the origin).
+using V3 = Orvo::Math::Vector3;
+using Orvo::Math::Dot;
 
-V3 of(const Orvo::Math::Point3& p) { return {p.x, p.y, p.z}; }
+V3 of(const Orvo::Math::Point3& p) { return Orvo::Math::FromOrigin(p); }
 void put(V3 v, double out[3]) {
     out[0] = v.x;
     out[1] = v.y;
@@ -37,9 +35,9 @@ V3 derivative(const double m[4][4], int r, const V3 p[4]) {
 // Signed fraction of P1 - P0 by which q lies beyond pole `from` along P1 - P0.
 double tangent_ratio(V3 q, V3 from, V3 p0, V3 p1) {
     V3 t = p1 - p0;
-    double len2 = dot(t, t);
+    double len2 = Dot(t, t);
     if (std::sqrt(len2) < kTangentLength) return 0.0;
-    return dot(q - from, t) / len2;
+    return Dot(q - from, t) / len2;
 }
 
 // a / b, or 0 where the term vanishes for lack of a divisor (degenerate span
@@ -166,8 +164,8 @@ void FFU_move_pole_calc_factors(int dragged_pole, int order, bool keep_g2, bool 
             row_poles(i, p0, p1, p2, p3, p);
             V3 base, dir;
             base_and_dir(p, base, dir);
-            num += dot(p[pole] - base, dir);
-            den += dot(dir, dir);
+            num += Dot(p[pole] - base, dir);
+            den += Dot(dir, dir);
         }
         return den > 0.0 && std::isfinite(num / den) ? num / den : 0.0;
     };

@@ -6,12 +6,15 @@
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
 #include <numera/vec.h>
+#include <numera/vector.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
 using Orvo::Math::Point2;
 using Orvo::Math::Vector2;
 
@@ -19,8 +22,6 @@ namespace {
 
 // Zero tolerance of the edge directions of the openings walk.
 constexpr double kUnitizeTol = 1e-10;
-// Radians to degrees as the classification computes it (360 / 2 pi).
-constexpr double kRadToDeg = 360.0 * 0.15915494309189535;
 // Intersection parameters accepted on an edge, and the match of the first vertex.
 constexpr double kEdgeParamTol = 1e-10;
 constexpr double kSamePointTol = 1e-10;
@@ -38,14 +39,11 @@ T* AllocateOrNull(std::size_t count) {
     }
 }
 
-double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
-double Cross(const Vector2& a, const Vector2& b) { return a.x * b.y - a.y * b.x; }
-
-Vector2 Minus(const Point2& a, const Point2& b) { return {a.x - b.x, a.y - b.y}; }
+// The cross product of the plane vectors (ax, ay) and (bx, by).
+double Cross(double ax, double ay, double bx, double by) { return Cross(Vector2{ax, ay}, Vector2{bx, by}); }
 
 // True when X lies on the left of the edge from `from` along `dir`, or on it.
-bool LeftOrOn(const Point2& from, const Vector2& dir, const Point2& X) { return Cross(dir, Minus(X, from)) >= 0.0; }
+bool LeftOrOn(const Point2& from, const Vector2& dir, const Point2& X) { return Cross(dir, X - from) >= 0.0; }
 
 }  // namespace
 
@@ -195,8 +193,8 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
     const double m = opening_angle / 2.0 - 1e-10;
     const double s2 = step_length * step_length;
     auto P = [points](int i) { return Point2{points[2 * i], points[2 * i + 1]}; };
-    const Vector2 chord = Minus(P(end), P(start));
-    if (chord.x * chord.x + chord.y * chord.y <= s2) return 1;
+    const Vector2 chord = P(end) - P(start);
+    if (Dot(chord, chord) <= s2) return 1;
 
     const double reference[3] = {0.0, 0.0, -1.0};
     const double chord3[3] = {chord.x, chord.y, 0.0};
@@ -212,21 +210,21 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
         bool have = false;
         do {
             idx = (idx + 1) % n;
-            g = Minus(P(idx), P(cur));
-            if (g.x * g.x + g.y * g.y > s2) {
+            g = P(idx) - P(cur);
+            if (Dot(g, g) > s2) {
                 have = true;
                 break;
             }
         } while (idx != end);
         if (!have) break;
         const double g3[3] = {g.x, g.y, 0.0};
-        const double phi = VEC3_angle_between(chord3, g3, reference) * kRadToDeg;
+        const double phi = VEC3_angle_between(chord3, g3, reference) * Orvo::Math::kDegreesPerRadian;
         if (angle_tolerance + 90.0 < phi && phi < 270.0 - angle_tolerance) {
             undercut = true;
         } else if (90.0 - m <= phi && phi <= 270.0 + m) {
             steep = true;
         }
-        double psi = VEC3_angle_between(prev3, g3, reference) * kRadToDeg;
+        double psi = VEC3_angle_between(prev3, g3, reference) * Orvo::Math::kDegreesPerRadian;
         if (psi >= 180.0) psi -= 360.0;
         sum += psi;
         if (sum > max_sum) {
@@ -249,14 +247,14 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
 bool HULL2D_intersect_rays(Point2 P1, Vector2 D1, Point2 P2, Vector2 D2, double* t1, double* t2,
                            Point2* intersection) {
     double s1 = 0.0, s2 = 0.0;
-    const double e = D2.x * D2.x + D2.y * D2.y;
-    const double f = D1.x * D1.x + D1.y * D1.y;
-    const double g = D1.x * D2.x + D1.y * D2.y;
+    const double e = Dot(D2, D2);
+    const double f = Dot(D1, D1);
+    const double g = Dot(D1, D2);
     const double h = e * f - g * g;
     bool met = false;
     if (std::fabs(h) > kParallelTol) {
-        const double d = (P1.x - P2.x) * D2.x + (P1.y - P2.y) * D2.y;
-        const double m = (P2.x - P1.x) * D1.x + (P2.y - P1.y) * D1.y;
+        const double d = Dot(P1 - P2, D2);
+        const double m = Dot(P2 - P1, D1);
         s1 = (d * g + m * e) / h;
         s2 = (m * g + d * f) / h;
         const Point2 X1{P1.x + s1 * D1.x, P1.y + s1 * D1.y};
@@ -345,7 +343,7 @@ int HULL2D_find_hull_collision(int N, const Point2* P, int M, const Point2* Q, i
     if (vertices) *vertices = nullptr;
     if (!P || !Q || N < 1 || M < 1) return 0;
     std::vector<Vector2> V(N), W(M);
-    for (int i = 0; i < N; ++i) V[i] = Minus(P[i], P[(i + N - 1) % N]);
-    for (int i = 0; i < M; ++i) W[i] = Minus(Q[i], Q[(i + M - 1) % M]);
+    for (int i = 0; i < N; ++i) V[i] = P[i] - P[(i + N - 1) % N];
+    for (int i = 0; i < M; ++i) W[i] = Q[i] - Q[(i + M - 1) % M];
     return HULL2D_find_hull_collision(N, P, V.data(), M, Q, W.data(), count, vertices);
 }

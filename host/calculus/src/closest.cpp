@@ -13,15 +13,14 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "numera/vector.h"
 #include "nurbs_core.h"
 
 namespace {
 
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Dist2(const double* a, const double* b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return Dot(d, d);
-}
+using Orvo::Math::Distance2;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
 
 struct Range {
     double lo, hi;
@@ -74,7 +73,7 @@ bool EndsCompete(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
     double e[3];
     for (double t : {r.lo, r.hi}) {
         if (evcrve(c, 0, t, e) != 0) return false;
-        const double dd = Dist2(e, P);
+        const double dd = Distance2(e, P);
         if (dd < best.d2) {
             best.t = t;
             best.d2 = dd;
@@ -109,7 +108,7 @@ bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool cla
     if (evcrve(c, 0, t, e) != 0) return false;
     out.t = t;
     std::memcpy(out.pos, e, sizeof out.pos);
-    out.d2 = Dist2(e, P);
+    out.d2 = Distance2(e, P);
     return true;
 }
 
@@ -118,8 +117,8 @@ bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     double e[6];
     if (evcrve(c, 1, t, e) != 0) return false;
     const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
-    const double dist = std::sqrt(Dot(rv, rv)), speed = std::sqrt(Dot(e + 3, e + 3));
-    if (dist <= 1e-12 * (1.0 + std::sqrt(Dot(e, e)))) return true;  // on the curve
+    const double dist = Norm(rv), speed = Norm(e + 3);
+    if (dist <= 1e-12 * (1.0 + Norm(e))) return true;  // on the curve
     return std::fabs(Dot(e + 3, rv)) <= 1e-9 * dist * speed;
 }
 
@@ -157,7 +156,7 @@ bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
         for (int j = 0; j <= per; ++j) {
             ts[j] = sp.lo + (sp.hi - sp.lo) * j / per;
             if (evcrve(c, 0, ts[j], e) != 0) return false;
-            d2[j] = Dist2(e, P);
+            d2[j] = Distance2(e, P);
         }
         // Local minima of the samples of this span (at most two refined).
         int refined = 0;
@@ -186,7 +185,7 @@ bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
     double e[3];
     for (size_t i = 0; i < ts.size(); ++i) {
         if (evcrve(c, 0, ts[i], e) != 0) return false;
-        d2[i] = Dist2(e, P);
+        d2[i] = Distance2(e, P);
     }
     const bool closed = c->closure == 1;
     const size_t n = ts.size();
@@ -276,7 +275,7 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
                                   static_cast<const EVC_conic_s*>(c->data)->kind == EVC_CONIC_ELLIPSE);
             if (angular) {
                 // The angle nearest the range stands for the foot on the rest of the ellipse.
-                const double mid = 0.5 * (r.lo + r.hi), turn = 6.283185307179586;
+                const double mid = 0.5 * (r.lo + r.hi), turn = Orvo::Math::kTwoPi;
                 best.t -= turn * std::round((best.t - mid) / turn);
             }
             return finish(3);
@@ -296,7 +295,7 @@ constexpr double kGw[5] = {0.2955242247147529, 0.2692667193099963, 0.21908636251
 bool Speed(CALC_CURVE_struct_s* c, double t, double& s) {
     double e[6];
     if (evcrve(c, 1, t, e) != 0) return false;
-    s = std::sqrt(Dot(e + 3, e + 3));
+    s = Norm(e + 3);
     return true;
 }
 
@@ -332,7 +331,7 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     if (c->type == CALC_CURVE_LINE) {
         double e[6];
         if (evcrve(c, 1, a, e) != 0) return -1;
-        return std::sqrt(Dot(e + 3, e + 3)) * (b - a);
+        return Norm(e + 3) * (b - a);
     }
     if (c->type == CALC_CURVE_ARC) {
         const auto* arc = static_cast<const EVC_arc_s*>(c->data);

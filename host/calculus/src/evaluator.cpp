@@ -8,12 +8,13 @@
 
 #include "calculus/bspline.h"
 #include "kernel_curves.h"
+#include "numera/vector.h"
 
 namespace {
 
-
-
-constexpr double kTwoPi = 6.283185307179586;
+using Orvo::Math::AllFinite;
+using Orvo::Math::kTwoPi;
+using Orvo::Math::Norm;
 
 template <class T>
 T* NewRecord() {
@@ -29,8 +30,6 @@ CALC_CURVE_struct_s* NewHandle(void* data, int32_t type, double start, double sp
     h->closure = closure;
     return h;
 }
-
-bool Finite3(const double* v) { return v && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // Evaluates the ellipse-like form c + a cos t X + b sin t Y and its derivatives.
 void EvalTrig(const double* c, double a, double b, const double* X, const double* Y, double t, int nd, double* out) {
@@ -78,22 +77,20 @@ void XformVector(const double* m, double* v) {
     for (int r = 0; r < 3; ++r) v[r] = m[3 * r] * x + m[3 * r + 1] * y + m[3 * r + 2] * z;
 }
 
-double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 // Arc and conic axes must be a unit pair at right angles: the records take
 // them as given, so a skewed or short pair would silently bend the curve into
 // another shape (or flatten it onto a segment). 1e-9 leaves room for axes read
 // back from stored matrices.
 bool OrthonormalAxes(const double* x, const double* y) {
     constexpr double kTol = 1e-9;
-    const double dot = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    const double dot = Orvo::Math::Dot(x, y);
     return std::fabs(Norm(x) - 1.0) <= kTol && std::fabs(Norm(y) - 1.0) <= kTol && std::fabs(dot) <= kTol;
 }
 
 }  // namespace
 
 EVC_line_s* ev03p0(const double start[3], const double end[3]) {
-    if (!Finite3(start) || !Finite3(end)) return nullptr;
+    if (!AllFinite(start, 3) || !AllFinite(end, 3)) return nullptr;
     auto* l = NewRecord<EVC_line_s>();
     for (int d = 0; d < 3; ++d) {
         l->start[d] = start[d];
@@ -105,7 +102,8 @@ EVC_line_s* ev03p0(const double start[3], const double end[3]) {
 EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, const double x_axis[3],
                   const double y_axis[3]) {
     if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + 1e-15) ||
-        !(radius > 0.0) || !std::isfinite(radius) || !Finite3(centre) || !Finite3(x_axis) || !Finite3(y_axis))
+        !(radius > 0.0) || !std::isfinite(radius) || !AllFinite(centre, 3) || !AllFinite(x_axis, 3) ||
+        !AllFinite(y_axis, 3))
         return nullptr;
     if (!OrthonormalAxes(x_axis, y_axis)) return nullptr;
     auto* a = NewRecord<EVC_arc_s>();
@@ -121,7 +119,7 @@ EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, c
 
 EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], double k1, double k2,
                     const double frame[9]) {
-    if (!limits || !frame || !Finite3(centre) || !Finite3(frame) || !Finite3(frame + 3)) return nullptr;
+    if (!limits || !frame || !AllFinite(centre, 3) || !AllFinite(frame, 3) || !AllFinite(frame + 3, 3)) return nullptr;
     if (!std::isfinite(limits[0]) || !std::isfinite(limits[1]) || !(limits[1] > limits[0])) return nullptr;
     if (!std::isfinite(k1) || !(k1 > 0.0) || !OrthonormalAxes(frame, frame + 3)) return nullptr;
     switch (kind) {
@@ -212,7 +210,7 @@ CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* c) {
 }
 
 CALC_CURVE_struct_s* evcrvx(const CALC_CURVE_struct_s* c, const double m[9], const double t[3]) {
-    if (!c || !m || !t || !Finite3(t)) return nullptr;
+    if (!c || !m || !t || !AllFinite(t, 3)) return nullptr;
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(m[i])) return nullptr;
     CALC_CURVE_struct_s* h = ev_copy_curve(c);
@@ -600,13 +598,10 @@ int EVC_evaluate_unit_vectors(CALC_CURVE_struct_s* c, double t, double point[3],
     // Binormal along C' x C''; straight where that vanishes against |C'|^2 |C''|.
     const double* a = e + 3;
     const double* b = e + 6;
-    double cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const double n = Norm(cr);
-    if (!(n > 1e-12 * s * Norm(b)) || !(n > 0)) return 3;
-    for (int d = 0; d < 3; ++d) binormal[d] = cr[d] / n;
-    normal[0] = binormal[1] * tangent[2] - binormal[2] * tangent[1];
-    normal[1] = binormal[2] * tangent[0] - binormal[0] * tangent[2];
-    normal[2] = binormal[0] * tangent[1] - binormal[1] * tangent[0];
+    double cr[3];
+    Orvo::Math::Cross(a, b, cr);
+    if (!Orvo::Math::Unit(cr, 1e-12 * s * Norm(b), binormal)) return 3;
+    Orvo::Math::Cross(binormal, tangent, normal);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "numera/vector.h"
 #include "nurbs_core.h"
 
 extern "C" {
@@ -24,14 +25,10 @@ void dpbsv_(const char* uplo, const int* n, const int* kd, const int* nrhs, doub
 namespace {
 
 using namespace calculus::detail;
+using Orvo::Math::AllFinite;
+using Orvo::Math::Distance;
 
 int g_fit_version = BSRF_CRVFIT_DEFAULT_VERSION;
-
-bool AllFinite(const double* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
 
 // Parameters, given or computed; false for bad ones.
 bool Params(int count, const double* points, int method, const double* given, std::vector<double>& u) {
@@ -100,7 +97,7 @@ int BCEV_parameterise_points(int count, const double* points, int method, double
         if (method != BCEV_PARAM_UNIFORM) {
             const double* a = points + 3 * (i - 1);
             const double* b = points + 3 * i;
-            d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+            d = Distance(a, b);
             if (method == BCEV_PARAM_CENTRIPETAL) d = std::sqrt(d);
         }
         params[i] = params[i - 1] + d;
@@ -268,8 +265,7 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
             double q[3];
             BCEV_evaluate(c, u[k], 0, q);
             const double* x = points + 3 * k;
-            worst = std::max(worst, std::sqrt((q[0] - x[0]) * (q[0] - x[0]) + (q[1] - x[1]) * (q[1] - x[1]) +
-                                              (q[2] - x[2]) * (q[2] - x[2])));
+            worst = std::max(worst, Distance(q, x));
         }
         *max_deviation = worst;
     }
@@ -280,10 +276,9 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
 namespace {
 
 double Angle(const double* a, const double* b) {
-    const double na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    const double nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    const double na = Orvo::Math::Norm(a), nb = Orvo::Math::Norm(b);
     if (!(na > 0) || !(nb > 0)) return 0.0;
-    const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (na * nb);
+    const double c = Orvo::Math::Dot(a, b) / (na * nb);
     return std::acos(std::clamp(c, -1.0, 1.0));
 }
 
@@ -356,8 +351,7 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
             const double t = i == check - 1 ? b : a + (b - a) * i / (check - 1);
             BCEV_evaluate(c, t, 1, e);
             const double* q = &cpts[3 * i];
-            err[0] = std::max(err[0], std::sqrt((e[0] - q[0]) * (e[0] - q[0]) + (e[1] - q[1]) * (e[1] - q[1]) +
-                                                (e[2] - q[2]) * (e[2] - q[2])));
+            err[0] = std::max(err[0], Distance(e, q));
             err[1] = std::max(err[1], Angle(e + 3, &cders[3 * i]));
         }
         if (err[0] < bestErr[0]) {

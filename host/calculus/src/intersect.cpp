@@ -14,19 +14,19 @@
 #include <cmath>
 #include <vector>
 
+#include "numera/vector.h"
 #include "occ_bridge.h"
 
 namespace {
+
+using Orvo::Math::Distance;
+using Orvo::Math::Dot;
 
 struct Hit {
     double ta, tb;
     double p[3];
     double gap;  // distance between the two curves there
 };
-
-double Distance(const double* a, const double* b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
 
 // Parameters on both evaluators of a point found near both curves: located by
 // closest points, then refined by Gauss-Newton on |A(s) - B(t)|^2 (quadratic
@@ -41,11 +41,8 @@ bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit
         const double r[3] = {ea[0] - eb[0], ea[1] - eb[1], ea[2] - eb[2]};
         const double* da = ea + 3;
         const double db[3] = {-eb[3], -eb[4], -eb[5]};
-        const double m11 = da[0] * da[0] + da[1] * da[1] + da[2] * da[2];
-        const double m12 = da[0] * db[0] + da[1] * db[1] + da[2] * db[2];
-        const double m22 = db[0] * db[0] + db[1] * db[1] + db[2] * db[2];
-        const double g1 = da[0] * r[0] + da[1] * r[1] + da[2] * r[2];
-        const double g2 = db[0] * r[0] + db[1] * r[1] + db[2] * r[2];
+        const double m11 = Dot(da, da), m12 = Dot(da, db), m22 = Dot(db, db);
+        const double g1 = Dot(da, r), g2 = Dot(db, r);
         const double det = m11 * m22 - m12 * m12;
         if (!(det > 1e-30 * (m11 * m22)) || !(det > 0)) break;  // parallel tangents: keep the located points
         double sa = h.ta - (m22 * g1 - m12 * g2) / det, sb = h.tb - (m11 * g2 - m12 * g1) / det;

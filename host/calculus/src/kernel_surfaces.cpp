@@ -8,6 +8,7 @@
 
 #include "calculus/surface.h"
 #include "numera/tol.h"
+#include "surface_eval.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -33,8 +34,6 @@ SURF* KernelSurf(int surface, const double box[4], int closed_u, int closed_v) {
     s->reserved = surface;
     return s;
 }
-
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -90,7 +89,6 @@ void evsrff(SURF* surface) {
 
 namespace calculus {
 
-// Evaluation of a kernel surface in part units with the slots and statuses of ev4300.
 int EvaluateKernelSurface(const SURF* s, int request, const double uv[2], SRF_VALUE* value) {
     if (!uv || !value || !std::isfinite(uv[0]) || !std::isfinite(uv[1])) return 1;
     const int d = (request & ~0x3f) ? 3 : (request & 0x38) ? 2 : (request & 0x7) ? 1 : 0;
@@ -124,21 +122,15 @@ int EvaluateKernelSurface(const SURF* s, int request, const double uv[2], SRF_VA
     double sum = 0.0;
     for (const double* v = value->position; v < value->position + 3 * 12; ++v) sum += *v;
     if (!std::isfinite(sum)) return 2;
-    if (d >= 1) {
-        const double len = std::sqrt(Dot(value->raw_normal, value->raw_normal));
-        const double scale = std::sqrt(Dot(value->su, value->su) * Dot(value->sv, value->sv));
-        if (len > 1e-14 * scale && len > 0) {
-            for (int c = 0; c < 3; ++c) value->normal[c] = value->raw_normal[c] / len;
-        } else if (request & SRF_REQ_NORMAL) {
-            // A pole of the parameterisation: the kernel knows the limit normal.
-            TK_VECTOR_s q[1], n;
-            if (TK_SURF_eval_with_normal(static_cast<TK_ENTITY_t>(s->reserved), at, 0, 0, q, &n) == TK_ERROR_no_errors) {
-                for (int c = 0; c < 3; ++c) value->normal[c] = n.coord[c];
-            } else {
-                std::memset(value->normal, 0, 24);
-                std::memset(value->raw_normal, 0, 24);
-                return 3;
-            }
+    if (d >= 1 && !SetUnitNormal(value) && (request & SRF_REQ_NORMAL)) {
+        // A pole of the parameterisation: the kernel knows the limit normal.
+        TK_VECTOR_s q[1], n;
+        if (TK_SURF_eval_with_normal(static_cast<TK_ENTITY_t>(s->reserved), at, 0, 0, q, &n) == TK_ERROR_no_errors) {
+            for (int c = 0; c < 3; ++c) value->normal[c] = n.coord[c];
+        } else {
+            std::memset(value->normal, 0, 24);
+            std::memset(value->raw_normal, 0, 24);
+            return 3;
         }
     }
     return 0;

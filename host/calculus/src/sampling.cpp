@@ -9,8 +9,11 @@
 
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "numera/vector.h"
 
 namespace {
+
+using Orvo::Math::Norm;
 
 struct Sample {
     double t;
@@ -22,8 +25,6 @@ struct Piece {
     Sample a, b;
     bool operator<(const Piece& o) const { return badness < o.badness; }
 };
-
-double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 bool Eval(CALC_CURVE_struct_s* c, double t, Sample& s) {
     s.t = t;
@@ -42,8 +43,8 @@ bool Measure(CALC_CURVE_struct_s* c, const double* limits, Piece& pc) {
     const double len = Norm(chord);
     double dev;
     if (len > 0) {
-        double cr[3] = {off[1] * chord[2] - off[2] * chord[1], off[2] * chord[0] - off[0] * chord[2],
-                        off[0] * chord[1] - off[1] * chord[0]};
+        double cr[3];
+        Orvo::Math::Cross(off, chord, cr);
         dev = Norm(cr) / len;
     } else {
         dev = Norm(off);
@@ -51,9 +52,8 @@ bool Measure(CALC_CURVE_struct_s* c, const double* limits, Piece& pc) {
     const double na = Norm(pc.a.e + 3), nb = Norm(pc.b.e + 3);
     double turn = 0.0;
     if (na > 0 && nb > 0) {
-        double dot = 0;
-        for (int d = 0; d < 3; ++d) dot += pc.a.e[3 + d] * pc.b.e[3 + d];
-        turn = std::acos(std::clamp(dot / (na * nb), -1.0, 1.0)) * 57.29577951308232;
+        const double dot = Orvo::Math::Dot(pc.a.e + 3, pc.b.e + 3);
+        turn = std::acos(std::clamp(dot / (na * nb), -1.0, 1.0)) * Orvo::Math::kDegreesPerRadian;
     }
     pc.badness = 0.0;
     if (limits[0] > 0) pc.badness = std::max(pc.badness, dev / limits[0]);

@@ -10,18 +10,16 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "numera/vector.h"
 #include "nurbs_core.h"
+#include "surface_eval.h"
 
 namespace {
 
 using namespace calculus::detail;
-
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross(const double* a, const double* b, double* c) {
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-}
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
 
 double Wrap(double t, double a, double b) {
     t = a + std::fmod(t - a, b - a);
@@ -348,22 +346,12 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
         std::memcpy(value->suvv, D.S[1][2], 24);
         std::memcpy(value->svvv, D.S[0][3], 24);
     }
-    if (d >= 1) {
-        const double len = std::sqrt(Dot(value->raw_normal, value->raw_normal));
-        const double scale = std::sqrt(Dot(value->su, value->su) * Dot(value->sv, value->sv));
-        if (len > 1e-14 * scale && len > 0) {
-            for (int c = 0; c < 3; ++c) value->normal[c] = value->raw_normal[c] / len;
-        } else if (request & SRF_REQ_NORMAL) {
-            std::memset(value->normal, 0, 24);
-            std::memset(value->raw_normal, 0, 24);
-            return 3;
-        }
+    if (d >= 1 && !calculus::SetUnitNormal(value) && (request & SRF_REQ_NORMAL)) {
+        std::memset(value->normal, 0, 24);
+        std::memset(value->raw_normal, 0, 24);
+        return 3;
     }
     return 0;
-}
-
-namespace calculus {
-int EvaluateKernelSurface(const SURF* s, int request, const double uv[2], SRF_VALUE* value);
 }
 
 int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value) {
@@ -464,7 +452,7 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
             Evaluate(s, u, v, 1, D);
             const double r[3] = {pos[0] - point[0], pos[1] - point[1], pos[2] - point[2]};
             const double dist = std::sqrt(d2);
-            const double su = std::sqrt(Dot(D.S[1][0], D.S[1][0])), sv = std::sqrt(Dot(D.S[0][1], D.S[0][1]));
+            const double su = Norm(D.S[1][0]), sv = Norm(D.S[0][1]);
             const bool footU = std::fabs(Dot(D.S[1][0], r)) <= 1e-8 * dist * su || u == box[0] || u == box[1];
             const bool footV = std::fabs(Dot(D.S[0][1], r)) <= 1e-8 * dist * sv || v == box[2] || v == box[3];
             if (dist <= 1e-12 || (footU && footV)) {
@@ -553,7 +541,7 @@ int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
     // ratio of the second to the first fundamental form.
     const double E = Dot(v->su, v->su), F = Dot(v->su, v->sv), G = Dot(v->sv, v->sv);
     const double det = E * G - F * F;
-    const double dn = std::sqrt(Dot(dir, dir));
+    const double dn = Norm(dir);
     if (!(det > 1e-24 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn)) return 1;
     const double du = Dot(dir, v->su), dv = Dot(dir, v->sv);
     const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;

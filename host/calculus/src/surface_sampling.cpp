@@ -8,13 +8,15 @@
 
 #include "bedrock/memory.h"
 #include "calculus/surface.h"
+#include "numera/vector.h"
 
 namespace {
 
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+
 // Samples per direction of a grid.
 constexpr int kGrid = 16;
-
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool Box(const SURF* s, double box[4]) {
     if (evsrfp(s, box) != 0) return false;
@@ -68,9 +70,9 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
     const int st = evsrfe(s, SRF_REQ_SU, uv, &val);
     if (st != 0 && st != 3) return false;
     const double r[3] = {val.position[0] - P[0], val.position[1] - P[1], val.position[2] - P[2]};
-    const double rr = std::sqrt(Dot(r, r));
+    const double rr = Norm(r);
     auto off = [&](const double* d, double t, double lo, double hi, bool closed) {
-        const double len = std::sqrt(Dot(d, d));
+        const double len = Norm(d);
         const double g = len > 0 ? Dot(r, d) / len : 0.0;
         if (std::fabs(g) <= 1e-7 * std::max(rr, 1e-12) + 1e-12) return true;  // perpendicular
         // At an end of an open direction, a gradient pushing outwards is a boundary answer.

@@ -6,6 +6,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
+#include "numera/vector.h"
 
 #include <Eigen/Dense>
 
@@ -40,7 +41,8 @@ void principal_axes(const std::vector<P3>& pts, double axes[9]) {
     }
 }
 
-double dot(const double* a, const P3& p) { return a[0] * p[0] + a[1] * p[1] + a[2] * p[2]; }
+// Coordinate of p along the axis a.
+double along(const double* a, const P3& p) { return Orvo::Math::Dot(a, p.data()); }
 
 // The argument of the largest value of f on [lo, hi] (golden-section search,
 // the ends included as candidates).
@@ -112,14 +114,14 @@ int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, doubl
         const double* ax = axes + 3 * k;
         int imax = 0, imin = 0;
         for (int i = 0; i <= n; ++i) {
-            if (dot(ax, pts[i]) > dot(ax, pts[imax])) imax = i;
-            if (dot(ax, pts[i]) < dot(ax, pts[imin])) imin = i;
+            if (along(ax, pts[i]) > along(ax, pts[imax])) imax = i;
+            if (along(ax, pts[i]) < along(ax, pts[imin])) imin = i;
         }
         auto span = [&](int i) { return std::pair<double, double>(ts[std::max(0, i - 1)], ts[std::min(n, i + 1)]); };
         auto [a0, a1] = span(imax);
-        e.hi[k] = dot(ax, at(argmax_1d([&](double t) { return dot(ax, at(t)); }, a0, a1)));
+        e.hi[k] = along(ax, at(argmax_1d([&](double t) { return along(ax, at(t)); }, a0, a1)));
         auto [b0, b1] = span(imin);
-        e.lo[k] = dot(ax, at(argmax_1d([&](double t) { return -dot(ax, at(t)); }, b0, b1)));
+        e.lo[k] = along(ax, at(argmax_1d([&](double t) { return -along(ax, at(t)); }, b0, b1)));
         extents[k] = e.hi[k] - e.lo[k];
         scale = std::max(scale, extents[k]);
     }
@@ -175,17 +177,17 @@ void BoxSurface(const SURF* surface, const double range[4], double box[12], int*
         const double* ax = axes + 3 * k;
         for (int side = 0; side < 2; ++side) {
             const double sign = side ? -1.0 : 1.0;
-            auto f = [&](double u, double v) { return sign * dot(ax, at(u, v)); };
+            auto f = [&](double u, double v) { return sign * along(ax, at(u, v)); };
             int best = 0;
             for (std::size_t i = 0; i < pts.size(); ++i)
-                if (sign * dot(ax, pts[i]) > sign * dot(ax, pts[best])) best = static_cast<int>(i);
+                if (sign * along(ax, pts[i]) > sign * along(ax, pts[best])) best = static_cast<int>(i);
             // Alternate line searches in u and v about the best sample.
             double u = uvs[best][0], v = uvs[best][1];
             for (int it = 0; it < 4; ++it) {
                 u = argmax_1d([&](double x) { return f(x, v); }, std::max(r[0], u - du), std::min(r[1], u + du));
                 v = argmax_1d([&](double y) { return f(u, y); }, std::max(r[2], v - dv), std::min(r[3], v + dv));
             }
-            const double value = std::max(f(u, v), sign * dot(ax, pts[best]));
+            const double value = std::max(f(u, v), sign * along(ax, pts[best]));
             (side ? e.lo[k] : e.hi[k]) = sign * value;
         }
     }

@@ -4,14 +4,11 @@
 
 #include "calculus/evaluator.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 
 #include <cmath>
 
-namespace {
-
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-}  // namespace
+using Orvo::Math::Dot;
 
 bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bool extend) {
     if (!curve || !point || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return false;
@@ -20,7 +17,7 @@ bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bo
     const int status = em015c(point, curve, 0, 0.0, extend ? 1 : 0, &t, q);
     if (status < 1 || status > 3) return false;
     const double d[3] = {q[0] - point[0], q[1] - point[1], q[2] - point[2]};
-    return dot(d, d) <= EQ_ask_length_squared_tolerance();
+    return Dot(d, d) <= EQ_ask_length_squared_tolerance();
 }
 
 int CRV_PROPS_arc_length(CALC_CURVE_struct_s* curve, double* length) {
@@ -42,14 +39,14 @@ int CRV_PROPS_calc_curvature(CALC_CURVE_struct_s* curve, double t, double* curva
     if (evcrve(curve, 2, t, d) != 0) return PX_ERROR_no_result;
     const double* d1 = d + 3;
     const double* d2 = d + 6;
-    const double speed2 = dot(d1, d1);
+    const double speed2 = Dot(d1, d1);
     if (!(speed2 > 1e-20) || !std::isfinite(speed2)) return PX_ERROR_no_result;
     // Curvature vector k = (D2 - (D2.T) T) / |D1|^2 with T the unit tangent;
     // its length |D1 x D2| / |D1|^3 is the curvature.
-    const double along = dot(d1, d2) / speed2;
+    const double along = Dot(d1, d2) / speed2;
     double k[3];
     for (int i = 0; i < 3; ++i) k[i] = (d2[i] - along * d1[i]) / speed2;
-    const double kappa = std::sqrt(dot(k, k));
+    const double kappa = Orvo::Math::Norm(k);
     // Curvature below this (1 / radius, part units) counts as straight.
     if (kappa <= 1e-12) return 0;
     *curvature = kappa;

@@ -6,6 +6,7 @@
 #include "bedrock/memory.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 #include "tvkernel/tvkernel.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using Orvo::Math::AllFinite;
 
 std::unordered_map<tag_t, int>& host_to_kernel() {
     static std::unordered_map<tag_t, int> m;
@@ -33,8 +36,6 @@ void set3(double out[3], const TK_VECTOR_s& v, double scale) {
 void clear(double* out, int n) {
     if (out) std::fill(out, out + n, 0.0);
 }
-bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 // The live kernel entity of a host entity with one of the classes (0 = any).
 int kernel_of(tag_t eid, int& err, TK_CLASS_t want = 0) {
     int k = PX_ask_ptag_of_zw_eid(eid);
@@ -185,13 +186,14 @@ int pxevci(tag_t edge, double data[6], double axes[9]) {
     if (TK_CIRCLE_ask(curve, &c) != 0) return PX_ERROR_wrong_type;
     const double* z = c.basis_set.axis.coord;
     const double* x = c.basis_set.ref_direction.coord;
-    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    double y[3];
+    Orvo::Math::Cross(z, x, y);
     const double* rows[3] = {x, y, z};
     const double* o = c.basis_set.location.coord;
     data[0] = iv.value[0];
     data[1] = iv.value[1];
     // The centre in the frame's own coordinates: its projections on the axes.
-    for (int r = 0; r < 3; ++r) data[2 + r] = (o[0] * rows[r][0] + o[1] * rows[r][1] + o[2] * rows[r][2]) * to_part();
+    for (int r = 0; r < 3; ++r) data[2 + r] = Orvo::Math::Dot(o, rows[r]) * to_part();
     data[5] = c.radius * to_part();
     if (axes)
         for (int r = 0; r < 3; ++r)
@@ -504,7 +506,7 @@ void pxclpt(tag_t object, const double point[3], const double guess[3], double r
     if (!status) return;
     *status = PX_ERROR_bad_value;
     clear(result, 7);
-    if (!point || !result || !finite3(point)) return;
+    if (!point || !result || !AllFinite(point, 3)) return;
     int err;
     int k = kernel_of(object, err);
     if (!k) {
@@ -535,7 +537,7 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
     clear(near_point, 3);
     clear(uv, 2);
     if (temp_point) *temp_point = 0;
-    if (!point || !near_point || !uv || !temp_point || !finite3(point)) return PX_ERROR_bad_value;
+    if (!point || !near_point || !uv || !temp_point || !AllFinite(point, 3)) return PX_ERROR_bad_value;
     int surf = 0, kface = 0;
     TK_UVBOX_s box;
     if (int err = face_surface(face, surf, box, kface)) return err;
@@ -558,7 +560,7 @@ void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double gue
     *status = PX_ERROR_bad_value;
     clear(result, 7);
     if (!result) return;
-    if ((guess0 && (!guess_point0 || !finite3(guess_point0))) || (guess1 && (!guess_point1 || !finite3(guess_point1)))) return;
+    if ((guess0 && !AllFinite(guess_point0, 3)) || (guess1 && !AllFinite(guess_point1, 3))) return;
     int err;
     int k0 = kernel_of(object0, err);
     if (!k0) {
@@ -591,7 +593,7 @@ int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double 
     if (!n_hits || !hits || !point || !direction) return PX_ERROR_bad_value;
     *n_hits = 0;
     *hits = nullptr;
-    if (!finite3(point) || !finite3(direction)) return PX_ERROR_bad_value;
+    if (!AllFinite(point, 3) || !AllFinite(direction, 3)) return PX_ERROR_bad_value;
     int surf = 0, kface = 0;
     TK_UVBOX_s box;
     if (int err = face_surface(face, surf, box, kface)) return err;

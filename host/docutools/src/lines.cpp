@@ -2,23 +2,19 @@
 #include "docutools/docutools.h"
 
 #include "numera/tol.h"
+#include "numera/vector.h"
 
 #include <cmath>
 
-namespace {
-
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-bool finite3(const double* a) { return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]); }
-
-}  // namespace
+using Orvo::Math::AllFinite;
+using Orvo::Math::Dot;
 
 void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]) {
     if (point) point[0] = point[1] = point[2] = 0.0;
     if (!status) return;
     *status = 0;
     if (!p1 || !p2 || !p3 || !p4 || !point) return;
-    if (!finite3(p1) || !finite3(p2) || !finite3(p3) || !finite3(p4)) return;
+    if (!AllFinite(p1, 3) || !AllFinite(p2, 3) || !AllFinite(p3, 3) || !AllFinite(p4, 3)) return;
     double a[3], b[3], w[3];
     for (int k = 0; k < 3; ++k) {
         a[k] = p2[k] - p1[k];
@@ -26,7 +22,7 @@ void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3
         w[k] = p1[k] - p3[k];
     }
     const double tol = EQ_ask_length_tolerance();
-    const double aa = dot(a, a), bb = dot(b, b), ab = dot(a, b);
+    const double aa = Dot(a, a), bb = Dot(b, b), ab = Dot(a, b);
     if (aa <= tol * tol || bb <= tol * tol) return;  // a line of coincident points
     // Closest points p1 + s a and p3 + t b solve the 2x2 normal equations;
     // their determinant aa bb - ab^2 = |a x b|^2 vanishes for parallel lines.
@@ -36,7 +32,7 @@ void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3
         *status = 1;
         return;
     }
-    const double aw = dot(a, w), bw = dot(b, w);
+    const double aw = Dot(a, w), bw = Dot(b, w);
     const double s = (ab * bw - bb * aw) / det;
     const double t = (aa * bw - ab * aw) / det;
     double gap2 = 0.0;

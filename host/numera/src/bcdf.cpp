@@ -12,6 +12,7 @@
 #include "knot_placement.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 
 namespace {
 constexpr int kSlopeFree = 6;
@@ -35,8 +36,6 @@ void erase_condition(std::vector<Condition>& list, int index) {
     list.erase(std::remove_if(list.begin(), list.end(), [&](const Condition& x) { return x.index == index; }),
                list.end());
 }
-
-bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 }  // namespace
 
 struct BCDF_s {
@@ -149,7 +148,7 @@ int BCDF_check_defining_data(const BCDF_s* data) {
         if (!std::isfinite(v)) return BCDF_NOT_FINITE;
     for (const auto* list : {&data->slopes, &data->curvatures, &data->curvature_derivs})
         for (const auto& c : *list)
-            if (!finite3(c.v) || !std::isfinite(c.radius)) return BCDF_NOT_FINITE;
+            if (!Orvo::Math::AllFinite(c.v, 3) || !std::isfinite(c.radius)) return BCDF_NOT_FINITE;
     for (double t : data->params)
         if (!std::isfinite(t)) return BCDF_NOT_FINITE;
     const double tol = EQ_ask_length_tolerance();
@@ -298,7 +297,7 @@ int BCDF_CALC_auto_slope(BCDF_s* data, int index, double out[3]) {
     const double lb = (2 * at - ta - tc) / (-dab * dbc);
     const double lc = (2 * at - ta - tb) / (dac * dbc);
     for (int k = 0; k < 3; ++k) out[k] = la * p(ia)[k] + lb * p(ib)[k] + lc * p(ic)[k];
-    return finite3(out) ? 0 : (out[0] = out[1] = out[2] = 0.0, 1);
+    return Orvo::Math::AllFinite(out, 3) ? 0 : (out[0] = out[1] = out[2] = 0.0, 1);
 }
 
 void BCDF_add_needed_slopes(BCDF_s* data) {

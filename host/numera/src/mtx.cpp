@@ -9,19 +9,13 @@
 #include "errors.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 
 namespace {
+using Orvo::Math::AllFinite;
 using Orvo::Numera::kMatrixTolerance;
 using Orvo::Numera::kMinHomogeneousW;
 using Orvo::Numera::kZeroVectorTolerance;
-
-constexpr double kDegreesToRadians = 0.017453292519943295;
-
-bool all_finite(const double* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
 
 void set_rows(MTX3_s* m, const double x[3], const double y[3], const double z[3]) {
     for (int i = 0; i < 3; ++i) {
@@ -45,7 +39,7 @@ double clamp_w(double w) {
 // Mapping a non-finite point, or by a non-finite matrix, is refused rather
 // than answered with NaN coordinates.
 void check_mappable(const MTX4_s* m, const double p[3]) {
-    if (!all_finite(m->m, 16) || !VEC3_is_finite(p))
+    if (!AllFinite(m->m, 16) || !VEC3_is_finite(p))
         ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kBadArgumentCode,
                     "Cannot map (%g, %g, %g) by a transform: coordinates or matrix not finite", p[0], p[1], p[2]);
 }
@@ -109,7 +103,7 @@ int MTX3_init_y_z(const double y[3], const double z[3], MTX3_s* m) {
 }
 
 bool MTX3_is_ortho_normal(const MTX3_s* m) {
-    if (!all_finite(m->m, 9)) return false;
+    if (!AllFinite(m->m, 9)) return false;
     const double* r[3] = {m->m, m->m + 3, m->m + 6};
     for (int i = 0; i < 3; ++i)
         for (int j = i; j < 3; ++j) {
@@ -125,7 +119,7 @@ bool MTX3_is_ortho_normal(const MTX3_s* m) {
 
 bool MTX3_ortho_normalize(MTX3_s* m) {
     double x[3], y[3], z[3];
-    if (!all_finite(m->m, 9) || !VEC3_unitize(m->m, kZeroVectorTolerance, nullptr, x))
+    if (!AllFinite(m->m, 9) || !VEC3_unitize(m->m, kZeroVectorTolerance, nullptr, x))
         ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kDegenerateMatrixCode,
                     "Cannot ortho-normalize a matrix whose X row is zero or not finite");
     const double along = VEC3_dot(m->m + 3, x);
@@ -229,7 +223,7 @@ void MTX4_multiply(const MTX4_s* a, const MTX4_s* b, MTX4_s* out) {
 }
 
 int MTX4_invert(const MTX4_s* m, MTX4_s* out) {
-    if (!all_finite(m->m, 16)) return 0;
+    if (!AllFinite(m->m, 16)) return 0;
     const Eigen::Map<const Eigen::Matrix<double, 4, 4, Eigen::RowMajor>> a(m->m);
     Eigen::FullPivLU<Eigen::Matrix4d> lu(a);
     // Singular relative to the matrix's own size: the pivots' ratio decides.
@@ -288,7 +282,7 @@ int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double 
 }
 
 int MTX4_ortho_normalize(MTX4_s* m) {
-    if (!all_finite(m->m, 16)) return 0;
+    if (!AllFinite(m->m, 16)) return 0;
     Eigen::Matrix3d a;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a(i, j) = m->m[4 * i + j];
@@ -310,7 +304,7 @@ int MTX4_ortho_normalize(MTX4_s* m) {
 
 int MTX4_rotation(const double point[3], const double axis[3], double angle_degrees, MTX4_s* out) {
     MTX3_s r;
-    if (!VEC3_is_finite(point) || !MTX3_rot_about_axis(angle_degrees * kDegreesToRadians, axis, &r)) {
+    if (!VEC3_is_finite(point) || !MTX3_rot_about_axis(angle_degrees * Orvo::Math::kRadiansPerDegree, axis, &r)) {
         MTX4_identity(out);
         return 0;
     }

@@ -7,10 +7,11 @@
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 
 namespace {
+using Orvo::Math::kTwoPi;
 using Orvo::Numera::kZeroVectorTolerance;
-constexpr double kTwoPi = 6.283185307179586;
 
 void copy3(const double in[3], double out[3]) {
     out[0] = in[0];

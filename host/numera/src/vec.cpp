@@ -3,22 +3,17 @@
 
 #include <cmath>
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
+#include "numera/vector.h"
 
+using Orvo::Math::kTwoPi;
+
+namespace {
 void zero3(double v[3]) { v[0] = v[1] = v[2] = 0.0; }
 }  // namespace
 
-double VEC3_dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double VEC3_dot(const double a[3], const double b[3]) { return Orvo::Math::Dot(a, b); }
 
-void VEC3_cross(const double a[3], const double b[3], double out[3]) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
+void VEC3_cross(const double a[3], const double b[3], double out[3]) { Orvo::Math::Cross(a, b, out); }
 
 void VEC3_add(const double a[3], const double b[3], double out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];
@@ -42,9 +37,7 @@ double VEC3_distance(const double a[3], const double b[3]) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-bool VEC3_is_finite(const double v[3]) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
+bool VEC3_is_finite(const double v[3]) { return Orvo::Math::AllFinite(v, 3); }
 
 int VEC3_unitize(const double v[3], double tolerance, double* length, double unit[3]) {
     if (!VEC3_is_finite(v)) {

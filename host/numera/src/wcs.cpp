@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "numera/mtx.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 
 namespace {
 struct Wcs {
@@ -85,7 +86,7 @@ void map22(const double point[3], double spherical[3]) {
     const double rho = std::hypot(x, y);
     const double r = std::hypot(rho, z);
     double azimuth = (x == 0.0 && y == 0.0) ? 0.0 : std::atan2(y, x);
-    if (azimuth < 0.0) azimuth += 6.283185307179586;
+    if (azimuth < 0.0) azimuth += Orvo::Math::kTwoPi;
     spherical[0] = r;
     spherical[1] = r == 0.0 ? 0.0 : std::atan2(z, rho);
     spherical[2] = azimuth;

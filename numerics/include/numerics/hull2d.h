@@ -4,21 +4,7 @@
 // out are allocated with SM_alloc and belong to the caller (SM_free).
 #pragma once
 
-namespace Orvo::Math {
-
-// A position in the plane.
-struct Point2 {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// A direction or displacement in the plane.
-struct Vector2 {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-}  // namespace Orvo::Math
+#include "numera/types.h"
 
 // Convex hull of n points (x0, y0, x1, y1, ...): point indices counter-clockwise
 // from the leftmost point (the highest of equal leftmost), no three consecutive

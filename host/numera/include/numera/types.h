@@ -1,5 +1,6 @@
 // Plain value records shared by the whole library and the host stand-ins:
-// positions and directions, 3x3 orientation matrices, 4x4 homogeneous transforms
+// positions and directions in space and in the plane (their operations are in
+// numera/vector.h), 3x3 orientation matrices, 4x4 homogeneous transforms
 // and axis-aligned boxes. Conventions (fixed once, used everywhere):
 //  - MTX3_s: nine doubles, row-major; rows 0, 1, 2 are the X, Y and Z axes of
 //    the frame. m * v (v a column) gives v's coordinates in the frame.
@@ -30,6 +31,18 @@ struct Vector3 {
 
     double* data() { return &x; }
     const double* data() const { return &x; }
+};
+
+// A position in the plane.
+struct Point2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A direction or displacement in the plane.
+struct Vector2 {
+    double x = 0.0;
+    double y = 0.0;
 };
 
 static_assert(sizeof(Point3) == 3 * sizeof(double), "Point3 must be three packed doubles");
