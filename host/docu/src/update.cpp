@@ -305,7 +305,12 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
     switch (status) {
     case SO_update_changed:
     case SO_update_unchanged:
-        Docu::ChangeStatus(so, 0, RM_STATUS_OUT_OF_DATE);
+        // A new smart object is created condemned (temporary) and becomes a live
+        // entity of its part once an update has given it a value.
+        if (Docu::HasStatus(so, RM_STATUS_CONDEMNED))
+            Docu::ChangeStatus(so, RM_STATUS_ALIVE, RM_STATUS_CONDEMNED | RM_STATUS_OUT_OF_DATE);
+        else
+            Docu::ChangeStatus(so, 0, RM_STATUS_OUT_OF_DATE);
         break;
     case SO_update_failed:
         Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);

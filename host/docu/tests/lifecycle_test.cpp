@@ -593,3 +593,34 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
 }
 
 }  // namespace
+
+// A smart object made condemned, as a family's creation hub makes it, stays condemned
+// while its updates fail and becomes a live entity with its first successful update;
+// undo brings the condemned state back.
+TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState)
+{
+    UPDATE_do_update();
+    SetPlain(a, 200.0);  // over the limit: the new object's first update fails
+    tag_t f = CreateSum(part, {a}, 0.0, SO_update_dont_update, 100.0);
+    RM_condemn_entity_quick(f);
+    SO_update_called_from_replace(f, SO_update_after_modeling);
+    UPDATE_do_update();
+    EXPECT_EQ(SO_ask_last_update_status(f), SO_update_failed);
+    EXPECT_TRUE(RM_ask_condemned_state(f));
+    EXPECT_FALSE(RM_ask_alive_state(f));
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    SetPlain(a, 10.0);
+    UPDATE_do_update();
+    EXPECT_EQ(SO_ask_last_update_status(f), SO_update_changed);
+    EXPECT_FALSE(RM_ask_condemned_state(f));
+    EXPECT_TRUE(RM_ask_alive_state(f));
+    // A live object is left as it is by later updates.
+    SetPlain(a, 11.0);
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_ask_alive_state(f));
+
+    OM_rollback_to_mark(mark);
+    EXPECT_TRUE(RM_ask_condemned_state(f));
+    EXPECT_FALSE(RM_ask_alive_state(f));
+}
