@@ -808,6 +808,12 @@ bool TAG_ask_tag_loaded(tag_t tag) {
 }
 
 bool OM_is_stub(const Object* object) { return object && object->GetClassId() == StubClassId; }
+
+int OM_ask_stub_class(const Object* object) {
+    if (!OM_is_stub(object)) return 0;
+    const char* name = OM_ask_string(object, StubClassNameAttribute());
+    return name ? OM_lookup_class(name) : 0;
+}
 tag_t OM_ask_tombstone_tag() { return 1; }
 std::size_t OM_ask_object_count() { return R().liveObjects; }
 

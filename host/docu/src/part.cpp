@@ -247,6 +247,12 @@ PART_load_state_t PART_ask_load_state(tag_t part)
 bool PART_is_part_loaded(tag_t part) { return PART_ask_load_state(part) != PART_NOT_LOADED; }
 bool PART_is_part_fully_loaded(tag_t part) { return PART_ask_load_state(part) == PART_FULLY_LOADED; }
 bool PART_partially_loaded(tag_t part) { return PART_ask_load_state(part) == PART_PARTIALLY_LOADED; }
+bool PART_partially_loaded_p(const PART_part* part)
+{
+    if (!part)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "No part given");
+    return PART_partially_loaded(OM_ask_object_tag(part));
+}
 
 bool PART_is_timeline_data_loaded(tag_t part) { return PART_is_part_fully_loaded(part); }
 

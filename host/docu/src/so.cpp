@@ -411,12 +411,22 @@ void SO_replace_parms(tag_t target, tag_t source)
 
 std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
 {
+    constexpr int kKinds = SO_PARENTS_SMART | SO_PARENTS_PLAIN | SO_PARENTS_ANY;
+    if (mode < 0 || (mode & ~(kKinds | SO_PARENTS_ALL_ANCESTORS)) != 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown parent mode %d for object %u", mode, tag);
+    bool smart = (mode & (SO_PARENTS_SMART | SO_PARENTS_ANY)) || !(mode & kKinds);
+    bool plain = (mode & (SO_PARENTS_PLAIN | SO_PARENTS_ANY)) || !(mode & kKinds);
+    auto wanted = [&](tag_t t) { return SO_is_so(t) ? smart : plain; };
     std::vector<tag_t> parents;
     Docu::ParentsOf(Docu::SmartObject(tag), parents);
-    if (mode != 22)
-        return parents;
-    // All ancestors, nearest first.
-    std::vector<tag_t> all;
+    std::vector<tag_t> result;
+    if (!(mode & SO_PARENTS_ALL_ANCESTORS)) {
+        for (tag_t t : parents)
+            if (wanted(t))
+                result.push_back(t);
+        return result;
+    }
+    // All ancestors, nearest first; the walk goes through every kind.
     std::unordered_set<tag_t> seen;
     std::vector<tag_t> frontier = parents;
     while (!frontier.empty()) {
@@ -424,7 +434,8 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
         for (tag_t t : frontier) {
             if (!seen.insert(t).second)
                 continue;
-            all.push_back(t);
+            if (wanted(t))
+                result.push_back(t);
             if (SO* so = Docu::SmartObjectOrNull(t)) {
                 Docu::ParentsOf(so, parents);
                 next.insert(next.end(), parents.begin(), parents.end());
@@ -432,7 +443,7 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
         }
         frontier.swap(next);
     }
-    return all;
+    return result;
 }
 
 int SO_ask_parents(tag_t tag, int mode, OM::Set* set)
@@ -443,6 +454,42 @@ int SO_ask_parents(tag_t tag, int mode, OM::Set* set)
     for (tag_t parent : parents)
         set->Insert(parent);
     return static_cast<int>(parents.size());
+}
+
+int SO_ask_parent_frecs(tag_t tag, bool allAncestors, OM::Set* set)
+{
+    if (!set)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parent features of %u", tag);
+    // Feature records belong to the timeline library above this one: found by the
+    // class name it registers, none while it is not there.
+    int recordClass = OM_lookup_class("Orvo::FEATURE_RECORD");
+    if (recordClass == 0) {
+        (void)Docu::SmartObject(tag);
+        return 0;
+    }
+    auto isRecord = [recordClass](const OM::Object* o) {
+        int cls = OM_is_stub(o) ? OM_ask_stub_class(o) : o->GetClassId();
+        return cls != 0 && OM::IsSubClass(cls, recordClass);
+    };
+    int count = 0;
+    std::vector<OM::Object*> referrers;
+    for (tag_t parent : SO_ask_parents(tag, allAncestors ? SO_PARENTS_ALL_ANCESTORS : 0)) {
+        OM::Object* object = TAG_ask_pointer_of_tag(parent);
+        if (!object)
+            continue;
+        tag_t record = NULL_TAG;
+        if (isRecord(object)) {
+            record = parent;
+        } else {
+            // The record that made the parent: the oldest whose outputs hold it.
+            OM_ask_referencing_top_objects(object, recordClass, referrers);
+            if (!referrers.empty())
+                record = OM_ask_object_tag(referrers.front());
+        }
+        if (record != NULL_TAG && set->Insert(record))
+            ++count;
+    }
+    return count;
 }
 
 std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/)

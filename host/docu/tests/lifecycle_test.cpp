@@ -80,6 +80,12 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_FALSE(UPDATE_is_entity_logged(d));
     EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b, c}));
     EXPECT_EQ(SO_ask_parents(e, 22).size(), 5u);  // d, b, c, a, k
+    // Kinds of parent: c reads the smart b and the expression k.
+    EXPECT_EQ(SO_ask_parents(c, SO_PARENTS_SMART), std::vector<tag_t>{b});
+    EXPECT_EQ(SO_ask_parents(c, SO_PARENTS_PLAIN), std::vector<tag_t>{k});
+    EXPECT_EQ(SO_ask_parents(c, SO_PARENTS_ANY), (std::vector<tag_t>{b, k}));
+    EXPECT_EQ(SO_ask_parents(e, SO_PARENTS_ALL_ANCESTORS | SO_PARENTS_PLAIN), (std::vector<tag_t>{a, k}));
+    EXPECT_EQ(CodeOf([&] { SO_ask_parents(c, 1); }), DOCU_ERR_BAD_ARGUMENT);
     // Sorting in update order: parents first, through objects not in the list too,
     // the given order kept otherwise.
     tag_t list[] = {e, k, c, a, b};
@@ -92,7 +98,7 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_EQ(CodeOf([&] { UpdateSortObjectsInUpdateOrder(2, bad); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(bad[0], b);
     Orvo::OM::Set* set = OM_create_tag_set();
-    EXPECT_EQ(SO_ask_parents(d, 4, set), 2);
+    EXPECT_EQ(SO_ask_parents(d, SO_PARENTS_SMART | SO_PARENTS_PLAIN, set), 2);
     EXPECT_TRUE(set->Contains(b) && set->Contains(c));
     EXPECT_EQ(set->Size(), 2);
     OM_delete_object(set);

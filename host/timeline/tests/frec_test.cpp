@@ -102,6 +102,30 @@ TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
     PART_close(part);
 }
 
+TEST(Features, SmartObjectsFindTheFeaturesOfTheirParents)
+{
+    tag_t part = NULL_TAG;
+    PART_create_part("frec_parents.prt", PART_UNITS_MM, &part);
+    tag_t a = CopyFamily::CreatePlain(part, 1.0);
+    tag_t near = CopyFamily::CreateOffset(part, a, 1.0, "near");
+    tag_t far = CopyFamily::CreateOffset(part, near, 1.0, "far");
+    Orvo::OM::Set* set = OM_create_tag_set();
+    EXPECT_EQ(SO_ask_parent_frecs(near, false, set), 0);
+    const double up[3] = {0, 0, 1};
+    tag_t made = MakeFeature(part, {a}, up);
+    MakeFeature(part, {a}, up);  // a later record that also holds a: not the one that made it
+    EXPECT_EQ(SO_ask_parent_frecs(near, false, set), 1);
+    EXPECT_TRUE(set->Contains(made));
+    EXPECT_EQ(set->Size(), 1);
+    OM_delete_object(set);
+    set = OM_create_tag_set();
+    EXPECT_EQ(SO_ask_parent_frecs(far, false, set), 0);  // near was made by no feature
+    EXPECT_EQ(SO_ask_parent_frecs(far, true, set), 1);   // a, further up, was
+    EXPECT_TRUE(set->Contains(made));
+    OM_delete_object(set);
+    PART_close(part);
+}
+
 TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace)
 {
     PXSFAC_set_part_to_kernel(0.001);

@@ -32,6 +32,9 @@ Orvo::OM::Object* TAG_ask_pointer_of_tag(tag_t tag);
 bool TAG_ask_tag_loaded(tag_t tag);
 // True when the object is a stub standing for an object that is not loaded.
 bool OM_is_stub(const Orvo::OM::Object* object);
+// The registered class of the object a stub stands for; 0 when that class is not
+// registered or the object is no stub.
+int OM_ask_stub_class(const Orvo::OM::Object* object);
 // The tag that stands for deleted objects; it names no object.
 tag_t OM_ask_tombstone_tag();
 // Number of live objects (stubs included).

@@ -71,6 +71,8 @@ PART_load_state_t PART_ask_load_state(tag_t part);
 bool PART_is_part_loaded(tag_t part);
 bool PART_is_part_fully_loaded(tag_t part);
 bool PART_partially_loaded(tag_t part);
+// The same for a part object; raises DOCU_ERR_NO_PART for null.
+bool PART_partially_loaded_p(const Orvo::PART_part* part);
 
 // Parts are loaded whole: their timeline data are there exactly when they are
 // fully loaded. A part is being loaded while PART_open reads it.

@@ -217,11 +217,24 @@ void SO_replace_parms(tag_t target, tag_t source);
 // description marks as parents.
 void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attribute, bool array);
 
-// The parents of a smart object, in the definition's order, without repeats.
-// Mode 0 or 4: direct parents; mode 22: all ancestors (flattened).
+// Bits of the parent mode: the kinds of parent asked for, and how far.
+inline constexpr int SO_PARENTS_SMART = 0x2;           // parents that are smart objects (with a definition)
+inline constexpr int SO_PARENTS_PLAIN = 0x4;           // parents without a definition (plain entities, expressions, ...)
+inline constexpr int SO_PARENTS_ANY = 0x8;             // every parent, whatever its kind
+inline constexpr int SO_PARENTS_ALL_ANCESTORS = 0x10;  // all ancestors, nearest first, not only direct parents
+
+// The parents of a smart object of the kinds the mode asks for (no kind bit: every
+// kind), in the definition's order, without repeats: 4 the plain direct parents,
+// 6 every direct parent, 22 every ancestor. Other bits raise DOCU_ERR_BAD_ARGUMENT.
 std::vector<tag_t> SO_ask_parents(tag_t tag, int mode);
 // The same parents inserted into a tag set (OM_create_tag_set); returns their count.
 int SO_ask_parents(tag_t tag, int mode, Orvo::OM::Set* set);
+// The feature records among the parents of a smart object (all its ancestors with
+// `allAncestors`): a parent that is a record (loaded, or a stub standing for one),
+// or the oldest record whose outputs hold the parent. They are inserted into the
+// tag set; returns how many were new to it. No records exist while the timeline
+// library is not loaded.
+int SO_ask_parent_frecs(tag_t tag, bool allAncestors, Orvo::OM::Set* set);
 // Whether the smart object must be logged for update because `changed`, one of
 // its parents, changed: it has a definition that reads `changed` and its update
 // is neither deferred nor delayed.
