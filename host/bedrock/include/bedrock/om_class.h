@@ -263,6 +263,10 @@ struct TRAV_data_s;
 
 namespace Orvo::OM {
 
+// Result of an object's update operation: 0 nothing was brought up to date, 1 the
+// object is up to date.
+enum UpdateResult : int { kUpdateResultNone = 0, kUpdateResultDone = 1 };
+
 // Objects with operations the object manager calls on their life-cycle events.
 // Reference hooks are called on the top object of the referring object, with the
 // referring (sub-)object as `referrer`; a top object whose references lie in a
