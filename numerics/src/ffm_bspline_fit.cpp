@@ -12,6 +12,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "numera/bspline_basis.h"
 #include "numera/solve.h"
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
@@ -29,12 +30,10 @@ constexpr double kPivotRelative = 1e-12;
 
 using Orvo::Math::AllFinite;
 
+// A knot vector to fit on: usable by the basis functions, with a parameter range
+// that is not empty.
 bool knots_usable(const double* knots, int knot_count, int order) {
-    if (!knots || order < 1 || knot_count < 2 * order) return false;
-    if (!AllFinite(knots, static_cast<std::size_t>(knot_count))) return false;
-    for (int i = 1; i < knot_count; ++i)
-        if (knots[i] < knots[i - 1]) return false;
-    return knots[order - 1] < knots[knot_count - order];
+    return Orvo::Math::KnotVectorUsable(knots, knot_count, order) && knots[order - 1] < knots[knot_count - order];
 }
 
 // Scratch memory that is given back on every path.

@@ -2,6 +2,7 @@
 // of a B-spline basis, the fairing term of the spline fits.
 #include "numerics/ffm_solvers.h"
 
+#include <numera/bspline_basis.h>
 #include <numera/numbered.h>
 
 #include <cmath>
@@ -53,9 +54,7 @@ int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_pol
     if (!knots || !gram || degree < 0 || r < 0 || num_poles < 1 || num_knots != num_poles + degree + 1) return 2;
     // The span search needs finite, non-decreasing knots; without them the
     // spans would be skipped and a zero matrix returned as a result.
-    for (int i = 0; i < num_knots; ++i) {
-        if (!std::isfinite(knots[i]) || (i > 0 && !(knots[i] >= knots[i - 1]))) return 2;
-    }
+    if (!Orvo::Math::KnotsNonDecreasing(knots, num_knots)) return 2;
     const int p = degree;
     const int order = p + 1;
     for (int i = 0; i < num_poles; ++i) {

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/records.h"
+#include "numera/bspline_basis.h"
 #include "numera/tol.h"
 
 namespace {
@@ -235,8 +236,7 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         if (!usable(points[c])) return 2;
     // The span scan skips spans it cannot order; knots that are not numbers or
     // decrease would come back unrepaired as if they were a knot vector.
-    for (int i = 0; i < K; ++i)
-        if (!std::isfinite(knots[i]) || (i > 0 && !(knots[i] >= knots[i - 1]))) return 2;
+    if (!Orvo::Math::KnotsNonDecreasing(knots, K)) return 2;
 
     auto near_fixed = [&](double v) {
         for (int i = 0; i < fixed_count; ++i)

@@ -288,11 +288,7 @@ void PolePoint(const double* pw, double out[3]) {
 int BCEV_check_bcurve_data(const BCURVE_DATA* c) {
     if (!c || !c->knots || !c->poles) return 1;
     if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order) return 2;
-    const int nk = c->pole_count + c->order;
-    for (int i = 0; i < nk; ++i) {
-        if (!std::isfinite(c->knots[i])) return 2;
-        if (i > 0 && c->knots[i] < c->knots[i - 1]) return 2;
-    }
+    if (!Orvo::Math::KnotsNonDecreasing(c->knots, c->pole_count + c->order)) return 2;
     if (!(c->knots[c->pole_count] > c->knots[c->order - 1])) return 2;
     for (int i = 0; i < 4 * c->pole_count; ++i)
         if (!std::isfinite(c->poles[i])) return 2;
@@ -389,9 +385,7 @@ BCURVE_DATA* BCEV_copy_bcurve_data(const BCURVE_DATA* c) {
 }
 
 int BCEV_ask_max_multiplicity(int knot_count, const double* knots, int degree, int periodic) {
-    if (!knots || degree < 1 || knot_count < 2 * degree + 2) return 0;
-    for (int i = 0; i < knot_count; ++i)
-        if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1])) return 0;
+    if (!knots || degree < 1 || !Orvo::Math::KnotVectorUsable(knots, knot_count, degree + 1)) return 0;
     const int first = degree, last = knot_count - degree - 1;  // the range's end knots
     const double a = knots[first], b = knots[last];
     int best = 0;
@@ -467,22 +461,7 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     // the basis functions of degree p - k that the triangular table holds.
     const int nd = std::min(nderiv, p);
     double ndu[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
-    {
-        double left[BCEV_MAX_ORDER], right[BCEV_MAX_ORDER];
-        ndu[0][0] = 1.0;
-        for (int j = 1; j <= p; ++j) {
-            left[j] = t - U[s + 1 - j];
-            right[j] = U[s + j] - t;
-            double saved = 0.0;
-            for (int r = 0; r < j; ++r) {
-                const double den = right[r + 1] + left[j - r];
-                const double temp = den != 0.0 ? ndu[r][j - 1] / den : 0.0;
-                ndu[r][j] = saved + right[r + 1] * temp;
-                saved = left[j - r] * temp;
-            }
-            ndu[j][j] = saved;
-        }
-    }
+    BasisTable<-1>(s, t, p, U, ndu);
     double PK[2][BCEV_MAX_ORDER][4];
     for (int i = 0; i <= p; ++i)
         for (int d = 0; d < 4; ++d) PK[0][i][d] = P[4 * i + d];

@@ -32,13 +32,8 @@ Range HandleRange(const CALC_CURVE_struct_s* c) { return {c->start, c->start + c
 // inside it, else the two ends.
 std::vector<double> Breaks(const CALC_CURVE_struct_s* c, Range r) {
     std::vector<double> b = {r.lo};
-    if (c->type == CALC_CURVE_BCURVE) {
-        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
-        for (int i = 0; i < bc->pole_count + bc->order; ++i) {
-            const double k = bc->knots[i];
-            if (k > b.back() && k < r.hi) b.push_back(k);
-        }
-    }
+    if (c->type == CALC_CURVE_BCURVE)
+        calculus::detail::AppendInteriorKnots(static_cast<const BCURVE_DATA*>(c->data), r.hi, b);
     b.push_back(r.hi);
     return b;
 }
@@ -341,9 +336,7 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     }
     std::vector<double> br = {a};
     if (c->type == CALC_CURVE_BCURVE) {
-        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
-        for (int i = 0; i < bc->pole_count + bc->order; ++i)
-            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+        calculus::detail::AppendInteriorKnots(static_cast<const BCURVE_DATA*>(c->data), b, br);
     } else if (c->type == CALC_CURVE_CONIC || c->type == CALC_CURVE_ARC) {
         // Quarter turns keep the integrand smooth enough for few subdivisions.
         const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / 1.5707963267948966)));

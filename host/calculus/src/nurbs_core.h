@@ -1,5 +1,7 @@
 // Inner kernels of the B-spline code (after The NURBS Book, chapters 2 to 5):
-// span search, basis functions with derivatives, and homogeneous-pole helpers.
+// working copies of curves, knot insertion, removal and refinement, degree
+// elevation and pole boxes. The span search and the basis functions are
+// numera's (numera/bspline_basis.h).
 // Indices follow the book: degree p = order - 1, poles 0 .. n with n = pole_count - 1.
 #pragma once
 
@@ -10,130 +12,16 @@
 
 #include "calculus/bspline.h"
 #include "calculus/records.h"
+#include "numera/bspline_basis.h"
 
 namespace calculus::detail {
 
-// Span index s with U[s] <= u < U[s + 1] inside [U[p], U[n + 1]]; the end of the
-// domain belongs to the last non-empty span. Parameters outside the domain give
-// the first or last span (evaluation then extends the end polynomial).
-inline int FindSpan(int n, int p, double u, const double* U) {
-    if (u >= U[n + 1]) {
-        int s = n;
-        while (s > p && U[s] >= U[n + 1]) --s;
-        return s;
-    }
-    if (u <= U[p]) {
-        int s = p;
-        while (s < n && U[s + 1] <= U[p]) ++s;
-        return s;
-    }
-    int lo = p, hi = n + 1;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (u < U[mid]) hi = mid;
-        else lo = mid;
-    }
-    return lo;
-}
+using Orvo::Math::BasisFuns;
+using Orvo::Math::BasisTable;
+using Orvo::Math::DersBasisFuns;
+using Orvo::Math::FindSpan;
 
-// Non-zero basis functions N[0 .. p] of span i at u (Cox-de Boor, triangular
-// form). P >= 0 fixes the degree at compile time (the loops unroll); P = -1
-// takes it from `prt`.
-template <int P>
-inline void BasisFunsT(int i, double u, int prt, const double* U, double* N) {
-    constexpr int kN = P >= 0 ? P + 1 : BCEV_MAX_ORDER;
-    const int p = P >= 0 ? P : prt;
-    double left[kN], right[kN];
-    N[0] = 1.0;
-    for (int j = 1; j <= p; ++j) {
-        left[j] = u - U[i + 1 - j];
-        right[j] = U[i + j] - u;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
-            const double temp = den != 0.0 ? N[r] / den : 0.0;
-            N[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        N[j] = saved;
-    }
-}
-
-inline void BasisFuns(int i, double u, int p, const double* U, double* N) {
-    switch (p) {
-    case 1: return BasisFunsT<1>(i, u, p, U, N);
-    case 2: return BasisFunsT<2>(i, u, p, U, N);
-    case 3: return BasisFunsT<3>(i, u, p, U, N);
-    case 5: return BasisFunsT<5>(i, u, p, U, N);
-    default: return BasisFunsT<-1>(i, u, p, U, N);
-    }
-}
-
-// Basis functions and their derivatives up to nd (nd <= p): ders[k * (p + 1) + j]
-// (Algorithm A2.3); P as in BasisFunsT.
-template <int P>
-inline void DersBasisFunsT(int i, double u, int prt, int nd, const double* U, double* ders) {
-    constexpr int kN = P >= 0 ? P + 1 : BCEV_MAX_ORDER;
-    const int p = P >= 0 ? P : prt;
-    double ndu[kN][kN];
-    double left[kN], right[kN];
-    double a[2][kN];
-    ndu[0][0] = 1.0;
-    for (int j = 1; j <= p; ++j) {
-        left[j] = u - U[i + 1 - j];
-        right[j] = U[i + j] - u;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            ndu[j][r] = right[r + 1] + left[j - r];  // lower triangle: knot differences
-            const double temp = ndu[j][r] != 0.0 ? ndu[r][j - 1] / ndu[j][r] : 0.0;
-            ndu[r][j] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        ndu[j][j] = saved;
-    }
-    for (int j = 0; j <= p; ++j) ders[j] = ndu[j][p];
-    for (int r = 0; r <= p; ++r) {
-        int s1 = 0, s2 = 1;
-        a[0][0] = 1.0;
-        for (int k = 1; k <= nd; ++k) {
-            double d = 0.0;
-            const int rk = r - k, pk = p - k;
-            if (r >= k) {
-                a[s2][0] = ndu[pk + 1][rk] != 0.0 ? a[s1][0] / ndu[pk + 1][rk] : 0.0;
-                d = a[s2][0] * ndu[rk][pk];
-            }
-            const int j1 = rk >= -1 ? 1 : -rk;
-            const int j2 = (r - 1 <= pk) ? k - 1 : p - r;
-            for (int j = j1; j <= j2; ++j) {
-                const double den = ndu[pk + 1][rk + j];
-                a[s2][j] = den != 0.0 ? (a[s1][j] - a[s1][j - 1]) / den : 0.0;
-                d += a[s2][j] * ndu[rk + j][pk];
-            }
-            if (r <= pk) {
-                const double den = ndu[pk + 1][r];
-                a[s2][k] = den != 0.0 ? -a[s1][k - 1] / den : 0.0;
-                d += a[s2][k] * ndu[r][pk];
-            }
-            ders[k * (p + 1) + r] = d;
-            std::swap(s1, s2);
-        }
-    }
-    int r = p;
-    for (int k = 1; k <= nd; ++k) {
-        for (int j = 0; j <= p; ++j) ders[k * (p + 1) + j] *= r;
-        r *= (p - k);
-    }
-}
-
-inline void DersBasisFuns(int i, double u, int p, int nd, const double* U, double* ders) {
-    switch (p) {
-    case 1: return DersBasisFunsT<1>(i, u, p, nd, U, ders);
-    case 2: return DersBasisFunsT<2>(i, u, p, nd, U, ders);
-    case 3: return DersBasisFunsT<3>(i, u, p, nd, U, ders);
-    case 5: return DersBasisFunsT<5>(i, u, p, nd, U, ders);
-    default: return DersBasisFunsT<-1>(i, u, p, nd, U, ders);
-    }
-}
+static_assert(BCEV_MAX_ORDER <= Orvo::Math::kMaxBasisOrder, "the basis functions' tables hold every order of a record");
 
 inline double Binomial(int n, int k) {
     if (k < 0 || k > n) return 0.0;
@@ -143,6 +31,16 @@ inline double Binomial(int n, int k) {
     double r = 1.0;
     for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
     return r;
+}
+
+// Appends to `breaks`, whose last value starts a piece of the curve's range, the
+// distinct knots of the curve between that start and `end` (both excluded), in
+// order: the breaks between the polynomial pieces.
+inline void AppendInteriorKnots(const BCURVE_DATA* c, double end, std::vector<double>& breaks) {
+    for (int i = 0; i < c->pole_count + c->order; ++i) {
+        const double k = c->knots[i];
+        if (k > breaks.back() && k < end) breaks.push_back(k);
+    }
 }
 
 // Owned working copy of a curve in book form, written back into a record.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "numera/bspline_basis.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ std::size_t g_live_blocks = 0;
 void CopyOwner(char dst[8], const char* owner) {
     std::memset(dst, 0, 8);
     for (int i = 0; owner && i < 8 && owner[i]; ++i) dst[i] = owner[i];
-}
-
-bool KnotsValid(const double* knots, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(knots[i])) return false;
-        if (i > 0 && knots[i] < knots[i - 1]) return false;
-    }
-    return true;
 }
 
 // Counts an array of `a` x `b` x `c` doubles may hold without overflow.
@@ -87,7 +80,7 @@ BCURVE_DATA* ev091p(const int header[3], double* knots, double* poles) {
     if (!header || !knots || !poles) return nullptr;
     const int n = header[0], k = header[1];
     if (k < 2 || k > BCEV_MAX_ORDER || n < k || !SizeOk(n + k, 4, 1)) return nullptr;
-    if (!KnotsValid(knots, n + k)) return nullptr;
+    if (!Orvo::Math::KnotsNonDecreasing(knots, n + k)) return nullptr;
     auto* c = static_cast<BCURVE_DATA*>(evallo(sizeof(BCURVE_DATA), "ev"));
     c->poles = poles;
     c->knots = knots;
@@ -113,7 +106,8 @@ BSURF_DATA* ev43p0(const int header[6], double* knots_u, double* knots_v, double
     const int nu = header[0], nv = header[1], ku = header[2], kv = header[3];
     if (ku < 2 || kv < 2 || ku > BCEV_MAX_ORDER || kv > BCEV_MAX_ORDER || nu < ku || nv < kv || !SizeOk(nu, nv, 4))
         return nullptr;
-    if (!KnotsValid(knots_u, nu + ku) || !KnotsValid(knots_v, nv + kv)) return nullptr;
+    if (!Orvo::Math::KnotsNonDecreasing(knots_u, nu + ku) || !Orvo::Math::KnotsNonDecreasing(knots_v, nv + kv))
+        return nullptr;
     for (int j = 0; j < nv; ++j)
         if (!pole_rows[j] || pole_rows[j] != pole_rows[0] + static_cast<std::ptrdiff_t>(j) * nu * 4) return nullptr;
     auto* s = static_cast<BSURF_DATA*>(evallo(sizeof(BSURF_DATA), "ev"));

@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "numera/vector.h"
+#include "nurbs_core.h"
 
 namespace {
 
@@ -67,9 +68,7 @@ int Sample_(CALC_CURVE_struct_s* c, const double* limits, int max, std::vector<d
     // Smooth pieces first: B-curve knots inside the range, else four pieces.
     std::vector<double> br = {a};
     if (c->type == CALC_CURVE_BCURVE) {
-        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
-        for (int i = 0; i < bc->pole_count + bc->order; ++i)
-            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+        calculus::detail::AppendInteriorKnots(static_cast<const BCURVE_DATA*>(c->data), b, br);
     } else {
         for (int i = 1; i < 4; ++i) br.push_back(a + (b - a) * i / 4);
     }
@@ -170,10 +169,8 @@ int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double*
         for (int i = 0; i < n; ++i) ts[i] = a + (b - a) * i / (n - 1);
     } else if (mode == 1) {
         // Each knot span gets samples in proportion to its length, breaks included.
-        const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
         std::vector<double> br = {a};
-        for (int i = 0; i < bc->pole_count + bc->order; ++i)
-            if (bc->knots[i] > br.back() && bc->knots[i] < b) br.push_back(bc->knots[i]);
+        calculus::detail::AppendInteriorKnots(static_cast<const BCURVE_DATA*>(c->data), b, br);
         br.push_back(b);
         if (static_cast<int>(br.size()) > n) {
             for (int i = 0; i < n; ++i) ts[i] = a + (b - a) * i / (n - 1);

@@ -306,10 +306,9 @@ int BSRF_check_bsurf_data(const BSURF_DATA* s) {
     if (s->order_u < 2 || s->order_v < 2 || s->order_u > BCEV_MAX_ORDER || s->order_v > BCEV_MAX_ORDER) return 2;
     if (s->num_poles_u < s->order_u || s->num_poles_v < s->order_v) return 2;
     if (s->num_knots_u != s->num_poles_u + s->order_u || s->num_knots_v != s->num_poles_v + s->order_v) return 2;
-    for (int i = 0; i < s->num_knots_u; ++i)
-        if (!std::isfinite(s->knots_u[i]) || (i && s->knots_u[i] < s->knots_u[i - 1])) return 2;
-    for (int i = 0; i < s->num_knots_v; ++i)
-        if (!std::isfinite(s->knots_v[i]) || (i && s->knots_v[i] < s->knots_v[i - 1])) return 2;
+    if (!Orvo::Math::KnotsNonDecreasing(s->knots_u, s->num_knots_u) ||
+        !Orvo::Math::KnotsNonDecreasing(s->knots_v, s->num_knots_v))
+        return 2;
     if (!(s->knots_u[s->num_poles_u] > s->knots_u[s->order_u - 1])) return 2;
     if (!(s->knots_v[s->num_poles_v] > s->knots_v[s->order_v - 1])) return 2;
     return 0;

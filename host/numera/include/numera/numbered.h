@@ -163,7 +163,8 @@ int h0917x(double t, const double* knots, int knot_count, int order, double tole
 int h0917(double t, const double* knots, int knot_count, int order, double tolerance);
 // Value and derivatives up to `derivative_order` of the basis function
 // `index` (0-based) of the given order at t, written to out[0..derivative_order].
-// 0 on success; 1 for bad arguments (counts, index, order, null pointers), 2
+// 0 on success; 1 for bad arguments (counts, index, an order outside 1 ... 32,
+// null pointers), 2
 // for a t outside the knot range or non-finite. At the end of the range the
 // basis is continuous from the left; a t past either end of the range by no
 // more than the number tolerance (times the range when above 1) is taken as
