@@ -91,3 +91,23 @@ function(figur_find_occt prefix)
   set(${prefix}_OCC_INCLUDE ${FIGUR_OCC_INCLUDE} PARENT_SCOPE)
   set(${prefix}_OCC_LIBS ${libs} PARENT_SCOPE)
 endfunction()
+
+# figur_subsystem_sees(<name> <other>...)
+# The families of the library call each other (the entity services read points and
+# lines, points read scalars and curves, the curve creators use the entity
+# services): a subsystem may include the public and generated headers of a family
+# built after it. This gives <name>'s sources those include paths privately; the
+# objects all end up in the one shared library, so no link edge is needed. Each
+# use names the families it reaches up to, so the upward edges stay visible here.
+function(figur_subsystem_sees name)
+  if(NOT TARGET figur_${name})
+    return()
+  endif()
+  foreach(other IN LISTS ARGN)
+    foreach(dir ${CMAKE_SOURCE_DIR}/${other}/include ${CMAKE_SOURCE_DIR}/${other}/drv/include)
+      if(EXISTS ${dir})
+        target_include_directories(figur_${name} PRIVATE ${dir})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

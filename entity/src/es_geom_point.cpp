@@ -1,0 +1,108 @@
+// Point services of the entity layer: coordinates through occurrences (with the
+// unit factor between parts of different units) and the plain point creators.
+#include "entity/es_point.h"
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "instances/occ.h"
+#include "points/POINT.h"
+#include "points/point.h"
+
+using namespace Orvo;
+
+namespace {
+
+// Entity type of routing objects, which stand in for points.
+constexpr int kRoutingObjectType = 220;
+// Length factors between an inch part and a part of other units.
+constexpr double kInchToMillimetre = 25.4;
+constexpr double kMillimetreToInch = 0.03937007874015748;
+
+// The factor that carries lengths of the prototype's part into the part that holds
+// the occurrence's tree: 1 for equal units.
+double UnitFactor(tag_t prototype, tag_t occurrence)
+{
+    tag_t partOcc = OCC_ask_part_occurrence(occurrence);
+    if (MACH__checking_level > 0)
+        OM_check_tag_class(__FILE__, __LINE__, partOcc, OCC_part_occurrenceClassId);
+    int from = PART_ask_units(PART_ask_part_of_object(prototype));
+    int to = PART_ask_units(OCC_ask_part_of_part_occ(partOcc));
+    if (from == to)
+        return 1.0;
+    return from == PART_UNITS_INCHES ? kInchToMillimetre : kMillimetreToInch;
+}
+
+}  // namespace
+
+void ES_ask_coordinates_of_point(tag_t point, double coords[3])
+{
+    tag_t prototype = point;
+    bool occurrence = OCC_is_occurrence(point);
+    if (occurrence)
+        prototype = OCC_ask_prototype_of_occ(point);
+    if (RM_is_entity(prototype) && RM_ask_entity_type(prototype) == kRoutingObjectType) {
+        // The position of a routing object is its routing module's; this host has
+        // none, so there is nobody to ask.
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
+    }
+    RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
+    if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) {
+        if (MACH__checking_level > 0)
+            OM_error_print_object(entity);
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_A_POINT, "Tag %x is not a point entity", prototype);
+    }
+    static_cast<POINT*>(entity)->GetCoords(coords);
+    if (!occurrence)
+        return;
+    double factor = UnitFactor(prototype, point);
+    if (factor != 1.0)
+        for (int i = 0; i < 3; ++i)
+            coords[i] *= factor;
+    OCC_transform_point(coords, point, coords);
+}
+
+void es0210(const tag_t* point, double coords[3])
+{
+    ES_ask_coordinates_of_point(*point, coords);
+}
+
+void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point)
+{
+    OM::Object* object = OM_create_object(POINTClassId);
+    tag_t tag = RM_init_entity_with_subtype(object, part, 0);
+    RM_display_data_s display{0, 0, 0, 0};
+    RM_set_display_data(tag, &display);
+    POINT_set_coordinates(tag, Math::Point3{coords[0], coords[1], coords[2]});
+    *point = tag;
+}
+
+void ES_create_point_in_part_condemn(tag_t part, const double coords[3], tag_t* point)
+{
+    ES_create_point_in_part(part, coords, point);
+    ES__geom_set_condemned(RM_ask_entity_of_tag(*point, 0));
+}
+
+void ES_create_point_condemned(const double coords[3], tag_t* point)
+{
+    ES_create_point_in_part_condemn(RM_ask_current_part(), coords, point);
+}
+
+void ES_create_point(const double coords[3], tag_t* point)
+{
+    ES_create_point_in_part(RM_ask_current_part(), coords, point);
+}
+
+void es0200(const double coords[3], tag_t* point)
+{
+    ES_create_point(coords, point);
+}
+
+void ES__geom_set_condemned(RM_entity* entity)
+{
+    // The object manager logs the entity once per undo mark on its first write.
+    auto status = static_cast<unsigned short>(entity->AskStatus());
+    status = static_cast<unsigned short>((status & ~RM_STATUS_ALIVE) | RM_STATUS_CONDEMNED);
+    OM_set_short(entity, RM_entity::statusAttId, static_cast<short>(status));
+}

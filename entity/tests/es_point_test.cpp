@@ -1,0 +1,127 @@
+// Entity services of points: coordinates of points and of their occurrences in
+// assemblies of parts in other units, the plain and condemned creators, and the
+// class test of the coordinate query.
+#include <gtest/gtest.h>
+
+#include "bedrock/om_undo.h"
+#include "core/MATRIX.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "entity/es_point.h"
+#include "instances/occ.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::RaisedText;
+
+namespace {
+
+class EsPoint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SO_init_modules();
+        POINT_init_module();
+    }
+    testsupport::ScratchPart part{"es_point.prt"};
+};
+
+// The occurrence of `object` of `child` placed in `assembly` by a translation.
+tag_t OccurrenceIn(tag_t assembly, tag_t child, tag_t object, double dx)
+{
+    const double move[16] = {1, 0, 0, dx, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    tag_t instance = OCC_create_instance(assembly, child, move, "child");
+    tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
+        if (OCC_ask_instance_of_part_occ(partOcc) == instance)
+            return OCC_establish_occurrence(partOcc, object);
+    return NULL_TAG;
+}
+
+}  // namespace
+
+TEST_F(EsPoint, CreatorsAndCoordinates)
+{
+    const double c[3] = {1, 2, 3};
+    tag_t p = NULL_TAG;
+    ES_create_point(c, &p);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(p), part.Tag());
+    EXPECT_EQ(RM_ask_entity_type(p), 2);
+    EXPECT_TRUE(RM_ask_alive_state(p));
+    double out[3];
+    es0210(&p, out);
+    ExpectNear3(out, 1, 2, 3, 0);
+
+    tag_t q = NULL_TAG;
+    ES_create_point_condemned(c, &q);
+    EXPECT_TRUE(RM_ask_condemned_state(q));
+    EXPECT_FALSE(RM_ask_alive_state(q));
+    es0200(c, &q);
+    EXPECT_TRUE(RM_ask_alive_state(q));
+
+    // Part 0 is no part for this creator: it does not fall back to the work part.
+    EXPECT_NE(CodeOf([&] { ES_create_point_in_part(NULL_TAG, c, &q); }), 0);
+}
+
+TEST_F(EsPoint, CondemningTwiceLogsOnceAndKeepsTheState)
+{
+    const double c[3] = {0, 0, 0};
+    tag_t p = NULL_TAG;
+    ES_create_point(c, &p);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    RM_entity* entity = RM_ask_entity_of_tag(p, 0);
+    ES__geom_set_condemned(entity);
+    ES__geom_set_condemned(entity);
+    EXPECT_TRUE(RM_ask_condemned_state(p));
+    EXPECT_FALSE(RM_ask_alive_state(p));
+    OM_rollback_to_mark(mark);  // one snapshot, taken before the first change
+    EXPECT_TRUE(RM_ask_alive_state(p));
+    EXPECT_FALSE(RM_ask_condemned_state(p));
+}
+
+TEST_F(EsPoint, OtherEntitiesAreNoPoints)
+{
+    double out[3];
+    // A definition is a sub-object, not an entity: the record manager refuses it.
+    tag_t smart = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
+    EXPECT_NE(CodeOf([&] { ES_ask_coordinates_of_point(OM_ask_object_tag(SO_ask_parms(smart)), out); }), 0);
+    // An entity of another class is the point error, at every checking level.
+    RM_set_type_class_mapping(55, 0, MATRIXClassId);
+    MATRIX* matrix = MATRIXFactory::Create();
+    tag_t entity = RM_init_entity(matrix, part.Tag());
+    std::string text = RaisedText(ES_ERR_NOT_A_POINT, [&] { ES_ask_coordinates_of_point(entity, out); });
+    EXPECT_NE(text.find("is not a point entity"), std::string::npos) << text;
+}
+
+TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed)
+{
+    struct Case {
+        int assemblyUnits;
+        int childUnits;
+        double factor;
+    };
+    const Case cases[] = {{PART_UNITS_MM, PART_UNITS_INCHES, 25.4},
+                          {PART_UNITS_INCHES, PART_UNITS_MM, 0.03937007874015748},
+                          {PART_UNITS_MM, PART_UNITS_MM, 1.0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        testsupport::ScratchPart assembly("es_assembly" + std::to_string(n) + ".prt", c.assemblyUnits);
+        testsupport::ScratchPart child("es_child" + std::to_string(n++) + ".prt", c.childUnits);
+        const double at[3] = {1, 2, 3};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(child.Tag(), at, &point);
+        tag_t occurrence = OccurrenceIn(assembly.Tag(), child.Tag(), point, 100.0);
+        ASSERT_NE(occurrence, NULL_TAG);
+        double out[3];
+        ES_ask_coordinates_of_point(occurrence, out);
+        // Scaled first, then moved: the translation is not scaled.
+        ExpectNear3(out, 1 * c.factor + 100, 2 * c.factor, 3 * c.factor, 1e-12);
+    }
+}

@@ -1,0 +1,225 @@
+// The point entity: module start-up, the creation hub, the coordinate setters, the
+// shared point utilities and the operations the point class adds to the
+// smart-object base (copy, hidden state, the cached identifier index).
+#include "points/point.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "entity/es_point.h"
+#include "instances/occ.h"
+#include "numera/tol.h"
+#include "points/POINT.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr int kPointType = 2;
+// Marks an absent cached identifier index in its transient cell.
+constexpr int kNoSidIndex = -1;
+
+POINT* PointOrRaise(tag_t tag)
+{
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), POINTClassId))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not of class POINT_c",
+                    object ? OM_ask_class_name(object->GetClassId()) : "(deleted)", tag);
+    return static_cast<POINT*>(object);
+}
+
+}  // namespace
+
+// ---- The class's own operations ------------------------------------------------------
+
+namespace Orvo {
+
+int POINT::copy_so(CMCP_closure* closure, tag_t* copy)
+{
+    if (!copy)
+        return SO::copy_so(closure, copy);
+    double coords[3];
+    GetCoords(coords);
+    tag_t made = NULL_TAG;
+    ES_create_point(coords, &made);
+    tag_t source = ask_tag();
+    if (closure)
+        if (OM_tag_map* map = CMCP_ask_copy_map(closure))
+            OM_insert_into_tag_map(map, source, made);
+    // The copy takes the source's state words (the writes are logged for undo).
+    RM_entity* target = RM_ask_entity_of_tag(made, 0);
+    OM_set_short(target, RM_entity::statusAttId, m_status);
+    OM_set_short(target, RM_entity::status2AttId, m_status2);
+    *copy = made;
+    return SO::copy_so(closure, copy);
+}
+
+void POINT::set_hidden(bool hidden)
+{
+    bool now = (AskStatus() & RM_STATUS_HIDDEN) != 0;
+    if (now == hidden)
+        return;
+    RM_set_modified(this);
+    auto status = static_cast<unsigned short>(AskStatus());
+    status = hidden ? static_cast<unsigned short>(status | RM_STATUS_HIDDEN)
+                    : static_cast<unsigned short>(status & ~RM_STATUS_HIDDEN);
+    OM_set_short(this, RM_entity::statusAttId, static_cast<short>(status));
+}
+
+int POINT::GetCachedSidIndex() const
+{
+    return GetSidIndexCell();
+}
+
+void POINT::SetCachedSidIndex(int index)
+{
+    SetSidIndexCell(index);
+}
+
+bool POINT::IsCachedSidIndexPresent() const
+{
+    return GetSidIndexCell() != kNoSidIndex;
+}
+
+void POINT::RemoveCachedSidIndex()
+{
+    if (IsCachedSidIndexPresent())
+        SetSidIndexCell(kNoSidIndex);
+}
+
+}  // namespace Orvo
+
+// ---- Module and hub -------------------------------------------------------------------
+
+void POINT_init_module()
+{
+    // The routing point definitions of the older build live in the routing schema.
+    for (const char* name : {"POINT_at_route_pos_parms", "POINT_at_segment_end_parms", "POINT_on_port_align_parms",
+                             "POINT_route_offset_parms"})
+        OM_declare_class_moved("POINT", 45, name, "ROUTE_POINT", 1, name, 0, nullptr);
+    for (int subtype : {0, 1, 2})
+        RM_set_type_class_mapping(kPointType, subtype, POINTClassId);
+    RM_set_ambiguous_subtype_mapping(kPointType, POINTClassId);
+}
+
+tag_t POINT__create(tag_t part, int definitionClassId)
+{
+    const double origin[3] = {0.0, 0.0, 0.0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part_condemn(part, origin, &point);
+    if (definitionClassId == -1)
+        return point;
+    OM::Object* parms = OM_create_object(definitionClassId);
+    if (!OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId))
+        ERROR_internal(__FILE__, __LINE__, "Class %s is not a point definition", OM_ask_class_name(definitionClassId));
+    OM::TagToPointer<POINT>(point)->SetParms(static_cast<POINT_parms*>(parms));
+    return point;
+}
+
+void POINT__set_coordinates(tag_t point, const Math::Point3& coordinates)
+{
+    RM_entity* entity = RM_ask_entity_of_tag(point, 0);
+    RM_set_modified(entity);
+    OM::TagToPointer<POINT>(point)->SetCoords(coordinates.data());
+}
+
+void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates)
+{
+    PointOrRaise(point);
+    if (!SO_is_so(point))
+        POINT__set_coordinates(point, coordinates);
+}
+
+void POINT_transform_forced(tag_t point, const MTX4_s& transform)
+{
+    double p[3];
+    ES_ask_coordinates_of_point(point, p);
+    const double* m = transform.m;
+    // Homogeneous weight, kept at least 1e-19 in magnitude with its sign: a weight
+    // of exactly 0 divides by 1e-19 rather than failing.
+    double w = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
+    if (w >= 0.0 && w < 1e-19)
+        w = 1e-19;
+    else if (w < 0.0 && w > -1e-19)
+        w = -1e-19;
+    Math::Point3 image;
+    for (int r = 0; r < 3; ++r)
+        image.data()[r] = (m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3]) / w;
+    POINT__set_coordinates(point, image);
+}
+
+bool POINT_is_coincide(tag_t first, tag_t second)
+{
+    double a[3], b[3];
+    ES_ask_coordinates_of_point(first, a);
+    ES_ask_coordinates_of_point(second, b);
+    double d2 = 0.0;
+    for (int i = 0; i < 3; ++i)
+        d2 += (a[i] - b[i]) * (a[i] - b[i]);
+    double tol = EQ_ask_length_tolerance();
+    return d2 < tol * tol;
+}
+
+// ---- Texts of a position ---------------------------------------------------------------
+
+char* POINT_point_to_string(const Math::Point3& position, bool use_precision, int precision)
+{
+    char* text = (use_precision && precision > 0)
+                     ? SM_sprintf("(%.*lf,%.*lf,%.*lf)", precision, position.x, precision, position.y, precision,
+                                  position.z)
+                     : SM_sprintf("(%lf,%lf,%lf)", position.x, position.y, position.z);
+    // The three numbers, each without its trailing zeros and then without a bare
+    // decimal point (1.500000 -> 1.5, 2.000000 -> 2).
+    std::string all(text);
+    std::string parts[3];
+    std::size_t open = all.find('(');
+    std::size_t c1 = all.find(',', open + 1);
+    std::size_t c2 = all.find(',', c1 + 1);
+    std::size_t close = all.find(')', c2 + 1);
+    parts[0] = all.substr(open + 1, c1 - open - 1);
+    parts[1] = all.substr(c1 + 1, c2 - c1 - 1);
+    parts[2] = all.substr(c2 + 1, close - c2 - 1);
+    bool trimmed = false;
+    for (std::string& part : parts) {
+        std::size_t before = part.size();
+        while (!part.empty() && part.back() == '0')
+            part.pop_back();
+        if (!part.empty() && part.back() == '.')
+            part.pop_back();
+        trimmed = trimmed || part.size() != before;
+    }
+    if (!trimmed)
+        return text;
+    SM_free(text);
+    return SM_sprintf("(%s,%s,%s)", parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
+}
+
+bool POINT_string_to_point(const char* text, Math::Point3* position)
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (!text || std::sscanf(text, "(%lf,%lf,%lf)", &x, &y, &z) < 3) {
+        *position = Math::Point3{};
+        return false;
+    }
+    *position = Math::Point3{x, y, z};
+    return true;
+}
+
+// ---- Internal points ---------------------------------------------------------------------
+
+void DeleteParmsOfInternalSOPoint(tag_t point)
+{
+    if (!SO_is_so(point) || !RM_ask_condemned_state(point) || RM_ask_sleep_state(point) || OCC_is_occurrence(point) ||
+        !SO_is_not_referenced(point))
+        return;
+    SO_delete_parms(point);
+    if (RM_ask_got_dumb_state(point))
+        RM_set_got_dumb_state(point, false);
+}
