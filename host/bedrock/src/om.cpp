@@ -168,6 +168,7 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         d.offset = a.fieldOffset;
         d.optional = a.fieldOffset == kOptionalFieldOffset;
         d.storedCount = a.elementCount;
+        d.legacyFieldCode = a.legacyFieldCode;
         d.elemSize = ElementSize(a.type);
         if (d.elemSize == 0) Raise(kRegistrationError, "Class %s attribute %s: unknown type code %u", className, d.name.c_str(), a.type);
         if (std::find(numbers.begin(), numbers.end(), a.number) != numbers.end()) {
@@ -720,6 +721,21 @@ unsigned OM_ask_class_flags(int classId) { return CheckedClass(classId).flags; }
 const char* OM_ask_attribute_name(const AttributeId& attribute) {
     if (attribute.IsNull() || attribute.slot >= R().attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute id");
     return R().attrs[attribute.slot].name.c_str();
+}
+
+unsigned OM_ask_attribute_type(const AttributeId& attribute) {
+    if (attribute.IsNull() || attribute.slot >= R().attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute id");
+    return R().attrs[attribute.slot].type;
+}
+
+AttributeId OM_ask_attribute_of_legacy_field(int classId, unsigned code) {
+    const ClassDesc& c = CheckedClass(classId);
+    if (code == 0) return AttributeId{};
+    for (std::uint32_t slot : c.allSlots) {
+        const AttrDesc& d = R().attrs[slot];
+        if (d.legacyFieldCode == code) return AttributeId{static_cast<std::uint32_t>(d.classId), d.slot, d.offset};
+    }
+    return AttributeId{};
 }
 
 void OM_declare_class_moved(const char* oldSchema, unsigned oldSchemaVersion, const char* oldClassName,

@@ -47,6 +47,7 @@ struct AttrDesc {
     std::uint32_t count = 1;       // elements of a fixed array (1 for a scalar)
     bool isArray = false;          // fixed or variable array
     std::uint16_t storedCount = 0; // element count as registered (0, n, 0xFFFF, dims)
+    std::uint32_t legacyFieldCode = 0;  // classic record field the attribute mirrors, 0 for none
     std::uint32_t elemSize = 0;
     std::uint32_t inlineSize = 0;
     std::vector<unsigned char> defaultElem;  // one element's default (elemSize bytes), empty: zero

@@ -2,6 +2,7 @@
 // RM_record sub-objects; a deleted record stays in the chain emptied (code 0) and
 // is reused, so the chain is never relinked. Items are numbered from 1.
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "docu_internal.h"
@@ -186,17 +187,63 @@ void RemovePartnerEnd(tag_t entityTag, int code, tag_t target)
         }
 }
 
+// A record that an attribute of the entity's class holds (its legacy field code):
+// the attribute's elements are the record's items, and its length is fixed.
+struct Mirror {
+    AttributeId id;
+    unsigned type = 0;
+    explicit operator bool() const { return !id.IsNull(); }
+};
+
+Mirror MirrorOf(const RM_entity* entity, int code)
+{
+    Mirror m;
+    m.id = OM_ask_attribute_of_legacy_field(entity->GetClassId(), static_cast<unsigned>(code));
+    if (m)
+        m.type = OM_ask_attribute_type(m.id);
+    return m;
+}
+
+const Mirror& NeedMirrorOf(tag_t tag, const Mirror& m, int code, unsigned type)
+{
+    if (m.type != type)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is its attribute %s, not %s",
+                    code, tag, OM_ask_attribute_name(m.id), type == OM::kTypeDouble ? "reals" : "ints");
+    return m;
+}
+
+void CheckMirrorRange(tag_t tag, const RM_entity* entity, const Mirror& m, int code, int first, int count)
+{
+    int items = OM_ask_array_length(entity, m.id);
+    if (first < 1 || count < 0 || first - 1 + count > items)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
+                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1,
+                    code, tag, items);
+}
+
+[[noreturn]] void RefuseFixedLength(tag_t tag, const Mirror& m, int code)
+{
+    ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND,
+                "Record 0x%x of entity %u is its attribute %s, whose length is fixed", code, tag,
+                OM_ask_attribute_name(m.id));
+}
+
 }  // namespace
 
 int rm503(tag_t entity, int code)
 {
-    RM_record* record = FindRecord(Docu::Entity(entity), code);
+    RM_entity* e = Docu::Entity(entity);
+    if (Mirror m = MirrorOf(e, code))
+        return OM_ask_array_length(e, m.id);
+    RM_record* record = FindRecord(e, code);
     return record ? Items(record) : 0;
 }
 
 void rm203(tag_t entity, int code, int count, const double* values)
 {
     CheckValues(values, count);
+    if (Mirror m = MirrorOf(Docu::Entity(entity), code))
+        RefuseFixedLength(entity, m, code);
     RM_record* record = RecordForAppend(entity, code, RM_RECORD_REALS, 0);
     int n = Items(record);
     OM_set_array_length(record, RM_record::realsAttId, n + count);
@@ -207,6 +254,8 @@ void rm203(tag_t entity, int code, int count, const double* values)
 void rm202(tag_t entity, int code, int count, const int* values)
 {
     CheckValues(values, count);
+    if (Mirror m = MirrorOf(Docu::Entity(entity), code))
+        RefuseFixedLength(entity, m, code);
     RM_record* record = RecordForAppend(entity, code, RM_RECORD_INTS, 0);
     int n = Items(record);
     OM_set_array_length(record, RM_record::intsAttId, n + count);
@@ -219,46 +268,73 @@ void rm207(tag_t entity, int code, int count)
     if (count < 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d", count);
     RM_entity* e = Docu::Entity(entity);
-    if (FindRecord(e, code))
+    if (FindRecord(e, code) || MirrorOf(e, code))
         return;
     RM_record* record = CreateRecord(e, code, RM_RECORD_INTS, 0);
     OM_set_array_length(record, RM_record::intsAttId, count);
 }
 
-void rm403(tag_t entity, int code, int first, int count, double* values)
+namespace {
+
+// Moves values between the caller and a run of an attribute's elements.
+void Move(OM::Object* o, const AttributeId& a, int first, int count, double* values)
 {
+    OM_ask_reals(o, a, first, count, values);
+}
+void Move(OM::Object* o, const AttributeId& a, int first, int count, int* values)
+{
+    OM_ask_ints(o, a, first, count, values);
+}
+void Move(OM::Object* o, const AttributeId& a, int first, int count, const double* values)
+{
+    OM_set_reals(o, a, first, count, values);
+}
+void Move(OM::Object* o, const AttributeId& a, int first, int count, const int* values)
+{
+    OM_set_ints(o, a, first, count, values);
+}
+
+// Reads (T non-const) or overwrites (T const) items [first, first + count) of a
+// real (double) or int record, or of the attribute that holds the record.
+template <class T>
+void AccessItems(tag_t entity, int code, int first, int count, T* values)
+{
+    constexpr bool reals = std::is_same_v<std::remove_const_t<T>, double>;
     CheckValues(values, count);
-    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_REALS);
+    RM_entity* e = Docu::Entity(entity);
+    if (Mirror m = MirrorOf(e, code)) {
+        NeedMirrorOf(entity, m, code, reals ? OM::kTypeDouble : OM::kTypeInt);
+        CheckMirrorRange(entity, e, m, code, first, count);
+        if (count)
+            Move(e, m.id, first - 1, count, values);
+        return;
+    }
+    RM_record* record = NeedRecord(entity, e, code, reals ? RM_RECORD_REALS : RM_RECORD_INTS);
     CheckRange(entity, record, first, count);
     if (count)
-        OM_ask_reals(record, RM_record::realsAttId, first - 1, count, values);
+        Move(record, reals ? RM_record::realsAttId : RM_record::intsAttId, first - 1, count, values);
+}
+
+}  // namespace
+
+void rm403(tag_t entity, int code, int first, int count, double* values)
+{
+    AccessItems(entity, code, first, count, values);
 }
 
 void rm402(tag_t entity, int code, int first, int count, int* values)
 {
-    CheckValues(values, count);
-    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_INTS);
-    CheckRange(entity, record, first, count);
-    if (count)
-        OM_ask_ints(record, RM_record::intsAttId, first - 1, count, values);
+    AccessItems(entity, code, first, count, values);
 }
 
 void rm413(tag_t entity, int code, int first, int count, const double* values)
 {
-    CheckValues(values, count);
-    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_REALS);
-    CheckRange(entity, record, first, count);
-    if (count)
-        OM_set_reals(record, RM_record::realsAttId, first - 1, count, values);
+    AccessItems(entity, code, first, count, values);
 }
 
 void rm412(tag_t entity, int code, int first, int count, const int* values)
 {
-    CheckValues(values, count);
-    RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_INTS);
-    CheckRange(entity, record, first, count);
-    if (count)
-        OM_set_ints(record, RM_record::intsAttId, first - 1, count, values);
+    AccessItems(entity, code, first, count, values);
 }
 
 void rm422(tag_t entity, int code, int item, int* value)
@@ -274,6 +350,8 @@ void rm432(tag_t entity, int code, int item, int value)
 void rm221(tag_t entity, int code)
 {
     RM_entity* e = Docu::Entity(entity);
+    if (Mirror m = MirrorOf(e, code))
+        RefuseFixedLength(entity, m, code);
     RM_record* record = FindRecord(e, code);
     if (!record)
         return;
@@ -289,6 +367,8 @@ void rm221(tag_t entity, int code)
 void rm222(tag_t entity, int code, int first, int count)
 {
     RM_entity* e = Docu::Entity(entity);
+    if (Mirror m = MirrorOf(e, code))
+        RefuseFixedLength(entity, m, code);
     RM_record* record = FindRecord(e, code);
     if (!record)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", entity, code);
@@ -435,6 +515,28 @@ void Docu::RepointPartnerEnds(tag_t entityTag, tag_t former)
                 if (OM_ask_tag_elem(back, RM_record::linksAttId, j) == former)
                     OM_set_tag_elem(back, RM_record::linksAttId, j, entityTag);
         }
+    }
+}
+
+tag_t RM_entity::ask_matrix_tag() const
+{
+    RM_record* record = FindRecord(this, RM_MATRIX_LINK_CODE);
+    return record && Items(record) > 0 ? OM_ask_tag_elem(record, RM_record::linksAttId, 0) : NULL_TAG;
+}
+
+void RM_entity::set_matrix_tag(tag_t matrix)
+{
+    RM_record* record = FindRecord(this, RM_MATRIX_LINK_CODE);
+    if (matrix == NULL_TAG) {
+        if (record)
+            EmptyRecord(record);
+        return;
+    }
+    if (!record) {
+        record = CreateRecord(this, RM_MATRIX_LINK_CODE, RM_RECORD_LINKS, 0);
+        AppendTag(record, matrix);
+    } else {
+        OM_set_tag_elem(record, RM_record::linksAttId, 0, matrix);
     }
 }
 

@@ -416,3 +416,8 @@ int OM_ask_superclass(int classId);
 unsigned OM_ask_class_number(int classId);
 unsigned OM_ask_class_flags(int classId);
 const char* OM_ask_attribute_name(const Orvo::OM::AttributeId& attribute);
+// The type code of an attribute (AttributeType).
+unsigned OM_ask_attribute_type(const Orvo::OM::AttributeId& attribute);
+// The attribute of the class (its own or inherited) that mirrors the classic record
+// field `code` (the legacy field code of its table entry); null when none does.
+Orvo::OM::AttributeId OM_ask_attribute_of_legacy_field(int classId, unsigned code);

@@ -43,8 +43,11 @@ public:
 
     // Marks the entity condemned: bit 0 cleared, bit 1 set, logged for undo.
     virtual void condemn();
-    // The orientation-matrix entity of entities that have one; 0 in the base.
-    virtual tag_t ask_matrix_tag() const { return NULL_TAG; }
+    // The orientation-matrix entity of the entity, 0 for none. The base keeps it in
+    // the entity's matrix-link record; families that hold it in an attribute of
+    // their own override both.
+    virtual tag_t ask_matrix_tag() const;
+    virtual void set_matrix_tag(tag_t matrix);
 
     unsigned short AskStatus() const noexcept { return static_cast<unsigned short>(m_status); }
 
@@ -132,6 +135,9 @@ inline constexpr int RM_RECORD_LINKS = 3;
 
 // Record code of an entity's real data (origins, end points, conic data ...).
 inline constexpr int RM_REAL_DATA_CODE = 0x0C040020;
+// Record code of an entity's link to its orientation matrix (outside the table of
+// classic records; a link with no partner end, so the matrix counts no links).
+inline constexpr int RM_MATRIX_LINK_CODE = 0x0C050001;
 
 // ---- Type-to-class mapping --------------------------------------------------
 
@@ -273,7 +279,10 @@ RM_check_result_s RM_check_part(tag_t part);
 // ---- Records ------------------------------------------------------------------------
 // Items are numbered from 1. Each call raises for an entity that is not live, and
 // reading or overwriting items outside the record raises the range error; nothing is
-// written then.
+// written then. A record that an attribute of the entity's class mirrors (its legacy
+// field code, such as a matrix's six values under RM_REAL_DATA_CODE) is that
+// attribute: it is read and overwritten in place, its length is fixed, and appending
+// to it or deleting it raises DOCU_ERR_RECORD_KIND.
 
 // Number of items of a record; 0 when the entity has none.
 int rm503(tag_t entity, int code);
