@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "numera/vector.h"
 #include "nurbs_core.h"
 
 using calculus::detail::Work;
@@ -430,8 +431,7 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     const double a = U[p], b = U[n + 1];
     if (!(b > a)) return 2;
     if (c->closure == 1 && (t < a || t > b)) {
-        t = a + std::fmod(t - a, b - a);
-        if (t < a) t += b - a;
+        t = Orvo::Math::WrapIntoPeriod(t, a, b - a);
     }
     int s = c->span_cache;
     if (!(s >= p && s <= n && U[s] <= t && (t < U[s + 1] || (s == n && t <= U[s + 1])) && U[s] < U[s + 1]))

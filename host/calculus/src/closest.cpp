@@ -56,11 +56,7 @@ struct Foot {
 };
 
 // A parameter of a closed curve brought back into its range.
-double WrapIntoRange(Range r, double t) {
-    const double span = r.hi - r.lo;
-    t = r.lo + std::fmod(t - r.lo, span);
-    return t < r.lo ? t + span : t;
-}
+double WrapIntoRange(Range r, double t) { return Orvo::Math::WrapIntoPeriod(t, r.lo, r.hi - r.lo); }
 
 // The two ends of an open curve compete with the best point found so far.
 // Returns false when the curve cannot be evaluated there.
@@ -239,8 +235,7 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
         // A search that stepped across the seam answers the parameter inside the range.
         const double period = r.hi - r.lo;
         if (period > 0.0 && (best.t < r.lo || best.t >= r.hi)) {
-            best.t = r.lo + std::fmod(best.t - r.lo, period);
-            if (best.t < r.lo) best.t += period;
+            best.t = Orvo::Math::WrapIntoPeriod(best.t, r.lo, period);
             if (best.t >= r.hi) best.t = r.lo;
         }
         return finish(1);

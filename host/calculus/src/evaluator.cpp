@@ -271,8 +271,7 @@ int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     if (!c || !out || nd < 0 || nd > 3 || !std::isfinite(t)) return 1;
     if (!c->data) return 2;
     if (c->closure == 1 && c->span > 0 && (t < c->start || t > c->start + c->span)) {
-        t = c->start + std::fmod(t - c->start, c->span);
-        if (t < c->start) t += c->span;
+        t = Orvo::Math::WrapIntoPeriod(t, c->start, c->span);
     }
     const int st = EvaluateKind(c, nd, t, out);
     if (st != 0) return st;

@@ -57,8 +57,7 @@ bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit
     // Parameters of closed curves back into their range.
     for (auto [c, t] : {std::pair{a, &h.ta}, std::pair{b, &h.tb}}) {
         if (c->closure == 1 && c->span > 0) {
-            *t = c->start + std::fmod(*t - c->start, c->span);
-            if (*t < c->start) *t += c->span;
+            *t = Orvo::Math::WrapIntoPeriod(*t, c->start, c->span);
         }
     }
     if (evcrve(a, 0, h.ta, qa) || evcrve(b, 0, h.tb, qb)) return false;

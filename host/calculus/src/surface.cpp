@@ -21,11 +21,6 @@ using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 
-double Wrap(double t, double a, double b) {
-    t = a + std::fmod(t - a, b - a);
-    return t < a ? t + (b - a) : t;
-}
-
 // Pole (i, j) of the record: row j, position i.
 inline const double* Pole(const BSURF_DATA* s, int i, int j) { return s->poles[j] + 4 * i; }
 
@@ -148,8 +143,8 @@ int Evaluate(const BSURF_DATA* s, double u, double v, int d, Derivs& out) {
     const int pu = s->order_u - 1, pv = s->order_v - 1;
     const int nu = s->num_poles_u - 1, nv = s->num_poles_v - 1;
     const double *U = s->knots_u, *V = s->knots_v;
-    if (s->closure_u == 1) u = Wrap(u, U[pu], U[nu + 1]);
-    if (s->closure_v == 1) v = Wrap(v, V[pv], V[nv + 1]);
+    if (s->closure_u == 1) u = Orvo::Math::WrapIntoPeriod(u, U[pu], U[nu + 1] - U[pu]);
+    if (s->closure_v == 1) v = Orvo::Math::WrapIntoPeriod(v, V[pv], V[nv + 1] - V[pv]);
     const int su = FindSpan(nu, pu, u, U), sv = FindSpan(nv, pv, v, V);
     const int du = std::min(d, pu), dv = std::min(d, pv);
     double Nu[BCEV_MAX_ORDER * BCEV_MAX_ORDER], Nv[BCEV_MAX_ORDER * BCEV_MAX_ORDER];
@@ -366,7 +361,7 @@ BCURVE_DATA* em0918(const BSURF_DATA* s, int direction, double parameter) {
     const int k = alongU ? s->order_v : s->order_u, n = alongU ? s->num_poles_v : s->num_poles_u;
     const int p = k - 1;
     double t = parameter;
-    if ((alongU ? s->closure_v : s->closure_u) == 1) t = Wrap(t, K[p], K[n]);
+    if ((alongU ? s->closure_v : s->closure_u) == 1) t = Orvo::Math::WrapIntoPeriod(t, K[p], K[n] - K[p]);
     const int span = FindSpan(n - 1, p, t, K);
     double N[BCEV_MAX_ORDER];
     BasisFuns(span, t, p, K, N);

@@ -26,10 +26,7 @@ bool Box(const SURF* s, double box[4]) {
 
 // Keeps a parameter in the box: closed directions wrap, open ones stop at the ends.
 double Keep(double t, double lo, double hi, bool closed) {
-    if (!closed) return std::clamp(t, lo, hi);
-    const double period = hi - lo;
-    t = lo + std::fmod(t - lo, period);
-    return t < lo ? t + period : t;
+    return closed ? Orvo::Math::WrapIntoPeriod(t, lo, hi - lo) : std::clamp(t, lo, hi);
 }
 
 // Newton's method on f(u, v) = |S(u, v) - P|^2 / 2 from (u, v). True when it

@@ -20,6 +20,14 @@ inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
+// t brought into [lo, lo + period) by whole periods: the parameter of a closed
+// curve or surface direction, or an angle. Rounding can leave lo + period
+// itself; callers that must exclude it map it to lo.
+inline double WrapIntoPeriod(double t, double lo, double period) {
+    t = lo + std::fmod(t - lo, period);
+    return t < lo ? t + period : t;
+}
+
 // --- three doubles in an array ---------------------------------------------
 
 inline double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
