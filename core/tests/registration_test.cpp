@@ -23,25 +23,15 @@
 #include "core/figur_register_schemas.h"
 #include "core/frame_on_path_evaluator.h"
 #include "testsupport/errors.h"
+#include "testsupport/registration.h"
 
 using namespace Orvo;
 using namespace Orvo::ModlUtils;
+using testsupport::AttributeTable;
+using testsupport::ClassRow;
 using testsupport::RaisedText;
 
 namespace {
-
-struct ClassRow {
-    const int* classId;
-    const char* name;
-    unsigned number;
-    unsigned flags;
-    const char* superclass;
-    const char* schema;
-    unsigned version;
-    int schemaNames;
-    std::vector<const char*> formerNames;
-    int attributes;
-};
 
 const std::vector<ClassRow>& Classes() {
     static const std::vector<ClassRow> rows = {
@@ -66,18 +56,9 @@ const std::vector<ClassRow>& Classes() {
     return rows;
 }
 
-struct AttributeRow {
-    const char* name;
-    unsigned number;
-    unsigned type;
-    unsigned flags;
-    unsigned elementCount;
-    bool optional;
-};
-
 // Attribute tables in field order, as the stored part format fixes them.
-const std::vector<std::pair<const int*, std::vector<AttributeRow>>>& Attributes() {
-    static const std::vector<std::pair<const int*, std::vector<AttributeRow>>> rows = {
+const std::vector<AttributeTable>& Attributes() {
+    static const std::vector<AttributeTable> rows = {
         {&MATRIXClassId,
          {{"elems", 102, 6, 0x80000000, 6, false},
           {"prom_occ_parts_owning_matrix_occs", 0x80000000, 4, 0x1000001, 0, false}}},
@@ -131,45 +112,11 @@ TEST(Registration, CompletesAtLoadAndOnlyOnce) {
 }
 
 TEST(Registration, ClassesCarryTheirDescribedValues) {
-    for (const ClassRow& row : Classes()) {
-        SCOPED_TRACE(row.name);
-        const int id = *row.classId;
-        EXPECT_STREQ(OM_ask_class_name(id), row.name);
-        EXPECT_EQ(OM_lookup_class(row.name), id);
-        EXPECT_EQ(OM_ask_class_number(id), row.number);
-        EXPECT_EQ(OM_ask_class_flags(id), row.flags);
-        EXPECT_STREQ(OM_ask_superclass_name(id), row.superclass);
-        unsigned version = 99;
-        int names = -1;
-        EXPECT_STREQ(OM_ask_class_schema(id, &version, &names), row.schema);
-        EXPECT_EQ(version, row.version);
-        EXPECT_EQ(names, row.schemaNames);
-        ASSERT_EQ(OM_ask_class_former_name_count(id), static_cast<int>(row.formerNames.size()));
-        for (std::size_t i = 0; i < row.formerNames.size(); ++i)
-            EXPECT_STREQ(OM_ask_class_former_name(id, static_cast<int>(i)), row.formerNames[i]);
-        EXPECT_EQ(OM_ask_class_attribute_count(id), row.attributes);
-        // Abstract classes register no size callback; concrete ones always do.
-        EXPECT_EQ(OM_ask_class_has_size_callback(id), (row.flags & 0x1) == 0);
-    }
+    for (const ClassRow& row : Classes()) testsupport::ExpectClassRow(row);
 }
 
 TEST(Registration, AttributeTablesInFieldOrderWithTheirNumbers) {
-    for (const auto& [classId, rows] : Attributes()) {
-        SCOPED_TRACE(OM_ask_class_name(*classId));
-        ASSERT_EQ(OM_ask_class_attribute_count(*classId), static_cast<int>(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const AttributeRow& want = rows[i];
-            OM_attribute_info_s info{};
-            ASSERT_TRUE(OM_ask_attribute_info(OM_ask_class_attribute(*classId, static_cast<int>(i)), &info)) << want.name;
-            EXPECT_STREQ(info.name, want.name);
-            EXPECT_EQ(info.number, want.number) << want.name;
-            EXPECT_EQ(info.type, want.type) << want.name;
-            EXPECT_EQ(info.flags, want.flags) << want.name;
-            EXPECT_EQ(info.elementCount, want.elementCount) << want.name;
-            EXPECT_EQ(info.optional, want.optional) << want.name;
-            EXPECT_EQ(info.fieldOffset == 0xFFFFFFFFu, want.optional) << want.name;
-        }
-    }
+    for (const AttributeTable& table : Attributes()) testsupport::ExpectAttributeTable(table);
 }
 
 TEST(Registration, PublicAttributeIdentifiersAreBound) {

@@ -1,6 +1,6 @@
 // The kernel interface seen from a test: arrays taken out of kernel blocks,
 // frames, the faces and edges of a body, and simple geometry built with a check
-// that the kernel accepted it.
+// that the kernel accepted it (a B-spline sheet among it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,27 @@ inline int Circle(TK_AXIS2_sf_s b, double r) {
     int c = 0;
     EXPECT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
     return c;
+}
+
+// A sheet body over a bicubic B-surface of `size` square (kernel lengths) whose
+// inner poles rise and fall, so that its four edges are cubic B-curves that are
+// neither straight nor planar arcs.
+inline int BSplineSheet(double size) {
+    double poles[16 * 3];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double* p = poles + 3 * (4 * j + i);
+            p[0] = size * i / 3.0;
+            p[1] = size * j / 3.0;
+            p[2] = size * 0.2 * ((i + 2 * j) % 3 - 1);
+        }
+    int mult[2] = {4, 4};
+    double knots[2] = {0, 1};
+    TK_BSURF_sf_s sf{3, 3, 4, 4, 3, 0, poles, 2, 2, mult, mult, knots, knots, 0, 0};
+    int surface = 0, sheet = 0;
+    EXPECT_EQ(TK_BSURF_create(&sf, &surface), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
+    return sheet;
 }
 
 }  // namespace testsupport
