@@ -13,6 +13,7 @@
 void FIGUR_register_core_schemas();
 void FIGUR_register_points_schemas();
 void FIGUR_register_scalars_schemas();
+void FIGUR_register_curves_schemas();
 
 namespace {
 
@@ -31,6 +32,7 @@ void FIGUR_register_schemas() {
     FIGUR_register_core_schemas();
     FIGUR_register_points_schemas();
     FIGUR_register_scalars_schemas();
+    FIGUR_register_curves_schemas();
     g_registered = true;
 }
 

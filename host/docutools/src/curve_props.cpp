@@ -1,5 +1,5 @@
 // Properties of evaluator curves: lying on the curve, arc length, curvature
-// and the plane of the curve.
+// and the plane of the curve; the parameter range of a spline entity.
 #include "docutools/docutools.h"
 
 #include "calculus/evaluator.h"
@@ -68,5 +68,14 @@ int CRV_PROPS_calc_plane_of_curve(CALC_CURVE_struct_s* curve, double normal[3], 
         normal[i] = axes[6 + i];
         point[i] = centre[i];
     }
+    return 0;
+}
+
+int es0814(const tag_t* spline, double range[2]) {
+    if (range) range[0] = range[1] = 0;
+    CALC_CURVE_struct_s* curve = spline && range ? evcrvu(*spline) : nullptr;
+    if (!curve) return PX_ERROR_wrong_type;
+    evcrvp(curve, range);
+    evcrvf(curve);
     return 0;
 }

@@ -172,6 +172,11 @@ int CRV_PROPS_calc_curvature(CALC_CURVE_struct_s* curve, double t, double* curva
 // or PX_ERROR_no_result (the curve is a point or cannot be evaluated).
 int CRV_PROPS_calc_plane_of_curve(CALC_CURVE_struct_s* curve, double normal[3], double point[3]);
 
+// Parameter range (low, high) of a spline entity, through the evaluator that the
+// curve resolver makes of its tag: 0, or PX_ERROR_wrong_type (range cleared) for
+// a tag that names no curve the resolver knows.
+int es0814(const tag_t* spline, double range[2]);
+
 // --- principal boxes of evaluator curves and surfaces -------------------------------------
 
 // Principal box of an evaluator curve over [range[0], range[1]] (its own range

@@ -1,0 +1,28 @@
+// Services over curve entities of any kind: the start-up hooks of the curve and
+// conic bases, the parameter at a percentage of a curve's arc length, and the
+// reversal of plain curves in place.
+#pragma once
+
+#include "bedrock/om.h"
+
+// Start-up hooks of the curve and conic bases; the bases map no entity type of
+// their own, so both do nothing and only keep their places in the start-up order.
+void CURVE_init_module();
+void CONIC_init_module();
+
+// The parameter of the curve (any curve entity or kernel edge with an evaluator)
+// at `percentage` of its arc length from its start: 0 and 100 (within 1e-10) give
+// the ends of its range without any length computation. With `normalise` the
+// answer is (t - t0) / (t1 - t0) over the range [t0, t1]. `second_search` inverts
+// the arc length through a sampled arc-length table instead of the direct search.
+// A null curve raises 1710059 "Curve cannot be NULL TAG."; a curve without an
+// evaluator, or an arc length that cannot be inverted (a percentage outside 0 to
+// 100 among them), raises 680011.
+double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool normalise, bool second_search);
+
+// Reverses a plain line or arc in place: a line exchanges its end points; an arc
+// turns its matrix half a turn about its X axis and mirrors its angles and centre,
+// so that it runs over the same points the other way. Smart curves are not
+// reversed here (an assertion at checking levels above 0). Any other entity type
+// is an internal error "Type %d not handled here".
+void CURVE_reverse(tag_t curve);

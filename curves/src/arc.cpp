@@ -1,0 +1,215 @@
+// Arc entities (Orvo::ARC): the start-up mapping of entity type 5, the factory of
+// plain arcs, the record and matrix writers under the smart-object rule, the
+// queries, and the reversal of a plain arc.
+//
+// An arc keeps its circle in the coordinates of its matrix M (rows X, Y, Z): a
+// relative point q is the absolute point M^T q, an absolute point p the relative
+// point M p. The circle lies in the plane z = centre.z; angles run from X
+// towards Y.
+#include "curves/arc_services.h"
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "core/MATRIX.h"
+#include "curves/ARC.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "curve_internal.h"
+
+namespace {
+
+constexpr int kWrongClassCode = 660008;
+constexpr int kForeignMatrixCode = 660007;
+
+// The full orientation matrix of a matrix entity: its stored X and Y rows and
+// Z = X x Y. The identity for no matrix.
+MTX3_s MatrixRows(tag_t matrix) {
+    MTX3_s m;
+    if (matrix == NULL_TAG) {
+        MTX3_identity(&m);
+        return m;
+    }
+    double rows[6];
+    Orvo::OM::TagToPointer<Orvo::MATRIX>(matrix)->GetElems(rows);
+    MTX3_init_no_check(rows, rows + 3, &m);
+    return m;
+}
+
+// A new matrix entity in the part; the part's matrix services make it.
+[[noreturn]] tag_t NewMatrixInPart(tag_t part, const MTX3_s& rows) {
+    (void)part;
+    (void)rows;
+    ERROR_internal(__FILE__, __LINE__, "No matrix entity service to create a matrix in part %u", part);
+}
+
+// The arc of a setter when its record may be written: a smart arc belongs to its
+// definition and is left alone (a drafting edge would be written all the same;
+// this host has no drawings). The arc is marked modified before it is written.
+Orvo::ARC* WritableArc(tag_t tag) {
+    Orvo::ARC* arc = curves::ArcOf(tag);
+    if (SO_is_so(tag)) return nullptr;
+    RM_set_modified(arc);
+    return arc;
+}
+
+void WriteAngles(tag_t tag, Orvo::ARC* arc, const double angles[2]) {
+    // The end angle is never below the start angle; a violation is noted, not refused.
+    if (MACH__checking_level > 0 && !(angles[1] >= angles[0]))
+        ERROR_note("ARC [%u]: start_angle [%lf] > end_angle [%lf]", tag, angles[0], angles[1]);
+    arc->SetParameters(angles);
+}
+
+void WriteRecord(tag_t tag, Orvo::ARC* arc, const double data[6]) {
+    WriteAngles(tag, arc, data);
+    arc->SetCentre(data + 2);
+    arc->SetRadius(data[5]);
+}
+
+}  // namespace
+
+namespace curves {
+
+Orvo::ARC* ArcOf(tag_t tag) {
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::ARCClassId))
+        ERROR_raise(__FILE__, __LINE__, kWrongClassCode, "%s %u is not of class ARC_c",
+                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
+    return static_cast<Orvo::ARC*>(object);
+}
+
+void ReverseArc(tag_t tag) {
+    Orvo::ARC* arc = ArcOf(tag);
+    // Half a turn about X: the Y and Z rows change sign, so relative y and z do too
+    // and an angle a becomes -a; the arc then runs from -end to -start.
+    MTX3_s m = MatrixRows(arc->ask_matrix_tag());
+    for (int i = 3; i < 9; ++i) m.m[i] = -m.m[i];
+    const tag_t turned = NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m);
+    double a[2];
+    arc->ask_start_and_end_angle(&a[0], &a[1]);
+    const Orvo::Math::Point3 c = arc->ask_center_in_relative_coords();
+    const double data[6] = {-a[1], -a[0], c.x, -c.y, -c.z, arc->ask_radius()};
+    ARC_set_data_and_csys_matrix(tag, data, turned);
+}
+
+}  // namespace curves
+
+namespace Orvo {
+
+void ARC::init_object(tag_t part, double start_angle, double end_angle, double radius,
+                      const Orvo::Math::Point3& centre, tag_t matrix, bool condemned, bool occurrenceable) {
+    const tag_t tag = RM_init_entity_with_subtype(this, part, 0);
+    if (!occurrenceable)
+        OM_set_short(this, RM_entity::statusAttId, static_cast<short>(AskStatus() | RM_STATUS_NOT_OCCURRENCEABLE));
+    if (condemned) RM_condemn_entity_quick(tag);
+    if (matrix == NULL_TAG) {
+        MTX3_s identity;
+        MTX3_identity(&identity);
+        matrix = NewMatrixInPart(RM_ask_rm_part_of_entity(tag), identity);
+    }
+    const double data[6] = {start_angle, end_angle, centre.x, centre.y, centre.z, radius};
+    ARC_set_data_and_csys_matrix(tag, data, matrix);
+}
+
+tag_t ARC::ask_matrix_tag() const { return GetCsysMatrixTag(); }
+
+// The matrix is held by a reference that the object manager records, so the
+// matrix stays referred to exactly as long as the arc names it.
+void ARC::set_matrix_tag(tag_t matrix) {
+    if (MACH__checking_level > 0 && matrix != NULL_TAG) OM_check_tag_class(__FILE__, __LINE__, matrix, MATRIXClassId);
+    SetCsysMatrixTag(matrix);
+}
+
+Orvo::Math::Point3 ARC::ask_center() const {
+    const MTX3_s m = MatrixRows(ask_matrix_tag());
+    const Orvo::Math::Point3 relative = ask_center_in_relative_coords();
+    Orvo::Math::Point3 absolute;
+    MTX3_vec_multiply_t(&m, relative.data(), absolute.data());
+    return absolute;
+}
+
+Orvo::Math::Point3 ARC::ask_center_in_relative_coords() const {
+    Orvo::Math::Point3 c;
+    GetCentre(c.data());
+    return c;
+}
+
+double ARC::ask_radius() const { return GetRadius(); }
+
+void ARC::ask_start_and_end_angle(double* start_angle, double* end_angle) const {
+    if (start_angle) *start_angle = GetParametersElem(0);
+    if (end_angle) *end_angle = GetParametersElem(1);
+}
+
+MATRIX* ARC::ask_csys_matrix() const { return OM::TagToPointerOrNull<MATRIX>(ask_matrix_tag()); }
+
+}  // namespace Orvo
+
+void ARC_init_module() {
+    RM_set_type_class_mapping(5, 0, Orvo::ARCClassId);
+    RM_set_type_class_mapping(5, 1, Orvo::ARCClassId);
+    RM_set_ambiguous_subtype_mapping(5, Orvo::ARCClassId);
+}
+
+void ARC_set_parameters(tag_t tag, const double angles[2]) {
+    if (Orvo::ARC* arc = WritableArc(tag)) WriteAngles(tag, arc, angles);
+}
+
+void ARC_set_center(tag_t tag, const Orvo::Math::Point3& centre) {
+    if (Orvo::ARC* arc = WritableArc(tag)) arc->SetCentre(centre.data());
+}
+
+void ARC_set_radius(tag_t tag, double radius) {
+    if (Orvo::ARC* arc = WritableArc(tag)) arc->SetRadius(radius);
+}
+
+void ARC_set_data(tag_t tag, const double data[6]) {
+    if (Orvo::ARC* arc = WritableArc(tag)) WriteRecord(tag, arc, data);
+}
+
+void ARC_set_data_and_csys_matrix(tag_t tag, const double data[6], tag_t matrix) {
+    Orvo::ARC* arc = WritableArc(tag);
+    if (!arc) return;
+    WriteRecord(tag, arc, data);
+    ARC__set_csys_matrix(tag, matrix);
+}
+
+void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
+    Orvo::ARC* arc = curves::ArcOf(entity);
+    if (matrix == NULL_TAG) {
+        arc->set_matrix_tag(NULL_TAG);
+        return;
+    }
+    const tag_t work = CONTEXT_ask_work_part();
+    const tag_t owner = PART_ask_part_of_object(matrix);
+    const bool occurrence = OCC_is_occurrence(matrix);
+    if (owner == work && !occurrence) {
+        arc->set_matrix_tag(matrix);
+        return;
+    }
+    if (owner != CONTEXT_ask_root_part())
+        ERROR_raise(__FILE__, __LINE__, kForeignMatrixCode,
+                    "ARC__set_csys_matrix handed matrix or matrix occ outside root part tree");
+    if (occurrence) {
+        const tag_t prototype = OCC_ask_prototype_of_occ(matrix);
+        if (PART_ask_part_of_object(prototype) == work) {
+            arc->set_matrix_tag(prototype);
+            return;
+        }
+    }
+    // A matrix of the assembly: its rows, seen in the assembly, are taken back into
+    // the work part through the work occurrence and make a matrix of the work part.
+    MTX3_s rows;
+    if (occurrence) {
+        const MTX3_s prototype = MatrixRows(OCC_ask_prototype_of_occ(matrix));
+        for (int r = 0; r < 3; ++r) OCC_transform_direction(prototype.m + 3 * r, matrix, rows.m + 3 * r);
+    } else {
+        rows = MatrixRows(matrix);
+    }
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    MTX3_s inWork;
+    for (int r = 0; r < 3; ++r) OCC_untransform_direction(rows.m + 3 * r, workOcc, inWork.m + 3 * r);
+    arc->set_matrix_tag(NewMatrixInPart(work, inWork));
+}

@@ -1,0 +1,100 @@
+// Evaluators of curve and face entities by tag: the resolvers that the evaluator
+// library (libcalculus) calls to turn a tag into an evaluator.
+//
+// Lines and arcs evaluate from their stored data in the coordinates of their part;
+// an occurrence of one evaluates in the assembly: the prototype's curve scaled into
+// the assembly's units, then carried by the occurrence transform. Kernel edges and
+// curves are reached through the host's link of tags to kernel entities and
+// evaluate in part units through the session's kernel scale factors.
+#include "curves/entity_evaluators.h"
+
+#include "calculus/evaluator.h"
+#include "calculus/surface.h"
+#include "core/MATRIX.h"
+#include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
+#include "docutools/docutools.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+CALC_CURVE_struct_s* LineEvaluator(const Orvo::WireFrame::Line* line) {
+    Orvo::Math::Point3 start, end;
+    line->ask_end_points(start, end);
+    return ev03p1(ev03p0(start.data(), end.data()));
+}
+
+// The circle centre + r (cos t X + sin t Y) over the arc's angles, with X, Y the
+// first two rows of the arc's matrix and the centre taken to absolute coordinates.
+CALC_CURVE_struct_s* ArcEvaluator(const Orvo::ARC* arc) {
+    Orvo::MATRIX* matrix = arc->ask_csys_matrix();
+    if (!matrix) return nullptr;
+    double rows[6];
+    matrix->GetElems(rows);
+    MTX3_s m;
+    MTX3_init_no_check(rows, rows + 3, &m);
+    const Orvo::Math::Point3 centre = arc->ask_center();
+    double angles[2];
+    arc->ask_start_and_end_angle(&angles[0], &angles[1]);
+    return ev05p1(ev05p0(angles[0], angles[1], centre.data(), arc->ask_radius(), m.m, m.m + 3));
+}
+
+CALC_CURVE_struct_s* KernelEvaluator(int kernel) {
+    TK_CLASS_t cls = TK_CLASS_null;
+    if (kernel == 0 || TK_ENTITY_ask_class(kernel, &cls) != TK_ERROR_no_errors) return nullptr;
+    if (cls == TK_CLASS_edge) return EVC_create_edge_curve(kernel);
+    return EVC_create_kernel_curve(kernel);  // null for anything that is no curve
+}
+
+// The evaluator of a curve object of the library, or of the kernel entity that
+// the host links to the tag; null when there is neither.
+CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
+    if (const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag)) {
+        const int cls = object->GetClassId();
+        if (Orvo::OM::IsSubClass(cls, Orvo::WireFrame::LineClassId))
+            return LineEvaluator(static_cast<const Orvo::WireFrame::Line*>(object));
+        if (Orvo::OM::IsSubClass(cls, Orvo::ARCClassId)) return ArcEvaluator(static_cast<const Orvo::ARC*>(object));
+    }
+    return KernelEvaluator(PX_ask_ptag_of_zw_eid(tag));
+}
+
+// The prototype's evaluator carried into the assembly: p' = (R (u p) + o) / w,
+// with u the units factor and R, o, w the rows, origin and scale of the transform.
+CALC_CURVE_struct_s* OccurrenceEvaluator(tag_t occurrence) {
+    CALC_CURVE_struct_s* prototype = PlainEvaluator(OCC_ask_prototype_of_occ(occurrence));
+    if (!prototype) return nullptr;
+    double t[16];
+    OCC_ask_transform_of_occurrence(occurrence, t);
+    const double units = OCC_ask_units_scale(occurrence);
+    const double w = t[15];
+    double linear[9], translation[3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) linear[3 * r + c] = t[4 * r + c] * units / w;
+        translation[r] = t[4 * r + 3] / w;
+    }
+    CALC_CURVE_struct_s* carried = evcrvx(prototype, linear, translation);
+    evcrvf(prototype);
+    return carried;
+}
+
+}  // namespace
+
+CALC_CURVE_struct_s* CURVE_ask_entity_evaluator(unsigned int tag) {
+    if (tag == NULL_TAG) return nullptr;
+    return OCC_is_entity_occurrence(tag) ? OccurrenceEvaluator(tag) : PlainEvaluator(tag);
+}
+
+SURF* CURVE_ask_face_surface(unsigned int tag) {
+    if (tag == NULL_TAG || OCC_is_entity_occurrence(tag)) return nullptr;
+    const int kernel = PX_ask_ptag_of_zw_eid(tag);
+    TK_CLASS_t cls = TK_CLASS_null;
+    if (kernel == 0 || TK_ENTITY_ask_class(kernel, &cls) != TK_ERROR_no_errors || cls != TK_CLASS_face) return nullptr;
+    return EVS_create_face_surface(kernel);
+}
+
+void CURVE_set_entity_resolvers() {
+    EVC_set_curve_resolver(&CURVE_ask_entity_evaluator);
+    EVS_set_surface_resolver(&CURVE_ask_face_surface);
+}

@@ -1,0 +1,190 @@
+// Arc entities: the factory and its flags, the queries in relative and absolute
+// coordinates, the record writers under the smart-object rule with undo, the
+// angle-order note, the placement of a matrix from outside the work part, and
+// the arc's data and matrix through save and load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/om_undo.h"
+#include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
+#include "instances/occ.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+
+using Orvo::ARC;
+using Orvo::ARCFactory;
+using Orvo::Math::Point3;
+
+namespace {
+
+// Rows X = (0, 1, 0), Y = (0, 0, 1): Z = X x Y = (1, 0, 0).
+const double kX[3] = {0, 1, 0};
+const double kY[3] = {0, 0, 1};
+
+class Arcs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override {
+        part = testsupport::NewPart(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        CONTEXT_set_work_part(part);
+        CONTEXT_set_root_part_quiet(part);
+        matrix = testsupport::NewMatrix(part, kX, kY);
+    }
+    void TearDown() override { PART_close(part); }
+
+    tag_t NewArc(bool condemned = false, bool occurrenceable = true) {
+        return OM_ask_object_tag(ARCFactory::object(part, 0.25, 2.0, 3.0, {1, 2, 4}, matrix, condemned, occurrenceable));
+    }
+    static ARC* Arc(tag_t tag) { return Orvo::OM::TagToPointer<ARC>(tag); }
+    static std::vector<double> Record(tag_t tag) {
+        double a[2];
+        Arc(tag)->ask_start_and_end_angle(&a[0], &a[1]);
+        const Point3 c = Arc(tag)->ask_center_in_relative_coords();
+        return {a[0], a[1], c.x, c.y, c.z, Arc(tag)->ask_radius()};
+    }
+
+    tag_t part = NULL_TAG;
+    tag_t matrix = NULL_TAG;
+};
+
+std::vector<std::string> g_log;
+void Capture(const char* line, void*) { g_log.emplace_back(line); }
+
+}  // namespace
+
+TEST_F(Arcs, FactoryMakesAnArcOnItsMatrixWithTheGivenStates) {
+    const tag_t arc = NewArc();
+    EXPECT_EQ(RM_ask_entity_type(arc), 5);
+    EXPECT_EQ(RM_ask_entity_subtype(arc), 0);
+    EXPECT_TRUE(RM_ask_alive_state(arc));
+    EXPECT_FALSE(RM_ask_not_occurrenceable_state(arc));
+    EXPECT_EQ((Record(arc)), (std::vector<double>{0.25, 2.0, 1, 2, 4, 3.0}));
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
+    EXPECT_EQ(OM_ask_object_tag(Arc(arc)->ask_csys_matrix()), matrix);
+    // Absolute centre M^T c = 1 X + 2 Y + 4 Z = (4, 1, 2).
+    const Point3 c = Arc(arc)->ask_center();
+    testsupport::ExpectNear3(c.data(), 4, 1, 2, 0);
+    double start = 0;
+    Arc(arc)->ask_start_and_end_angle(&start, nullptr);  // either output may be omitted
+    EXPECT_EQ(start, 0.25);
+
+    const tag_t temporary = NewArc(true, false);
+    EXPECT_TRUE(RM_ask_condemned_state(temporary));
+    EXPECT_TRUE(RM_ask_not_occurrenceable_state(temporary));
+}
+
+TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
+    const tag_t arc = NewArc();
+    const std::vector<double> before = Record(arc);
+    struct {
+        const char* name;
+        void (*set)(tag_t);
+        std::vector<double> after;
+    } const cases[] = {
+        {"parameters", [](tag_t a) { const double v[2] = {-1, 1}; ARC_set_parameters(a, v); },
+         {-1, 1, 1, 2, 4, 3}},
+        {"center", [](tag_t a) { ARC_set_center(a, {7, 8, 9}); }, {0.25, 2, 7, 8, 9, 3}},
+        {"radius", [](tag_t a) { ARC_set_radius(a, 0.5); }, {0.25, 2, 1, 2, 4, 0.5}},
+        {"data", [](tag_t a) { const double d[6] = {0, 3, 0, 0, 1, 2}; ARC_set_data(a, d); }, {0, 3, 0, 0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        c.set(arc);
+        EXPECT_EQ(Record(arc), c.after);
+        EXPECT_TRUE(RM_ask_modified_state(arc));
+        OM_rollback_to_mark(mark);
+        EXPECT_EQ(Record(arc), before);
+    }
+    testsupport::MakeSmart(arc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(arc);
+        EXPECT_EQ(Record(arc), before);
+    }
+    const double data[6] = {0, 1, 0, 0, 0, 1};
+    const tag_t other = testsupport::NewMatrix(part, kY, kX);
+    ARC_set_data_and_csys_matrix(arc, data, other);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
+}
+
+TEST_F(Arcs, SettersRefuseObjectsThatAreNoArcs) {
+    const tag_t line = OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {1, 0, 0}));
+    const std::string text = testsupport::RaisedText(660008, [&] { ARC_set_radius(line, 2.0); });
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Orvo::WireFrame::Line %u is not of class ARC_c", line);
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAnyway) {
+    const tag_t arc = NewArc();
+    g_log.clear();
+    ERROR_set_log_sink(&Capture, nullptr);
+    const double reversed[2] = {2.0, 1.0};
+    ARC_set_parameters(arc, reversed);
+    ERROR_set_log_sink(nullptr, nullptr);
+    EXPECT_EQ(Record(arc)[0], 2.0);
+    EXPECT_EQ(Record(arc)[1], 1.0);
+    if (MACH__checking_level > 0) {
+        ASSERT_EQ(g_log.size(), 1u);
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]", arc);
+        EXPECT_NE(g_log[0].find(expected), std::string::npos) << g_log[0];
+    } else {
+        EXPECT_TRUE(g_log.empty());
+    }
+}
+
+TEST_F(Arcs, AMatrixFromOutsideTheRootPartTreeIsRefused) {
+    const tag_t elsewhere = testsupport::NewPart("arc_foreign_matrix");
+    const tag_t foreign = testsupport::NewMatrix(elsewhere, kX, kY);
+    const tag_t arc = NewArc();
+    testsupport::RaisedText(660007, [&] { ARC__set_csys_matrix(arc, foreign); });
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
+    PART_close(elsewhere);
+}
+
+TEST_F(Arcs, AnOccurrenceOfAWorkPartMatrixGivesTheArcItsPrototype) {
+    // The assembly is the root part; the work part is placed in it.
+    const tag_t assembly = testsupport::NewPart("arc_assembly");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, shift, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    const tag_t workOcc = OCC_ask_children_of_part_occ(root).at(0);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(workOcc);
+    const tag_t occurrence = OCC_establish_occurrence(workOcc, matrix);
+    const tag_t arc = NewArc();
+    const tag_t other = testsupport::NewMatrix(part, kY, kX);
+    ARC__set_csys_matrix(arc, other);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), other);
+    ARC__set_csys_matrix(arc, occurrence);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
+}
+
+TEST_F(Arcs, ArcDataAndMatrixSurviveSaveAndLoad) {
+    NewArc();
+    const std::string path = testsupport::TempPath("arcs_saved.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    tag_t cycle = NULL_TAG;
+    RM_cycle_entities_by_type(part, 5, &cycle);
+    const tag_t arc = RM_next_entity_of_type(part, 5, &cycle);
+    ASSERT_NE(arc, NULL_TAG);
+    EXPECT_EQ((Record(arc)), (std::vector<double>{0.25, 2.0, 1, 2, 4, 3.0}));
+    const Orvo::MATRIX* loaded = Arc(arc)->ask_csys_matrix();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(PART_ask_part_of_object_p(loaded), part);
+    testsupport::ExpectNear3(Arc(arc)->ask_center().data(), 4, 1, 2, 0);
+    std::remove(path.c_str());
+}

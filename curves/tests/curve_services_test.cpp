@@ -1,0 +1,155 @@
+// Services over curves of any kind: the parameter at a percentage of the arc
+// length (exact ends, lines and arcs, a B-spline edge against an independent
+// integration of the kernel's speed, errors) and the reversal of plain curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
+#include "docutools/docutools.h"
+#include "numera/tol.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+
+using Orvo::Math::Point3;
+using testsupport::RaisedText;
+
+namespace {
+
+class CurveServices : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override {
+        PXSFAC_set_part_to_kernel(0.001);
+        part = testsupport::NewPart(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        CONTEXT_set_work_part(part);
+    }
+    void TearDown() override { PART_close(part); }
+
+    tag_t NewLine(Point3 a, Point3 b) {
+        return OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, a, b));
+    }
+
+    tag_t part = NULL_TAG;
+};
+
+// Arc length of a kernel curve from a to b in part units (x 1000), by composite
+// Simpson over the kernel's own speed |C'|.
+double KernelArcLength(int curve, double a, double b) {
+    const int n = 20000;
+    const double h = (b - a) / n;
+    auto speed = [&](double t) {
+        TK_VECTOR_s p[2];
+        EXPECT_EQ(TK_CURVE_eval(curve, t, 1, p), TK_ERROR_no_errors);
+        return 1000 * std::sqrt(p[1].coord[0] * p[1].coord[0] + p[1].coord[1] * p[1].coord[1] +
+                                p[1].coord[2] * p[1].coord[2]);
+    };
+    double sum = speed(a) + speed(b);
+    for (int i = 1; i < n; ++i) sum += speed(a + i * h) * (i % 2 ? 4 : 2);
+    return sum * h / 3;
+}
+
+}  // namespace
+
+TEST_F(CurveServices, PercentagesOfLinesAndArcsAndTheExactEnds) {
+    const tag_t line = NewLine({0, 0, 0}, {10, 0, 0});
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t arc = OM_ask_object_tag(
+        Orvo::ARCFactory::object(part, 0.5, 2.0, 3.0, {0, 0, 0}, testsupport::NewMatrix(part, x, y), false, true));
+    struct {
+        tag_t curve;
+        double percentage;
+        bool normalise;
+        double want;
+    } const cases[] = {
+        {line, 0.0, false, 0.0},   {line, 1e-11, false, 0.0}, {line, 100.0, true, 1.0},
+        {line, 100 - 1e-11, false, 1.0}, {line, 50.0, true, 0.5}, {line, 30.0, false, 0.3},
+        {arc, 0.0, false, 0.5},    {arc, 100.0, false, 2.0},  {arc, 25.0, false, 0.875},
+        {arc, 25.0, true, 0.25},
+    };
+    for (const auto& c : cases) {
+        for (bool second : {false, true}) {
+            EXPECT_NEAR(CURVE_ask_para_from_perc_value(c.curve, c.percentage, c.normalise, second), c.want, 1e-12)
+                << c.curve << " " << c.percentage << (second ? " (table)" : "");
+        }
+    }
+    // The ends are given exactly, without a length computation.
+    EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 1e-11, false, false), 0.5);
+    EXPECT_EQ(CURVE_ask_para_from_perc_value(arc, 100.0, false, false), 2.0);
+}
+
+TEST_F(CurveServices, PercentagesOfABSplineEdgeMatchAnIndependentArcLength) {
+    int sheet = testsupport::BSplineSheet(0.06);
+    const tag_t host = 920000;
+    int curve = 0;
+    TK_INTERVAL_s interval{};
+    for (int edge : testsupport::EdgesOf(sheet)) {
+        TK_VECTOR_s ends[2];
+        TK_LOGICAL_t sense = 1;
+        ASSERT_EQ(TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense), TK_ERROR_no_errors);
+        TK_CLASS_t cls = 0;
+        TK_ENTITY_ask_class(curve, &cls);
+        // The edge whose speed varies most is the hard case; any B-curve edge serves.
+        if (cls == TK_CLASS_bcurve) {
+            PX_set_ptag_of_zw_eid(host, edge);
+            break;
+        }
+    }
+    ASSERT_NE(PX_ask_ptag_of_zw_eid(host), 0);
+    const double t0 = interval.value[0], t1 = interval.value[1];
+    const double total = KernelArcLength(curve, t0, t1);
+    for (double p : {3.0, 30.0, 61.8, 97.0}) {
+        for (bool second : {false, true}) {
+            const double t = CURVE_ask_para_from_perc_value(host, p, false, second);
+            ASSERT_GT(t, t0);
+            ASSERT_LT(t, t1);
+            EXPECT_NEAR(KernelArcLength(curve, t0, t) / total, p / 100, 1e-9) << p << (second ? " (table)" : "");
+            EXPECT_NEAR(CURVE_ask_para_from_perc_value(host, p, true, second), (t - t0) / (t1 - t0), 1e-12);
+        }
+    }
+    PX_forget_zw_eid(host);
+    TK_ENTITY_delete(1, &sheet);
+}
+
+TEST_F(CurveServices, PercentageErrors) {
+    const std::string text = RaisedText(1710059, [] { CURVE_ask_para_from_perc_value(NULL_TAG, 50, false, false); });
+    EXPECT_EQ(text, "Curve cannot be NULL TAG.");
+    const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
+    for (double beyond : {150.0, -20.0})
+        RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(line, beyond, false, false); });
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    const std::string bad = RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, 50, false, false); });
+    EXPECT_NE(bad.find("Invalid initial curve parameter &"), std::string::npos);
+}
+
+TEST_F(CurveServices, ReversingALineExchangesItsEnds) {
+    const tag_t line = NewLine({1, 2, 3}, {4, 5, 6});
+    CURVE_reverse(line);
+    Point3 a, b;
+    Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(line)->ask_end_points(a, b);
+    testsupport::ExpectNear3(a.data(), 4, 5, 6, 0);
+    testsupport::ExpectNear3(b.data(), 1, 2, 3, 0);
+}
+
+TEST_F(CurveServices, ReversalRefusesSmartCurvesWhenCheckingAndOtherEntityTypes) {
+    const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
+    testsupport::MakeSmart(line);
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(line); }), "!SO_is_so( curve )");
+    } else {
+        CURVE_reverse(line);  // its definition owns it: nothing changes
+        Point3 a, b;
+        Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(line)->ask_end_points(a, b);
+        EXPECT_EQ(b.x, 1.0);
+    }
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    const std::string text = RaisedText(Orvo::Error::kInternalErrorCode, [&] { CURVE_reverse(matrix); });
+    const std::string want = "Type " + std::to_string(RM_ask_entity_type(matrix)) + " not handled here";
+    EXPECT_NE(text.find(want), std::string::npos) << text;
+}

@@ -1,0 +1,86 @@
+// Curve entities of the library in a test: a part to hold them, the start-up
+// steps the curve families need, an orientation matrix entity, and a trivial
+// curve definition that makes a plain curve smart.
+#pragma once
+
+#include <string>
+
+#include "core/MATRIX.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/arc_services.h"
+#include "curves/conic_services.h"
+#include "curves/curve_services.h"
+#include "curves/entity_evaluators.h"
+#include "curves/line_services.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "testsupport/paths.h"
+
+namespace testsupport {
+
+// The start-up steps of the curve families, in start-up order, and the evaluator
+// resolvers. Repeating them does no harm.
+inline void StartCurves() {
+    SO_init_modules();
+    CURVE_init_module();
+    LINE_init_module();
+    CONIC_init_module();
+    ARC_init_module();
+    ELLIPSE_init_module();
+    PARABOLA_init_module();
+    HYPERBOLA_init_module();
+    CURVE_set_entity_resolvers();
+}
+
+// A new empty part (a scratch file name of this process) in the given units.
+inline tag_t NewPart(const std::string& name, int units = PART_UNITS_MM) {
+    tag_t part = NULL_TAG;
+    PART_create_part(TempPath(name + ".prt").c_str(), units, &part);
+    return part;
+}
+
+// A matrix entity in the part with rows X and Y (Z = X x Y), stored as given.
+inline tag_t NewMatrix(tag_t part, const double x[3], const double y[3]) {
+    Orvo::MATRIX* matrix = Orvo::MATRIXFactory::Create();
+    const tag_t tag = RM_init_entity(matrix, part);
+    const double rows[6] = {x[0], x[1], x[2], y[0], y[1], y[2]};
+    matrix->SetElems(rows);
+    return tag;
+}
+
+// A curve definition that gives its curve back unchanged: enough to make a plain
+// curve a smart one.
+class FixedCurveParms : public Orvo::WireFrame::CurveParms {
+public:
+    static inline int classId = 0;
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) override {
+        *new_curve = curve;
+        return SO_evaluate_ok;
+    }
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) FixedCurveParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(FixedCurveParms); }
+
+private:
+    FixedCurveParms(int id, void* omData) : Orvo::WireFrame::CurveParms(id, omData) {}
+};
+
+inline void RegisterFixedCurveParms() {
+    static const char* const names[] = {"TestCurves", "Test::Curves"};
+    static Orvo::OM::ClassRegistrant registrant("Test::FixedCurveParms", 0, nullptr, &FixedCurveParms::classId, 900,
+                                                Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::WireFrame::CurveParms",
+                                                "Test::Curves", 2, names, 1, &FixedCurveParms::Create,
+                                                &FixedCurveParms::Size, nullptr, nullptr);
+}
+
+// Gives the curve a FixedCurveParms definition: it is a smart curve from then on.
+inline void MakeSmart(tag_t curve) {
+    RegisterFixedCurveParms();
+    SO_set_parms(curve, static_cast<Orvo::SO_parms*>(OM_create_object(FixedCurveParms::classId)));
+}
+
+}  // namespace testsupport
