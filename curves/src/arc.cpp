@@ -12,6 +12,7 @@
 #include "bedrock/error.h"
 #include "core/MATRIX.h"
 #include "curves/ARC.h"
+#include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -25,16 +26,19 @@ constexpr int kWrongClassCode = 660008;
 constexpr int kForeignMatrixCode = 660007;
 
 // The full orientation matrix of a matrix entity: its stored X and Y rows and
-// Z = X x Y. The identity for no matrix.
+// Z = X x Y.
 MTX3_s MatrixRows(tag_t matrix) {
-    MTX3_s m;
-    if (matrix == NULL_TAG) {
-        MTX3_identity(&m);
-        return m;
-    }
     double rows[6];
     Orvo::OM::TagToPointer<Orvo::MATRIX>(matrix)->GetElems(rows);
+    MTX3_s m;
     MTX3_init_no_check(rows, rows + 3, &m);
+    return m;
+}
+
+// The matrix of an arc (the identity when it has none).
+MTX3_s ArcMatrix(const Orvo::ARC* arc) {
+    MTX3_s m;
+    ES_ask_matrix_values_of_entity(OM_ask_object_tag(arc), m.m);
     return m;
 }
 
@@ -84,7 +88,7 @@ void ReverseArc(tag_t tag) {
     Orvo::ARC* arc = ArcOf(tag);
     // Half a turn about X: the Y and Z rows change sign, so relative y and z do too
     // and an angle a becomes -a; the arc then runs from -end to -start.
-    MTX3_s m = MatrixRows(arc->ask_matrix_tag());
+    MTX3_s m = ArcMatrix(arc);
     for (int i = 3; i < 9; ++i) m.m[i] = -m.m[i];
     const tag_t turned = NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m);
     double a[2];
@@ -115,15 +119,15 @@ void ARC::init_object(tag_t part, double start_angle, double end_angle, double r
 
 tag_t ARC::ask_matrix_tag() const { return GetCsysMatrixTag(); }
 
-// The matrix is held by a reference that the object manager records, so the
-// matrix stays referred to exactly as long as the arc names it.
+// The arc holds its matrix in an attribute of its own: a reference that the object
+// manager records, so the matrix stays referred to exactly as long as the arc names it.
 void ARC::set_matrix_tag(tag_t matrix) {
     if (MACH__checking_level > 0 && matrix != NULL_TAG) OM_check_tag_class(__FILE__, __LINE__, matrix, MATRIXClassId);
     SetCsysMatrixTag(matrix);
 }
 
 Orvo::Math::Point3 ARC::ask_center() const {
-    const MTX3_s m = MatrixRows(ask_matrix_tag());
+    const MTX3_s m = ArcMatrix(this);
     const Orvo::Math::Point3 relative = ask_center_in_relative_coords();
     Orvo::Math::Point3 absolute;
     MTX3_vec_multiply_t(&m, relative.data(), absolute.data());
@@ -177,16 +181,16 @@ void ARC_set_data_and_csys_matrix(tag_t tag, const double data[6], tag_t matrix)
 }
 
 void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
-    Orvo::ARC* arc = curves::ArcOf(entity);
+    curves::ArcOf(entity);
     if (matrix == NULL_TAG) {
-        arc->set_matrix_tag(NULL_TAG);
+        ES_set_matrix_of_entity(entity, NULL_TAG);
         return;
     }
     const tag_t work = CONTEXT_ask_work_part();
     const tag_t owner = PART_ask_part_of_object(matrix);
     const bool occurrence = OCC_is_occurrence(matrix);
     if (owner == work && !occurrence) {
-        arc->set_matrix_tag(matrix);
+        ES_set_matrix_of_entity(entity, matrix);
         return;
     }
     if (owner != CONTEXT_ask_root_part())
@@ -195,7 +199,7 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
     if (occurrence) {
         const tag_t prototype = OCC_ask_prototype_of_occ(matrix);
         if (PART_ask_part_of_object(prototype) == work) {
-            arc->set_matrix_tag(prototype);
+            ES_set_matrix_of_entity(entity, prototype);
             return;
         }
     }
@@ -211,5 +215,5 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
     const tag_t workOcc = CONTEXT_ask_work_occ();
     MTX3_s inWork;
     for (int r = 0; r < 3; ++r) OCC_untransform_direction(rows.m + 3 * r, workOcc, inWork.m + 3 * r);
-    arc->set_matrix_tag(NewMatrixInPart(work, inWork));
+    ES_set_matrix_of_entity(entity, NewMatrixInPart(work, inWork));
 }

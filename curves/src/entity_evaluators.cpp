@@ -10,9 +10,9 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
-#include "core/MATRIX.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/es.h"
 #include "docutools/docutools.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
@@ -29,12 +29,9 @@ CALC_CURVE_struct_s* LineEvaluator(const Orvo::WireFrame::Line* line) {
 // The circle centre + r (cos t X + sin t Y) over the arc's angles, with X, Y the
 // first two rows of the arc's matrix and the centre taken to absolute coordinates.
 CALC_CURVE_struct_s* ArcEvaluator(const Orvo::ARC* arc) {
-    Orvo::MATRIX* matrix = arc->ask_csys_matrix();
-    if (!matrix) return nullptr;
-    double rows[6];
-    matrix->GetElems(rows);
+    if (arc->ask_matrix_tag() == NULL_TAG) return nullptr;
     MTX3_s m;
-    MTX3_init_no_check(rows, rows + 3, &m);
+    ES_ask_matrix_values_of_entity(OM_ask_object_tag(arc), m.m);
     const Orvo::Math::Point3 centre = arc->ask_center();
     double angles[2];
     arc->ask_start_and_end_angle(&angles[0], &angles[1]);

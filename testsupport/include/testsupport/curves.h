@@ -23,6 +23,7 @@ namespace testsupport {
 // resolvers. Repeating them does no harm.
 inline void StartCurves() {
     SO_init_modules();
+    RM_set_type_class_mapping(55, 0, Orvo::MATRIXClassId);  // the matrix module's mapping
     CURVE_init_module();
     LINE_init_module();
     CONIC_init_module();

@@ -60,8 +60,7 @@ class ARC : public Orvo::CONIC {
 
     // Declared by the class description; defined inline or in src/.
     tag_t ask_matrix_tag() const override;
-    // Gives the arc another matrix (0 for none).
-    void set_matrix_tag(tag_t matrix);
+    void set_matrix_tag(tag_t matrix) override;
     // The centre in absolute coordinates (M^T centre).
     virtual Orvo::Math::Point3 ask_center() const;
     virtual Orvo::Math::Point3 ask_center_in_relative_coords() const;
