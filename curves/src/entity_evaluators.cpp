@@ -4,18 +4,25 @@
 // Lines and arcs evaluate from their stored data in the coordinates of their part;
 // an occurrence of one evaluates in the assembly: the prototype's curve scaled into
 // the assembly's units, then carried by the occurrence transform. Kernel edges and
-// curves are reached through the host's link of tags to kernel entities and
-// evaluate in part units through the session's kernel scale factors.
+// curves are reached through the host's link of tags to kernel entities; the
+// kernel evaluates them in the session's part units (pxsfac), and the evaluator of
+// a solid entity of a part is scaled into the units of that part. Faces cannot be
+// scaled: a face of a part whose units differ from the session's has no evaluator.
 #include "curves/entity_evaluators.h"
+
+#include <cmath>
 
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -38,11 +45,30 @@ CALC_CURVE_struct_s* ArcEvaluator(const Orvo::ARC* arc) {
     return ev05p1(ev05p0(angles[0], angles[1], centre.data(), arc->ask_radius(), m.m, m.m + 3));
 }
 
-CALC_CURVE_struct_s* KernelEvaluator(int kernel) {
+// Factor from the session's part units (those the kernel evaluators give) to the
+// units of the part that holds the host entity; 1 for a tag in no part.
+double SessionToPartUnits(tag_t host) {
+    if (!RM_is_object(host)) return 1.0;
+    double factors[2];
+    PART_ask_tv_scale_factors(host, factors);
+    return factors[0] / pxsfac.kernel_to_part;
+}
+
+bool IsOne(double factor) { return std::fabs(factor - 1.0) <= 1e-14; }
+
+CALC_CURVE_struct_s* KernelEvaluator(tag_t host) {
+    const int kernel = PX_ask_ptag_of_zw_eid(host);
     TK_CLASS_t cls = TK_CLASS_null;
     if (kernel == 0 || TK_ENTITY_ask_class(kernel, &cls) != TK_ERROR_no_errors) return nullptr;
-    if (cls == TK_CLASS_edge) return EVC_create_edge_curve(kernel);
-    return EVC_create_kernel_curve(kernel);  // null for anything that is no curve
+    // Null for anything that is no edge or curve.
+    CALC_CURVE_struct_s* c = cls == TK_CLASS_edge ? EVC_create_edge_curve(kernel) : EVC_create_kernel_curve(kernel);
+    const double scale = SessionToPartUnits(host);
+    if (!c || IsOne(scale)) return c;
+    const double linear[9] = {scale, 0, 0, 0, scale, 0, 0, 0, scale};
+    const double none[3] = {0, 0, 0};
+    CALC_CURVE_struct_s* scaled = evcrvx(c, linear, none);
+    evcrvf(c);
+    return scaled;
 }
 
 // The evaluator of a curve object of the library, or of the kernel entity that
@@ -54,7 +80,7 @@ CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
             return LineEvaluator(static_cast<const Orvo::WireFrame::Line*>(object));
         if (Orvo::OM::IsSubClass(cls, Orvo::ARCClassId)) return ArcEvaluator(static_cast<const Orvo::ARC*>(object));
     }
-    return KernelEvaluator(PX_ask_ptag_of_zw_eid(tag));
+    return KernelEvaluator(tag);
 }
 
 // The prototype's evaluator carried into the assembly: p' = (R (u p) + o) / w,
@@ -88,6 +114,7 @@ SURF* CURVE_ask_face_surface(unsigned int tag) {
     const int kernel = PX_ask_ptag_of_zw_eid(tag);
     TK_CLASS_t cls = TK_CLASS_null;
     if (kernel == 0 || TK_ENTITY_ask_class(kernel, &cls) != TK_ERROR_no_errors || cls != TK_CLASS_face) return nullptr;
+    if (!IsOne(SessionToPartUnits(tag))) return nullptr;
     return EVS_create_face_surface(kernel);
 }
 

@@ -11,6 +11,7 @@
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "testsupport/curves.h"
@@ -129,7 +130,53 @@ TEST_F(EntityEvaluators, OccurrencesEvaluateInTheAssemblyInItsUnits) {
     PART_close(inch);
 }
 
-TEST_F(EntityEvaluators, KernelEdgesEvaluateInPartUnitsAsTheKernelDoes) {
+namespace {
+
+// Every edge of the body, made a solid entity of the part, evaluates as the
+// kernel's curve does, scaled from kernel lengths into the part's units. Returns
+// the kinds of curve met: 1 straight, 2 circular, 4 B-spline.
+int ExpectEdgesAsTheKernel(tag_t part, int body, double kernelToPart) {
+    PX_create_body_entities(part, body);
+    int kinds = 0;
+    for (int edge : testsupport::EdgesOf(body)) {
+        const tag_t host = pxlook(edge);
+        EXPECT_TRUE(ES_solid_is_a_edge(host));
+        Evaluator c = Of(host);
+        EXPECT_TRUE(c) << "edge " << edge;
+        if (!c) continue;
+        int curve = 0;
+        TK_VECTOR_s ends[2];
+        TK_INTERVAL_s interval;
+        TK_LOGICAL_t sense = 1;
+        EXPECT_EQ(TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense), TK_ERROR_no_errors);
+        TK_CLASS_t cls = 0;
+        TK_ENTITY_ask_class(curve, &cls);
+        kinds |= cls == TK_CLASS_line ? 1 : cls == TK_CLASS_circle ? 2 : cls == TK_CLASS_bcurve ? 4 : 0;
+        double range[2];
+        evcrvp(c.get(), range);
+        EXPECT_DOUBLE_EQ(range[0], interval.value[0]);
+        EXPECT_DOUBLE_EQ(range[1], interval.value[1]);
+        const double f = kernelToPart;
+        for (double u : {0.0, 0.3, 0.77, 1.0}) {
+            const double t = range[0] + u * (range[1] - range[0]);
+            TK_VECTOR_s k[2];
+            EXPECT_EQ(TK_CURVE_eval(curve, t, 1, k), TK_ERROR_no_errors);
+            const Value v = At(c.get(), t);
+            testsupport::ExpectNear3(v.p, f * k[0].coord[0], f * k[0].coord[1], f * k[0].coord[2], 1e-9);
+            testsupport::ExpectNear3(v.d, f * k[1].coord[0], f * k[1].coord[1], f * k[1].coord[2], 1e-9);
+        }
+        if (cls == TK_CLASS_circle) {
+            EXPECT_EQ(c->closure, 1);  // a whole ring: parameters wrap
+            const Value v = At(c.get(), range[0] + 0.4);
+            EXPECT_NEAR(std::hypot(v.p[0], v.p[1]), 0.02 * f, 1e-9);
+        }
+    }
+    return kinds;
+}
+
+}  // namespace
+
+TEST_F(EntityEvaluators, KernelEdgesEvaluateInTheUnitsOfTheirPartAsTheKernelDoes) {
     // A cylinder of radius 20 mm and height 50 mm (its ring edges are closed
     // circles), a 30 x 40 x 10 mm block (straight edges), and a B-spline sheet.
     int cyl = 0, block = 0;
@@ -137,73 +184,59 @@ TEST_F(EntityEvaluators, KernelEdgesEvaluateInPartUnitsAsTheKernelDoes) {
     ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &cyl), TK_ERROR_no_errors);
     ASSERT_EQ(TK_BODY_create_solid_block(0.03, 0.04, 0.01, &frame, &block), TK_ERROR_no_errors);
     const int sheet = testsupport::BSplineSheet(0.06);
-    tag_t next = 900000;
     int kinds = 0;
-    for (int body : {cyl, block, sheet}) {
-        for (int edge : testsupport::EdgesOf(body)) {
-            const tag_t host = next++;
-            PX_set_ptag_of_zw_eid(host, edge);
-            Evaluator c = Of(host);
-            ASSERT_TRUE(c) << "edge " << edge;
-            int curve = 0;
-            TK_VECTOR_s ends[2];
-            TK_INTERVAL_s interval;
-            TK_LOGICAL_t sense = 1;
-            ASSERT_EQ(TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense), TK_ERROR_no_errors);
-            TK_CLASS_t cls = 0;
-            TK_ENTITY_ask_class(curve, &cls);
-            kinds |= cls == TK_CLASS_line ? 1 : cls == TK_CLASS_circle ? 2 : cls == TK_CLASS_bcurve ? 4 : 0;
-            double range[2];
-            evcrvp(c.get(), range);
-            EXPECT_DOUBLE_EQ(range[0], interval.value[0]);
-            EXPECT_DOUBLE_EQ(range[1], interval.value[1]);
-            for (double f : {0.0, 0.3, 0.77, 1.0}) {
-                const double t = range[0] + f * (range[1] - range[0]);
-                TK_VECTOR_s k[2];
-                ASSERT_EQ(TK_CURVE_eval(curve, t, 1, k), TK_ERROR_no_errors);
-                const Value v = At(c.get(), t);
-                testsupport::ExpectNear3(v.p, 1000 * k[0].coord[0], 1000 * k[0].coord[1], 1000 * k[0].coord[2], 1e-9);
-                testsupport::ExpectNear3(v.d, 1000 * k[1].coord[0], 1000 * k[1].coord[1], 1000 * k[1].coord[2], 1e-9);
-            }
-            if (cls == TK_CLASS_circle) {
-                EXPECT_EQ(c->closure, 1);  // a whole ring: parameters wrap
-                const Value v = At(c.get(), range[0] + 0.4);
-                EXPECT_NEAR(std::hypot(v.p[0], v.p[1]), 20.0, 1e-9);
-            }
-            PX_forget_zw_eid(host);
-        }
-    }
+    for (int body : {cyl, block, sheet}) kinds |= ExpectEdgesAsTheKernel(part, body, 1000.0);
     EXPECT_EQ(kinds, 7);  // straight, circular and B-spline edges were all met
-    int bodies[3] = {cyl, block, sheet};
-    TK_ENTITY_delete(3, bodies);
+
+    // The same kind of body in an inch part evaluates in inches.
+    const tag_t inch = testsupport::NewPart("evaluators_inch_edges", PART_UNITS_INCHES);
+    int other = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &other), TK_ERROR_no_errors);
+    EXPECT_EQ(ExpectEdgesAsTheKernel(inch, other, 1 / 0.0254), 2);
+    PART_close(inch);
+    int bodies[4] = {cyl, block, sheet, other};
+    TK_ENTITY_delete(4, bodies);
 }
 
-TEST_F(EntityEvaluators, KernelFacesGiveTheirSurfaceInPartUnits) {
-    int cyl = 0;
+namespace {
+
+// The side face of a cylinder of radius 20 mm, a solid entity of the part.
+tag_t CylinderSide(tag_t part, int* body) {
     TK_AXIS2_sf_s frame = testsupport::Frame();
-    ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &cyl), TK_ERROR_no_errors);
-    int side = 0;
-    for (int face : testsupport::FacesOf(cyl)) {
+    EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, *body);
+    for (int face : testsupport::FacesOf(*body)) {
         int s = 0;
         TK_CLASS_t cls = 0;
         TK_FACE_ask_surf(face, &s);
         TK_ENTITY_ask_class(s, &cls);
-        if (cls == TK_CLASS_cyl) side = face;
+        if (cls == TK_CLASS_cyl) return pxlook(face);
     }
-    ASSERT_NE(side, 0);
-    const tag_t host = 910000;
-    PX_set_ptag_of_zw_eid(host, side);
-    SURF* s = evsrfu(host);
-    ASSERT_NE(s, nullptr);
+    return NULL_TAG;
+}
+
+}  // namespace
+
+TEST_F(EntityEvaluators, KernelFacesGiveTheirSurfaceInPartUnits) {
+    int cyl = 0;
+    const tag_t side = CylinderSide(part, &cyl);
+    testsupport::EvaluatorSurface s(evsrfu(side));
+    ASSERT_TRUE(s);
     double box[4];
-    ASSERT_EQ(evsrfp(s, box), 0);
+    ASSERT_EQ(evsrfp(s.get(), box), 0);
     SRF_VALUE v;
     const double uv[2] = {0.5 * (box[0] + box[1]), 0.5 * (box[2] + box[3])};
-    ASSERT_EQ(evsrfe(s, 0, uv, &v), 0);
+    ASSERT_EQ(evsrfe(s.get(), 0, uv, &v), 0);
     EXPECT_NEAR(std::hypot(v.position[0], v.position[1]), 20.0, 1e-9);
-    evsrff(s);
-    PX_forget_zw_eid(host);
-    TK_ENTITY_delete(1, &cyl);
+
+    // A face of a part in other units than the session's cannot be scaled: it has
+    // no evaluator rather than one that answers in the wrong units.
+    const tag_t inch = testsupport::NewPart("evaluators_inch_face", PART_UNITS_INCHES);
+    int other = 0;
+    EXPECT_EQ(evsrfu(CylinderSide(inch, &other)), nullptr);
+    PART_close(inch);
+    int bodies[2] = {cyl, other};
+    TK_ENTITY_delete(2, bodies);
 }
 
 TEST_F(EntityEvaluators, TagsOfNoCurveGiveNoEvaluator) {
