@@ -1,0 +1,167 @@
+// Fixed points of closed edges: wrapping of parameters, the record of a closed
+// kernel edge, its shift after the kernel moved the edge's start, the part-wide
+// conversion and re-basing, and edges that never get a record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "points/fixpnt.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A cylinder about Z whose frame is turned by `angle` about Z: its circular
+// edges start at that angle.
+int Cylinder(double angle)
+{
+    TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}});
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+// The top circle of a cylinder body (the edge furthest up).
+int TopEdge(int body)
+{
+    int top = 0;
+    double best = -1e300;
+    for (int e : testsupport::EdgesOf(body)) {
+        int curve = 0;
+        TK_EDGE_ask_curve(e, &curve);
+        TK_CIRCLE_sf_s circle;
+        if (TK_CIRCLE_ask(curve, &circle) == TK_ERROR_no_errors && circle.basis_set.location.coord[2] > best) {
+            best = circle.basis_set.location.coord[2];
+            top = e;
+        }
+    }
+    return top;
+}
+
+class FixedPoints : public ::testing::Test {
+protected:
+    int Record(tag_t edge) { return rm503(edge, RM__record_type_codes[FIXPNT_RECORD_ENTRY]); }
+    void Shift(tag_t edge, double rs[2]) { rm403(edge, RM__record_type_codes[FIXPNT_RECORD_ENTRY], 1, 2, rs); }
+    // Replaces the kernel body under the host edge by a cylinder turned by `angle`,
+    // as a rebuild of the feature would.
+    void Rebuild(tag_t edge, double angle)
+    {
+        int body = Cylinder(angle);
+        PX_set_ptag_of_zw_eid(edge, TopEdge(body));
+        bodies.push_back(body);
+    }
+    void TearDown() override
+    {
+        for (int b : bodies)
+            TK_ENTITY_delete(1, &b);
+    }
+    testsupport::ScratchPart part{"fixpnt.prt"};
+    std::vector<int> bodies;
+};
+
+}  // namespace
+
+TEST(FixedPointWrap, BringsParametersIntoThePeriod)
+{
+    struct Case {
+        double t, period, expected;
+    };
+    const Case cases[] = {
+        {-1e-11, 1, 0},             // within 1e-10 of zero
+        {1 - 1e-11, 1, 0},          // within 1e-10 of the end: wraps, then snaps
+        {1 - 2e-10, 1, 1 - 2e-10},  // far enough from the end: kept
+        {2.25, 1, 0.25},
+        {-0.75, 1, 0.25},
+        {7.5, 2 * kPi, 7.5 - 2 * kPi},
+        {1e15 + 0.5, 1, 0.5},       // huge values take one reduction, not 1e15 steps
+        {-3e12 - 0.25, 1, 0.75},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(FIXPNT__wrap_parameter(c.t, c.period), c.expected, 1e-12) << c.t;
+}
+
+TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
+{
+    int body = Cylinder(0.0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    tag_t edge = pxlook(TopEdge(body));
+    ASSERT_TRUE(ES_solid_is_a_edge(edge));
+
+    double fixed = 0, interval[2];
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
+    EXPECT_NEAR(interval[1] - interval[0], 2 * kPi, 1e-12);
+
+    // No record yet: the shifts pass parameters through; no_create makes none.
+    EXPECT_DOUBLE_EQ(FIXPNT_shift_to_start_point(edge, 1, 2.25), 2.25);
+    FIXPNT_update_no_create(edge);
+    EXPECT_EQ(Record(edge), 0);
+    FIXPNT_update_parameter_shift(edge);
+    ASSERT_EQ(Record(edge), 2);
+    double rs[2];
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[0], (fixed - interval[0]) / (interval[1] - interval[0]), 1e-12);
+    EXPECT_EQ(rs[1], 0.0);
+    EXPECT_DOUBLE_EQ(FIXPNT_shift_to_start_point(edge, 1, 2.25), 0.25);
+    EXPECT_DOUBLE_EQ(FIXPNT_shift_to_fixed_point(edge, 1, 2.25), 0.25);
+
+    // The kernel turned the edge's start a quarter turn forward: the fixed point now
+    // lies a quarter period earlier, so the shift is three quarters.
+    Rebuild(edge, kPi / 2);
+    FIXPNT_update_no_create(edge);
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.75, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.85, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_fixed_point(edge, 1, 0.85), 0.1, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 2 * kPi, kPi / 5), kPi / 5 + 1.5 * kPi, 1e-9);
+
+    // Re-basing keeps the shift and moves the reference by the change.
+    double before[2];
+    Shift(edge, before);
+    FIXPNT_adjust_part();  // the shift still matches: untouched
+    Shift(edge, rs);
+    EXPECT_EQ(rs[0], before[0]);
+    Rebuild(edge, kPi);  // moved again, not yet updated
+    FIXPNT_adjust_part();
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.75, 1e-9);
+    EXPECT_NEAR(rs[0], std::fmod(before[0] - 0.75 + 0.5 + 1.0, 1.0), 1e-9);
+}
+
+TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords)
+{
+    TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &frame, &block), TK_ERROR_no_errors);
+    bodies.push_back(block);
+    PX_create_body_entities(part.Tag(), block);
+    int cylinder = Cylinder(0.0);
+    bodies.push_back(cylinder);
+    PX_create_body_entities(part.Tag(), cylinder);
+
+    FIXPNT_convert_part();
+    for (int e : testsupport::EdgesOf(block)) {
+        tag_t edge = pxlook(e);
+        double fixed = 1, interval[2];
+        EXPECT_FALSE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
+        EXPECT_EQ(Record(edge), 0);
+    }
+    // Both circles of the cylinder were converted.
+    for (int e : testsupport::EdgesOf(cylinder))
+        EXPECT_EQ(Record(pxlook(e)), 2);
+    // A record without fixed point and without shift goes away on update.
+    tag_t circle = pxlook(TopEdge(cylinder));
+    PX_forget_zw_eid(circle);
+    FIXPNT_update_no_create(circle);
+    EXPECT_EQ(Record(circle), 0);
+}
