@@ -4,7 +4,6 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
-#include "docu/part.h"
 #include "docu/rm.h"
 #include "instances/occ.h"
 #include "points/POINT.h"
@@ -16,23 +15,6 @@ namespace {
 
 // Entity type of routing objects, which stand in for points.
 constexpr int kRoutingObjectType = 220;
-// Length factors between an inch part and a part of other units.
-constexpr double kInchToMillimetre = 25.4;
-constexpr double kMillimetreToInch = 0.03937007874015748;
-
-// The factor that carries lengths of the prototype's part into the part that holds
-// the occurrence's tree: 1 for equal units.
-double UnitFactor(tag_t prototype, tag_t occurrence)
-{
-    tag_t partOcc = OCC_ask_part_occurrence(occurrence);
-    if (MACH__checking_level > 0)
-        OM_check_tag_class(__FILE__, __LINE__, partOcc, OCC_part_occurrenceClassId);
-    int from = PART_ask_units(PART_ask_part_of_object(prototype));
-    int to = PART_ask_units(OCC_ask_part_of_part_occ(partOcc));
-    if (from == to)
-        return 1.0;
-    return from == PART_UNITS_INCHES ? kInchToMillimetre : kMillimetreToInch;
-}
 
 }  // namespace
 
@@ -56,7 +38,8 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3])
     static_cast<POINT*>(entity)->GetCoords(coords);
     if (!occurrence)
         return;
-    double factor = UnitFactor(prototype, point);
+    // Lengths of the prototype's part in the units of the assembly, then moved.
+    double factor = OCC_ask_units_scale(point);
     if (factor != 1.0)
         for (int i = 0; i < 3; ++i)
             coords[i] *= factor;

@@ -1,0 +1,149 @@
+// Entity services of lines: end points of lines, their occurrences (also between
+// parts of different units) and straight kernel edges; the line creators; the
+// parameter range by entity type; and the class test of the end-point query.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "bedrock/error.h"
+#include "curves/ARC.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "instances/occ.h"
+#include "points/point.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::RaisedText;
+
+namespace {
+
+class EsLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override { POINT_init_module(); }
+    tag_t Line(tag_t in, double x0, double y0, double z0, double x1, double y1, double z1)
+    {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(in, c, &line);
+        return line;
+    }
+    testsupport::ScratchPart part{"es_line.prt"};
+};
+
+tag_t OccurrenceIn(tag_t assembly, tag_t child, tag_t object, double dx)
+{
+    const double move[16] = {1, 0, 0, dx, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    tag_t instance = OCC_create_instance(assembly, child, move, "child");
+    tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
+        if (OCC_ask_instance_of_part_occ(partOcc) == instance)
+            return OCC_establish_occurrence(partOcc, object);
+    return NULL_TAG;
+}
+
+}  // namespace
+
+TEST_F(EsLine, CreatorsAndEndPoints)
+{
+    tag_t line = Line(NULL_TAG, 1, 2, 3, 4, 5, 6);  // part 0: the work part
+    EXPECT_EQ(RM_ask_rm_part_of_entity(line), part.Tag());
+    EXPECT_EQ(RM_ask_entity_type(line), 3);
+    double c[6];
+    es0310(&line, c);
+    ExpectNear3(c, 1, 2, 3, 0);
+    ExpectNear3(c + 3, 4, 5, 6, 0);
+
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t condemned = NULL_TAG;
+    es030c(ends, &condemned);
+    EXPECT_TRUE(RM_ask_condemned_state(condemned));
+    tag_t plain = NULL_TAG;
+    es0300(ends, &plain);
+    EXPECT_TRUE(RM_ask_alive_state(plain));
+}
+
+TEST_F(EsLine, OtherEntitiesAreNoLinesAtEveryCheckingLevel)
+{
+    tag_t point = POINT__create(part.Tag(), -1);
+    double c[6];
+    std::string text = RaisedText(ES_ERR_NOT_A_LINE, [&] { ES_ask_coordinates_of_line(point, c); });
+    EXPECT_NE(text.find("is not a straight line"), std::string::npos) << text;
+}
+
+TEST_F(EsLine, OccurrencesAreScaledLikePointsAndMoved)
+{
+    // A line of an inch part seen in a millimetre assembly and a point on its end:
+    // both in millimetres, so that they agree.
+    testsupport::ScratchPart assembly("es_line_assembly.prt", PART_UNITS_MM);
+    testsupport::ScratchPart child("es_line_child.prt", PART_UNITS_INCHES);
+    tag_t line = Line(child.Tag(), 1, 0, 0, 2, 0, 0);
+    const double end[3] = {2, 0, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(child.Tag(), end, &point);
+    double c[6], p[3];
+    ES_ask_coordinates_of_line(OccurrenceIn(assembly.Tag(), child.Tag(), line, 10.0), c);
+    ES_ask_coordinates_of_point(OccurrenceIn(assembly.Tag(), child.Tag(), point, 10.0), p);
+    ExpectNear3(c, 25.4 + 10, 0, 0, 1e-12);
+    ExpectNear3(c + 3, 50.8 + 10, 0, 0, 1e-12);
+    ExpectNear3(p, c[3], c[4], c[5], 1e-12);
+}
+
+TEST_F(EsLine, KernelEdgesGiveTheirVerticesAndBounds)
+{
+    TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(part.Tag(), block);
+    tag_t edge = pxlook(testsupport::EdgesOf(block).front());
+    double c[6], s[3], e[3];
+    ES_ask_coordinates_of_line(edge, c);
+    ASSERT_EQ(PX_edge_ask_vertices(edge, s, e), 0);
+    ExpectNear3(c, s[0], s[1], s[2], 0);
+    ExpectNear3(c + 3, e[0], e[1], e[2], 0);
+    double range[2], bounds[2];
+    es0330(&edge, range);
+    ASSERT_EQ(PX_ask_p_bounds_of_edge(edge, bounds), 0);
+    EXPECT_EQ(range[0], bounds[0]);
+    EXPECT_EQ(range[1], bounds[1]);
+    TK_ENTITY_delete(1, &block);
+}
+
+TEST_F(EsLine, ParameterRangeByEntityType)
+{
+    double range[2] = {7, 8};
+    tag_t line = Line(part.Tag(), 0, 0, 0, 1, 1, 1);
+    es0330(&line, range);
+    EXPECT_EQ(range[0], 0.0);
+    EXPECT_EQ(range[1], 1.0);
+
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t matrix = testsupport::NewMatrix(part.Tag(), x, y);
+    tag_t arc = OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.25, 2.0, 3.0, {0, 0, 0}, matrix, false, true));
+    es0330(&arc, range);
+    EXPECT_EQ(range[0], 0.25);
+    EXPECT_EQ(range[1], 2.0);
+
+    // A point has no range: the caller's values stay (kept: callers preset them).
+    tag_t point = POINT__create(part.Tag(), -1);
+    range[0] = 7;
+    range[1] = 8;
+    es0330(&point, range);
+    EXPECT_EQ(range[0], 7.0);
+    EXPECT_EQ(range[1], 8.0);
+
+    std::string text = RaisedText(Error::kInternalErrorCode, [&] { es0330(&matrix, range); });
+    EXPECT_NE(text.find("Unexpected entity type"), std::string::npos) << text;
+}
