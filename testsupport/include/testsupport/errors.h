@@ -1,4 +1,5 @@
-// Host errors seen from a test: the code or text of the exception a call raises.
+// Host errors seen from a test (uses GoogleTest): the code or text of the exception
+// a call raises.
 #pragma once
 
 #include <gtest/gtest.h>

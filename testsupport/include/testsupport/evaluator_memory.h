@@ -1,4 +1,5 @@
-// Memory balance of tests that use evaluator memory (evallo) as well as host memory.
+// Memory balance of tests that use evaluator memory (evallo) as well as host memory
+// (uses GoogleTest).
 #pragma once
 
 #include "calculus/records.h"

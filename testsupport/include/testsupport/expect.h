@@ -1,4 +1,4 @@
-// Checks shared by the tests beyond those of GoogleTest.
+// Checks shared by the tests beyond those of GoogleTest (uses GoogleTest).
 #pragma once
 
 #include <gtest/gtest.h>

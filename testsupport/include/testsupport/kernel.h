@@ -1,6 +1,6 @@
-// The kernel interface seen from a test: arrays taken out of kernel blocks,
-// frames, the faces and edges of a body, and simple geometry built with a check
-// that the kernel accepted it (a B-spline sheet among it).
+// The kernel interface seen from a test (uses GoogleTest): arrays taken out of
+// kernel blocks, frames, the faces and edges of a body, and simple geometry built
+// with a check that the kernel accepted it (a B-spline sheet among it).
 #pragma once
 
 #include <gtest/gtest.h>

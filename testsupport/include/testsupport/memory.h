@@ -1,5 +1,5 @@
-// Host memory seen from a test: owners of host blocks, arrays taken out of them,
-// and checks that a test gives back every block it took.
+// Host memory seen from a test (uses GoogleTest): owners of host blocks, arrays
+// taken out of them, and checks that a test gives back every block it took.
 #pragma once
 
 #include <gtest/gtest.h>

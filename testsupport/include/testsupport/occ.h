@@ -37,10 +37,11 @@ inline FlatKnots Flatten(const double* knots, int n) {
             m.push_back(1);
         }
     }
-    FlatKnots f{TColStd_Array1OfReal(1, static_cast<int>(v.size())), TColStd_Array1OfInteger(1, static_cast<int>(v.size()))};
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        f.values.SetValue(static_cast<int>(i) + 1, v[i]);
-        f.mults.SetValue(static_cast<int>(i) + 1, m[i]);
+    const int distinct = static_cast<int>(v.size());
+    FlatKnots f{TColStd_Array1OfReal(1, distinct), TColStd_Array1OfInteger(1, distinct)};
+    for (int i = 0; i < distinct; ++i) {
+        f.values.SetValue(i + 1, v[i]);
+        f.mults.SetValue(i + 1, m[i]);
     }
     return f;
 }
