@@ -13,11 +13,13 @@
 #include "points/point.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
+using testsupport::OccurrenceIn;
 using testsupport::RaisedText;
 
 namespace {
@@ -31,18 +33,6 @@ protected:
     }
     testsupport::ScratchPart part{"es_point.prt"};
 };
-
-// The occurrence of `object` of `child` placed in `assembly` by a translation.
-tag_t OccurrenceIn(tag_t assembly, tag_t child, tag_t object, double dx)
-{
-    const double move[16] = {1, 0, 0, dx, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    tag_t instance = OCC_create_instance(assembly, child, move, "child");
-    tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
-    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
-        if (OCC_ask_instance_of_part_occ(partOcc) == instance)
-            return OCC_establish_occurrence(partOcc, object);
-    return NULL_TAG;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "instances/occ.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/paths.h"
 #include "tvkernel/tvkernel.h"
 
@@ -20,9 +21,7 @@ TEST(PxOccurrences, AnEntityOccurrenceAnswersItsPrototypesKernelEntity) {
     const tag_t assy = PART_create_part(TempPath("pxassy.prt").c_str(), PART_UNITS_MM, nullptr);
     const tag_t leaf = PART_create_part(TempPath("pxleaf.prt").c_str(), PART_UNITS_MM, nullptr);
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    OCC_create_instance(assy, leaf, identity, "LEAF");
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy));
-    const tag_t leaf_occ = OCC_ask_children_of_part_occ(root).at(0);
+    const tag_t leaf_occ = testsupport::PlaceInAssembly(assy, leaf, identity, "LEAF");
 
     // Any entity of the leaf part stands for a solid body here.
     const tag_t entity = EXP_create_exp_tag(leaf, "w = 1");
