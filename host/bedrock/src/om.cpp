@@ -520,19 +520,40 @@ void AddReference(tag_t to, Object* from, std::uint32_t slot) {
     R().referrers[to].push_back(RefEntry{from, slot});
 }
 
+bool RefList::Remove(const Object* from, std::uint32_t slot) {
+    auto match = [&](std::size_t i) { return m_entries[i].from == from && m_entries[i].slot == slot; };
+    std::size_t found = m_entries.size();
+    for (std::size_t lo = m_head, hi = m_entries.size(); lo < hi;) {
+        if (match(--hi)) {
+            found = hi;
+            break;
+        }
+        if (lo < hi && match(lo)) {
+            found = lo;
+            break;
+        }
+        ++lo;
+    }
+    if (found == m_entries.size()) return false;
+    if (found == m_head) {
+        ++m_head;
+        if (m_head == m_entries.size() || (m_head > 64 && m_head > m_entries.size() / 2)) {
+            m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(m_head));
+            m_head = 0;
+        }
+    } else {
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(found));
+    }
+    return true;
+}
+
 void RemoveReference(tag_t to, Object* from, std::uint32_t slot) {
     if (to == NULL_TAG || to == kTombstoneTag) return;
     auto& map = R().referrers;
     auto it = map.find(to);
     if (it == map.end()) return;
-    auto& v = it->second;
-    for (std::size_t i = v.size(); i-- > 0;) {
-        if (v[i].from == from && v[i].slot == slot) {
-            v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    if (v.empty()) map.erase(it);
+    it->second.Remove(from, slot);
+    if (it->second.empty()) map.erase(it);
 }
 
 void RegisterReferences(Object* object) {
@@ -841,6 +862,24 @@ Object* OM_ask_top_object(const Object* object) {
     auto* o = const_cast<Object*>(object);
     while (o && OA::Owner(o)) o = OA::Owner(o);
     return o;
+}
+
+Object* Orvo::OM::TopObjects::Of(Object* object) {
+    Object* p = object;
+    Object* top = nullptr;
+    m_path.clear();
+    while (p && OA::Owner(p)) {
+        auto known = m_known.find(p);
+        if (known != m_known.end()) {
+            top = known->second;
+            break;
+        }
+        m_path.push_back(p);
+        p = OA::Owner(p);
+    }
+    if (!top) top = p;
+    for (Object* o : m_path) m_known.emplace(o, top);
+    return top;
 }
 
 Object* OM_check_ptr_class(const char* file, int line, Object* object, int classId) {

@@ -133,6 +133,21 @@ void StoreTag(Object* o, const AttrDesc& d, tag_t* elem, tag_t value) {
     *elem = value;
 }
 
+bool OwnsAnything(Object* o) {
+    const ClassDesc& c = Cls(o->GetClassId());
+    if (!c.hasSubObjects) return false;
+    bool owns = false;
+    ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
+        if (owns || d.type != kTypeSubObject) return;
+        auto [data, n] = Elements(d, cell);
+        for (std::uint32_t i = 0; i < n && !owns; ++i) owns = reinterpret_cast<Object**>(data)[i] != nullptr;
+    });
+    if (c.optHolderSlot != 0xFFFFFFFFu) {
+        owns = owns || *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
+    }
+    return owns;
+}
+
 // Checks that a sub-object may be given to `o` in place of `current`.
 void CheckSubObjectValue(Object* o, Object* sub, Object* current) {
     if (!sub || sub == current) return;
@@ -142,6 +157,11 @@ void CheckSubObjectValue(Object* o, Object* sub, Object* current) {
         Raise(kBadValueError, "Object of class %s is not a sub-object", c.name.c_str());
     }
     if (OA::Owner(sub)) Raise(kBadValueError, "Sub-object of class %s already has an owner", c.name.c_str());
+    // `sub` heads a tree of its own; `o` would close a cycle only by lying in it,
+    // which needs `sub` to own something (a new sub-object owns nothing: chains
+    // built from the top down are checked in constant time per link).
+    if (o == sub) Raise(kBadValueError, "Sub-object cannot own its own owner");
+    if (!OwnsAnything(sub)) return;
     for (Object* p = o; p; p = OA::Owner(p)) {
         if (p == sub) Raise(kBadValueError, "Sub-object cannot own its own owner");
     }
@@ -550,29 +570,62 @@ int OM_count_referencing_top_objects(const Object* object, int classId) {
 
 namespace {
 
-// The object, its owned sub-objects and the referents it deletes with itself.
-void Collect(Object* o, std::vector<Object*>& out, std::unordered_set<Object*>& seen) {
-    if (!seen.insert(o).second) return;
-    out.push_back(o);
-    const ClassDesc& c = Cls(o->GetClassId());
-    if (c.optHolderSlot != 0xFFFFFFFFu) {
-        Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
-        if (holder) Collect(holder, out, seen);
-    }
-    if (!c.hasSubObjects && !c.hasReferences) return;
-    ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
-        auto [data, n] = Elements(d, cell);
-        if (d.type == kTypeSubObject) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                if (Object* sub = reinterpret_cast<Object**>(data)[i]) Collect(sub, out, seen);
-            }
-        } else if (d.IsReference()) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                Object* t = TAG_ask_pointer_of_tag(reinterpret_cast<tag_t*>(data)[i]);
-                if (t && !seen.count(t) && TraverseOnDelete(o, d, t)) Collect(t, out, seen);
-            }
+// The object, its owned sub-objects and the referents it deletes with itself, depth
+// first in attribute order. The walk keeps its own stack, since chains of owned
+// sub-objects can be as long as a part is large: each open object has a frame
+// over its outgoing steps, which lie on one shared stack of steps.
+void Collect(Object* object, std::vector<Object*>& out, std::unordered_set<Object*>& seen) {
+    struct Step {
+        Object* from;
+        const AttrDesc* attribute;  // null: an owned sub-object
+        Object* sub;
+        tag_t referent;
+    };
+    struct Frame {
+        std::size_t begin, next, end;
+    };
+    std::vector<Step> steps;
+    std::vector<Frame> frames;
+    TopObjects tops;  // of the referring objects, asked for every reference
+    Registry& r = R();
+    auto visit = [&](Object* o) {
+        if (!seen.insert(o).second) return;
+        out.push_back(o);
+        const std::size_t begin = steps.size();
+        const ClassDesc& c = Cls(o->GetClassId());
+        if (c.optHolderSlot != 0xFFFFFFFFu) {
+            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            if (holder) steps.push_back(Step{o, nullptr, holder, NULL_TAG});
         }
-    });
+        if (c.hasSubObjects || c.hasReferences) {
+            ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
+                auto [data, n] = Elements(d, cell);
+                if (d.type == kTypeSubObject) {
+                    for (std::uint32_t i = 0; i < n; ++i) {
+                        if (Object* sub = reinterpret_cast<Object**>(data)[i]) steps.push_back(Step{o, nullptr, sub, NULL_TAG});
+                    }
+                } else if (d.IsReference()) {
+                    for (std::uint32_t i = 0; i < n; ++i) steps.push_back(Step{o, &d, nullptr, reinterpret_cast<tag_t*>(data)[i]});
+                }
+            });
+        }
+        frames.push_back(Frame{begin, begin, steps.size()});
+    };
+    visit(object);
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.next == f.end) {
+            steps.resize(f.begin);
+            frames.pop_back();
+            continue;
+        }
+        const Step step = steps[f.next++];
+        if (!step.attribute) {
+            visit(step.sub);
+        } else if (Object* t = TAG_ask_pointer_of_tag(step.referent)) {
+            if (!seen.count(t) && TraverseOnDelete(step.from, *step.attribute, t, tops)) visit(t);
+        }
+    }
 }
 
 }  // namespace

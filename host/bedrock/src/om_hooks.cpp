@@ -39,8 +39,8 @@ namespace {
 AttributeId IdOf(const AttrDesc& d) { return AttributeId{static_cast<std::uint32_t>(d.classId), d.slot, d.offset}; }
 
 // The methodic top object that answers for a referring object, or null.
-MethodicObject* Answerer(Object* referrer) {
-    Object* top = OM_ask_top_object(referrer);
+MethodicObject* Answerer(Object* referrer, TopObjects& tops) {
+    Object* top = tops.Of(referrer);
     if (!top || !IsSubClass(top->GetClassId(), MethodicObjectClassId)) return nullptr;
     return static_cast<MethodicObject*>(top);
 }
@@ -64,7 +64,7 @@ struct RefKeyHash {
 // The referrers of `doomed` that stay: (referring object, attribute slot) once
 // each, skipping objects deleted with it and those of a group being deleted whole.
 template <class IsDoomed>
-std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed) {
+std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed, TopObjects& tops) {
     std::vector<RefEntry> out;
     Registry& r = R();
     auto it = r.referrers.find(OA::Tag(doomed));
@@ -73,7 +73,7 @@ std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed) {
     std::unordered_set<RefKey, RefKeyHash> seen;
     for (const RefEntry& e : it->second) {
         if (isDoomed(e.from) || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
-        if (r.deletingGroup && OA::Group(OM_ask_top_object(e.from)) == r.deletingGroup) continue;
+        if (r.deletingGroup && OA::Group(tops.Of(e.from)) == r.deletingGroup) continue;
         bool repeat = it->second.size() <= kSearchLimit
                           ? std::any_of(out.begin(), out.end(), [&](const RefEntry& o) { return o.from == e.from && o.slot == e.slot; })
                           : !seen.insert(RefKey{e.from, e.slot}).second;
@@ -100,9 +100,9 @@ void RewriteReference(Object* referrer, std::uint32_t slot, tag_t from, tag_t va
 
 }  // namespace
 
-bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent) {
+bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent, TopObjects& tops) {
     bool traverse = (d.flags & kAttDeleteReferent) != 0;
-    MethodicObject* answerer = Answerer(referrer);
+    MethodicObject* answerer = Answerer(referrer, tops);
     MethodicObject* from = AsMethodic(referrer);
     MethodicObject* to = AsMethodic(referent);
     if (answerer && from && to) answerer->traverse_on_delete(from, IdOf(d), to, &traverse);
@@ -112,11 +112,12 @@ bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent) {
 void CheckDeletionAllowed(const std::vector<Object*>& doomed, const std::unordered_set<Object*>& doomedSet) {
     auto isDoomed = [&](Object* o) { return doomed.size() == 1 ? o == doomed[0] : doomedSet.count(o) != 0; };
     Registry& r = R();
+    TopObjects tops;
     for (Object* o : doomed) {
         MethodicObject* referent = AsMethodic(o);
         if (!referent) continue;
-        for (const RefEntry& e : StayingReferrers(o, isDoomed)) {
-            MethodicObject* answerer = Answerer(e.from);
+        for (const RefEntry& e : StayingReferrers(o, isDoomed, tops)) {
+            MethodicObject* answerer = Answerer(e.from, tops);
             MethodicObject* from = AsMethodic(e.from);
             if (!answerer || !from) continue;
             bool allow = true;
@@ -135,12 +136,13 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
     auto isDoomed = [&](Object* o) { return doomed.size() == 1 ? o == doomed[0] : doomedSet.count(o) != 0; };
     std::vector<Object*> alsoDelete;
     Registry& r = R();
+    TopObjects tops;
     for (Object* o : doomed) {
         MethodicObject* deleted = AsMethodic(o);
         if (!deleted || r.tags[OA::Tag(o)] != o) continue;
         tag_t tag = OA::Tag(o);
-        for (const RefEntry& e : StayingReferrers(o, isDoomed)) {
-            MethodicObject* answerer = Answerer(e.from);
+        for (const RefEntry& e : StayingReferrers(o, isDoomed, tops)) {
+            MethodicObject* answerer = Answerer(e.from, tops);
             MethodicObject* from = AsMethodic(e.from);
             if (!answerer || !from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
             OM_deleted_ref_action_t action = OM_deleted_ref_keep;

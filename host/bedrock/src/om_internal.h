@@ -148,6 +148,25 @@ struct RefEntry {
     std::uint32_t slot;
 };
 
+// The references made to one object, in the order they were made. An entry is
+// removed by searching from both ends, and the first one by moving the start, so
+// that referrers going in the order they came (a part closed) or the reverse
+// (undo) cost constant time each, however many refer to one object.
+class RefList {
+public:
+    std::vector<RefEntry>::const_iterator begin() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_head); }
+    std::vector<RefEntry>::const_iterator end() const { return m_entries.end(); }
+    std::size_t size() const { return m_entries.size() - m_head; }
+    bool empty() const { return size() == 0; }
+    void push_back(const RefEntry& e) { m_entries.push_back(e); }
+    // Removes one entry of the referrer's attribute; false when there is none.
+    bool Remove(const Object* from, std::uint32_t slot);
+
+private:
+    std::vector<RefEntry> m_entries;
+    std::size_t m_head = 0;  // entries before it are gone
+};
+
 struct MovedClass {
     std::string newSchema;
     std::uint32_t newVersion;
@@ -164,7 +183,7 @@ struct Registry {
     std::unordered_map<std::string, MovedClass> moved;  // key: old schema + '\n' + old class
     std::vector<Object*> tags;        // index = tag; null when dead
     std::size_t liveObjects = 0;
-    std::unordered_map<tag_t, std::vector<RefEntry>> referrers;
+    std::unordered_map<tag_t, RefList> referrers;
     std::vector<Group> groups;        // index = group id; 0 unused
     std::vector<std::vector<UndoEntry>> marks;  // one log per mark
     std::vector<OM_undo_mark_t> markIds;
@@ -255,9 +274,21 @@ void DetachFromOwner(Object* o, bool log);
 void SwapTags(Object* a, Object* b);
 void DestroyCreated(Object* o);
 
+// Top objects of many objects, each chain of owners walked once: the objects
+// on it remember their top, so that the tops of all links of a long chain of
+// sub-objects cost time linear in its length. Valid while ownership stays.
+class TopObjects {
+public:
+    Object* Of(Object* object);
+
+private:
+    std::unordered_map<const Object*, Object*> m_known;  // sub-objects only
+    std::vector<Object*> m_path;
+};
+
 // Deletion protocol (om_hooks.cpp). Whether deleting `referrer` carries on to
 // `referent` through the reference attribute `d`.
-bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent);
+bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent, TopObjects& tops);
 // Raises kDeleteRefusedError, before anything changes, when an object that stays
 // and refers to one of `doomed` refuses its deletion. `doomedSet` holds the
 // objects when there is more than one.

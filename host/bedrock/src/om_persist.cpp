@@ -93,22 +93,32 @@ struct SavePlan {
     std::vector<std::string> stubClasses;
 };
 
-void AddObject(SavePlan& p, Object* o) {
-    int cid = o->GetClassId();
-    if (!SavedClass(cid) || p.indexOfTag[OA::Tag(o)]) return;
-    p.objects.push_back(o);
-    p.indexOfTag[OA::Tag(o)] = static_cast<std::uint32_t>(p.objects.size());
-    if (!p.fileClassOf[static_cast<std::size_t>(cid)]) {
-        p.classes.push_back(cid);
-        p.fileClassOf[static_cast<std::size_t>(cid)] = static_cast<int>(p.classes.size());
-    }
-    ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
-        if (d.type != kTypeSubObject || !Saved(d)) return;
-        auto [data, n] = Elements(d, cell);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            if (Object* sub = reinterpret_cast<Object**>(data)[i]) AddObject(p, sub);
+// Adds a top object and the sub-objects it owns, depth first in attribute order
+// (an explicit stack: chains of sub-objects may be as long as the part is large).
+void AddObject(SavePlan& p, Object* top) {
+    std::vector<Object*> stack{top};
+    std::vector<Object*> subs;
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        int cid = o->GetClassId();
+        if (!SavedClass(cid) || p.indexOfTag[OA::Tag(o)]) continue;
+        p.objects.push_back(o);
+        p.indexOfTag[OA::Tag(o)] = static_cast<std::uint32_t>(p.objects.size());
+        if (!p.fileClassOf[static_cast<std::size_t>(cid)]) {
+            p.classes.push_back(cid);
+            p.fileClassOf[static_cast<std::size_t>(cid)] = static_cast<int>(p.classes.size());
         }
-    });
+        subs.clear();
+        ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
+            if (d.type != kTypeSubObject || !Saved(d)) return;
+            auto [data, n] = Elements(d, cell);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (Object* sub = reinterpret_cast<Object**>(data)[i]) subs.push_back(sub);
+            }
+        });
+        stack.insert(stack.end(), subs.rbegin(), subs.rend());  // the first sub-object comes next
+    }
 }
 
 std::uint32_t EncodeTag(SavePlan& p, tag_t t) {
@@ -491,6 +501,35 @@ std::uint32_t ElemSizeOfType(std::uint16_t t) {
     }
 }
 
+// The file index of each loaded object's top object, in time linear in the
+// number of objects however deep the ownership goes: each object's chain of
+// owners is walked only up to the first object whose top is already known. An
+// ownership cycle (which would leave objects without a top object) is refused.
+// Every object has at most one owner, and owners are loaded objects, whose tags
+// run from `base`.
+std::vector<std::uint32_t> TopObjects(const std::vector<Object*>& objects, tag_t base) {
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu, kOnPath = 0xFFFFFFFEu;
+    std::vector<std::uint32_t> topOf(objects.size(), kUnknown);
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+        std::uint32_t j = i;
+        path.clear();
+        while (topOf[j] == kUnknown) {
+            Object* owner = OA::Owner(objects[j]);
+            if (!owner) {
+                topOf[j] = j;
+                break;
+            }
+            topOf[j] = kOnPath;
+            path.push_back(j);
+            j = OA::Tag(owner) - base;
+        }
+        if (topOf[j] == kOnPath) Raise(kFileCorruptError, "Part file is corrupt: sub-objects own each other");
+        for (std::uint32_t k : path) topOf[k] = topOf[j];
+    }
+    return topOf;
+}
+
 OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName) {
     if (size < sizeof kMagic + 4 + 8 || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
         Raise(kFileCorruptError, "Not a part file, or a truncated or corrupt one");
@@ -606,22 +645,18 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         if (root > nObjects) Raise(kFileCorruptError, "Part file is corrupt: bad root object");
         if (!in.AtEnd()) Raise(kFileCorruptError, "Part file is corrupt: data after the last object");
         for (std::uint32_t i = 0; i < nObjects; ++i) {
-            // an ownership cycle would leave objects without a top object
-            Object* p = L.objects[i];
-            for (std::uint32_t steps = 0; p; p = OA::Owner(p)) {
-                if (++steps > nObjects + 1) Raise(kFileCorruptError, "Part file is corrupt: sub-objects own each other");
-            }
             if (top[i] && OA::Owner(L.objects[i])) Raise(kFileCorruptError, "Part file is corrupt: a top object has an owner");
             if (top[i] && IsSubClass(L.objects[i]->GetClassId(), SubObjectClassId)) {
                 Raise(kFileCorruptError, "Part file is corrupt: a sub-object stored as a top object");
             }
         }
+        // the objects were made one after the other: their tags are consecutive
+        const tag_t base = nObjects ? OA::Tag(L.objects[0]) : 0;
+        const std::vector<std::uint32_t> topOf = TopObjects(L.objects, base);
         // Objects that no top object owns (a sub-object of an attribute this session no
         // longer has) would belong to no group: they are dropped.
-        // the objects were made one after the other: their tags are consecutive
-        tag_t base = nObjects ? OA::Tag(L.objects[0]) : 0;
         std::vector<bool> orphan(nObjects, false);
-        for (std::uint32_t i = 0; i < nObjects; ++i) orphan[i] = !top[OA::Tag(OM_ask_top_object(L.objects[i])) - base];
+        for (std::uint32_t i = 0; i < nObjects; ++i) orphan[i] = !top[topOf[i]];
         std::vector<Object*> kept;
         for (Object* o : L.created) {
             tag_t t = OA::Tag(o);

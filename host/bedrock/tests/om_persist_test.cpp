@@ -277,6 +277,37 @@ TEST_F(OmPersist, CorruptAndTruncatedFilesAreRefusedAndNothingStays) {
     OM_delete_object(outside);
 }
 
+// Sub-objects that own each other and no top object: the file names an owner
+// for each, so only the walk to their top object can tell.
+TEST_F(OmPersist, SubObjectsOwningEachOtherAreRefused) {
+    OM_rog_t g = OM_create_root_object_group("part");
+    Thing* top = NewThing();
+    OM_add_to_root_object_group(g, top);
+    OM_set_string(top, Thing::nameAttId, "cycle-marker");
+    Link* a = NewLink();
+    Link* b = NewLink();
+    OM_set_subobject(top, Thing::parmsAttId, a);
+    OM_set_subobject(a, Link::nextAttId, b);
+    OM_save_root_object_group(g, path.c_str());
+    Bytes file = ReadFile(path);
+    // objects are stored top first, then depth first: top 1, a 2, b 3; b's values
+    // (next, target, no optional ones) end just before the root and the checksum
+    const std::size_t bNext = file.size() - 8 - 4 - 4 - 4 - 4;
+    std::uint32_t word;
+    std::memcpy(&word, file.data() + bNext, 4);
+    ASSERT_EQ(word, 0u);
+    word = 2;
+    std::memcpy(file.data() + bNext, &word, 4);
+    ReplaceWordAfter(file, "cycle-marker", 0, 8);  // the top's sub-object (after two tags): none
+    Reseal(file);
+    WriteFile(path, file);
+    const std::size_t count = OM_ask_object_count();
+    std::string text;
+    EXPECT_EQ(LoadCode(path, &text), kFileCorruptError);
+    EXPECT_NE(text.find("own each other"), std::string::npos) << text;
+    EXPECT_EQ(OM_ask_object_count(), count);
+}
+
 TEST_F(OmPersist, SchemaAndAttributeMismatchesAreCaught) {
     OM_rog_t g = MakePart();
     OM_save_root_object_group(g, path.c_str());

@@ -1,5 +1,6 @@
 // Small classes registered by hand for the object-manager tests: a top object
-// with every attribute kind, a sub-object and an attribute-less subclass.
+// with every attribute kind, a sub-object, a link of sub-object chains and an
+// attribute-less subclass.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +84,21 @@ protected:
 };
 inline int& Movable::ThisClassId = MovableClassId;
 
+// A link of a chain of owned sub-objects, each owning the next.
+struct Link : SubObject {
+    static int& ThisClassId;
+    Object* next;
+    tag_t target;  // reference
+    static inline AttributeId nextAttId, targetAttId;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Link(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Link); }
+
+protected:
+    Link(int c, void* d) : SubObject(c, d) {}
+};
+inline int LinkClassId = 0;
+inline int& Link::ThisClassId = LinkClassId;
+
 inline const double kValueDefault = 2.5;
 
 inline bool RegisterTestClasses() {
@@ -116,6 +132,10 @@ inline bool RegisterTestClasses() {
     static ClassAttributeStruct movable[] = {
         Att(&MovableClassId, &Movable::levelAttId, "level", 101, OM_FIELD_OFFSET(Movable, level), kTypeInt, 0, 0),
     };
+    static ClassAttributeStruct link[] = {
+        Att(&LinkClassId, &Link::nextAttId, "next", 401, OM_FIELD_OFFSET(Link, next), kTypeSubObject, 0, kAttOwnedSubObject),
+        Att(&LinkClassId, &Link::targetAttId, "target", 402, OM_FIELD_OFFSET(Link, target), kTypeTag, 0, kAttReference),
+    };
     static const char* const schemaNames[] = {"Things", "Test::Things"};
     static const char* const thingFormer[] = {"THING"};
     static const char* const movableFormer[] = {"MOVABLE"};
@@ -131,6 +151,9 @@ inline bool RegisterTestClasses() {
     static ClassRegistrant movableR("Test::Movable", 1, movableFormer, &MovableClassId, 100, 0, 1, movable,
                                     "Orvo::OM::TaggedObject", "Test::MovSchema", 0, nullptr, 1, Movable::Create,
                                     Movable::Size, nullptr, nullptr);
+    static ClassRegistrant linkR("Test::Link", 0, nullptr, &LinkClassId, 400, kClassSubObject, 2, link,
+                                 "Orvo::OM::SubObject", "Test::Things", 2, schemaNames, 3, Link::Create, Link::Size,
+                                 nullptr, nullptr);
     return true;
 }
 
@@ -138,5 +161,6 @@ inline const bool registered = RegisterTestClasses();
 
 inline Thing* NewThing() { return static_cast<Thing*>(OM_create_object(ThingClassId)); }
 inline Parms* NewParms() { return static_cast<Parms*>(OM_create_object(ParmsClassId)); }
+inline Link* NewLink() { return static_cast<Link*>(OM_create_object(LinkClassId)); }
 
 }  // namespace omtest
