@@ -4,7 +4,6 @@
 // checked in full (syntax, names, rings, finite values) before they take effect.
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -134,21 +133,49 @@ std::vector<tag_t> DependantsInOrder(tag_t tag)
                 }
         frontier.swap(next);
     }
-    // Order by depth-first post-order over references restricted to the set.
+    // Order by depth-first post-order over references restricted to the set. The
+    // walk keeps its own stack: a chain of dependants can be as long as the part
+    // has expressions.
     std::unordered_set<tag_t> inSet(all.begin(), all.end());
     std::vector<tag_t> ordered;
     std::unordered_set<tag_t> done;
-    std::function<void(tag_t)> visit = [&](tag_t t) {
-        if (!done.insert(t).second)
-            return;
-        for (tag_t r : RefsOf(Exp(t)))
-            if (inSet.count(r))
-                visit(r);
-        ordered.push_back(t);
+    struct Frame {
+        tag_t tag;
+        std::vector<tag_t> refs;
+        std::size_t next;
     };
-    for (tag_t t : all)
-        visit(t);
+    std::vector<Frame> stack;
+    for (tag_t root : all) {
+        if (!done.insert(root).second)
+            continue;
+        stack.push_back(Frame{root, RefsOf(Exp(root)), 0});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.refs.size()) {
+                ordered.push_back(f.tag);
+                stack.pop_back();
+                continue;
+            }
+            tag_t r = f.refs[f.next++];
+            if (inSet.count(r) && done.insert(r).second)
+                stack.push_back(Frame{r, RefsOf(Exp(r)), 0});
+        }
+    }
     return ordered;
+}
+
+// The expression a stored formula names: found among the expression's own
+// references (kept with the formula, and renamed with it), so that recomputing
+// a long chain does not search the part once per expression; a name not among
+// them is looked up in the part.
+tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula)
+{
+    for (tag_t r : refs) {
+        EXP_expression* e = ExpOrNull(r);
+        if (e && e->m_name && name == e->m_name)
+            return r;
+    }
+    return ResolveNames(part, {name}, formula).front();
 }
 
 struct ParsedText {
@@ -231,9 +258,9 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
     for (tag_t d : DependantsInOrder(tag)) {
         EXP_expression* dep = Exp(d);
         std::string f = dep->m_formula ? dep->m_formula : "";
-        std::vector<std::string> dn = Docu::FormulaVariables(f);
-        std::vector<tag_t> dr = ResolveNames(part, dn, f);
-        double v = ValueWith(f, dn, dr, nullptr);
+        std::vector<tag_t> refs = RefsOf(dep);
+        double v = Docu::EvaluateFormula(
+            f, [&](const std::string& name) { return Exp(StoredName(refs, part, name, f))->m_value; });
         if (v != dep->m_value) {
             OM_set_double(dep, EXP_expression::valueAttId, v);
             changed.push_back(d);

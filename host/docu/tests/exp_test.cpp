@@ -231,3 +231,34 @@ TEST_F(Exp, PartsAndContext)
 }
 
 }  // namespace
+
+// A chain of a million expressions, each reading the one before: an edit of the
+// first recomputes all of them in order, without recursion as deep as the chain
+// and without searching the part for every formula's names. The chain is built
+// through the object manager (creating expressions one by one checks each new
+// name against the whole part).
+TEST_F(Exp, AMillionLongChainRecomputesInOrder)
+{
+    constexpr int kChain = 1000000;
+    tag_t first = EXP_create_exp_tag(part, "e0 = 1");
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    tag_t before = first;
+    for (int i = 1; i <= kChain; ++i) {
+        auto* e = static_cast<Orvo::EXP_expression*>(OM_create_object(Orvo::EXP_expression::ThisClassId));
+        OM_add_to_root_object_group(group, e);
+        const std::string name = "e" + std::to_string(i);
+        const std::string formula = "e" + std::to_string(i - 1) + " + 1";
+        OM_set_string(e, Orvo::EXP_expression::nameAttId, name.c_str());
+        OM_set_string(e, Orvo::EXP_expression::formulaAttId, formula.c_str());
+        OM_set_double(e, Orvo::EXP_expression::valueAttId, i + 1.0);
+        OM_set_array_length(e, Orvo::EXP_expression::refsAttId, 1);
+        OM_set_tag_elem(e, Orvo::EXP_expression::refsAttId, 0, before);
+        before = OM_ask_object_tag(e);
+    }
+    const tag_t last = before;
+    // a renamed link is still found through its reference by the formula that was rewritten with it
+    EXP_sys_rename_exp(EXP_ask_exp_tag_of_var(part, "e500"), "middle");
+    ASSERT_EQ(EXP_edit_exp_no_update(first, "2"), 0);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(last), 2.0 + kChain);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(EXP_ask_exp_tag_of_var(part, "e501")), 503.0);
+}
