@@ -4,6 +4,7 @@
 
 #include <numera/bspline_basis.h>
 #include <numera/numbered.h>
+#include <numera/tol.h>
 
 #include <cmath>
 #include <vector>
@@ -64,7 +65,7 @@ int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_pol
 
     std::vector<double> xi(order), wq(order), derivs(r + 1), values(order);
     FFM_compute_gauss_legendre_coefi(-1.0, 1.0, order, xi.data(), wq.data());
-    const double tolerance = (knots[num_poles] - knots[p]) * 1e-6;
+    const double tolerance = (knots[num_poles] - knots[p]) * Orvo::Numera::kKnotTolerance;
     for (int s = p; s < num_poles; ++s) {
         const double len = knots[s + 1] - knots[s];
         if (!(len >= kShortestSpan)) continue;

@@ -10,12 +10,11 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "numera/tol.h"
 
 namespace {
 
 constexpr const char* kEv = "ev";
-// A target knot this close to an existing interior knot is that knot.
-constexpr double kSameKnot = 1e-6;
 // The start of a closed curve is moved only to a parameter this far inside [0, 1].
 constexpr double kMinShift = 0.01;
 
@@ -278,7 +277,7 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
             for (int t = 0; t < n_target; ++t) {
                 marks[t] = 1;
                 for (int q = order; q <= poles - 1; ++q)
-                    if (std::fabs(target[t] - knots[q]) <= kSameKnot) {
+                    if (std::fabs(target[t] - knots[q]) <= Orvo::Numera::kKnotTolerance) {
                         marks[t] = 0;
                         break;
                     }
@@ -350,7 +349,10 @@ int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool 
             // The tail [t, 1] goes to [0, 1 - t], the head [0, t] to [1 - t, 1].
             const double breaks[2] = {1.0 - t, 1.0};
             int join_status = 0;
-            joined = BSRF_join_bcs(2, pieces, 1, 0, 1e-7, 0.5, breaks, 0, &join_status);
+            // The pieces were cut from one curve at t, so their ends meet to far
+            // better than kPiecesMeet; 0.5 fills the ignored angular argument.
+            constexpr double kPiecesMeet = 1e-7;
+            joined = BSRF_join_bcs(2, pieces, 1, 0, kPiecesMeet, 0.5, breaks, 0, &join_status);
         }
         if (joined) {
             joined->span_cache = -1;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Knots and parameters closer than this are the same value.
-constexpr double kKnotEqual = 1e-8;
+// Knots and parameters closer than this are the same value (numera/tol.h).
+using Orvo::Numera::kKnotMergeTolerance;
 // Arc lengths below this are zero; corrections whose square is at most this
 // count as converged.
 constexpr double kLengthZero = 1e-8;
@@ -152,8 +152,8 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
     for (int s = 0; s < count2; ++s) {
         const double v = knots2[s];
         for (int i = 0; i + 1 < count1; ++i) {
-            if (std::fabs(v - knots1[i]) <= kKnotEqual || std::fabs(v - last) <= kKnotEqual) break;
-            if (v - knots1[i] > kKnotEqual && knots1[i + 1] - v > kKnotEqual) {
+            if (std::fabs(v - knots1[i]) <= kKnotMergeTolerance || std::fabs(v - last) <= kKnotMergeTolerance) break;
+            if (v - knots1[i] > kKnotMergeTolerance && knots1[i + 1] - v > kKnotMergeTolerance) {
                 added[n_added++] = v;
                 break;
             }
@@ -240,7 +240,7 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
 
     auto near_fixed = [&](double v) {
         for (int i = 0; i < fixed_count; ++i)
-            if (std::fabs(v - fixed_knots[i]) <= kKnotEqual) return true;
+            if (std::fabs(v - fixed_knots[i]) <= kKnotMergeTolerance) return true;
         return false;
     };
     auto remove_knot = [&](int index) {
@@ -266,8 +266,8 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
                 }
                 if (count >= required) continue;
                 if (K > N) {
-                    bool lower_ok = std::fabs(lo - knots[p]) > kKnotEqual && !near_fixed(lo);
-                    bool upper_ok = std::fabs(hi - knots[K - p - 1]) > kKnotEqual && !near_fixed(hi);
+                    bool lower_ok = std::fabs(lo - knots[p]) > kKnotMergeTolerance && !near_fixed(lo);
+                    bool upper_ok = std::fabs(hi - knots[K - p - 1]) > kKnotMergeTolerance && !near_fixed(hi);
                     if (lower_ok || upper_ok) {
                         remove_knot(lower_ok ? e : e + 1);
                         removed = true;

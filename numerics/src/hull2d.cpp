@@ -5,6 +5,7 @@
 
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
+#include <numera/tol.h>
 #include <numera/vec.h>
 #include <numera/vector.h>
 
@@ -20,8 +21,8 @@ using Orvo::Math::Vector2;
 
 namespace {
 
-// Zero tolerance of the edge directions of the openings walk.
-constexpr double kUnitizeTol = 1e-10;
+// Edge directions of the openings walk shorter than the zero-vector tolerance have none.
+using Orvo::Numera::kZeroVectorTolerance;
 // Intersection parameters accepted on an edge, and the match of the first vertex.
 constexpr double kEdgeParamTol = 1e-10;
 constexpr double kSamePointTol = 1e-10;
@@ -139,7 +140,7 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
         const int k = next_marked(j);
         const double d[2] = {px(j) - px(k), py(j) - py(k)};
         double length = 0.0, u[2] = {0.0, 0.0};
-        if (VEC2_unitize(d, kUnitizeTol, &length, u) != 1) {
+        if (VEC2_unitize(d, kZeroVectorTolerance, &length, u) != 1) {
             j = next(j);
             if (j == a) break;
             continue;
@@ -190,7 +191,10 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
     if (angle) *angle = 0.0;
     if (!points || !extreme || !turning || !angle || n <= 0 || start < 0 || start >= n || end < 0 || end >= n)
         return 1;
-    const double m = opening_angle / 2.0 - 1e-10;
+    // Half the opening angle (degrees) widens the steep band around 90 to 270;
+    // the margin keeps a step at exactly that angle out of it.
+    constexpr double kHalfAngleMargin = 1e-10;
+    const double m = opening_angle / 2.0 - kHalfAngleMargin;
     const double s2 = step_length * step_length;
     auto P = [points](int i) { return Point2{points[2 * i], points[2 * i + 1]}; };
     const Vector2 chord = P(end) - P(start);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
 
@@ -266,6 +267,12 @@ void ElevateDegree(Work& w, int t) {
 namespace {
 
 using namespace calculus::detail;
+using Orvo::Numera::kParameterRoundoff;
+
+// Range ends of two curves, or a cut beyond a curve's range, that differ by at
+// most this fraction of the range length (at least 1) are the same end: what
+// conversions, joins and reparameterisations of curves leave behind.
+constexpr double kRangeMatch = 1e-9;
 
 bool IsClamped(const Work& w) {
     const int n = w.PoleCount();
@@ -274,7 +281,9 @@ bool IsClamped(const Work& w) {
     return true;
 }
 
-double RangeTolerance(double a, double b) { return 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+double RangeTolerance(double a, double b) {
+    return kParameterRoundoff * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
 
 // Homogeneous point of pole i as position.
 void PolePoint(const double* pw, double out[3]) {
@@ -663,12 +672,12 @@ BCURVE_DATA* em0941(const BCURVE_DATA* c, const double range[2]) {
     if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
     Work w = Load(c);
     const double a = DomainStart(w), b = DomainEnd(w);
-    const double tol = 1e-9 * (b - a);
+    const double tol = kRangeMatch * (b - a);
     if (t0 < a - tol || t1 > b + tol || !(t1 - t0 > RangeTolerance(t0, t1))) return nullptr;
     t0 = std::max(t0, a);
     t1 = std::min(t1, b);
     // A cut within rounding of an existing knot is that knot (no sliver spans).
-    const double snap = 1e-12 * std::max(b - a, 1.0);
+    const double snap = kParameterRoundoff * std::max(b - a, 1.0);
     for (double k : w.U) {
         if (std::fabs(k - t0) <= snap) t0 = k;
         if (std::fabs(k - t1) <= snap) t1 = k;
@@ -803,7 +812,7 @@ int BCEV_make_2bcs_compatible(BCURVE_DATA* a, BCURVE_DATA* b) {
     double ra[2], rb[2];
     BCEV_ask_range(a, ra);
     BCEV_ask_range(b, rb);
-    const double tol = 1e-9 * std::max(ra[1] - ra[0], 1.0);
+    const double tol = kRangeMatch * std::max(ra[1] - ra[0], 1.0);
     if (std::fabs(ra[0] - rb[0]) > tol || std::fabs(ra[1] - rb[1]) > tol) return 4;
     // Merge of the two knot vectors: each value with the higher multiplicity.
     // Values within the tolerance are the same knot.

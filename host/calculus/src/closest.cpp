@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
 
@@ -21,6 +22,29 @@ namespace {
 using Orvo::Math::Distance2;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Numera::kStepConverged;
+using Orvo::Numera::kTinyLength;
+
+// A Newton step never exceeds the range length, nor this where the range is shorter.
+constexpr double kMinStepLimit = 1e-12;
+// A foot: the point lies on the curve (within this fraction of 1 + |C(t)|, the
+// rounding of the evaluation), or the cosine between C'(t) and C(t) - P is at
+// most kFootCosine.
+constexpr double kOnCurve = 1e-12;
+constexpr double kFootCosine = 1e-9;
+// Shortest range whose extension a search still explores (100 ranges each side).
+constexpr double kMinExtensionSpan = 1e-9;
+// Arc axes unit and perpendicular to this: the arc's length is radius x angle.
+constexpr double kExactArcAxes = 1e-14;
+// Relative accuracy of arc lengths: the coarsest a caller may ask, the default,
+// and the one the inverse (parameter at a length) works to.
+constexpr double kCoarsestLengthAccuracy = 1e-3;
+constexpr double kDefaultLengthAccuracy = 1e-10;
+constexpr double kInverseLengthAccuracy = 1e-12;
+// A length past the curve's end by at most kLengthSlack of the length plus
+// kLengthFloor is the end itself (the quadrature's own error); more is beyond it.
+constexpr double kLengthSlack = 1e-9;
+constexpr double kLengthFloor = 1e-12;
 
 struct Range {
     double lo, hi;
@@ -90,9 +114,9 @@ bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool cla
         double tn = t - f / fp;
         if (clamp) tn = std::clamp(tn, r.lo, r.hi);
         // Limit the step to the range length so that unbounded curves stay tame.
-        const double maxstep = std::max(r.hi - r.lo, 1e-12);
+        const double maxstep = std::max(r.hi - r.lo, kMinStepLimit);
         tn = std::clamp(tn, t - maxstep, t + maxstep);
-        const bool done = std::fabs(tn - t) <= 1e-15 * scale;
+        const bool done = std::fabs(tn - t) <= kStepConverged * scale;
         t = tn;
         if (done) break;
     }
@@ -109,8 +133,8 @@ bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     if (evcrve(c, 1, t, e) != 0) return false;
     const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
     const double dist = Norm(rv), speed = Norm(e + 3);
-    if (dist <= 1e-12 * (1.0 + Norm(e))) return true;  // on the curve
-    return std::fabs(Dot(e + 3, rv)) <= 1e-9 * dist * speed;
+    if (dist <= kOnCurve * (1.0 + Norm(e))) return true;  // on the curve
+    return std::fabs(Dot(e + 3, rv)) <= kFootCosine * dist * speed;
 }
 
 // B-curves: spans are visited nearest first by the distance to the box of their
@@ -254,7 +278,7 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
         Foot ext;
         Range wide = r;
         // Search beyond the end on a generous stretch of the natural extension.
-        const double span = std::max(r.hi - r.lo, 1e-9);
+        const double span = std::max(r.hi - r.lo, kMinExtensionSpan);
         wide.lo = r.lo - 100 * span;
         wide.hi = r.hi + 100 * span;
         if (Newton(c, P, best.t, wide, true, ext) && ext.d2 < best.d2 && IsFoot(c, P, ext.t) &&
@@ -305,7 +329,7 @@ bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double t
     const double m = 0.5 * (a + b);
     double l, r;
     if (!Gauss(c, a, m, l) || !Gauss(c, m, b, r)) return false;
-    if (depth >= 40 || std::fabs(l + r - whole) <= tol * std::max(l + r, 1e-300)) {
+    if (depth >= 40 || std::fabs(l + r - whole) <= tol * std::max(l + r, kTinyLength)) {
         out = l + r;
         return true;
     }
@@ -326,7 +350,8 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     if (c->type == CALC_CURVE_ARC) {
         const auto* arc = static_cast<const EVC_arc_s*>(c->data);
         const double nx = Dot(arc->x_axis, arc->x_axis), ny = Dot(arc->y_axis, arc->y_axis);
-        if (std::fabs(nx - 1) < 1e-14 && std::fabs(ny - 1) < 1e-14 && std::fabs(Dot(arc->x_axis, arc->y_axis)) < 1e-14)
+        if (std::fabs(nx - 1) < kExactArcAxes && std::fabs(ny - 1) < kExactArcAxes &&
+            std::fabs(Dot(arc->x_axis, arc->y_axis)) < kExactArcAxes)
             return arc->radius * (b - a);
     }
     std::vector<double> br = {a};
@@ -348,32 +373,34 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     return total;
 }
 
-double DefaultTol(double tol) { return tol > 0.0 ? std::min(tol, 1e-3) : 1e-10; }
+double DefaultTol(double tol) {
+    return tol > 0.0 ? std::min(tol, kCoarsestLengthAccuracy) : kDefaultLengthAccuracy;
+}
 
 // Parameter at arc length s (>= 0) from t0 towards `end` (t0 <= end), by
 // Newton's method on L(t0, t) - s bracketed by bisection.
 int InvertLength(CALC_CURVE_struct_s* c, double t0, double s, double end, double total, double* t) {
     if (s >= total) {
         *t = end;
-        return s > total * (1 + 1e-9) + 1e-12 ? 2 : 0;
+        return s > total * (1 + kLengthSlack) + kLengthFloor ? 2 : 0;
     }
     double lo = t0, hi = end, tc = t0 + (end - t0) * (s / total);
-    double lc = Length(c, t0, tc, 1e-12);
+    double lc = Length(c, t0, tc, kInverseLengthAccuracy);
     if (lc < 0) return 1;
     for (int it = 0; it < 100; ++it) {
         const double g = lc - s;
         if (g > 0) hi = tc;
         else lo = tc;
-        if (std::fabs(g) <= 1e-12 * std::max(total, 1e-300)) break;
+        if (std::fabs(g) <= kInverseLengthAccuracy * std::max(total, kTinyLength)) break;
         double sp;
         if (!Speed(c, tc, sp)) return 1;
         double tn = sp > 0 ? tc - g / sp : 0.5 * (lo + hi);
         if (!(tn > lo && tn < hi)) tn = 0.5 * (lo + hi);
-        const double step = tn < tc ? -Length(c, tn, tc, 1e-12) : Length(c, tc, tn, 1e-12);
+        const double step = tn < tc ? -Length(c, tn, tc, kInverseLengthAccuracy) : Length(c, tc, tn, kInverseLengthAccuracy);
         if (std::isnan(step)) return 1;
         lc += step;
         tc = tn;
-        if (hi - lo <= 1e-15 * std::max(1.0, std::fabs(hi))) break;
+        if (hi - lo <= kStepConverged * std::max(1.0, std::fabs(hi))) break;
     }
     *t = tc;
     return 0;
@@ -415,14 +442,14 @@ int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
         *t = end;
         return 2;
     }
-    const double total = s >= 0 ? Length(c, t0, end, 1e-12) : Length(c, end, t0, 1e-12);
+    const double total = s >= 0 ? Length(c, t0, end, kInverseLengthAccuracy) : Length(c, end, t0, kInverseLengthAccuracy);
     if (total < 0) return 1;
     if (s >= 0) return InvertLength(c, t0, s, end, total, t);
     // Backwards: invert on the reversed direction by symmetry of the bracket.
     const double target = total + s;  // length from `end` forwards
     if (target <= 0) {
         *t = end;
-        return target < -total * 1e-9 - 1e-12 ? 2 : 0;
+        return target < -total * kLengthSlack - kLengthFloor ? 2 : 0;
     }
     return InvertLength(c, end, target, t0, total, t);
 }
@@ -447,7 +474,7 @@ int ev_fill_arclrepar(ArclRepar* rp) {
     params[0] = ts[0];
     lengths[0] = 0.0;
     for (int i = 1; i < n; ++i) {
-        const double l = Length(c, ts[i - 1], ts[i], 1e-12);
+        const double l = Length(c, ts[i - 1], ts[i], kInverseLengthAccuracy);
         if (l < 0) {
             SM_free(params);
             SM_free(lengths);
@@ -474,15 +501,15 @@ int ev_cv_par_by_arcl2(const ArclRepar* rp, double t0, double s, double* t) {
     // Cumulative length at t0, then the target length from the range start.
     int k = static_cast<int>(std::upper_bound(P, P + n, t0) - P) - 1;
     k = std::clamp(k, 0, n - 2);
-    const double l0 = L[k] + Length(c, P[k], t0, 1e-12);
+    const double l0 = L[k] + Length(c, P[k], t0, kInverseLengthAccuracy);
     const double target = l0 + s;
     if (target >= L[n - 1]) {
         *t = P[n - 1];
-        return target > L[n - 1] * (1 + 1e-9) + 1e-12 ? 2 : 0;
+        return target > L[n - 1] * (1 + kLengthSlack) + kLengthFloor ? 2 : 0;
     }
     if (target <= 0) {
         *t = P[0];
-        return target < -1e-12 - 1e-9 * L[n - 1] ? 2 : 0;
+        return target < -kLengthFloor - kLengthSlack * L[n - 1] ? 2 : 0;
     }
     int j = static_cast<int>(std::upper_bound(L, L + n, target) - L) - 1;
     j = std::clamp(j, 0, n - 2);

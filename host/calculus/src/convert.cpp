@@ -9,9 +9,12 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
+#include "numera/tol.h"
 #include "nurbs_core.h"
 
 namespace {
+
+using Orvo::Numera::kParameterRoundoff;
 
 using calculus::detail::Make;
 using calculus::detail::Work;
@@ -30,7 +33,7 @@ void PushPole(Work& w, const double* p, double weight) {
 // with weight cos(d / 2) or cosh(d / 2) for a segment of parameter length d.
 BCURVE_DATA* Conic(CALC_CURVE_struct_s* c, double a, double b, bool hyperbolic) {
     const double maxSeg = hyperbolic ? 1.0 : 1.5707963267948966;
-    const int segs = std::max(1, static_cast<int>(std::ceil((b - a) / maxSeg - 1e-12)));
+    const int segs = std::max(1, static_cast<int>(std::ceil((b - a) / maxSeg - kParameterRoundoff)));
     Work w;
     w.p = 2;
     w.U = {a, a, a};
@@ -100,7 +103,8 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
         double r[2];
         BCEV_ask_range(bc, r);
-        if (std::fabs(r[0] - a) <= 1e-12 * (1 + std::fabs(a)) && std::fabs(r[1] - b) <= 1e-12 * (1 + std::fabs(b))) {
+                if (std::fabs(r[0] - a) <= kParameterRoundoff * (1 + std::fabs(a)) &&
+            std::fabs(r[1] - b) <= kParameterRoundoff * (1 + std::fabs(b))) {
             out = BCEV_copy_bcurve_data(bc);
         } else {
             const double range[2] = {a, b};

@@ -8,6 +8,7 @@
 
 #include "calculus/bspline.h"
 #include "kernel_curves.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 namespace {
@@ -15,6 +16,19 @@ namespace {
 using Orvo::Math::AllFinite;
 using Orvo::Math::kTwoPi;
 using Orvo::Math::Norm;
+using Orvo::Numera::kParameterRoundoff;
+using Orvo::Numera::kTinyLength;
+
+// An arc or ellipse may sweep a full turn plus this fraction of it (the rounding
+// of a turn computed from its ends); more is refused. A sweep within
+// kParameterRoundoff of a full turn is a full one.
+constexpr double kTurnExcess = 1e-15;
+// Unit tangents on both sides of a knot that differ by at most this are one
+// tangent: the curve is smooth there.
+constexpr double kSameTangent = 1e-9;
+// |C' x C''| at most this fraction of |C'| |C''| (an angle under 1e-12 rad): the
+// curve is straight there and has no binormal.
+constexpr double kStraight = 1e-12;
 
 template <class T>
 T* NewRecord() {
@@ -101,7 +115,7 @@ EVC_line_s* ev03p0(const double start[3], const double end[3]) {
 
 EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, const double x_axis[3],
                   const double y_axis[3]) {
-    if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + 1e-15) ||
+    if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + kTurnExcess) ||
         !(radius > 0.0) || !std::isfinite(radius) || !AllFinite(centre, 3) || !AllFinite(x_axis, 3) ||
         !AllFinite(y_axis, 3))
         return nullptr;
@@ -109,7 +123,7 @@ EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, c
     auto* a = NewRecord<EVC_arc_s>();
     a->limits[0] = a0;
     a->limits[1] = a1;
-    a->full = (a1 - a0 >= kTwoPi * (1 - 1e-12)) ? 1 : 0;
+    a->full = (a1 - a0 >= kTwoPi * (1 - kParameterRoundoff)) ? 1 : 0;
     a->radius = radius;
     std::memcpy(a->centre, centre, sizeof a->centre);
     std::memcpy(a->x_axis, x_axis, sizeof a->x_axis);
@@ -124,7 +138,7 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
     if (!std::isfinite(k1) || !(k1 > 0.0) || !OrthonormalAxes(frame, frame + 3)) return nullptr;
     switch (kind) {
     case EVC_CONIC_ELLIPSE:
-        if (!(k2 > 0.0) || k2 > k1 || limits[1] - limits[0] > kTwoPi * (1 + 1e-15)) return nullptr;
+        if (!(k2 > 0.0) || k2 > k1 || limits[1] - limits[0] > kTwoPi * (1 + kTurnExcess)) return nullptr;
         break;
     case EVC_CONIC_HYPERBOLA:
         if (!(k2 > 0.0) || !std::isfinite(k2) || std::fabs(limits[0]) > 700 || std::fabs(limits[1]) > 700)
@@ -139,7 +153,7 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
     c->kind = kind;
     c->limits[0] = limits[0];
     c->limits[1] = limits[1];
-    c->full = (kind == EVC_CONIC_ELLIPSE && limits[1] - limits[0] >= kTwoPi * (1 - 1e-12)) ? 1 : 0;
+    c->full = (kind == EVC_CONIC_ELLIPSE && limits[1] - limits[0] >= kTwoPi * (1 - kParameterRoundoff)) ? 1 : 0;
     c->k1 = k1;
     c->k2 = kind == EVC_CONIC_PARABOLA ? 0.0 : k2;
     std::memcpy(c->centre, centre, sizeof c->centre);
@@ -457,7 +471,7 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* c, double t) {
     const int p = b->order - 1;
     int mult = 0;
     for (int i = 0; i < b->pole_count + b->order; ++i)
-        if (std::fabs(b->knots[i] - t) <= 1e-12 * std::max(1.0, std::fabs(t))) ++mult;
+        if (std::fabs(b->knots[i] - t) <= kParameterRoundoff * std::max(1.0, std::fabs(t))) ++mult;
     double r[2];
     BCEV_ask_range(b, r);
     if (mult < p || t <= r[0] || t >= r[1]) return 1;
@@ -472,7 +486,7 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* c, double t) {
             if (nl > 0 && nr > 0) {
                 double diff = 0;
                 for (int d = 0; d < 3; ++d) diff += std::pow(dl[3 + d] / nl - dr[3 + d] / nr, 2);
-                result = std::sqrt(diff) <= 1e-9 ? 1 : 0;
+                result = std::sqrt(diff) <= kSameTangent ? 1 : 0;
             }
         }
     }
@@ -555,7 +569,7 @@ CALC_CURVE_struct_s* kpart_cv(const CALC_CURVE_struct_s* c, double t0, double t1
     h->closure = 0;
     if (h->type == CALC_CURVE_ARC) {
         auto* a = static_cast<EVC_arc_s*>(h->data);
-        if (t1 - t0 > kTwoPi * (1 + 1e-15)) {
+        if (t1 - t0 > kTwoPi * (1 + kTurnExcess)) {
             evcrvf(h);
             return nullptr;
         }
@@ -592,14 +606,14 @@ int EVC_evaluate_unit_vectors(CALC_CURVE_struct_s* c, double t, double point[3],
     std::memcpy(point, e, 3 * sizeof(double));
     for (int d = 0; d < 3; ++d) tangent[d] = normal[d] = binormal[d] = 0.0;
     const double s = Norm(e + 3);
-    if (!(s > 1e-300)) return 2;
+    if (!(s > kTinyLength)) return 2;
     for (int d = 0; d < 3; ++d) tangent[d] = e[3 + d] / s;
     // Binormal along C' x C''; straight where that vanishes against |C'|^2 |C''|.
     const double* a = e + 3;
     const double* b = e + 6;
     double cr[3];
     Orvo::Math::Cross(a, b, cr);
-    if (!Orvo::Math::Unit(cr, 1e-12 * s * Norm(b), binormal)) return 3;
+    if (!Orvo::Math::Unit(cr, kStraight * s * Norm(b), binormal)) return 3;
     Orvo::Math::Cross(binormal, tangent, normal);
     return 0;
 }

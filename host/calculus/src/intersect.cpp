@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "occ_bridge.h"
 
@@ -21,6 +22,11 @@ namespace {
 
 using Orvo::Math::Distance;
 using Orvo::Math::Dot;
+using Orvo::Numera::kStepConverged;
+
+// Tangents whose Gram determinant is at most this fraction of m11 m22 (an angle
+// under 1e-15 rad) give Gauss-Newton no direction: the located points stay.
+constexpr double kParallelTangents = 1e-30;
 
 struct Hit {
     double ta, tb;
@@ -44,12 +50,12 @@ bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit
         const double m11 = Dot(da, da), m12 = Dot(da, db), m22 = Dot(db, db);
         const double g1 = Dot(da, r), g2 = Dot(db, r);
         const double det = m11 * m22 - m12 * m12;
-        if (!(det > 1e-30 * (m11 * m22)) || !(det > 0)) break;  // parallel tangents: keep the located points
+        if (!(det > kParallelTangents * (m11 * m22)) || !(det > 0)) break;  // parallel tangents: keep the located points
         double sa = h.ta - (m22 * g1 - m12 * g2) / det, sb = h.tb - (m11 * g2 - m12 * g1) / det;
         if (a->closure != 1) sa = std::clamp(sa, a0, a1);
         if (b->closure != 1) sb = std::clamp(sb, b0, b1);
-        const bool done = std::fabs(sa - h.ta) <= 1e-15 * std::max(1.0, std::fabs(sa)) &&
-                          std::fabs(sb - h.tb) <= 1e-15 * std::max(1.0, std::fabs(sb));
+        const bool done = std::fabs(sa - h.ta) <= kStepConverged * std::max(1.0, std::fabs(sa)) &&
+                          std::fabs(sb - h.tb) <= kStepConverged * std::max(1.0, std::fabs(sb));
         h.ta = sa;
         h.tb = sb;
         if (done) break;

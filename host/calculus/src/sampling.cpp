@@ -143,7 +143,10 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
         }
     }
     const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-    const double limits[3] = {std::max(size, 1e-12) * 1e-3, 10.0, 0.0};
+    // Chord deviation at most a thousandth of the curve's size (of a tiny size
+    // for a curve shrunk to a point), tangents turning at most 10 degrees per piece.
+    constexpr double kChordFraction = 1e-3, kTinySize = 1e-12, kTurnDegrees = 10.0;
+    const double limits[3] = {std::max(size, kTinySize) * kChordFraction, kTurnDegrees, 0.0};
     std::vector<double> ts;
     if (Sample_(curve, limits, 2000, ts) != 0) return nullptr;
     auto* table = static_cast<CURVE_PTS*>(SM_alloc(sizeof(CURVE_PTS) * ts.size()));

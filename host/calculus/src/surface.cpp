@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
 #include "surface_eval.h"
@@ -20,6 +21,16 @@ using namespace calculus::detail;
 using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Numera::kStepConverged;
+using Orvo::Numera::kTangentsParallelSine2;
+
+// A local closest point is a foot when its offset P - S(u, v) makes a cosine of
+// at most kFootCosine with Su and with Sv, or when it is within kOnSurface of P.
+constexpr double kFootCosine = 1e-8;
+constexpr double kOnSurface = 1e-12;
+// A direction whose part along the normal exceeds this fraction of its length is
+// no tangent direction: it has no normal curvature.
+constexpr double kInTangentPlane = 1e-6;
 
 // Pole (i, j) of the record: row j, position i.
 inline const double* Pole(const BSURF_DATA* s, int i, int j) { return s->poles[j] + 4 * i; }
@@ -221,8 +232,8 @@ bool NewtonUV(const BSURF_DATA* s, const double* P, const double box[4], double&
             dv = -(a * gv - b * gu) / det;
         }
         const double un = std::clamp(u + du, box[0], box[1]), vn = std::clamp(v + dv, box[2], box[3]);
-        const bool done = std::fabs(un - u) <= 1e-15 * std::max(1.0, std::fabs(u)) &&
-                          std::fabs(vn - v) <= 1e-15 * std::max(1.0, std::fabs(v));
+        const bool done = std::fabs(un - u) <= kStepConverged * std::max(1.0, std::fabs(u)) &&
+                          std::fabs(vn - v) <= kStepConverged * std::max(1.0, std::fabs(v));
         u = un;
         v = vn;
         if (done) break;
@@ -447,9 +458,9 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
             const double r[3] = {pos[0] - point[0], pos[1] - point[1], pos[2] - point[2]};
             const double dist = std::sqrt(d2);
             const double su = Norm(D.S[1][0]), sv = Norm(D.S[0][1]);
-            const bool footU = std::fabs(Dot(D.S[1][0], r)) <= 1e-8 * dist * su || u == box[0] || u == box[1];
-            const bool footV = std::fabs(Dot(D.S[0][1], r)) <= 1e-8 * dist * sv || v == box[2] || v == box[3];
-            if (dist <= 1e-12 || (footU && footV)) {
+            const bool footU = std::fabs(Dot(D.S[1][0], r)) <= kFootCosine * dist * su || u == box[0] || u == box[1];
+            const bool footV = std::fabs(Dot(D.S[0][1], r)) <= kFootCosine * dist * sv || v == box[2] || v == box[3];
+            if (dist <= kOnSurface || (footU && footV)) {
                 std::memcpy(closest, pos, 24);
                 uv[0] = u;
                 uv[1] = v;
@@ -536,13 +547,13 @@ int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
     const double E = Dot(v->su, v->su), F = Dot(v->su, v->sv), G = Dot(v->sv, v->sv);
     const double det = E * G - F * F;
     const double dn = Norm(dir);
-    if (!(det > 1e-24 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn)) return 1;
+    if (!(det > kTangentsParallelSine2 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn)) return 1;
     const double du = Dot(dir, v->su), dv = Dot(dir, v->sv);
     const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;
     const double L = Dot(v->suu, v->normal), M = Dot(v->suv, v->normal), N = Dot(v->svv, v->normal);
     const double I = E * a * a + 2 * F * a * b + G * b * b;
     // A direction far out of the tangent plane has no normal curvature.
-    if (!(I > 0) || std::fabs(Dot(dir, v->normal)) > 1e-6 * dn) return 1;
+    if (!(I > 0) || std::fabs(Dot(dir, v->normal)) > kInTangentPlane * dn) return 1;
     *k = (L * a * a + 2 * M * a * b + N * b * b) / I;
     return std::isfinite(*k) ? 0 : 1;
 }

@@ -8,15 +8,26 @@
 
 #include "bedrock/memory.h"
 #include "calculus/surface.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 namespace {
 
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Numera::kTinyLength;
 
 // Samples per direction of a grid.
 constexpr int kGrid = 16;
+// The Newton matrix [a b; b c] serves while a c - b^2 exceeds this fraction of
+// a c (positive definite to working precision).
+constexpr double kDefinite = 1e-14;
+// Newton stops when a step moves (u, v) by at most this fraction of the box.
+constexpr double kMovedConverged = 1e-14;
+// An answer is a foot when the offset's component along Su and along Sv is at
+// most kFootCosine of the offset (itself at least kOnSurface) plus kOnSurface.
+constexpr double kFootCosine = 1e-7;
+constexpr double kOnSurface = 1e-12;
 
 bool Box(const SURF* s, double box[4]) {
     if (evsrfp(s, box) != 0) return false;
@@ -44,13 +55,13 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
         double a = Dot(val.su, val.su) + Dot(r, val.suu), b = Dot(val.su, val.sv) + Dot(r, val.suv),
                c = Dot(val.sv, val.sv) + Dot(r, val.svv);
         double det = a * c - b * b;
-        if (!(a > 0 && det > 1e-14 * a * c)) {
+        if (!(a > 0 && det > kDefinite * a * c)) {
             // Not convex here: the Gauss-Newton step of the first derivatives alone.
             a = Dot(val.su, val.su);
             b = Dot(val.su, val.sv);
             c = Dot(val.sv, val.sv);
             det = a * c - b * b;
-            if (!(det > 1e-14 * std::max(a * c, 1e-300))) return false;
+            if (!(det > kDefinite * std::max(a * c, kTinyLength))) return false;
         }
         double su = -(c * gu - b * gv) / det, sv = -(a * gv - b * gu) / det;
         // At most a quarter of the box per step.
@@ -61,7 +72,7 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
         const double moved = std::fabs(nu - u) / du + std::fabs(nv - v) / dv;
         u = nu;
         v = nv;
-        if (moved <= 1e-14) break;
+        if (moved <= kMovedConverged) break;
     }
     const double uv[2] = {u, v};
     const int st = evsrfe(s, SRF_REQ_SU, uv, &val);
@@ -71,7 +82,7 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
     auto off = [&](const double* d, double t, double lo, double hi, bool closed) {
         const double len = Norm(d);
         const double g = len > 0 ? Dot(r, d) / len : 0.0;
-        if (std::fabs(g) <= 1e-7 * std::max(rr, 1e-12) + 1e-12) return true;  // perpendicular
+        if (std::fabs(g) <= kFootCosine * std::max(rr, kOnSurface) + kOnSurface) return true;  // perpendicular
         // At an end of an open direction, a gradient pushing outwards is a boundary answer.
         return !closed && ((t <= lo && g > 0) || (t >= hi && g < 0));
     };

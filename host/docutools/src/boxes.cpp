@@ -129,8 +129,10 @@ int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, doubl
         centre[m] = 0;
         for (int k = 0; k < 3; ++k) centre[m] += axes[3 * k + m] * (e.lo[k] + e.hi[k]) / 2;
     }
-    // Dimensions that carry more than rounding compared with the largest one.
-    const double tol = 1e-9 * std::max(1.0, scale);
+    // Dimensions that carry more than rounding compared with the largest one
+    // (at least 1): a thinner box is flat in that dimension.
+    constexpr double kFlatExtent = 1e-9;
+    const double tol = kFlatExtent * std::max(1.0, scale);
     for (int k = 0; k < 3; ++k)
         if (extents[k] > tol) *kind = k + 1;
     return 0;

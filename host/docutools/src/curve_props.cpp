@@ -10,6 +10,14 @@
 
 using Orvo::Math::Dot;
 
+namespace {
+// A squared speed below this (a speed below kZeroVectorTolerance) leaves the
+// curve without a tangent there.
+constexpr double kMinSpeed2 = 1e-20;
+// Curvature at or below this (1 / radius, part units) counts as straight.
+constexpr double kStraightCurvature = 1e-12;
+}  // namespace
+
 bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bool extend) {
     if (!curve || !point || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return false;
     double t = 0, q[3];
@@ -40,15 +48,14 @@ int CRV_PROPS_calc_curvature(CALC_CURVE_struct_s* curve, double t, double* curva
     const double* d1 = d + 3;
     const double* d2 = d + 6;
     const double speed2 = Dot(d1, d1);
-    if (!(speed2 > 1e-20) || !std::isfinite(speed2)) return PX_ERROR_no_result;
+    if (!(speed2 > kMinSpeed2) || !std::isfinite(speed2)) return PX_ERROR_no_result;
     // Curvature vector k = (D2 - (D2.T) T) / |D1|^2 with T the unit tangent;
     // its length |D1 x D2| / |D1|^3 is the curvature.
     const double along = Dot(d1, d2) / speed2;
     double k[3];
     for (int i = 0; i < 3; ++i) k[i] = (d2[i] - along * d1[i]) / speed2;
     const double kappa = Orvo::Math::Norm(k);
-    // Curvature below this (1 / radius, part units) counts as straight.
-    if (kappa <= 1e-12) return 0;
+    if (kappa <= kStraightCurvature) return 0;
     *curvature = kappa;
     for (int i = 0; i < 3; ++i) direction[i] = k[i] / kappa;
     return 0;

@@ -27,7 +27,7 @@ void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3
     // Closest points p1 + s a and p3 + t b solve the 2x2 normal equations;
     // their determinant aa bb - ab^2 = |a x b|^2 vanishes for parallel lines.
     const double det = aa * bb - ab * ab;
-    if (det <= 1e-20 * aa * bb) {
+    if (det <= Orvo::Numera::kParallelSine2 * aa * bb) {
         for (int k = 0; k < 3; ++k) point[k] = p1[k];
         *status = 1;
         return;

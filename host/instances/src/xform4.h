@@ -1,6 +1,7 @@
 // 4x4 transform arithmetic of the assembly services, kept in one place so that
 // the convention (rows 0-2 the X, Y, Z axes with the origin in column 3, points
-// as columns divided by w from the last row) is written once.
+// as columns divided by w from the last row) is written once. The instances
+// stand-in does not link numera, whose MTX4_* follow the same convention.
 #pragma once
 
 #include <array>
@@ -9,6 +10,11 @@
 namespace Orvo::Instances {
 
 using Mtx4 = std::array<double, 16>;
+
+// A pivot at most this fraction of the largest entry makes the matrix singular.
+inline constexpr double kSingularPivot = 1e-14;
+// Smallest magnitude of the homogeneous w of a point mapping (numera's kMinHomogeneousW).
+inline constexpr double kMinW = 1e-19;
 
 inline Mtx4 Identity()
 {
@@ -55,7 +61,7 @@ inline bool Invert(const Mtx4& m, Mtx4& out)
             if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
                 p = r;
         // Pivots this small relative to the entries mean a singular matrix.
-        if (std::fabs(a[p][c]) <= 1e-14 * scale)
+        if (std::fabs(a[p][c]) <= kSingularPivot * scale)
             return false;
         if (p != c)
             for (int j = 0; j < 8; ++j)
@@ -80,10 +86,10 @@ inline void Point(const Mtx4& m, const double p[3], double out[3])
 {
     double w = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
     // Keep w away from zero with its sign, as the host's point mapping does.
-    if (w >= 0 && w < 1e-19)
-        w = 1e-19;
-    else if (w < 0 && w > -1e-19)
-        w = -1e-19;
+    if (w >= 0 && w < kMinW)
+        w = kMinW;
+    else if (w < 0 && w > -kMinW)
+        w = -kMinW;
     double r[3];
     for (int i = 0; i < 3; ++i)
         r[i] = (m[4 * i] * p[0] + m[4 * i + 1] * p[1] + m[4 * i + 2] * p[2] + m[4 * i + 3]) / w;

@@ -5,11 +5,18 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "numera/tol.h"
 #include "numera/vec.h"
 
 namespace {
+using Orvo::Numera::kTangentsParallelSine2;
+using Orvo::Numera::kTinyLength;
+
 // Speeds below this give no usable curvature.
 constexpr double kMinSpeed = 1e-12;
+// A curve direction keeps at least this fraction of its length in the tangent
+// plane, or it has no direction there (it runs along the normal).
+constexpr double kMinTangentialPart = 1e-12;
 }  // namespace
 
 double DGEOM_crv_curvature(const double d1[3], const double d2[3]) {
@@ -28,7 +35,7 @@ double DGEOM_crv_torsion(const double d1[3], const double d2[3], const double d3
     const double cc = VEC3_dot(c, c);
     const double v = VEC3_mag(d1);
     // Relative to |C'|^2 |C''|^2 so that the test does not depend on scale.
-    if (!(cc > 1e-24 * VEC3_dot(d1, d1) * VEC3_dot(d2, d2)) || v < kMinSpeed) return 0.0;
+    if (!(cc > kTangentsParallelSine2 * VEC3_dot(d1, d1) * VEC3_dot(d2, d2)) || v < kMinSpeed) return 0.0;
     return VEC3_dot(c, d3) / cc;
 }
 
@@ -56,15 +63,15 @@ int DGEOM_srf_normal_curvature(const double su[3], const double sv[3], const dou
                                double* curvature) {
     *curvature = 0.0;
     double n[3];
-    if (!VEC3_unitize(normal, 1e-300, nullptr, n)) return 1;
+    if (!VEC3_unitize(normal, kTinyLength, nullptr, n)) return 1;
     const double E = VEC3_dot(su, su), F = VEC3_dot(su, sv), G = VEC3_dot(sv, sv);
     const double det = E * G - F * F;
-    if (!std::isfinite(det) || !(det > 1e-24 * E * G)) return 1;
+    if (!std::isfinite(det) || !(det > kTangentsParallelSine2 * E * G)) return 1;
     // Components (a, b) of the direction's tangent part: D = a Su + b Sv.
     const double p = VEC3_dot(direction, su), q = VEC3_dot(direction, sv);
     const double a = (G * p - F * q) / det, b = (E * q - F * p) / det;
     const double first = E * a * a + 2.0 * F * a * b + G * b * b;
-    if (!std::isfinite(first) || !(first > 1e-24 * VEC3_dot(direction, direction))) return 1;
+    if (!std::isfinite(first) || !(first > kTangentsParallelSine2 * VEC3_dot(direction, direction))) return 1;
     const double L = VEC3_dot(suu, n), M = VEC3_dot(suv, n), N = VEC3_dot(svv, n);
     *curvature = (L * a * a + 2.0 * M * a * b + N * b * b) / first;
     return std::isfinite(*curvature) ? 0 : (*curvature = 0.0, 1);
@@ -81,7 +88,7 @@ int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3],
     VEC3_cross(su, sv, n);
     const double E = VEC3_dot(su, su), F = VEC3_dot(su, sv), G = VEC3_dot(sv, sv);
     const double det = E * G - F * F;
-    if (!(det > 1e-24 * E * G) || !VEC3_unitize(n, 1e-300, nullptr, n)) return 1;
+    if (!(det > kTangentsParallelSine2 * E * G) || !VEC3_unitize(n, kTinyLength, nullptr, n)) return 1;
     // Solves Su x + Sv y = (the tangential part of) w: [E F; F G] (x, y) = (w.Su, w.Sv).
     auto tangential_coords = [&](const double w[3], double* x, double* y) {
         const double p = VEC3_dot(w, su), q = VEC3_dot(w, sv);
@@ -93,7 +100,7 @@ int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3],
     tangential_coords(tangent, &a, &b);
     for (int i = 0; i < 3; ++i) t[i] = a * su[i] + b * sv[i];
     double len = 0.0;
-    if (!VEC3_unitize(t, 1e-300, &len, t) || !(len > 1e-12 * VEC3_mag(tangent))) return 1;
+    if (!VEC3_unitize(t, kTinyLength, &len, t) || !(len > kMinTangentialPart * VEC3_mag(tangent))) return 1;
     a /= len;
     b /= len;
     // C'' = Su u'' + Sv v'' + Q2 with Q2 = Suu a^2 + 2 Suv a b + Svv b^2; the

@@ -17,6 +17,13 @@ using Orvo::Numera::kMatrixTolerance;
 using Orvo::Numera::kMinHomogeneousW;
 using Orvo::Numera::kZeroVectorTolerance;
 
+// A 4x4 matrix whose pivots fall below this fraction of its largest one is
+// singular: its inverse would amplify rounding by more than 1e14.
+constexpr double kSingularPivotRatio = 1e-14;
+// Singular values below this fraction of the largest carry no direction of
+// their own: the frame they belong to has collapsed.
+constexpr double kRankRatio = 1e-12;
+
 void set_rows(MTX3_s* m, const double x[3], const double y[3], const double z[3]) {
     for (int i = 0; i < 3; ++i) {
         m->m[i] = x[i];
@@ -227,7 +234,7 @@ int MTX4_invert(const MTX4_s* m, MTX4_s* out) {
     const Eigen::Map<const Eigen::Matrix<double, 4, 4, Eigen::RowMajor>> a(m->m);
     Eigen::FullPivLU<Eigen::Matrix4d> lu(a);
     // Singular relative to the matrix's own size: the pivots' ratio decides.
-    lu.setThreshold(1e-14);
+    lu.setThreshold(kSingularPivotRatio);
     if (!lu.isInvertible()) return 0;
     const Eigen::Matrix4d inv = lu.inverse();
     if (!inv.allFinite()) return 0;
@@ -288,11 +295,11 @@ int MTX4_ortho_normalize(MTX4_s* m) {
         for (int j = 0; j < 3; ++j) a(i, j) = m->m[4 * i + j];
     const Eigen::JacobiSVD<Eigen::Matrix3d> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
     const Eigen::Vector3d s = svd.singularValues();
-    if (!(s(0) > 0.0) || s(1) <= 1e-12 * s(0)) return 0;
+    if (!(s(0) > 0.0) || s(1) <= kRankRatio * s(0)) return 0;
     // Polar factor U V^T; with rank 2 the third direction follows from the
     // other two with the handedness of the input (sign of its determinant).
     Eigen::Matrix3d q = svd.matrixU() * svd.matrixV().transpose();
-    if (s(2) <= 1e-12 * s(0)) {
+    if (s(2) <= kRankRatio * s(0)) {
         Eigen::Matrix3d d = Eigen::Matrix3d::Identity();
         if (q.determinant() < 0.0) d(2, 2) = -1.0;
         q = svd.matrixU() * d * svd.matrixV().transpose();

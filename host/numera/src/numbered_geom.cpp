@@ -11,7 +11,21 @@
 
 namespace {
 using Orvo::Math::kTwoPi;
+using Orvo::Numera::kParallelSine2;
 using Orvo::Numera::kZeroVectorTolerance;
+
+// A unit line direction whose part along a unit plane normal is at most this
+// runs parallel to the plane (an angle under 1e-12 rad).
+constexpr double kParallelToPlane = 1e-12;
+// Three unit plane normals whose triple product is at most this lie in one
+// plane: the planes share no single point.
+constexpr double kDependentNormals = 1e-10;
+// Plane lines whose cross product is at most this times the product of their
+// lengths (an angle under 1e-12 rad) are parallel.
+constexpr double kParallelSine2D = 1e-12;
+// A 2x2 system whose determinant is at most this times the square of its
+// entries' size is singular to working precision.
+constexpr double kSingular2x2 = 1e-14;
 
 void copy3(const double in[3], double out[3]) {
     out[0] = in[0];
@@ -37,7 +51,7 @@ bool closest_parameters(const double a[3], const double u[3], const double p[3],
     const double uw = VEC3_dot(u, w), vw = VEC3_dot(v, w);
     const double den = uu * vv - uv * uv;
     // Parallel when the sine squared of the angle between u and v is negligible.
-    if (den <= 1e-20 * uu * vv) return false;
+    if (den <= kParallelSine2 * uu * vv) return false;
     *s = (uv * vw - vv * uw) / den;
     *t = (uu * vw - uv * uw) / den;
     return true;
@@ -140,7 +154,7 @@ void h635(const double point[3], const double direction[3], const double plane_p
     }
     const double dn = VEC3_dot(d, n);
     // Parallel when the line's direction has no measurable part along the normal.
-    if (std::fabs(dn) <= 1e-12) {
+    if (std::fabs(dn) <= kParallelToPlane) {
         *status = 1;
         return;
     }
@@ -182,7 +196,7 @@ void h634(const double p1[3], const double n1[3], const double p2[3], const doub
         return;
     }
     VEC3_cross(u1, u2, d);
-    if (!VEC3_unitize(d, 1e-10, nullptr, d)) {
+    if (!VEC3_unitize(d, kZeroVectorTolerance, nullptr, d)) {
         *status = 1;
         return;
     }
@@ -215,7 +229,7 @@ void h6343(const double q0[3], const double n0[3], const double q1[3], const dou
     VEC3_cross(u2, u0, c20);
     VEC3_cross(u0, u1, c01);
     const double det = VEC3_dot(u0, c12);
-    if (std::fabs(det) <= 1e-10) {
+    if (std::fabs(det) <= kDependentNormals) {
         *status = 2;
         return;
     }
@@ -292,7 +306,7 @@ void h600(const double p1[3], const double p2[3], const double q1[3], const doub
     }
     // Cramer on p1 + s u = q1 + t v; parallel when the sine of the angle is negligible.
     const double den = ux * vy - uy * vx;
-    if (std::fabs(den) <= 1e-12 * lu * lv) {
+    if (std::fabs(den) <= kParallelSine2D * lu * lv) {
         *status = 1;
         return;
     }
@@ -308,7 +322,7 @@ void h601(const double row1[3], const double row2[3], int* status, double xy[2])
     const double det = row1[0] * row2[1] - row1[1] * row2[0];
     const double scale = std::fabs(row1[0]) + std::fabs(row1[1]) + std::fabs(row2[0]) + std::fabs(row2[1]);
     xy[0] = xy[1] = 0.0;
-    if (!std::isfinite(det) || !(std::fabs(det) > 1e-14 * scale * scale)) {
+    if (!std::isfinite(det) || !(std::fabs(det) > kSingular2x2 * scale * scale)) {
         *status = 1;
         return;
     }
@@ -338,7 +352,7 @@ int h223(const double p1[3], const double p2[3], const double p3[3], double cent
     VEC3_cross(a, b, n);
     const double nn = VEC3_dot(n, n);
     const double scale = VEC3_dot(a, a) * VEC3_dot(b, b);
-    if (!std::isfinite(nn) || !(nn > 1e-20 * scale) || !(scale > 0.0)) return -1;
+    if (!std::isfinite(nn) || !(nn > kParallelSine2 * scale) || !(scale > 0.0)) return -1;
     // Circumcentre: p1 + (|a|^2 (b x n) + |b|^2 (n x a)) / (2 |n|^2).
     double bn[3], na[3];
     VEC3_cross(b, n, bn);

@@ -122,7 +122,8 @@ int em0928(int pole_count, int order, const double* knots) {
         if (shift < 1) continue;
         const double period = knots[shift] - knots[0];
         if (!(period > 0.0)) continue;
-        const double tol = 1e-10 * std::max(1.0, std::fabs(period));
+        // Knot spacings repeat the period when they agree as plain numbers.
+        const double tol = EQ_ask_number_tolerance() * std::max(1.0, std::fabs(period));
         bool repeats = true;
         for (int i = 0; i + shift < knot_count && repeats; ++i)
             repeats = std::fabs((knots[i + shift] - knots[i]) - period) <= tol;

@@ -6,8 +6,14 @@
 #include <vector>
 
 namespace {
-// A pivot below this fraction of its column's original size counts as zero.
+// Scaled partial pivoting: a pivot below this fraction of the largest original
+// entry of its row counts as zero.
 constexpr double kRelativePivot = 1e-14;
+// Root tolerance when the caller gives none (or no usable one).
+constexpr double kDefaultRootTolerance = 1e-12;
+// Brent's relative precision of the iterate: below 2 kRootEpsilon |b| a step
+// cannot move b.
+constexpr double kRootEpsilon = 1e-16;
 }  // namespace
 
 int ludcmp_a(double** a, int n, int* indx, double* d) {
@@ -81,7 +87,7 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
 int SOLVE_function_root(double (*f)(double x, void* data), void* data, double a, double b, double tolerance,
                         double* root) {
     if (!f || !root || !std::isfinite(a) || !std::isfinite(b)) return 2;
-    const double tol = (std::isfinite(tolerance) && tolerance > 0.0) ? tolerance : 1e-12;
+    const double tol = (std::isfinite(tolerance) && tolerance > 0.0) ? tolerance : kDefaultRootTolerance;
     double fa = f(a, data), fb = f(b, data);
     *root = a;
     if (!std::isfinite(fa) || !std::isfinite(fb)) return 2;
@@ -100,7 +106,7 @@ int SOLVE_function_root(double (*f)(double x, void* data), void* data, double a,
             a = b, b = c, c = a;
             fa = fb, fb = fc, fc = fa;
         }
-        const double tol1 = 2.0 * 1e-16 * std::fabs(b) + 0.5 * tol;
+        const double tol1 = 2.0 * kRootEpsilon * std::fabs(b) + 0.5 * tol;
         const double xm = 0.5 * (c - b);
         if (std::fabs(xm) <= tol1 || fb == 0.0) {
             *root = b;

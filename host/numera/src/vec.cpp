@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 using Orvo::Math::kTwoPi;
+using Orvo::Numera::kTinyLength;
 
 namespace {
 void zero3(double v[3]) { v[0] = v[1] = v[2] = 0.0; }
@@ -57,7 +59,7 @@ int VEC3_unitize(const double v[3], double tolerance, double* length, double uni
 
 bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return true;
+    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return true;
     double c[3];
     VEC3_cross(ua, ub, c);
     return VEC3_mag(c) <= tolerance;
@@ -65,13 +67,13 @@ bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
 
 bool VEC3_is_perpendicular(const double a[3], const double b[3], double tolerance) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return false;
+    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return false;
     return std::fabs(VEC3_dot(ua, ub)) <= tolerance;
 }
 
 double VEC3_angle_between(const double a[3], const double b[3], const double axis[3]) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, 1e-300, nullptr, ua) || !VEC3_unitize(b, 1e-300, nullptr, ub)) return 0.0;
+    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return 0.0;
     double c[3];
     VEC3_cross(ua, ub, c);
     // atan2 of |sin| and cos is accurate at every angle, unlike acos near 0 and pi.
@@ -85,7 +87,7 @@ double VEC3_angle_between(const double a[3], const double b[3], const double axi
 
 int VEC3_ask_perpendicular(const double v[3], double out[3]) {
     double u[3];
-    if (!VEC3_unitize(v, 1e-300, nullptr, u)) {
+    if (!VEC3_unitize(v, kTinyLength, nullptr, u)) {
         zero3(out);
         return 0;
     }
@@ -97,7 +99,7 @@ int VEC3_ask_perpendicular(const double v[3], double out[3]) {
     double p[3];
     VEC3_cross(u, e, p);
     // |u x e_k| >= sqrt(2/3) since e_k is the axis farthest from u.
-    return VEC3_unitize(p, 1e-300, nullptr, out);
+    return VEC3_unitize(p, kTinyLength, nullptr, out);
 }
 
 int VEC2_unitize(const double v[2], double tolerance, double* length, double unit[2]) {

@@ -146,7 +146,9 @@ namespace {
 double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
     const double x = a.Distance(b), y = b.Distance(c), z = c.Distance(a);
     const double area2 = gp_Vec(a, b).Crossed(gp_Vec(a, c)).Magnitude();
-    return area2 <= 1e-300 ? 1e300 : x * y * z / (2.0 * area2);
+    // Points in line (to below any divisible area) have an infinite radius.
+    constexpr double kTinyArea = 1e-300, kInfiniteRadius = 1e300;
+    return area2 <= kTinyArea ? kInfiniteRadius : x * y * z / (2.0 * area2);
 }
 
 }  // namespace
@@ -194,14 +196,14 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         gp_Pnt p = at(section_in_u, sm, along);
         gp_Dir normal;
         const double uu = section_in_u ? sm : along, vv = section_in_u ? along : sm;
-        if (GeomLib::NormEstim(surf, gp_Pnt2d(uu, vv), 1e-9, normal) > 1) return TK_ERROR_degenerate;
+        if (GeomLib::NormEstim(surf, gp_Pnt2d(uu, vv), kLocalTolerance, normal) > 1) return TK_ERROR_degenerate;
         // Of the two points a radius away along the normal, the centre is the
         // one the rest of the section keeps a radius away from.
         gp_Pnt q = at(section_in_u, s0 + (s1 - s0) * 0.1, along);
         gp_Pnt c1 = p.Translated(gp_Vec(normal) * r), c2 = p.Translated(gp_Vec(normal) * -r);
         centres(i + 1) = std::fabs(q.Distance(c1) - r) <= std::fabs(q.Distance(c2) - r) ? c1 : c2;
     }
-    GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, 1e-7);
+    GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, kBuildTolerance);
     if (!fit.IsDone()) return TK_ERROR_failed;
     Handle(Geom_BSplineCurve) spine = fit.Curve();
     sf->spine = add_curve(spine);

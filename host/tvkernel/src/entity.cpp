@@ -171,7 +171,7 @@ TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax) {
     z.Normalize();
     // The reference direction is made perpendicular to the axis; it must not lie along it.
     gp_Vec xp = x - z * x.Dot(z);
-    if (x.Magnitude() <= TK_LINEAR_PRECISION || xp.Magnitude() <= 1e-9 * x.Magnitude()) return TK_ERROR_degenerate;
+    if (x.Magnitude() <= TK_LINEAR_PRECISION || xp.Magnitude() <= kParallelSine * x.Magnitude()) return TK_ERROR_degenerate;
     ax = gp_Ax2(pnt(b.location), gp_Dir(z), gp_Dir(xp));
     return TK_ERROR_no_errors;
 }
@@ -215,7 +215,7 @@ TopoDS_Shape shape_of_geometry(const Entity& e) {
     if (is_surface_class(e.cls)) {
         double u0, u1, v0, v1;
         surface_uvbox(e.surface, u0, u1, v0, v1);
-        BRepBuilderAPI_MakeFace mf(e.surface, u0, u1, v0, v1, 1e-7);
+        BRepBuilderAPI_MakeFace mf(e.surface, u0, u1, v0, v1, kBuildTolerance);
         return mf.IsDone() ? mf.Shape() : TopoDS_Shape();
     }
     return TopoDS_Shape();
@@ -516,7 +516,7 @@ TK_ERROR_t TK_VECTOR_perpendicular(const TK_VECTOR_s* v1, const TK_VECTOR_s* v2,
     a.Normalize();
     if (v2) {
         gp_Vec c = a.Crossed(vec(*v2));
-        if (c.Magnitude() > 1e-9 * std::max(1.0, vec(*v2).Magnitude())) {
+        if (c.Magnitude() > kParallelSine * std::max(1.0, vec(*v2).Magnitude())) {
             *perpendicular = tkv(c.Normalized());
             return TK_ERROR_no_errors;
         }

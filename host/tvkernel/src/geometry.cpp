@@ -261,7 +261,7 @@ TK_ERROR_t TK_BCURVE_reparameterise(TK_ENTITY_t bcurve, double t0, double t1) {
     TK_ERROR_t err;
     Entity* e = get_class(bcurve, TK_CLASS_bcurve, err);
     if (!e) return err;
-    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 - t0 > 1e-12)) return TK_ERROR_bad_value;
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 - t0 > kRoundoff)) return TK_ERROR_bad_value;
     if (e->owner_body) return TK_ERROR_attached_geometry;
     Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(e->curve);
     if (c.IsNull()) return TK_ERROR_unsupported;
@@ -313,7 +313,7 @@ TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* opti
             gp_Pnt q = p.Translated(u * length);
             Handle(Geom_TrimmedCurve) seg = new Geom_TrimmedCurve(new Geom_Line(after ? p : q, gp_Dir(after ? u : -u)), 0.0, length);
             GeomConvert_CompCurveToBSplineCurve join(x);
-            if (!join.Add(seg, 1e-7, after)) Standard_Failure::Raise("join failed");
+            if (!join.Add(seg, kBuildTolerance, after)) Standard_Failure::Raise("join failed");
             x = join.BSplineCurve();
         }
     };
@@ -454,10 +454,10 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
         std::vector<gp_Pnt2d> probes = {gp_Pnt2d(u0, 0.0)};
         if (e->cls == TK_CLASS_torus) probes.push_back(gp_Pnt2d(u0, M_PI));
         for (const gp_Pnt2d& q : probes) {
-            GeomLProp_SLProps props(e->surface, q.X(), q.Y(), 2, 1e-9);
+            GeomLProp_SLProps props(e->surface, q.X(), q.Y(), 2, kLocalTolerance);
             if (!props.IsCurvatureDefined()) continue;
             for (double k : {props.MaxCurvature(), props.MinCurvature()})
-                if (1.0 - distance * k <= 1e-12) return TK_ERROR_degenerate;
+                if (1.0 - distance * k <= kRoundoff) return TK_ERROR_degenerate;
         }
     }
     Handle(Geom_OffsetSurface) off = new Geom_OffsetSurface(e->surface, distance);
@@ -573,7 +573,7 @@ static bool curve_periodic(const Entity& e) { return !e.bounded && e.curve->IsPe
 static bool in_curve_range(const Entity& e, double t) {
     if (curve_periodic(e)) return true;
     double f = e.curve->FirstParameter(), l = e.curve->LastParameter();
-    double margin = 1e-9 * std::max(1.0, std::min(TK_SIZE_BOX, l - f));
+    double margin = kRelativeMargin * std::max(1.0, std::min(TK_SIZE_BOX, l - f));
     return t >= f - margin && t <= l + margin;
 }
 
@@ -650,7 +650,7 @@ TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval
     }
     TK_GUARD_BEGIN
     GeomAdaptor_Curve a(e->curve);
-    *length = GCPnts_AbscissaPoint::Length(a, t0, t1, 1e-9);
+    *length = GCPnts_AbscissaPoint::Length(a, t0, t1, kLocalTolerance);
     if (bounds_used) *bounds_used = TK_INTERVAL_s{{t0, t1}};
     return TK_ERROR_no_errors;
     TK_GUARD_END
@@ -667,7 +667,7 @@ TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* po
     double t0, t1;
     curve_interval(*e, t0, t1);
     gp_Pnt proj;
-    ShapeAnalysis_Curve().Project(e->curve, pnt(*position), 1e-9, proj, *t, t0, t1, Standard_False);
+    ShapeAnalysis_Curve().Project(e->curve, pnt(*position), kLocalTolerance, proj, *t, t0, t1, Standard_False);
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }
@@ -717,7 +717,7 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
     TK_GUARD_BEGIN
     gp_Dir n;
     // Status 0: normal from the derivatives; 1: estimated at a singular point; more: none.
-    int status = GeomLib::NormEstim(e->surface, gp_Pnt2d(uv.param[0], uv.param[1]), 1e-9, n);
+    int status = GeomLib::NormEstim(e->surface, gp_Pnt2d(uv.param[0], uv.param[1]), kLocalTolerance, n);
     if (status > 1) return TK_ERROR_degenerate;
     *normal = tkv(n.XYZ());
     return TK_ERROR_no_errors;
@@ -733,7 +733,7 @@ TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* p
     if (!finite(*position)) return TK_ERROR_bad_value;
     TK_GUARD_BEGIN
     ShapeAnalysis_Surface sas(e->surface);
-    gp_Pnt2d q = sas.ValueOfUV(pnt(*position), 1e-10);
+    gp_Pnt2d q = sas.ValueOfUV(pnt(*position), kUVTolerance);
     uv->param[0] = q.X();
     uv->param[1] = q.Y();
     return TK_ERROR_no_errors;

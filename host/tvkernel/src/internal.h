@@ -99,6 +99,32 @@ int tag_of_face(const Entity& body, const TopoDS_Shape& face);
 int tag_of_edge(const Entity& body, const TopoDS_Shape& edge);
 int tag_of_vertex(const Entity& body, const TopoDS_Shape& vertex);
 
+// --- tolerances of the kernel's own work -----------------------------------------
+// The kernel's precisions are TK_LINEAR_PRECISION and TK_ANGULAR_PRECISION
+// (tvkernel.h); these are the working tolerances of its algorithms. They live
+// here because the kernel sees neither numera's tolerances nor its vector helpers.
+
+// Tolerance of the shapes the kernel builds, joins, fits and classifies with
+// OpenCASCADE: that library's confusion distance.
+inline constexpr double kBuildTolerance = 1e-7;
+// Accuracy asked of OpenCASCADE's local evaluations: projections onto curves,
+// normal estimates, curvature properties and arc lengths.
+inline constexpr double kLocalTolerance = 1e-9;
+// Accuracy of projecting a point into a surface's parameter plane.
+inline constexpr double kUVTolerance = 1e-10;
+// Parameters within this fraction of a range's length (at least 1) lie in it:
+// what OpenCASCADE's own rounding leaves outside.
+inline constexpr double kRelativeMargin = 1e-9;
+// Directions whose cross product is at most this fraction of their lengths are
+// parallel (an angle under 1e-9 rad).
+inline constexpr double kParallelSine = 1e-9;
+// Differences below this are rounding: an empty interval, an offset that
+// collapses a surface, a distance no smaller than another.
+inline constexpr double kRoundoff = 1e-12;
+// Distance within which lofted profiles close and their sections fit, and
+// within which an edge lies on a plane.
+inline constexpr double kLoftTolerance = 1e-6;
+
 // --- conversions and checks -----------------------------------------------------
 inline bool finite(double v) { return std::isfinite(v); }
 bool finite(const TK_VECTOR_s& v);

@@ -49,12 +49,12 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
         double t0, t1, t;
         curve_interval(e, t0, t1);
         gp_Pnt proj;
-        ShapeAnalysis_Curve().Project(e.curve, q, 1e-9, proj, t, t0, t1, Standard_False);
+        ShapeAnalysis_Curve().Project(e.curve, q, kLocalTolerance, proj, t, t0, t1, Standard_False);
         end.parameters[0] = t;
         end.n_parameters = 1;
     } else if (is_surface_class(e.cls) || e.cls == TK_CLASS_face) {
         Handle(Geom_Surface) s = e.cls == TK_CLASS_face ? BRep_Tool::Surface(TopoDS::Face(e.shape)) : e.surface;
-        gp_Pnt2d uv = ShapeAnalysis_Surface(s).ValueOfUV(q, 1e-10);
+        gp_Pnt2d uv = ShapeAnalysis_Surface(s).ValueOfUV(q, kUVTolerance);
         end.parameters[0] = uv.X();
         end.parameters[1] = uv.Y();
         end.n_parameters = 2;
@@ -64,7 +64,7 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
         if (!c.IsNull()) {
             double t;
             gp_Pnt proj;
-            ShapeAnalysis_Curve().Project(c, q, 1e-9, proj, t, f, l, Standard_False);
+            ShapeAnalysis_Curve().Project(c, q, kLocalTolerance, proj, t, f, l, Standard_False);
             end.parameters[0] = t;
             end.n_parameters = 1;
         }
@@ -80,11 +80,11 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
     if (is_curve_class(e.cls)) {
         double t0, t1, t;
         curve_interval(e, t0, t1);
-        ShapeAnalysis_Curve().Project(e.curve, p, 1e-9, q, t, t0, t1, Standard_False);
+        ShapeAnalysis_Curve().Project(e.curve, p, kLocalTolerance, q, t, t0, t1, Standard_False);
         return true;
     }
     if (is_surface_class(e.cls)) {
-        gp_Pnt2d uv = ShapeAnalysis_Surface(e.surface).ValueOfUV(p, 1e-10);
+        gp_Pnt2d uv = ShapeAnalysis_Surface(e.surface).ValueOfUV(p, kUVTolerance);
         q = e.surface->Value(uv.X(), uv.Y());
         return true;
     }
@@ -163,7 +163,8 @@ double probe_step(const Entity& c, double t) {
     gp_Pnt q;
     gp_Vec d;
     c.curve->D1(t, q, d);
-    return 1e-5 / std::max(d.Magnitude(), 1e-9);
+    constexpr double kProbeDistance = 1e-5, kMinSpeed = 1e-9;
+    return kProbeDistance / std::max(d.Magnitude(), kMinSpeed);
 }
 
 // Local minima of the distance from a position to a curve over its interval.
@@ -182,7 +183,7 @@ std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
         bool minimum = true;
         for (double s : {t - h, t + h}) {
             if (!periodic && (s < t0 || s > t1)) continue;
-            if (dist(s) < d - 1e-12) minimum = false;
+            if (dist(s) < d - kRoundoff) minimum = false;
         }
         if (!minimum) continue;
         bool dup = false;
@@ -323,13 +324,13 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
         for (double s : {a0, a1}) {
             gp_Pnt q;
             double t;
-            ShapeAnalysis_Curve().Project(b->curve, a->curve->Value(s), 1e-9, q, t, b0, b1, Standard_False);
+            ShapeAnalysis_Curve().Project(b->curve, a->curve->Value(s), kLocalTolerance, q, t, b0, b1, Standard_False);
             cand.emplace_back(s, t);
         }
         for (double t : {b0, b1}) {
             gp_Pnt q;
             double s;
-            ShapeAnalysis_Curve().Project(a->curve, b->curve->Value(t), 1e-9, q, s, a0, a1, Standard_False);
+            ShapeAnalysis_Curve().Project(a->curve, b->curve->Value(t), kLocalTolerance, q, s, a0, a1, Standard_False);
             cand.emplace_back(s, t);
         }
         auto dist = [&](double s, double t) { return a->curve->Value(s).Distance(b->curve->Value(t)); };
@@ -343,7 +344,7 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
                 for (int j = -1; j <= 1 && minimum; ++j) {
                     double ss = s + i * ha, tt = t + j * hb;
                     if (!clamp_ok(*a, ss, a0, a1) || !clamp_ok(*b, tt, b0, b1)) continue;
-                    if (dist(ss, tt) < d - 1e-12) minimum = false;
+                    if (dist(ss, tt) < d - kRoundoff) minimum = false;
                 }
             if (!minimum) continue;
             bool dup = false;
@@ -380,6 +381,7 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
 
 namespace {
 
+// Points found by OpenCASCADE to kLocalTolerance may lie that far outside a box they are in.
 bool in_box(const TK_BOX_s& b, const gp_Pnt& p, double tol) {
     return p.X() >= b.coord[0] - tol && p.X() <= b.coord[3] + tol && p.Y() >= b.coord[1] - tol && p.Y() <= b.coord[4] + tol &&
            p.Z() >= b.coord[2] - tol && p.Z() <= b.coord[5] + tol;
@@ -408,7 +410,9 @@ bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
     const double d[3] = {l.Direction().X(), l.Direction().Y(), l.Direction().Z()};
     for (int k = 0; k < 3; ++k) {
         const double lo = b.coord[k], hi = b.coord[k + 3];
-        if (std::fabs(d[k]) < 1e-15) {
+        // A unit direction with no measurable component runs between the two faces.
+        constexpr double kNoComponent = 1e-15;
+        if (std::fabs(d[k]) < kNoComponent) {
             if (o[k] < lo || o[k] > hi) return false;
             continue;
         }
@@ -448,7 +452,7 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     TK_GUARD_BEGIN
     const bool periodic = !c->bounded && c->curve->IsPeriodic();
     const double period = periodic ? c->curve->Period() : 0.0;
-    const double margin = 1e-9 * std::max(1.0, t1 - t0);
+    const double margin = kRelativeMargin * std::max(1.0, t1 - t0);
     GeomAPI_IntCS inter(c->curve, s->surface);
     if (!inter.IsDone()) return TK_ERROR_failed;
     struct Hit {
@@ -468,14 +472,15 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
         }
         if (w < t0 - margin || w > t1 + margin) continue;
         gp_Pnt p = inter.Point(i);
-        if (options && options->have_box && !in_box(options->box, p, 1e-9)) continue;
+        if (options && options->have_box && !in_box(options->box, p, kLocalTolerance)) continue;
         gp_Pnt cp;
         gp_Vec tangent;
         c->curve->D1(w, cp, tangent);
         gp_Dir n;
         int type = TK_intersect_simple;
-        if (GeomLib::NormEstim(s->surface, gp_Pnt2d(u, v), 1e-9, n) <= 1 && tangent.Magnitude() > 0 &&
-            std::fabs(tangent.Normalized().Dot(gp_Vec(n))) < 1e-7)
+        // Tangent where the curve's direction makes a cosine below kBuildTolerance with the normal.
+        if (GeomLib::NormEstim(s->surface, gp_Pnt2d(u, v), kLocalTolerance, n) <= 1 && tangent.Magnitude() > 0 &&
+            std::fabs(tangent.Normalized().Dot(gp_Vec(n))) < kBuildTolerance)
             type = TK_intersect_tangent;
         hits.push_back(Hit{w, tkv(p), TK_UV_s{{u, v}}, type});
     }
@@ -519,11 +524,11 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     const TK_BOX_s& box = boxed ? options->box : world;
     TK_GUARD_BEGIN
     // Curves (approximated where not analytic) and isolated touching points.
-    GeomInt_IntSS inter(a->surface, b->surface, 1e-7, Standard_True, Standard_False, Standard_False);
+    GeomInt_IntSS inter(a->surface, b->surface, kBuildTolerance, Standard_True, Standard_False, Standard_False);
     if (!inter.IsDone()) return TK_ERROR_failed;
     std::vector<TK_VECTOR_s> touching;
     for (int i = 1; i <= inter.NbPoints(); ++i)
-        if (in_box(box, inter.Point(i), 1e-9)) touching.push_back(tkv(inter.Point(i)));
+        if (in_box(box, inter.Point(i), kLocalTolerance)) touching.push_back(tkv(inter.Point(i)));
     std::vector<int> out;
     for (int i = 1; i <= inter.NbLines(); ++i) {
         Handle(Geom_Curve) c = inter.Line(i);
@@ -539,7 +544,7 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
             // Keep a bounded curve when some of it lies in the box.
             bool touches = false;
             const double f = c->FirstParameter(), l = c->LastParameter();
-            for (int k = 0; k <= 64 && !touches; ++k) touches = in_box(box, c->Value(f + (l - f) * k / 64.0), 1e-9);
+            for (int k = 0; k <= 64 && !touches; ++k) touches = in_box(box, c->Value(f + (l - f) * k / 64.0), kLocalTolerance);
             if (!touches) continue;
         }
         out.push_back(add_intersection_curve(c, false, 0, 0));
@@ -625,7 +630,7 @@ TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new
         Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
         if (c.IsNull()) continue;
         bool on_plane = true;
-        for (int k = 0; k <= 4 && on_plane; ++k) on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < 1e-6;
+        for (int k = 0; k <= 4 && on_plane; ++k) on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < kLoftTolerance;
         if (on_plane && b->topology->edge_tags[i - 1]) made.push_back(b->topology->edge_tags[i - 1]);
     }
     return give_tags(made, n_new_edges, new_edges);

@@ -175,14 +175,14 @@ TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_E
     *body = 0;
     if (n_profiles < 2) return TK_ERROR_bad_value;
     TK_GUARD_BEGIN
-    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, kLoftTolerance);
     for (int i = 0; i < n_profiles; ++i) {
         TK_ERROR_t err;
         Entity* c = get_curve(profiles[i], err);
         if (!c) return err;
         double t0, t1;
         curve_interval(*c, t0, t1);
-        if (c->curve->Value(t0).Distance(c->curve->Value(t1)) > 1e-6) return TK_ERROR_bad_value;  // not closed
+        if (c->curve->Value(t0).Distance(c->curve->Value(t1)) > kLoftTolerance) return TK_ERROR_bad_value;  // not closed
         BRepBuilderAPI_MakeEdge me(c->curve, t0, t1);
         if (!me.IsDone()) return TK_ERROR_failed;
         loft.AddWire(BRepBuilderAPI_MakeWire(me.Edge()).Wire());
@@ -206,7 +206,7 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
     TK_GUARD_BEGIN
     const bool adopt = e->owner_body == 0;
     Handle(Geom_Surface) s = adopt ? e->surface : Handle(Geom_Surface)::DownCast(e->surface->Copy());
-    BRepBuilderAPI_MakeFace mf(s, b[0], b[2], b[1], b[3], 1e-7);
+    BRepBuilderAPI_MakeFace mf(s, b[0], b[2], b[1], b[3], kBuildTolerance);
     if (!mf.IsDone()) return TK_ERROR_failed;
     TopoDS_Shell shell;
     BRep_Builder builder;
@@ -499,7 +499,7 @@ TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICA
             if (pc.IsNull()) return TK_ERROR_failed;
             gp_Pnt2d uv = pc->Value(t);
             BRepAdaptor_Surface as(fc);
-            BRepLProp_SLProps props(as, uv.X(), uv.Y(), 1, 1e-9);
+            BRepLProp_SLProps props(as, uv.X(), uv.Y(), 1, kLocalTolerance);
             if (!props.IsNormalDefined()) return TK_ERROR_degenerate;
             normals[i] = props.Normal();
             if (fc.Orientation() == TopAbs_REVERSED) normals[i].Reverse();
@@ -618,7 +618,7 @@ TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
     if (wires != 1) return TK_ERROR_no_errors;
     double u0, u1, v0, v1;
     BRepTools::UVBounds(fc, u0, u1, v0, v1);
-    const double tol = 1e-9 * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});
+    const double tol = kRelativeMargin * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});
     // Every boundary piece must run along an iso-parameter line of the box's sides.
     for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More(); ex.Next()) {
         double pf, pl;
@@ -655,8 +655,8 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
         const double* v = options->vectors + static_cast<std::size_t>(i) * width;
         for (int k = 0; k < width; ++k)
             if (!std::isfinite(v[k])) return TK_ERROR_bad_value;
-        gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : sas.ValueOfUV(gp_Pnt(v[0], v[1], v[2]), 1e-10);
-        BRepClass_FaceClassifier cls(fc, uv, 1e-7);
+        gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : sas.ValueOfUV(gp_Pnt(v[0], v[1], v[2]), kUVTolerance);
+        BRepClass_FaceClassifier cls(fc, uv, kBuildTolerance);
         TopAbs_State st = cls.State();
         if (st == TopAbs_IN) {
             out.push_back(face);
@@ -665,7 +665,7 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
             gp_Pnt p = surf->Value(uv.X(), uv.Y());
             int hit = 0;
             for (TopExp_Explorer vx(fc, TopAbs_VERTEX); vx.More() && !hit; vx.Next())
-                if (BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).Distance(p) < 1e-7) hit = tag_of_vertex(*body, vx.Current());
+                if (BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).Distance(p) < kBuildTolerance) hit = tag_of_vertex(*body, vx.Current());
             double best = 1e300;
             for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More() && hit == 0; ex.Next()) {
                 BRepExtrema_DistShapeShape d(ex.Current(), BRepBuilderAPI_MakeVertex(p).Vertex());
@@ -702,7 +702,9 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
     double x0, y0, z0, x1, y1, z1;
     box.Get(x0, y0, z0, x1, y1, z1);
     gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-    const double size = std::max(1e-3, gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)));
+    // The face's size (at least kMinSize) scales the far plane and the tie test.
+    constexpr double kMinSize = 1e-3;
+    const double size = std::max(kMinSize, gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)));
     // The point nearest a far plane facing the face along the direction is the
     // extreme one. The two tie-break directions tilt that direction slightly:
     // of a set of tied points the tilt selects the one furthest along them.
@@ -725,8 +727,11 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
     // Keep the tilted answer only when it is tied with the plain one along d1
     // and lies elsewhere: a tilt that merely slides along a curved face (by
     // about eps times its radius) breaks no tie, and the plain point is exact.
+    // Tied: no further along d1 than the build tolerance (of the size, at least
+    // 1), yet apart by more than kApart of the size.
+    constexpr double kApart = 1e-5;
     const double lead = gp_Vec(plain.XYZ() - tilted.XYZ()).Dot(a);
-    const bool tied = lead <= 1e-7 * std::max(1.0, size) && plain.Distance(tilted) > 1e-5 * size;
+    const bool tied = lead <= kBuildTolerance * std::max(1.0, size) && plain.Distance(tilted) > kApart * size;
     *position = tkv(tied ? tilted : plain);
     return TK_ERROR_no_errors;
     TK_GUARD_END

@@ -11,18 +11,60 @@
 //   angular tolerance (srfc1)   0.5    (degrees)
 //   pxsfac                      part to kernel 0.001, kernel to part 1000
 //                               (part millimetres, kernel metres)
-// Fixed comparison limits of the whole library: directions are equal when their
-// squared difference is at most kDirectionSquaredTolerance; matrices and scales
-// when every element differs by at most kMatrixTolerance.
+//
+// This header is where tolerances come from. A comparison of lengths or plain
+// numbers in the model asks the settings (EQ_ask_length_tolerance,
+// EQ_ask_number_tolerance); the fixed constants below are the library's limits
+// of floating-point work, shared by numera, calculus, docutools and numerics,
+// each with the reason for its value. A constant that one algorithm alone uses
+// is named beside that algorithm, with its reason. (The kernel stand-in, which
+// does not see numera, keeps its own in tvkernel's internal.h.)
 #pragma once
 
 namespace Orvo::Numera {
+
+// --- Comparisons of the model -------------------------------------------------
+
+// Directions are equal when their squared difference is at most this.
 inline constexpr double kDirectionSquaredTolerance = 1e-20;
+// Matrices and scales are equal when every element differs by at most this.
 inline constexpr double kMatrixTolerance = 1e-10;
 // Vectors shorter than this cannot be unitised (the value callers pass to VEC3_unitize).
 inline constexpr double kZeroVectorTolerance = 1e-10;
 // Smallest magnitude of the homogeneous w of a point mapping.
 inline constexpr double kMinHomogeneousW = 1e-19;
+
+// Knots. A parameter within kKnotTolerance of a knot is that knot: target knots
+// of a refinement, and span searches, which take it times the parameter range.
+// Merging two knot vectors and repairing a common knot vector compare knots at
+// kKnotMergeTolerance, a hundred times finer. Both values belong to the fitting
+// interfaces that use them; everywhere else knots are compared exactly (or to
+// kParameterRoundoff where they were computed).
+inline constexpr double kKnotTolerance = 1e-6;
+inline constexpr double kKnotMergeTolerance = 1e-8;
+
+// --- Limits of floating-point work ------------------------------------------
+
+// The smallest length still divided by: 1 / kTinyLength stays far from overflow,
+// and anything shorter is a zero vector to every algorithm here.
+inline constexpr double kTinyLength = 1e-300;
+// An iteration (Newton, Gauss-Newton, bisection) has converged when its
+// parameter step is at most this fraction of max(1, |parameter|): about five
+// units in the last place, below which steps are rounding.
+inline constexpr double kStepConverged = 1e-15;
+// Parameters (range ends, knots, periods) computed two ways agree to this
+// fraction of their size (at least 1); closer values are one value.
+inline constexpr double kParameterRoundoff = 1e-12;
+// Two directions a, b are parallel when |a x b|^2 <= kParallelSine2 |a|^2 |b|^2:
+// an angle under 1e-10 rad, the angle of kZeroVectorTolerance on unit vectors.
+// Lines and circles through points use it.
+inline constexpr double kParallelSine2 = 1e-20;
+// Tangents (Su, Sv, or C' and C'') whose Gram determinant E G - F^2 is at most
+// this fraction of E G (an angle under 1e-12 rad) span no plane: the first
+// fundamental form is singular to working precision, and curvatures that divide
+// by it are refused.
+inline constexpr double kTangentsParallelSine2 = 1e-24;
+
 }  // namespace Orvo::Numera
 
 // Length tolerance of the host (part units), its square, and the tolerance for
