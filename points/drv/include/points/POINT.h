@@ -241,6 +241,27 @@ class POINT_on_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
+    tag_t ask_extract_scalar() override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // Stores the flag without undo logging.
+    virtual void set_fixed_t(bool fixed);
+    // Stores the location option; 674550 for one outside 0 to 3.
+    void SetLocationOption(int option);
+    int GetLocationOption() const;
+    // The normalised parameter of the stored value, without shift and reversal;
+    // 674551 without scalar.
+    double GetUParameterValue();
+    // True when the value lies OUTSIDE the option's range (the name says the
+    // opposite; callers rely on this answer).
+    bool ValidateScalarRange(double value, int option);
+    // The stored value expressed in another location option.
+    double GetAlternateScalarValue(int option);
+
  protected:
     POINT_on_curve_parms(int classId, void* omData);
     ~POINT_on_curve_parms() override;

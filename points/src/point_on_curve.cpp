@@ -1,0 +1,576 @@
+// The point on a curve: creation, evaluation (location option, reversal, the
+// fixed-point shift of closed edges), conversion of values between the location
+// options, value setting, expressions, copy and parent replacement, and the
+// queries of the family's callers.
+#include "points/point_on_curve.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "automation/scalar_collection.h"
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "calculus/evaluator.h"
+#include "curves/curve_services.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "instances/occ.h"
+#include "numera/tol.h"
+#include "points/POINT.h"
+#include "points/fixpnt.h"
+#include "points/point.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+#include "scriptor/expression_collection.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+
+namespace {
+
+using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, decltype(&evcrvf)>;
+
+Evaluator EvaluatorOf(tag_t curve)
+{
+    return Evaluator(EVC_initialize(curve), &evcrvf);
+}
+
+bool IsOption(int option)
+{
+    return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length;
+}
+
+// The definition of a point on a curve, or null for any other object.
+POINT_on_curve_parms* DefinitionOrNull(tag_t point)
+{
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point))
+        return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    if (!parms || !OM::IsSubClass(parms->GetClassId(), POINT_on_curve_parmsClassId))
+        return nullptr;
+    return static_cast<POINT_on_curve_parms*>(parms);
+}
+
+POINT_on_curve_parms* DefinitionOrRaise(tag_t point)
+{
+    POINT_on_curve_parms* parms = DefinitionOrNull(point);
+    if (!parms)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The object representing tag %u is not a point on curve type of object.", point);
+    return parms;
+}
+
+void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option)
+{
+    if (option != parms->GetLocationOption())
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The API called for point %u is created with %d location option whereas the input location "
+                    "option is %d.",
+                    point, parms->GetLocationOption(), option);
+}
+
+// Length of the curve over its whole parameter limits; 0 when it has no evaluator.
+double CurveLength(tag_t curve)
+{
+    Evaluator evaluator = EvaluatorOf(curve);
+    if (!evaluator)
+        return 0.0;
+    double limits[2];
+    EVC_ask_curve_limits(evaluator.get(), limits);
+    return ev_crv_length(evaluator.get(), limits, 0.0);
+}
+
+// Arc length from the start of the curve to the normalised parameter u.
+double ArcLengthTo(tag_t curve, double u)
+{
+    Evaluator evaluator = EvaluatorOf(curve);
+    if (!evaluator)
+        return 0.0;
+    double limits[2];
+    EVC_ask_curve_limits(evaluator.get(), limits);
+    const double range[2] = {limits[0], limits[0] + (limits[1] - limits[0]) * u};
+    return ev_crv_length(evaluator.get(), range, 0.0);
+}
+
+// A length that percentages can be taken of: the distance tolerance or more.
+double UsableLength(tag_t curve, tag_t point)
+{
+    double length = CurveLength(curve);
+    if (!(length > TOLER_ask_distance_tol()))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The curve %u of point on curve point %u has no length.", curve, point);
+    return length;
+}
+
+double ParameterAtPercent(tag_t curve, double percent)
+{
+    return CURVE_ask_para_from_perc_value(curve, percent, true, false);
+}
+
+// The normalised parameter of a value of the option (no shift, no reversal).
+double ParameterOfValue(tag_t curve, tag_t point, double value, int option)
+{
+    switch (option) {
+    case POINT_on_curve_parameter:
+        return value;
+    case POINT_on_curve_percent_parameter:
+        return value * 0.01;
+    case POINT_on_curve_arc_length:
+        return ParameterAtPercent(curve, value * 100.0 / UsableLength(curve, point));
+    default:
+        return ParameterAtPercent(curve, value);
+    }
+}
+
+// A normalised parameter expressed as a value of the option.
+double ValueOfParameter(tag_t curve, tag_t point, double u, int option)
+{
+    switch (option) {
+    case POINT_on_curve_parameter:
+        return u;
+    case POINT_on_curve_percent_parameter:
+        return 100.0 * u;
+    case POINT_on_curve_arc_length:
+        return ArcLengthTo(curve, u);
+    default:
+        return 100.0 * ArcLengthTo(curve, u) / UsableLength(curve, point);
+    }
+}
+
+// A value of option `from` in option `to`: through the normalised parameter,
+// except between the two arc-length options, which convert directly.
+double Convert(tag_t curve, tag_t point, double value, int from, int to)
+{
+    if (from == to)
+        return value;
+    if (from == POINT_on_curve_arc_length && to == POINT_on_curve_percent_arc_length)
+        return 100.0 * value / UsableLength(curve, point);
+    if (from == POINT_on_curve_percent_arc_length && to == POINT_on_curve_arc_length)
+        return UsableLength(curve, point) * value / 100.0;
+    return ValueOfParameter(curve, point, ParameterOfValue(curve, point, value, from), to);
+}
+
+tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms)
+{
+    tag_t curve = parms->GetCurve();
+    if (curve == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "No underlying curve found for Point on Curve Point %u.",
+                    point);
+    return curve;
+}
+
+bool IsExpressionScalar(tag_t scalar)
+{
+    SO_parms* parms = scalar != NULL_TAG && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
+    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
+}
+
+// Whether the pick points of the old and new curve say the new one runs the other way.
+bool RunsTheOtherWay(tag_t oldCurve, tag_t newCurve)
+{
+    double pick[3];
+    int reversed = 0;
+    return CMCP_ask_object_pick_point(oldCurve, newCurve, pick, &reversed) && reversed == 1;
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- The definition's operations ---------------------------------------------------------------
+
+void POINT_on_curve_parms::SetLocationOption(int option)
+{
+    if (!IsOption(option))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The input location option %d for creation of point on curve point is invalid.", option);
+    SetLocationOptionValue(option);
+}
+
+int POINT_on_curve_parms::GetLocationOption() const
+{
+    return GetLocationOptionValue();
+}
+
+void POINT_on_curve_parms::set_fixed_t(bool fixed)
+{
+    fixed_t = fixed;
+}
+
+tag_t POINT_on_curve_parms::ask_extract_scalar()
+{
+    return GetT();
+}
+
+double POINT_on_curve_parms::GetUParameterValue()
+{
+    tag_t scalar = GetT();
+    if (scalar == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR, "No scalar tag found for the point on curve point.");
+    return ParameterOfValue(GetCurve(), AskOwnerTag(), SCALAR_ask_double(scalar), GetLocationOption());
+}
+
+bool POINT_on_curve_parms::ValidateScalarRange(double value, int option)
+{
+    if (option == POINT_on_curve_parameter)
+        return false;
+    double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : 1e-10;
+    double limit = option == POINT_on_curve_arc_length ? CurveLength(GetCurve()) : 100.0;
+    return value < -tolerance || value > limit + tolerance;
+}
+
+double POINT_on_curve_parms::GetAlternateScalarValue(int option)
+{
+    tag_t scalar = GetT();
+    if (scalar == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR, "No scalar tag found for the point on curve point.");
+    int stored = GetLocationOption();
+    double value = SCALAR_ask_double(scalar);
+    if (option == stored)
+        return value;
+    tag_t point = AskOwnerTag();
+    if (stored == POINT_on_curve_parameter || stored == POINT_on_curve_percent_parameter)
+        return ValueOfParameter(GetCurve(), point, GetUParameterValue(), option);
+    return Convert(GetCurve(), point, value, stored, option);
+}
+
+SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
+                                                                Math::Point3* position)
+{
+    tag_t curve = GetCurve();
+    if (curve == NULL_TAG || curve == OM_ask_tombstone_tag())
+        return SO_evaluate_failed;
+    int type = 0, subtype = 0;
+    if (RM_is_entity(curve))
+        RM_ask_entity_type_and_subtype(curve, &type, &subtype);
+    if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0)
+        return SO_evaluate_failed;
+    tag_t point = AskOwnerTag();
+    double value = SCALAR_ask_double(GetT());
+    Evaluator evaluator = EvaluatorOf(curve);
+    if (!evaluator)
+        return SO_evaluate_failed;
+    double limits[2];
+    EVC_ask_curve_limits(evaluator.get(), limits);
+
+    double u = 0.0;
+    int option = GetLocationOption();
+    if (option == POINT_on_curve_arc_length) {
+        // A curve without length has no place at an arc length.
+        double length = ev_crv_length(evaluator.get(), limits, 0.0);
+        if (!(length > TOLER_ask_distance_tol()))
+            return SO_evaluate_failed;
+        u = ParameterAtPercent(curve, value * 100.0 / length);
+    } else {
+        u = ParameterOfValue(curve, point, value, option);
+    }
+    if (mode == SO_update_mode_late && SO_is_v1701_version_set(point)) {
+        SO_update_option_t updateOption = SO_ask_update_option(point);
+        if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body)
+            FIXPNT_update_no_create(curve);
+    }
+    // Reversed first, in the parametrisation of the curve at creation, then carried
+    // to the edge's current start: a reversed point on a closed edge stays put when
+    // the kernel moves the edge's start.
+    if (!GetFixedTValue() && GetVectorFlag())
+        u = 1.0 - u;
+    u = FIXPNT_shift_to_start_point(curve, 1.0, u - GetShift());
+
+    double at[3];
+    if (EVC_evaluate(evaluator.get(), 0, limits[0] + (limits[1] - limits[0]) * u, at) != 0)
+        return SO_evaluate_failed;
+    *position = Math::Point3{at[0], at[1], at[2]};
+    return SO_evaluate_ok;
+}
+
+bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
+{
+    if (!POINT_parms::can_so_update(blocking, pending))
+        return false;
+    if (DUC_is_object_deferred(AskOwnerTag()))
+        return true;
+    return GetCurve() != NULL_TAG && GetT() != NULL_TAG;
+}
+
+int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)
+{
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetCurve();
+    (*xforms)[0] = NULL_TAG;
+    return 1;
+}
+
+int POINT_on_curve_parms::replace_parents(const OM_tag_map* map)
+{
+    tag_t before = GetCurve();
+    int code = POINT_parms::replace_parents(map);
+    if (code != 0)
+        return code;
+    tag_t after = GetCurve();
+    if (after != before && RunsTheOtherWay(before, after))
+        SetVectorFlag(!GetVectorFlag());
+    return 0;
+}
+
+int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
+{
+    tag_t curve = GetCurve();
+    tag_t scalar = GetT();
+    OM::Object* curveObject = curve ? TAG_ask_pointer_of_tag(curve) : nullptr;
+    bool foreign = curveObject && PART_ask_part_of_object(curve) != PART_ask_part_of_object(source) &&
+                   !(closure && CMCP_ask_allow_interpart(closure));
+    if (foreign && OM_is_stub(curveObject)) {
+        SO_set_parms(target, nullptr);
+        return 0;
+    }
+    OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    tag_t curveCopy = map && curve ? OM_lookup_in_tag_map(map, curve) : NULL_TAG;
+    // A copy that is an occurrence is referred to through its prototype.
+    if (curveCopy && OCC_is_occurrence(curveCopy))
+        OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
+    int code = POINT_parms::copy(source, closure, target);
+    if (curveCopy)
+        OM_insert_into_tag_map(map, curve, curveCopy);
+    if (code != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_FAILED);
+        return code;
+    }
+    auto* copied = static_cast<POINT_on_curve_parms*>(SO_ask_parms(target));
+    if (foreign) {
+        // The copy keeps reading the curve of the other part.
+        copied->SetCurve(curve);
+    } else {
+        if (!curveCopy) {
+            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_CURVE);
+            return POINT_ERR_COPY_NO_CURVE;
+        }
+        if (scalar && !(map && OM_lookup_in_tag_map(map, scalar))) {
+            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
+            return POINT_ERR_COPY;
+        }
+        if (RunsTheOtherWay(curve, curveCopy))
+            copied->SetVectorFlag(!GetVectorFlag());
+    }
+    copied->SetLocationOption(GetLocationOption());
+    return 0;
+}
+
+}  // namespace Orvo
+
+// ---- Creation --------------------------------------------------------------------------------------
+
+tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
+                            POINT_on_curve_location_option_t location, bool reverse)
+{
+    // The option is checked before anything is made, so that a refused creation
+    // leaves no half-made point behind.
+    if (!IsOption(location))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The input location option %d for creation of point on curve point is invalid.",
+                    static_cast<int>(location));
+    if (MACH__checking_level > 0 && RM_is_entity(curve) && RM_ask_entity_type(curve) == 2)
+        ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        tag_t point = POINT__create(part, POINT_on_curve_parmsClassId);
+        auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));
+        parms->SetCurve(curve);
+        parms->SetT(scalar);
+        parms->SetLocationOption(location);
+        FIXPNT_update_no_create(curve);
+        parms->SetShift(FIXPNT_shift_to_start_point(curve, 1.0, 0.0));
+        parms->SetFixedTValue(false);
+        parms->SetVectorFlag(reverse);
+        SO_update_called_from_create(point, option);
+        OM_discard_undo_mark(mark);
+        return point;
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+}
+
+tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, bool reverse)
+{
+    return POINT_create_on_curve(part, option, curve, scalar, POINT_on_curve_parameter, reverse);
+}
+
+// ---- Queries ------------------------------------------------------------------------------------------
+
+bool POINT_is_on_curve(tag_t point)
+{
+    return DefinitionOrNull(point) != nullptr;
+}
+
+tag_t POINT_on_curve_ask_curve(tag_t point)
+{
+    POINT_on_curve_parms* parms = DefinitionOrNull(point);
+    return parms ? parms->GetCurve() : NULL_TAG;
+}
+
+void POINT_on_curve_ask_scalar(tag_t point, tag_t* scalar, int* option)
+{
+    if (POINT_on_curve_parms* parms = DefinitionOrNull(point)) {
+        *scalar = parms->GetT();
+        *option = parms->GetLocationOption();
+    }
+}
+
+void POINT_ask_on_curve(tag_t point, tag_t* curve, tag_t* scalar, int* option)
+{
+    if (POINT_on_curve_parms* parms = DefinitionOrNull(point)) {
+        *curve = parms->GetCurve();
+        *scalar = parms->GetT();
+        *option = parms->GetLocationOption();
+    }
+}
+
+int POINT_ask_location_option(tag_t point)
+{
+    return DefinitionOrRaise(point)->GetLocationOption();
+}
+
+bool PointOnCurveAskReverseParameter(tag_t point)
+{
+    POINT_on_curve_parms* parms = DefinitionOrNull(point);
+    return parms && parms->GetVectorFlag();
+}
+
+void POINT_on_curve_ask_scalar_exp(tag_t point, tag_t* expression, int* option)
+{
+    *expression = NULL_TAG;
+    POINT_on_curve_parms* parms = DefinitionOrNull(point);
+    if (!parms)
+        return;
+    tag_t scalar = parms->GetT();
+    if (IsExpressionScalar(scalar))
+        *expression = SCALAR_ask_exp(scalar);
+    if (scalar != NULL_TAG && TAG_ask_tag_loaded(scalar))
+        *option = parms->GetLocationOption();
+}
+
+void POINT_ask_u_param_exp(tag_t point, tag_t* expression)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    if (parms->GetLocationOption() != POINT_on_curve_parameter)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                    "The API called for point %u only supports point on curve points created with parameter as "
+                    "location option.",
+                    point);
+    tag_t scalar = parms->GetT();
+    *expression = IsExpressionScalar(scalar) ? SCALAR_ask_exp(scalar) : NULL_TAG;
+}
+
+double POINT_ask_curve_u_value(tag_t point)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    return parms->GetT() == NULL_TAG ? 0.0 : parms->GetUParameterValue();
+}
+
+// ---- Values -------------------------------------------------------------------------------------------
+
+void POINT_set_curve_scalar_value(tag_t point, double value, int option)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    CheckSameOption(point, parms, option);
+    tag_t scalar = parms->GetT();
+    if (IsExpressionScalar(scalar)) {
+        int code = EXP_edit_exp_tag(SCALAR_ask_exp(scalar), EXP_format_value(value).c_str());
+        if (code != 0)
+            ERROR_raise(__FILE__, __LINE__, code, "The expression of point %u cannot take the value %g", point, value);
+        // Evaluated now, and logged so that the point and the scalar's other
+        // dependants follow at the next update.
+        SO_evaluate(scalar);
+        UPDATE_log_entity_changed(scalar);
+    } else if (scalar != NULL_TAG && TAG_ask_tag_loaded(scalar)) {
+        SCALAR_set_double(scalar, value);
+        UPDATE_log_entity_changed(scalar);
+    }
+}
+
+double POINT_set_curve_u_value(tag_t point, double u)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    int option = parms->GetLocationOption();
+    double value = option == POINT_on_curve_parameter ? u : Convert(CurveOrRaise(point, parms), point, u, 0, option);
+    POINT_set_curve_scalar_value(point, value, option);
+    return value;
+}
+
+void POINT_on_curve_replace_scalar(tag_t point, tag_t scalar, int option)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    CheckSameOption(point, parms, option);
+    if (scalar == NULL_TAG || scalar == parms->GetT())
+        return;
+    SCALAR_check_scalar(scalar);
+    parms->SetT(scalar);
+    UPDATE_log_entity_to_update(point);
+}
+
+void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    tag_t scalar = parms->GetT();
+    if (IsExpressionScalar(scalar))
+        return;
+    tag_t part = PART_ask_part_of_object(point);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", scalar != NULL_TAG ? SCALAR_ask_double(scalar) : 0.0);
+    auto* expressions = static_cast<SCRIPTOR::ExpressionCollection_Interface*>(
+        SCRIPTOR::ClassInitializer::GetJournalledInterface("ExpressionCollection"));
+    auto* scalars = static_cast<SCRIPTOR::ScalarCollection_Interface*>(
+        SCRIPTOR::ClassInitializer::GetJournalledInterface("ScalarCollection"));
+    if (!expressions || !scalars)
+        ERROR_internal(__FILE__, __LINE__, "The expression and scalar collections are not registered");
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        tag_t expression = NULL_TAG;
+        if (int code = expressions->CreateSystemExpression(part, text, &expression))
+            ERROR_raise(__FILE__, __LINE__, code, "No expression for point %u", point);
+        std::string name = EXP_ask_name_of_exp_tag(expression);
+        if (name.empty())
+            ERROR_assertion_failed(__FILE__, __LINE__, "!var.empty()");
+        EXP_sys_rename_exp(expression, (name + "_u").c_str());
+        int dimensionality = parms->GetLocationOption() == POINT_on_curve_arc_length ? 1 : 0;
+        tag_t made = NULL_TAG;
+        if (int code = scalars->CreateScalarExpression(part, expression, dimensionality, option, &made))
+            ERROR_raise(__FILE__, __LINE__, code, "No expression scalar for point %u", point);
+        if (made == NULL_TAG)
+            ERROR_assertion_failed(__FILE__, __LINE__, "scalar != NULL_TAG");
+        parms->SetT(made);
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+    OM_discard_undo_mark(mark);
+}
+
+void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* value)
+{
+    *value = DefinitionOrRaise(point)->GetAlternateScalarValue(option);
+}
+
+void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int fromOption, double value, int toOption,
+                                               double* result)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    *result = Convert(CurveOrRaise(point, parms), point, value, fromOption, toOption);
+}
+
+double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int option)
+{
+    POINT_on_curve_parms* parms = DefinitionOrRaise(point);
+    tag_t curve = CurveOrRaise(point, parms);
+    double u = Convert(curve, point, value, option, POINT_on_curve_parameter);
+    return Convert(curve, point, 1.0 - u, POINT_on_curve_parameter, option);
+}

@@ -1,0 +1,462 @@
+// Points on curves: the four location options on lines, arcs and kernel B-spline
+// edges, reversal, the fixed-point shift of closed edges, updates when the curve
+// changes, undo, save and load, conversions between options, values and
+// expressions, copy and parent replacement, and the failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "calculus/evaluator.h"
+#include "curves/ARC.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "numera/tol.h"
+#include "points/POINT.h"
+#include "points/fixpnt.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::RaisedText;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+Math::Point3 At(tag_t point)
+{
+    Math::Point3 p;
+    ES_ask_coordinates_of_point(point, p.data());
+    return p;
+}
+
+// The curve's point at normalised parameter u, through its own evaluator.
+Math::Point3 OnCurve(tag_t curve, double u)
+{
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
+    double limits[2], p[3];
+    EVC_ask_curve_limits(evaluator, limits);
+    EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * u, p);
+    evcrvf(evaluator);
+    return {p[0], p[1], p[2]};
+}
+
+// Arc length from the start to u by a fine polyline: a reference independent of
+// the library's arc-length search.
+double PolylineLength(tag_t curve, double u)
+{
+    const int n = 20000;
+    double length = 0.0;
+    Math::Point3 prev = OnCurve(curve, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        Math::Point3 p = OnCurve(curve, u * i / n);
+        length += std::hypot(p.x - prev.x, p.y - prev.y, p.z - prev.z);
+        prev = p;
+    }
+    return length;
+}
+
+class PointsOnCurves : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override
+    {
+        POINT_init_module();
+        SCALAR_init_module();
+        CONTEXT_set_root_part_quiet(part.Tag());
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        matrix = testsupport::NewMatrix(part.Tag(), x, y);
+    }
+    void TearDown() override
+    {
+        for (int b : bodies)
+            TK_ENTITY_delete(1, &b);
+    }
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1)
+    {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part.Tag(), c, &line);
+        return line;
+    }
+    // A quarter circle of radius 2 about (1, 1, 0).
+    tag_t Arc()
+    {
+        return OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.0, kPi / 2, 2.0, {1, 1, 0}, matrix, false, true));
+    }
+    tag_t Scalar(double value) { return SCALAR_create_double(part.Tag(), SO_update_within_modeling, value, 0); }
+    tag_t OnCurvePoint(tag_t curve, double value, int option, bool reverse = false,
+                       SO_update_option_t update = SO_update_within_modeling)
+    {
+        return POINT_create_on_curve(part.Tag(), update, curve, Scalar(value),
+                                     static_cast<POINT_on_curve_location_option_t>(option), reverse);
+    }
+    // A kernel cylinder turned by `angle` about Z, linked into the part; its top circle.
+    tag_t CircleEdge(double angle, tag_t relink = NULL_TAG)
+    {
+        TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}});
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
+        bodies.push_back(body);
+        int top = 0;
+        double best = -1;
+        for (int e : testsupport::EdgesOf(body)) {
+            int curve = 0;
+            TK_EDGE_ask_curve(e, &curve);
+            TK_CIRCLE_sf_s circle;
+            if (TK_CIRCLE_ask(curve, &circle) == TK_ERROR_no_errors && circle.basis_set.location.coord[2] > best) {
+                best = circle.basis_set.location.coord[2];
+                top = e;
+            }
+        }
+        if (relink) {
+            PX_set_ptag_of_zw_eid(relink, top);
+            return relink;
+        }
+        PX_create_body_entities(part.Tag(), body);
+        return pxlook(top);
+    }
+    tag_t BSplineEdge(double size, tag_t relink = NULL_TAG)
+    {
+        int sheet = testsupport::BSplineSheet(size);
+        bodies.push_back(sheet);
+        int edge = testsupport::EdgesOf(sheet).front();
+        if (relink) {
+            PX_set_ptag_of_zw_eid(relink, edge);
+            return relink;
+        }
+        PX_create_body_entities(part.Tag(), sheet);
+        return pxlook(edge);
+    }
+
+    testsupport::ScratchPart part{"points_on_curves.prt"};
+    tag_t matrix = NULL_TAG;
+    std::vector<int> bodies;
+};
+
+}  // namespace
+
+TEST_F(PointsOnCurves, LocationOptionsOnALine)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    struct Case {
+        int option;
+        double value, x;
+    };
+    const Case cases[] = {{0, 0.3, 3}, {1, 50, 5}, {2, 2.5, 2.5}, {3, 0, 0}, {3, 100, 10}, {3, 30, 3}};
+    for (const Case& c : cases) {
+        tag_t p = OnCurvePoint(line, c.value, c.option);
+        EXPECT_NEAR(At(p).x, c.x, 1e-9) << c.option << " " << c.value;
+        EXPECT_FALSE(RM_ask_condemned_state(p));
+        EXPECT_EQ(POINT_ask_location_option(p), c.option);
+    }
+    // The ends of the arc-length percentage are exact.
+    EXPECT_EQ(At(OnCurvePoint(line, 100, 3)).x, 10.0);
+    EXPECT_EQ(POINT_on_curve_ask_curve(OnCurvePoint(line, 0.5, 0)), line);
+}
+
+TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline)
+{
+    tag_t edge = BSplineEdge(100.0);
+    ASSERT_TRUE(ES_solid_is_a_edge(edge));
+    tag_t p = OnCurvePoint(edge, 30, 3);
+    double u = POINT_ask_curve_u_value(p);
+    EXPECT_NEAR(PolylineLength(edge, u) / PolylineLength(edge, 1.0), 0.30, 1e-6);
+    Math::Point3 expected = OnCurve(edge, u);
+    ExpectNear3(At(p).data(), expected.x, expected.y, expected.z, 1e-9);
+
+    double length = PolylineLength(edge, 1.0);
+    tag_t q = OnCurvePoint(edge, 0.3 * length, 2);
+    ExpectNear3(At(q).data(), expected.x, expected.y, expected.z, 1e-4);
+}
+
+TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t arc = Arc();
+    tag_t edge = BSplineEdge(100.0);
+    tag_t onLine = OnCurvePoint(line, 30, 3);
+    tag_t onArc = OnCurvePoint(arc, 50, 1);
+    tag_t onEdge = OnCurvePoint(edge, 0.3, 0);
+    ExpectNear3(At(onArc).data(), 1 + 2 * std::cos(kPi / 4), 1 + 2 * std::sin(kPi / 4), 0, 1e-12);
+    Math::Point3 edgeBefore = At(onEdge);
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    LINE_set_end_points(line, {0, 0, 0}, {0, 20, 0});
+    UPDATE_log_entity_changed(line);
+    const double data[6] = {0.0, kPi, 0, 0, 0, 4.0};  // half circle of radius 4 about the origin
+    ARC_set_data(arc, data);
+    UPDATE_log_entity_changed(arc);
+    BSplineEdge(50.0, edge);  // the kernel rebuilt the edge smaller
+    UPDATE_log_entity_changed(edge);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(At(onLine).data(), 0, 6, 0, 1e-9);
+    ExpectNear3(At(onArc).data(), 0, 4, 0, 1e-12);
+    Math::Point3 edgeAfter = OnCurve(edge, 0.3);
+    ExpectNear3(At(onEdge).data(), edgeAfter.x, edgeAfter.y, edgeAfter.z, 1e-9);
+
+    OM_rollback_to_mark(mark);
+    ExpectNear3(At(onLine).data(), 3, 0, 0, 1e-9);
+    ExpectNear3(At(onEdge).data(), edgeBefore.x, edgeBefore.y, edgeBefore.z, 0);
+
+    // Saved and loaded, the point still knows its curve and follows it.
+    LINE_set_end_points(line, {0, 0, 0}, {0, 0, 10});
+    UPDATE_log_entity_changed(line);
+    UPDATE_do_update();
+    PART_save(part.Tag(), nullptr);
+    PART_close(part.Tag());
+    tag_t loaded = PART_open(part.Path().c_str());
+    part.Reopened(loaded);
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG, point = NULL_TAG, newLine = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
+        if (POINT_is_on_curve(t) && RM_ask_entity_type(POINT_on_curve_ask_curve(t)) == 3)
+            point = t, newLine = POINT_on_curve_ask_curve(t);
+    ASSERT_NE(point, NULL_TAG);
+    ExpectNear3(At(point).data(), 0, 0, 3, 1e-9);
+    EXPECT_EQ(POINT_ask_location_option(point), 3);
+    LINE_set_end_points(newLine, {1, 1, 1}, {11, 1, 1});
+    UPDATE_log_entity_changed(newLine);
+    UPDATE_do_update();
+    ExpectNear3(At(point).data(), 4, 1, 1, 1e-9);
+}
+
+TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = OnCurvePoint(line, 0.25, 0, true);
+    EXPECT_NEAR(At(p).x, 7.5, 1e-12);
+    EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
+    static_cast<POINT_on_curve_parms*>(SO_ask_parms(p))->set_fixed_t(true);
+    EXPECT_EQ(SO_evaluate(p), SO_update_changed);
+    EXPECT_NEAR(At(p).x, 2.5, 1e-12);
+    EXPECT_NEAR(POINT_ask_curve_u_value(p), 0.25, 0);  // stored value, without reversal
+}
+
+TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves)
+{
+    tag_t edge = CircleEdge(0.0);
+    FIXPNT_update_parameter_shift(edge);
+    tag_t forward = OnCurvePoint(edge, 0.1, 0);
+    tag_t reversed = OnCurvePoint(edge, 0.1, 0, true);
+    Math::Point3 f0 = At(forward), r0 = At(reversed);
+    ExpectNear3(f0.data(), OnCurve(edge, 0.1).x, OnCurve(edge, 0.1).y, OnCurve(edge, 0.1).z, 1e-12);
+
+    // The kernel rebuilds the circle with its start a quarter turn on; the host
+    // brings the edge's fixed-point record up to date and updates.
+    CircleEdge(kPi / 2, edge);
+    FIXPNT_update_no_create(edge);
+    UPDATE_log_entity_changed(edge);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(At(forward).data(), f0.x, f0.y, f0.z, 1e-12);
+    ExpectNear3(At(reversed).data(), r0.x, r0.y, r0.z, 1e-12);
+    // In the new parametrisation the forward point lies a quarter further on.
+    Math::Point3 shifted = OnCurve(edge, 0.85);
+    ExpectNear3(At(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+}
+
+TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t scalar = Scalar(0.5);
+    std::size_t before = OM_ask_object_count();
+    std::string text = RaisedText(POINT_ERR_ON_CURVE, [&] {
+        POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, scalar,
+                              static_cast<POINT_on_curve_location_option_t>(4), false);
+    });
+    EXPECT_EQ(text, "The input location option 4 for creation of point on curve point is invalid.");
+    EXPECT_EQ(OM_ask_object_count(), before);
+
+    // A curve without length has no arc-length position: the point fails and stays condemned.
+    tag_t dot = Line(1, 1, 1, 1, 1, 1);
+    tag_t p = OnCurvePoint(dot, 0.0, 2);
+    EXPECT_EQ(SO_ask_last_update_status(p), SO_update_failed);
+    EXPECT_TRUE(RM_ask_condemned_state(p));
+    RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_ask_reversed_scalar_value(p, 0.0, 3); });
+
+    // A parent moved by a delta fails the point without evaluating its curve.
+    tag_t q = OnCurvePoint(line, 0.5, 0);
+    LINE_set_end_points(line, {0, 0, 0}, {20, 0, 0});
+    UPDATE_log_entity_int_app_data(line, 2, 1);
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    EXPECT_EQ(SO_ask_last_update_status(q), SO_update_failed);
+    EXPECT_NEAR(At(q).x, 5.0, 0);
+}
+
+TEST_F(PointsOnCurves, ValuesConvertBetweenOptions)
+{
+    tag_t arc = Arc();  // length pi
+    tag_t p = OnCurvePoint(arc, 25, 1);
+    double L = kPi;
+    struct Case {
+        int from;
+        double value;
+        int to;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 0.25, 1, 25}, {0, 0.25, 2, 0.25 * L}, {0, 0.25, 3, 25}, {1, 50, 0, 0.5},  {1, 50, 2, 0.5 * L},
+        {2, L / 4, 0, 0.25}, {2, L / 4, 1, 25}, {2, L / 4, 3, 25}, {3, 75, 0, 0.75}, {3, 75, 2, 0.75 * L},
+        {3, 75, 3, 75},
+    };
+    for (const Case& c : cases) {
+        double out = 0;
+        POINT_on_curve_ask_alternate_scalar_value(p, c.from, c.value, c.to, &out);
+        EXPECT_NEAR(out, c.expected, 1e-8) << c.from << "->" << c.to;
+    }
+    double alternate = 0;
+    POINT_on_curve_ask_alternate_scalar_value(p, 2, &alternate);
+    EXPECT_NEAR(alternate, 0.25 * L, 1e-8);
+    EXPECT_NEAR(POINT_on_curve_ask_reversed_scalar_value(p, 0.2, 0), 0.8, 1e-12);
+    EXPECT_NEAR(POINT_on_curve_ask_reversed_scalar_value(p, 30, 3), 70, 1e-8);
+
+    auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
+    double tol = TOLER_ask_distance_tol();
+    EXPECT_FALSE(parms->ValidateScalarRange(1e9, 0));
+    EXPECT_FALSE(parms->ValidateScalarRange(L + tol, 2));
+    EXPECT_TRUE(parms->ValidateScalarRange(L + 2.5 * tol, 2));
+    EXPECT_TRUE(parms->ValidateScalarRange(-2e-10, 3));
+    EXPECT_FALSE(parms->ValidateScalarRange(100, 1));
+}
+
+TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = OnCurvePoint(line, 2.0, 2);
+    RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_set_curve_scalar_value(p, 1.0, 0); });
+    RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_ask_u_param_exp(p, nullptr); });
+
+    EXPECT_NEAR(POINT_set_curve_u_value(p, 0.5), 5.0, 1e-9);  // u 0.5 as an arc length
+    UPDATE_do_update();
+    EXPECT_NEAR(At(p).x, 5.0, 1e-9);
+
+    // The scalar gets an expression holding its value; setting edits the expression.
+    POINT_on_curve_create_expression(p, SO_update_within_modeling);
+    tag_t expression = NULL_TAG;
+    int option = -1;
+    POINT_on_curve_ask_scalar_exp(p, &expression, &option);
+    ASSERT_NE(expression, NULL_TAG);
+    EXPECT_EQ(option, 2);
+    std::string name = EXP_ask_name_of_exp_tag(expression);
+    EXPECT_EQ(name.substr(name.size() - 2), "_u");
+    tag_t scalar = NULL_TAG;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+    EXPECT_EQ(SCALAR_ask_dimensionality(scalar), SCALAR_dim_length);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(scalar), 5.0);
+    POINT_on_curve_create_expression(p, SO_update_within_modeling);  // has one: nothing new
+    tag_t again = NULL_TAG;
+    POINT_on_curve_ask_scalar(p, &again, &option);
+    EXPECT_EQ(again, scalar);
+    POINT_set_curve_scalar_value(p, 7.0, 2);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(expression), 7.0);
+    UPDATE_do_update();
+    EXPECT_NEAR(At(p).x, 7.0, 1e-9);
+
+    // Replacing the scalar takes the new one; a null scalar changes nothing.
+    tag_t other = Scalar(1.0);
+    POINT_on_curve_replace_scalar(p, NULL_TAG, 2);
+    POINT_on_curve_ask_scalar(p, &again, &option);
+    EXPECT_EQ(again, scalar);
+    POINT_on_curve_replace_scalar(p, other, 2);
+    UPDATE_do_update();
+    EXPECT_NEAR(At(p).x, 1.0, 1e-9);
+    RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_replace_scalar(p, other, 3); });
+}
+
+TEST_F(PointsOnCurves, QueriesOfOtherPoints)
+{
+    tag_t plain = POINT__create(part.Tag(), -1);
+    tag_t curve = 5, scalar = 6;
+    int option = 7;
+    EXPECT_FALSE(POINT_is_on_curve(plain));
+    POINT_ask_on_curve(plain, &curve, &scalar, &option);
+    EXPECT_EQ(curve, 5u);
+    EXPECT_EQ(option, 7);
+    EXPECT_FALSE(PointOnCurveAskReverseParameter(NULL_TAG));
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_ask_location_option(plain); }),
+              "The object representing tag " + std::to_string(plain) +
+                  " is not a point on curve type of object.");
+    tag_t noScalar = POINT__create(part.Tag(), POINT_on_curve_parmsClassId);
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
+                         [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
+              "No scalar tag found for the point on curve point.");
+    EXPECT_EQ(POINT_ask_curve_u_value(noScalar), 0.0);
+}
+
+TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = OnCurvePoint(line, 0.2, 0, true);
+    tag_t scalar = NULL_TAG;
+    int option = 0;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+    tag_t lineCopy = Line(0, 5, 0, 10, 5, 0);
+
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+    tag_t scalarCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, scalar, &scalarCopy), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, p, &copy), 0);
+    EXPECT_EQ(POINT_on_curve_ask_curve(copy), lineCopy);
+    EXPECT_TRUE(PointOnCurveAskReverseParameter(copy));
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    ExpectNear3(At(copy).data(), 8, 5, 0, 1e-12);
+    CMCP_delete_closure(closure);
+
+    // Without a copy of the curve, or of the scalar, the copy fails with the
+    // codes the paste has always reported (kept as the callers know them).
+    closure = CMCP_create_closure(false);
+    EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY_NO_CURVE);
+    auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_CURVE);
+    CMCP_delete_closure(closure);
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, lineCopy);
+    EXPECT_EQ(CMCP_copy_object(closure, p, &copy), POINT_ERR_COPY);
+    failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_SCALAR);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = OnCurvePoint(line, 0.2, 0);
+    tag_t turned = Line(10, 0, 0, 0, 0, 0);
+    const double pick[3] = {2, 0, 0};
+    CMCP_set_object_pick_point(line, turned, pick, 1);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, line, turned);
+    EXPECT_EQ(SO_ask_parms(p)->replace_parents(map), 0);
+    OM_delete_tag_map(map);
+    CMCP_clear_object_pick_points();
+    EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
+    EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
+    EXPECT_NEAR(At(p).x, 2.0, 1e-12);
+}
