@@ -576,14 +576,23 @@ void UnregisterReferences(Object* object) {
 
 // ---- Groups ---------------------------------------------------------------------
 
-void GroupLink(std::uint32_t group, Object* object) {
+void GroupLink(std::uint32_t group, Object* object) { GroupLinkBefore(group, object, nullptr); }
+
+void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     Group& g = R().groups[group];
+    if (next && (OA::Group(next) != group || OA::Owner(next) || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
+    Object* prev = next ? OA::Prev(next) : g.last;
     OA::Group(object) = group;
-    OA::Prev(object) = g.last;
-    OA::Next(object) = nullptr;
-    if (g.last) OA::Next(g.last) = object; else g.first = object;
-    g.last = object;
+    OA::Prev(object) = prev;
+    OA::Next(object) = next;
+    if (prev) OA::Next(prev) = object; else g.first = object;
+    if (next) OA::Prev(next) = object; else g.last = object;
     ++g.size;
+}
+
+tag_t NextInGroup(Object* object) {
+    if (!OA::Group(object) || OA::Owner(object) || !OA::Next(object)) return NULL_TAG;
+    return OA::Tag(OA::Next(object));
 }
 
 void GroupUnlink(Object* object) {

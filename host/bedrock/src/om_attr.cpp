@@ -695,12 +695,13 @@ void OM_delete_object(Object* object) {
     bool keep = LoggingActive();
     for (Object* o : doomed) {
         UnregisterReferences(o);
+        const tag_t next = NextInGroup(o);
         if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
         r.tags[OA::Tag(o)] = nullptr;
         --r.liveObjects;
         if (keep) {
             OA::Flags(o) |= kOmFlagDeleted;
-            r.marks.back().push_back(UndoEntry{UndoEntry::kDeleted, o, nullptr});
+            r.marks.back().push_back(UndoEntry{UndoEntry::kDeleted, o, nullptr, next});
         }
     }
     if (!keep) {

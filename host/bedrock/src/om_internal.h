@@ -97,11 +97,19 @@ struct ClassDesc {
 
 struct UndoEntry {
     enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged };
+    UndoEntry(Kind k, Object* o, void* s, tag_t n = NULL_TAG) : kind(k), next(n), object(o), snapshot(s) {}
     Kind kind;
+    // kChanged, kDeleted: the member after the object in its group when the entry
+    // was made (null: the last, or in no group). Rolling back undoes the later
+    // entries first, so that member is back in place when this entry is undone,
+    // and the object returns before it: the order of the group is restored.
+    tag_t next;
     Object* object;  // null for kGroupCreated
     void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
                      // kTagsExchanged: the other object
 };
+// The member after a top object in its group, as UndoEntry::next holds it.
+tag_t NextInGroup(Object* object);
 
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
 // mark was set belongs to that mark or to one nested in it, so rolling back to
@@ -260,6 +268,8 @@ void ResizeVla(const AttrDesc& d, VarArray* v, std::uint32_t length);
 Object* CreateObjectRaw(int classId);
 void DestroyFinal(Object* object);
 void GroupLink(std::uint32_t group, Object* object);
+// Links a top object into a group before `next` (a member of it), or last.
+void GroupLinkBefore(std::uint32_t group, Object* object, Object* next);
 void GroupUnlink(Object* object);
 void LogCreated(Object* object);
 bool LoggingActive();

@@ -78,7 +78,7 @@ Object** HolderField(Object* o, const ClassDesc& c) {
     return reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
 }
 
-void Restore(Object* o, Snapshot* s) {
+void Restore(Object* o, Snapshot* s, tag_t nextTag) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
     UnregisterReferences(o);
@@ -104,22 +104,24 @@ void Restore(Object* o, Snapshot* s) {
         }
     }
     OA::Owner(o) = s->owner;
-    if (OA::Group(o) != s->group) {
+    // back into its group at its place, before the member that followed it
+    Object* next = nextTag ? R().tags[nextTag] : nullptr;
+    if (OA::Group(o) != s->group || (s->group && !s->owner && OA::Next(o) != next)) {
         if (OA::Group(o)) GroupUnlink(o);
         OA::Group(o) = 0;
-        if (s->group && !s->owner) GroupLink(s->group, o);
+        if (s->group && !s->owner) GroupLinkBefore(s->group, o, next);
     }
     RegisterReferences(o);
     OA::Flags(o) &= ~kOmFlagLogged;
 }
 
-void Revive(Object* o) {
+void Revive(Object* o, tag_t nextTag) {
     Registry& r = R();
     OA::Flags(o) &= ~(kOmFlagDeleted | kOmFlagLogged);
     r.tags[OA::Tag(o)] = o;
     ++r.liveObjects;
     RegisterReferences(o);
-    if (OA::Group(o) && !OA::Owner(o)) GroupLink(OA::Group(o), o);
+    if (OA::Group(o) && !OA::Owner(o)) GroupLinkBefore(OA::Group(o), o, nextTag ? r.tags[nextTag] : nullptr);
 }
 
 // When the outermost mark goes, its log's storage is kept for the next one
@@ -185,7 +187,7 @@ void OM__log(Object* object) {
             }
         }
     }
-    log.push_back(UndoEntry{UndoEntry::kChanged, object, s});
+    log.push_back(UndoEntry{UndoEntry::kChanged, object, s, NextInGroup(object)});
     OA::Flags(object) |= kOmFlagLogged;
 }
 
@@ -261,8 +263,8 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
             UndoEntry& e = log[i];
             switch (e.kind) {
                 case UndoEntry::kCreated: DestroyCreated(e.object); break;
-                case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
-                case UndoEntry::kDeleted: Revive(e.object); break;
+                case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot), e.next); break;
+                case UndoEntry::kDeleted: Revive(e.object, e.next); break;
                 // an exchange is its own inverse
                 case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
                 case UndoEntry::kGroupCreated: {

@@ -500,6 +500,47 @@ TEST_F(OmPersist, TwoSaversOfOneFileNeverLoseIt) {
     OM_delete_object(outside);
 }
 
+// Everything an aborted update may do to a part, rolled back: the members come
+// back in their order, and the part saves byte for byte as before.
+TEST_F(OmPersist, RolledBackChangesSaveByteForByteAsBefore) {
+    OM_rog_t g = MakePart();
+    std::vector<Thing*> more;
+    for (int i = 0; i < 5; ++i) {
+        more.push_back(NewThing());
+        OM_set_int(more.back(), Thing::countAttId, 100 + i);
+        OM_add_to_root_object_group(g, more.back());
+    }
+    auto members = [&] {
+        tag_t* list = nullptr;
+        int n = OM_ask_root_object_group_members(g, &list);
+        std::vector<tag_t> out(list, list + n);
+        SM_free(list);
+        return out;
+    };
+    const std::vector<tag_t> order = members();
+    OM_save_root_object_group(g, path.c_str());
+    const Bytes before = ReadFile(path);
+    OM_rog_t other = OM_create_root_object_group("again");
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(more[1]);                            // a member from the middle
+    OM_set_int(more[2], Thing::countAttId, -1);           // changed, then deleted
+    OM_delete_object(more[2]);
+    OM_remove_from_root_object_group(more[0]);            // out of the group and back in, last
+    OM_add_to_root_object_group(g, more[0]);
+    OM_add_to_root_object_group(other, second);           // into another group
+    OM_exchange_tags(more[3], more[4]);
+    OM_delete_object(root);                               // the first member, with its sub-objects
+    OM_add_to_root_object_group(g, NewThing());           // a new member
+    EXPECT_NE(members(), order);
+    OM_rollback_to_mark(mark);
+
+    EXPECT_EQ(members(), order);
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_EQ(ReadFile(path), before);
+    OM_delete_object(outside);
+}
+
 TEST_F(OmPersist, MovedAndRenamedClassesLoad) {
     OM_rog_t g = OM_create_root_object_group("part");
     Object* m = OM_create_object(MovableClassId);
