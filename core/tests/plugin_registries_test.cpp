@@ -1,0 +1,331 @@
+// The plug-in registries: first-wins measurement records, the replaceable analysis
+// table, the answers of missing callbacks, argument passing of the forwarders, the
+// analysis-input test and the reference data of analysis faces.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "core/caegeom_utility.h"
+#include "core/geom_reg.h"
+#include "testsupport/errors.h"
+#include "typed_entities.h"
+
+using coretest::TypedEntity;
+using testsupport::CodeOf;
+
+namespace {
+
+// ---- Facet and lightweight records ---------------------------------------------------
+
+int g_facetCalls = 0;
+int g_isFacetBodyCalls = 0;
+bool g_transformAnswer = true;
+
+int MeasureA(tag_t, tag_t, double*, double* distance) {
+    *distance = 1.5;
+    return 7;
+}
+int MeasureB(tag_t, tag_t, double*, double*) { return 99; }
+bool MeasureWithTransform(tag_t, tag_t, double*, MTX4_s*, MTX4_s*) {
+    ++g_facetCalls;
+    return g_transformAnswer;
+}
+bool IsFacetBody(tag_t) {
+    ++g_isFacetBodyCalls;
+    return false;
+}
+bool HasAvailSolid(tag_t, unsigned* a, bool* b, unsigned* c, unsigned* d, bool* e) {
+    *a = 11;
+    *b = true;
+    *c = 33;
+    *d = 44;
+    *e = true;
+    return true;
+}
+bool ShouldMeasureLightweight(bool flag, tag_t, tag_t) { return flag; }
+bool NeverLightweight(bool, tag_t, tag_t) { return false; }
+
+// The records are registered once per process: this one test walks through the
+// unregistered state, the first registration and a refused second one.
+TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
+    double points[6] = {};
+    double distance = 0.0;
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance(2, 3, points, &distance); }),
+                  Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(CodeOf([] { GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3); }),
+                  Orvo::Error::kAssertionFailedCode);
+    } else {
+        // No registration: the answers of a failed measurement, not a call through null.
+        EXPECT_EQ(GEOM_REG_FACET_measure_distance(2, 3, points, &distance), 1);
+        unsigned solid = 5;
+        EXPECT_FALSE(GEOM_REG_FACET_has_loaded_solid(2, &solid));
+        EXPECT_EQ(solid, 0u);
+        EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3));
+        EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance));
+    }
+
+    GEOM_REG_data_s first{MeasureA, MeasureWithTransform, IsFacetBody, HasAvailSolid};
+    GEOM_REG_data_s second{MeasureB, nullptr, nullptr, nullptr};
+    GEOM_REG_register(&first);
+    GEOM_REG_register(&second);
+    EXPECT_EQ(GEOM_REG_FACET_measure_distance(2, 3, points, &distance), 7);
+    EXPECT_EQ(distance, 1.5);
+
+    unsigned solid = 0, occurrence = 0;
+    EXPECT_TRUE(GEOM_REG_FACET_has_loaded_solid(2, &solid));
+    EXPECT_EQ(solid, 44u);
+    EXPECT_TRUE(GEOM_REG_FACET_has_loaded_solid_occurrence(2, &occurrence));
+    EXPECT_EQ(occurrence, 11u);
+
+    SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, nullptr};
+    SOLIDSHAPE_REG_data_s other{NeverLightweight, nullptr};
+    SOLIDSHAPE_REG_register(&lightweight);
+    SOLIDSHAPE_REG_register(&other);
+    EXPECT_TRUE(GEOM_REG_MEASURE_UTILS_should_measure_lightweight(true, 2, 3));
+    // A callback the record left null answers as a failed measurement.
+    EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance));
+
+    // Two faceted bodies (type 139) are measured without asking is_facet_body.
+    const tag_t part = coretest::NewPart();
+    const tag_t body1 = TypedEntity<139>::Create(part), body2 = TypedEntity<139>::Create(part);
+    MTX4_s t1{}, t2{};
+    g_facetCalls = g_isFacetBodyCalls = 0;
+    EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 0);
+    g_transformAnswer = false;
+    EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(body1, body2, points, &t1, &t2), 1);
+    EXPECT_EQ(g_facetCalls, 2);
+    EXPECT_EQ(g_isFacetBodyCalls, 0);
+    // Other objects are tried only when is_facet_body accepts one of them.
+    const tag_t plain = TypedEntity<140>::Create(part);
+    g_transformAnswer = true;
+    EXPECT_EQ(GEOM_REG_FACET_measure_distance_with_transform(plain, body1, points, &t1, &t2), 1);
+    EXPECT_EQ(g_facetCalls, 2);
+    EXPECT_EQ(g_isFacetBodyCalls, 2);
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(CodeOf([&] { GEOM_REG_FACET_measure_distance_with_transform(NULL_TAG, body1, points, &t1, &t2); }),
+                  Orvo::Error::kAssertionFailedCode);
+    }
+}
+
+// ---- The analysis table --------------------------------------------------------------------
+
+void Register(const CAEGEOM_UTILITY_funcs_s& t) {
+    CAEGEOM_UTILITY_register_funcs(
+        t.find_minimum_distance, t.edge_ask_type, t.edge_ask_endpts, t.edge_ask_midpoint, t.edge_ask_length,
+        t.edge_ask_bounding_box, t.edge_ask_angle_point, t.edge_normal_from_xyz, t.edge_tangent_from_xyz,
+        t.edge_get_XYZ_from_length_param, t.edge_get_curve, t.face_ask_area, t.face_ask_perimeter,
+        t.face_ask_bounding_box, t.face_ask_type, t.face_ask_type_only, t.face_ask_centroid, t.face_ask_normal,
+        t.face_ask_xyz, t.body_ask_surface_area, t.body_ask_volume_and_centroid, t.body_ask_mass_properties,
+        t.bodies_ask_mass_properties, t.meshpoint_ask_coordinates, t.body_ask_material,
+        t.body_ask_density_in_zw_base_units, t.body_ask_density, t.body_ask_cae_faces, t.body_ask_cae_edges,
+        t.edge_ask_cae_faces, t.face_ask_adj_cae_faces, t.vertex_ask_adj_cae_edges, t.vertex_ask_adj_cae_faces,
+        t.meshcontrol_ask_cae_faces, t.lbc_ask_targets_to_show, t.ask_geometry, t.process_geometry_for_plane,
+        t.ask_geometry_for_plane_lods, t.preprocess_blank, t.is_direction_flipped, t.flip_direction,
+        t.point_create_on_curve, t.point_create_center_of_conic, t.point_create_center_of_sphere_or_conic,
+        t.point_create_two_curves, t.point_create_surface_curve, t.point_create_on_surface,
+        t.point_create_on_arc_at_angle, t.point_create_on_quadrant_with_angle, t.point_create_along_curve,
+        t.point_create_projected, t.xform_create_from_object, t.xform_create_plane_axis, t.xform_create_two_dirs,
+        t.unused55, t.xform_create_zaxis_xpoint, t.xform_create_point_perp_curve, t.xform_create_three_points,
+        t.xform_create_three_planes, t.dirr_create_two_points, t.dirr_create_on_curve, t.dirr_create_line,
+        t.dirr_create_axis_of_conic, t.dirr_create_plane, t.unused65, t.dirr_create_axis_of_surface,
+        t.dirr_create_nor_to_surf_pt, t.dirr_create_on_curve_at_point);
+}
+
+std::vector<long long> g_args;  // arguments the last creator callback saw
+int g_angleCalls = 0;
+bool g_tangentFlag = true;
+double g_faceDirection[3] = {0.0, 0.0, 1.0};
+int g_faceKind = 5;
+
+tag_t OnCurve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, int method) {
+    g_args = {part, option, curve, scalar, method};
+    return 500;
+}
+tag_t CentreOf10(tag_t, SO_update_option_t, tag_t) { return 43; }
+tag_t CentreOther(tag_t, SO_update_option_t, tag_t) { return 44; }
+tag_t Quadrant(tag_t part, tag_t arc, double angle, int zero) {
+    g_args = {part, arc, static_cast<long long>(angle), zero};
+    return 49;
+}
+tag_t Projected(tag_t part, tag_t face, tag_t point, SO_update_option_t option) {
+    g_args = {part, face, point, option};
+    return 51;
+}
+void Midpoint(tag_t, double* p) { p[0] = p[1] = p[2] = 1.0; }
+void AnglePoint(tag_t, double, double*) { ++g_angleCalls; }
+void Tangent(tag_t, double, Orvo::Math::Point3*, Orvo::Math::Vector3*, bool flag) { g_tangentFlag = flag; }
+unsigned Material(tag_t body) { return body == 77 ? 0u : 9u; }
+double Density(tag_t material) { return material * 100.0; }
+int FaceType(tag_t, double* point, double* direction, double* scratch, double* values) {
+    EXPECT_EQ(*scratch, 0.0);
+    *scratch = 123.0;
+    for (int i = 0; i < 3; ++i) {
+        point[i] = i + 1.0;
+        direction[i] = g_faceDirection[i];
+    }
+    values[0] = 2.5;
+    values[1] = 3.5;
+    return g_faceKind;
+}
+void FaceBox(tag_t, double* box) {
+    const double b[6] = {0, 0, 0, 2, 4, 6};
+    for (int i = 0; i < 6; ++i) box[i] = b[i];
+}
+void FaceNormal(tag_t, Orvo::Math::Point3* point, Orvo::Math::Vector3* normal) {
+    point->z += 10.0;  // moved onto the face
+    *normal = Orvo::Math::Vector3{1.0, 0.0, 0.0};
+}
+
+TEST(AnalysisTable, MissingCallbacksGiveTheirFixedAnswers) {
+    Register(CAEGEOM_UTILITY_funcs_s{});
+    double v[6] = {}, length = 0.0;
+    int type = 9, count = 0;
+    tag_t* list = nullptr;
+    tag_t geometry = 0;
+    unsigned material = 0;
+    Orvo::Math::Point3 p;
+    Orvo::Math::Vector3 d;
+    EXPECT_EQ(CAEGEOM_UTILITY_find_minimum_distance(2, 3, v, v, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, v, v, v, v), 1);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(2, &length), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type(2, &type, v, v, v), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_type_only(2), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_material(2, &material), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_cae_faces(2, &count, &list), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_lbc_ask_targets_to_show(2, &count, &list), 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_ask_geometry(2, &geometry), 1);
+    EXPECT_FALSE(CAEGEOM_UTILITY_is_direction_flipped(2));
+    EXPECT_EQ(CAEGEOM_UTILITY_flip_direction(2), 0);
+    CAEGEOM_UTILITY_process_geometry_for_plane(nullptr, &count, 1, nullptr);  // no call
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_curve(2, SO_update_within_modeling, 3, 4), NULL_TAG);
+    EXPECT_EQ(CAEGEOM_UTILITY_xform_create_three_planes(2, SO_update_within_modeling, 3, 4, 5, 6), NULL_TAG);
+    EXPECT_EQ(CAEGEOM_UTILITY_dirr_create_on_curve_at_point(2, SO_update_within_modeling, 3, 4, 0, true), NULL_TAG);
+}
+
+TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.point_create_on_curve = OnCurve;
+    table.point_create_center_of_conic = CentreOf10;
+    table.point_create_center_of_sphere_or_conic = CentreOther;
+    table.point_create_on_quadrant_with_angle = Quadrant;
+    table.point_create_projected = Projected;
+    table.edge_ask_angle_point = AnglePoint;
+    table.edge_tangent_from_xyz = Tangent;
+    Register(table);
+
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_curve(2, SO_update_after_modeling, 3, 4), 500u);
+    EXPECT_EQ(g_args, (std::vector<long long>{2, SO_update_after_modeling, 3, 4, 9}));
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_quadrant_with_angle(2, 3, 4.0), 49u);
+    EXPECT_EQ(g_args, (std::vector<long long>{2, 3, 4, 0}));
+    // (part, option, face, point) reaches the application as (part, face, point, option).
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
+    EXPECT_EQ(g_args, (std::vector<long long>{2, 3, 4, SO_update_after_modeling}));
+
+    // The centre of a conic of subtype 10 comes from entry 43, any other from entry 44.
+    const tag_t part = coretest::NewPart();
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
+                                                           TypedEntity<31>::Create(part, 10)), 43u);
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
+                                                           TypedEntity<31>::Create(part, 9)), 44u);
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_sphere_center(part, SO_update_within_modeling, 5), 44u);
+
+    // Entries 7 to 10 need entry 4; a table without it gets no call.
+    double point[3] = {};
+    Orvo::Math::Point3 p;
+    Orvo::Math::Vector3 d;
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_angle_point(2, 0.5, point), 1);
+    EXPECT_EQ(g_angleCalls, 0);
+    table.edge_ask_midpoint = Midpoint;
+    Register(table);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_angle_point(2, 0.5, point), 0);
+    EXPECT_EQ(g_angleCalls, 1);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d), 0);
+    EXPECT_FALSE(g_tangentFlag);
+    // With entry 4 but without its own entry, a forwarder answers as missing.
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_normal_from_xyz(2, 0.5, &p, &d), 1);
+
+    // A second registration replaces everything, with nulls.
+    CAEGEOM_UTILITY_funcs_s only{};
+    only.point_create_projected = Projected;
+    Register(only);
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_curve(2, SO_update_after_modeling, 3, 4), NULL_TAG);
+    EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
+}
+
+TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.body_ask_material = Material;
+    table.body_ask_density = Density;
+    Register(table);
+    double density = 0.0;
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density(5, &density), 0);
+    EXPECT_EQ(density, 900.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density(77, &density), 0);  // no material
+    EXPECT_EQ(density, -1.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density_in_zw_base_units(5, &density), 1);  // no callback
+    EXPECT_EQ(density, -1.0);
+}
+
+TEST(AnalysisTable, HasCaeInputLooksUpToCountOrTheFirstNullTag) {
+    const tag_t part = coretest::NewPart();
+    const tag_t caeFace = TypedEntity<31>::Create(part, 2);
+    const tag_t plain = TypedEntity<140>::Create(part);
+    const tag_t afterNull[] = {NULL_TAG, caeFace};
+    EXPECT_FALSE(CAEGEOM_UTILITY_has_cae_input(afterNull, 2));
+    const tag_t both[] = {plain, caeFace};
+    EXPECT_TRUE(CAEGEOM_UTILITY_has_cae_input(both, 2));
+    EXPECT_FALSE(CAEGEOM_UTILITY_has_cae_input(both, 1));
+}
+
+TEST(AnalysisTable, FaceReferenceDataByKind) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.face_ask_type = FaceType;
+    table.face_ask_bounding_box = FaceBox;
+    table.face_ask_normal = FaceNormal;
+    Register(table);
+
+    struct Case {
+        int kind;
+        double point[3];
+        double direction[3];
+        bool values;
+    };
+    const Case cases[] = {
+        {5, {1, 2, 3}, {0, 0, 1}, true},     // kind 5 keeps the direction
+        {3, {1, 2, 3}, {0, 0, -1}, true},    // every other kind reverses it
+        {2, {1, 2, 13}, {-1, 0, 0}, false},  // box centre moved onto the face, its normal reversed
+        {4, {1, 2, 3}, {0, 0, -1}, false},
+    };
+    for (const Case& c : cases) {
+        g_faceKind = c.kind;
+        double point[3] = {}, direction[3] = {}, value1 = -7.0, value2 = -7.0;
+        int type = 0, status = 9;
+        get_caegeom_face_ref_data(8, point, direction, &value1, &value2, &type, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(type, c.kind);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(point[i], c.point[i]) << c.kind;
+            EXPECT_EQ(direction[i], c.direction[i]) << c.kind;
+        }
+        EXPECT_EQ(value1, c.values ? 2.5 : -7.0);
+        EXPECT_EQ(value2, c.values ? 3.5 : -7.0);
+    }
+
+    // Without the application's queries the status says so and nothing is made up.
+    table.face_ask_normal = nullptr;
+    Register(table);
+    g_faceKind = 2;
+    double point[3] = {9, 9, 9}, direction[3] = {9, 9, 9}, value1 = 0, value2 = 0;
+    int type = 9, status = 0;
+    get_caegeom_face_ref_data(8, point, direction, &value1, &value2, &type, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(type, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(point[i] + direction[i], 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Plain entities of any entity type for the core tests: one small class per type,
+// registered on first use and mapped from (type, any subtype), and a fresh part.
+#pragma once
+
+#include <string>
+
+#include "bedrock/om.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+
+namespace coretest {
+
+template <int Type>
+class TypedEntity : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static int classId;
+
+    // Registers the class once and maps the entity type to it.
+    static int Register() {
+        static const std::string name = "CoreTest::Entity" + std::to_string(Type);
+        static Orvo::OM::ClassRegistrant registrant(
+            name.c_str(), 0, nullptr, &classId, static_cast<unsigned>(Type), 0, 0, nullptr,
+            "Orvo::RM_displayable_entity", "CoreTest::Entities", 0, nullptr, 1,
+            Orvo::Docu::ClassAccess::Create<TypedEntity>, Orvo::Docu::ClassAccess::Size<TypedEntity>, nullptr,
+            nullptr);
+        static const bool mapped = (RM_set_ambiguous_subtype_mapping(Type, classId), true);
+        (void)mapped;
+        return classId;
+    }
+
+    // A new entity of the type in the part.
+    static tag_t Create(tag_t part, int subtype = 0) {
+        Orvo::OM::Object* object = OM_create_object(Register());
+        return RM_init_entity_with_subtype(object, part, subtype);
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    TypedEntity(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+    ~TypedEntity() override = default;
+};
+
+template <int Type>
+int TypedEntity<Type>::classId = 0;
+template <int Type>
+int& TypedEntity<Type>::ThisClassId = TypedEntity<Type>::classId;
+
+// A new part of a name no other test uses.
+inline tag_t NewPart(int units = PART_UNITS_MM) {
+    static int serial = 0;
+    const std::string name = "coretest_part_" + std::to_string(++serial) + ".prt";
+    tag_t part = NULL_TAG;
+    PART_create_part(name.c_str(), units, &part);
+    return part;
+}
+
+}  // namespace coretest
