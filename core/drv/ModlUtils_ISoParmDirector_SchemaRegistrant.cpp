@@ -34,6 +34,11 @@ Orvo::OM::Object* ISoParmDirector::CreateISoParmDirectorCallback(void* memory, i
     return new (memory) ISoParmDirector(classId, omData);
 }
 
+void ISoParmDirector::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::OM::TaggedObject::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
 void ISoParmDirector::ask_direction(Orvo::Math::Point3* point, Orvo::Math::Vector3* direction) {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method ISoParmDirector::ask_direction on &%p of class %s",

@@ -34,6 +34,11 @@ Orvo::OM::Object* ISoParmLocator::CreateISoParmLocatorCallback(void* memory, int
     return new (memory) ISoParmLocator(classId, omData);
 }
 
+void ISoParmLocator::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::OM::TaggedObject::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
 void ISoParmLocator::ask_location(double location[3]) {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method ISoParmLocator::ask_location on &%p of class %s",

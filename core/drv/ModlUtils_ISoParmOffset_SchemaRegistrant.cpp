@@ -34,6 +34,11 @@ Orvo::OM::Object* ISoParmOffset::CreateISoParmOffsetCallback(void* memory, int c
     return new (memory) ISoParmOffset(classId, omData);
 }
 
+void ISoParmOffset::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::OM::TaggedObject::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
 tag_t ISoParmOffset::ask_offset_object() const {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method ISoParmOffset::ask_offset_object on &%p of class %s",

@@ -34,6 +34,11 @@ Orvo::OM::Object* ISoParmOperator::CreateISoParmOperatorCallback(void* memory, i
     return new (memory) ISoParmOperator(classId, omData);
 }
 
+void ISoParmOperator::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::OM::TaggedObject::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
 tag_t ISoParmOperator::ask_operator_geometry() const {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method ISoParmOperator::ask_operator_geometry on &%p of class %s",

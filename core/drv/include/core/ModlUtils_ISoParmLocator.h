@@ -21,14 +21,30 @@ class ISoParmLocator : public Orvo::OM::TaggedObject {
     // Operations a subclass supplies; these bodies raise 580203.
     virtual void ask_location(double location[3]);
     virtual bool are_parents_loaded();
+    // the parents that give the location: a count and an array from SM_alloc that the caller frees with SM_free
     virtual void ask_parents(int* count, tag_t** parents);
     virtual void set_parents(int count, const tag_t* parents);
     virtual bool ask_pending_status() const;
     virtual void set_pending_status(bool pending);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the referrer goes with the role object it refers to (action 4)
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Role objects are always up to date: the update result 1.
+    virtual int update();
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+
     ISoParmLocator(int classId, void* omData);
     ~ISoParmLocator() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Initialises a new role object in the part of `context`.
+    void InitObject(Orvo::OM::Object* context);
 
  private:
     friend class ISoParmLocatorRegistrantHolder;

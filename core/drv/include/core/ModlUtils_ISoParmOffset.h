@@ -22,9 +22,24 @@ class ISoParmOffset : public Orvo::OM::TaggedObject {
     virtual void ask_offset_value_for_object(double* value);
     virtual void ask_csys_for_offset(double origin[3], double matrix[9]);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the referrer goes with the role object it refers to (action 4)
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Role objects are always up to date: the update result 1.
+    virtual int update();
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+
     ISoParmOffset(int classId, void* omData);
     ~ISoParmOffset() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Initialises a new role object in the part of `context`.
+    void InitObject(Orvo::OM::Object* context);
 
  private:
     friend class ISoParmOffsetRegistrantHolder;

@@ -25,9 +25,24 @@ class ISoParmOperator : public Orvo::OM::TaggedObject {
     virtual bool ask_pending_status() const;
     virtual void set_pending_status(bool pending);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the referrer goes with the role object it refers to (action 4)
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Role objects are always up to date: the update result 1.
+    virtual int update();
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+
     ISoParmOperator(int classId, void* omData);
     ~ISoParmOperator() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Initialises a new role object in the part of `context`.
+    void InitObject(Orvo::OM::Object* context);
 
  private:
     friend class ISoParmOperatorRegistrantHolder;
