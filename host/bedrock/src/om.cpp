@@ -22,6 +22,7 @@ int VersionedObjectClassId = 0;
 int SubObjectClassId = 0;
 int OptAttValueClassId = 0;
 int SetClassId = 0;
+int AutoSetClassId = 0;
 int StubClassId = 0;
 
 int& Object::ThisClassId = ObjectClassId;
@@ -32,6 +33,7 @@ int& VersionedObject::ThisClassId = VersionedObjectClassId;
 int& SubObject::ThisClassId = SubObjectClassId;
 int& OptAttValue::ThisClassId = OptAttValueClassId;
 int& Set::ThisClassId = SetClassId;
+int& AutoSet::ThisClassId = AutoSetClassId;
 
 namespace {
 
@@ -162,6 +164,7 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         d.slot = static_cast<std::uint32_t>(r.attrs.size() + pending.size());
         d.classId = c->id;
         d.number = a.number;
+        d.fieldCode = a.legacyFieldCode;
         d.name = a.name ? a.name : "";
         d.type = a.type;
         d.flags = a.flags;
@@ -301,6 +304,8 @@ void RegisterBuiltins() {
     setTable[0].elementCount = kVariableLength;
     reg("Orvo::OM::Set", &SetClassId, kClassSubObject, "Orvo::OM::SubObject", Builtin<Set>::Create,
         Builtin<Set>::Size, 1, setTable);
+    reg("Orvo::OM::AutoSet", &AutoSetClassId, kClassSubObject, "Orvo::OM::Set", Builtin<AutoSet>::Create,
+        Builtin<AutoSet>::Size);
 
     static ClassAttributeStruct stubTable[1] = {};
     stubTable[0].classIdVariable = &StubClassId;

@@ -771,6 +771,8 @@ tag_t Set::Member(int index) const {
 
 Set* OM_create_set() { return static_cast<Set*>(OM_create_object(SetClassId)); }
 Set* OM_create_tag_set() { return OM_create_set(); }
+AutoSet* OM_create_auto_set() { return static_cast<AutoSet*>(OM_create_object(AutoSetClassId)); }
+bool OM_insert_into_auto_set(AutoSet* set, tag_t tag) { return OM_insert_into_tag_set(set, tag); }
 
 bool OM_insert_into_set(Set* set, Object* object) {
     if (!set || !object) Raise(kBadValueError, "Null set or object");

@@ -300,6 +300,15 @@ TEST(OmSets, SetsAndTagMaps) {
     OM_delete_object(s);
     OM_delete_object(t);
 
+    // An auto set is a set of tags of its own class.
+    AutoSet* owned = OM_create_auto_set();
+    EXPECT_TRUE(OM_insert_into_auto_set(owned, 5));
+    EXPECT_FALSE(OM_insert_into_auto_set(owned, 5));
+    EXPECT_EQ(OM_ask_set_size(owned), 1);
+    EXPECT_STREQ(OM_ask_class_name(owned->GetClassId()), "Orvo::OM::AutoSet");
+    EXPECT_TRUE(IsSubClass(owned->GetClassId(), SetClassId));
+    OM_delete_object(owned);
+
     OM_tag_map* map = OM_create_tag_map();
     OM_insert_into_tag_map(map, 10, 20);
     OM_insert_into_tag_map(map, 10, 30);

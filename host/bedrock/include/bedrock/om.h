@@ -221,12 +221,25 @@ private:
     VarArray m_members;
 };
 
+// A set of tags that the object holding it owns (through an owned sub-object
+// attribute): it goes with its owner.
+class AutoSet : public Set {
+public:
+    static int& ThisClassId;
+
+protected:
+    AutoSet(int classId, void* omData) : Set(classId, omData) {}
+    ~AutoSet() override = default;
+};
+
 }  // namespace Orvo::OM
 
 using Orvo::OM::OM__log;
 
 Orvo::OM::Set* OM_create_set();
 Orvo::OM::Set* OM_create_tag_set();
+Orvo::OM::AutoSet* OM_create_auto_set();
+bool OM_insert_into_auto_set(Orvo::OM::AutoSet* set, tag_t tag);
 bool OM_insert_into_set(Orvo::OM::Set* set, Orvo::OM::Object* object);
 bool OM_insert_into_tag_set(Orvo::OM::Set* set, tag_t tag);
 bool OM_remove_from_set(Orvo::OM::Set* set, tag_t tag);

@@ -382,6 +382,7 @@ extern int VersionedObjectClassId;
 extern int SubObjectClassId;
 extern int OptAttValueClassId;
 extern int SetClassId;
+extern int AutoSetClassId;
 extern int StubClassId;  // unloaded stubs: objects referred to but not loaded
 
 bool IsSubClass(int classId, int superClassId);
