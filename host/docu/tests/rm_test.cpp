@@ -57,6 +57,32 @@ Orvo::OM::ClassRegistrant g_arc("RmTest::Arc", 0, nullptr, &ArcClassId, 200, 0, 
                                 Orvo::Docu::ClassAccess::Create<Arc>, Orvo::Docu::ClassAccess::Size<Arc>, nullptr,
                                 nullptr);
 
+// A matrix entity keeping its X and Y rows in an attribute that mirrors the
+// real-data record.
+int MatrixClassId = 0;
+class Matrix : public Orvo::RM_entity {
+public:
+    static int& ThisClassId;
+    static inline Orvo::OM::AttributeId rowsAttId;
+    double rows[6];
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    Matrix(int classId, void* omData) : Orvo::RM_entity(classId, omData) {}
+};
+int& Matrix::ThisClassId = MatrixClassId;
+Orvo::OM::ClassAttributeStruct* MatrixAttributes()
+{
+    static Orvo::OM::ClassAttributeStruct table[1] = {Orvo::Docu::AttributeEntry(
+        &MatrixClassId, &Matrix::rowsAttId, "rows", 301, OM_FIELD_OFFSET(Matrix, rows), Orvo::OM::kTypeDouble, 0, 6)};
+    table[0].legacyFieldCode = RM_REAL_DATA_CODE;
+    return table;
+}
+Orvo::OM::ClassRegistrant g_matrix("RmTest::Matrix", 0, nullptr, &MatrixClassId, 300, 0, 1, MatrixAttributes(),
+                                   "Orvo::RM_entity", "Test::Rm", 2, kSchemaNames, 1,
+                                   Orvo::Docu::ClassAccess::Create<Matrix>, Orvo::Docu::ClassAccess::Size<Matrix>,
+                                   nullptr, nullptr);
+
 constexpr int kReal = RM_REAL_DATA_CODE;
 constexpr int kInts = 0x10040;
 constexpr int kNext = 0x50091fe3;
@@ -87,6 +113,24 @@ protected:
     std::string name;
     tag_t part = 0, line = 0, arc = 0;
 };
+
+TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
+{
+    const double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);  // nothing mapped yet
+    RM_set_type_class_mapping(RM_MATRIX_TYPE, 0, MatrixClassId);
+    const tag_t matrix = RM_part_create_matrix(part, m);
+    EXPECT_EQ(RM_ask_entity_type(matrix), RM_MATRIX_TYPE);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(matrix), part);
+    double rows[6] = {};
+    OM_ask_reals(TAG_ask_pointer_of_tag(matrix), Matrix::rowsAttId, 0, 6, rows);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[i], m[i]);
+    RM_part_forget_matrix(part, matrix);
+    const tag_t other = PART_create_part(TempPath("rm_other.prt").c_str(), PART_UNITS_INCHES, nullptr);
+    EXPECT_EQ(CodeOf([&] { RM_part_forget_matrix(other, matrix); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_FALSE(RM_entity_chain_is_unloaded(part, RM_MATRIX_TYPE));
+    PART_close(other);
+}
 
 TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
 {

@@ -423,6 +423,18 @@ std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part)
     return result;
 }
 
+void OCC_delete_occurrences(tag_t object)
+{
+    for (tag_t occ : OCC_ask_occurrences_of_entity(object))
+        OM_delete_object_of_tag(occ);
+}
+
+void OCC_delete_occurrences2(tag_t object, tag_t part)
+{
+    for (tag_t occ : OCC_ask_occs_of_entity_in_part(object, part))
+        OM_delete_object_of_tag(occ);
+}
+
 const char* OCC_ask_name(tag_t instance)
 {
     const char* name = Need<OCC_instance>(instance, "an instance")->m_name;

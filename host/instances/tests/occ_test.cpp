@@ -193,6 +193,13 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     EXPECT_NEAR(q[1], 1.0, 1e-12);
     EXPECT_DOUBLE_EQ(OCC_transform_length_p(2.0, object), 2.0);
     EXPECT_EQ(CodeOf([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
+
+    // Deleting the occurrences of one part leaves the others; then all go.
+    OCC_delete_occurrences2(width, sub);
+    EXPECT_EQ(OCC_ask_occurrences_of_entity(width), (std::vector<tag_t>{inAssy}));
+    OCC_delete_occurrences(width);
+    EXPECT_TRUE(OCC_ask_occurrences_of_entity(width).empty());
+    EXPECT_NE(TAG_ask_pointer_of_tag(width), nullptr);
 }
 
 TEST_F(Occ, InstancePaths)

@@ -153,6 +153,10 @@ tag_t OCC_ask_parent_part_occ(tag_t partOcc);
 std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part);
 // The entity occurrences of an object that belong to `part` (seen in its tree).
 std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part);
+// Deletes every entity occurrence of an object (an object being deleted takes its
+// occurrences with it); the second form deletes only those that belong to `part`.
+void OCC_delete_occurrences(tag_t object);
+void OCC_delete_occurrences2(tag_t object, tag_t part);
 // The name an instance was given ("" for none).
 const char* OCC_ask_name(tag_t instance);
 
