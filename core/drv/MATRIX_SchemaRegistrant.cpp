@@ -101,6 +101,16 @@ void MATRIX::SetPromOccPartsOwningMatrixOccs(Orvo::OM::Object* value) {
     Orvo::OM::SetReferencedSubObject(this, prom_occ_parts_owning_matrix_occsAttId, value);
 }
 
+bool MATRIX::on_logged_to_delete() {
+    bool baseResult = Orvo::RM_entity::on_logged_to_delete();
+    return implement_on_logged_to_delete(baseResult);
+}
+
+void MATRIX::cascade_destroy() {
+    implement_cascade_destroy();
+    Orvo::RM_entity::cascade_destroy();
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class MATRIXRegistrantHolder {
  public:

@@ -7,6 +7,8 @@
 
 #include "bedrock/om.h"
 #include "docu/rm.h"
+#include "numera/types.h"
+#include "scriptor/naming.h"
 
 namespace Orvo {
 
@@ -31,7 +33,38 @@ class MATRIX : public Orvo::RM_entity {
     Orvo::OM::Object* GetPromOccPartsOwningMatrixOccs() const;
     void SetPromOccPartsOwningMatrixOccs(Orvo::OM::Object* value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a matrix of a partially loaded part is kept out of the deletion log
+    bool on_logged_to_delete() override;
+    // its part forgets it and its occurrences go, everywhere, before the entity's own clean-up
+    void cascade_destroy() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The full matrix: X, Y and Z = X x Y from the stored rows.
+    void ask_matrix(MTX3_s* matrix) const;
+    // Records a part of a promoted occurrence that owns occurrences of this matrix.
+    void add_owning_prom_occ_part(tag_t part);
+    // Automation: the naming context ".QVMatrices" of the matrix's part, the journal class
+    // name and the name of the matrix in journals (copies the caller frees with SM_free):
+    // "WCS" for the work coordinate system's matrix, else its six stored values.
+    Orvo::SCRIPTOR::NamingContext* ask_sid_context() const;
+    char* ask_journal_class_name() const;
+    char* GetSid() const;
+    // Every stored value within 1e-10 of the given one.
+    static bool MatricesMatch(const double data[6], tag_t matrix);
+    // -1, 0 or +1: the given data against the stored values, compared as counts of 1e-9.
+    static int CompareMatrixAndData(const double data[6], tag_t matrix);
+    static int CompareMatrices(tag_t a, tag_t b);
+    // An earlier matrix of the same part with values within 1e-10 of this one's, or 0.
+    static tag_t FindDuplicateMatrix(tag_t matrix);
+    // |first stored value - x|.
+    static double DiffMatrices(double x, tag_t matrix);
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    bool implement_on_logged_to_delete(bool baseResult);
+    void implement_cascade_destroy();
+
     MATRIX(int classId, void* omData);
     ~MATRIX() override;
 

@@ -1,0 +1,191 @@
+// The orientation-matrix entity: raw data and occurrences, comparison on the 1e-9
+// grid against the 1e-10 match, duplicates, ortho-normalisation of old data,
+// journal names and deletion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/MATRIX.h"
+#include "core/matrix.h"
+#include "docu/rm.h"
+#include "numera/wcs.h"
+#include "testsupport/errors.h"
+#include "typed_entities.h"
+
+using Orvo::MATRIX;
+using testsupport::CodeOf;
+using testsupport::RaisedText;
+
+namespace {
+
+class Matrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MATRIX_init_module();
+        part = coretest::NewPart();
+    }
+    tag_t Make(const double m[9]) { return RM_part_create_matrix(part, m); }
+    tag_t MakeRaw(const double data[6]) {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const tag_t matrix = Make(identity);
+        MATRIX_set_raw_data(matrix, data);
+        return matrix;
+    }
+    tag_t part = NULL_TAG;
+};
+
+const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // X along y, Y along -x
+
+TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
+    const tag_t matrix = Make(kTurned);
+    double data[6];
+    EXPECT_FALSE(MATRIX_ask_raw_data(matrix, data));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(data[i], kTurned[i]);
+    MTX3_s m;
+    MATRIX_ask_matrix(matrix, &m);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], kTurned[i]) << i;
+
+    // The raw writer stores anything; the matrix writer refuses what is not orthonormal.
+    const double skew[6] = {1, 0, 0, 0.5, 1, 0};
+    MATRIX_set_raw_data(matrix, skew);
+    MATRIX_ask_raw_data(matrix, data);
+    EXPECT_EQ(data[3], 0.5);
+    MTX3_s bad{{1, 0, 0, 0.5, 1, 0, 0, 0, 1}};
+    EXPECT_EQ(CodeOf([&] { MATRIX_set_matrix(matrix, &bad); }), Orvo::Error::kInternalErrorCode);
+    MTX3_s good{{0, 0, 1, 1, 0, 0, 0, 1, 0}};
+    MATRIX_set_matrix(matrix, &good);
+    MATRIX_ask_raw_data(matrix, data);
+    EXPECT_EQ(data[2], 1.0);
+    EXPECT_EQ(data[3], 1.0);
+
+    // A tag of another entity is refused: with the matrix's own error when checking.
+    const tag_t other = coretest::TypedEntity<902>::Create(part);
+    const int code = CodeOf([&] { MATRIX_ask_raw_data(other, data); });
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(code, MATRIX_ERR_NOT_MATRIX);
+    } else {
+        EXPECT_NE(code, 0);
+    }
+}
+
+TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t matrix = Make(identity);
+    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part), matrix);
+    double data[6];
+    EXPECT_TRUE(MATRIX_ask_raw_data(occ, data));
+    const double turned[6] = {0, 1, 0, -1, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(data[i], turned[i], 1e-15) << i;
+    EXPECT_EQ(RaisedText(MATRIX_ERR_EDIT_OCCURRENCE, [&] { MATRIX_set_raw_data(occ, identity); }),
+              "Cannot edit occurrence matrix " + std::to_string(occ));
+
+    // Deleting the matrix takes its occurrences with it.
+    OM_delete_object_of_tag(matrix);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(occ), nullptr);
+}
+
+TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
+    struct Case {
+        double given, stored;
+        int order;   // CompareMatrixAndData
+        bool match;  // MatricesMatch
+    };
+    const Case cases[] = {
+        {1.5000001e-9, 1.4999999e-9, 1, true},  // either side of a rounding line: unequal, yet within 1e-10
+        {1.4e-9, 0.6e-9, 0, false},             // one grid cell, 0.8e-9 apart: equal, yet no match
+        {-1.5000001e-9, -1.4999999e-9, -1, true},
+        {0.3, 0.3, 0, true},
+        {2.5, 3.0, -1, false},                  // beyond the 32-bit range of counts the order holds
+        {3.0, 2.5, 1, false},
+        {-1e12, 1e12, -1, false},
+        {INFINITY, 1e9, 1, false},              // a saturated count still orders
+        {1e300, 2e300, 0, false},               // both beyond the 64-bit range: one saturated count
+    };
+    for (const Case& c : cases) {
+        const double stored[6] = {c.stored, 0, 0, 0, 1, 0};
+        const double given[6] = {c.given, 0, 0, 0, 1, 0};
+        const tag_t matrix = MakeRaw(stored);
+        EXPECT_EQ(MATRIX::CompareMatrixAndData(given, matrix), c.order) << c.given << " vs " << c.stored;
+        EXPECT_EQ(MATRIX::MatricesMatch(given, matrix), c.match) << c.given << " vs " << c.stored;
+    }
+    // Later values decide when earlier ones are equal; CompareMatrices reads both.
+    const double a[6] = {1, 0, 0, 0, 1, 0}, b[6] = {1, 0, 0, 0, 1, 1e-8};
+    EXPECT_EQ(MATRIX::CompareMatrices(MakeRaw(a), MakeRaw(b)), -1);
+    EXPECT_NEAR(MATRIX::DiffMatrices(0.25, MakeRaw(a)), 0.75, 1e-15);
+}
+
+TEST_F(Matrix, DuplicatesAreOnlyEarlierMatricesOfThePart) {
+    const tag_t first = Make(kTurned);
+    const tag_t unrelated = Make(kTurned + 0);  // same values
+    const double near[6] = {kTurned[0] + 5e-11, 1, 0, -1, 0, 0};
+    const tag_t close = MakeRaw(near);
+    EXPECT_EQ(MATRIX::FindDuplicateMatrix(first), NULL_TAG);
+    EXPECT_EQ(MATRIX::FindDuplicateMatrix(unrelated), first);
+    EXPECT_EQ(MATRIX::FindDuplicateMatrix(close), first);
+    // A matrix of another part is never a candidate.
+    const tag_t elsewhere = RM_part_create_matrix(coretest::NewPart(), kTurned);
+    EXPECT_EQ(MATRIX::FindDuplicateMatrix(elsewhere), NULL_TAG);
+}
+
+std::vector<std::string> g_log;
+void Capture(const char* line, void*) { g_log.push_back(line); }
+
+TEST_F(Matrix, OldDataIsOrthoNormalisedOnceAndNoted) {
+    const double skew[6] = {2, 0, 0, 1, 1, 0};
+    const tag_t skewed = MakeRaw(skew);
+    const tag_t clean = Make(kTurned);
+    g_log.clear();
+    ERROR_set_log_sink(Capture, nullptr);
+    EXPECT_TRUE(MATRIX_ortho_normalize_all(part, 32));  // current data: nothing touched
+    double data[6];
+    MATRIX_ask_raw_data(skewed, data);
+    EXPECT_EQ(data[0], 2.0);
+    EXPECT_TRUE(MATRIX_ortho_normalize_all(part, 31));
+    ERROR_set_log_sink(nullptr, nullptr);
+    MATRIX_ask_raw_data(skewed, data);
+    const double expected[6] = {1, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(data[i], expected[i], 1e-15) << i;
+    ASSERT_EQ(g_log.size(), 1u);  // the clean matrix is left alone
+    EXPECT_NE(g_log[0].find("Ortho-normalizing matrix " + std::to_string(skewed)), std::string::npos) << g_log[0];
+    (void)clean;
+}
+
+TEST_F(Matrix, JournalNamesAndOwningParts) {
+    const tag_t matrix = Make(kTurned);
+    auto* object = Orvo::OM::TagToPointer<MATRIX>(matrix);
+    char* sid = object->GetSid();
+    EXPECT_STREQ(sid, "0 1 0 -1 0 0");
+    SM_free(sid);
+    const double origin[3] = {0, 0, 0};
+    MTX3_s m{};
+    MATRIX_ask_matrix(matrix, &m);
+    WCS_set(origin, &m, matrix);
+    sid = object->GetSid();
+    EXPECT_STREQ(sid, "WCS");
+    SM_free(sid);
+    WCS_set(origin, &m, 0);
+    char* name = object->ask_journal_class_name();
+    EXPECT_STREQ(name, "QVMatrix");
+    SM_free(name);
+    EXPECT_EQ(object->ask_sid_context(), SCRIPTOR_create_naming_context(part, ".QVMatrices"));
+    EXPECT_TRUE(object->on_logged_to_delete());
+
+    // Parts of promoted occurrences are kept in a set the matrix creates on first use;
+    // deleting the matrix clears their occurrences too.
+    tag_t assembly = NULL_TAG;
+    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, &assembly), matrix);
+    EXPECT_EQ(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
+    object->add_owning_prom_occ_part(assembly);
+    object->add_owning_prom_occ_part(NULL_TAG);
+    ASSERT_NE(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
+    EXPECT_EQ(OM_ask_set_size(static_cast<Orvo::OM::Set*>(object->GetPromOccPartsOwningMatrixOccs())), 2);
+    OM_delete_object_of_tag(matrix);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(occ), nullptr);
+}
+
+}  // namespace
