@@ -341,143 +341,129 @@ int CAEGEOM_UTILITY_flip_direction(tag_t direction) {
 
 // ---- Creators -----------------------------------------------------------------------------
 
+namespace {
+
+// The application's creator with the arguments, or the null tag when it is missing.
+template <class Creator, class... Args>
+tag_t Create(Creator creator, Args... args) {
+    return creator ? creator(args...) : NULL_TAG;
+}
+
+}  // namespace
+
 tag_t CAEGEOM_UTILITY_point_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar) {
-    auto callback = Table().point_create_on_curve;
-    return callback ? callback(part, option, curve, scalar, kPointOnCurveBaseMethod) : NULL_TAG;
+    return Create(Table().point_create_on_curve, part, option, curve, scalar, kPointOnCurveBaseMethod);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
     const CAEGEOM_UTILITY_funcs_s& table = Table();
     const bool subtype10 = RM_is_entity(conic) && RM_ask_entity_subtype(conic) == kConicSubtypeOfEntry43;
-    auto callback = subtype10 ? table.point_create_center_of_conic : table.point_create_center_of_sphere_or_conic;
-    return callback ? callback(part, option, conic) : NULL_TAG;
+    return Create(subtype10 ? table.point_create_center_of_conic : table.point_create_center_of_sphere_or_conic, part,
+                  option, conic);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face) {
-    auto callback = Table().point_create_center_of_sphere_or_conic;
-    return callback ? callback(part, option, face) : NULL_TAG;
+    return Create(Table().point_create_center_of_sphere_or_conic, part, option, face);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_two_curves(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2,
                                               tag_t helpPoint1, tag_t helpPoint2) {
-    auto callback = Table().point_create_two_curves;
-    return callback ? callback(part, option, curve1, curve2, helpPoint1, helpPoint2) : NULL_TAG;
+    return Create(Table().point_create_two_curves, part, option, curve1, curve2, helpPoint1, helpPoint2);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve,
                                                  tag_t helpPoint1, tag_t helpPoint2) {
-    auto callback = Table().point_create_surface_curve;
-    return callback ? callback(part, option, face, curve, helpPoint1, helpPoint2) : NULL_TAG;
+    return Create(Table().point_create_surface_curve, part, option, face, curve, helpPoint1, helpPoint2);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_on_surface(tag_t part, SO_update_option_t option, tag_t face, tag_t u, tag_t v) {
-    auto callback = Table().point_create_on_surface;
-    return callback ? callback(part, option, face, u, v) : NULL_TAG;
+    return Create(Table().point_create_on_surface, part, option, face, u, v);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle,
                                                    tag_t xform) {
-    auto callback = Table().point_create_on_arc_at_angle;
-    return callback ? callback(part, option, arc, angle, xform) : NULL_TAG;
+    return Create(Table().point_create_on_arc_at_angle, part, option, arc, angle, xform);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_on_quadrant_with_angle(tag_t part, tag_t arc, double angle) {
-    auto callback = Table().point_create_on_quadrant_with_angle;
-    return callback ? callback(part, arc, angle, 0) : NULL_TAG;
+    return Create(Table().point_create_on_quadrant_with_angle, part, arc, angle, 0);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_along_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t point,
                                                tag_t scalar, int alongOption, bool flip) {
-    auto callback = Table().point_create_along_curve;
-    return callback ? callback(part, option, curve, point, scalar, alongOption, flip) : NULL_TAG;
+    return Create(Table().point_create_along_curve, part, option, curve, point, scalar, alongOption, flip);
 }
 
 tag_t CAEGEOM_UTILITY_point_create_projected(tag_t part, SO_update_option_t option, tag_t face, tag_t point) {
-    auto callback = Table().point_create_projected;
-    return callback ? callback(part, face, point, option) : NULL_TAG;
+    return Create(Table().point_create_projected, part, face, point, option);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_from_object(tag_t part, SO_update_option_t option, tag_t object) {
-    auto callback = Table().xform_create_from_object;
-    return callback ? callback(part, option, object) : NULL_TAG;
+    return Create(Table().xform_create_from_object, part, option, object);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_plane_axis(tag_t part, SO_update_option_t option, tag_t plane, tag_t direction,
                                               tag_t scale) {
-    auto callback = Table().xform_create_plane_axis;
-    return callback ? callback(part, option, plane, direction, scale) : NULL_TAG;
+    return Create(Table().xform_create_plane_axis, part, option, plane, direction, scale);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_two_dirs(tag_t part, SO_update_option_t option, tag_t direction0,
                                             tag_t direction1, tag_t scale) {
-    auto callback = Table().xform_create_two_dirs;
-    return callback ? callback(part, option, direction0, direction1, scale) : NULL_TAG;
+    return Create(Table().xform_create_two_dirs, part, option, direction0, direction1, scale);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_zaxis_xpoint(tag_t part, SO_update_option_t option, tag_t xPoint, tag_t zAxis) {
-    auto callback = Table().xform_create_zaxis_xpoint;
-    return callback ? callback(part, option, xPoint, zAxis) : NULL_TAG;
+    return Create(Table().xform_create_zaxis_xpoint, part, option, xPoint, zAxis);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_point_perp_curve(tag_t part, SO_update_option_t option, tag_t point,
                                                     tag_t helpPoint, tag_t curve) {
-    auto callback = Table().xform_create_point_perp_curve;
-    return callback ? callback(part, option, point, helpPoint, curve) : NULL_TAG;
+    return Create(Table().xform_create_point_perp_curve, part, option, point, helpPoint, curve);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_three_points(tag_t part, SO_update_option_t option, tag_t point0, tag_t point1,
                                                 tag_t point2, tag_t scale) {
-    auto callback = Table().xform_create_three_points;
-    return callback ? callback(part, option, point0, point1, point2, scale) : NULL_TAG;
+    return Create(Table().xform_create_three_points, part, option, point0, point1, point2, scale);
 }
 
 tag_t CAEGEOM_UTILITY_xform_create_three_planes(tag_t part, SO_update_option_t option, tag_t plane0, tag_t plane1,
                                                 tag_t plane2, tag_t scale) {
-    auto callback = Table().xform_create_three_planes;
-    return callback ? callback(part, option, plane0, plane1, plane2, scale) : NULL_TAG;
+    return Create(Table().xform_create_three_planes, part, option, plane0, plane1, plane2, scale);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_two_points(tag_t part, SO_update_option_t option, tag_t first, tag_t second) {
-    auto callback = Table().dirr_create_two_points;
-    return callback ? callback(part, option, first, second) : NULL_TAG;
+    return Create(Table().dirr_create_two_points, part, option, first, second);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
                                            int directionOption, bool flip) {
-    auto callback = Table().dirr_create_on_curve;
-    return callback ? callback(part, option, curve, scalar, directionOption, flip) : NULL_TAG;
+    return Create(Table().dirr_create_on_curve, part, option, curve, scalar, directionOption, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_line(tag_t part, SO_update_option_t option, tag_t line, bool flip) {
-    auto callback = Table().dirr_create_line;
-    return callback ? callback(part, option, line, flip) : NULL_TAG;
+    return Create(Table().dirr_create_line, part, option, line, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_axis_of_conic(tag_t part, SO_update_option_t option, tag_t conic, bool flip) {
-    auto callback = Table().dirr_create_axis_of_conic;
-    return callback ? callback(part, option, conic, flip) : NULL_TAG;
+    return Create(Table().dirr_create_axis_of_conic, part, option, conic, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_plane(tag_t part, SO_update_option_t option, tag_t plane, bool flip) {
-    auto callback = Table().dirr_create_plane;
-    return callback ? callback(part, option, plane, flip) : NULL_TAG;
+    return Create(Table().dirr_create_plane, part, option, plane, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_axis_of_surface(tag_t part, SO_update_option_t option, tag_t face, bool flip) {
-    auto callback = Table().dirr_create_axis_of_surface;
-    return callback ? callback(part, option, face, flip) : NULL_TAG;
+    return Create(Table().dirr_create_axis_of_surface, part, option, face, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_nor_to_surf_pt(tag_t part, SO_update_option_t option, tag_t face, tag_t point,
                                                  bool flip) {
-    auto callback = Table().dirr_create_nor_to_surf_pt;
-    return callback ? callback(part, option, face, point, flip) : NULL_TAG;
+    return Create(Table().dirr_create_nor_to_surf_pt, part, option, face, point, flip);
 }
 
 tag_t CAEGEOM_UTILITY_dirr_create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_t curve, tag_t point,
                                                     int directionOption, bool flip) {
-    auto callback = Table().dirr_create_on_curve_at_point;
-    return callback ? callback(part, option, curve, point, directionOption, flip) : NULL_TAG;
+    return Create(Table().dirr_create_on_curve_at_point, part, option, curve, point, directionOption, flip);
 }
 
 // ---- Inputs and faces ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/MATRIX.h"
+#include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "instances/occ.h"
@@ -141,7 +142,7 @@ tag_t MATRIX::FindDuplicateMatrix(tag_t matrix) {
     double values[6];
     StoredValues(matrix, values);
     RM_type_cycle_s cycle{};
-    RM_start_type_cycle_in_part(RM_ask_rm_part_of_entity(matrix), RM_MATRIX_TYPE, &cycle);
+    RM_start_type_cycle_in_part(RM_ask_rm_part_of_entity(matrix), ES_MATRIX_TYPE, &cycle);
     // Only the matrices before this one in the part are candidates.
     for (tag_t candidate = RM_next_entity_by_type(&cycle); candidate != NULL_TAG && candidate != matrix;
          candidate = RM_next_entity_by_type(&cycle)) {
@@ -210,12 +211,12 @@ void MATRIX_ortho_normalize_single(tag_t matrix, int version) {
 
 bool MATRIX_ortho_normalize_all(tag_t part, int version) {
     if (version >= kOrthoNormalVersion) return true;
-    if (RM_entity_chain_is_unloaded(part, RM_MATRIX_TYPE)) return false;
+    if (RM_entity_chain_is_unloaded(part, ES_MATRIX_TYPE)) return false;
     RM_type_cycle_s cycle{};
-    RM_start_type_cycle_in_part(part, RM_MATRIX_TYPE, &cycle);
+    RM_start_type_cycle_in_part(part, ES_MATRIX_TYPE, &cycle);
     for (tag_t matrix = RM_next_entity_by_type(&cycle); matrix != NULL_TAG; matrix = RM_next_entity_by_type(&cycle))
         OrthoNormalize(matrix);
     return true;
 }
 
-void MATRIX_init_module() { RM_set_type_class_mapping(RM_MATRIX_TYPE, 0, Orvo::MATRIXClassId); }
+void MATRIX_init_module() { RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, Orvo::MATRIXClassId); }

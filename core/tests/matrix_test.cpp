@@ -15,6 +15,7 @@
 #include "docu/rm.h"
 #include "numera/wcs.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 #include "typed_entities.h"
 
 using Orvo::MATRIX;
@@ -25,10 +26,7 @@ namespace {
 
 class Matrix : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MATRIX_init_module();
-        part = coretest::NewPart();
-    }
+    void SetUp() override { MATRIX_init_module(); }
     tag_t Make(const double m[9]) { return RM_part_create_matrix(part, m); }
     tag_t MakeRaw(const double data[6]) {
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -36,7 +34,8 @@ protected:
         MATRIX_set_raw_data(matrix, data);
         return matrix;
     }
-    tag_t part = NULL_TAG;
+    testsupport::ScratchPart scratch{"core_matrix.prt"};
+    const tag_t part = scratch.Tag();
 };
 
 const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // X along y, Y along -x
@@ -76,7 +75,8 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
 TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const tag_t matrix = Make(identity);
-    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part), matrix);
+    testsupport::ScratchPart assembly("core_matrix_assembly.prt");
+    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, assembly.Tag()), matrix);
     double data[6];
     EXPECT_TRUE(MATRIX_ask_raw_data(occ, data));
     const double turned[6] = {0, 1, 0, -1, 0, 0};
@@ -128,7 +128,8 @@ TEST_F(Matrix, DuplicatesAreOnlyEarlierMatricesOfThePart) {
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(unrelated), first);
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(close), first);
     // A matrix of another part is never a candidate.
-    const tag_t elsewhere = RM_part_create_matrix(coretest::NewPart(), kTurned);
+    testsupport::ScratchPart other("core_matrix_other.prt");
+    const tag_t elsewhere = RM_part_create_matrix(other.Tag(), kTurned);
     EXPECT_EQ(MATRIX::FindDuplicateMatrix(elsewhere), NULL_TAG);
 }
 
@@ -177,10 +178,10 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
 
     // Parts of promoted occurrences are kept in a set the matrix creates on first use;
     // deleting the matrix clears their occurrences too.
-    tag_t assembly = NULL_TAG;
-    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, &assembly), matrix);
+    testsupport::ScratchPart assembly("core_matrix_owning.prt");
+    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, assembly.Tag()), matrix);
     EXPECT_EQ(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
-    object->add_owning_prom_occ_part(assembly);
+    object->add_owning_prom_occ_part(assembly.Tag());
     object->add_owning_prom_occ_part(NULL_TAG);
     ASSERT_NE(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
     EXPECT_EQ(OM_ask_set_size(static_cast<Orvo::OM::Set*>(object->GetPromOccPartsOwningMatrixOccs())), 2);

@@ -10,6 +10,7 @@
 #include "core/caegeom_utility.h"
 #include "core/geom_reg.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 #include "typed_entities.h"
 
 using coretest::TypedEntity;
@@ -89,7 +90,8 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
     EXPECT_FALSE(GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(2, points, 3, points, &distance));
 
     // Two faceted bodies (type 139) are measured without asking is_facet_body.
-    const tag_t part = coretest::NewPart();
+    testsupport::ScratchPart scratch("core_registries_a.prt");
+    const tag_t part = scratch.Tag();
     const tag_t body1 = TypedEntity<139>::Create(part), body2 = TypedEntity<139>::Create(part);
     MTX4_s t1{}, t2{};
     g_facetCalls = g_isFacetBodyCalls = 0;
@@ -227,7 +229,8 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     EXPECT_EQ(g_args, (std::vector<long long>{2, 3, 4, SO_update_after_modeling}));
 
     // The centre of a conic of subtype 10 comes from entry 43, any other from entry 44.
-    const tag_t part = coretest::NewPart();
+    testsupport::ScratchPart scratch("core_registries_b.prt");
+    const tag_t part = scratch.Tag();
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
                                                            TypedEntity<31>::Create(part, 10)), 43u);
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
@@ -272,7 +275,8 @@ TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
 }
 
 TEST(AnalysisTable, HasCaeInputLooksUpToCountOrTheFirstNullTag) {
-    const tag_t part = coretest::NewPart();
+    testsupport::ScratchPart scratch("core_registries_c.prt");
+    const tag_t part = scratch.Tag();
     const tag_t caeFace = TypedEntity<31>::Create(part, 2);
     const tag_t plain = TypedEntity<140>::Create(part);
     const tag_t afterNull[] = {NULL_TAG, caeFace};

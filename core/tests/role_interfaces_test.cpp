@@ -8,6 +8,7 @@
 #include "core/ModlUtils_ISoParmLocator.h"
 #include "docu/om_table.h"
 #include "testsupport/om_classes.h"
+#include "testsupport/part.h"
 #include "typed_entities.h"
 
 using namespace Orvo;
@@ -88,7 +89,8 @@ OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClas
 using Target = coretest::TypedEntity<901>;
 
 TEST(RoleInterfaces, LocatorGoesWithAnyOfItsParentsButNotWithAnotherReference) {
-    const tag_t part = coretest::NewPart();
+    testsupport::ScratchPart scratch("core_roles_a.prt");
+    const tag_t part = scratch.Tag();
     for (int which = 0; which < 2; ++which) {
         const tag_t a = Target::Create(part), b = Target::Create(part), other = Target::Create(part);
         const tag_t locator = TestLocator::Create(part, a, b, other);
@@ -105,7 +107,8 @@ TEST(RoleInterfaces, LocatorGoesWithAnyOfItsParentsButNotWithAnotherReference) {
 }
 
 TEST(RoleInterfaces, DirectorGoesWithItsDirectorOnly) {
-    const tag_t part = coretest::NewPart();
+    testsupport::ScratchPart scratch("core_roles_b.prt");
+    const tag_t part = scratch.Tag();
     const tag_t direction = Target::Create(part);
     auto* director = static_cast<TestDirector*>(OM_create_object(g_directorClassId));
     director->set_director(direction);

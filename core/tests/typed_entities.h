@@ -1,12 +1,11 @@
 // Fixtures of the core tests: plain entities of any entity type (one small class per type,
-// registered on first use and mapped from the type), fresh parts and a small assembly.
+// registered on first use and mapped from the type) and a small assembly.
 #pragma once
 
 #include <string>
 
 #include "bedrock/om.h"
 #include "docu/om_table.h"
-#include "docu/part.h"
 #include "docu/rm.h"
 
 namespace coretest {
@@ -47,28 +46,17 @@ int TypedEntity<Type>::classId = 0;
 template <int Type>
 int& TypedEntity<Type>::ThisClassId = TypedEntity<Type>::classId;
 
-// A new part of a name no other test uses.
-inline tag_t NewPart(int units = PART_UNITS_MM) {
-    static int serial = 0;
-    const std::string name = "coretest_part_" + std::to_string(++serial) + ".prt";
-    tag_t part = NULL_TAG;
-    PART_create_part(name.c_str(), units, &part);
-    return part;
-}
-
 }  // namespace coretest
 
 #include "instances/occ.h"
 
 namespace coretest {
 
-// Places `child` in a new assembly part, turned a quarter turn about Z and moved
-// by (10, 0, 0); answers the child's part occurrence there.
-inline tag_t PlaceInAssembly(tag_t child, tag_t* assembly = nullptr) {
-    const tag_t parent = NewPart();
+// Places `child` in the assembly part `parent`, turned a quarter turn about Z and
+// moved by (10, 0, 0); answers the child's part occurrence there.
+inline tag_t PlaceInAssembly(tag_t child, tag_t parent) {
     const double quarterTurn[16] = {0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     OCC_create_instance(parent, child, quarterTurn, "CHILD");
-    if (assembly) *assembly = parent;
     return OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(parent))).at(0);
 }
 

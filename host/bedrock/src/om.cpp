@@ -164,7 +164,6 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         d.slot = static_cast<std::uint32_t>(r.attrs.size() + pending.size());
         d.classId = c->id;
         d.number = a.number;
-        d.fieldCode = a.legacyFieldCode;
         d.name = a.name ? a.name : "";
         d.type = a.type;
         d.flags = a.flags;

@@ -23,7 +23,6 @@ bool OM_ask_attribute_info(const AttributeId& attribute, OM_attribute_info_s* in
     info->name = d.name.c_str();
     info->classId = d.classId;
     info->number = d.number;
-    info->legacyFieldCode = d.fieldCode;
     info->type = d.type;
     info->flags = d.flags;
     info->elementCount = d.storedCount;

@@ -37,7 +37,6 @@ struct AttrDesc {
     std::uint32_t slot = 0;
     int classId = 0;               // declaring class
     std::uint32_t number = 0;
-    std::uint32_t fieldCode = 0;   // legacy record field code mirrored by the attribute, 0 none
     std::string name;
     std::uint16_t type = 0;
     std::uint32_t flags = 0;

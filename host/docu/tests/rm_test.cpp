@@ -12,6 +12,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om_undo.h"
 #include "docu/errors.h"
+#include "docu/es.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -118,9 +119,9 @@ TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
 {
     const double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);  // nothing mapped yet
-    RM_set_type_class_mapping(RM_MATRIX_TYPE, 0, MatrixClassId);
+    RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, MatrixClassId);
     const tag_t matrix = RM_part_create_matrix(part, m);
-    EXPECT_EQ(RM_ask_entity_type(matrix), RM_MATRIX_TYPE);
+    EXPECT_EQ(RM_ask_entity_type(matrix), ES_MATRIX_TYPE);
     EXPECT_EQ(RM_ask_rm_part_of_entity(matrix), part);
     double rows[6] = {};
     OM_ask_reals(TAG_ask_pointer_of_tag(matrix), Matrix::rowsAttId, 0, 6, rows);
@@ -128,7 +129,7 @@ TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
     RM_part_forget_matrix(part, matrix);
     const tag_t other = PART_create_part(TempPath("rm_other.prt").c_str(), PART_UNITS_INCHES, nullptr);
     EXPECT_EQ(CodeOf([&] { RM_part_forget_matrix(other, matrix); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_FALSE(RM_entity_chain_is_unloaded(part, RM_MATRIX_TYPE));
+    EXPECT_FALSE(RM_entity_chain_is_unloaded(part, ES_MATRIX_TYPE));
     PART_close(other);
 }
 

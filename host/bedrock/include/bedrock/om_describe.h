@@ -8,7 +8,6 @@ struct OM_attribute_info_s {
     const char* name;
     int classId;                // declaring class
     unsigned number;
-    unsigned legacyFieldCode;   // the classic record field the attribute mirrors, 0 none
     unsigned type;              // type code
     unsigned flags;             // attribute flag word
     unsigned elementCount;      // as registered: 0 scalar, n, 0xFFFF, number of dimensions
