@@ -21,10 +21,12 @@ constexpr double kShortestSpan = 1e-15;
 
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights) {
     if (n < 1 || !nodes || !weights) return 2;
-    if (!std::isfinite(a) || !std::isfinite(b)) return 2;  // nodes of no interval
+    // Nodes of no interval: an end that is not finite, or a length beyond the
+    // doubles (the weights sum to it).
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(b - a)) return 2;
     const double mid = (a + b) * 0.5;
     const double half = (b - a) * 0.5;
-    for (int i = 1; i <= (n + 1) / 2; ++i) {
+    for (int i = 1; i <= n / 2 + n % 2; ++i) {
         double z = std::cos(M_PI * (i - 0.25) / (n + 0.5));
         double dp = 0.0;
         for (int step = 0; step < kMaxNewtonSteps; ++step) {

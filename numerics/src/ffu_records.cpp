@@ -129,12 +129,13 @@ BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
 }
 
 BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure) {
-    if (order < 1 || pole_count < 1) return nullptr;
+    // orders beyond the records' limit are refused before anything is allocated
+    if (order < 1 || order > BCEV_MAX_ORDER || pole_count < 1) return nullptr;
     try {
         EvArrays arrays;
         double* poles = arrays.doubles(static_cast<std::size_t>(pole_count) * 4);
         for (int i = 0; i < pole_count; ++i) poles[4 * i + 3] = 1.0;
-        double* knots = arrays.doubles(static_cast<std::size_t>(order + pole_count));
+        double* knots = arrays.doubles(static_cast<std::size_t>(order) + static_cast<std::size_t>(pole_count));
         const int header[3] = {pole_count, order, closure};
         return adopt(arrays, ev091p(header, knots, poles));
     } catch (const Orvo::Error::Severe&) {
@@ -144,12 +145,13 @@ BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure
 
 BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, int poles_v, int closure_u,
                                         int closure_v) {
-    if (order_u < 1 || order_v < 1 || poles_u < 1 || poles_v < 1) return nullptr;
+    if (order_u < 1 || order_v < 1 || order_u > BCEV_MAX_ORDER || order_v > BCEV_MAX_ORDER || poles_u < 1 || poles_v < 1)
+        return nullptr;
     try {
         EvArrays arrays;
         double** rows = arrays.pole_rows(poles_u, poles_v, true);
-        double* knots_u = arrays.doubles(static_cast<std::size_t>(order_u + poles_u));
-        double* knots_v = arrays.doubles(static_cast<std::size_t>(order_v + poles_v));
+        double* knots_u = arrays.doubles(static_cast<std::size_t>(order_u) + static_cast<std::size_t>(poles_u));
+        double* knots_v = arrays.doubles(static_cast<std::size_t>(order_v) + static_cast<std::size_t>(poles_v));
         const int header[6] = {poles_u, poles_v, order_u, order_v, closure_u, closure_v};
         return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
     } catch (const Orvo::Error::Severe&) {

@@ -5,6 +5,7 @@
 #include "calculus/bspline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -297,7 +298,8 @@ void PolePoint(const double* pw, double out[3]) {
 
 int BCEV_check_bcurve_data(const BCURVE_DATA* c) {
     if (!c || !c->knots || !c->poles) return 1;
-    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order) return 2;
+    // the pole count also bounds the array sizes reckoned from it (4 doubles a pole)
+    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || c->pole_count > INT_MAX / 4) return 2;
     if (!Orvo::Math::KnotsNonDecreasing(c->knots, c->pole_count + c->order)) return 2;
     if (!(c->knots[c->pole_count] > c->knots[c->order - 1])) return 2;
     for (int i = 0; i < 4 * c->pole_count; ++i)
@@ -659,7 +661,7 @@ int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* r
 }
 
 BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* c, int increase) {
-    if (BCEV_check_bcurve_data(c) || increase < 0 || c->order + increase > BCEV_MAX_ORDER) return nullptr;
+    if (BCEV_check_bcurve_data(c) || increase < 0 || increase > BCEV_MAX_ORDER - c->order) return nullptr;
     Work w = Load(c);
     if (!IsClamped(w)) Clamp(w);
     ElevateDegree(w, increase);

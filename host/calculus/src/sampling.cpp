@@ -63,6 +63,11 @@ bool Measure(CALC_CURVE_struct_s* c, const double* limits, Piece& pc) {
     return true;
 }
 
+// The most samples a caller may ask for: far more than any drawing or fit needs,
+// few enough (128 MiB of parameters) that a wrong count is refused as bad input
+// instead of exhausting memory.
+constexpr int kMaxSampleCount = 1 << 24;
+
 int Sample_(CALC_CURVE_struct_s* c, const double* limits, int max, std::vector<double>& ts) {
     const double a = c->start, b = c->start + c->span;
     // Smooth pieces first: B-curve knots inside the range, else four pieces.
@@ -115,7 +120,7 @@ int Sample_(CALC_CURVE_struct_s* c, const double* limits, int max, std::vector<d
 int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count,
                                        double** params) {
     if (params) *params = nullptr;
-    if (!curve || !curve->data || !limits || !count || !params || *count < 2) return 1;
+    if (!curve || !curve->data || !limits || !count || !params || *count < 2 || *count > kMaxSampleCount) return 1;
     if (!std::isfinite(curve->start) || !(curve->span > 0) || !std::isfinite(curve->span)) return 1;
     for (int i = 0; i < 3; ++i)
         if (std::isnan(limits[i])) return 1;
@@ -163,7 +168,7 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
 
 int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double** params) {
     if (params) *params = nullptr;
-    if (!c || !c->data || !count || !params || *count < 2 || mode < 0 || mode > 2) return 1;
+    if (!c || !c->data || !count || !params || *count < 2 || *count > kMaxSampleCount || mode < 0 || mode > 2) return 1;
     if (!std::isfinite(c->start) || !(c->span > 0) || !std::isfinite(c->span)) return 1;
     const int n = *count;
     const double a = c->start, b = c->start + c->span;

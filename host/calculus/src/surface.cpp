@@ -5,6 +5,7 @@
 #include "calculus/surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -311,6 +312,8 @@ int BSRF_check_bsurf_data(const BSURF_DATA* s) {
     if (!s || !s->knots_u || !s->knots_v || !s->poles || !s->poles[0]) return 1;
     if (s->order_u < 2 || s->order_v < 2 || s->order_u > BCEV_MAX_ORDER || s->order_v > BCEV_MAX_ORDER) return 2;
     if (s->num_poles_u < s->order_u || s->num_poles_v < s->order_v) return 2;
+    // the pole counts also bound the array sizes reckoned from them (4 doubles a pole)
+    if (static_cast<long long>(s->num_poles_u) * s->num_poles_v > INT_MAX / 4) return 2;
     if (s->num_knots_u != s->num_poles_u + s->order_u || s->num_knots_v != s->num_poles_v + s->order_v) return 2;
     if (!Orvo::Math::KnotsNonDecreasing(s->knots_u, s->num_knots_u) ||
         !Orvo::Math::KnotsNonDecreasing(s->knots_v, s->num_knots_v))

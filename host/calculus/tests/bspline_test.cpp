@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -254,6 +256,11 @@ TEST(DegreeElevation, MatchesOpenCascadeAndKeepsTheShape) {
     Curve c(QuarterCircle());
     EXPECT_EQ(BCEV_elevate_degree(c.get(), -1), nullptr);
     EXPECT_EQ(BCEV_elevate_degree(c.get(), BCEV_MAX_ORDER), nullptr);
+    EXPECT_EQ(BCEV_elevate_degree(c.get(), INT_MAX), nullptr);  // the new order would overflow
+    // a record whose pole count leaves no room for its arrays' sizes is refused
+    BCURVE_DATA huge = *c;
+    huge.pole_count = INT_MAX - 1;
+    EXPECT_EQ(BCEV_check_bcurve_data(&huge), 2);
 }
 
 TEST(Pieces, SplitReverseReparameteriseAndJoin) {

@@ -8,6 +8,8 @@
 #include <GeomAdaptor_Curve.hxx>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <limits>
 
@@ -369,6 +371,9 @@ TEST(Sampling, LimitsAndBudget) {
     SM_free(params);
     count = 1;
     EXPECT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), limits, &count, &params), 1);
+    count = INT_MAX;  // a budget beyond any use, with limits that would spend it
+    const double tiny[3] = {1e-300, 0.0, 0.0};
+    EXPECT_EQ(em0152_with_chord_angle_arclen_num(circle.get(), tiny, &count, &params), 1);
 
     Evaluator bc(ev09p1(RationalCubic()));
     int n = 0;
@@ -444,9 +449,13 @@ TEST(Sampling, ModesOfSampleParameters) {
         }
         SM_free(t);
     }
-    int n = 1;
-    double* t = nullptr;
-    EXPECT_EQ(BCEV_sample_parameters(bc.get(), 0, &n, &t), 1);
+    // counts below two or beyond any use are refused, not allocated
+    for (int bad : {1, INT_MAX}) {
+        int n = bad;
+        double* t = nullptr;
+        EXPECT_EQ(BCEV_sample_parameters(bc.get(), 0, &n, &t), 1) << bad;
+        EXPECT_EQ(t, nullptr);
+    }
 }
 
 }  // namespace

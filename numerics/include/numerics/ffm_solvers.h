@@ -82,7 +82,8 @@ int FFM_eliminate_fixed_cnstr(LINEAR_SYSTEM_INFO* cnstr, const int* fixed, doubl
 // Largest band position holding a non-zero entry (0 when none).
 int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used);
 
-// n Gauss-Legendre nodes (ascending) and weights on [a, b]; 2 when n < 1.
+// n Gauss-Legendre nodes (ascending) and weights on [a, b]; 2 when n < 1, an
+// array is null, or an end or the length b - a is not a finite number.
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights);
 // Gram matrix of the r-th derivatives of a B-spline basis of the given degree,
 // in upper band storage (pole count rows of degree+1 doubles, caller-allocated).

@@ -270,7 +270,7 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* curve, int option, int* status);
 // Parameters of a curve sampled finely enough that the chord between
 // neighbours deviates from the curve by at most limits[0], the tangent turns by
 // at most limits[1] degrees and the chord is at most limits[2] long (a limit
-// <= 0 is not used). *count gives the largest number of samples (at least 2)
+// <= 0 is not used). *count gives the largest number of samples (2 to 2^24)
 // and receives the number made; *params receives them normalised to [0, 1] of
 // the curve's range, ascending, in host memory (SM_alloc; the caller frees with
 // SM_free). Where the limits ask for more samples than allowed, the worst
@@ -319,7 +319,7 @@ int em0919(BCURVE_DATA* curve);
 // Sample parameters of a curve in host memory (SM_free): mode 0 evenly in the
 // parameter, 1 evenly inside each smooth piece (knot spans of B-curves, in
 // proportion to their parameter length), 2 evenly in arc length. *count asks
-// for a number (at least 2) and receives the number made. 0 success, 1 bad
+// for a number (2 to 2^24) and receives the number made. 0 success, 1 bad
 // input, 2 the curve cannot be evaluated.
 int BCEV_sample_parameters(CALC_CURVE_struct_s* curve, int mode, int* count, double** params);
 
