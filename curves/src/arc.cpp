@@ -11,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/MATRIX.h"
+#include "core/matrix.h"
 #include "curves/ARC.h"
 #include "docu/es.h"
 #include "docu/part.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr int kWrongClassCode = 660008;
 constexpr int kForeignMatrixCode = 660007;
-
-// The full orientation matrix of a matrix entity: its stored X and Y rows and
-// Z = X x Y.
-MTX3_s MatrixRows(tag_t matrix) {
-    double rows[6];
-    Orvo::OM::TagToPointer<Orvo::MATRIX>(matrix)->GetElems(rows);
-    MTX3_s m;
-    MTX3_init_no_check(rows, rows + 3, &m);
-    return m;
-}
 
 // The matrix of an arc (the identity when it has none).
 MTX3_s ArcMatrix(const Orvo::ARC* arc) {
@@ -206,12 +197,7 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
     // A matrix of the assembly: its rows, seen in the assembly, are taken back into
     // the work part through the work occurrence and make a matrix of the work part.
     MTX3_s rows;
-    if (occurrence) {
-        const MTX3_s prototype = MatrixRows(OCC_ask_prototype_of_occ(matrix));
-        for (int r = 0; r < 3; ++r) OCC_transform_direction(prototype.m + 3 * r, matrix, rows.m + 3 * r);
-    } else {
-        rows = MatrixRows(matrix);
-    }
+    MATRIX_ask_matrix(matrix, &rows);
     const tag_t workOcc = CONTEXT_ask_work_occ();
     MTX3_s inWork;
     for (int r = 0; r < 3; ++r) OCC_untransform_direction(rows.m + 3 * r, workOcc, inWork.m + 3 * r);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/MATRIX.h"
+#include "core/matrix.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
@@ -23,7 +23,7 @@ namespace testsupport {
 // resolvers. Repeating them does no harm.
 inline void StartCurves() {
     SO_init_modules();
-    RM_set_type_class_mapping(55, 0, Orvo::MATRIXClassId);  // the matrix module's mapping
+    MATRIX_init_module();
     CURVE_init_module();
     LINE_init_module();
     CONIC_init_module();
@@ -43,11 +43,8 @@ inline tag_t NewPart(const std::string& name, int units = PART_UNITS_MM) {
 
 // A matrix entity in the part with rows X and Y (Z = X x Y), stored as given.
 inline tag_t NewMatrix(tag_t part, const double x[3], const double y[3]) {
-    Orvo::MATRIX* matrix = Orvo::MATRIXFactory::Create();
-    const tag_t tag = RM_init_entity(matrix, part);
-    const double rows[6] = {x[0], x[1], x[2], y[0], y[1], y[2]};
-    matrix->SetElems(rows);
-    return tag;
+    const double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2], 0, 0, 0};
+    return RM_part_create_matrix(PART_ask_rm_part_of_part(part), rows);
 }
 
 // A curve definition that gives its curve back unchanged: enough to make a plain
