@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ffm_triangular.h"
 #include "numera/vector.h"
 
 namespace {
@@ -90,23 +91,7 @@ int FFM_cholesky_band(double** band, int n, int w) {
     // Up-looking Cholesky in place: column i of the upper band (entries (j, i),
     // j = i-w+1 .. i) becomes column i of L', since L(i, j) is stored at (j, i).
     // Outside the band L is zero, so every sum runs over the band only.
-    for (int i = 0; i < n; ++i) {
-        const int s = std::max(0, i - w + 1);
-        for (int j = s; j < i; ++j) {
-            double* row_j = band[j];
-            const double diag = row_j[0];
-            if (diag == 0.0) {
-                row_j[i - j] = 0.0;
-                continue;
-            }
-            double sum = row_j[i - j];
-            for (int k = std::max(s, j - w + 1); k < j; ++k) sum -= band[k][i - k] * band[k][j - k];
-            row_j[i - j] = sum / diag;
-        }
-        double d = band[i][0];
-        for (int k = s; k < i; ++k) d -= band[k][i - k] * band[k][i - k];
-        band[i][0] = d > 0.0 ? std::sqrt(d) : 0.0;
-    }
+    numerics::detail::CholeskyInPlace(n, w, [band](int i, int j) -> double& { return band[j][i - j]; });
     // Positions beyond the last row hold no entry of L'.
     for (int i = std::max(0, n - w + 1); i < n; ++i) {
         for (int k = n - i; k < w; ++k) band[i][k] = 0.0;
@@ -116,24 +101,13 @@ int FFM_cholesky_band(double** band, int n, int w) {
 
 int FFM_forward_subst_band(double** lower_band, int n, int h, double* x) {
     if (!lower_band || !x || n < 1 || h < 0 || h >= n) return 2;
-    for (int i = 0; i < n; ++i) {
-        const double* row = lower_band[i];
-        double v = x[i];
-        for (int j = std::max(0, i - h); j < i; ++j) v -= row[i - j] * x[j];
-        x[i] = row[0] != 0.0 ? v / row[0] : 1.0;
-    }
+    numerics::detail::ForwardSubstitute(n, h, [lower_band](int i, int j) { return lower_band[i][i - j]; }, x);
     return 0;
 }
 
 int FFM_backward_subst_band(double** upper_band, int n, int h, double* x) {
     if (!upper_band || !x || n < 1 || h < 0 || h >= n) return 2;
-    for (int i = n - 1; i >= 0; --i) {
-        const double* row = upper_band[i];
-        double v = x[i];
-        const int last = std::min(n - 1, i + h);
-        for (int l = i + 1; l <= last; ++l) v -= row[l - i] * x[l];
-        x[i] = row[0] != 0.0 ? v / row[0] : 1.0;
-    }
+    numerics::detail::BackSubstitute(n, h, [upper_band](int i, int l) { return upper_band[i][l - i]; }, x);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ffm_triangular.h"
+
 namespace {
 
 // Status of the LU solver for a matrix that is singular to working precision.
@@ -80,23 +82,8 @@ int FFM_linear_system(LINEAR_SYSTEM_INFO* system) {
 int FFM_cholesky_full(double** matrix, int n) {
     if (!matrix || n < 1) return 2;
     // In place over the lower triangle: L(i, j) replaces a(i, j), which is read
-    // only to compute it. A column whose pivot is zero stays zero.
-    for (int i = 0; i < n; ++i) {
-        double* row_i = matrix[i];
-        for (int j = 0; j < i; ++j) {
-            const double* row_j = matrix[j];
-            if (row_j[j] == 0.0) {
-                row_i[j] = 0.0;
-                continue;
-            }
-            double sum = row_i[j];
-            for (int k = 0; k < j; ++k) sum -= row_i[k] * row_j[k];
-            row_i[j] = sum / row_j[j];
-        }
-        double d = row_i[i];
-        for (int k = 0; k < i; ++k) d -= row_i[k] * row_i[k];
-        row_i[i] = d > 0.0 ? std::sqrt(d) : 0.0;
-    }
+    // only to compute it; the whole matrix is the band.
+    numerics::detail::CholeskyInPlace(n, n, [matrix](int i, int j) -> double& { return matrix[i][j]; });
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) matrix[i][j] = matrix[j][i];
     }
@@ -105,22 +92,12 @@ int FFM_cholesky_full(double** matrix, int n) {
 
 int FFM_forward_subst_full(double** lower, int n, double* x) {
     if (!lower || !x || n < 1) return 2;
-    for (int i = 0; i < n; ++i) {
-        const double* row = lower[i];
-        double v = x[i];
-        for (int j = 0; j < i; ++j) v -= row[j] * x[j];
-        x[i] = row[i] != 0.0 ? v / row[i] : 1.0;
-    }
+    numerics::detail::ForwardSubstitute(n, n - 1, [lower](int i, int j) { return lower[i][j]; }, x);
     return 0;
 }
 
 int FFM_backward_subst_full(double** upper, int n, double* x) {
     if (!upper || !x || n < 1) return 2;
-    for (int i = n - 1; i >= 0; --i) {
-        const double* row = upper[i];
-        double v = x[i];
-        for (int l = i + 1; l < n; ++l) v -= row[l] * x[l];
-        x[i] = row[i] != 0.0 ? v / row[i] : 1.0;
-    }
+    numerics::detail::BackSubstitute(n, n - 1, [upper](int i, int l) { return upper[i][l]; }, x);
     return 0;
 }
