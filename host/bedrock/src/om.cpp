@@ -291,32 +291,19 @@ void RegisterBuiltins() {
     reg("Orvo::OM::OptAttValue", &OptAttValueClassId, kClassSubObject, "Orvo::OM::SubObject",
         Builtin<OptAttValue>::Create, Builtin<OptAttValue>::Size);
 
-    static ClassAttributeStruct setTable[1] = {};
-    setTable[0].classIdVariable = &SetClassId;
-    setTable[0].attributeId = &g_setMembersAtt;
-    setTable[0].name = "members";
-    setTable[0].nullId = AttributeId{};
-    setTable[0].number = 101;
-    setTable[0].fieldOffset = ObjectAccess::SetMembersOffset();
-    setTable[0].flags = kAttVariableArray;
-    setTable[0].type = kTypeTag;
-    setTable[0].elementCount = kVariableLength;
+    static ClassAttributeStruct setTable[] = {AttributeRow(&SetClassId, &g_setMembersAtt, "members", 101,
+                                                           ObjectAccess::SetMembersOffset(), kTypeTag,
+                                                           kVariableLength, kAttVariableArray)};
     reg("Orvo::OM::Set", &SetClassId, kClassSubObject, "Orvo::OM::SubObject", Builtin<Set>::Create,
         Builtin<Set>::Size, 1, setTable);
     reg("Orvo::OM::AutoSet", &AutoSetClassId, kClassSubObject, "Orvo::OM::Set", Builtin<AutoSet>::Create,
         Builtin<AutoSet>::Size);
-
-    static ClassAttributeStruct stubTable[1] = {};
-    stubTable[0].classIdVariable = &StubClassId;
-    stubTable[0].attributeId = &g_stubClassNameAtt;
-    stubTable[0].name = "class_name";
-    stubTable[0].nullId = AttributeId{};
-    stubTable[0].number = 201;
-    stubTable[0].fieldOffset = OM_FIELD_OFFSET(StubObject, className);
-    stubTable[0].type = kTypeString;
+    static ClassAttributeStruct stubTable[] = {AttributeRow(&StubClassId, &g_stubClassNameAtt, "class_name", 201,
+                                                            OM_FIELD_OFFSET(StubObject, className), kTypeString, 0, 0)};
     reg("Orvo::OM::Stub", &StubClassId, 0, "Orvo::OM::TaggedObject",
         [](void* m, int id, void* d) -> Object* { return m ? new (m) StubObject(id, d) : nullptr; },
         [](void*) -> std::size_t { return sizeof(StubObject); }, 1, stubTable);
+    RegisterUserNamesClass();
 }
 
 struct BuiltinInit {

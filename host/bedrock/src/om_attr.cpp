@@ -722,50 +722,73 @@ void OM_delete_object_of_tag(tag_t tag) {
 
 namespace Orvo::OM {
 
+namespace {
+
 // Small sets are searched; larger ones keep a hash index beside the member array.
 constexpr std::uint32_t kSetIndexThreshold = 16;
 
-bool Set::Contains(tag_t tag) const {
-    const VarArray& m = m_members;
+// Member lists of sets and auto sets: a variable tag array of the set object.
+bool ListContains(const Object* set, const VarArray& m, tag_t tag) {
     const auto* t = static_cast<const tag_t*>(m.data);
     if (m.length <= kSetIndexThreshold) return std::find(t, t + m.length, tag) != t + m.length;
     auto& index = R().setIndex;
-    auto it = index.find(this);
-    if (it == index.end()) it = index.emplace(this, std::unordered_set<tag_t>(t, t + m.length)).first;
+    auto it = index.find(set);
+    if (it == index.end()) it = index.emplace(set, std::unordered_set<tag_t>(t, t + m.length)).first;
     return it->second.count(tag) != 0;
 }
 
-bool Set::Insert(tag_t tag) {
-    if (Contains(tag)) return false;
-    int n = Size();
-    OM_set_array_length(this, SetMembersAttribute(), n + 1);
-    OM_set_tag_elem(this, SetMembersAttribute(), n, tag);
+bool ListInsert(Object* set, const AttributeId& members, const VarArray& m, tag_t tag) {
+    if (ListContains(set, m, tag)) return false;
+    int n = static_cast<int>(m.length);
+    OM_set_array_length(set, members, n + 1);
+    try {
+        OM_set_tag_elem(set, members, n, tag);
+    } catch (...) {
+        OM_set_array_length(set, members, n);
+        throw;
+    }
     auto& index = R().setIndex;
-    auto it = index.find(this);
+    auto it = index.find(set);
     if (it != index.end()) it->second.insert(tag);
     return true;
 }
 
-bool Set::Remove(tag_t tag) {
-    VarArray& m = m_members;
+bool ListRemove(Object* set, const AttributeId& members, VarArray& m, tag_t tag) {
     auto* t = static_cast<tag_t*>(m.data);
     auto* p = std::find(t, t + m.length, tag);
     if (p == t + m.length) return false;
-    LogWrite(this);
+    LogWrite(set);
+    if (R().attrs[members.slot].IsReference()) RemoveReference(tag, set, members.slot);
     std::copy(p + 1, t + m.length, p);
     --m.length;
     auto& index = R().setIndex;
-    auto it = index.find(this);
+    auto it = index.find(set);
     if (it != index.end()) it->second.erase(tag);
     return true;
 }
 
-int Set::Size() const { return static_cast<int>(m_members.length); }
-
-tag_t Set::Member(int index) const {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= m_members.length) ThrowIndexOutOfRange(index, 0, m_members.length);
-    return static_cast<const tag_t*>(m_members.data)[index];
+tag_t ListMember(const VarArray& m, int index) {
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m.length) ThrowIndexOutOfRange(index, 0, m.length);
+    return static_cast<const tag_t*>(m.data)[index];
 }
+
+int HandMembers(int n, tag_t (*member)(const void*, int), const void* set, tag_t** members) {
+    *members = nullptr;
+    if (n) {
+        *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::size_t(n)));
+        for (int i = 0; i < n; ++i) (*members)[i] = member(set, i);
+    }
+    return n;
+}
+
+}  // namespace
+
+bool Set::Contains(tag_t tag) const { return ListContains(this, m_members, tag); }
+bool Set::Insert(tag_t tag) { return ListInsert(this, SetMembersAttribute(), m_members, tag); }
+bool Set::Remove(tag_t tag) { return ListRemove(this, SetMembersAttribute(), m_members, tag); }
+int Set::Size() const { return static_cast<int>(m_members.length); }
+tag_t Set::Member(int index) const { return ListMember(m_members, index); }
+
 
 }  // namespace Orvo::OM
 
@@ -790,14 +813,10 @@ bool OM_is_in_set(const Set* set, tag_t tag) { return set && set->Contains(tag);
 int OM_ask_set_size(const Set* set) { return set ? set->Size() : 0; }
 
 int OM_ask_set_members(const Set* set, tag_t** members) {
-    *members = nullptr;
-    int n = OM_ask_set_size(set);
-    if (n) {
-        *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::size_t(n)));
-        for (int i = 0; i < n; ++i) (*members)[i] = set->Member(i);
-    }
-    return n;
+    return HandMembers(OM_ask_set_size(set), [](const void* s, int i) { return static_cast<const Set*>(s)->Member(i); },
+                       set, members);
 }
+
 
 // ---- Tag maps -----------------------------------------------------------------------------------------
 

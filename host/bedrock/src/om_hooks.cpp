@@ -142,9 +142,10 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
         if (!deleted || r.tags[OA::Tag(o)] != o) continue;
         tag_t tag = OA::Tag(o);
         for (const RefEntry& e : StayingReferrers(o, isDoomed, tops)) {
+            if (OA::Flags(e.from) & kOmFlagDeleted) continue;
             MethodicObject* answerer = Answerer(e.from, tops);
             MethodicObject* from = AsMethodic(e.from);
-            if (!answerer || !from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
+            if (!answerer || !from) continue;
             OM_deleted_ref_action_t action = OM_deleted_ref_keep;
             answerer->on_reference_deleted(from, IdOf(r.attrs[e.slot]), deleted, &action);
             switch (action) {

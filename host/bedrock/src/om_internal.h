@@ -276,6 +276,8 @@ bool LoggingActive();
 
 [[noreturn]] void Raise(int code, const char* format, ...);
 const AttributeId& SetMembersAttribute();
+// Registers the table class of user names (om_names.cpp); part of the built-ins.
+void RegisterUserNamesClass();
 const AttributeId& StubClassNameAttribute();
 const unsigned char* OptDefaultCell(const AttrDesc& d);
 void DetachFromOwner(Object* o, bool log);

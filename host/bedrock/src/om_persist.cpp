@@ -25,7 +25,7 @@ using namespace Orvo::OM;
 namespace {
 
 constexpr char kMagic[8] = {'F', 'I', 'G', 'O', 'M', 'P', 'R', 'T'};
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = OM_MAJOR_VERSION;
 constexpr std::uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint32_t kStubBit = 0x80000000u;

@@ -16,18 +16,8 @@ inline Orvo::OM::ClassAttributeStruct Att(int* classIdVariable, Orvo::OM::Attrib
                                           std::uint32_t number, std::uint32_t fieldOffset, std::uint16_t type,
                                           std::uint16_t elementCount, std::uint32_t flags,
                                           const void* defaultValue = nullptr) {
-    Orvo::OM::ClassAttributeStruct a{};
-    a.classIdVariable = classIdVariable;
-    a.attributeId = id;
-    a.name = name;
-    a.defaultValue = defaultValue;
-    a.nullId = Orvo::OM::AttributeId{};
-    a.number = number;
-    a.fieldOffset = fieldOffset;
-    a.flags = flags;
-    a.type = type;
-    a.elementCount = elementCount;
-    return a;
+    return Orvo::OM::AttributeRow(classIdVariable, id, name, number, fieldOffset, type, elementCount, flags,
+                                  defaultValue);
 }
 
 // Recomputes the trailing checksum of a part-file image (FNV-1a 64 over every

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bedrock/om_class.h"
@@ -248,6 +249,7 @@ int OM_ask_set_size(const Orvo::OM::Set* set);
 // Members as tags (caller frees with SM_free); returns the count.
 int OM_ask_set_members(const Orvo::OM::Set* set, tag_t** members);
 
+
 // ---- Tag maps -----------------------------------------------------------------
 
 namespace Orvo {
@@ -272,6 +274,34 @@ OM_tag_map* OM_create_tag_map();
 void OM_delete_tag_map(OM_tag_map* map);
 void OM_insert_into_tag_map(OM_tag_map* map, tag_t from, tag_t to);
 tag_t OM_lookup_in_tag_map(const OM_tag_map* map, tag_t from);
+
+// ---- User names and versions ------------------------------------------------------
+
+namespace Orvo::OM {
+// The name a user gave an object. Names belong to the objects of root object
+// groups (parts): each group keeps them in a table object of its own, saved and
+// loaded with it; a name leaves with its object and follows its tag.
+struct UserObjectName {
+    // The object's user name, "" for none (and for a null object).
+    static std::string Get(const Object* object);
+    // Gives the object a name; null or "" removes it. Logged for undo. Raises
+    // kGroupError for a name given to an object outside any group.
+    static void Set(Object* object, const char* name);
+};
+// The same as UserObjectName::Get.
+std::string GetUserObjectName(const Object* object);
+}  // namespace Orvo::OM
+
+// Major version of object data: the part-file format whose data an object stands
+// at. The loader reads only the current format and converts nothing, so every live
+// object, made in this session or loaded, stands at the current one.
+inline constexpr unsigned OM_MAJOR_VERSION = 1;
+// The major version of an object's data: 0 for an unloaded stub, whose data are
+// not here. Raises for a null or deleted object.
+unsigned OM_ask_major_version(const Orvo::OM::Object* object);
+// The same for the root object of a group (OM_ask_root_object); raises for a tag
+// of no live object.
+unsigned OM_ask_root_object_version(tag_t root);
 
 // ---- Root object groups ----------------------------------------------------------
 // A root object group holds the top objects of one part. Owned sub-objects belong

@@ -142,6 +142,25 @@ static_assert(offsetof(ClassAttributeStruct, elementCount) == 106);
 static_assert(offsetof(ClassAttributeStruct, defaultKind) == 108);
 static_assert(offsetof(ClassAttributeStruct, targetCount) == 110);
 
+// One row of a class's attribute table with the fields the object manager reads;
+// the others zero (a null attribute identifier where one is due).
+inline ClassAttributeStruct AttributeRow(int* classIdVariable, AttributeId* id, const char* name, std::uint32_t number,
+                                         std::uint32_t fieldOffset, std::uint16_t type, std::uint16_t elementCount = 0,
+                                         std::uint32_t flags = 0, const void* defaultValue = nullptr) {
+    ClassAttributeStruct row{};
+    row.classIdVariable = classIdVariable;
+    row.attributeId = id;
+    row.name = name;
+    row.defaultValue = defaultValue;
+    row.nullId = AttributeId{};
+    row.number = number;
+    row.fieldOffset = fieldOffset;
+    row.flags = flags;
+    row.type = type;
+    row.elementCount = elementCount;
+    return row;
+}
+
 // Callbacks of a registration.
 using CreateCallback = Object* (*)(void* memory, int classId, void* omData);
 using SizeCallback = std::size_t (*)(void* object);

@@ -17,17 +17,9 @@ inline Orvo::OM::ClassAttributeStruct AttributeEntry(int* classIdVariable, Orvo:
                                                      const char* const* targetClassNames = nullptr,
                                                      std::uint16_t targetCount = 0)
 {
-    Orvo::OM::ClassAttributeStruct entry{};
-    entry.classIdVariable = classIdVariable;
-    entry.attributeId = id;
-    entry.name = name;
+    Orvo::OM::ClassAttributeStruct entry =
+        Orvo::OM::AttributeRow(classIdVariable, id, name, number, fieldOffset, type, elementCount, flags);
     entry.targetClassNames = targetClassNames;
-    entry.nullId = Orvo::OM::AttributeId{};
-    entry.number = number;
-    entry.fieldOffset = fieldOffset;
-    entry.flags = flags;
-    entry.type = type;
-    entry.elementCount = elementCount;
     entry.targetCount = targetCount;
     return entry;
 }
