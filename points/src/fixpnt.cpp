@@ -35,9 +35,10 @@ tag_t Prototype(tag_t edge)
     return edge != NULL_TAG && OCC_is_occurrence(edge) ? OCC_ask_prototype_of_occ(edge) : edge;
 }
 
+// Records are made on solid edges only, so other entities are not searched.
 bool HasRecord(tag_t edge)
 {
-    return edge != NULL_TAG && TAG_ask_tag_loaded(edge) && RM_is_entity(edge) && rm503(edge, RecordCode()) > 0;
+    return edge != NULL_TAG && TAG_ask_tag_loaded(edge) && ES_solid_is_a_edge(edge) && rm503(edge, RecordCode()) > 0;
 }
 
 // The record (r, s).

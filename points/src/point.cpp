@@ -16,6 +16,7 @@
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
+#include "point_internal.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -126,9 +127,20 @@ tag_t POINT__create(tag_t part, int definitionClassId)
 void POINT__set_coordinates(tag_t point, const Math::Point3& coordinates)
 {
     RM_entity* entity = RM_ask_entity_of_tag(point, 0);
-    RM_set_modified(entity);
-    OM::TagToPointer<POINT>(point)->SetCoords(coordinates.data());
+    if (!OM::IsSubClass(entity->GetClassId(), POINTClassId))
+        PointOrRaise(point);
+    points::SetCoordinates(static_cast<POINT*>(entity), coordinates);
 }
+
+namespace points {
+
+void SetCoordinates(POINT* point, const Math::Point3& coordinates)
+{
+    RM_set_modified(point);
+    OM_set_reals(point, POINT::coordsAttId, 0, 3, coordinates.data());
+}
+
+}  // namespace points
 
 void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates)
 {

@@ -43,6 +43,42 @@ Evaluator EvaluatorOf(tag_t curve)
     return Evaluator(EVC_initialize(curve), &evcrvf);
 }
 
+// The evaluator of the curve that the last point evaluated in the running update
+// lay on. Within one update every curve is final before the points on it are
+// evaluated (parents first), and the points on one curve are evaluated one after
+// the other, so they share it; the update's own undo mark (a new one for every
+// update) tells when it was made for an earlier update.
+struct UpdateEvaluator {
+    tag_t curve = NULL_TAG;
+    OM_undo_mark_t mark = 0;
+    Evaluator evaluator{nullptr, &evcrvf};
+    double limits[2] = {0.0, 0.0};
+    double length = -1.0;  // not yet computed
+};
+
+UpdateEvaluator& LastEvaluator()
+{
+    static UpdateEvaluator last;
+    return last;
+}
+
+// The curve's evaluator for the running update (kept for the next point on it),
+// or, outside an update, in `own` for this call only. Null when the curve has none.
+UpdateEvaluator* EvaluatorForUpdate(tag_t curve, UpdateEvaluator& own)
+{
+    OM_undo_mark_t mark = UPDATE_is_update_in_progress() ? OM_ask_current_undo_mark() : 0;
+    UpdateEvaluator& e = mark != 0 ? LastEvaluator() : own;
+    if (mark == 0 || e.curve != curve || e.mark != mark || !e.evaluator) {
+        e.evaluator = EvaluatorOf(curve);
+        e.curve = curve;
+        e.mark = mark;
+        e.length = -1.0;
+        if (e.evaluator)
+            EVC_ask_curve_limits(e.evaluator.get(), e.limits);
+    }
+    return e.evaluator ? &e : nullptr;
+}
+
 bool IsOption(int option)
 {
     return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length;
@@ -255,20 +291,20 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
         return SO_evaluate_failed;
     tag_t point = AskOwnerTag();
     double value = SCALAR_ask_double(GetT());
-    Evaluator evaluator = EvaluatorOf(curve);
-    if (!evaluator)
+    UpdateEvaluator own;
+    UpdateEvaluator* e = EvaluatorForUpdate(curve, own);
+    if (!e)
         return SO_evaluate_failed;
-    double limits[2];
-    EVC_ask_curve_limits(evaluator.get(), limits);
 
     double u = 0.0;
     int option = GetLocationOption();
     if (option == POINT_on_curve_arc_length) {
         // A curve without length has no place at an arc length.
-        double length = ev_crv_length(evaluator.get(), limits, 0.0);
-        if (!(length > TOLER_ask_distance_tol()))
+        if (e->length < 0.0)
+            e->length = ev_crv_length(e->evaluator.get(), e->limits, 0.0);
+        if (!(e->length > TOLER_ask_distance_tol()))
             return SO_evaluate_failed;
-        u = ParameterAtPercent(curve, value * 100.0 / length);
+        u = ParameterAtPercent(curve, value * 100.0 / e->length);
     } else {
         u = ParameterOfValue(curve, point, value, option);
     }
@@ -285,7 +321,7 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     u = FIXPNT_shift_to_start_point(curve, 1.0, u - GetShift());
 
     double at[3];
-    if (EVC_evaluate(evaluator.get(), 0, limits[0] + (limits[1] - limits[0]) * u, at) != 0)
+    if (EVC_evaluate(e->evaluator.get(), 0, e->limits[0] + (e->limits[1] - e->limits[0]) * u, at) != 0)
         return SO_evaluate_failed;
     *position = Math::Point3{at[0], at[1], at[2]};
     return SO_evaluate_ok;
@@ -295,9 +331,7 @@ bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const
 {
     if (!POINT_parms::can_so_update(blocking, pending))
         return false;
-    if (DUC_is_object_deferred(AskOwnerTag()))
-        return true;
-    return GetCurve() != NULL_TAG && GetT() != NULL_TAG;
+    return (GetCurve() != NULL_TAG && GetT() != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
 }
 
 int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)

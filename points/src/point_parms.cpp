@@ -15,6 +15,7 @@
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
+#include "point_internal.h"
 #include "points/point.h"
 
 using namespace Orvo;
@@ -39,8 +40,9 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
         OM_check_ptr_class(__FILE__, __LINE__, owner, POINTClassId);
     tag_t point = OM_ask_object_tag(owner);
     int parentStatus = SO_ask_parent_status(point);
+    // The owner is a point entity itself, never an occurrence: its coordinates as stored.
     Math::Point3 current;
-    ES_ask_coordinates_of_point(point, current.data());
+    static_cast<POINT*>(owner)->GetCoords(current.data());
     Math::Point3 position = current;
     // Only a definition that can follow a delta of its parents has an evaluation
     // for it; the others fail in that case.
@@ -62,7 +64,7 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
         if (d2 <= tol * tol)
             return SO_update_unchanged;
     }
-    POINT__set_coordinates(point, position);
+    points::SetCoordinates(static_cast<POINT*>(owner), position);
     return SO_update_changed;
 }
 

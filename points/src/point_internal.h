@@ -1,0 +1,16 @@
+// Helpers shared by the point sources.
+#pragma once
+
+#include "numera/types.h"
+
+namespace Orvo {
+class POINT;
+}
+
+namespace points {
+
+// Stores a point's coordinates (part units), marking the entity modified; the
+// object form of POINT__set_coordinates for callers that hold the point.
+void SetCoordinates(Orvo::POINT* point, const Orvo::Math::Point3& coordinates);
+
+}  // namespace points
