@@ -56,6 +56,9 @@ double Slope(double t, void* data)
 }
 
 constexpr int kSamples = 512;
+// A maximum's parameter is refined to this fraction of its size (at least 1):
+// a few units in the last place.
+constexpr double kRootTolerance = 1e-14;
 
 // Maximises the coordinate along `axis` over the spans; returns false when the
 // curve cannot be evaluated. `best` receives the parameter of the maximum, the
@@ -79,7 +82,7 @@ bool MaximiseOver(Axis& axis, std::vector<Span>& spans, double tol, double* best
             if (prevSlope > 0.0 && slope <= 0.0) {
                 double root = t;
                 if (slope < 0.0)
-                    SOLVE_function_root(Slope, &axis, prevT, t, 1e-14 * std::max(1.0, std::fabs(t)), &root);
+                    SOLVE_function_root(Slope, &axis, prevT, t, kRootTolerance * std::max(1.0, std::fabs(t)), &root);
                 candidates.push_back(root);
             }
             prevT = t;

@@ -452,7 +452,7 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
     double box[4];
     BSRF_ask_box(s, box);
     double bestd2 = INFINITY, bu = 0, bv = 0, bpos[3];
-    if (start_uv && std::isfinite(start_uv[0]) && std::isfinite(start_uv[1])) {
+    if (Orvo::Math::AllFinite(start_uv, 2)) {
         double u = std::clamp(start_uv[0], box[0], box[1]), v = std::clamp(start_uv[1], box[2], box[3]), d2, pos[3];
         if (NewtonUV(s, point, box, u, v, d2, pos)) {
             // Accept a local answer that is a true foot or lies on the boundary of the box.

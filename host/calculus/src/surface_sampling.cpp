@@ -31,8 +31,7 @@ constexpr double kOnSurface = 1e-12;
 
 bool Box(const SURF* s, double box[4]) {
     if (evsrfp(s, box) != 0) return false;
-    return std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3]) &&
-           box[1] > box[0] && box[3] > box[2];
+    return Orvo::Math::AllFinite(box, 4) && box[1] > box[0] && box[3] > box[2];
 }
 
 // Keeps a parameter in the box: closed directions wrap, open ones stop at the ends.
@@ -140,7 +139,7 @@ int em0158ss(const SURF* surface, const double point[3], const double start_uv[2
     SRF_VALUE val;
     double u = 0.5 * (box[0] + box[1]), v = 0.5 * (box[2] + box[3]);
     bool found = false;
-    if (start_uv && std::isfinite(start_uv[0]) && std::isfinite(start_uv[1])) {
+    if (Orvo::Math::AllFinite(start_uv, 2)) {
         u = Keep(start_uv[0], box[0], box[1], surface->closure_u == 1);
         v = Keep(start_uv[1], box[2], box[3], surface->closure_v == 1);
         found = Newton(surface, point, box, u, v, val);

@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_copy.h"
 #include "docu/part.h"
+#include "numera/tol.h"
 
 using namespace Orvo;
 
@@ -102,9 +103,10 @@ bool KLINK::is_equal(int /*attribute*/, const IM::InstanceValue* a, const IM::In
 {
     if (!a || !b || a->Kind() != b->Kind())
         return false;
+    // Values are the same when they agree to the system tolerance.
     auto same = [](const double* x, const double* y, int n) {
         for (int i = 0; i < n; ++i)
-            if (!(std::fabs(x[i] - y[i]) <= 1e-10))
+            if (!(std::fabs(x[i] - y[i]) <= EQ_ask_systol()))
                 return false;
         return true;
     };

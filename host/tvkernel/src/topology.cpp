@@ -721,7 +721,7 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
         }
         return best;
     };
-    const double eps = 1e-7;
+    constexpr double eps = 1e-7;  // how far the tie-break directions tilt
     gp_Pnt plain = nearest_to_far_plane(a);
     gp_Pnt tilted = nearest_to_far_plane(a + b * eps + c * (eps * eps));
     // Keep the tilted answer only when it is tied with the plain one along d1
