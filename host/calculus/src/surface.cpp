@@ -54,24 +54,44 @@ Work ColumnCurve(const BSURF_DATA* s, int i) {
     return w;
 }
 
+// Evaluator copies of a surface's knots and of its pole block (row order, nv
+// rows of nu poles), with the row pointers into the block.
+struct SurfaceArrays {
+    double* knots_u;
+    double* knots_v;
+    double* poles;
+    double** rows;
+
+    SurfaceArrays(int nu, int nv, const std::vector<double>& Ku, const std::vector<double>& Kv,
+                  const std::vector<double>& block) {
+        knots_u = static_cast<double*>(evallo(sizeof(double) * Ku.size(), "ev"));
+        knots_v = static_cast<double*>(evallo(sizeof(double) * Kv.size(), "ev"));
+        poles = static_cast<double*>(evallo(sizeof(double) * block.size(), "ev"));
+        rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
+        std::memcpy(knots_u, Ku.data(), sizeof(double) * Ku.size());
+        std::memcpy(knots_v, Kv.data(), sizeof(double) * Kv.size());
+        std::memcpy(poles, block.data(), sizeof(double) * block.size());
+        for (int j = 0; j < nv; ++j) rows[j] = poles + static_cast<std::ptrdiff_t>(j) * nu * 4;
+    }
+    void Free() {
+        evfree(knots_u, "ev");
+        evfree(knots_v, "ev");
+        evfree(poles, "ev");
+        evfree(rows, "ev");
+    }
+};
+
 // Replaces the record's arrays by new ones (pole block in row order).
 void Replace(BSURF_DATA* s, int nu, int nv, int ku, int kv, const std::vector<double>& Ku,
              const std::vector<double>& Kv, const std::vector<double>& block) {
-    auto* knots_u = static_cast<double*>(evallo(sizeof(double) * Ku.size(), "ev"));
-    auto* knots_v = static_cast<double*>(evallo(sizeof(double) * Kv.size(), "ev"));
-    auto* pb = static_cast<double*>(evallo(sizeof(double) * block.size(), "ev"));
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-    std::memcpy(knots_u, Ku.data(), sizeof(double) * Ku.size());
-    std::memcpy(knots_v, Kv.data(), sizeof(double) * Kv.size());
-    std::memcpy(pb, block.data(), sizeof(double) * block.size());
-    for (int j = 0; j < nv; ++j) rows[j] = pb + static_cast<std::ptrdiff_t>(j) * nu * 4;
+    const SurfaceArrays a(nu, nv, Ku, Kv, block);
     evfree(s->poles[0], "ev");
     evfree(s->poles, "ev");
     evfree(s->knots_u, "ev");
     evfree(s->knots_v, "ev");
-    s->knots_u = knots_u;
-    s->knots_v = knots_v;
-    s->poles = rows;
+    s->knots_u = a.knots_u;
+    s->knots_v = a.knots_v;
+    s->poles = a.rows;
     s->num_poles_u = nu;
     s->num_poles_v = nv;
     s->order_u = ku;
@@ -87,22 +107,10 @@ void Replace(BSURF_DATA* s, int nu, int nv, int ku, int kv, const std::vector<do
 
 BSURF_DATA* MakeSurface(int nu, int nv, int ku, int kv, int cu, int cv, const std::vector<double>& Ku,
                         const std::vector<double>& Kv, const std::vector<double>& block) {
-    auto* knots_u = static_cast<double*>(evallo(sizeof(double) * Ku.size(), "ev"));
-    auto* knots_v = static_cast<double*>(evallo(sizeof(double) * Kv.size(), "ev"));
-    auto* pb = static_cast<double*>(evallo(sizeof(double) * block.size(), "ev"));
-    auto** rows = static_cast<double**>(evallo(sizeof(double*) * nv, "ev"));
-    std::memcpy(knots_u, Ku.data(), sizeof(double) * Ku.size());
-    std::memcpy(knots_v, Kv.data(), sizeof(double) * Kv.size());
-    std::memcpy(pb, block.data(), sizeof(double) * block.size());
-    for (int j = 0; j < nv; ++j) rows[j] = pb + static_cast<std::ptrdiff_t>(j) * nu * 4;
+    SurfaceArrays a(nu, nv, Ku, Kv, block);
     const int header[6] = {nu, nv, ku, kv, cu, cv};
-    BSURF_DATA* s = ev43p0(header, knots_u, knots_v, rows);
-    if (!s) {
-        evfree(knots_u, "ev");
-        evfree(knots_v, "ev");
-        evfree(pb, "ev");
-        evfree(rows, "ev");
-    }
+    BSURF_DATA* s = ev43p0(header, a.knots_u, a.knots_v, a.rows);
+    if (!s) a.Free();
     return s;
 }
 
