@@ -15,6 +15,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "curves/curve_services.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -405,6 +406,15 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
 tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
                             POINT_on_curve_location_option_t location, bool reverse)
 {
+    // A curve of the analysis application gets the application's point.
+    if (CAEGEOM_UTILITY_has_cae_input(&curve, 1)) {
+        if (location != POINT_on_curve_parameter)
+            ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
+                        "This API is called for creating a CAE point with %d as location option which is currently "
+                        "not supported.",
+                        static_cast<int>(location));
+        return CAEGEOM_UTILITY_point_create_on_curve(part, option, curve, scalar);
+    }
     // The option is checked before anything is made, so that a refused creation
     // leaves no half-made point behind.
     if (!IsOption(location))

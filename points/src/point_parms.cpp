@@ -119,7 +119,7 @@ void POINT_disp_marker_parms::set_display_marker(int marker)
 
 void POINT_locator::init_point_locator(tag_t point, OM::Object* owner)
 {
-    init_object(owner);
+    InitObject(owner);
     SetPoint(point);
 }
 

@@ -460,3 +460,23 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense)
     EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
     EXPECT_NEAR(At(p).x, 2.0, 1e-12);
 }
+
+TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints)
+{
+    // A point of the analysis application counts as its input.
+    tag_t caeCurve = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    tag_t scalar = Scalar(0.5);
+    std::size_t before = OM_ask_object_count();
+    // Without the application's creator nothing is made.
+    EXPECT_EQ(POINT_create_on_curve(part.Tag(), SO_update_within_modeling, caeCurve, scalar, POINT_on_curve_parameter,
+                                    false),
+              NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), before);
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE,
+                         [&] {
+                             POINT_create_on_curve(part.Tag(), SO_update_within_modeling, caeCurve, scalar,
+                                                   POINT_on_curve_percent_arc_length, false);
+                         }),
+              "This API is called for creating a CAE point with 3 as location option which is currently not "
+              "supported.");
+}
