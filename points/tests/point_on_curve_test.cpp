@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
 #include "curves/ARC.h"
@@ -479,4 +480,58 @@ TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints)
                          }),
               "This API is called for creating a CAE point with 3 as location option which is currently not "
               "supported.");
+}
+
+TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint)
+{
+    auto expScalar = [&](const char* text) {
+        return SCALAR_create_exp(part.Tag(), SO_update_within_modeling, EXP_create_exp_tag(part.Tag(), text), 0);
+    };
+    // Two three-scalar points and a point between them (their definitions need no
+    // evaluation for the listing).
+    auto threeScalars = [&](const char* x, const char* y) {
+        tag_t p = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
+        auto* d = static_cast<POINT_three_scalars_parms*>(SO_ask_parms(p));
+        d->SetX(expScalar(x));
+        d->SetY(expScalar(y));
+        d->SetZ(Scalar(0.0));  // a plain scalar has no expression
+        return p;
+    };
+    tag_t a = threeScalars("ax = 1", "ay = 2");
+    tag_t b = threeScalars("bx = 3", "by = 4");
+    tag_t between = POINT__create(part.Tag(), POINT_between_points_parmsClassId);
+    auto* d = static_cast<POINT_between_points_parms*>(SO_ask_parms(between));
+    d->SetPoint1(a);
+    d->SetPoint2(b);
+    d->SetPercentage(expScalar("f = 0.5"));
+
+    EXP_expression** expressions = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    ASSERT_EQ(POINT_ask_exps(between, nullptr, &expressions, &texts, &count), 0);
+    ASSERT_EQ(count, 5);
+    const char* names[] = {"ax", "ay", "bx", "by", "f"};
+    const char* labels[] = {"X", "Y", "X", "Y", "Location between Points"};
+    for (int i = 0; i < count; ++i) {
+        EXPECT_STREQ(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])), names[i]);
+        EXPECT_STREQ(texts[i], labels[i]);
+    }
+
+    // On a curve, with a prefix; a prefix longer than the text is cut.
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, expScalar("t = 0.5"),
+                                    POINT_on_curve_parameter, false);
+    ASSERT_EQ(POINT_ask_exps(p, "Point 7", &expressions, &texts, &count), 0);
+    ASSERT_EQ(count, 6);
+    EXPECT_STREQ(texts[5], "Point 7 - Point on Curve Parameter");
+    std::string longPrefix(3000, 'p');
+    ASSERT_EQ(POINT_ask_exps(p, longPrefix.c_str(), &expressions, &texts, &count), 0);
+    EXPECT_EQ(std::string(texts[6]).size(), 1023u);
+    for (int i = 0; i < count; ++i)
+        SM_free(texts[i]);
+    SM_free(texts);
+    SM_free(expressions);
+
+    EXPECT_EQ(POINT_ask_exps(line, nullptr, &expressions, &texts, &count), POINT_ERR_EXPS_NOT_A_POINT);
+    EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
 }
