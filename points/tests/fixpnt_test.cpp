@@ -136,6 +136,14 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
     Shift(edge, rs);
     EXPECT_NEAR(rs[1], 0.75, 1e-9);
     EXPECT_NEAR(rs[0], std::fmod(before[0] - 0.75 + 0.5 + 1.0, 1.0), 1e-9);
+
+    // An edge that has lost its kernel edge keeps its last shift (kept as designed:
+    // the fixed point may be found again), and the shift goes on being applied.
+    PX_forget_zw_eid(edge);
+    FIXPNT_update_no_create(edge);
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.75, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.85, 1e-9);
 }
 
 TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords)
