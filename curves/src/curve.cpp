@@ -77,7 +77,10 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
         const double length = ev_crv_length(evaluator.curve, range, 0.0);
         ArclReparOwner repar;
         repar.record.curve = evaluator.curve;
-        if (!(length >= 0.0) || ev_fill_arclrepar(&repar.record) != 0) RaiseArcLength(&repar.record);
+        // The sampled table serves the second search only; filling it costs a dozen
+        // times the direct search.
+        if (!(length >= 0.0) || (second_search && ev_fill_arclrepar(&repar.record) != 0))
+            RaiseArcLength(&repar.record);
         const double s = length * percentage * 0.01;
         const int status = second_search ? ev_cv_par_by_arcl2(&repar.record, range[0], s, &t)
                                          : ev_cv_par_by_arcl(evaluator.curve, range[0], s, &t);
