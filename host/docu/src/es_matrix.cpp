@@ -83,3 +83,15 @@ void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix)
     if (count == 0)
         UPDATE_log_entity_to_delete(former);
 }
+
+// ---- Coordinate-system entities -----------------------------------------------------------
+
+const CALLBACK_reason_s ES_csys_create_reason{"ES_csys_create_reason"};
+
+void ES_write_width(tag_t entity, int width)
+{
+    RM_display_data_s data{};
+    RM_ask_display_data(entity, &data);
+    data.width = width;
+    RM_set_display_data(entity, &data);
+}

@@ -20,6 +20,7 @@ tag_t g_workPart = NULL_TAG;
 tag_t g_rootPart = NULL_TAG;
 tag_t g_workOcc = NULL_TAG;
 tag_t g_beingLoaded = NULL_TAG;  // the part PART_open is finishing
+std::vector<tag_t> g_transientlyModified;  // parts with the transient modification mark
 
 bool IsLivePart(tag_t tag)
 {
@@ -29,8 +30,10 @@ bool IsLivePart(tag_t tag)
 
 void ForgetDeadParts()
 {
-    g_parts.erase(std::remove_if(g_parts.begin(), g_parts.end(), [](tag_t t) { return !IsLivePart(t); }),
-                  g_parts.end());
+    const auto dead = [](tag_t t) { return !IsLivePart(t); };
+    g_parts.erase(std::remove_if(g_parts.begin(), g_parts.end(), dead), g_parts.end());
+    g_transientlyModified.erase(std::remove_if(g_transientlyModified.begin(), g_transientlyModified.end(), dead),
+                                g_transientlyModified.end());
 }
 
 const ERROR_table_entry_s kErrorTexts[] = {
@@ -259,6 +262,25 @@ bool PART_is_timeline_data_loaded(tag_t part) { return PART_is_part_fully_loaded
 bool PART_is_being_loaded(tag_t part)
 {
     return part != NULL_TAG && part == g_beingLoaded;
+}
+
+void PART_set_transient_mod(tag_t part)
+{
+    (void)Docu::Part(part);
+    if (!PART_ask_transient_mod(part))
+        g_transientlyModified.push_back(part);
+}
+
+void PART_clear_transient_mod(tag_t part)
+{
+    (void)Docu::Part(part);
+    g_transientlyModified.erase(std::remove(g_transientlyModified.begin(), g_transientlyModified.end(), part),
+                                g_transientlyModified.end());
+}
+
+bool PART_ask_transient_mod(tag_t part)
+{
+    return std::find(g_transientlyModified.begin(), g_transientlyModified.end(), part) != g_transientlyModified.end();
 }
 
 tag_t PART_ask_rm_part_of_part(tag_t part)

@@ -176,3 +176,26 @@ void RM_replace_object_data(tag_t current, tag_t replacement)
     RM_set_modified(to);
     OM_delete_object(from);
 }
+
+void RM_change_entity_class(tag_t tag, int classId, int subtype)
+{
+    RM_entity* entity = Docu::Entity(tag);
+    if (subtype < 0)
+        subtype = entity->m_subtype;
+    if (entity->GetClassId() == classId) {
+        if (entity->m_subtype != subtype)
+            OM_set_short(entity, RM_entity::subtypeAttId, static_cast<short>(subtype));
+        return;
+    }
+    if (classId <= 0 || OM_ask_class_name(classId) == nullptr || !OM::IsSubClass(classId, RM_entity::ThisClassId))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Entity %u cannot become an object of class id %d", tag,
+                    classId);
+    // The new object takes the records (links included) first: the replacement then
+    // gives it the entity's tag, so that the other ends of the links name it.
+    OM::Object* object = OM_create_object(classId);
+    const tag_t replacement = RM_init_entity_with_subtype(object, tag, subtype);
+    OM::Object* records = OM_ask_subobject(entity, RM_entity::recordsAttId);
+    OM_set_subobject(entity, RM_entity::recordsAttId, nullptr);
+    OM_set_subobject(object, RM_entity::recordsAttId, records);
+    RM_replace_object_data(tag, replacement);
+}

@@ -388,3 +388,47 @@ TEST_F(Rm, ReplaceObjectDataKeepsTheTag)
 }
 
 }  // namespace
+
+// A class change keeps the entity's tag, state, display data and records, links with
+// their other ends included; within its class only the subtype changes.
+TEST_F(Rm, ChangeEntityClassKeepsTagAndRecords)
+{
+    RM_change_entity_class(line, LineClassId, 1);
+    EXPECT_EQ(RM_ask_entity_subtype(line), 1);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(line)->GetClassId(), LineClassId);
+
+    const double origin[3] = {1, 2, 3};
+    rm203(line, kReal, 3, origin);
+    const tag_t other = RM_init_entity(OM_create_object(LineClassId), part);
+    RM_add_link(other, kNext, line, kPrev);
+    RM_set_layer(line, 7);
+    RM_change_entity_class(line, ArcClassId, -1);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(line)->GetClassId(), ArcClassId);
+    EXPECT_EQ(RM_ask_entity_subtype(line), 1);
+    EXPECT_EQ(RM_ask_layer(line), 7);
+    double read[3] = {};
+    rm403(line, kReal, 1, 3, read);
+    EXPECT_EQ(read[2], 3.0);
+    EXPECT_EQ(RM_ask_link(other, kNext, 1), line);
+    EXPECT_EQ(RM_ask_link(line, kPrev, 1), other);
+    EXPECT_EQ(CodeOf([&] { RM_change_entity_class(line, PART_partClassId, -1); }), DOCU_ERR_WRONG_CLASS);
+}
+
+TEST_F(Rm, TransientModificationMarkAndWidth)
+{
+    EXPECT_FALSE(PART_ask_transient_mod(part));
+    PART_set_transient_mod(part);
+    PART_set_transient_mod(part);
+    EXPECT_TRUE(PART_ask_transient_mod(part));
+    PART_clear_transient_mod(part);
+    EXPECT_FALSE(PART_ask_transient_mod(part));
+
+    const RM_display_data_s shown{5, 2, 1, 4};
+    RM_set_display_data(line, &shown);
+    ES_write_width(line, 2);
+    RM_display_data_s data{};
+    RM_ask_display_data(line, &data);
+    EXPECT_EQ(data.color, 5);
+    EXPECT_EQ(data.width, 2);
+    EXPECT_EQ(data.density, 4);
+}

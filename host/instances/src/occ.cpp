@@ -423,6 +423,12 @@ std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part)
     return result;
 }
 
+void es__ftn_reject_occurrence(tag_t tag)
+{
+    if (OCC_is_occurrence(tag))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Occurrence %u cannot be changed; change its prototype", tag);
+}
+
 void OCC_delete_occurrences(tag_t object)
 {
     for (tag_t occ : OCC_ask_occurrences_of_entity(object))

@@ -194,6 +194,9 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     EXPECT_DOUBLE_EQ(OCC_transform_length_p(2.0, object), 2.0);
     EXPECT_EQ(CodeOf([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
 
+    EXPECT_EQ(CodeOf([&] { es__ftn_reject_occurrence(inAssy); }), DOCU_ERR_OCC);
+    es__ftn_reject_occurrence(width);
+
     // Deleting the occurrences of one part leaves the others; then all go.
     OCC_delete_occurrences2(width, sub);
     EXPECT_EQ(OCC_ask_occurrences_of_entity(width), (std::vector<tag_t>{inAssy}));

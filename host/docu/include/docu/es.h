@@ -4,6 +4,7 @@
 // link and read the matrix's rows X, Y and Z (Z = X × Y of the six stored values).
 #pragma once
 
+#include "bedrock/callback.h"
 #include "bedrock/om.h"
 
 // Entity type of orientation-matrix entities.
@@ -26,3 +27,11 @@ void ES__set_matrix_of_entity(tag_t entity, tag_t matrix, bool markModified);
 // Sets the matrix like ES_set_matrix_of_entity; the former matrix, when no object
 // refers to it any more, is logged for deletion.
 void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix);
+
+// ---- Coordinate-system entities -----------------------------------------------------------
+
+// The reason whose callback list is called with the tag (a tag_t*) of every new
+// coordinate-system entity.
+extern const CALLBACK_reason_s ES_csys_create_reason;
+// Sets the display width of an entity (the other display data stay).
+void ES_write_width(tag_t entity, int width);

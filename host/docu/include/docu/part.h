@@ -98,6 +98,12 @@ std::vector<tag_t> PART_ask_loaded_parts();
 // Closes a part: it and everything in it leave the session.
 void PART_close(tag_t part);
 
+// A part's transient modification mark (for the session only, never saved): set
+// while the part is changed in a way that needs no saving.
+void PART_set_transient_mod(tag_t part);
+void PART_clear_transient_mod(tag_t part);
+bool PART_ask_transient_mod(tag_t part);
+
 // ---- Context ----------------------------------------------------------------------
 
 tag_t CONTEXT_ask_work_part();

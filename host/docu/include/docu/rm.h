@@ -216,6 +216,13 @@ bool RM_is_entity_deleteable(tag_t tag);
 // smart object (DOCU_ERR_WRONG_CLASS). A refused replacement changes nothing.
 void RM_replace_object_data(tag_t current, tag_t replacement);
 
+// Makes the entity one of class `classId` (an entity class) with `subtype` (-1
+// keeps the current one). Within its class only the subtype changes; otherwise an
+// object of the new class takes the entity's place under its tag with its records
+// (links included), status word, display data and layer, so the object of the tag
+// must be looked up again. Logged for undo.
+void RM_change_entity_class(tag_t tag, int classId, int subtype);
+
 // ---- Display data and layers ----------------------------------------------------
 
 struct RM_display_data_s {

@@ -153,6 +153,9 @@ tag_t OCC_ask_parent_part_occ(tag_t partOcc);
 std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part);
 // The entity occurrences of an object that belong to `part` (seen in its tree).
 std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part);
+// Refuses an occurrence where only a prototype may be changed: raises DOCU_ERR_OCC
+// for an occurrence, does nothing for any other tag.
+void es__ftn_reject_occurrence(tag_t tag);
 // Deletes every entity occurrence of an object (an object being deleted takes its
 // occurrences with it); the second form deletes only those that belong to `part`.
 void OCC_delete_occurrences(tag_t object);
