@@ -15,8 +15,9 @@
 #include "docu/rm.h"
 #include "numera/wcs.h"
 #include "testsupport/errors.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
-#include "typed_entities.h"
+#include "testsupport/entities.h"
 
 using Orvo::MATRIX;
 using testsupport::CodeOf;
@@ -38,6 +39,8 @@ protected:
     const tag_t part = scratch.Tag();
 };
 
+// A quarter turn about Z and a move by (10, 0, 0).
+const double kQuarterTurn[16] = {0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // X along y, Y along -x
 
 TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
@@ -63,7 +66,7 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
     EXPECT_EQ(data[3], 1.0);
 
     // A tag of another entity is refused: with the matrix's own error when checking.
-    const tag_t other = coretest::TypedEntity<902>::Create(part);
+    const tag_t other = testsupport::TypedEntity<902>::Create(part);
     const int code = CodeOf([&] { MATRIX_ask_raw_data(other, data); });
     if (MACH__checking_level > 0) {
         EXPECT_EQ(code, MATRIX_ERR_NOT_MATRIX);
@@ -76,7 +79,7 @@ TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const tag_t matrix = Make(identity);
     testsupport::ScratchPart assembly("core_matrix_assembly.prt");
-    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, assembly.Tag()), matrix);
+    const tag_t occ = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
     double data[6];
     EXPECT_TRUE(MATRIX_ask_raw_data(occ, data));
     const double turned[6] = {0, 1, 0, -1, 0, 0};
@@ -179,7 +182,7 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     // Parts of promoted occurrences are kept in a set the matrix creates on first use;
     // deleting the matrix clears their occurrences too.
     testsupport::ScratchPart assembly("core_matrix_owning.prt");
-    const tag_t occ = OCC_establish_occurrence(coretest::PlaceInAssembly(part, assembly.Tag()), matrix);
+    const tag_t occ = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
     EXPECT_EQ(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
     object->add_owning_prom_occ_part(assembly.Tag());
     object->add_owning_prom_occ_part(NULL_TAG);

@@ -11,9 +11,9 @@
 #include "core/geom_reg.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
-#include "typed_entities.h"
+#include "testsupport/entities.h"
 
-using coretest::TypedEntity;
+using testsupport::TypedEntity;
 using testsupport::CodeOf;
 
 namespace {

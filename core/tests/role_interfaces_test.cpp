@@ -9,7 +9,7 @@
 #include "docu/om_table.h"
 #include "testsupport/om_classes.h"
 #include "testsupport/part.h"
-#include "typed_entities.h"
+#include "testsupport/entities.h"
 
 using namespace Orvo;
 using namespace Orvo::ModlUtils;
@@ -86,7 +86,7 @@ OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClas
                                Docu::ClassAccess::Create<TestDirector>, Docu::ClassAccess::Size<TestDirector>,
                                nullptr, nullptr);
 
-using Target = coretest::TypedEntity<901>;
+using Target = testsupport::TypedEntity<901>;
 
 TEST(RoleInterfaces, LocatorGoesWithAnyOfItsParentsButNotWithAnotherReference) {
     testsupport::ScratchPart scratch("core_roles_a.prt");

@@ -1,0 +1,262 @@
+// Entity services of matrices and coordinate systems: creation and the matching
+// modes of the search, coordinate systems and the work coordinate system, origins
+// through occurrences, and the frame of a curve or a face.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/callback.h"
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "core/matrix.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_csys.h"
+#include "entity/es_matrix.h"
+#include "entity/es_saved_curve.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "numera/wcs.h"
+#include "timeline/frec.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
+
+using testsupport::CodeOf;
+using testsupport::ScratchPart;
+using Csys = testsupport::TypedEntity<ES_CSYS_TYPE>;
+
+namespace {
+
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const double kFlipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};  // Z opposite to the identity's
+const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};    // Z the same as the identity's
+
+int CountOfType(tag_t part, int type) {
+    int n = 0;
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(part, type, &cycle);
+    while (RM_next_entity_by_type(&cycle) != NULL_TAG) ++n;
+    return n;
+}
+
+class EsMatrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MATRIX_init_module();
+        Csys::Register();
+    }
+    ScratchPart scratch{"es_matrix.prt"};
+    const tag_t part = scratch.Tag();
+};
+
+TEST_F(EsMatrix, ModeThreeAlwaysMakesANewMatrixAndRefusesNonOrthonormalInput) {
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    EXPECT_EQ(ES_create_matrix_in_part(part, kIdentity, ES_MATRIX_NEW, &a), ES_MATRIX_NEW);
+    EXPECT_EQ(ES_create_matrix_in_part(part, kIdentity, ES_MATRIX_NEW, &b), ES_MATRIX_NEW);
+    EXPECT_NE(a, b);
+    const double skew[9] = {1, 0, 0, 0.1, 1, 0, 0, 0, 1};
+    tag_t c = 77;
+    EXPECT_EQ(CodeOf([&] { ES_create_matrix_in_part(part, skew, 1, &c); }), ES_ERR_NOT_ORTHONORMAL);
+    EXPECT_EQ(CountOfType(part, ES_MATRIX_TYPE), 2);
+    // Mode 1 finds the first with the same Z.
+    EXPECT_EQ(ES_create_matrix_in_part(part, kTurned, ES_MATRIX_SAME_Z, &c), ES_MATRIX_SAME_Z);
+    EXPECT_EQ(c, a);
+}
+
+TEST_F(EsMatrix, ModeTwoTellsOppositeFromSameZ) {
+    tag_t flipped = NULL_TAG, found = NULL_TAG;
+    ES_create_matrix_in_part(part, kFlipped, ES_MATRIX_NEW, &flipped);
+    MTX3_s wanted{};
+    std::copy(kIdentity, kIdentity + 9, wanted.m);
+    EXPECT_EQ(ES_ask_matrix_exists_in_part(part, &wanted, ES_MATRIX_OPPOSITE_OR_SAME_Z, &found),
+              ES_MATRIX_OPPOSITE_OR_SAME_Z);
+    EXPECT_EQ(found, flipped);
+
+    ScratchPart otherScratch("es_matrix_same_z.prt");
+    tag_t turned = NULL_TAG;
+    ES_create_matrix_in_part(otherScratch.Tag(), kTurned, ES_MATRIX_NEW, &turned);
+    EXPECT_EQ(ES_ask_matrix_exists_in_part(otherScratch.Tag(), &wanted, ES_MATRIX_OPPOSITE_OR_SAME_Z, &found),
+              ES_MATRIX_SAME_Z);
+    EXPECT_EQ(found, turned);
+    // Nothing of another orientation: 0 and no tag.
+    const double sideways[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    std::copy(sideways, sideways + 9, wanted.m);
+    EXPECT_EQ(ES_ask_matrix_exists_in_part(part, &wanted, ES_MATRIX_SAME_Z, &found), 0);
+    EXPECT_EQ(found, NULL_TAG);
+}
+
+TEST_F(EsMatrix, ElementsRawDataAndTheLegacyRecord) {
+    tag_t m = NULL_TAG;
+    ES_create_matrix_in_part(part, kTurned, ES_MATRIX_NEW, &m);
+    double values[9] = {};
+    es5510(&m, values);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(values[i], kTurned[i]);
+        EXPECT_EQ(ACOM_ask_double(Orvo::Numera::Acom::kMatrixByte + 8 * i), kTurned[i]);
+    }
+    EXPECT_TRUE(ES__is_real_data_of_matrix(m, kTurned));
+    const double near[6] = {kTurned[0] + 5e-11, 1, 0, -1, 0, 0};
+    EXPECT_TRUE(ES__is_real_data_of_matrix(m, near));
+    const double off[6] = {0, 1, 0, -1, 2e-10, 0};
+    EXPECT_FALSE(ES__is_real_data_of_matrix(m, off));
+}
+
+// ---- Coordinate systems -------------------------------------------------------------------
+
+std::vector<tag_t> g_announced;
+void Announce(void* callData, void*) { g_announced.push_back(*static_cast<tag_t*>(callData)); }
+
+class EsCsys : public EsMatrix {
+protected:
+    void SetUp() override {
+        EsMatrix::SetUp();
+        CALLBACK_add_to_list(&ES_csys_create_reason, Announce, nullptr);
+        g_announced.clear();
+    }
+    void TearDown() override { CALLBACK_remove_from_list(&ES_csys_create_reason, Announce, nullptr); }
+};
+
+TEST_F(EsCsys, CreatedWithOriginMatrixAndWidthOrNotAtAll) {
+    const double origin[3] = {1, 2, 3};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, kTurned, &csys);
+    EXPECT_EQ(RM_ask_entity_type(csys), ES_CSYS_TYPE);
+    EXPECT_EQ(RM_ask_entity_subtype(csys), 0);
+    double read[3] = {}, rows[9] = {};
+    es4510(&csys, read);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i], origin[i]);
+    ES_ask_matrix_values_of_entity(csys, rows);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], kTurned[i]);
+    RM_display_data_s display{};
+    RM_ask_display_data(csys, &display);
+    EXPECT_EQ(display.width, 2);
+    EXPECT_EQ(g_announced, std::vector<tag_t>{csys});
+
+    // A matrix that is not orthonormal is refused before anything is made.
+    const double skew[9] = {1, 0, 0, 0.1, 1, 0, 0, 0, 1};
+    const int matrices = CountOfType(part, ES_MATRIX_TYPE);
+    EXPECT_EQ(CodeOf([&] { ES_create_csys(origin, skew, &csys); }), ES_ERR_NOT_ORTHONORMAL);
+    EXPECT_EQ(CountOfType(part, ES_CSYS_TYPE), 1);
+    EXPECT_EQ(CountOfType(part, ES_MATRIX_TYPE), matrices);
+
+    ES__create_csys_of_subtype(origin, kIdentity, 5, &csys);
+    EXPECT_EQ(RM_ask_entity_subtype(csys), 5);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), Csys::ThisClassId);
+}
+
+TEST_F(EsCsys, OneWorkCoordinateSystemPerPart) {
+    const double origin[3] = {0, 0, 0};
+    EXPECT_EQ(ES_find_wcs_in_part(part), NULL_TAG);  // none: the search ends
+    tag_t matrix = NULL_TAG, wcs = NULL_TAG, plain = NULL_TAG;
+    ES_create_matrix_in_part(part, kIdentity, ES_MATRIX_NEW, &matrix);
+    ES_create_csys_1(origin, matrix, false, &wcs);
+    ES_create_csys_0(origin, matrix, &plain);
+    EXPECT_EQ(ES_find_wcs_in_part(part), wcs);
+
+    ES_fixup_csys_in_part(plain);
+    EXPECT_EQ(RM_ask_entity_subtype(plain), ES_CSYS_WORK);
+    EXPECT_EQ(RM_ask_entity_subtype(wcs), 0);
+    EXPECT_EQ(ES_find_wcs_in_part(part), plain);
+    EXPECT_FALSE(PART_ask_transient_mod(part));
+}
+
+TEST_F(EsCsys, PlacedForTheWorkPartByWhereItsMatrixLies) {
+    const double origin[3] = {4, 5, 6};
+    tag_t rootMatrix = NULL_TAG, csys = NULL_TAG;
+    ES_create_matrix_in_part(part, kTurned, ES_MATRIX_NEW, &rootMatrix);  // the root and work part
+    const int subtype = 0;
+    const tag_t used = ES_create_csys_in_wkpt(rootMatrix, &subtype, origin, false, &csys);
+    EXPECT_NE(used, rootMatrix);  // carried into the work part as a new matrix
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(csys), used);
+    EXPECT_TRUE(ES__is_real_data_of_matrix(used, kTurned));
+
+    ScratchPart other("es_csys_other.prt");
+    CONTEXT_set_work_part(part);
+    tag_t foreign = NULL_TAG;
+    ES_create_matrix_in_part(other.Tag(), kIdentity, ES_MATRIX_NEW, &foreign);
+    EXPECT_EQ(ES_create_csys_in_wkpt(foreign, &subtype, origin, false, &csys), foreign);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(csys), other.Tag());
+    double read[3];
+    ES_ask_csys_origin(csys, read);
+    EXPECT_EQ(read[0], 4.0);
+}
+
+TEST_F(EsCsys, OriginThroughAnOccurrenceAndRefusedWrites) {
+    const double origin[3] = {1, 0, 0};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, kIdentity, &csys);
+    ScratchPart assembly("es_csys_assembly.prt");
+    const tag_t occ = testsupport::OccurrenceIn(assembly.Tag(), part, csys, 10.0);
+    double read[3];
+    ES_ask_csys_origin(occ, read);
+    EXPECT_EQ(read[0], 11.0);
+    EXPECT_NE(CodeOf([&] { es4520(&occ, origin); }), 0);
+    const double moved[3] = {7, 8, 9};
+    es4520(&csys, moved);
+    ES_ask_csys_origin(csys, read);
+    EXPECT_EQ(read[2], 9.0);
+}
+
+// ---- Frames of objects ----------------------------------------------------------------
+
+using BCurveEntity = testsupport::TypedEntity<9>;
+tag_t g_planarCurve = NULL_TAG;
+
+// Evaluators of the test's B-curve entities: a quarter circle in z = 0 and a
+// twisted rational cubic.
+CALC_CURVE_struct_s* TestCurves(unsigned int tag) {
+    if (!BCurveEntity::ThisClassId || !RM_is_entity(tag) || RM_ask_entity_type(tag) != 9) return nullptr;
+    return ev09p1(tag == g_planarCurve ? testsupport::QuarterCircle() : testsupport::RationalCubic());
+}
+
+TEST_F(EsCsys, FrameOfAPlanarCurveOnlyWhenItIsPlanar) {
+    EVC_set_curve_resolver(TestCurves);
+    g_planarCurve = BCurveEntity::Create(part);
+    const tag_t twisted = BCurveEntity::Create(part);
+    double matrix[9] = {}, origin[3] = {};
+    EXPECT_EQ(ES_ask_csys_of_object(g_planarCurve, matrix, origin), 0);
+    EXPECT_NEAR(std::fabs(matrix[8]), 1.0, 1e-12);  // Z along the curve's normal
+    EXPECT_NEAR(origin[0], 1.0, 1e-12);             // the start of the curve
+    double untouched[9] = {9, 9, 9, 9, 9, 9, 9, 9, 9}, keep[3] = {9, 9, 9};
+    EXPECT_EQ(ES_ask_csys_of_object(twisted, untouched, keep), ES_ERR_CURVE_NOT_PLANAR);
+    for (double v : untouched) EXPECT_EQ(v, 9.0);
+    for (double v : keep) EXPECT_EQ(v, 9.0);
+    EVC_set_curve_resolver(nullptr);
+}
+
+TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
+    TK_ENTITY_t body = 0;
+    const TK_AXIS2_sf_s basis = testsupport::Frame(0, 0, 0);
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.01, 0.02, &basis, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    tag_t planar = NULL_TAG, curved = NULL_TAG;
+    for (int face : testsupport::FacesOf(body)) {
+        const tag_t tag = pxlook(face);
+        int type = 0;
+        double p[3], n[3];
+        CM_get_face_data(tag, &type, p, n);
+        (type == 4001 ? planar : curved) = tag;
+    }
+    ASSERT_NE(planar, NULL_TAG);
+    double matrix[9], origin[3];
+    EXPECT_EQ(ES_ask_csys_of_object(planar, matrix, origin), 0);
+    MTX3_s m;
+    std::copy(matrix, matrix + 9, m.m);
+    EXPECT_TRUE(MTX3_is_ortho_normal(&m));
+    EXPECT_NEAR(std::fabs(matrix[8]), 1.0, 1e-12);  // Z along the cap's normal
+    EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
+    const tag_t joint = testsupport::TypedEntity<86>::Create(part);
+    EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(joint, matrix, origin); }), 641139);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The matching modes of the matrix comparison, and when mode 2 becomes mode 1.
+#include <gtest/gtest.h>
+
+#include "text/matrix_match.h"
+
+namespace {
+
+TEST(MatrixMatch, ModesTellWhatMustAgree) {
+    const double base[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};     // same Z, other X and Y
+    const double flipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};   // opposite Z
+    const double close[9] = {1 + 5e-11, 0, 0, 0, 1, 0, 0, 0, 1 - 5e-11};
+    const double other[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};      // Z along -y
+    struct Case {
+        const double* candidate;
+        int mode;
+        int flag;
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {close, 3, 1, 3},   {turned, 3, 0, 3},   // whole matrix within 1e-10
+        {turned, 1, 1, 1},  {flipped, 1, 0, 1},  // Z rows equal
+        {flipped, 2, 1, 2},                      // opposite Z: mode kept
+        {turned, 2, 1, 1},                       // equal Z: a match that makes the mode 1
+        {other, 2, 0, 2},                        // neither: no match, mode kept
+        {flipped, 7, 1, 7},
+    };
+    for (const Case& c : cases) {
+        int mode = c.mode, flag = -1;
+        v1103(&mode, base, c.candidate, &flag);
+        EXPECT_EQ(flag, c.flag) << c.mode;
+        EXPECT_EQ(mode, c.modeAfter) << c.mode;
+    }
+}
+
+}  // namespace
