@@ -166,12 +166,49 @@ bool Holds(tag_t assembly, tag_t part)
     return false;
 }
 
+// Factor that takes lengths in units `from` into units `to`: inches into another
+// unit 25.4, another unit into inches 1/25.4, else 1.
+double UnitsFactor(int from, int to)
+{
+    if (from == to)
+        return 1.0;
+    return from == PART_UNITS_INCHES ? 25.4 : 0.03937007874015748;
+}
+
+// The transform of an instance seen from a part higher up whose units are `f`
+// times its parent's: the conjugate D·M·D⁻¹ with D = diag(f, f, f, 1). The axes
+// block and the homogeneous scale stay; the translation is multiplied by f (a
+// perspective row, which no placement has, divided by f). The result maps a point
+// already in the higher part's units, and carries no scale of its own.
+Mtx4 InUnits(Mtx4 m, double f)
+{
+    if (f == 1.0)
+        return m;
+    for (int r = 0; r < 3; ++r) {
+        m[4 * r + 3] *= f;
+        m[12 + r] /= f;
+    }
+    return m;
+}
+
+// Prototype coordinates, in the units of the tree's root part, to the root. An
+// instance's transform is written in the units of the part that holds it (the
+// part at the parent occurrence); a path composed of several levels brings each
+// level's translation into the root's units first, so that a unit change half-way
+// down the path moves the levels below it by the right amounts and the composed
+// transform has no scale. Callers scale points from the prototype's units into the
+// root's separately (OCC_ask_units_scale).
 Mtx4 TransformOfPartOcc(const OCC_part_occurrence* occ)
 {
+    const int rootUnits = PART_ask_units(PART_ask_part_of_object_p(occ));
     Mtx4 m = Instances::Identity();
     // Walk up: each instance's transform takes child coordinates into its parent.
-    for (const OCC_part_occurrence* o = occ; o && o->m_instance != NULL_TAG; o = As<OCC_part_occurrence>(o->m_parent))
-        m = Instances::Product(Instances::Load(Need<OCC_instance>(o->m_instance, "an instance")->m_transform), m);
+    for (const OCC_part_occurrence* o = occ; o && o->m_instance != NULL_TAG; o = As<OCC_part_occurrence>(o->m_parent)) {
+        const auto* holder = Need<OCC_part_occurrence>(o->m_parent, "a part occurrence");
+        const double f = UnitsFactor(PART_ask_units(holder->m_part), rootUnits);
+        m = Instances::Product(InUnits(Instances::Load(Need<OCC_instance>(o->m_instance, "an instance")->m_transform), f),
+                               m);
+    }
     return m;
 }
 
@@ -605,10 +642,7 @@ double OCC_ask_units_scale(tag_t occurrence)
     tag_t partOcc = OCC_is_part_occurrence(occurrence) ? occurrence : OCC_ask_part_occurrence(occurrence);
     int from = PART_ask_units(Need<OCC_part_occurrence>(partOcc, "a part occurrence")->m_part);
     int to = PART_ask_units(OCC_ask_part_of_part_occ(partOcc));
-    if (from == to)
-        return 1.0;
-    // Inches to anything else, or back.
-    return from == PART_UNITS_INCHES ? 25.4 : 0.03937007874015748;
+    return UnitsFactor(from, to);
 }
 
 // ---- Instance paths --------------------------------------------------------------------------

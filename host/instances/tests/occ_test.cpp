@@ -290,3 +290,110 @@ TEST_F(Occ, DesignInContext)
 }
 
 }  // namespace
+
+namespace {
+
+// A part placed in another of different units: the instance's translation is in
+// the holder's units, and a path of such levels must bring each translation into
+// the root's units. The reference walks up level by level: convert the point into
+// the holder's units, then apply the instance's own transform.
+TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight)
+{
+    auto factor = [](int from, int to) { return from == to ? 1.0 : from == PART_UNITS_INCHES ? 25.4 : 1 / 25.4; };
+    struct Level {
+        double tx, ty, tz;
+        bool rotate;
+    };
+    const Level levels[3] = {{100, 0, 0, false}, {1, 2, 0, true}, {-3, 0.5, 4, true}};
+    const double p[3] = {0.25, -2, 3};
+    int made = 0;
+    // Every assignment of inches and millimetres to a root and three levels below it.
+    for (int units = 0; units < 16; ++units) {
+        SCOPED_TRACE("units mask " + std::to_string(units));
+        tag_t parts[4];
+        int unitOf[4];
+        for (int i = 0; i < 4; ++i) {
+            unitOf[i] = (units >> i) & 1 ? PART_UNITS_INCHES : PART_UNITS_MM;
+            parts[i] = PART_create_part(TempPath("units" + std::to_string(made++) + ".prt").c_str(), unitOf[i], nullptr);
+        }
+        double raw[3][16];
+        for (int i = 0; i < 3; ++i) {
+            Placement(levels[i].tx, levels[i].ty, levels[i].tz, levels[i].rotate, raw[i]);
+            OCC_create_instance(parts[i], parts[i + 1], raw[i], "L");
+        }
+        tag_t occ = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(parts[0]));
+        for (int i = 0; i < 3; ++i)
+            occ = OCC_ask_children_of_part_occ(occ).at(0);
+
+        double expected[3] = {p[0], p[1], p[2]};
+        for (int i = 2; i >= 0; --i) {
+            const double f = factor(unitOf[i + 1], unitOf[i]);
+            const double inHolder[3] = {expected[0] * f, expected[1] * f, expected[2] * f};
+            OCC_apply_transform_to_pt(raw[i], inHolder, expected);
+        }
+        const double scale = OCC_ask_units_scale(occ);
+        EXPECT_DOUBLE_EQ(scale, factor(unitOf[3], unitOf[0]));
+        const double scaled[3] = {p[0] * scale, p[1] * scale, p[2] * scale};
+        double got[3], inContext[3], back[3];
+        OCC_transform_point(scaled, occ, got);
+        CONTEXT_set_root_part_quiet(parts[0]);
+        CONTEXT_set_work_part(parts[3]);
+        CONTEXT_set_work_occ(occ);
+        CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, p, CONTEXT_GEOMETRY_ROOT, inContext);
+        CONTEXT_adjust_point(CONTEXT_GEOMETRY_ROOT, inContext, CONTEXT_GEOMETRY_WORK, back);
+        CONTEXT_set_work_occ(NULL_TAG);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k], expected[k], 1e-11) << k;
+            EXPECT_NEAR(inContext[k], expected[k], 1e-11) << k;
+            EXPECT_NEAR(back[k], p[k], 1e-12) << k;
+        }
+        // The composed transform carries no unit scale: lengths and directions keep
+        // their size, and only the separate factor converts units.
+        EXPECT_NEAR(OCC_transform_length(1.0, occ), 1.0, 1e-14);
+        double t[16];
+        OCC_ask_transform_of_part_occ(occ, t);
+        EXPECT_DOUBLE_EQ(t[15], 1.0);
+        for (tag_t part : parts)
+            PART_close(part);
+    }
+}
+
+// The case as a user meets it: a millimetre assembly holds an inch sub-assembly
+// at +100 mm, which holds a millimetre part at +1 inch; the part's origin lies at
+// x = 125.4 in the assembly.
+TEST(OccUnits, MillimetrePartInAnInchSubAssembly)
+{
+    tag_t top = PART_create_part(TempPath("top.prt").c_str(), PART_UNITS_MM, nullptr);
+    tag_t sub = PART_create_part(TempPath("subin.prt").c_str(), PART_UNITS_INCHES, nullptr);
+    tag_t leaf = PART_create_part(TempPath("leafmm.prt").c_str(), PART_UNITS_MM, nullptr);
+    double m[16];
+    Placement(100, 0, 0, false, m);
+    OCC_create_instance(top, sub, m, "SUB");
+    Placement(1, 0, 0, false, m);
+    OCC_create_instance(sub, leaf, m, "LEAF");
+    tag_t subOcc = OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(top))).at(0);
+    tag_t leafOcc = OCC_ask_children_of_part_occ(subOcc).at(0);
+    const double origin[3] = {0, 0, 0};
+    double q[3];
+    OCC_transform_point(origin, leafOcc, q);
+    EXPECT_NEAR(q[0], 125.4, 1e-12);
+    CONTEXT_set_root_part_quiet(top);
+    CONTEXT_set_work_part(leaf);
+    CONTEXT_set_work_occ(leafOcc);
+    CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, origin, CONTEXT_GEOMETRY_ROOT, q);
+    EXPECT_NEAR(q[0], 125.4, 1e-12);
+    // The sub-assembly itself: one level, its own origin at 100 mm.
+    OCC_transform_point(origin, subOcc, q);
+    EXPECT_NEAR(q[0], 100.0, 1e-12);
+    // The box and the frame of the leaf follow the same transform.
+    const double box[6] = {0, 1, 0, 1, 0, 1};
+    double out[6];
+    OCC_transform_box(box, leafOcc, out);
+    EXPECT_NEAR(out[0], 125.4, 1e-12);
+    EXPECT_NEAR(out[1], 126.4, 1e-12);
+    CONTEXT_set_work_occ(NULL_TAG);
+    for (tag_t part : {top, sub, leaf})
+        PART_close(part);
+}
+
+}  // namespace

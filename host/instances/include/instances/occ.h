@@ -9,6 +9,10 @@
 // clamped to 1e-19 keeping its sign); directions take the upper 3x3 block alone.
 // The point, direction and length services apply the transform only: converting
 // between parts of different units is a separate factor (OCC_ask_units_scale).
+// An instance's transform is in the units of the part that holds it; the
+// transform of a path of instances brings each level's translation into the units
+// of the tree's root part, so that it carries no unit scale and maps a point
+// already scaled into the root's units.
 #pragma once
 
 #include <vector>
@@ -165,8 +169,9 @@ const char* OCC_ask_name(tag_t instance);
 
 // ---- Transforms ------------------------------------------------------------------------------
 
-// Prototype coordinates to the root of the occurrence tree; the identity for an
-// object that is no occurrence and for a root part occurrence.
+// Prototype coordinates (scaled into the root part's units) to the root of the
+// occurrence tree; the identity for an object that is no occurrence and for a root
+// part occurrence.
 void OCC_ask_transform_of_part_occ(tag_t partOcc, double transform[16]);
 void OCC_ask_transform_of_occurrence(tag_t occurrence, double transform[16]);
 
