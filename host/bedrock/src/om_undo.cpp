@@ -134,6 +134,11 @@ void KeepSpareLog(Registry& r, std::size_t index) {
     r.spareLog.swap(log);
 }
 
+std::vector<const OM_undo_client_s*>& Clients() {
+    static std::vector<const OM_undo_client_s*> clients;
+    return clients;
+}
+
 std::size_t MarkIndex(OM_undo_mark_t mark) {
     Registry& r = R();
     for (std::size_t i = 0; i < r.markIds.size(); ++i) {
@@ -249,6 +254,7 @@ OM_undo_mark_t OM_set_undo_mark() {
     if (r.marks.size() == 1) r.marks.back().swap(r.spareLog);
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
+    for (const OM_undo_client_s* c : Clients()) c->mark_set(static_cast<int>(r.marks.size()));
     return r.markIds.back();
 }
 
@@ -286,6 +292,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     r.markTops.resize(index);
     if (index == 0) r.snapshots.Trim();
     r.suspendLogging = saved;
+    for (const OM_undo_client_s* c : Clients()) c->rolled_back(static_cast<int>(index));
 }
 
 void OM_discard_undo_mark(OM_undo_mark_t mark) {
@@ -319,6 +326,11 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
     r.marks.resize(index);
     r.markIds.resize(index);
     r.markTops.resize(index);
+    for (const OM_undo_client_s* c : Clients()) c->discarded(static_cast<int>(index));
+}
+
+void OM_add_undo_client(const OM_undo_client_s* client) {
+    if (client && std::find(Clients().begin(), Clients().end(), client) == Clients().end()) Clients().push_back(client);
 }
 
 OM_undo_mark_t OM_ask_current_undo_mark() {

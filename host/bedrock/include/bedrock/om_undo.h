@@ -22,3 +22,16 @@ void OM_discard_undo_mark(OM_undo_mark_t mark);
 // The innermost mark, 0 when none is set.
 OM_undo_mark_t OM_ask_current_undo_mark();
 int OM_ask_undo_mark_count();
+
+// State kept outside the object manager that must go back with the objects (the
+// update engine's log) follows the marks through a client: it is told after a
+// mark was set (`count`: the marks now set), after the marks from `index` on
+// (0 the outermost) were rolled back, and after they were discarded (folded into
+// mark index - 1, or dropped when index is 0). A client registers once; the
+// functions must not throw.
+struct OM_undo_client_s {
+    void (*mark_set)(int count);
+    void (*rolled_back)(int index);
+    void (*discarded)(int index);
+};
+void OM_add_undo_client(const OM_undo_client_s* client);
