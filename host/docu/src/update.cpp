@@ -4,9 +4,7 @@
 // them parents first, and runs each definition at most once. The whole update
 // runs under an undo mark so that an exception leaves the part as it was.
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,36 +13,15 @@
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "update_internal.h"
+#include "update_log.h"
 
 using namespace Orvo;
 
 namespace {
 
-// Application data of a log entry; few entries carry any, so they live apart.
-struct AppData {
-    std::vector<const void*> pointers;
-    std::vector<std::pair<int, int>> ints;
-};
-
-struct LogEntry {
-    bool toUpdate = false;
-    bool initial = false;   // first evaluation of a new object (mode 0)
-    bool changed = false;
-    std::unique_ptr<AppData> data;
-
-    AppData& Data()
-    {
-        if (!data)
-            data = std::make_unique<AppData>();
-        return *data;
-    }
-};
-
-struct Log {
-    std::vector<tag_t> order;  // entries in logging order
-    std::unordered_map<tag_t, LogEntry> entries;
-    std::vector<tag_t> deletions;
-};
+using Docu::AppData;
+using Docu::Log;
+using Docu::LogEntry;
 
 // One object of the running update. Its parents are the run of the shared parent
 // list from `firstParent` up to the next node's `firstParent`.
@@ -60,20 +37,19 @@ struct Node {
 };
 static_assert(sizeof(Node) == 12, "nodes stay small: an update may hold a million of them");
 
-// Everything the update engine keeps for the session: the log, the delayed and
-// deferred objects, the last update's results, and the scratch of the running
-// update (kept between updates so that its memory is reused).
+// Everything the update engine keeps for the session: the log, the deletions and
+// the deferred and delayed objects (undoable, in `state`), the last update's
+// results, and the scratch of the running update (kept between updates so that
+// its memory is reused).
 class UpdateSession {
 public:
-    Log log;
+    Docu::UndoableLog state;
     // The log that the running update works from (its entries stay readable while
     // it runs: definitions ask whether they were logged and with which data).
     const Log* runningLog = nullptr;
     bool inUpdate = false;
     bool parentStatusValid = false;  // the nodes' parent status answers queries
     bool delayedMode = false;
-    std::unordered_set<tag_t> delayed;
-    std::unordered_set<tag_t> deferred;
     // Status of each object's last evaluation by tag (tags are dense); -1: none.
     std::vector<signed char> lastStatus;
     UPDATE_statistics_s stats{};
@@ -103,11 +79,7 @@ public:
     {
         return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
     }
-    bool IsUpdatable(const SO* so, tag_t tag) const
-    {
-        return so->GetParms() != nullptr && (deferred.empty() || !deferred.count(tag)) &&
-               (delayed.empty() || !delayed.count(tag));
-    }
+    bool IsUpdatable(const SO* so, tag_t tag) const { return so->GetParms() != nullptr && !state.IsHeld(tag); }
 };
 
 UpdateSession& Session()
@@ -121,24 +93,12 @@ template <class F>
 bool AnyEntry(tag_t tag, F&& test)
 {
     UpdateSession& u = Session();
-    auto it = u.log.entries.find(tag);
-    if (it != u.log.entries.end() && test(it->second))
+    if (const LogEntry* entry = u.state.Current().Find(tag); entry && test(*entry))
         return true;
-    if (u.runningLog) {
-        auto r = u.runningLog->entries.find(tag);
-        if (r != u.runningLog->entries.end() && test(r->second))
+    if (u.runningLog)
+        if (const LogEntry* entry = u.runningLog->Find(tag); entry && test(*entry))
             return true;
-    }
     return false;
-}
-
-LogEntry& Entry(tag_t tag)
-{
-    Log& log = Session().log;
-    auto [it, inserted] = log.entries.try_emplace(tag);
-    if (inserted)
-        log.order.push_back(tag);
-    return it->second;
 }
 
 int DeltaBits(const LogEntry& entry)
@@ -156,50 +116,63 @@ int DeltaBits(const LogEntry& entry)
     return bits;
 }
 
-// Adds a node with its parents, read now while its definition is at hand.
-std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO* so)
+// Adds a node with its parents (in u.scratchParents, read by the caller).
+std::uint32_t AddNode(UpdateSession& u, tag_t tag, std::uint8_t flags)
 {
     auto index = static_cast<std::uint32_t>(u.nodes.size());
     auto firstParent = static_cast<std::uint32_t>(u.parents.size());
-    if (so) {
-        Docu::ParentsOf(so, u.scratchParents);
-        u.parents.insert(u.parents.end(), u.scratchParents.begin(), u.scratchParents.end());
-    }
-    u.nodes.push_back(Node{tag, firstParent, 0, 0, -1, 0});
+    u.parents.insert(u.parents.end(), u.scratchParents.begin(), u.scratchParents.end());
+    u.nodes.push_back(Node{tag, firstParent, flags, 0, -1, 0});
     if (tag >= u.nodeOfTag.size())
         u.nodeOfTag.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * u.nodeOfTag.size()), 0);
     u.nodeOfTag[tag] = index;
     return index;
 }
 
+// Adds a node with the parents of its definition, read now while it is at hand.
+std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO* so, std::uint8_t flags)
+{
+    if (so)
+        Docu::ParentsOf(so, u.scratchParents);
+    else
+        u.scratchParents.clear();
+    return AddNode(u, tag, flags);
+}
+
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
-// refer to them.
+// refer to them. A deferred or delayed object joins too, without being evaluated,
+// so that its dependants are known to be out of date while it is held.
 void Gather(UpdateSession& u, const Log& work)
 {
     u.nodes.clear();
     u.parents.clear();
-    for (tag_t t : work.order) {
-        const LogEntry& entry = work.entries.at(t);
+    for (const LogEntry& entry : work.Entries()) {
+        const tag_t t = entry.tag;
         OM::Object* object = TAG_ask_pointer_of_tag(t);
         if (!object)
             continue;  // deleted since it was logged
         SO* so = Docu::SmartObjectOrNull(t);
+        const bool smart = so && so->GetParms();
+        const bool held = smart && u.state.IsHeld(t);
         // An object without a definition that is logged for update was edited:
         // there is nothing to evaluate, but its dependants must follow.
-        bool changed = entry.changed || (entry.toUpdate && !(so && so->GetParms()));
-        bool evaluate = entry.toUpdate && so && u.IsUpdatable(so, t);
-        if (entry.toUpdate && !evaluate && !changed)
+        const bool toUpdate = entry.Has(LogEntry::kToUpdate);
+        const bool changed = entry.Has(LogEntry::kChanged) || (toUpdate && !smart);
+        const bool evaluate = toUpdate && smart && !held;
+        if (toUpdate && !evaluate && !changed && !held)
             continue;
-        Node& node = u.nodes[AddNode(u, t, so)];
-        node.flags = static_cast<std::uint8_t>((evaluate ? Node::kEvaluate : 0) | (entry.initial ? Node::kInitial : 0) |
-                                               (changed ? Node::kChangedSeed : 0));
+        const auto flags = static_cast<std::uint8_t>((evaluate ? Node::kEvaluate : 0) |
+                                                     (entry.Has(LogEntry::kInitial) ? Node::kInitial : 0) |
+                                                     (changed ? Node::kChangedSeed : 0));
+        Node& node = u.nodes[AddNode(u, t, so, flags)];
         node.deltaBits = static_cast<std::uint8_t>(DeltaBits(entry));
     }
     // Breadth-first over the references: a smart object that refers to a node
     // joins when its notification hook asks for it. Every node is expanded once.
     const OM::ChangedFlags flags(OM::ChangedFlags::kData);
     for (std::size_t i = 0; i < u.nodes.size(); ++i) {
-        OM::Object* object = TAG_ask_pointer_of_tag(u.nodes[i].tag);
+        const tag_t changedTag = u.nodes[i].tag;
+        OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
         if (!OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId))
             continue;
         auto* changed = static_cast<OM::MethodicObject*>(object);
@@ -211,13 +184,21 @@ void Gather(UpdateSession& u, const Log& work)
                 continue;
             auto* so = static_cast<SO*>(top);
             tag_t t = OM_ask_object_tag(so);
-            if (u.NodeOf(t) || !u.IsUpdatable(so, t))
+            if (u.NodeOf(t) || !so->GetParms())
                 continue;
+            if (u.state.IsHeld(t)) {
+                // Held objects are not notified (they would not log themselves);
+                // a held dependant joins when the changed object is its parent.
+                Docu::ParentsOf(so, u.scratchParents);
+                if (std::find(u.scratchParents.begin(), u.scratchParents.end(), changedTag) != u.scratchParents.end())
+                    AddNode(u, t, 0);
+                continue;
+            }
             bool logged = false;
             so->notify_on_update(static_cast<OM::MethodicObject*>(reference.referrer), reference.attribute, changed,
                                  flags, &logged);
             if (logged)
-                AddNode(u, t, so);
+                AddNode(u, t, so, 0);
         }
     }
 }
@@ -332,9 +313,16 @@ void Evaluate(UpdateSession& u)
         Node& node = u.nodes[i];
         // An earlier evaluation may have deleted the object or given its tag to another.
         SO* so = Docu::SmartObjectOrNull(node.tag);
-        if (!so || !u.IsUpdatable(so, node.tag)) {
+        if (!so || !so->GetParms()) {
             // A changed object that is not evaluated here.
             node.status = static_cast<std::int8_t>(node.Has(Node::kChangedSeed) ? SO_update_changed : -1);
+            continue;
+        }
+        if (u.state.IsHeld(node.tag)) {
+            // Deferred or delayed: not evaluated, and out of date with every
+            // dependant until it updates.
+            Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+            node.flags |= Node::kFailedOrStale;
             continue;
         }
         int ps = 0;
@@ -395,20 +383,20 @@ void Evaluate(UpdateSession& u)
     }
 }
 
-// Deletes the logged objects. Smart objects that read them are marked by their
+// Carries out the logged deletions, and those logged meanwhile by destroy hooks,
+// and empties the list. Smart objects that read them are marked by their
 // definitions' deletion hook.
-void CarryOutDeletions(std::vector<tag_t>& deletions)
+void CarryOutDeletions(UpdateSession& u)
 {
-    // Objects logged while deleting (by destroy hooks) are deleted too.
+    const std::vector<tag_t>& deletions = u.state.Deletions().Tags();
     for (std::size_t i = 0; i < deletions.size(); ++i) {
-        tag_t t = deletions[i];
-        OM::Object* object = TAG_ask_pointer_of_tag(t);
+        OM::Object* object = TAG_ask_pointer_of_tag(deletions[i]);
         if (!object)
             continue;
         OM_delete_object(object);
-        ++Session().stats.deleted;
+        ++u.stats.deleted;
     }
-    deletions.clear();
+    u.state.ClearDeletions();
 }
 
 Orvo::OM::Object* ObjectOfTag(tag_t tag)
@@ -427,9 +415,7 @@ void NoteGraphChanged()
 
 void LogForUpdate(tag_t tag, bool initial)
 {
-    LogEntry& entry = Entry(tag);
-    entry.toUpdate = true;
-    entry.initial = entry.initial || initial;
+    Session().state.Write(tag).flags |= static_cast<std::uint8_t>(LogEntry::kToUpdate | (initial ? LogEntry::kInitial : 0));
 }
 
 SO_update_status_t EvaluateNow(tag_t tag, bool initial)
@@ -457,7 +443,11 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial)
     u.inUpdate = true;
     try {
         SO_update_status_t status = RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
-        CarryOutDeletions(u.log.deletions);
+        // Dependants of an object evaluated on its own follow at the next update.
+        if (status == SO_update_changed &&
+            OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(tag), SO::ThisClassId) > 0)
+            u.state.Write(tag).flags |= LogEntry::kChanged;
+        CarryOutDeletions(u);
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
         return status;
@@ -486,7 +476,7 @@ void UPDATE_log_object_to_update(OM::Object* object)
 void UPDATE_log_entity_changed(tag_t tag)
 {
     (void)ObjectOfTag(tag);
-    Entry(tag).changed = true;
+    Session().state.Write(tag).flags |= LogEntry::kChanged;
 }
 
 void UPDATE_log_object_changed(OM::Object* object)
@@ -497,14 +487,14 @@ void UPDATE_log_object_changed(OM::Object* object)
 void UPDATE_log_entity_to_delete(tag_t tag)
 {
     OM::Object* object = ObjectOfTag(tag);
-    std::vector<tag_t>& deletions = Session().log.deletions;
-    if (std::find(deletions.begin(), deletions.end(), tag) != deletions.end())
+    Docu::UndoableLog& state = Session().state;
+    if (state.Deletions().Has(tag))
         return;
     // The object may keep itself out of the log.
     if (OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId) &&
         !static_cast<OM::MethodicObject*>(object)->on_logged_to_delete())
         return;
-    deletions.push_back(tag);
+    state.AddDeletion(tag);
 }
 
 void UPDATE_log_object_to_delete(OM::Object* object)
@@ -519,13 +509,12 @@ void UPDATE_log_object_to_be_deleted(OM::Object* object)
 
 void UPDATE_unlog_entity_from_delete(tag_t tag)
 {
-    auto& d = Session().log.deletions;
-    d.erase(std::remove(d.begin(), d.end(), tag), d.end());
+    Session().state.RemoveDeletion(tag);
 }
 
 bool UPDATE_is_entity_logged(tag_t tag)
 {
-    return AnyEntry(tag, [](const LogEntry& entry) { return entry.toUpdate || entry.changed; });
+    return AnyEntry(tag, [](const LogEntry& entry) { return entry.Has(LogEntry::kToUpdate | LogEntry::kChanged); });
 }
 
 bool UPDATE_is_object_logged(const OM::Object* object)
@@ -535,8 +524,7 @@ bool UPDATE_is_object_logged(const OM::Object* object)
 
 bool UPDATE_is_entity_logged_to_delete(tag_t tag)
 {
-    const std::vector<tag_t>& deletions = Session().log.deletions;
-    return std::find(deletions.begin(), deletions.end(), tag) != deletions.end();
+    return Session().state.Deletions().Has(tag);
 }
 
 bool UPDATE_is_object_logged_to_delete(const OM::Object* object)
@@ -544,13 +532,20 @@ bool UPDATE_is_object_logged_to_delete(const OM::Object* object)
     return object && UPDATE_is_entity_logged_to_delete(OM_ask_object_tag(object));
 }
 
-void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum)
+// The entry of a tag for application data: made as "changed" when it is not
+// logged for update.
+static LogEntry& AppDataEntry(tag_t tag)
 {
     (void)ObjectOfTag(tag);
-    LogEntry& entry = Entry(tag);
-    if (!entry.toUpdate)
-        entry.changed = true;
-    std::vector<const void*>& pointers = entry.Data().pointers;
+    LogEntry& entry = Session().state.Write(tag);
+    if (!entry.Has(LogEntry::kToUpdate))
+        entry.flags |= LogEntry::kChanged;
+    return entry;
+}
+
+void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum)
+{
+    std::vector<const void*>& pointers = AppDataEntry(tag).Data().pointers;
     if (std::find(pointers.begin(), pointers.end(), datum) == pointers.end())
         pointers.push_back(datum);
 }
@@ -570,11 +565,7 @@ bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum)
 
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
 {
-    (void)ObjectOfTag(tag);
-    LogEntry& entry = Entry(tag);
-    if (!entry.toUpdate)
-        entry.changed = true;
-    std::vector<std::pair<int, int>>& ints = entry.Data().ints;
+    std::vector<std::pair<int, int>>& ints = AppDataEntry(tag).Data().ints;
     for (auto& [k, v] : ints)
         if (k == key) {
             v = value;
@@ -608,24 +599,22 @@ int UPDATE_do_update()
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "An update cannot be started from inside an update");
     u.stats = UPDATE_statistics_s{};
     u.lastOrder.clear();
-    if (u.log.order.empty() && u.log.deletions.empty())
+    if (u.state.Current().Empty() && u.state.Deletions().Tags().empty())
         return 0;
-    // The work of this update; what is logged while it runs waits for the next
-    // one, except deletions, which are carried out at its end. The work is only
-    // read, so it is the log to go back to if the update fails.
-    std::vector<tag_t> savedDeletions = u.log.deletions;
-    Log work;
-    work.order.swap(u.log.order);
-    work.entries.swap(u.log.entries);
+    // The log is taken under the update's own undo mark, so that rolling the mark
+    // back (an exception inside the update, or an outer mark later) brings it back.
     OM_undo_mark_t mark = OM_set_undo_mark();
     u.inUpdate = true;
-    u.runningLog = &work;
     try {
+        // What is logged while the update runs waits for the next one, except
+        // deletions, which are carried out at its end.
+        const Log& work = u.state.Take();
+        u.runningLog = &work;
         Gather(u, work);
         Order(u);
         Evaluate(u);
         u.parentStatusValid = false;
-        CarryOutDeletions(u.log.deletions);
+        CarryOutDeletions(u);
         u.runningLog = nullptr;
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
@@ -634,9 +623,6 @@ int UPDATE_do_update()
         u.runningLog = nullptr;
         u.inUpdate = false;
         OM_rollback_to_mark(mark);
-        u.log.order = std::move(work.order);
-        u.log.entries = std::move(work.entries);
-        u.log.deletions = std::move(savedDeletions);
         throw;
     }
     return u.stats.failed;
@@ -694,14 +680,12 @@ void UPDATE_do_delete_no_update()
     UpdateSession& u = Session();
     if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "Deletions cannot be run from inside an update");
-    std::vector<tag_t> saved = u.log.deletions;
     OM_undo_mark_t mark = OM_set_undo_mark();
     try {
-        CarryOutDeletions(u.log.deletions);
+        CarryOutDeletions(u);
         OM_discard_undo_mark(mark);
     } catch (...) {
         OM_rollback_to_mark(mark);
-        u.log.deletions = std::move(saved);
         throw;
     }
 }
@@ -720,12 +704,16 @@ void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects)
             doomed.push_back(OM_ask_object_tag(objects[i]));
     for (tag_t t : doomed)
         UPDATE_unlog_entity_from_delete(t);
-    CarryOutDeletions(doomed);
+    for (tag_t t : doomed)
+        if (OM::Object* object = TAG_ask_pointer_of_tag(t)) {
+            OM_delete_object(object);
+            ++Session().stats.deleted;
+        }
 }
 
 void UPDATE_clear_log()
 {
-    Session().log = Log{};
+    Session().state.Clear();
 }
 
 UPDATE_statistics_s UPDATE_ask_last_statistics()
@@ -782,19 +770,19 @@ bool DUC_ask_delayed_update()
 int DUC_should_be_delayed(tag_t tag)
 {
     UpdateSession& u = Session();
-    return u.delayedMode && !u.deferred.count(tag) ? 1 : 0;
+    return u.delayedMode && !u.state.IsDeferred(tag) ? 1 : 0;
 }
 
 void DUC_delay_object_update(tag_t tag)
 {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    Session().delayed.insert(tag);
+    Session().state.Delay(tag);
 }
 
 bool DUC_is_object_delayed(tag_t tag)
 {
-    return Session().delayed.count(tag) != 0;
+    return Session().state.IsDelayed(tag);
 }
 
 const void* DUC_ask_undelay_reason()
@@ -811,11 +799,7 @@ bool DUC_are_geometry_and_expressions_delayed(int /*kind*/, tag_t part)
 
 int DUC_update_delayed_objects()
 {
-    UpdateSession& u = Session();
-    std::vector<tag_t> delayed(u.delayed.begin(), u.delayed.end());
-    std::sort(delayed.begin(), delayed.end());
-    u.delayed.clear();
-    for (tag_t t : delayed)
+    for (tag_t t : Session().state.EndDelays())
         if (TAG_ask_pointer_of_tag(t)) {
             Docu::LogForUpdate(t, false);
             UPDATE_log_entity_ptr_app_data(t, DUC_ask_undelay_reason());
@@ -827,25 +811,25 @@ void DUC_defer_object(tag_t tag)
 {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    Session().deferred.insert(tag);
+    Session().state.Defer(tag);
 }
 
 void DUC_undefer_object(tag_t tag)
 {
     UpdateSession& u = Session();
-    if (!u.deferred.count(tag))
+    if (!u.state.IsDeferred(tag))
         return;
     SO* so = Docu::SmartObjectOrNull(tag);
     if (so && !so->can_undefer())
         return;
-    u.deferred.erase(tag);
+    u.state.Undefer(tag);
     if (so)
         Docu::LogForUpdate(tag, false);
 }
 
 bool DUC_is_object_deferred(tag_t tag)
 {
-    return Session().deferred.count(tag) != 0;
+    return Session().state.IsDeferred(tag);
 }
 
 bool DUC_is_object_out_of_date(tag_t tag)

@@ -630,3 +630,162 @@ TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState)
     EXPECT_TRUE(RM_ask_condemned_state(f));
     EXPECT_FALSE(RM_ask_alive_state(f));
 }
+
+namespace {
+
+// An editor logs a replaced parent for deletion, then rolls back because the
+// replace was refused: the deletion goes with the rollback, and the parent the
+// undo restored stays.
+TEST_F(Lifecycle, RollingBackAMarkTakesBackADeletionLoggedInsideIt)
+{
+    UPDATE_do_update();
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(d);
+    OM_rollback_to_mark(mark);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+    SetPlain(a, 2.0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ASSERT_NE(TAG_ask_pointer_of_tag(d), nullptr);
+    EXPECT_FALSE(RM_ask_deleted_parent_state(e));
+    EXPECT_DOUBLE_EQ(ValueOf(e), 9.5);  // d = 3 + 6
+}
+
+// Every kind of entry made inside a mark goes with it, whatever was logged before
+// the mark stays, and an entry changed inside the mark returns to what it was.
+TEST_F(Lifecycle, RollingBackAMarkRestoresTheWholeLog)
+{
+    UPDATE_do_update();
+    SetPlain(a, 3.0);                       // logged before the mark
+    UPDATE_log_entity_int_app_data(a, 7, 1);
+    UPDATE_log_entity_to_delete(e);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    UPDATE_log_entity_to_update(c);         // to update
+    UPDATE_log_entity_changed(k);           // changed
+    UPDATE_log_entity_to_delete(d);         // to delete
+    UPDATE_unlog_entity_from_delete(e);     // taken back from the deletions
+    UPDATE_log_entity_int_app_data(a, 7, 2);  // an earlier entry changed
+    UPDATE_log_entity_ptr_app_data(a, &mark);
+    DUC_defer_object(b);
+    OM_rollback_to_mark(mark);
+
+    EXPECT_FALSE(UPDATE_is_entity_logged(c));
+    EXPECT_FALSE(UPDATE_is_entity_logged(k));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(e));
+    EXPECT_TRUE(UPDATE_is_entity_logged(a));
+    int value = 0;
+    EXPECT_TRUE(UPDATE_ask_app_data(a, 7, &value));
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &mark));
+    EXPECT_FALSE(DUC_is_object_deferred(b));
+    EXPECT_FALSE(RM_ask_out_of_date_state(b));
+
+    // The next update does exactly what was logged before the mark.
+    Reset();
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(e), nullptr);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 12.0);  // b = 4, c = 8
+    EXPECT_EQ(g_evaluations.count(c), 1u);
+}
+
+// An update run inside a mark takes the log; rolling the mark back brings back the
+// values and the log, so the next update brings the part up to date again.
+TEST_F(Lifecycle, RollingBackAnUpdateBringsBackItsLog)
+{
+    UPDATE_do_update();
+    SetPlain(a, 3.0);
+    UPDATE_log_entity_to_delete(e);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(b), 4.0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(e), nullptr);
+    EXPECT_FALSE(UPDATE_is_entity_logged(a));
+    UPDATE_clear_log();
+    OM_rollback_to_mark(mark);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(a));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(e));
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 12.0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(e), nullptr);
+}
+
+// Nested marks: a discarded inner mark's entries belong to the outer one.
+TEST_F(Lifecycle, LogEntriesFollowNestedMarks)
+{
+    UPDATE_do_update();
+    OM_undo_mark_t outer = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(e);
+    OM_undo_mark_t inner = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(d);
+    UPDATE_log_entity_to_update(c);
+    OM_discard_undo_mark(inner);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(d));
+    OM_rollback_to_mark(outer);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(e));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+    EXPECT_FALSE(UPDATE_is_entity_logged(c));
+
+    outer = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(e);
+    inner = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(d);
+    OM_rollback_to_mark(inner);
+    OM_discard_undo_mark(outer);  // kept for good
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(e));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+}
+
+// While an object is deferred or delayed, the objects that depend on it are out of
+// date too once its parents change, and they come back when it updates.
+TEST_F(Lifecycle, DependantsOfAHeldObjectAreOutOfDate)
+{
+    for (bool deferred : {true, false}) {
+        SCOPED_TRACE(deferred ? "deferred" : "delayed");
+        UPDATE_do_update();
+        SetPlain(a, 1.0);
+        UPDATE_do_update();
+        if (deferred)
+            DUC_defer_object(b);
+        else
+            DUC_delay_object_update(b);
+        SetPlain(a, 5.0);
+        Reset();
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        EXPECT_TRUE(g_evaluations.empty());
+        EXPECT_EQ(DUC_ask_out_of_date_objects(part), (std::vector<tag_t>{b, c, d, e}));
+        EXPECT_TRUE(RM_ask_out_of_date_state(e));
+        EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);  // the values of a = 1
+
+        // Logged for update while held: the same.
+        UPDATE_log_entity_to_update(b);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        EXPECT_TRUE(RM_ask_out_of_date_state(d));
+
+        if (deferred) {
+            DUC_undefer_object(b);
+            EXPECT_EQ(UPDATE_do_update(), 0);
+        } else {
+            EXPECT_EQ(DUC_update_delayed_objects(), 0);
+        }
+        EXPECT_DOUBLE_EQ(ValueOf(e), 18.5);  // b = 6, c = 12, d = 18
+        EXPECT_TRUE(DUC_ask_out_of_date_objects(part).empty());
+    }
+}
+
+// An object evaluated on its own that changes has its dependants follow at the
+// next update.
+TEST_F(Lifecycle, DependantsOfAnObjectEvaluatedOnItsOwnFollow)
+{
+    UPDATE_do_update();
+    OM_set_double(SO_ask_parms(b), TestSumParms::offsetAttId, 2.0);
+    EXPECT_EQ(SO_evaluate(b), SO_update_changed);
+    EXPECT_DOUBLE_EQ(ValueOf(b), 3.0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(b));
+    Reset();
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(g_evaluations.count(b), 0u);  // not run again
+    EXPECT_DOUBLE_EQ(ValueOf(e), 9.5);      // c = 6, d = 9
+}
+
+}  // namespace
