@@ -207,28 +207,28 @@ void UndoableLog::ClearDeletions()
     m_records.push_back(Record{Record::kDeletionsCleared, NULL_TAG, 0});
 }
 
-void UndoableLog::Defer(tag_t tag)
+void UndoableLog::ChangeSet(std::unordered_set<tag_t>& set, tag_t tag, bool add, Record::Kind kind)
 {
     if (Journaling())
         ReserveRecord();
-    if (m_deferred.insert(tag).second && Journaling())
-        m_records.push_back(Record{Record::kDeferred, tag, 0});
+    const bool changed = add ? set.insert(tag).second : set.erase(tag) != 0;
+    if (changed && Journaling())
+        m_records.push_back(Record{kind, tag, 0});
+}
+
+void UndoableLog::Defer(tag_t tag)
+{
+    ChangeSet(m_deferred, tag, true, Record::kDeferred);
 }
 
 void UndoableLog::Undefer(tag_t tag)
 {
-    if (Journaling())
-        ReserveRecord();
-    if (m_deferred.erase(tag) != 0 && Journaling())
-        m_records.push_back(Record{Record::kUndeferred, tag, 0});
+    ChangeSet(m_deferred, tag, false, Record::kUndeferred);
 }
 
 void UndoableLog::Delay(tag_t tag)
 {
-    if (Journaling())
-        ReserveRecord();
-    if (m_delayed.insert(tag).second && Journaling())
-        m_records.push_back(Record{Record::kDelayed, tag, 0});
+    ChangeSet(m_delayed, tag, true, Record::kDelayed);
 }
 
 std::vector<tag_t> UndoableLog::EndDelays()

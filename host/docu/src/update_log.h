@@ -146,6 +146,8 @@ private:
     };
 
     bool Journaling() const { return !m_markStart.empty(); }
+    // Adds a tag to a set or removes it, journaled as `kind` when it changed the set.
+    void ChangeSet(std::unordered_set<tag_t>& set, tag_t tag, bool add, Record::Kind kind);
     // Makes room for one record, so that journaling cannot fail once a change is made.
     void ReserveRecord();
     void Undo(const Record& record);
