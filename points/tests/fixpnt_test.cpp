@@ -21,31 +21,10 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A cylinder about Z whose frame is turned by `angle` about Z: its circular
-// edges start at that angle.
+// A cylinder about Z turned by `angle`: its circular edges start at that angle.
 int Cylinder(double angle)
 {
-    TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}});
-    int body = 0;
-    EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
-    return body;
-}
-
-// The top circle of a cylinder body (the edge furthest up).
-int TopEdge(int body)
-{
-    int top = 0;
-    double best = -1e300;
-    for (int e : testsupport::EdgesOf(body)) {
-        int curve = 0;
-        TK_EDGE_ask_curve(e, &curve);
-        TK_CIRCLE_sf_s circle;
-        if (TK_CIRCLE_ask(curve, &circle) == TK_ERROR_no_errors && circle.basis_set.location.coord[2] > best) {
-            best = circle.basis_set.location.coord[2];
-            top = e;
-        }
-    }
-    return top;
+    return testsupport::TurnedCylinder(0.02, 0.05, angle);
 }
 
 class FixedPoints : public ::testing::Test {
@@ -57,7 +36,7 @@ protected:
     void Rebuild(tag_t edge, double angle)
     {
         int body = Cylinder(angle);
-        PX_set_ptag_of_zw_eid(edge, TopEdge(body));
+        PX_set_ptag_of_zw_eid(edge, testsupport::TopCircleOf(body));
         bodies.push_back(body);
     }
     void TearDown() override
@@ -95,7 +74,7 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
     int body = Cylinder(0.0);
     bodies.push_back(body);
     PX_create_body_entities(part.Tag(), body);
-    tag_t edge = pxlook(TopEdge(body));
+    tag_t edge = pxlook(testsupport::TopCircleOf(body));
     ASSERT_TRUE(ES_solid_is_a_edge(edge));
 
     double fixed = 0, interval[2];
@@ -168,7 +147,7 @@ TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords)
     for (int e : testsupport::EdgesOf(cylinder))
         EXPECT_EQ(Record(pxlook(e)), 2);
     // A record without fixed point and without shift goes away on update.
-    tag_t circle = pxlook(TopEdge(cylinder));
+    tag_t circle = pxlook(testsupport::TopCircleOf(cylinder));
     PX_forget_zw_eid(circle);
     FIXPNT_update_no_create(circle);
     EXPECT_EQ(Record(circle), 0);

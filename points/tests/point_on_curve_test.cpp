@@ -116,21 +116,9 @@ protected:
     // A kernel cylinder turned by `angle` about Z, linked into the part; its top circle.
     tag_t CircleEdge(double angle, tag_t relink = NULL_TAG)
     {
-        TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}});
-        int body = 0;
-        EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
+        int body = testsupport::TurnedCylinder(0.02, 0.05, angle);
         bodies.push_back(body);
-        int top = 0;
-        double best = -1;
-        for (int e : testsupport::EdgesOf(body)) {
-            int curve = 0;
-            TK_EDGE_ask_curve(e, &curve);
-            TK_CIRCLE_sf_s circle;
-            if (TK_CIRCLE_ask(curve, &circle) == TK_ERROR_no_errors && circle.basis_set.location.coord[2] > best) {
-                best = circle.basis_set.location.coord[2];
-                top = e;
-            }
-        }
+        int top = testsupport::TopCircleOf(body);
         if (relink) {
             PX_set_ptag_of_zw_eid(relink, top);
             return relink;

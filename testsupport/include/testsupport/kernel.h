@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "testsupport/expect.h"
@@ -64,6 +65,32 @@ inline int Circle(TK_AXIS2_sf_s b, double r) {
     int c = 0;
     EXPECT_EQ(TK_CIRCLE_create(&sf, &c), TK_ERROR_no_errors);
     return c;
+}
+
+// A solid cylinder standing on the origin about Z, its frame turned by `turn`
+// (radians) about Z, so that its circular edges start at that angle.
+inline int TurnedCylinder(double radius, double height, double turn) {
+    TK_AXIS2_sf_s frame = Frame(0, 0, 0, {{0, 0, 1}}, {{std::cos(turn), std::sin(turn), 0}});
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cyl(radius, height, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+// The highest circular edge of a body along Z (the top circle of an upright
+// cylinder); 0 when it has none.
+inline int TopCircleOf(int body) {
+    int top = 0;
+    double best = -1e300;
+    for (int e : EdgesOf(body)) {
+        int curve = 0;
+        TK_EDGE_ask_curve(e, &curve);
+        TK_CIRCLE_sf_s circle;
+        if (TK_CIRCLE_ask(curve, &circle) == TK_ERROR_no_errors && circle.basis_set.location.coord[2] > best) {
+            best = circle.basis_set.location.coord[2];
+            top = e;
+        }
+    }
+    return top;
 }
 
 // A sheet body over a bicubic B-surface of `size` square (kernel lengths) whose
