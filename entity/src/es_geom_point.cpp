@@ -24,12 +24,12 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3])
     bool occurrence = OCC_is_occurrence(point);
     if (occurrence)
         prototype = OCC_ask_prototype_of_occ(point);
-    if (RM_is_entity(prototype) && RM_ask_entity_type(prototype) == kRoutingObjectType) {
+    RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
+    if (entity->m_type == kRoutingObjectType) {
         // The position of a routing object is its routing module's; this host has
         // none, so there is nobody to ask.
         ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
     }
-    RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
     if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) {
         if (MACH__checking_level > 0)
             OM_error_print_object(entity);

@@ -294,7 +294,21 @@ void FIXPNT_convert_part()
 
 void FIXPNT_adjust_part()
 {
-    tag_t part = PART_ask_rm_part_of_part(CONTEXT_ask_work_part());
+    // Re-basing records needs no saving: the work part is marked transiently
+    // modified for the duration, and unmarked afterwards when it was not before.
+    tag_t workPart = CONTEXT_ask_work_part();
+    bool wasMarked = PART_ask_transient_mod(workPart);
+    PART_set_transient_mod(workPart);
+    struct Unmark {
+        tag_t part;
+        bool keep;
+        ~Unmark()
+        {
+            if (!keep)
+                PART_clear_transient_mod(part);
+        }
+    } unmark{workPart, wasMarked};
+    tag_t part = PART_ask_rm_part_of_part(workPart);
     tag_t state = NULL_TAG;
     RM_cycle_entities_by_type(part, PX_SOLID_TYPE, &state);
     while (tag_t edge = RM_next_entity_of_type(part, PX_SOLID_TYPE, &state)) {

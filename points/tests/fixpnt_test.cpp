@@ -108,6 +108,7 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
     double before[2];
     Shift(edge, before);
     FIXPNT_adjust_part();  // the shift still matches: untouched
+    EXPECT_FALSE(PART_ask_transient_mod(part.Tag()));  // marked for the duration only
     Shift(edge, rs);
     EXPECT_EQ(rs[0], before[0]);
     Rebuild(edge, kPi);  // moved again, not yet updated
