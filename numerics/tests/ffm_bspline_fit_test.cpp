@@ -10,6 +10,7 @@
 #include "calculus/records.h"
 #include "numerics/ffm_bspline_fit.h"
 #include "testsupport/bspline_reference.h"
+#include "testsupport/system_allocations.h"
 
 using testsupport::CoxDeBoor;
 
@@ -113,6 +114,21 @@ TEST(BsplineLeastSquaresFit, RecoversPolesOfSampledSplines) {
         ASSERT_EQ(fit(c.order, c.U, c.dim, s, 0, 0, {}, {}, out), 0) << "order " << c.order;
         for (size_t i = 0; i < poles.size(); ++i) EXPECT_NEAR(out[i], poles[i], 1e-9) << "order " << c.order;
     }
+}
+
+// The fit's scratch is host memory, kept in its pool between calls: fitting again
+// with the same sizes takes nothing from the system.
+TEST(BsplineLeastSquaresFit, ARepeatedFitTakesNothingFromTheSystem) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    const std::vector<double> U = {0, 0, 0, 0, 0.1, 0.3, 0.35, 0.6, 0.9, 1, 1, 1, 1};
+    const auto poles = random_poles(9, 3, 7);
+    Sampled s = sample(U, 4, poles, 3, 400, true);
+    const double weights[1] = {0.5};
+    std::vector<double> out;
+    ASSERT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights), 0);
+    testsupport::SystemAllocations counted;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights), 0);
+    EXPECT_EQ(counted.Count(), 0u);
 }
 
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {

@@ -1,6 +1,8 @@
 // Host memory manager. Every block carries a small header with a signature and
 // its size, so that a block freed twice or given back to the wrong allocator
 // (for example evaluator memory passed to SM_free) is caught, not corrupted.
+// Blocks come from the size-class pool (block_pool.cpp): freed ones are kept,
+// with their freed signature, for the next request of their class.
 #include "bedrock/memory.h"
 
 #include <cstdint>
@@ -40,9 +42,8 @@ void* Allocate(std::size_t bytes, bool zero) {
     if (bytes > SIZE_MAX - sizeof(BlockHeader) || (g_limit && g_live_bytes + bytes > g_limit)) {
         throw Orvo::Error::OutOfMemory(bytes);
     }
-    void* raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes) : std::malloc(sizeof(BlockHeader) + bytes);
-    if (!raw) throw Orvo::Error::OutOfMemory(bytes);
-    auto* h = static_cast<BlockHeader*>(raw);
+    auto* h = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(sizeof(BlockHeader) + bytes));
+    if (zero) std::memset(h + 1, 0, bytes);
     h->signature = kLiveSignature;
     h->bytes = bytes;
     ++g_live_blocks;
@@ -65,10 +66,16 @@ void* SM_realloc(void* block, std::size_t bytes) {
     if (bytes > SIZE_MAX - sizeof(BlockHeader) || (g_limit && g_live_bytes - h->bytes + bytes > g_limit)) {
         throw Orvo::Error::OutOfMemory(bytes);
     }
-    std::size_t old = h->bytes;
-    void* raw = std::realloc(h, sizeof(BlockHeader) + bytes);
-    if (!raw) throw Orvo::Error::OutOfMemory(bytes);  // the old block stays valid
-    h = static_cast<BlockHeader*>(raw);
+    const std::size_t old = h->bytes;
+    if (Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + bytes) != Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + old)) {
+        // another size class: the contents move; the old block stays valid if this fails
+        auto* moved = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(sizeof(BlockHeader) + bytes));
+        std::memcpy(moved + 1, h + 1, old < bytes ? old : bytes);
+        moved->signature = kLiveSignature;
+        h->signature = kFreedSignature;
+        Orvo::Memory::PoolGive(h, sizeof(BlockHeader) + old);
+        h = moved;
+    }
     h->bytes = bytes;
     g_live_bytes = g_live_bytes - old + bytes;
     return h + 1;
@@ -80,7 +87,7 @@ void SM_free(void* block) {
     h->signature = kFreedSignature;
     --g_live_blocks;
     g_live_bytes -= h->bytes;
-    std::free(h);
+    Orvo::Memory::PoolGive(h, sizeof(BlockHeader) + h->bytes);
 }
 
 char* SM_sprintf(const char* format, ...) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "numera/bspline_basis.h"
 
 namespace {
@@ -43,8 +44,9 @@ bool SizeOk(long long a, long long b, long long c) {
 
 void* evallo(std::size_t bytes, const char* owner) {
     if (bytes > SIZE_MAX - sizeof(EvHeader)) throw Orvo::Error::OutOfMemory(bytes);
-    auto* h = static_cast<EvHeader*>(std::calloc(1, sizeof(EvHeader) + bytes));
-    if (!h) throw Orvo::Error::OutOfMemory(bytes);
+    // from the host's size-class pool, as host memory is: a size freed before comes back
+    auto* h = static_cast<EvHeader*>(Orvo::Memory::PoolTake(sizeof(EvHeader) + bytes));
+    std::memset(h, 0, sizeof(EvHeader) + bytes);
     h->bytes = bytes;
     CopyOwner(h->owner, owner);
     h->signature = kEvLive;
@@ -71,7 +73,7 @@ void evfree(void* block, const char* owner) {
                        expected);
     h->signature = kEvFreed;
     --g_live_blocks;
-    std::free(h);
+    Orvo::Memory::PoolGive(h, sizeof(EvHeader) + h->bytes);
 }
 
 std::size_t ev_ask_live_blocks() { return g_live_blocks; }

@@ -9,6 +9,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "testsupport/system_allocations.h"
 
 namespace {
 
@@ -33,6 +34,30 @@ TEST(EvaluatorMemory, WrongAllocatorOrOwnerIsAnInternalError) {
     EXPECT_THROW(SM_free(ev), Orvo::Error::Severe);
     EXPECT_THROW(evfree(ev, "xx"), Orvo::Error::Severe);
     evfree(ev, "ev");
+    EXPECT_THROW(evfree(ev, "ev"), Orvo::Error::Severe);  // freed twice, caught in its pool
+}
+
+// Records made and freed again on every call take their memory from the system
+// only the first time: freed evaluator blocks wait in the host's size-class pool.
+TEST(EvaluatorMemory, ARepeatedCallTakesNothingFromTheSystem) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    auto call = [] {
+        auto* knots = EvDoubles(7);
+        auto* poles = EvDoubles(16);
+        const double k[7] = {0, 0, 0, 0.5, 1, 1, 1};
+        for (int i = 0; i < 7; ++i) knots[i] = k[i];
+        for (int i = 0; i < 4; ++i) poles[4 * i] = i, poles[4 * i + 3] = 1.0;
+        const int header[3] = {4, 3, 0};
+        BCURVE_DATA* c = ev091p(header, knots, poles);
+        ASSERT_NE(c, nullptr);
+        ev0952(c);
+    };
+    const std::size_t live = ev_ask_live_blocks();
+    call();
+    testsupport::SystemAllocations counted;
+    for (int i = 0; i < 3; ++i) call();
+    EXPECT_EQ(counted.Count(), 0u);
+    EXPECT_EQ(ev_ask_live_blocks(), live);
 }
 
 TEST(EvaluatorMemory, RecordsFreeArraysAllocatedUnderTheBuildersOwnTexts) {

@@ -36,6 +36,16 @@ void SM_set_limit(std::size_t bytes);
 
 namespace Orvo::Memory {
 
+// Raw blocks by size class, shared by the host's memory managers (this one and
+// the evaluator memory): a freed block is kept for the next request of its
+// class, so that a size asked for before takes no memory from the system. A
+// block is given back with the size it was taken for. Blocks are aligned for
+// any scalar; PoolTake raises Orvo::Error::OutOfMemory. Host thread only.
+void* PoolTake(std::size_t bytes);
+void PoolGive(void* block, std::size_t bytes);
+// The bytes a block taken for `bytes` holds (its size class).
+std::size_t PoolCapacity(std::size_t bytes);
+
 // Class-level allocator: classes forward their operator new and delete here.
 struct CppMemory {
     static void* allocate(std::size_t bytes) { return SM_alloc(bytes); }

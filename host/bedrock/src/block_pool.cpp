@@ -1,0 +1,108 @@
+// Raw blocks by size class for the host's memory managers. A freed block waits in
+// the list of its class for the next request of that class, so that code which
+// allocates and frees the same sizes on every call (scratch arrays, records)
+// takes memory from the system once, not on every call: the system allocator
+// would otherwise shrink and grow its heap around each call.
+//
+// Classes: multiples of 16 bytes up to 1 KiB, then four per power of two (a
+// block holds at most a quarter more than asked). Blocks beyond kLargestPooled
+// come from and go back to the system directly, and the lists together hold at
+// most kRetainedLimit bytes: memory beyond that goes back too. The lists live
+// outside the blocks, which keep the signatures their managers wrote in them.
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+
+namespace {
+
+constexpr std::size_t kSmallStep = 16;
+constexpr std::size_t kSmallLimit = 1024;
+constexpr std::size_t kSmallClasses = kSmallLimit / kSmallStep;  // 16, 32, ... 1024
+constexpr int kLargeShiftFirst = 10;                              // classes above 2^10
+constexpr std::size_t kLargestPooled = std::size_t(1) << 27;     // 128 MiB
+constexpr std::size_t kRetainedLimit = std::size_t(1) << 28;     // 256 MiB
+constexpr std::size_t kClasses = kSmallClasses + 4 * (27 - kLargeShiftFirst);
+
+struct Pool {
+    std::vector<void*> free[kClasses];
+    std::size_t retained = 0;
+};
+
+// Never destroyed: blocks may be freed by static destructors of any library.
+Pool& ThePool() {
+    static Pool* pool = new Pool();
+    return *pool;
+}
+
+// The class of a request of `bytes` (1 to kLargestPooled) and its capacity.
+std::size_t ClassOf(std::size_t bytes, std::size_t* capacity) {
+    if (bytes <= kSmallLimit) {
+        const std::size_t c = (bytes + kSmallStep - 1) / kSmallStep;
+        *capacity = c * kSmallStep;
+        return c - 1;
+    }
+    // 2^k <= bytes - 1 < 2^(k+1); quarter steps of 2^(k-2) above 2^k
+    const std::size_t b = bytes - 1;
+    const int k = std::bit_width(b) - 1;
+    const std::size_t quarter = std::size_t(1) << (k - 2);
+    const std::size_t sub = (b >> (k - 2)) & 3;
+    *capacity = (std::size_t(1) << k) + (sub + 1) * quarter;
+    return kSmallClasses + 4 * static_cast<std::size_t>(k - kLargeShiftFirst) + sub;
+}
+
+}  // namespace
+
+namespace Orvo::Memory {
+
+std::size_t PoolCapacity(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes > kLargestPooled) return bytes;
+    std::size_t capacity;
+    ClassOf(bytes, &capacity);
+    return capacity;
+}
+
+void* PoolTake(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes > kLargestPooled) {
+        void* block = std::malloc(bytes);
+        if (!block) throw Orvo::Error::OutOfMemory(bytes);
+        return block;
+    }
+    std::size_t capacity;
+    std::vector<void*>& list = ThePool().free[ClassOf(bytes, &capacity)];
+    if (!list.empty()) {
+        void* block = list.back();
+        list.pop_back();
+        ThePool().retained -= capacity;
+        return block;
+    }
+    void* block = std::malloc(capacity);
+    if (!block) throw Orvo::Error::OutOfMemory(bytes);
+    return block;
+}
+
+void PoolGive(void* block, std::size_t bytes) {
+    if (!block) return;
+    if (bytes == 0) bytes = 1;
+    Pool& pool = ThePool();
+    std::size_t capacity;
+    if (bytes > kLargestPooled || pool.retained + PoolCapacity(bytes) > kRetainedLimit) {
+        std::free(block);
+        return;
+    }
+    std::vector<void*>& list = pool.free[ClassOf(bytes, &capacity)];
+    try {
+        list.push_back(block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);  // no room to keep it: it goes back
+        return;
+    }
+    pool.retained += capacity;
+}
+
+}  // namespace Orvo::Memory

@@ -1,0 +1,60 @@
+// Host memory: blocks come back from the size-class pool, so that a call that
+// allocates and frees sizes it used before takes nothing from the system; block
+// signatures still catch a block freed twice, and the live-block balance holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "testsupport/system_allocations.h"
+
+namespace {
+
+// The scratch pattern of a numerical routine: small and large blocks, a zeroed
+// array, one grown twice (within its size class and beyond it), freed out of order.
+void ScratchCall() {
+    auto* small = static_cast<char*>(SM_alloc(24));
+    auto* zeroed = static_cast<double*>(SM_calloc(1000, sizeof(double)));
+    auto* grown = static_cast<double*>(SM_alloc(3 << 20));
+    grown = static_cast<double*>(SM_realloc(grown, (3 << 20) + 64));
+    grown = static_cast<double*>(SM_realloc(grown, 5 << 20));
+    char* text = SM_string_copy("scratch");
+    SM_free(zeroed);
+    SM_free(small);
+    SM_free(text);
+    SM_free(grown);
+}
+
+}  // namespace
+
+TEST(HostMemory, ARepeatedCallTakesNothingFromTheSystem) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    const std::size_t live = SM_ask_live_blocks();
+    ScratchCall();  // the first call takes its memory from the system
+    testsupport::SystemAllocations counted;
+    for (int i = 0; i < 3; ++i) ScratchCall();
+    EXPECT_EQ(counted.Count(), 0u);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
+
+TEST(HostMemory, PooledBlocksKeepContentsZeroingAndSignatures) {
+    const std::size_t live = SM_ask_live_blocks();
+    // a block used before comes back zeroed from SM_calloc
+    auto* dirty = static_cast<unsigned char*>(SM_alloc(4000));
+    std::memset(dirty, 0xAB, 4000);
+    SM_free(dirty);
+    auto* clean = static_cast<unsigned char*>(SM_calloc(500, 8));
+    for (int i = 0; i < 4000; ++i) ASSERT_EQ(clean[i], 0) << i;
+    // growing and shrinking across size classes keeps the contents
+    for (int i = 0; i < 4000; ++i) clean[i] = static_cast<unsigned char>(i % 251);
+    clean = static_cast<unsigned char*>(SM_realloc(clean, 100000));
+    clean = static_cast<unsigned char*>(SM_realloc(clean, 3000));
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(clean[i], i % 251) << i;
+    SM_free(clean);
+    // a block freed twice is caught while it waits in its pool
+    void* block = SM_alloc(100);
+    SM_free(block);
+    EXPECT_THROW(SM_free(block), Orvo::Error::Severe);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
