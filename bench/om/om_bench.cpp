@@ -111,18 +111,25 @@ void BM_TypedWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-// A write inside an undo mark: the first write of each object records it.
+// The first write of an object inside an undo mark, which records the object:
+// ns per object when the mark logs the first N objects of the part (10^4 and
+// 10^6). The cost stays flat when logging grows without moving old entries and
+// reuses the memory of the marks before.
 void BM_TypedWriteLogged(benchmark::State& state) {
     auto& objects = Part();
+    const int n = static_cast<int>(state.range(0));
+    double seconds = 0;
     for (auto _ : state) {
         OM_undo_mark_t mark = OM_set_undo_mark();
         auto t0 = std::chrono::steady_clock::now();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        for (int i = 0; i < n; ++i) OM_set_real(objects[i], Small::lengthAttId, 1.0);
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        seconds += std::chrono::duration<double>(t1 - t0).count();
         OM_rollback_to_mark(mark);
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * n);
+    PerObject(state, seconds, static_cast<int>(state.iterations()) * n);
 }
 
 void BM_CreateThenDelete(benchmark::State& state) {
@@ -172,7 +179,8 @@ BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedReadHot);
 BENCHMARK(BM_TypedWriteHot);
-BENCHMARK(BM_TypedWriteLogged)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedWriteLogged)->Arg(10000)->UseManualTime()->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedWriteLogged)->Arg(1000000)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateThenDelete)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -674,12 +674,12 @@ void DestroyFinal(Object* o) {
 
 bool LoggingActive() {
     Registry& r = R();
-    return !r.marks.empty() && !r.suspendLogging;
+    return !r.markStarts.empty() && !r.suspendLogging;
 }
 
 void LogCreated(Object* object) {
     if (!LoggingActive()) return;
-    R().marks.back().push_back(UndoEntry{UndoEntry::kCreated, object, nullptr});
+    Log(UndoEntry{UndoEntry::kCreated, object, nullptr});
     // rolling back deletes it, so its writes in this mark need no snapshot
     OA::Flags(object) |= kOmFlagLogged;
 }
@@ -822,10 +822,7 @@ void OM_exchange_tags(Object* a, Object* b) {
         Raise(kGroupError, "%s and %s are in different root object groups and cannot exchange tags",
               OM_ask_debug_object_name(a), OM_ask_debug_object_name(b));
     }
-    Registry& r = R();
-    if (LoggingActive()) {
-        r.marks.back().push_back(UndoEntry{UndoEntry::kTagsExchanged, a, b});
-    }
+    if (LoggingActive()) Log(UndoEntry{UndoEntry::kTagsExchanged, a, b});
     SwapTags(a, b);
 }
 

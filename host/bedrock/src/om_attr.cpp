@@ -701,7 +701,7 @@ void OM_delete_object(Object* object) {
         --r.liveObjects;
         if (keep) {
             OA::Flags(o) |= kOmFlagDeleted;
-            r.marks.back().push_back(UndoEntry{UndoEntry::kDeleted, o, nullptr, next});
+            Log(UndoEntry{UndoEntry::kDeleted, o, nullptr, next});
         }
     }
     if (!keep) {
@@ -860,7 +860,7 @@ OM_rog_t OM_create_root_object_group(const char* name) {
     r.groups.push_back(std::move(g));
     OM_rog_t group = static_cast<OM_rog_t>(r.groups.size() - 1);
     if (LoggingActive()) {
-        r.marks.back().push_back(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+        Log(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
     }
     return group;
 }

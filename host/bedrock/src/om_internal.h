@@ -2,8 +2,10 @@
 // attribute descriptors, the tag table, the reference index, groups and the undo log.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -111,6 +113,44 @@ struct UndoEntry {
 // The member after a top object in its group, as UndoEntry::next holds it.
 tag_t NextInGroup(Object* object);
 
+// The undo log of all marks: entries in the order they were made, each mark
+// owning those from its start to the next mark's start, so that discarding an
+// inner mark moves nothing. Storage grows in chunks of doubling size that never
+// move (chunk k holds kFirstChunk 2^k entries): an entry costs the same however
+// long the log is. The chunks stay for the marks that follow and go back to the
+// host pool, beyond the first few, when the outermost mark ends.
+class UndoLog {
+public:
+    UndoLog() = default;
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+    ~UndoLog();
+    std::size_t Size() const { return m_size; }
+    UndoEntry& operator[](std::size_t i) {
+        const std::size_t q = i / kFirstChunk + 1;
+        const std::size_t k = static_cast<std::size_t>(std::bit_width(q)) - 1;
+        return m_chunks[k][i - kFirstChunk * ((std::size_t(1) << k) - 1)];
+    }
+    // Room for one more entry (raises OutOfMemory): the next PushBack cannot fail.
+    void Reserve();
+    void PushBack(const UndoEntry& e) {
+        Reserve();
+        new (&(*this)[m_size]) UndoEntry(e);
+        ++m_size;
+    }
+    // Forgets the entries from `size` on.
+    void Truncate(std::size_t size) { m_size = size; }
+    // With nothing logged: gives the chunks beyond the first few back to the pool.
+    void Trim();
+
+private:
+    static constexpr std::size_t kFirstChunk = 1024;
+    static constexpr std::size_t kKeptChunks = 8;  // up to 261,120 entries stay
+    std::vector<UndoEntry*> m_chunks;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
+
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
 // mark was set belongs to that mark or to one nested in it, so rolling back to
 // the mark, or dropping the outermost mark, gives it back by lowering the top.
@@ -193,10 +233,10 @@ struct Registry {
     std::size_t liveObjects = 0;
     std::unordered_map<tag_t, RefList> referrers;
     std::vector<Group> groups;        // index = group id; 0 unused
-    std::vector<std::vector<UndoEntry>> marks;  // one log per mark
+    UndoLog undo;
+    std::vector<std::size_t> markStarts;       // the log's size when each mark was set
     std::vector<OM_undo_mark_t> markIds;
     std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
-    std::vector<UndoEntry> spareLog;  // storage of the last outermost log, reused by the next mark
     SnapshotArena snapshots;
     OM_undo_mark_t nextMarkId = 1;
     bool suspendLogging = false;
@@ -273,6 +313,8 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next);
 void GroupUnlink(Object* object);
 void LogCreated(Object* object);
 bool LoggingActive();
+// Adds an entry to the undo log (logging must be active).
+inline void Log(const UndoEntry& e) { R().undo.PushBack(e); }
 
 [[noreturn]] void Raise(int code, const char* format, ...);
 const AttributeId& SetMembersAttribute();

@@ -681,7 +681,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     r.suspendLogging = savedSuspend;
     // From here on nothing can fail: the objects join the session.
     if (LoggingActive()) {
-        r.marks.back().push_back(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+        Log(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
     }
     std::vector<Object*> all = L.created;
     for (Object* o : L.created) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -124,16 +125,6 @@ void Revive(Object* o, tag_t nextTag) {
     if (OA::Group(o) && !OA::Owner(o)) GroupLinkBefore(OA::Group(o), o, nextTag ? r.tags[nextTag] : nullptr);
 }
 
-// When the outermost mark goes, its log's storage is kept for the next one
-// (within reason), so that a large update does not grow a new log each time.
-void KeepSpareLog(Registry& r, std::size_t index) {
-    if (index != 0) return;
-    std::vector<UndoEntry>& log = r.marks.front();
-    if (log.capacity() > (std::size_t(1) << 18)) return;
-    log.clear();
-    r.spareLog.swap(log);
-}
-
 std::vector<const OM_undo_client_s*>& Clients() {
     static std::vector<const OM_undo_client_s*> clients;
     return clients;
@@ -156,9 +147,8 @@ void OM__log(Object* object) {
     if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
-    std::vector<UndoEntry>& log = r.marks.back();
     // grown first, so that adding the entry cannot fail once deep copies are made
-    if (log.size() == log.capacity()) log.reserve(log.capacity() ? 2 * log.capacity() : 64);
+    r.undo.Reserve();
     auto* s = static_cast<Snapshot*>(r.snapshots.Take(sizeof(Snapshot) + c.snapshotBytes));
     s->owner = OA::Owner(object);
     s->group = OA::Group(object);
@@ -192,12 +182,12 @@ void OM__log(Object* object) {
             }
         }
     }
-    log.push_back(UndoEntry{UndoEntry::kChanged, object, s, NextInGroup(object)});
+    r.undo.PushBack(UndoEntry{UndoEntry::kChanged, object, s, NextInGroup(object)});
     OA::Flags(object) |= kOmFlagLogged;
 }
 
 SnapshotArena::~SnapshotArena() {
-    for (Chunk& chunk : m_chunks) std::free(chunk.data);
+    for (Chunk& chunk : m_chunks) Orvo::Memory::PoolGive(chunk.data, chunk.size);
 }
 
 void* SnapshotArena::Take(std::size_t bytes) {
@@ -211,8 +201,7 @@ void* SnapshotArena::Take(std::size_t bytes) {
     std::size_t next = m_chunks.empty() ? 0 : m_top.chunk + 1;
     if (next >= m_chunks.size() || m_chunks[next].size < bytes) {
         std::size_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
-        auto* data = static_cast<unsigned char*>(std::aligned_alloc(kAlign, size));
-        if (!data) throw Orvo::Error::OutOfMemory(size);
+        auto* data = static_cast<unsigned char*>(Orvo::Memory::PoolTake(size));
         m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(next), Chunk{data, size});
     }
     m_top.chunk = next;
@@ -222,8 +211,36 @@ void* SnapshotArena::Take(std::size_t bytes) {
 
 void SnapshotArena::Trim() {
     if (m_top.chunk != 0 || m_top.used != 0) return;
-    for (std::size_t i = kKeptChunks; i < m_chunks.size(); ++i) std::free(m_chunks[i].data);
+    for (std::size_t i = kKeptChunks; i < m_chunks.size(); ++i) Orvo::Memory::PoolGive(m_chunks[i].data, m_chunks[i].size);
     if (m_chunks.size() > kKeptChunks) m_chunks.resize(kKeptChunks);
+}
+
+UndoLog::~UndoLog() {
+    for (std::size_t k = 0; k < m_chunks.size(); ++k) Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
+}
+
+void UndoLog::Reserve() {
+    if (m_size < m_capacity) return;
+    const std::size_t k = m_chunks.size();
+    const std::size_t bytes = (kFirstChunk << k) * sizeof(UndoEntry);
+    auto* chunk = static_cast<UndoEntry*>(Orvo::Memory::PoolTake(bytes));
+    try {
+        m_chunks.push_back(chunk);
+    } catch (...) {
+        Orvo::Memory::PoolGive(chunk, bytes);
+        throw Orvo::Error::OutOfMemory(bytes);
+    }
+    m_capacity += kFirstChunk << k;
+}
+
+void UndoLog::Trim() {
+    if (m_size != 0) return;
+    while (m_chunks.size() > kKeptChunks) {
+        const std::size_t k = m_chunks.size() - 1;
+        Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
+        m_chunks.pop_back();
+        m_capacity -= kFirstChunk << k;
+    }
 }
 
 // Removes an object created since the mark: it leaves its owner, group and the
@@ -244,17 +261,17 @@ void DestroyCreated(Object* o) {
 
 OM_undo_mark_t OM_set_undo_mark() {
     Registry& r = R();
-    if (!r.marks.empty()) {
+    if (!r.markStarts.empty()) {
         // objects logged in the enclosing mark must be logged again in the new one
-        for (const UndoEntry& e : r.marks.back()) {
+        for (std::size_t i = r.markStarts.back(); i < r.undo.Size(); ++i) {
+            const UndoEntry& e = r.undo[i];
             if (e.kind == UndoEntry::kCreated || e.kind == UndoEntry::kChanged) OA::Flags(e.object) &= ~kOmFlagLogged;
         }
     }
-    r.marks.emplace_back();
-    if (r.marks.size() == 1) r.marks.back().swap(r.spareLog);
+    r.markStarts.push_back(r.undo.Size());
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
-    for (const OM_undo_client_s* c : Clients()) c->mark_set(static_cast<int>(r.marks.size()));
+    for (const OM_undo_client_s* c : Clients()) c->mark_set(static_cast<int>(r.markStarts.size()));
     return r.markIds.back();
 }
 
@@ -263,34 +280,35 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     std::size_t index = MarkIndex(mark);
     bool saved = r.suspendLogging;
     r.suspendLogging = true;
-    for (std::size_t m = r.marks.size(); m-- > index;) {
-        std::vector<UndoEntry>& log = r.marks[m];
-        for (std::size_t i = log.size(); i-- > 0;) {
-            UndoEntry& e = log[i];
-            switch (e.kind) {
-                case UndoEntry::kCreated: DestroyCreated(e.object); break;
-                case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot), e.next); break;
-                case UndoEntry::kDeleted: Revive(e.object, e.next); break;
-                // an exchange is its own inverse
-                case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
-                case UndoEntry::kGroupCreated: {
-                    // its members left it above; an empty group goes and frees its name
-                    Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];
-                    if (g.size == 0) {
-                        g.alive = false;
-                        g.name.clear();
-                    }
-                    break;
+    // the later marks' entries first, each mark's newest first
+    for (std::size_t i = r.undo.Size(); i-- > r.markStarts[index];) {
+        UndoEntry& e = r.undo[i];
+        switch (e.kind) {
+            case UndoEntry::kCreated: DestroyCreated(e.object); break;
+            case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot), e.next); break;
+            case UndoEntry::kDeleted: Revive(e.object, e.next); break;
+            // an exchange is its own inverse
+            case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
+            case UndoEntry::kGroupCreated: {
+                // its members left it above; an empty group goes and frees its name
+                Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];
+                if (g.size == 0) {
+                    g.alive = false;
+                    g.name.clear();
                 }
+                break;
             }
         }
     }
     r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object
-    KeepSpareLog(r, index);
-    r.marks.resize(index);
+    r.undo.Truncate(r.markStarts[index]);
+    r.markStarts.resize(index);
     r.markIds.resize(index);
     r.markTops.resize(index);
-    if (index == 0) r.snapshots.Trim();
+    if (index == 0) {
+        r.snapshots.Trim();
+        r.undo.Trim();
+    }
     r.suspendLogging = saved;
     for (const OM_undo_client_s* c : Clients()) c->rolled_back(static_cast<int>(index));
 }
@@ -298,32 +316,30 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
 void OM_discard_undo_mark(OM_undo_mark_t mark) {
     Registry& r = R();
     std::size_t index = MarkIndex(mark);
-    if (index > 0) {
-        std::vector<UndoEntry>& into = r.marks[index - 1];
-        for (std::size_t m = index; m < r.marks.size(); ++m) into.insert(into.end(), r.marks[m].begin(), r.marks[m].end());
-    } else {
-        // nothing to roll back to any more: the record is dropped
+    // An inner mark's entries simply become the enclosing mark's: they already
+    // follow its own in the log. With no mark left, the record is dropped.
+    if (index == 0) {
         std::vector<Object*> dead;
-        for (auto& log : r.marks) {
-            for (UndoEntry& e : log) {
-                if (e.kind == UndoEntry::kChanged) {
-                    auto* s = static_cast<Snapshot*>(e.snapshot);
-                    const ClassDesc& c = Cls(e.object->GetClassId());
-                    if (c.hasOutOfLine || s->optionalCount) FreeSnapshot(s, c);
-                    OA::Flags(e.object) &= ~kOmFlagLogged;
-                } else if (e.kind == UndoEntry::kCreated) {
-                    OA::Flags(e.object) &= ~kOmFlagLogged;
-                } else if (e.kind == UndoEntry::kDeleted) {
-                    dead.push_back(e.object);
-                }
+        for (std::size_t i = 0; i < r.undo.Size(); ++i) {
+            UndoEntry& e = r.undo[i];
+            if (e.kind == UndoEntry::kChanged) {
+                auto* s = static_cast<Snapshot*>(e.snapshot);
+                const ClassDesc& c = Cls(e.object->GetClassId());
+                if (c.hasOutOfLine || s->optionalCount) FreeSnapshot(s, c);
+                OA::Flags(e.object) &= ~kOmFlagLogged;
+            } else if (e.kind == UndoEntry::kCreated) {
+                OA::Flags(e.object) &= ~kOmFlagLogged;
+            } else if (e.kind == UndoEntry::kDeleted) {
+                dead.push_back(e.object);
             }
         }
         for (Object* o : dead) DestroyFinal(o);
         r.snapshots.Release(SnapshotArena::Top{});
         r.snapshots.Trim();
-        KeepSpareLog(r, index);
+        r.undo.Truncate(0);
+        r.undo.Trim();
     }
-    r.marks.resize(index);
+    r.markStarts.resize(index);
     r.markIds.resize(index);
     r.markTops.resize(index);
     for (const OM_undo_client_s* c : Clients()) c->discarded(static_cast<int>(index));
@@ -338,4 +354,4 @@ OM_undo_mark_t OM_ask_current_undo_mark() {
     return r.markIds.empty() ? 0 : r.markIds.back();
 }
 
-int OM_ask_undo_mark_count() { return static_cast<int>(R().marks.size()); }
+int OM_ask_undo_mark_count() { return static_cast<int>(R().markStarts.size()); }
