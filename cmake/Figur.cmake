@@ -7,6 +7,13 @@ if(FIGUR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library, so that the fuzz targets see the coverage
+# of the code they reach (the part-file loader, the parts, the library's classes).
+if(FIGUR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # figur_add_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir])
 # A library with its public headers under <dir>/include.
 function(figur_add_library target)

@@ -1,17 +1,33 @@
-// Fuzz target of the part-file loader. The checksum of every input is recomputed
-// first, so that the mutations reach the parser behind the integrity check. A
-// load either succeeds (the group is then deleted) or raises the host error;
-// anything else (a crash, a leak, an object left behind) is a finding.
+// Fuzz target of part files. Seeds are real part files: one of classes registered
+// here with every kind of value, and one of a part of the library's own classes
+// (an orientation matrix, lines, an arc, a smart line, expressions). The checksum
+// of every input is recomputed first, so that the mutations reach the parser
+// behind the integrity check; the input is then loaded from memory as an object
+// group, and written to a scratch file and opened as a part, the way a user opens
+// one. Each load either succeeds (the group or part is then deleted or closed) or
+// raises the host error; anything else (a crash, a leak, an object left behind)
+// is a finding.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_persist.h"
+#include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "testsupport/curves.h"
 #include "testsupport/om_classes.h"
+#include "testsupport/paths.h"
 
 using namespace Orvo::OM;
 using testsupport::Att;
@@ -80,8 +96,8 @@ void Register() {
                              "Fuzz", 0, nullptr, 1, Leaf::Create, Leaf::Size, nullptr, nullptr);
 }
 
-// A small part with every value kind, saved as the seed of a corpus.
-void WriteSeed(const char* path) {
+// A small group of the classes above with every value kind.
+void WriteClassSeed(const std::string& path) {
     OM_rog_t g = OM_create_root_object_group("seed");
     Object* a = OM_create_object(NodeClassId);
     Object* b = OM_create_object(NodeClassId);
@@ -104,29 +120,76 @@ void WriteSeed(const char* path) {
     OM_set_pointer_elem(a, Node::leavesAtt, 0, OM_create_object(LeafClassId));
     OM_set_string(b, Node::noteAtt, "optional");
     OM_set_root_object(g, OM_ask_object_tag(a));
-    OM_save_root_object_group(g, path);
+    OM_save_root_object_group(g, path.c_str());
     OM_delete_root_object_group(g);
     OM_delete_object(outside);
+}
+
+// A part of the library's own classes, saved as a part is.
+void WriteLibrarySeed(const std::string& path) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+    CONTEXT_set_work_part(part);
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {10, 0, 0});
+    const tag_t smart = OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, {0, 0, 0}, {0, 5, 0}));
+    testsupport::MakeSmart(smart);
+    Orvo::ARCFactory::object(part, 0.25, 2.0, 3.0, {1, 2, 4}, matrix, false, true);
+    EXP_create_exp_tag(part, "width = 20");
+    EXP_create_exp_tag(part, "height = width / 2 + 1");
+    PART_save(part, nullptr);
+    PART_close(part);
+    UPDATE_clear_log();
+}
+
+// The scratch file each input is opened from (in memory where the system has it).
+const std::string& InputFile() {
+    static const std::string path = [] {
+        std::error_code e;
+        const bool shm = std::filesystem::is_directory("/dev/shm", e);
+        return shm ? "/dev/shm/" + std::to_string(::getpid()) + "_fuzzed.prt" : testsupport::TempPath("fuzzed.prt");
+    }();
+    return path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Register();
-    if (const char* seed = std::getenv("FIGUR_FUZZ_SEED")) WriteSeed(seed);
+    testsupport::StartCurves();
+    testsupport::RegisterFixedCurveParms();
+    // FIGUR_FUZZ_SEED=<directory>: writes the seeds there
+    if (const char* seeds = std::getenv("FIGUR_FUZZ_SEED")) {
+        std::filesystem::create_directories(seeds);
+        WriteClassSeed((std::filesystem::path(seeds) / "classes.prt").string());
+        WriteLibrarySeed((std::filesystem::path(seeds) / "part.prt").string());
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> copy(data, data + size);
     testsupport::ResealPartFile(copy.data(), copy.size());
-    std::size_t before = OM_ask_object_count();
+    const std::size_t before = OM_ask_object_count();
     try {
         OM_rog_t g = OM_load_root_object_group_from_memory(copy.data(), copy.size(), "fuzzed");
         OM_delete_root_object_group(g);
     } catch (const Orvo::Error::Severe&) {
     }
     // every object made by the load, stubs included, is gone again
+    if (OM_ask_object_count() != before) std::abort();
+
+    const std::string& file = InputFile();
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+        const bool written = std::fwrite(copy.data(), 1, copy.size(), f) == copy.size();
+        if (std::fclose(f) != 0 || !written) std::abort();
+    }
+    try {
+        tag_t part = PART_open(file.c_str());
+        PART_close(part);
+    } catch (const Orvo::Error::Severe&) {
+    }
+    UPDATE_clear_log();
     if (OM_ask_object_count() != before) std::abort();
     return 0;
 }
