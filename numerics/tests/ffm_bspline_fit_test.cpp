@@ -125,10 +125,10 @@ TEST(BsplineLeastSquaresFit, ARepeatedFitTakesNothingFromTheSystem) {
     Sampled s = sample(U, 4, poles, 3, 400, true);
     const double weights[1] = {0.5};
     std::vector<double> out;
-    ASSERT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights), 0);
-    testsupport::SystemAllocations counted;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights), 0);
-    EXPECT_EQ(counted.Count(), 0u);
+    int status = 0;
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls([&] { status |= fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights); }),
+              0u);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {

@@ -31,10 +31,7 @@ void ScratchCall() {
 TEST(HostMemory, ARepeatedCallTakesNothingFromTheSystem) {
     if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
     const std::size_t live = SM_ask_live_blocks();
-    ScratchCall();  // the first call takes its memory from the system
-    testsupport::SystemAllocations counted;
-    for (int i = 0; i < 3; ++i) ScratchCall();
-    EXPECT_EQ(counted.Count(), 0u);
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls(ScratchCall), 0u);
     EXPECT_EQ(SM_ask_live_blocks(), live);
 }
 

@@ -53,10 +53,7 @@ TEST(EvaluatorMemory, ARepeatedCallTakesNothingFromTheSystem) {
         ev0952(c);
     };
     const std::size_t live = ev_ask_live_blocks();
-    call();
-    testsupport::SystemAllocations counted;
-    for (int i = 0; i < 3; ++i) call();
-    EXPECT_EQ(counted.Count(), 0u);
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls(call), 0u);
     EXPECT_EQ(ev_ask_live_blocks(), live);
 }
 

@@ -39,6 +39,16 @@ public:
     std::size_t Count() const { return g_systemAllocations; }
 };
 
+// The system allocations of `repeats` further calls of `call`, after a first call
+// that may take what it needs.
+template <class Call>
+std::size_t SystemAllocationsOfRepeatedCalls(Call&& call, int repeats = 3) {
+    call();
+    SystemAllocations counted;
+    for (int i = 0; i < repeats; ++i) call();
+    return counted.Count();
+}
+
 }  // namespace testsupport
 
 #if TESTSUPPORT_ALLOCATIONS_COUNTED
