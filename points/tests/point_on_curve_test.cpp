@@ -523,3 +523,20 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint)
     EXPECT_EQ(POINT_ask_exps(line, nullptr, &expressions, &texts, &count), POINT_ERR_EXPS_NOT_A_POINT);
     EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
 }
+
+TEST_F(PointsOnCurves, DeletingAPointKeepsItsCurveAndScalar)
+{
+    tag_t line = Line(0, 0, 0, 10, 0, 0);
+    tag_t edge = BSplineEdge(100.0);
+    tag_t p = OnCurvePoint(line, 0.5, 0);
+    tag_t q = OnCurvePoint(edge, 0.5, 0);
+    tag_t scalar = NULL_TAG;
+    int option = 0;
+    POINT_on_curve_ask_scalar(p, &scalar, &option);
+    OM_delete_object_of_tag(p);
+    OM_delete_object_of_tag(q);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(p), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(line), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(edge), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(scalar), nullptr);
+}
