@@ -283,6 +283,8 @@ bool PART_ask_transient_mod(tag_t part)
     return std::find(g_transientlyModified.begin(), g_transientlyModified.end(), part) != g_transientlyModified.end();
 }
 
+bool PART_is_all_conversion_done(tag_t part) { return IsLivePart(part); }
+
 tag_t PART_ask_rm_part_of_part(tag_t part)
 {
     (void)Docu::Part(part);

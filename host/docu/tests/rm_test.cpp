@@ -130,6 +130,8 @@ TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
     const tag_t other = PART_create_part(TempPath("rm_other.prt").c_str(), PART_UNITS_INCHES, nullptr);
     EXPECT_EQ(CodeOf([&] { RM_part_forget_matrix(other, matrix); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_FALSE(RM_entity_chain_is_unloaded(part, ES_MATRIX_TYPE));
+    EXPECT_TRUE(PART_is_all_conversion_done(part));
+    EXPECT_FALSE(PART_is_all_conversion_done(matrix));
     PART_close(other);
 }
 

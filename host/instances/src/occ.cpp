@@ -460,6 +460,18 @@ std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part)
     return result;
 }
 
+void OCC_ask_prototype_part_and_positioning_part_occ(tag_t occurrence, tag_t* prototypePart, tag_t* partOcc)
+{
+    *prototypePart = NULL_TAG;
+    *partOcc = NULL_TAG;
+    if (!OCC_is_entity_occurrence(occurrence))
+        return;
+    *prototypePart = PART_ask_part_of_object(OCC_ask_prototype_of_occ(occurrence));
+    *partOcc = OCC_ask_part_occurrence(occurrence);
+}
+
+bool PROM_is_object_a_promotion(tag_t) { return false; }
+
 void es__ftn_reject_occurrence(tag_t tag)
 {
     if (OCC_is_occurrence(tag))

@@ -195,6 +195,12 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     EXPECT_EQ(CodeOf([&] { OCC_transform_point_p(p, nullptr, q); }), DOCU_ERR_BAD_ARGUMENT);
 
     EXPECT_EQ(CodeOf([&] { es__ftn_reject_occurrence(inAssy); }), DOCU_ERR_OCC);
+    tag_t prototypePart = 1, positioning = 1;
+    OCC_ask_prototype_part_and_positioning_part_occ(inAssy, &prototypePart, &positioning);
+    EXPECT_EQ(prototypePart, leaf);
+    EXPECT_EQ(positioning, leafOcc);
+    OCC_ask_prototype_part_and_positioning_part_occ(width, &prototypePart, &positioning);
+    EXPECT_EQ(prototypePart + positioning, NULL_TAG);
     es__ftn_reject_occurrence(width);
 
     // Deleting the occurrences of one part leaves the others; then all go.

@@ -78,6 +78,9 @@ bool PART_partially_loaded_p(const Orvo::PART_part* part);
 // fully loaded. A part is being loaded while PART_open reads it.
 bool PART_is_timeline_data_loaded(tag_t part);
 bool PART_is_being_loaded(tag_t part);
+// Whether every conversion a loaded part needs is done. Parts of this host are stored
+// in the current form and need none: true for a live part, false for any other tag.
+bool PART_is_all_conversion_done(tag_t part);
 
 // The record-manager and component-manager parts of a part (the part itself here).
 tag_t PART_ask_rm_part_of_part(tag_t part);

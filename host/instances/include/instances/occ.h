@@ -157,6 +157,12 @@ tag_t OCC_ask_parent_part_occ(tag_t partOcc);
 std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part);
 // The entity occurrences of an object that belong to `part` (seen in its tree).
 std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part);
+// The part of an entity occurrence's prototype and the part occurrence that
+// positions it; both 0 for a tag that is no entity occurrence.
+void OCC_ask_prototype_part_and_positioning_part_occ(tag_t occurrence, tag_t* prototypePart, tag_t* partOcc);
+// Whether an object's prototype is a promotion (an object promoted into an
+// assembly). This host makes no promotions: false for every tag.
+bool PROM_is_object_a_promotion(tag_t object);
 // Refuses an occurrence where only a prototype may be changed: raises DOCU_ERR_OCC
 // for an occurrence, does nothing for any other tag.
 void es__ftn_reject_occurrence(tag_t tag);
