@@ -1,0 +1,29 @@
+// The transform queries that the interpart services ask about the transforms of
+// linked objects (assembly-context transforms and their contexts). The transform
+// family is built above the core: it installs these queries when it starts up.
+// Until then no object is a transform, so every query answers as for a
+// non-transform: not an assembly-context transform, no context, nothing dumb,
+// inactive, suppressed or alternate, and no update delta.
+#pragma once
+
+#include "bedrock/om.h"
+
+struct IP_transform_queries_s {
+    bool (*is_assy_context_xform)(tag_t xform);
+    tag_t (*ask_assy_context_of_xform)(tag_t xform);
+    bool (*is_assy_context_dumb)(tag_t context);
+    bool (*references_alternate_instance)(tag_t xform, bool* active, tag_t* alternateSet);
+    bool (*references_suppressed_instance)(tag_t xform);
+    bool (*has_update_delta)(tag_t xform);
+    bool (*is_xform_dumb)(tag_t xform);
+    bool (*is_xform_inactive)(tag_t xform, int* reason);
+    // Root object group of the source part of the transform's assembly context.
+    OM_rog_t (*assy_context_ask_to_part)(tag_t xform);
+    // The context's source instance (GetSourceInstance), and whether any instance of
+    // its path is unloaded (IsPathUnloaded).
+    tag_t (*ask_source_instance)(tag_t context);
+    bool (*is_path_unloaded)(tag_t context);
+};
+
+// Installs the queries (copied; null restores the answers of no transforms).
+void IP_set_transform_queries(const IP_transform_queries_s* queries);

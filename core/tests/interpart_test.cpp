@@ -1,0 +1,339 @@
+// Interpart services over a small linked-object family (a smart object whose
+// definition names up to two sources with their transforms) and test transforms
+// whose assembly contexts the test controls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/interpart.h"
+#include "core/interpart_transforms.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ScratchPart;
+
+namespace {
+
+int g_linkedClassId = 0;
+int g_linkParmsClassId = 0;
+
+class Linked : public SO {
+public:
+    static int& ThisClassId;
+    static inline OM::AttributeId parmsAttId;
+    SO_parms* GetParms() const override { return static_cast<SO_parms*>(m_parms); }
+    void SetParms(SO_parms* parms) override { OM_set_subobject(this, parmsAttId, parms); }
+    OM::Object* m_parms;
+
+protected:
+    friend struct Docu::ClassAccess;
+    Linked(int classId, void* omData) : SO(classId, omData) {}
+};
+int& Linked::ThisClassId = g_linkedClassId;
+
+// Defining data: `count` pairs of (source, transform).
+class LinkParms : public SO_parms {
+public:
+    static int& ThisClassId;
+    static inline OM::AttributeId sourcesAttId, xformsAttId, countAttId;
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override {
+        const int n = m_count;
+        *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
+        *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
+        OM_ask_tags(this, sourcesAttId, 0, 2, *parents);
+        OM_ask_tags(this, xformsAttId, 0, 2, *xforms);
+        return n;
+    }
+    tag_t m_sources[2];
+    tag_t m_xforms[2];
+    int m_count;
+
+protected:
+    friend struct Docu::ClassAccess;
+    LinkParms(int classId, void* omData) : SO_parms(classId, omData) {}
+};
+int& LinkParms::ThisClassId = g_linkParmsClassId;
+
+const char* const kParmsTarget[] = {"IpTest::LinkParms"};
+OM::ClassAttributeStruct g_linkedAtts[] = {Docu::AttributeEntry(
+    &g_linkedClassId, &Linked::parmsAttId, "parms", 101, OM_FIELD_OFFSET(Linked, m_parms), OM::kTypeSubObject,
+    OM::kAttOwnedSubObject, 0, kParmsTarget, 1)};
+OM::ClassAttributeStruct g_parmsAtts[] = {
+    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::sourcesAttId, "sources", 201,
+                         OM_FIELD_OFFSET(LinkParms, m_sources), OM::kTypeTag, OM::kAttReference, 2),
+    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::xformsAttId, "xforms", 202,
+                         OM_FIELD_OFFSET(LinkParms, m_xforms), OM::kTypeTag, 0, 2),
+    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::countAttId, "count", 203, OM_FIELD_OFFSET(LinkParms, m_count),
+                         OM::kTypeInt)};
+OM::ClassRegistrant g_linked("IpTest::Linked", 0, nullptr, &g_linkedClassId, 1, 0, 1, g_linkedAtts, "Orvo::SO",
+                             "IpTest", 0, nullptr, 1, Docu::ClassAccess::Create<Linked>,
+                             Docu::ClassAccess::Size<Linked>, nullptr, nullptr);
+OM::ClassRegistrant g_linkParms("IpTest::LinkParms", 0, nullptr, &g_linkParmsClassId, 2, OM::kClassSubObject, 3,
+                                g_parmsAtts, "Orvo::SO_parms", "IpTest", 0, nullptr, 1,
+                                Docu::ClassAccess::Create<LinkParms>, Docu::ClassAccess::Size<LinkParms>, nullptr,
+                                nullptr);
+
+constexpr int kLinkedType = 905;
+using Thing = testsupport::TypedEntity<906>;
+using Xform = testsupport::TypedEntity<219>;
+
+// A linked object of the part with its defining pairs.
+tag_t NewLinked(tag_t part, std::initializer_list<std::pair<tag_t, tag_t>> pairs,
+                SO_update_option_t option = SO_update_after_modeling) {
+    static const bool mapped = (RM_set_type_class_mapping(kLinkedType, 0, g_linkedClassId), true);
+    (void)mapped;
+    auto* object = static_cast<Linked*>(OM_create_object(g_linkedClassId));
+    const tag_t tag = RM_init_entity(object, part);
+    auto* parms = static_cast<LinkParms*>(OM_create_object(g_linkParmsClassId));
+    object->SetParms(parms);
+    int i = 0;
+    for (const auto& [source, xform] : pairs) {
+        OM_set_tag_elem(parms, LinkParms::sourcesAttId, i, source);
+        OM_set_tag_elem(parms, LinkParms::xformsAttId, i, xform);
+        ++i;
+    }
+    OM_set_int(parms, LinkParms::countAttId, i);
+    SO_set_update_option(tag, option);
+    return tag;
+}
+
+// ---- Test transforms: each has an assembly context whose state the test sets ------------
+
+struct ContextState {
+    tag_t context = NULL_TAG;
+    bool dumb = false;
+    bool delta = false;
+    bool suppressed = false;
+    OM_rog_t sourceGroup = 0;
+    tag_t sourceInstance = NULL_TAG;
+    int inactiveBits = 0;
+};
+std::map<tag_t, ContextState> g_xforms;
+
+const ContextState* StateOf(tag_t xform) {
+    auto it = g_xforms.find(xform);
+    return it == g_xforms.end() ? nullptr : &it->second;
+}
+const ContextState* StateOfContext(tag_t context) {
+    for (const auto& [xform, state] : g_xforms)
+        if (state.context == context) return &state;
+    return nullptr;
+}
+
+const IP_transform_queries_s kQueries{
+    [](tag_t x) { return StateOf(x) != nullptr; },
+    [](tag_t x) { return StateOf(x) ? StateOf(x)->context : NULL_TAG; },
+    [](tag_t c) { return StateOfContext(c) && StateOfContext(c)->dumb; },
+    [](tag_t, bool*, tag_t*) { return false; },
+    [](tag_t x) { return StateOf(x) && StateOf(x)->suppressed; },
+    [](tag_t x) { return StateOf(x) && StateOf(x)->delta; },
+    [](tag_t x) { return StateOf(x) && StateOf(x)->dumb; },
+    [](tag_t x, int* reason) {
+        if (!StateOf(x) || !StateOf(x)->inactiveBits) return false;
+        *reason |= StateOf(x)->inactiveBits;
+        return true;
+    },
+    [](tag_t x) -> OM_rog_t { return StateOf(x) ? StateOf(x)->sourceGroup : 0; },
+    [](tag_t c) { return StateOfContext(c) ? StateOfContext(c)->sourceInstance : NULL_TAG; },
+    [](tag_t) { return false; },
+};
+
+class Interpart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IP_set_transform_queries(&kQueries);
+        g_xforms.clear();
+        UPDATE_clear_log();
+        DUC_set_delayed_update(false);
+    }
+    void TearDown() override {
+        IP_set_transform_queries(nullptr);
+        UPDATE_clear_log();
+        DUC_set_delayed_update(false);
+    }
+    // A transform of this part whose context's source part is `sourcePart`.
+    tag_t NewXform(tag_t sourcePart) {
+        const tag_t xform = Xform::Create(part), context = Thing::Create(part);
+        ContextState& state = g_xforms[xform];
+        state.context = context;
+        state.sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(sourcePart));
+        return xform;
+    }
+    ScratchPart scratch{"ip_work.prt"};
+    ScratchPart source{"ip_source.prt"};
+    const tag_t part = scratch.Tag();
+};
+
+TEST_F(Interpart, OnlyTheDefinitionSetReasonLetsALoggedObjectUpdate) {
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}});
+    EXPECT_FALSE(IP_logged_for_change(object));
+    IP_log_for_change(object);
+    EXPECT_TRUE(IP_logged_for_change(object));
+    EXPECT_FALSE(IP_can_ip_so_update(object, NULL_TAG, true));
+    IP_log_definition_set(object);
+    EXPECT_TRUE(IP_can_ip_so_update(object, NULL_TAG, false));
+    EXPECT_NE(IP_definition_set_reason(), IP_definition_changed_reason());
+
+    // Logged because the assembly context of a transform of its data is.
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t linked = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
+    UPDATE_log_entity_changed(linked);
+    EXPECT_FALSE(IP_logged_for_change(linked));
+    UPDATE_log_entity_changed(g_xforms[xform].context);
+    EXPECT_TRUE(IP_logged_for_change(linked));
+}
+
+TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));   // after modelling: the default
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));
+    g_xforms[xform].delta = true;
+    UPDATE_log_entity_changed(xform);
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, false));  // the transform brings a delta
+    g_xforms[xform].suppressed = true;
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
+    g_xforms[xform].suppressed = false;
+    g_xforms[xform].dumb = true;
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
+    // Within modelling, with no parent features to wait for.
+    const tag_t now = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}}, SO_update_within_modeling);
+    EXPECT_TRUE(IP_can_ip_so_update(now, NULL_TAG, false));
+}
+
+TEST_F(Interpart, UpdateUsingDefinition) {
+    const tag_t sourceThing = Thing::Create(source.Tag());
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t object = NewLinked(part, {{sourceThing, xform}});
+    EXPECT_FALSE(IP_update_using_definition(object, NULL_TAG, xform, SO_update_mode_initial));
+    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_initial));
+    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_normal));
+    EXPECT_TRUE(IP_update_using_definition(object, Thing::Create(part), xform, SO_update_mode_late));
+    EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // not delayed
+    DUC_set_delayed_update(true);
+    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));   // no delta
+    g_xforms[xform].delta = true;
+    EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
+    UPDATE_log_entity_changed(sourceThing);
+    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
+}
+
+TEST_F(Interpart, DefiningDataQueries) {
+    const tag_t a = Thing::Create(source.Tag()), b = Thing::Create(source.Tag());
+    const tag_t x1 = NewXform(source.Tag()), x2 = NewXform(source.Tag());
+    const tag_t one = NewLinked(part, {{a, x1}});
+    const tag_t two = NewLinked(part, {{b, NULL_TAG}, {a, x2}});
+    tag_t entity = 5, xform = 5;
+    IP_ask_data_of_extract_so(one, &entity, &xform);
+    EXPECT_EQ(entity, a);
+    EXPECT_EQ(xform, x1);
+    EXPECT_EQ(IP_ask_defining_entity_of_so(two), b);
+    EXPECT_EQ(IP_ask_defining_entity_of_so(a), NULL_TAG);  // no smart object
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(CodeOf([&] { IP_ask_data_of_extract_so(two, &entity, &xform); }),
+                  Orvo::Error::kAssertionFailedCode);
+    } else {
+        IP_ask_data_of_extract_so(two, &entity, &xform);
+        EXPECT_EQ(entity + xform, NULL_TAG);
+    }
+    // The transform paired with `a` in the last object that refers to it.
+    EXPECT_EQ(IP_ask_xform_of_point_parms(a), x2);
+    EXPECT_EQ(IP_ask_xform_of_point_parms(b), NULL_TAG);
+    RM_set_tombstone_refs_state(a, true);
+    EXPECT_EQ(IP_ask_xform_of_point_parms(a), NULL_TAG);
+}
+
+TEST_F(Interpart, SourceOfALinkedPointOutsideThePart) {
+    const tag_t far = Thing::Create(source.Tag());
+    const tag_t inPart = NewLinked(part, {{far, NULL_TAG}});
+    const tag_t linked = NewLinked(part, {{inPart, NULL_TAG}});
+    EXPECT_EQ(IP_ask_source_entity_of_smart_point(linked, part), far);  // through the source in the part
+    EXPECT_EQ(IP_ask_source_entity_of_smart_point(inPart, part), far);
+    const tag_t near = NewLinked(part, {{Thing::Create(part), NULL_TAG}});
+    EXPECT_EQ(IP_ask_source_entity_of_smart_point(NewLinked(part, {{near, NULL_TAG}}), part), NULL_TAG);
+}
+
+TEST_F(Interpart, DumbAndInactiveLinks) {
+    const tag_t sourceThing = Thing::Create(source.Tag());
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t object = NewLinked(part, {{sourceThing, xform}});
+    EXPECT_TRUE(IP_is_extract_so_dumb(sourceThing));  // not a smart object
+    EXPECT_FALSE(IP_is_extract_so_dumb(object));
+    int reason = 9;
+    EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
+    EXPECT_EQ(reason, 0);
+    g_xforms[xform].inactiveBits = 4;
+    EXPECT_TRUE(IP_is_extract_so_inactive(object, &reason));
+    EXPECT_EQ(reason, 4);
+    // A transform whose source part is another than the source's.
+    ScratchPart third("ip_third.prt");
+    g_xforms[xform].sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(third.Tag()));
+    EXPECT_TRUE(IP_is_extract_so_dumb(object));
+    EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
+    EXPECT_EQ(reason, 0);
+}
+
+TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t instance = Thing::Create(part);
+    g_xforms[xform].sourceInstance = instance;
+    int count = 0;
+    tag_t* instances = nullptr;
+    tag_t* objects = nullptr;
+    EXPECT_FALSE(IP_detect_save_as(Thing::Create(source.Tag()), xform, &count, &instances, &objects));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(instances, nullptr);
+    const tag_t moved = Thing::Create(part);
+    EXPECT_TRUE(IP_detect_save_as(moved, xform, &count, &instances, &objects));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(instances[0], instance);
+    EXPECT_EQ(objects[0], moved);
+    SM_free(instances);
+    SM_free(objects);
+    EXPECT_TRUE(IP_can_be_reassociated(xform, instance));
+    EXPECT_FALSE(IP_can_be_reassociated(1, xform, instance, 2));
+    EXPECT_FALSE(IP_can_be_reassociated(NULL_TAG, instance));
+}
+
+TEST_F(Interpart, PointsOfMixedUnitParts) {
+    ScratchPart inches("ip_inches.prt", PART_UNITS_INCHES);
+    const tag_t mm = Thing::Create(part), in = Thing::Create(inches.Tag());
+    double p[3] = {25.4, 0, -50.8};
+    IP_scale_point_if_mixed_units(mm, Thing::Create(part), p);
+    EXPECT_EQ(p[0], 25.4);
+    IP_scale_point_if_mixed_units(in, mm, p);  // millimetres into inches
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[2], -2.0, 1e-12);
+    IP_scale_point_if_mixed_units(mm, in, p);
+    EXPECT_NEAR(p[0], 25.4, 1e-12);
+    EXPECT_TRUE(IP_are_objects_in_same_part(mm, Thing::Create(part)));
+    EXPECT_FALSE(IP_are_objects_in_same_part(mm, in));
+}
+
+TEST_F(Interpart, ReportSwitches) {
+    EXPECT_TRUE(IP_report_broken_links());
+    RDEBUG_set_flag("IP_DONT_REPORT_BROKEN_LINKS", 1);
+    EXPECT_FALSE(IP_report_broken_links());
+    RDEBUG_set_flag("IP_DONT_REPORT_BROKEN_LINKS", 0);
+    EXPECT_TRUE(IP_report_broken_links());
+    // The environment is read once: setting it afterwards changes nothing.
+    const bool before = IP_report_ambiguous_update();
+    setenv("DONT_REPORT_AMBIGUOUS_UPDATE", "1", 1);
+    EXPECT_EQ(IP_report_ambiguous_update(), before);
+    unsetenv("DONT_REPORT_AMBIGUOUS_UPDATE");
+    EXPECT_EQ(IP_report_inactive_links(), getenv("KVTR_WARN_INACTIVE_INTERPART_REFS") != nullptr);
+}
+
+}  // namespace
