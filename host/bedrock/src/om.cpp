@@ -581,11 +581,6 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     ++g.size;
 }
 
-tag_t NextInGroup(Object* object) {
-    if (!OA::Group(object) || OA::Owner(object) || !OA::Next(object)) return NULL_TAG;
-    return OA::Tag(OA::Next(object));
-}
-
 void GroupUnlink(Object* object) {
     std::uint32_t group = OA::Group(object);
     if (!group) return;
@@ -670,11 +665,6 @@ void DestroyFinal(Object* o) {
     }
     ObjectAccess::RunDestructor(o);
     std::free(o);
-}
-
-bool LoggingActive() {
-    Registry& r = R();
-    return !r.markStarts.empty() && !r.suspendLogging;
 }
 
 void LogCreated(Object* object) {

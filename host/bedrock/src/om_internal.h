@@ -111,7 +111,10 @@ struct UndoEntry {
                      // kTagsExchanged: the other object
 };
 // The member after a top object in its group, as UndoEntry::next holds it.
-tag_t NextInGroup(Object* object);
+inline tag_t NextInGroup(Object* object) {
+    if (!OA::Group(object) || OA::Owner(object) || !OA::Next(object)) return NULL_TAG;
+    return OA::Tag(OA::Next(object));
+}
 
 // The undo log of all marks: entries in the order they were made, each mark
 // owning those from its start to the next mark's start, so that discarding an
@@ -132,23 +135,30 @@ public:
         return m_chunks[k][i - kFirstChunk * ((std::size_t(1) << k) - 1)];
     }
     // Room for one more entry (raises OutOfMemory): the next PushBack cannot fail.
-    void Reserve();
+    void Reserve() {
+        if (m_next == m_chunkEnd) NextChunk();
+    }
     void PushBack(const UndoEntry& e) {
         Reserve();
-        new (&(*this)[m_size]) UndoEntry(e);
+        new (m_next++) UndoEntry(e);
         ++m_size;
     }
     // Forgets the entries from `size` on.
-    void Truncate(std::size_t size) { m_size = size; }
+    void Truncate(std::size_t size);
     // With nothing logged: gives the chunks beyond the first few back to the pool.
     void Trim();
 
 private:
     static constexpr std::size_t kFirstChunk = 1024;
     static constexpr std::size_t kKeptChunks = 8;  // up to 261,120 entries stay
+    // Makes m_next and m_chunkEnd the free part of the chunk holding entry
+    // m_size, taking a new chunk when all are full.
+    void NextChunk();
     std::vector<UndoEntry*> m_chunks;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
+    UndoEntry* m_next = nullptr;      // where entry m_size goes
+    UndoEntry* m_chunkEnd = nullptr;  // the end of its chunk
 };
 
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
@@ -312,7 +322,10 @@ void GroupLink(std::uint32_t group, Object* object);
 void GroupLinkBefore(std::uint32_t group, Object* object, Object* next);
 void GroupUnlink(Object* object);
 void LogCreated(Object* object);
-bool LoggingActive();
+inline bool LoggingActive() {
+    const Registry& r = R();
+    return !r.markStarts.empty() && !r.suspendLogging;
+}
 // Adds an entry to the undo log (logging must be active).
 inline void Log(const UndoEntry& e) { R().undo.PushBack(e); }
 

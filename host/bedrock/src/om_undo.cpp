@@ -219,18 +219,29 @@ UndoLog::~UndoLog() {
     for (std::size_t k = 0; k < m_chunks.size(); ++k) Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
 }
 
-void UndoLog::Reserve() {
-    if (m_size < m_capacity) return;
-    const std::size_t k = m_chunks.size();
-    const std::size_t bytes = (kFirstChunk << k) * sizeof(UndoEntry);
-    auto* chunk = static_cast<UndoEntry*>(Orvo::Memory::PoolTake(bytes));
-    try {
-        m_chunks.push_back(chunk);
-    } catch (...) {
-        Orvo::Memory::PoolGive(chunk, bytes);
-        throw Orvo::Error::OutOfMemory(bytes);
+void UndoLog::NextChunk() {
+    if (m_size == m_capacity) {
+        const std::size_t k = m_chunks.size();
+        const std::size_t bytes = (kFirstChunk << k) * sizeof(UndoEntry);
+        auto* chunk = static_cast<UndoEntry*>(Orvo::Memory::PoolTake(bytes));
+        try {
+            m_chunks.push_back(chunk);
+        } catch (...) {
+            Orvo::Memory::PoolGive(chunk, bytes);
+            throw Orvo::Error::OutOfMemory(bytes);
+        }
+        m_capacity += kFirstChunk << k;
     }
-    m_capacity += kFirstChunk << k;
+    // entry m_size starts a chunk here: chunk k begins at kFirstChunk (2^k - 1)
+    const std::size_t k = static_cast<std::size_t>(std::bit_width(m_size / kFirstChunk + 1)) - 1;
+    m_next = &(*this)[m_size];
+    m_chunkEnd = m_chunks[k] + (kFirstChunk << k);
+}
+
+void UndoLog::Truncate(std::size_t size) {
+    m_size = size;
+    m_next = m_chunkEnd = nullptr;  // found again at the next entry
+    if (size < m_capacity) NextChunk();
 }
 
 void UndoLog::Trim() {
@@ -241,6 +252,7 @@ void UndoLog::Trim() {
         m_chunks.pop_back();
         m_capacity -= kFirstChunk << k;
     }
+    Truncate(0);
 }
 
 // Removes an object created since the mark: it leaves its owner, group and the
