@@ -17,6 +17,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "curve_internal.h"
@@ -33,11 +34,11 @@ MTX3_s ArcMatrix(const Orvo::ARC* arc) {
     return m;
 }
 
-// A new matrix entity in the part; the part's matrix services make it.
-[[noreturn]] tag_t NewMatrixInPart(tag_t part, const MTX3_s& rows) {
-    (void)part;
-    (void)rows;
-    ERROR_internal(__FILE__, __LINE__, "No matrix entity service to create a matrix in part %u", part);
+// A new matrix entity in the part (660015 for rows that are not orthonormal).
+tag_t NewMatrixInPart(tag_t part, const MTX3_s& rows) {
+    tag_t matrix = NULL_TAG;
+    ES_create_matrix_in_part(part, rows.m, ES_MATRIX_NEW, &matrix);
+    return matrix;
 }
 
 // The arc of a setter when its record may be written: a smart arc belongs to its
@@ -77,16 +78,20 @@ Orvo::ARC* ArcOf(tag_t tag) {
 
 void ReverseArc(tag_t tag) {
     Orvo::ARC* arc = ArcOf(tag);
+    // A smart arc's geometry is its definition's: turning its matrix alone would
+    // leave a different arc, so it is left as it is, like its record.
+    if (SO_is_so(tag)) return;
     // Half a turn about X: the Y and Z rows change sign, so relative y and z do too
-    // and an angle a becomes -a; the arc then runs from -end to -start.
+    // and an angle a becomes -a; the arc then runs from -end to -start over the
+    // same points.
     MTX3_s m = ArcMatrix(arc);
     for (int i = 3; i < 9; ++i) m.m[i] = -m.m[i];
-    const tag_t turned = NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m);
     double a[2];
     arc->ask_start_and_end_angle(&a[0], &a[1]);
     const Orvo::Math::Point3 c = arc->ask_center_in_relative_coords();
     const double data[6] = {-a[1], -a[0], c.x, -c.y, -c.z, arc->ask_radius()};
-    ARC_set_data_and_csys_matrix(tag, data, turned);
+    ES_replace_matrix_of_entity(tag, NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m));
+    ARC_set_data(tag, data);
 }
 
 }  // namespace curves

@@ -13,6 +13,7 @@
 #include "bedrock/om_undo.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
@@ -78,6 +79,17 @@ TEST_F(Arcs, FactoryMakesAnArcOnItsMatrixWithTheGivenStates) {
     const tag_t temporary = NewArc(true, false);
     EXPECT_TRUE(RM_ask_condemned_state(temporary));
     EXPECT_TRUE(RM_ask_not_occurrenceable_state(temporary));
+
+    // Without a matrix the arc gets a new identity matrix of its part.
+    const tag_t plain = OM_ask_object_tag(ARCFactory::object(part, 0, 1, 1, {0, 0, 0}, NULL_TAG, false, true));
+    const tag_t identity = Arc(plain)->ask_matrix_tag();
+    ASSERT_NE(identity, NULL_TAG);
+    EXPECT_NE(identity, matrix);
+    EXPECT_EQ(RM_ask_entity_type(identity), 55);
+    EXPECT_EQ(PART_ask_part_of_object(identity), part);
+    double values[9];
+    ES_ask_elements_of_matrix(identity, values);
+    EXPECT_EQ((std::vector<double>(values, values + 9)), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
@@ -167,6 +179,33 @@ TEST_F(Arcs, AnOccurrenceOfAWorkPartMatrixGivesTheArcItsPrototype) {
     EXPECT_EQ(Arc(arc)->ask_matrix_tag(), other);
     ARC__set_csys_matrix(arc, occurrence);
     EXPECT_EQ(Arc(arc)->ask_matrix_tag(), matrix);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
+}
+
+TEST_F(Arcs, AMatrixOfTheAssemblyBecomesAWorkPartMatrixSeenThroughTheWorkOccurrence) {
+    // The work part sits in the assembly turned a quarter about Z: its X axis is the
+    // assembly's Y axis, its Y axis the assembly's -X.
+    const tag_t assembly = testsupport::NewPart("arc_turned_assembly");
+    const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 7, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, turn, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    CONTEXT_set_work_part(assembly);
+    const tag_t inAssembly = testsupport::NewMatrix(assembly, x, y);
+    CONTEXT_set_work_part(part);
+
+    const tag_t arc = NewArc();
+    ARC__set_csys_matrix(arc, inAssembly);
+    const tag_t made = Arc(arc)->ask_matrix_tag();
+    ASSERT_NE(made, inAssembly);
+    EXPECT_EQ(PART_ask_part_of_object(made), part);
+    double values[9];
+    ES_ask_elements_of_matrix(made, values);
+    const double want[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(values[i], want[i], 1e-15) << i;
     CONTEXT_set_root_part_quiet(part);
     PART_close(assembly);
 }

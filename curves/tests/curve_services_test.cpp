@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/update.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/records.h"
 
 using Orvo::Math::Point3;
 using testsupport::RaisedText;
@@ -136,20 +139,58 @@ TEST_F(CurveServices, ReversingALineExchangesItsEnds) {
     testsupport::ExpectNear3(b.data(), 1, 2, 3, 0);
 }
 
+TEST_F(CurveServices, ReversingAnArcRunsItOverTheSamePointsTheOtherWay) {
+    const double x[3] = {0.6, 0.8, 0}, y[3] = {0, 0, 1};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    const tag_t arc =
+        OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.5, 2.0, 3.0, {1, 2, 3}, matrix, false, true));
+    auto point = [&](double u) {  // the point at fraction u of the arc's range
+        testsupport::Evaluator c(evcrvu(arc));
+        double range[2], p[3];
+        evcrvp(c.get(), range);
+        EXPECT_EQ(evcrve(c.get(), 0, range[0] + u * (range[1] - range[0]), p), 0);
+        return std::vector<double>{p[0], p[1], p[2]};
+    };
+    const std::vector<double> start = point(0), middle = point(0.3), end = point(1);
+    CURVE_reverse(arc);
+    auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+        testsupport::ExpectNear3(a.data(), b[0], b[1], b[2], 1e-12);
+    };
+    near(point(0), end);
+    near(point(0.7), middle);
+    near(point(1), start);
+    EXPECT_NE(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_matrix_tag(), matrix);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(matrix));  // no one refers to it any more
+
+    CURVE_reverse(arc);
+    double a[2];
+    Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_start_and_end_angle(&a[0], &a[1]);
+    EXPECT_EQ(a[0], 0.5);
+    EXPECT_EQ(a[1], 2.0);
+    testsupport::ExpectNear3(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_center_in_relative_coords().data(), 1, 2, 3, 0);
+    near(point(0), start);
+    UPDATE_clear_log();
+}
+
 TEST_F(CurveServices, ReversalRefusesSmartCurvesWhenCheckingAndOtherEntityTypes) {
     const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
     testsupport::MakeSmart(line);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t arcMatrix = testsupport::NewMatrix(part, x, y);
+    const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 1, 1, {0, 0, 0}, arcMatrix, false, true));
+    testsupport::MakeSmart(arc);
     if (MACH__checking_level > 0) {
         EXPECT_EQ(RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(line); }), "!SO_is_so( curve )");
+        RaisedText(Orvo::Error::kAssertionFailedCode, [&] { CURVE_reverse(arc); });
     } else {
-        CURVE_reverse(line);  // its definition owns it: nothing changes
+        // Their definitions own them: nothing changes, the arc's matrix included.
+        CURVE_reverse(line);
         Point3 a, b;
         Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(line)->ask_end_points(a, b);
         EXPECT_EQ(b.x, 1.0);
+        CURVE_reverse(arc);
+        EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_matrix_tag(), arcMatrix);
     }
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    const tag_t matrix = testsupport::NewMatrix(part, x, y);
-    const std::string text = RaisedText(Orvo::Error::kInternalErrorCode, [&] { CURVE_reverse(matrix); });
-    const std::string want = "Type " + std::to_string(RM_ask_entity_type(matrix)) + " not handled here";
-    EXPECT_NE(text.find(want), std::string::npos) << text;
+    const std::string text = RaisedText(Orvo::Error::kInternalErrorCode, [&] { CURVE_reverse(arcMatrix); });
+    EXPECT_NE(text.find("Type 55 not handled here"), std::string::npos) << text;
 }

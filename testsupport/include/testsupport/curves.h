@@ -13,6 +13,8 @@
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
+#include "entity/es_matrix.h"
+#include "numera/vec.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "testsupport/paths.h"
@@ -41,10 +43,13 @@ inline tag_t NewPart(const std::string& name, int units = PART_UNITS_MM) {
     return part;
 }
 
-// A matrix entity in the part with rows X and Y (Z = X x Y), stored as given.
+// A new matrix entity in the part with the orthonormal rows X and Y (Z = X x Y).
 inline tag_t NewMatrix(tag_t part, const double x[3], const double y[3]) {
-    const double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2], 0, 0, 0};
-    return RM_part_create_matrix(PART_ask_rm_part_of_part(part), rows);
+    double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2]};
+    VEC3_cross(x, y, rows + 6);
+    tag_t matrix = NULL_TAG;
+    ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &matrix);
+    return matrix;
 }
 
 // A curve definition that gives its curve back unchanged: enough to make a plain
