@@ -60,15 +60,6 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {0, nullptr},
 };
 
-// Stand-in object of the built-in classes; they add no fields of their own but the
-// set's member array and the optional-value holder's list.
-template <class Base>
-struct Builtin final : Base {
-    Builtin(int id, void* d) : Base(id, d) {}
-    static Object* Create(void* m, int id, void* d) { return m ? new (m) Builtin(id, d) : nullptr; }
-    static std::size_t Size(void*) { return sizeof(Builtin); }
-};
-
 // Stub: tagged object standing for an object that is not loaded; remembers the
 // class name of the object it stands for.
 struct StubObject final : TaggedObject {
@@ -304,6 +295,7 @@ void RegisterBuiltins() {
         [](void* m, int id, void* d) -> Object* { return m ? new (m) StubObject(id, d) : nullptr; },
         [](void*) -> std::size_t { return sizeof(StubObject); }, 1, stubTable);
     RegisterUserNamesClass();
+    RegisterRefCacheClasses();
 }
 
 struct BuiltinInit {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "bedrock/error.h"
+#include "bedrock/om_refcache.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -180,4 +181,45 @@ int OM_ask_references(const Object* object, std::vector<OM_reference_s>& referen
     references.reserve(it->second.size());
     for (const RefEntry& e : it->second) references.push_back(OM_reference_s{e.from, IdOf(r.attrs[e.slot])});
     return static_cast<int>(references.size());
+}
+
+// ---- Resolving stubs ----------------------------------------------------------------------------
+
+void OM_resolve_stub(Object* stub, Object* object, ReferenceChangeData::Type type, std::vector<Object*>* toLog) {
+    if (!stub || !OM_is_stub(stub) || (OA::Flags(stub) & kOmFlagDeleted)) {
+        Raise(kBadObjectError, "Only a live stub is resolved, not %s", stub ? OM_ask_debug_object_name(stub) : "null");
+    }
+    if (!object || OM_is_stub(object) || (OA::Flags(object) & kOmFlagDeleted)) {
+        Raise(kBadObjectError, "A stub resolves to a live loaded object, not %s",
+              object ? OM_ask_debug_object_name(object) : "null");
+    }
+    int standsFor = OM_ask_stub_class(stub);
+    if (standsFor && !IsSubClass(object->GetClassId(), standsFor)) {
+        Raise(kBadObjectError, "%s stands for class %s and cannot resolve to %s", OM_ask_debug_object_name(stub),
+              OM_ask_class_name(standsFor), OM_ask_debug_object_name(object));
+    }
+    Registry& r = R();
+    tag_t from = OA::Tag(stub), to = OA::Tag(object);
+    std::vector<RefEntry> refs;
+    if (auto it = r.referrers.find(from); it != r.referrers.end()) refs.assign(it->second.begin(), it->second.end());
+    TopObjects tops;
+    ReferenceChangeData change;
+    change.type = type;
+    change.object = object;
+    std::vector<std::pair<Object*, std::uint32_t>> told;
+    for (const RefEntry& e : refs) {
+        if (std::find(told.begin(), told.end(), std::make_pair(e.from, e.slot)) != told.end()) continue;
+        told.emplace_back(e.from, e.slot);
+        RewriteReference(e.from, e.slot, from, to);
+        MethodicObject* answerer = Answerer(e.from, tops);
+        MethodicObject* referrer = AsMethodic(e.from);
+        if (!answerer || !referrer) continue;
+        auto result = ReferenceResolvedResult::DoNotLog;
+        answerer->OnReferenceResolved(referrer, IdOf(r.attrs[e.slot]), change, &result);
+        if (result == ReferenceResolvedResult::LogToUpdate && toLog &&
+            std::find(toLog->begin(), toLog->end(), answerer) == toLog->end()) {
+            toLog->push_back(answerer);
+        }
+    }
+    OM_delete_object(stub);
 }

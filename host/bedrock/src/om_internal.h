@@ -28,6 +28,11 @@ struct ObjectAccess {
     static void*& OptValues(OptAttValue* o) { return o->m_values; }
     static VarArray& Members(Set* s) { return s->m_members; }
     static std::uint32_t SetMembersOffset();
+    // Field offsets of the reference-cache classes (om_refcache.cpp).
+    struct RefCacheOffsets {
+        std::uint32_t signature, integers, strings, userNames, elements, names;
+    };
+    static RefCacheOffsets RefCacheFieldOffsets();
     static void RunDestructor(Object* o) { o->~Object(); }
 };
 using OA = ObjectAccess;
@@ -331,8 +336,19 @@ inline void Log(const UndoEntry& e) { R().undo.PushBack(e); }
 
 [[noreturn]] void Raise(int code, const char* format, ...);
 const AttributeId& SetMembersAttribute();
-// Registers the table class of user names (om_names.cpp); part of the built-ins.
+// Concrete object of a built-in class whose fields are all its base's (the base
+// keeps its constructor protected).
+template <class Base>
+struct Builtin final : Base {
+    Builtin(int id, void* d) : Base(id, d) {}
+    static Object* Create(void* m, int id, void* d) { return m ? new (m) Builtin(id, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Builtin); }
+};
+
+// Registers the table class of user names (om_names.cpp) and the reference-cache
+// classes (om_refcache.cpp); part of the built-ins.
 void RegisterUserNamesClass();
+void RegisterRefCacheClasses();
 const AttributeId& StubClassNameAttribute();
 const unsigned char* OptDefaultCell(const AttrDesc& d);
 void DetachFromOwner(Object* o, bool log);

@@ -8,6 +8,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
+#include "bedrock/om_refcache.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 
@@ -215,6 +216,13 @@ const char* PART_ask_filename_of_part(tag_t part)
 const char* PART_ask_filename_of_tag(tag_t object)
 {
     return PART_ask_filename_of_part(PART_ask_part_of_object(object));
+}
+
+tag_t PART_ask_part_of_tag_file(const TAG_file_s* file)
+{
+    OM_rog_t group = TAG_ask_group_of_file(file);
+    tag_t root = group ? OM_ask_root_object(group) : NULL_TAG;
+    return IsLivePart(root) ? root : NULL_TAG;
 }
 
 tag_t PART_ask_part_of_filename(const char* fileName)

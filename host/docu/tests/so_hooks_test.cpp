@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bedrock/om_refcache.h"
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -120,6 +121,16 @@ TEST_F(SoHooks, AnObjectMayKeepItselfOutOfTheDeletionLog)
     EXPECT_EQ(g_loggedToDelete, (std::vector<tag_t>{c, b}));
     UPDATE_do_delete_no_update();
     EXPECT_TRUE(RM_ask_deleted_parent_state(c));
+}
+
+TEST_F(SoHooks, APartIsFoundFromItsTagFile)
+{
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    EXPECT_EQ(PART_ask_part_of_tag_file(TAG_ask_file_of_group(group)), part);
+    OM_rog_t bare = OM_create_root_object_group("so_hooks_bare");
+    EXPECT_EQ(PART_ask_part_of_tag_file(TAG_ask_file_of_group(bare)), NULL_TAG);
+    EXPECT_EQ(PART_ask_part_of_tag_file(nullptr), NULL_TAG);
+    OM_delete_root_object_group(bare);
 }
 
 }  // namespace

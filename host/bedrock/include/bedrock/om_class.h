@@ -199,35 +199,6 @@ private:
     int m_classId;
 };
 
-// Base of every managed object. Objects are created only by the object manager,
-// which allocates their memory, runs the class's create callback and owns them.
-class Object {
-public:
-    static int& ThisClassId;
-    int GetClassId() const noexcept { return m_classId; }
-    unsigned GetOmFlags() const noexcept { return m_omFlags; }
-    bool IsOfClass(int classId) const noexcept;
-
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
-
-protected:
-    Object(int classId, void* omData);
-    virtual ~Object();
-
-private:
-    friend struct ObjectAccess;
-    int m_classId;
-    unsigned m_omFlags;
-    tag_t m_tag;
-    std::uint32_t m_group;   // root object group of a top object, 0 for none
-    Object* m_owner;         // owner of a sub-object
-    Object* m_groupPrev;     // root object group member list
-    Object* m_groupNext;
-};
-
-class MethodicObject;
-
 // Kinds of change that the objects referring to a changed object are told of.
 // Bits outside the minor mask are major: the object's own data changed.
 class ChangedFlags {
@@ -261,6 +232,50 @@ struct ReferenceChangeData {
 
 // A referrer's answer to a resolved reference.
 enum class ReferenceResolvedResult { DoNotLog, LogToUpdate };
+
+class ReferenceId;
+class ReferenceState;
+class ReferenceStateSignature;
+
+// Base of every managed object. Objects are created only by the object manager,
+// which allocates their memory, runs the class's create callback and owns them.
+class Object {
+public:
+    static int& ThisClassId;
+    int GetClassId() const noexcept { return m_classId; }
+    unsigned GetOmFlags() const noexcept { return m_omFlags; }
+    bool IsOfClass(int classId) const noexcept;
+
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Reference caches (om_refcache.h): how a reference to this object is found
+    // again where its tag means nothing (an object of a transient part), and a
+    // record of its state to tell later whether it changed. The base offers no
+    // reference id and no default signature (null), records an empty state and
+    // finds any state unchanged.
+    virtual ReferenceId* CreateRefId();
+    virtual ReferenceStateSignature* AskDefaultRefStateSignature();
+    virtual ReferenceState* CreateRefState(const ReferenceStateSignature* signature);
+    virtual ReferenceChangeData::Type CompareRefState(const ReferenceState* stored,
+                                                      const ReferenceStateSignature* signature);
+
+protected:
+    Object(int classId, void* omData);
+    virtual ~Object();
+
+private:
+    friend struct ObjectAccess;
+    int m_classId;
+    unsigned m_omFlags;
+    tag_t m_tag;
+    std::uint32_t m_group;   // root object group of a top object, 0 for none
+    Object* m_owner;         // owner of a sub-object
+    Object* m_groupPrev;     // root object group member list
+    Object* m_groupNext;
+};
+
+class MethodicObject;
 
 }  // namespace Orvo::OM
 

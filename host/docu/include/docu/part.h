@@ -8,6 +8,8 @@
 
 #include "bedrock/om.h"
 
+struct TAG_file_s;
+
 namespace Orvo {
 namespace Docu {
 struct ClassAccess;
@@ -63,6 +65,9 @@ const char* PART_ask_filename_of_part(tag_t part);
 const char* PART_ask_filename_of_tag(tag_t object);
 // The loaded part of a file name, 0 when none.
 tag_t PART_ask_part_of_filename(const char* fileName);
+// The part of a tag file (the root object group a reference resolver is given),
+// 0 when the group holds no part.
+tag_t PART_ask_part_of_tag_file(const TAG_file_s* file);
 // Kernel scale factors of the object's part: [0] kernel lengths (metres) to part
 // lengths, [1] part lengths to kernel lengths.
 void PART_ask_tv_scale_factors(tag_t object, double factors[2]);
