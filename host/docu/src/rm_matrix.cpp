@@ -19,6 +19,8 @@ tag_t RM_part_create_matrix(tag_t rmPart, const double matrix[9])
                     OM_ask_class_name(classId));
     OM::Object* object = OM_create_object(classId);
     const tag_t tag = RM_init_entity_with_subtype(object, rmPart, 0);
+    // A matrix is never drawn or picked on its own: it is not alive.
+    Docu::ChangeStatus(static_cast<RM_entity*>(object), 0, RM_STATUS_ALIVE);
     OM_set_reals(object, rows, 0, 6, matrix);
     return tag;
 }

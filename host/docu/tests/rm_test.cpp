@@ -123,6 +123,7 @@ TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
     const tag_t matrix = RM_part_create_matrix(part, m);
     EXPECT_EQ(RM_ask_entity_type(matrix), ES_MATRIX_TYPE);
     EXPECT_EQ(RM_ask_rm_part_of_entity(matrix), part);
+    EXPECT_FALSE(RM_ask_alive_state(matrix));
     double rows[6] = {};
     OM_ask_reals(TAG_ask_pointer_of_tag(matrix), Matrix::rowsAttId, 0, 6, rows);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[i], m[i]);

@@ -338,7 +338,8 @@ extern const int (&RM__record_type_codes)[RM_RECORD_TYPE_COUNT];
 // type ES_MATRIX_TYPE of es.h, subtype 0): an object of the class mapped to that type,
 // whose attribute mirroring the real-data record (legacy field code
 // RM_REAL_DATA_CODE, six doubles) receives the X and Y rows of the nine values
-// (the Z row follows from them). Raises DOCU_ERR_BAD_ARGUMENT when no class is
+// (the Z row follows from them). A matrix entity is not alive (it is never drawn
+// or picked on its own). Raises DOCU_ERR_BAD_ARGUMENT when no class is
 // mapped or the class mirrors no such record. Checks nothing of the values.
 tag_t RM_part_create_matrix(tag_t rmPart, const double matrix[9]);
 // Told when one of its matrix entities is about to be deleted. The part holds

@@ -1,0 +1,79 @@
+// The library's start-up call: every registration, checker and module
+// initialisation in its fixed order. It is the one place that calls into every
+// family; a family's step takes its place here when the family is built.
+#include "core/startup.h"
+
+#include "core/matrix.h"
+#include "core/so_parm_utils.h"
+#include "curves/arc_services.h"
+#include "curves/conic_services.h"
+#include "curves/curve_services.h"
+#include "curves/entity_evaluators.h"
+#include "curves/line_services.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "points/point.h"
+#include "scalars/scalar.h"
+
+namespace {
+
+// Entity types the checkers serve.
+constexpr int kMatrixType = 55;
+constexpr int kBCurveType = 9;
+
+void InstallEntityCheckers() {
+    // The arc checker (type 5) comes between these two when the arc services
+    // provide it.
+    RM_add_entity_checker(kMatrixType, check_matrix, nullptr);
+    RM_add_entity_checker(kBCurveType, check_bcurve, nullptr);
+}
+
+struct Step {
+    const char* name;
+    void (*run)();
+};
+
+// In this order. Not built yet, and so not here: the rule-language link classes
+// (first), the mapping of legacy entity types to their wrapper classes (second),
+// the arc checker; among the modules those of directions, offsets, axes and
+// transforms (after scalars), of B-curves (after hyperbolas), of datum axes, datum
+// planes, planes and coordinate systems (last); and the resolvers of foreign
+// references (after the modules).
+const Step kSteps[] = {
+    {"entity checkers", InstallEntityCheckers},
+    {"MATRIX_init_module", MATRIX_init_module},
+    {"CURVE_init_error_table", CURVE_init_error_table},
+    {"SO_init_modules", SO_init_modules},
+    {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
+    {"SCALAR_init_module", SCALAR_init_module},
+    {"POINT_init_module", POINT_init_module},
+    {"CURVE_init_module", CURVE_init_module},
+    {"LINE_init_module", LINE_init_module},
+    {"CONIC_init_module", CONIC_init_module},
+    {"ARC_init_module", ARC_init_module},
+    {"ELLIPSE_init_module", ELLIPSE_init_module},
+    {"PARABOLA_init_module", PARABOLA_init_module},
+    {"HYPERBOLA_init_module", HYPERBOLA_init_module},
+    // Evaluators of entity tags: the curve family's resolvers, once every class of
+    // curve entity is mapped.
+    {"CURVE_set_entity_resolvers", CURVE_set_entity_resolvers},
+};
+
+bool g_started = false;
+
+}  // namespace
+
+void LIBFIGUR_init_zwufun() {
+    if (g_started) return;
+    for (const Step& step : kSteps) step.run();
+    g_started = true;
+}
+
+const std::vector<const char*>& LIBFIGUR_ask_startup_steps() {
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> list;
+        for (const Step& step : kSteps) list.push_back(step.name);
+        return list;
+    }();
+    return names;
+}

@@ -1,0 +1,130 @@
+// The start-up call: its steps in their order, what they leave behind, the entity
+// checkers of matrices and B-curves, and a second call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "core/MATRIX.h"
+#include "core/matrix.h"
+#include "core/startup.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "instances/occ.h"
+#include "testsupport/entities.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "testsupport/records.h"
+
+using testsupport::ScratchPart;
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { LIBFIGUR_init_zwufun(); }
+    tag_t Matrix(const double rows[6]) {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const tag_t matrix = RM_part_create_matrix(part, identity);
+        MATRIX_set_raw_data(matrix, rows);
+        return matrix;
+    }
+    ScratchPart scratch{"core_startup.prt"};
+    const tag_t part = scratch.Tag();
+};
+
+TEST_F(Startup, StepsRunInTheirFixedOrder) {
+    const std::vector<std::string> expected = {
+        "entity checkers",     "MATRIX_init_module",  "CURVE_init_error_table", "SO_init_modules",
+        "SO_PARM_UTILS_init_module", "SCALAR_init_module", "POINT_init_module", "CURVE_init_module",
+        "LINE_init_module",    "CONIC_init_module",   "ARC_init_module",        "ELLIPSE_init_module",
+        "PARABOLA_init_module", "HYPERBOLA_init_module", "CURVE_set_entity_resolvers"};
+    const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
+    EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
+    EXPECT_NE(RM_ask_class_of_type(2, 0), 0);  // points
+    EXPECT_NE(RM_ask_class_of_type(3, 0), 0);  // lines
+    EXPECT_NE(RM_ask_class_of_type(5, 0), 0);  // arcs
+}
+
+TEST_F(Startup, CurveErrorTableAndTokens) {
+    EXPECT_STREQ(ERROR_ask_code_text(1710000),
+                 "An error occured which has an error code of %d, but no associated error message.");
+    EXPECT_STREQ(ERROR_ask_code_text(1710012), "Invaid creation of arc by center, start and end point.");
+    EXPECT_STREQ(ERROR_ask_code_text(1710059), "Invalid inputs found. Please report the problem.");
+    int withText = 0;
+    for (int code = 1710000; code < 1710100; ++code) withText += ERROR_ask_code_text(code) != nullptr;
+    EXPECT_EQ(withText, 56);
+    for (int code : {1710004, 1710007, 1710029, 1710030}) EXPECT_EQ(ERROR_ask_code_text(code), nullptr) << code;
+    for (const char* token : {"curve_ui", "curve_ui_cs2", "curve_ui_capt", "curve_ui_line", "curve_ui_arc",
+                              "curve_ui_undo", "curve_ui_constraints"})
+        EXPECT_TRUE(RDEBUG_is_token_registered(token)) << token;
+    CURVE_init_error_table();  // reached again: registers nothing (a second range would be refused)
+}
+
+TEST_F(Startup, MatrixChecker) {
+    const double good[6] = {0, 1, 0, -1, 0, 0};
+    const double skew[6] = {1, 0, 0, 0.5, 1, 0};
+    EXPECT_EQ(RM_check_entity(Matrix(good)).status, 0);
+
+    const tag_t bad = Matrix(skew);
+    RM_uncondemn_entity(bad);  // alive
+    const RM_check_result_s result = RM_check_entity(bad);
+    EXPECT_EQ(result.status, 5);
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages[0], "Matrix entity " + std::to_string(bad) + " is alive");
+    EXPECT_EQ(result.messages[1], "Matrix entity " + std::to_string(bad) + " is not ortho-normal");
+
+    OM_check_control_s control;
+    int clientData = 0;
+    EXPECT_EQ(check_matrix(Matrix(good), &control, &clientData), 5);  // a bad parameter
+
+    // A part of release 14 is never examined.
+    ScratchPart old("core_startup_old.prt");
+    OM_set_int(TAG_ask_pointer_of_tag(old.Tag()), Orvo::PART_part::releaseAttId, 14);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t oldMatrix = RM_part_create_matrix(old.Tag(), identity);
+    MATRIX_set_raw_data(oldMatrix, skew);
+    EXPECT_EQ(check_matrix(oldMatrix, &control, nullptr), 0);
+    EXPECT_EQ(check_matrix(oldMatrix, &control, &clientData), 5);
+}
+
+// B-curve entities of the test: one whose record holds a pole that is not finite.
+using BCurve = testsupport::TypedEntity<9>;
+CALC_CURVE_struct_s* BrokenCurves(unsigned int tag) {
+    if (!RM_is_entity(tag) || RM_ask_entity_type(tag) != 9) return nullptr;
+    BCURVE_DATA* record = testsupport::QuarterCircle();
+    CALC_CURVE_struct_s* curve = ev09p1(record);
+    record->poles[0] = NAN;
+    return curve;
+}
+
+TEST_F(Startup, BCurveCheckerLeavesOccurrencesAlone) {
+    EVC_set_curve_resolver(BrokenCurves);
+    const tag_t curve = BCurve::Create(part);
+    const RM_check_result_s result = RM_check_entity(curve);
+    EXPECT_EQ(result.status, 5);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0], "B-spline " + std::to_string(curve) + " has invalid data");
+    ScratchPart assembly("core_startup_assembly.prt");
+    const tag_t occ = testsupport::OccurrenceIn(assembly.Tag(), part, curve, 1.0);
+    OM_check_control_s control;
+    EXPECT_EQ(check_bcurve(occ, &control, nullptr), 0);
+    EVC_set_curve_resolver(nullptr);
+}
+
+// The start-up runs once: a second call installs no checker twice.
+TEST_F(Startup, ASecondCallChangesNothing) {
+    const double skew[6] = {1, 0, 0, 0.5, 1, 0};
+    const tag_t bad = Matrix(skew);
+    const std::size_t messages = RM_check_entity(bad).messages.size();
+    LIBFIGUR_init_zwufun();
+    EXPECT_EQ(RM_check_entity(bad).messages.size(), messages);
+    EXPECT_EQ(messages, 1u);
+}
+
+}  // namespace
