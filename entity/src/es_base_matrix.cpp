@@ -34,7 +34,7 @@ int ES_create_matrix_in_part(tag_t part, const double values[9], int mode, tag_t
 }
 
 void ES_create_matrix(const double values[9], tag_t* matrix) {
-    ES_create_matrix_in_part(CONTEXT_ask_work_part(), values, ES_MATRIX_NEW, matrix);
+    ES_create_matrix_in_part(RM_ask_current_part(), values, ES_MATRIX_NEW, matrix);
 }
 
 void es5500(const double values[9], tag_t* matrix) { ES_create_matrix(values, matrix); }
