@@ -70,20 +70,6 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
     return SO_update_changed;
 }
 
-void POINT_parms::traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                     OM::MethodicObject* referent, bool* traverse)
-{
-    SO_parms::traverse_on_delete(referrer, attribute, referent, traverse);
-    if (!*traverse)
-        return;
-    // The object manager deletes the referents of some reference attributes with
-    // their referrer; the objects a point is defined by are never among them.
-    std::vector<tag_t> parents;
-    ask_parents(parents);
-    if (std::find(parents.begin(), parents.end(), OM_ask_object_tag(referent)) != parents.end())
-        *traverse = false;
-}
-
 int POINT_parms::ask_display_marker() const
 {
     return GetPointDisplayMarker();

@@ -102,7 +102,9 @@ void RewriteReference(Object* referrer, std::uint32_t slot, tag_t from, tag_t va
 }  // namespace
 
 bool TraverseOnDelete(Object* referrer, const AttrDesc& d, Object* referent, TopObjects& tops) {
-    bool traverse = (d.flags & kAttDeleteReferent) != 0;
+    // No reference carries a deletion on by itself: a point's deletion must not take
+    // the curve it lies on. Only a hook that owns the decision says yes.
+    bool traverse = false;
     MethodicObject* answerer = Answerer(referrer, tops);
     MethodicObject* from = AsMethodic(referrer);
     MethodicObject* to = AsMethodic(referent);

@@ -205,7 +205,8 @@ TEST_F(OmHooks, TheReferrersAnswerIsCarriedOutAndUndone) {
 TEST_F(OmHooks, ARefusalStopsTheWholeDeletionBeforeAnythingChanges) {
     Holder* a = NewHolder();
     Holder* b = NewHolder();
-    OM_set_tag(a, Holder::keepAttId, T(b));  // b goes with a
+    OM_set_tag(a, Holder::keepAttId, T(b));
+    g_traverse[T(a)] = true;  // b goes with a
     Holder* h = NewHolder();
     OM_set_tag(h, Holder::targetAttId, T(b));
     g_allow[T(h)] = false;
@@ -217,6 +218,7 @@ TEST_F(OmHooks, ARefusalStopsTheWholeDeletionBeforeAnythingChanges) {
     OM_discard_undo_mark(mark);
     // Deleted together with the one that refuses, nothing stays to refuse.
     OM_set_tag(h, Holder::keepAttId, T(a));
+    g_traverse[T(h)] = true;
     tag_t ta = T(a), tb = T(b);
     OM_delete_object(h);
     EXPECT_FALSE(Alive(ta) || Alive(tb));
@@ -226,10 +228,9 @@ TEST_F(OmHooks, TraversalDecidesWhatGoesWithTheObject) {
     Holder* a = NewHolder();
     Holder* b = NewHolder();
     Holder* h = NewHolder();
-    OM_set_tag(h, Holder::keepAttId, T(a));    // goes with h unless the hook says no
+    OM_set_tag(h, Holder::keepAttId, T(a));    // flag 0x400000: still stays unless the hook says yes
     OM_set_tag(h, Holder::targetAttId, T(b));  // stays unless the hook says yes
     tag_t ta = T(a), tb = T(b);
-    g_traverse[T(h)] = false;
     OM_delete_object(h);
     EXPECT_TRUE(Alive(ta) && Alive(tb));
 

@@ -29,7 +29,7 @@ struct Thing : TaggedObject {
     double coords[3];
     String name;
     tag_t other;   // reference
-    tag_t owned;   // reference deleted with this object
+    tag_t owned;   // reference whose referent this object's deletion takes along (its hook says so)
     Object* parms; // owned sub-object
     VarArray values;
     VarArray children;
@@ -41,6 +41,12 @@ struct Thing : TaggedObject {
 
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Thing(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Thing); }
+
+    void traverse_on_delete(MethodicObject* referrer, const AttributeId& a, MethodicObject* referent,
+                            bool* traverse) override {
+        TaggedObject::traverse_on_delete(referrer, a, referent, traverse);
+        if (referrer == this && a == ownedAttId) *traverse = true;
+    }
 
 protected:
     Thing(int c, void* d) : TaggedObject(c, d) {}

@@ -55,6 +55,8 @@ inline constexpr std::uint32_t kAttTransient = 0x1;
 inline constexpr std::uint32_t kAttVariableArray = 0x200;
 inline constexpr std::uint32_t kAttReference = 0x4000;
 inline constexpr std::uint32_t kAttOwnedSubObject = 0x10000;
+// Lets an allow-delete handler grant the deletion of the referent while the
+// reference stays; it never carries the referrer's own deletion on to the referent.
 inline constexpr std::uint32_t kAttDeleteReferent = 0x400000;
 
 inline constexpr std::uint16_t kVariableLength = 0xFFFF;
@@ -311,8 +313,8 @@ public:
 
     // Deletion of `referent`, to which `referrer` refers through `attribute`, as
     // part of deleting `referrer`: whether the deletion carries on to the referent.
-    // The object manager starts from whether the attribute deletes its referent
-    // (flag 0x400000); the base leaves the answer.
+    // The object manager starts from false (no reference flag carries a deletion
+    // on); the base leaves the answer.
     virtual void traverse_on_delete(MethodicObject* referrer, const AttributeId& attribute, MethodicObject* referent,
                                     bool* traverse);
     // Deletion of `referent` while `referrer` stays and refers to it through

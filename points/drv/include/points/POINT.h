@@ -180,8 +180,6 @@ class POINT_parms : public Orvo::SO_parms {
     // Declared by the class description; defined inline or in src/.
     SO_update_status_t update_so(SO_update_mode_t mode) override;
     int ask_display_marker() const override;
-    // A point's deletion never carries on to its parents (a curve the point lies on).
-    void traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) override;
     void set_display_marker(int marker) override;
     // The scalar that an extracted copy of the point reads (0: none).
     virtual tag_t ask_extract_scalar();
