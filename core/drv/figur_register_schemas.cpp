@@ -12,6 +12,7 @@
 
 void FIGUR_register_core_schemas();
 void FIGUR_register_points_schemas();
+void FIGUR_register_frames_schemas();
 void FIGUR_register_scalars_schemas();
 void FIGUR_register_curves_schemas();
 
@@ -31,6 +32,7 @@ void FIGUR_register_schemas() {
     if (g_registered) return;
     FIGUR_register_core_schemas();
     FIGUR_register_points_schemas();
+    FIGUR_register_frames_schemas();
     FIGUR_register_scalars_schemas();
     FIGUR_register_curves_schemas();
     g_registered = true;

@@ -10,6 +10,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/entity_copy.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "entity/es_point.h"
@@ -17,7 +18,6 @@
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "point_internal.h"
-#include "timeline/cmcp.h"
 
 using namespace Orvo;
 
@@ -50,14 +50,7 @@ int POINT::copy_so(CMCP_closure* closure, tag_t* copy)
     GetCoords(coords);
     tag_t made = NULL_TAG;
     ES_create_point(coords, &made);
-    tag_t source = ask_tag();
-    if (closure)
-        if (OM_tag_map* map = CMCP_ask_copy_map(closure))
-            OM_insert_into_tag_map(map, source, made);
-    // The copy takes the source's state words (the writes are logged for undo).
-    RM_entity* target = RM_ask_entity_of_tag(made, 0);
-    OM_set_short(target, RM_entity::statusAttId, m_status);
-    OM_set_short(target, RM_entity::status2AttId, m_status2);
+    Core::EnterEntityCopy(closure, *this, made);
     *copy = made;
     return SO::copy_so(closure, copy);
 }

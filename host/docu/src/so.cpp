@@ -154,6 +154,21 @@ SO_update_status_t SO::update(SO_update_mode_t mode)
     return parms->update_so(mode);
 }
 
+char* SO::ask_icon_name() const
+{
+    return nullptr;
+}
+
+char* SO::ask_journal_class_name() const
+{
+    return nullptr;
+}
+
+bool SO::is_displayable() const
+{
+    return true;
+}
+
 // ---- SO_parms ---------------------------------------------------------------------------------
 
 SO_update_status_t SO_parms::update_so(SO_update_mode_t)

@@ -86,6 +86,14 @@ public:
     virtual bool can_undefer();
     // Runs the definition's update (the update engine calls this).
     virtual SO_update_status_t update(SO_update_mode_t mode);
+    // Name of the icon that shows the object in the part navigator, a new string
+    // the caller frees with SM_free; the base has none of its own (null).
+    virtual char* ask_icon_name() const;
+    // Class name under which the journal records calls on the object, a new
+    // string the caller frees with SM_free; the base has none (null).
+    virtual char* ask_journal_class_name() const;
+    // Whether the object draws anything itself; the base answers true.
+    virtual bool is_displayable() const;
 
     // Reference hooks of the object manager: a reference held by the definition
     // (or inside it) is passed on to the definition's hook of the same name after

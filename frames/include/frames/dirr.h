@@ -1,0 +1,108 @@
+// The direction entity's services: module start-up, the creation hub through which
+// every direction creator obtains its direction, the non-associative creator, the
+// raw and class-verifying accessors, flipping, transforming and the directions that
+// belong to points. The class itself is generated from the direction schema
+// ("frames/DIRR.h").
+//
+// A direction is an anchor point (part units) and a unit vector. It is associative
+// when it owns a definition (a subclass of Orvo::DIRR_parms) that recomputes both
+// from its parents, and non-associative when it keeps what its creator and the
+// setters stored.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+#include "numera/types.h"
+
+// Entity type of directions (subtype 0).
+inline constexpr int DIRR_ENTITY_TYPE = 217;
+
+// Errors of the direction services.
+inline constexpr int DIRR_ERR_NOT_A_DIRECTION = 660008;  // a tag of another class
+inline constexpr int DIRR_ERR_ZERO_VECTOR = 1520008;     // a vector that cannot be unitised
+
+// Bit of a smart object's algorithm version: the u and v scalars of an on-face
+// direction hold absolute surface parameters rather than fractions of the face's
+// parameter box.
+inline constexpr int DIRR_ALGORITHM_ABSOLUTE_UV = 32;
+
+// Start-up of the direction module: the three routing definitions of the older
+// build are declared moved to the routing schema, and entity type 217 maps to the
+// direction class.
+void DIRR_init_module();
+
+// A new direction in the part of `part` (the part or any object of it), condemned
+// until its first update succeeds, with point and vector (0, 0, 0). With a
+// definition class id other than -1 it gets a new, empty definition of that class;
+// the caller sets its attributes and hands the direction to
+// SO_update_called_from_create. Nothing is left behind when it fails.
+tag_t DIRR__create(tag_t part, int parmsClassId);
+
+// A non-associative direction at `point` along `vector`, unitised with tolerance
+// 1e-10; a shorter vector raises 1520008 and creates nothing.
+tag_t DIRR_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
+                          const Orvo::Math::Vector3& vector);
+
+// Raw accessors: the stored values as they are, written without unitising; the
+// setters mark the entity modified. A tag of another class raises the object
+// manager's bad-object error.
+Orvo::Math::Point3 DIRR__ask_point(tag_t dirr);
+void DIRR__set_point(tag_t dirr, const Orvo::Math::Point3& point);
+void DIRR__set_direction(tag_t dirr, const Orvo::Math::Vector3& vector);
+// The stored vector; an on-face direction stored before surface parameters were
+// absolute, and without the version gate qv5, answers its face's current vector.
+Orvo::Math::Vector3 DIRR__ask_direction(tag_t dirr);
+
+// Raises 660008 "<class> <tag> is not of class DIRR_c" unless the tag is a direction.
+void DIRR_check_direction(tag_t tag);
+// The class-verifying forms of the raw accessors (660008 for another class).
+Orvo::Math::Point3 DIRR_ask_point(tag_t dirr);
+Orvo::Math::Vector3 DIRR_ask_direction(tag_t dirr);
+void DIRR_set_point(tag_t dirr, const Orvo::Math::Point3& point);
+// Stores the vector unitised with tolerance 1e-10 (1520008 for a shorter one,
+// nothing changed). Meant for non-associative directions: at checking levels
+// above 0 an associative one fails the assertion "!SO_is_so( direction )"; with
+// checking off the write goes through and the next update of the direction
+// replaces it.
+void DIRR_set_direction(tag_t dirr, const Orvo::Math::Vector3& vector);
+
+// True when the tag is a direction (asserts a non-null tag at checking levels above 0).
+bool DIRR_is_dirr(tag_t tag);
+// True when the direction's definition is of the class or a subclass; false for
+// a direction without one.
+bool DIRR_is_of_subclass(tag_t dirr, int classId);
+// The definition's reversal state; false for a direction without definition.
+bool DIRR_is_flipped(tag_t direction);
+// True for a smart direction whose algorithm version carries
+// DIRR_ALGORITHM_ABSOLUTE_UV. (The name is the exported one.)
+bool DIRR_is_using_absoluate_parameters(tag_t dirr);
+// Reverses the direction: an associative one through its definition (whose answer
+// is returned), a non-associative one by negating its vector (true).
+bool DIRR_flip_direction(tag_t direction);
+
+// Transforms a non-associative direction by the homogeneous matrix; an associative
+// one is left as it is (its parents move instead).
+void DIRR_transform(tag_t dirr, const MTX4_s* matrix);
+// Transforms any direction: the point maps homogeneously (numera/mtx.h), the vector
+// takes the upper 3x3 block alone and is neither divided by w nor renormalised, so
+// a scaling matrix leaves a vector that is not of unit length.
+void DIRR_transform_forced(tag_t dirr, const MTX4_s* matrix);
+
+// The direction that a smart point's definition makes for itself (a tangent of a
+// point on a curve, a face normal ...), anchored at the point; 0 when the point is
+// not smart or its definition makes none.
+tag_t DIRR_create_direction_from_point(tag_t point, SO_update_option_t option);
+// The point's own direction where its definition makes one, otherwise a
+// non-associative direction at the point along `vector`, or along (1, 0, 0) when
+// the caller passes none. The update option is the point's when it is smart, else
+// AfterModeling.
+tag_t DIRR_create_direction_based_on_point(tag_t point, const Orvo::Math::Vector3* vector);
+
+// True for a smart direction whose definition is an on-face definition
+// (Orvo::DIRR_on_surf_parms or a subclass).
+bool DIRR_is_on_surface(tag_t dirr);
+// The vector of an on-face direction recomputed from its face and its u and v
+// scalars (taken as fractions of the face's parameter box), unitised; the stored
+// vector when the face is not loaded, asleep or a scalar is missing; (0, 0, 0) for
+// a direction that is not on a face, or when the face cannot be evaluated there.
+Orvo::Math::Vector3 DIRR_ask_surf_direction(tag_t dirr);
