@@ -12,6 +12,7 @@
 #include "curves/line_services.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "frames/dirr.h"
 #include "points/point.h"
 #include "scalars/scalar.h"
 
@@ -35,8 +36,8 @@ struct Step {
 
 // In this order. Not built yet, and so not here: the rule-language link classes
 // (first), the mapping of legacy entity types to their wrapper classes (second),
-// the arc checker; among the modules those of directions, offsets, axes and
-// transforms (after scalars), of B-curves (after hyperbolas), of datum axes, datum
+// the arc checker; among the modules those of offsets, axes and transforms (after
+// directions), of B-curves (after hyperbolas), of datum axes, datum
 // planes, planes and coordinate systems (last); and the resolvers of foreign
 // references (after the modules).
 const Step kSteps[] = {
@@ -46,6 +47,7 @@ const Step kSteps[] = {
     {"SO_init_modules", SO_init_modules},
     {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
     {"SCALAR_init_module", SCALAR_init_module},
+    {"DIRR_init_module", DIRR_init_module},
     {"POINT_init_module", POINT_init_module},
     {"CURVE_init_module", CURVE_init_module},
     {"LINE_init_module", LINE_init_module},
