@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/callback.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_refcache.h"
@@ -315,6 +316,8 @@ void PART_set_occ_part_of_part(tag_t part, tag_t occPart)
     OM_set_tag(Docu::Part(part), PART_part::occPartAttId, occPart);
 }
 
+const CALLBACK_reason_s PART_save_reason{"PART_save_reason"};
+
 void PART_save(tag_t part, const char* fileName)
 {
     PART_part* object = Docu::Part(part);
@@ -328,6 +331,8 @@ void PART_save(tag_t part, const char* fileName)
     if (!object->m_name || !*object->m_name)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "Part %u has no file name", part);
     try {
+        tag_t saved = part;
+        CALLBACK_call_list(&PART_save_reason, &saved);
         OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
     } catch (...) {
         // A save under a new name that fails leaves the part named as before.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bedrock/callback.h"
 #include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
@@ -344,6 +345,41 @@ TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
     UPDATE_do_update();
     EXPECT_DOUBLE_EQ(ValueOf(c2), 9.0);
     EXPECT_DOUBLE_EQ(ValueOf(d2), 12.0);
+}
+
+// A library told of the save puts its state into the part before the file is
+// written; one that raises stops the save and the former file stays.
+TEST_F(Lifecycle, SaveTellsItsListenersFirstAndARefusalKeepsTheFile)
+{
+    struct Listener {
+        static void Store(void* callData, void* clientData)
+        {
+            tag_t saved = *static_cast<tag_t*>(callData);
+            *static_cast<tag_t*>(clientData) = saved;
+            EXP_create_exp_tag(saved, "stored_by_listener = 7");
+        }
+        static void Refuse(void*, void*) { ERROR_raise(__FILE__, __LINE__, DOCU_ERR_PART_FILE, "refused"); }
+    };
+    tag_t told = NULL_TAG;
+    CALLBACK_add_to_list(&PART_save_reason, Listener::Store, &told);
+    PART_save(part, nullptr);
+    CALLBACK_remove_from_list(&PART_save_reason, Listener::Store, &told);
+    EXPECT_EQ(told, part);
+    const auto size = std::filesystem::file_size(path);
+
+    CALLBACK_add_to_list(&PART_save_reason, Listener::Refuse, nullptr);
+    EXP_create_exp_tag(part, "not_saved = 1");
+    const std::string other = TempPath("life_renamed.prt");
+    EXPECT_EQ(CodeOf([&] { PART_save(part, other.c_str()); }), DOCU_ERR_PART_FILE);
+    CALLBACK_remove_from_list(&PART_save_reason, Listener::Refuse, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_STREQ(PART_ask_filename_of_part(part), path.c_str());
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+
+    PART_close(part);
+    part = PART_open(path.c_str());
+    EXPECT_NE(EXP_ask_exp_tag_of_var(part, "stored_by_listener"), NULL_TAG);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "not_saved"), NULL_TAG);
 }
 
 TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)

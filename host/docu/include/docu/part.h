@@ -8,6 +8,7 @@
 
 #include "bedrock/om.h"
 
+struct CALLBACK_reason_s;
 struct TAG_file_s;
 
 namespace Orvo {
@@ -97,6 +98,11 @@ void PART_set_occ_part_of_part(tag_t part, tag_t occPart);
 // Writes the part to its file name, or to `fileName` when given (which then
 // becomes its file name). A failed save leaves the previous file intact.
 void PART_save(tag_t part, const char* fileName);
+// Told (call data: the part's tag_t) by PART_save before it writes the part, so
+// that a library keeping session state of the part's objects (the kernel bodies of
+// its solid entities) can put it into the part. A function that raises stops the
+// save: nothing is written and the previous file stays.
+extern const CALLBACK_reason_s PART_save_reason;
 // Loads a part file and returns the part. A file already loaded returns its part.
 // Out-of-date smart objects of the loaded part are logged for update. A bad file
 // raises and leaves nothing loaded.

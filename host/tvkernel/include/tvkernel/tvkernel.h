@@ -442,6 +442,9 @@ TK_ERROR_t TK_VERTEX_ask_position(TK_ENTITY_t vertex, TK_VECTOR_s* position);
 // The edges at the vertex; senses[i] is 1 when edge i starts at the vertex.
 TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n_edges, TK_ENTITY_t** edges, TK_LOGICAL_t** senses);
 
+// The body a face, loop, fin, edge or vertex belongs to; a body answers itself.
+TK_ERROR_t TK_TOPOL_ask_body(TK_ENTITY_t topol, TK_ENTITY_t* body);
+
 // Box of a body, face, edge or vertex.
 TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box);
 
@@ -591,3 +594,20 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf);
 // section. The body keeps its tag; faces and edges that changed get new tags
 // (the old ones become invalid). Returns the new edges that lie in the plane.
 TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new_edges, TK_ENTITY_t** new_edges);
+
+// ---------------------------------------------------------------------------
+// Stored bodies
+//
+// A document keeps the kernel bodies it refers to in a stored form: the body's
+// boundary representation in the kernel's binary form, lengths in kernel units,
+// without meshes or the blend records of TK_FACE_find_blend_unders.
+
+// The stored form of a body, as a host block of n_bytes bytes that the caller
+// releases with TK_MEMORY_free.
+TK_ERROR_t TK_BODY_write_to_memory(TK_ENTITY_t body, int* n_bytes, char** bytes);
+// A new body, with new tags, from a stored form. Its faces, edges and vertices
+// are listed (TK_BODY_ask_faces, _edges, _vertices) in the order of those of the
+// body that was written, so that a position in one of those lists names the same
+// face, edge or vertex in both. A form the kernel cannot read (damaged, cut
+// short, or no body) gives TK_ERROR_bad_value and no body.
+TK_ERROR_t TK_BODY_read_from_memory(int n_bytes, const char* bytes, TK_ENTITY_t* body);

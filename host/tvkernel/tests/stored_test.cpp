@@ -1,0 +1,188 @@
+// Stored bodies: a body written to its stored form and read back is a new body
+// whose faces, edges and vertices come in the same order with the same geometry;
+// damaged forms are refused without a body.
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::EdgesOf;
+using testsupport::FacesOf;
+using testsupport::Frame;
+using testsupport::TakeKernelArray;
+
+namespace {
+
+std::string Stored(int body) {
+    int n = 0;
+    char* bytes = nullptr;
+    EXPECT_EQ(TK_BODY_write_to_memory(body, &n, &bytes), TK_ERROR_no_errors);
+    std::string form(bytes, bytes + n);
+    TK_MEMORY_free(bytes);
+    return form;
+}
+
+std::vector<int> VerticesOf(int body) {
+    int n = 0;
+    int* vertices = nullptr;
+    EXPECT_EQ(TK_BODY_ask_vertices(body, &n, &vertices), TK_ERROR_no_errors);
+    return TakeKernelArray(vertices, n);
+}
+
+TK_CLASS_t ClassOf(int entity) {
+    TK_CLASS_t cls = TK_CLASS_null;
+    TK_ENTITY_ask_class(entity, &cls);
+    return cls;
+}
+
+void ExpectSameBox(int a, int b) {
+    TK_BOX_s ba{}, bb{};
+    ASSERT_EQ(TK_TOPOL_find_box(a, &ba), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_TOPOL_find_box(b, &bb), TK_ERROR_no_errors);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(ba.coord[i], bb.coord[i], 1e-12) << i;
+}
+
+// Position by position: the same kind of surface and curve, the same interval,
+// ends and middle of each edge, the same vertex positions.
+void ExpectSameTopologyInOrder(int original, int copy) {
+    const std::vector<int> fa = FacesOf(original), fb = FacesOf(copy);
+    ASSERT_EQ(fa.size(), fb.size());
+    for (std::size_t i = 0; i < fa.size(); ++i) {
+        int sa = 0, sb = 0;
+        TK_FACE_ask_surf(fa[i], &sa);
+        TK_FACE_ask_surf(fb[i], &sb);
+        EXPECT_EQ(ClassOf(sa), ClassOf(sb)) << "face " << i;
+        ExpectSameBox(fa[i], fb[i]);
+    }
+    const std::vector<int> ea = EdgesOf(original), eb = EdgesOf(copy);
+    ASSERT_EQ(ea.size(), eb.size());
+    for (std::size_t i = 0; i < ea.size(); ++i) {
+        int ca = 0, cb = 0;
+        TK_VECTOR_s ends_a[2], ends_b[2];
+        TK_INTERVAL_s ia, ib;
+        TK_LOGICAL_t sense = 0;
+        ASSERT_EQ(TK_EDGE_ask_geometry(ea[i], &ca, ends_a, &ia, &sense), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_EDGE_ask_geometry(eb[i], &cb, ends_b, &ib, &sense), TK_ERROR_no_errors);
+        EXPECT_EQ(ClassOf(ca), ClassOf(cb)) << "edge " << i;
+        EXPECT_EQ(ia.value[0], ib.value[0]) << "edge " << i;
+        EXPECT_EQ(ia.value[1], ib.value[1]) << "edge " << i;
+        for (int end = 0; end < 2; ++end)
+            testsupport::ExpectNear3(ends_b[end], ends_a[end].coord[0], ends_a[end].coord[1], ends_a[end].coord[2], 0);
+        TK_VECTOR_s mid_a[1], mid_b[1];
+        const double t = 0.5 * (ia.value[0] + ia.value[1]);
+        TK_CURVE_eval(ca, t, 0, mid_a);
+        TK_CURVE_eval(cb, t, 0, mid_b);
+        testsupport::ExpectNear3(mid_b[0], mid_a[0].coord[0], mid_a[0].coord[1], mid_a[0].coord[2], 0);
+    }
+    const std::vector<int> va = VerticesOf(original), vb = VerticesOf(copy);
+    ASSERT_EQ(va.size(), vb.size());
+    for (std::size_t i = 0; i < va.size(); ++i) {
+        TK_VECTOR_s pa, pb;
+        TK_VERTEX_ask_position(va[i], &pa);
+        TK_VERTEX_ask_position(vb[i], &pb);
+        testsupport::ExpectNear3(pb, pa.coord[0], pa.coord[1], pa.coord[2], 0);
+    }
+}
+
+int Block() {
+    TK_AXIS2_sf_s frame = Frame(1, 2, 3, {{0, 0.6, 0.8}}, {{1, 0, 0}});
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_block(0.04, 0.02, 0.01, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int Cylinder() {
+    TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+// A loft between two circles of different radii: B-spline side, two ring edges.
+int Loft() {
+    int circles[2] = {testsupport::Circle(Frame(), 0.01), testsupport::Circle(Frame(0, 0, 0.03), 0.006)};
+    int body = 0;
+    EXPECT_EQ(TK_BODY_make_lofted(2, circles, &body), TK_ERROR_no_errors);
+    TK_ENTITY_delete(2, circles);
+    return body;
+}
+
+}  // namespace
+
+TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
+    struct Case {
+        const char* name;
+        int (*make)();
+        std::size_t faces, edges;
+    };
+    const Case cases[] = {
+        {"block", Block, 6, 12},
+        {"cylinder", Cylinder, 3, 2},
+        {"loft", Loft, 3, 2},
+        {"B-spline sheet", [] { return testsupport::BSplineSheet(0.1); }, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int body = c.make();
+        ASSERT_NE(body, 0);
+        const std::string form = Stored(body);
+        int copy = 0;
+        ASSERT_EQ(TK_BODY_read_from_memory(static_cast<int>(form.size()), form.data(), &copy), TK_ERROR_no_errors);
+        EXPECT_EQ(FacesOf(copy).size(), c.faces);
+        EXPECT_EQ(EdgesOf(copy).size(), c.edges);
+        ExpectSameTopologyInOrder(body, copy);
+        int type = 0, copyType = 0;
+        TK_BODY_ask_type(body, &type);
+        TK_BODY_ask_type(copy, &copyType);
+        EXPECT_EQ(copyType, type);
+        // Tags are new: above every tag the original's topology has.
+        for (int e : EdgesOf(copy)) EXPECT_GT(e, EdgesOf(body).back());
+        int owner = 0;
+        EXPECT_EQ(TK_TOPOL_ask_body(EdgesOf(copy).back(), &owner), TK_ERROR_no_errors);
+        EXPECT_EQ(owner, copy);
+        // Read twice, two bodies; deleting the original leaves the copy whole.
+        int again = 0;
+        ASSERT_EQ(TK_BODY_read_from_memory(static_cast<int>(form.size()), form.data(), &again), TK_ERROR_no_errors);
+        EXPECT_NE(again, copy);
+        ExpectSameTopologyInOrder(copy, again);
+        int gone[2] = {body, again};
+        ASSERT_EQ(TK_ENTITY_delete(2, gone), TK_ERROR_no_errors);
+        EXPECT_EQ(EdgesOf(copy).size(), c.edges);
+        TK_ENTITY_delete(1, &copy);
+    }
+}
+
+TEST(StoredBodies, DamagedFormsAndWrongArgumentsAreRefused) {
+    const int body = Block();
+    const std::string form = Stored(body);
+    const int before = TK_SESSION_ask_entity_count();
+    int copy = -1;
+    // Cut short anywhere, the form is refused.
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{16}, form.size() / 3, form.size() / 2, form.size() - 8, form.size() - 1}) {
+        EXPECT_EQ(TK_BODY_read_from_memory(static_cast<int>(n), form.data(), &copy), TK_ERROR_bad_value) << n;
+        EXPECT_EQ(copy, 0);
+    }
+    const std::string garbage(200, 'x');
+    EXPECT_EQ(TK_BODY_read_from_memory(static_cast<int>(garbage.size()), garbage.data(), &copy), TK_ERROR_bad_value);
+    EXPECT_EQ(TK_BODY_read_from_memory(0, form.data(), &copy), TK_ERROR_bad_value);
+    EXPECT_EQ(TK_BODY_read_from_memory(10, nullptr, &copy), TK_ERROR_null_argument);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+
+    int n = -1;
+    char* bytes = reinterpret_cast<char*>(&n);
+    EXPECT_EQ(TK_BODY_write_to_memory(FacesOf(body).front(), &n, &bytes), TK_ERROR_wrong_class);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(TK_BODY_write_to_memory(body, nullptr, &bytes), TK_ERROR_null_argument);
+    int owner = -1;
+    const int line = testsupport::Line({{0, 0, 0}}, {{1, 0, 0}});
+    EXPECT_EQ(TK_TOPOL_ask_body(line, &owner), TK_ERROR_wrong_class);
+    EXPECT_EQ(owner, 0);
+    int gone[2] = {body, line};
+    TK_ENTITY_delete(2, gone);
+    EXPECT_EQ(TK_BODY_write_to_memory(body, &n, &bytes), TK_ERROR_not_an_entity);
+}
