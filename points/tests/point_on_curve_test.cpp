@@ -232,6 +232,78 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
     ExpectNear3(At(point).data(), 4, 1, 1, 1e-9);
 }
 
+// Points on kernel edges survive the part's save and load: the kernel bodies come
+// back with the part, each point's edge entity is linked to the edge at the same
+// place of the body made again (the third edge of a B-spline sheet, the top circle
+// of a cylinder), the points stand where they stood, and they follow their edges
+// when the kernel rebuilds the bodies afterwards. In both kinds of part units.
+TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
+{
+    for (int units : {PART_UNITS_MM, PART_UNITS_INCHES}) {
+        SCOPED_TRACE(units);
+        testsupport::ScratchPart own("points_on_edges.prt", units);
+        CONTEXT_set_root_part_quiet(own.Tag());
+        const int sheet = testsupport::BSplineSheet(0.1);
+        const int cylinder = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+        bodies.insert(bodies.end(), {sheet, cylinder});
+        PX_create_body_entities(own.Tag(), sheet);
+        PX_create_body_entities(own.Tag(), cylinder);
+        const tag_t third = pxlook(testsupport::EdgesOf(sheet)[2]);
+        const tag_t circle = pxlook(testsupport::TopCircleOf(cylinder));
+        FIXPNT_update_parameter_shift(circle);
+        auto onCurve = [&](tag_t curve) {
+            tag_t scalar = SCALAR_create_double(own.Tag(), SO_update_within_modeling, 30.0, 0);
+            return POINT_create_on_curve(own.Tag(), SO_update_within_modeling, curve, scalar,
+                                         POINT_on_curve_percent_arc_length, false);
+        };
+        const Math::Point3 onThird = At(onCurve(third)), onCircle = At(onCurve(circle));
+
+        PART_save(own.Tag(), nullptr);
+        PART_close(own.Tag());
+        const tag_t loaded = PART_open(own.Path().c_str());
+        own.Reopened(loaded);
+        CONTEXT_set_work_part(loaded);
+        CONTEXT_set_root_part_quiet(loaded);
+        std::vector<tag_t> points;
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(loaded, 2, &state);
+        while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
+            if (POINT_is_on_curve(t))
+                points.push_back(t);
+        ASSERT_EQ(points.size(), 2u);
+        const tag_t edge = POINT_on_curve_ask_curve(points[0]), ring = POINT_on_curve_ask_curve(points[1]);
+        int newSheet = 0, newCylinder = 0;
+        ASSERT_EQ(TK_TOPOL_ask_body(PX_ask_ptag_of_zw_eid(edge), &newSheet), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_TOPOL_ask_body(PX_ask_ptag_of_zw_eid(ring), &newCylinder), TK_ERROR_no_errors);
+        bodies.insert(bodies.end(), {newSheet, newCylinder});
+        EXPECT_NE(newSheet, sheet);
+        EXPECT_EQ(PX_ask_ptag_of_zw_eid(edge), testsupport::EdgesOf(newSheet)[2]);
+        EXPECT_EQ(PX_ask_ptag_of_zw_eid(ring), testsupport::TopCircleOf(newCylinder));
+        ExpectNear3(At(points[0]).data(), onThird.x, onThird.y, onThird.z, 0);
+        ExpectNear3(At(points[1]).data(), onCircle.x, onCircle.y, onCircle.z, 0);
+
+        // Rebuilt smaller (the circle's start turned as well), the points follow.
+        const int smaller = testsupport::BSplineSheet(0.05);
+        const int turned = testsupport::TurnedCylinder(0.01, 0.05, 1.3);
+        bodies.insert(bodies.end(), {smaller, turned});
+        PX_set_ptag_of_zw_eid(edge, testsupport::EdgesOf(smaller)[2]);
+        PX_set_ptag_of_zw_eid(ring, testsupport::TopCircleOf(turned));
+        FIXPNT_update_no_create(ring);
+        UPDATE_log_entity_changed(edge);
+        UPDATE_log_entity_changed(ring);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        const double u = POINT_ask_curve_u_value(points[0]);
+        EXPECT_NEAR(PolylineLength(edge, u) / PolylineLength(edge, 1.0), 0.30, 1e-6);
+        const Math::Point3 expected = OnCurve(edge, u);
+        ExpectNear3(At(points[0]).data(), expected.x, expected.y, expected.z, 1e-9);
+        // The circle point keeps its angle about the axis at the new radius.
+        const double scale = units == PART_UNITS_MM ? 1000.0 : 1.0 / 0.0254;
+        const Math::Point3 ring1 = At(points[1]);
+        EXPECT_NEAR(std::hypot(ring1.x, ring1.y), 0.01 * scale, 1e-9 * scale);
+        EXPECT_NEAR(std::atan2(ring1.y, ring1.x), std::atan2(onCircle.y, onCircle.x), 1e-9);
+    }
+}
+
 TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed)
 {
     tag_t line = Line(0, 0, 0, 10, 0, 0);

@@ -356,6 +356,8 @@ void OM_ask_reals(const Object* o, const AttributeId& a, int first, int count, d
 void OM_set_reals(Object* o, const AttributeId& a, int first, int count, const double* v) { SetRun(o, a, kTypeDouble, first, count, v); }
 void OM_ask_ints(const Object* o, const AttributeId& a, int first, int count, int* v) { AskRun(o, a, kTypeInt, first, count, v); }
 void OM_set_ints(Object* o, const AttributeId& a, int first, int count, const int* v) { SetRun(o, a, kTypeInt, first, count, v); }
+void OM_ask_chars(const Object* o, const AttributeId& a, int first, int count, char* v) { AskRun(o, a, kTypeChar, first, count, v); }
+void OM_set_chars(Object* o, const AttributeId& a, int first, int count, const char* v) { SetRun(o, a, kTypeChar, first, count, v); }
 void OM_ask_tags(const Object* o, const AttributeId& a, int first, int count, tag_t* v) { AskRun(o, a, kTypeTag, first, count, v); }
 
 void OM_set_tags(Object* o, const AttributeId& a, int first, int count, const tag_t* v) {

@@ -2,6 +2,9 @@
 // once each, linked both ways and told apart by kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -42,4 +45,96 @@ TEST(SolidEntities, BodyFacesAndEdgesGetLinkedEntitiesOfTheirKind)
     TK_ENTITY_delete(1, &line);
     TK_ENTITY_delete(1, &body);
     EXPECT_EQ(testsupport::CodeOf([&] { PX_create_solid_entity(part.Tag(), body); }), PX_ERROR_no_kernel_entity);
+}
+
+namespace {
+
+// What a solid entity is linked to: its kind and its kernel entity's box, or
+// nothing. Boxes tell every face and edge of the bodies below apart.
+struct Link {
+    int subtype = -1;
+    bool linked = false;
+    TK_BOX_s box{};
+};
+
+std::vector<tag_t> SolidEntitiesOf(tag_t part)
+{
+    std::vector<tag_t> entities;
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(part, PX_SOLID_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(part, PX_SOLID_TYPE, &state))
+        entities.push_back(t);
+    return entities;
+}
+
+std::vector<Link> LinksOf(const std::vector<tag_t>& entities)
+{
+    std::vector<Link> links;
+    for (tag_t t : entities) {
+        Link link;
+        link.subtype = RM_ask_entity_subtype(t);
+        if (int kernel = PX_ask_ptag_of_zw_eid(t)) {
+            link.linked = true;
+            EXPECT_EQ(TK_TOPOL_find_box(kernel, &link.box), TK_ERROR_no_errors);
+        }
+        links.push_back(link);
+    }
+    return links;
+}
+
+void ExpectSameLinks(const std::vector<Link>& before, const std::vector<Link>& after)
+{
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].subtype, after[i].subtype) << i;
+        EXPECT_EQ(before[i].linked, after[i].linked) << i;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(before[i].box.coord[k], after[i].box.coord[k]) << i << " " << k;
+    }
+}
+
+}  // namespace
+
+TEST(SolidEntities, KernelBodiesComeBackWithThePartAndEachEntityToItsPlace)
+{
+    for (int units : {PART_UNITS_MM, PART_UNITS_INCHES}) {
+        SCOPED_TRACE(units);
+        testsupport::ScratchPart part("solid_store.prt", units);
+        TK_AXIS2_sf_s frame = testsupport::Frame(0.01, 0, 0, {{0, 0.6, 0.8}}, {{1, 0, 0}});
+        int block = 0, cylinder = 0, gone = 0;
+        ASSERT_EQ(TK_BODY_create_solid_block(0.04, 0.02, 0.01, &frame, &block), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.05, &frame, &cylinder), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &frame, &gone), TK_ERROR_no_errors);
+        const tag_t blockEntity = PX_create_body_entities(part.Tag(), block);
+        PX_create_body_entities(part.Tag(), cylinder);
+        // Only an edge of the sheet has a host entity (one of the cylinder's, moved
+        // onto it): its body is kept all the same.
+        const int sheet = testsupport::BSplineSheet(0.1);
+        PX_set_ptag_of_zw_eid(pxlook(testsupport::EdgesOf(cylinder)[1]), testsupport::EdgesOf(sheet)[2]);
+        // Entities of a body deleted since come back without kernel entity.
+        PX_create_body_entities(part.Tag(), gone);
+        TK_ENTITY_delete(1, &gone);
+        const tag_t third = pxlook(testsupport::EdgesOf(block)[2]);
+        const std::vector<tag_t> entities = SolidEntitiesOf(part.Tag());
+        const std::vector<Link> before = LinksOf(entities);
+        const std::size_t thirdAt = std::find(entities.begin(), entities.end(), third) - entities.begin();
+        const std::size_t blockAt = std::find(entities.begin(), entities.end(), blockEntity) - entities.begin();
+        const int highest = testsupport::EdgesOf(sheet).back();
+
+        // Saved twice: the second save rewrites the store the first one made.
+        for (int generation = 0; generation < 2; ++generation) {
+            PART_save(part.Tag(), nullptr);
+            PART_close(part.Tag());
+            part.Reopened(PART_open(part.Path().c_str()));
+            const std::vector<tag_t> loaded = SolidEntitiesOf(part.Tag());
+            ExpectSameLinks(before, LinksOf(loaded));
+            // The block's third edge is the third edge of the block made again.
+            const int newBlock = PX_ask_ptag_of_zw_eid(loaded[blockAt]);
+            EXPECT_GT(newBlock, highest);
+            EXPECT_EQ(PX_ask_ptag_of_zw_eid(loaded[thirdAt]), testsupport::EdgesOf(newBlock)[2]);
+            EXPECT_EQ(pxlook(testsupport::EdgesOf(newBlock)[2]), loaded[thirdAt]);
+        }
+        int made[3] = {block, cylinder, sheet};
+        TK_ENTITY_delete(3, made);
+    }
 }

@@ -146,6 +146,8 @@ void OM_ask_reals(const Orvo::OM::Object* object, const AttributeId& attribute, 
 void OM_set_reals(Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, const double* values);
 void OM_ask_ints(const Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, int* values);
 void OM_set_ints(Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, const int* values);
+void OM_ask_chars(const Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, char* values);
+void OM_set_chars(Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, const char* values);
 void OM_ask_tags(const Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, tag_t* values);
 void OM_set_tags(Orvo::OM::Object* object, const AttributeId& attribute, int first, int count, const tag_t* values);
 

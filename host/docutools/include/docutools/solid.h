@@ -2,9 +2,17 @@
 // part refers to a kernel body and its faces and edges (subtype 0 body, 2 face,
 // 3 edge), each linked to its kernel entity (PX_set_ptag_of_zw_eid). The
 // modelling features of the host make them; this stand-in makes them on request
-// for a kernel body that a caller built. The kernel bodies are the session's:
-// the entities keep no geometry of their own, so after a part is saved and loaded
-// again its solid entities have no kernel entity until a caller links them anew.
+// for a kernel body that a caller built.
+//
+// The kernel bodies live in the session; the part keeps them through its saves.
+// When a part is saved, every kernel body one of its solid entities is linked to
+// goes into the part's body store (ES_solid_store, one per part, in the part file)
+// in the kernel's stored form, and each solid entity records which stored body it
+// lies on and its position among that body's faces or edges. Loading the part
+// reads the stored bodies back as new kernel bodies (new tags) and links every
+// solid entity to the face or edge at its recorded position, which the kernel
+// keeps in the same order. Loaded bodies stay in the session when the part closes,
+// as the bodies callers made do.
 #pragma once
 
 #include "bedrock/om.h"
@@ -15,41 +23,80 @@ namespace Docu {
 struct ClassAccess;
 }
 
-class ES_solid_body : public RM_displayable_entity {
+// The base of the three kinds: where the entity's kernel entity was when the part
+// was last saved. Written by the save, read by the load.
+class ES_solid_entity : public RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId storedBodyAttId;
+    static OM::AttributeId storedPositionAttId;
+
+    int m_storedBody;      // 1 + index of its body in the part's store; 0 none
+    int m_storedPosition;  // index among the body's faces or edges (bodies: 0)
+
+protected:
+    friend struct Docu::ClassAccess;
+    ES_solid_entity(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ~ES_solid_entity() override = default;
+};
+
+class ES_solid_body : public ES_solid_entity {
 public:
     static int& ThisClassId;
 
 protected:
     friend struct Docu::ClassAccess;
-    ES_solid_body(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ES_solid_body(int classId, void* omData) : ES_solid_entity(classId, omData) {}
     ~ES_solid_body() override = default;
 };
 
-class ES_solid_face : public RM_displayable_entity {
+class ES_solid_face : public ES_solid_entity {
 public:
     static int& ThisClassId;
 
 protected:
     friend struct Docu::ClassAccess;
-    ES_solid_face(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ES_solid_face(int classId, void* omData) : ES_solid_entity(classId, omData) {}
     ~ES_solid_face() override = default;
 };
 
-class ES_solid_edge : public RM_displayable_entity {
+class ES_solid_edge : public ES_solid_entity {
 public:
     static int& ThisClassId;
 
 protected:
     friend struct Docu::ClassAccess;
-    ES_solid_edge(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
+    ES_solid_edge(int classId, void* omData) : ES_solid_entity(classId, omData) {}
     ~ES_solid_edge() override = default;
+};
+
+// A part's kernel bodies as saved: their stored forms one after the other, and
+// the byte count of each. Made by the first save that has a body to keep; after
+// a load it makes the kernel bodies again and links the part's solid entities.
+class ES_solid_store : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId formsAttId;
+    static OM::AttributeId sizesAttId;
+
+    OM::VarArray m_forms;  // char
+    OM::VarArray m_sizes;  // int
+
+    void cascade_post_load() override;
+
+protected:
+    friend struct Docu::ClassAccess;
+    ES_solid_store(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~ES_solid_store() override = default;
 };
 
 }  // namespace Orvo
 
+extern int ES_solid_entityClassId;
 extern int ES_solid_bodyClassId;
 extern int ES_solid_faceClassId;
 extern int ES_solid_edgeClassId;
+extern int ES_solid_storeClassId;
 
 inline constexpr int PX_SOLID_TYPE = 70;
 inline constexpr int PX_SOLID_BODY = 0;
