@@ -23,9 +23,6 @@ namespace {
 
 // Edge directions of the openings walk shorter than the zero-vector tolerance have none.
 using Orvo::Numera::kZeroVectorTolerance;
-// Intersection parameters accepted on an edge, and the match of the first vertex.
-constexpr double kEdgeParamTol = 1e-10;
-constexpr double kSamePointTol = 1e-10;
 // Lines closer to parallel than this (|e f - g^2|) have no intersection.
 constexpr double kParallelTol = 0.001;
 constexpr double kMeetTol = 0.001;
@@ -43,8 +40,89 @@ T* AllocateOrNull(std::size_t count) {
 // The cross product of the plane vectors (ax, ay) and (bx, by).
 double Cross(double ax, double ay, double bx, double by) { return Cross(Vector2{ax, ay}, Vector2{bx, by}); }
 
-// True when X lies on the left of the edge from `from` along `dir`, or on it.
-bool LeftOrOn(const Point2& from, const Vector2& dir, const Point2& X) { return Cross(dir, X - from) >= 0.0; }
+// Distances within this fraction of the polygons' size count as contact.
+constexpr double kContactRelative = 1e-12;
+
+// A convex counter-clockwise polygon by its vertices and edge vectors: edge i
+// runs from vertex i - 1 along E(i), the inside on its left.
+struct Polygon {
+    int n;
+    const Point2* X;
+    const Vector2* E;
+    double on_tol;  // distances that count as zero
+
+    const Point2& EdgeStart(int i) const { return X[(i + n - 1) % n]; }
+    // Signed distance of Y from the line of edge i, scaled by the edge's
+    // length (positive inside); zero within the contact tolerance.
+    double Side(int i, const Point2& Y) const {
+        const double s = Cross(E[i], Y - EdgeStart(i));
+        return std::fabs(s) <= on_tol * std::hypot(E[i].x, E[i].y) ? 0.0 : s;
+    }
+    bool Contains(const Point2& Y) const {
+        for (int i = 0; i < n; ++i)
+            if (Side(i, Y) < 0.0) return false;
+        return true;
+    }
+};
+
+// Twice the signed area of a closed polygon.
+double DoubleArea(const std::vector<Point2>& poly) {
+    double area = 0.0;
+    for (std::size_t i = 0, n = poly.size(); i < n; ++i) {
+        const Point2& h = poly[(i + n - 1) % n];
+        area += h.x * poly[i].y - h.y * poly[i].x;
+    }
+    return area;
+}
+
+// Intersection of the convex polygons a and b: a clipped by the half-plane of
+// each edge of b in turn (a convex subject stays convex, so each clip is exact
+// up to rounding, whatever the contacts). Vertices repeated or lying on the
+// segment between their neighbours are dropped; an intersection without area
+// (polygons touching at a point or along an edge) is empty.
+std::vector<Point2> ClipConvex(const Polygon& a, const Polygon& b) {
+    std::vector<Point2> poly(a.X, a.X + a.n), next;
+    std::vector<double> side;
+    for (int j = 0; j < b.n && !poly.empty(); ++j) {
+        const std::size_t n = poly.size();
+        side.resize(n);
+        for (std::size_t i = 0; i < n; ++i) side[i] = b.Side(j, poly[i]);
+        next.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t h = (i + n - 1) % n;
+            const double sp = side[h], sc = side[i];
+            // The edge from poly[h] to poly[i] crosses the line strictly.
+            if ((sp < 0.0 && sc > 0.0) || (sp > 0.0 && sc < 0.0)) {
+                const double t = sp / (sp - sc);
+                next.push_back(
+                    Point2{poly[h].x + t * (poly[i].x - poly[h].x), poly[h].y + t * (poly[i].y - poly[h].y)});
+            }
+            if (sc >= 0.0) next.push_back(poly[i]);
+        }
+        poly.swap(next);
+    }
+    // Drop repeated vertices and vertices on the line of their neighbours,
+    // pass after pass until none is left to drop.
+    for (bool dropped = true; dropped && poly.size() >= 3;) {
+        dropped = false;
+        for (std::size_t i = 0; poly.size() >= 3 && i < poly.size();) {
+            const std::size_t n = poly.size();
+            const Point2& h = poly[(i + n - 1) % n];
+            const Point2& c = poly[i];
+            const Point2& f = poly[(i + 1) % n];
+            const double base = std::hypot(f.x - h.x, f.y - h.y);
+            const bool repeated = std::hypot(c.x - h.x, c.y - h.y) <= a.on_tol;
+            if (repeated || std::fabs(Cross(f - h, c - h)) <= a.on_tol * base) {
+                poly.erase(poly.begin() + static_cast<std::ptrdiff_t>(i));
+                dropped = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (poly.size() < 3 || !(DoubleArea(poly) > 0.0)) poly.clear();
+    return poly;
+}
 
 }  // namespace
 
@@ -84,14 +162,12 @@ int HULL2D_find_hull(const double* points, int n, int** hull) {
         return top;
     };
 
-    std::stable_sort(ref.begin(), ref.begin() + n, [&](int p, int q) {
-        return X(p) < X(q) || (X(p) == X(q) && Y(p) > Y(q));
-    });
+    std::stable_sort(ref.begin(), ref.begin() + n,
+                     [&](int p, int q) { return X(p) < X(q) || (X(p) == X(q) && Y(p) > Y(q)); });
     const int a = Chain(0, n - 1);
     ref[n] = ref[0];
-    std::stable_sort(ref.begin() + a, ref.end(), [&](int p, int q) {
-        return X(p) > X(q) || (X(p) == X(q) && Y(p) < Y(q));
-    });
+    std::stable_sort(ref.begin() + a, ref.end(),
+                     [&](int p, int q) { return X(p) > X(q) || (X(p) == X(q) && Y(p) < Y(q)); });
     const int b = Chain(a, n) - a;
 
     const int count = a + b;
@@ -180,17 +256,15 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
     *openings = pairs;
 }
 
-int HULL2D_classify_openings(int start, int end, const double* points, int n, double opening_angle,
-                             double step_length, double angle_tolerance, double* angle, int extreme[2],
-                             double turning[2]) {
+int HULL2D_classify_openings(int start, int end, const double* points, int n, double opening_angle, double step_length,
+                             double angle_tolerance, double* angle, int extreme[2], double turning[2]) {
     if (extreme) {
         extreme[0] = start;
         extreme[1] = end;
     }
     if (turning) turning[0] = turning[1] = 0.0;
     if (angle) *angle = 0.0;
-    if (!points || !extreme || !turning || !angle || n <= 0 || start < 0 || start >= n || end < 0 || end >= n)
-        return 1;
+    if (!points || !extreme || !turning || !angle || n <= 0 || start < 0 || start >= n || end < 0 || end >= n) return 1;
     // Half the opening angle (degrees) widens the steep band around 90 to 270;
     // the margin keeps a step at exactly that angle out of it.
     constexpr double kHalfAngleMargin = 1e-10;
@@ -248,8 +322,7 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
     return undercut ? 0 : (steep ? 1 : 2);
 }
 
-bool HULL2D_intersect_rays(Point2 P1, Vector2 D1, Point2 P2, Vector2 D2, double* t1, double* t2,
-                           Point2* intersection) {
+bool HULL2D_intersect_rays(Point2 P1, Vector2 D1, Point2 P2, Vector2 D2, double* t1, double* t2, Point2* intersection) {
     double s1 = 0.0, s2 = 0.0;
     const double e = Dot(D2, D2);
     const double f = Dot(D1, D1);
@@ -277,69 +350,37 @@ int HULL2D_find_hull_collision(int N, const Point2* P, const Vector2* V, int M, 
     if (count) *count = 0;
     if (vertices) *vertices = nullptr;
     if (!count || !vertices || !P || !V || !Q || !W || N < 1 || M < 1) return 0;
-    std::size_t capacity = static_cast<std::size_t>(N) + M;
+    for (int i = 0; i < N; ++i)
+        if (!std::isfinite(P[i].x) || !std::isfinite(P[i].y) || !std::isfinite(V[i].x) || !std::isfinite(V[i].y))
+            return 0;
+    for (int j = 0; j < M; ++j)
+        if (!std::isfinite(Q[j].x) || !std::isfinite(Q[j].y) || !std::isfinite(W[j].x) || !std::isfinite(W[j].y))
+            return 0;
+
+    // Distances below this count as zero: the polygons' size times a few
+    // rounding errors, so that shared vertices and edges touch exactly.
+    double extent = 0.0;
+    for (int i = 0; i < N; ++i) extent = std::max({extent, std::fabs(P[i].x), std::fabs(P[i].y)});
+    for (int j = 0; j < M; ++j) extent = std::max({extent, std::fabs(Q[j].x), std::fabs(Q[j].y)});
+    const double on_tol = kContactRelative * extent;
+    const Polygon p_poly{N, P, V, on_tol}, q_poly{M, Q, W, on_tol};
+
+    // Containment first: it also answers for polygons without area.
+    const bool p_in_q = std::all_of(P, P + N, [&](const Point2& X) { return q_poly.Contains(X); });
+    const bool q_in_p = !p_in_q && std::all_of(Q, Q + M, [&](const Point2& X) { return p_poly.Contains(X); });
+    std::vector<Point2> polygon;
+    if (!p_in_q && !q_in_p) polygon = ClipConvex(p_poly, q_poly);
+
+    const std::size_t capacity = std::max(static_cast<std::size_t>(N) + M, polygon.size());
     Point2* out = AllocateOrNull<Point2>(capacity);
     if (!out) return 0;
-    int used = 0;
-    // The polygon is sized for N + M vertices; degenerate (nearly collinear or
-    // touching) inputs can emit more, so the array grows instead of overflowing.
-    auto append = [&](const Point2& p) {
-        if (static_cast<std::size_t>(used) == capacity) {
-            try {
-                out = static_cast<Point2*>(SM_realloc(out, 2 * capacity * sizeof(Point2)));
-                capacity *= 2;
-            } catch (const Orvo::Error::Severe& e) {
-                if (!e.IsOutOfMemory()) throw;
-                return;
-            }
-        }
-        out[used++] = p;
-    };
-    enum class Inside { None, P, Q } inside = Inside::None;
-    int a = 0, b = 0;
-    int first_iteration = -1;
-    const int limit = 2 * (N + M);
-    for (int k = 0; k < limit; ++k) {
-        const Point2& a_from = P[(a + N - 1) % N];
-        const Point2& b_from = Q[(b + M - 1) % M];
-        double t1 = 0.0, t2 = 0.0;
-        Point2 X;
-        if (HULL2D_intersect_rays(a_from, V[a], b_from, W[b], &t1, &t2, &X) && t1 > -kEdgeParamTol &&
-            t1 < 1.0 + kEdgeParamTol && t2 > -kEdgeParamTol && t2 < 1.0 + kEdgeParamTol) {
-            if (used > 0 && k - first_iteration > 1 &&
-                std::hypot(X.x - out[0].x, X.y - out[0].y) < kSamePointTol) {
-                break;  // back at the first vertex: the polygon is closed
-            }
-            append(X);
-            if (first_iteration < 0) first_iteration = k;
-            inside = LeftOrOn(b_from, W[b], P[a]) ? Inside::P : Inside::Q;
-        }
-        bool advance_a;
-        if (Cross(V[a], W[b]) <= 0.0) {
-            advance_a = !LeftOrOn(b_from, W[b], P[a]);
-        } else {
-            advance_a = LeftOrOn(a_from, V[a], Q[b]);
-        }
-        if (advance_a) {
-            if (inside == Inside::P) append(P[a]);
-            a = (a + 1) % N;
-        } else {
-            if (inside == Inside::Q) append(Q[b]);
-            b = (b + 1) % M;
-        }
-    }
     *vertices = out;
-    *count = used;
-    if (used > 0) return 1;
-    auto inside_all = [](const Point2& X, int n, const Point2* poly, const Vector2* edges) {
-        for (int i = 0; i < n; ++i) {
-            if (!LeftOrOn(poly[(i + n - 1) % n], edges[i], X)) return false;
-        }
-        return true;
-    };
-    if (inside_all(P[0], M, Q, W)) return 2;
-    if (inside_all(Q[0], N, P, V)) return 3;
-    return 0;
+    if (p_in_q) return 2;
+    if (q_in_p) return 3;
+    if (polygon.empty()) return 0;
+    std::copy(polygon.begin(), polygon.end(), out);
+    *count = static_cast<int>(polygon.size());
+    return 1;
 }
 
 int HULL2D_find_hull_collision(int N, const Point2* P, int M, const Point2* Q, int* count, Point2** vertices) {

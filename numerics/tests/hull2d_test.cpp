@@ -5,7 +5,9 @@
 #include <bedrock/memory.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "testsupport/memory.h"
@@ -146,8 +148,8 @@ std::vector<Point2> Square(double x0, double y0, double s) {
 int Collide(const std::vector<Point2>& P, const std::vector<Point2>& Q, std::vector<Point2>* out = nullptr) {
     int count = -1;
     Point2* v = nullptr;
-    const int r = HULL2D_find_hull_collision(static_cast<int>(P.size()), P.data(), static_cast<int>(Q.size()),
-                                             Q.data(), &count, &v);
+    const int r = HULL2D_find_hull_collision(static_cast<int>(P.size()), P.data(), static_cast<int>(Q.size()), Q.data(),
+                                             &count, &v);
     EXPECT_NE(v, nullptr);  // allocated in every case
     if (out) out->assign(v, v + count);
     SM_free(v);
@@ -171,18 +173,191 @@ TEST_F(HullTest, ConvexPolygonCollision) {
     EXPECT_EQ(Collide(Square(1, 1, 1), Square(0, 0, 4)), 2);
     EXPECT_EQ(Collide(Square(0, 0, 4), Square(1, 1, 1)), 3);
     EXPECT_EQ(Collide(Square(0, 0, 1), Square(3, 3, 1)), 0);
+}
 
-    // Degenerate contacts (identical polygons, a shared edge, a corner on an
-    // edge) emit repeated points; the output must stay within its array.
-    const std::vector<std::vector<Point2>> others = {
-        Square(0, 0, 2), Square(2, 0, 2), Square(0, 2, 2), {{1, 2}, {3, 3}, {1, 4}}, {{0, 0}, {2, 0}, {1, 0}}};
-    for (const auto& Q : others) {
-        std::vector<Point2> out;
-        const int r = Collide(Square(0, 0, 2), Q, &out);
-        EXPECT_GE(r, 0);
-        EXPECT_LE(r, 3);
-        for (const Point2& p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+double Area(const std::vector<Point2>& poly) {
+    double twice = 0.0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Point2& p = poly[i];
+        const Point2& q = poly[(i + 1) % poly.size()];
+        twice += p.x * q.y - q.x * p.y;
     }
+    return twice / 2;
+}
+
+// Area of the intersection of two convex counter-clockwise polygons by vertical
+// slabs, independent of the clipping: between consecutive vertex abscissae each
+// polygon's section is [low(x), high(x)] with linear ends, so the overlap
+// min(high) - max(low) is linear between the points where the two highs or the
+// two lows cross, and its positive part integrates exactly.
+double SlabArea(const std::vector<Point2>& P, const std::vector<Point2>& Q) {
+    // Lower and upper end of a convex polygon's section at x (empty: low > high).
+    auto section = [](const std::vector<Point2>& poly, double x, double* low, double* high) {
+        *low = INFINITY, *high = -INFINITY;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point2& a = poly[i];
+            const Point2& b = poly[(i + 1) % poly.size()];
+            if (x < std::min(a.x, b.x) || x > std::max(a.x, b.x)) continue;
+            const double y = a.x == b.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            *low = std::min({*low, y, a.x == b.x ? std::min(a.y, b.y) : y});
+            *high = std::max({*high, y, a.x == b.x ? std::max(a.y, b.y) : y});
+        }
+    };
+    auto overlap = [&](double x) {
+        double lp, hp, lq, hq;
+        section(P, x, &lp, &hp);
+        section(Q, x, &lq, &hq);
+        return std::min(hp, hq) - std::max(lp, lq);
+    };
+    std::vector<double> xs;
+    for (const Point2& p : P) xs.push_back(p.x);
+    for (const Point2& q : Q) xs.push_back(q.x);
+    std::sort(xs.begin(), xs.end());
+    double area = 0.0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        const double x0 = xs[i], x1 = xs[i + 1];
+        if (!(x1 > x0)) continue;
+        // Inside the slab every end is linear; sample just inside its ends.
+        const double e = (x1 - x0) * 1e-9;
+        std::vector<double> cuts = {x0, x1};
+        auto crossing = [&](auto end_of) {  // where the two polygons' ends of one kind meet
+            const double a0 = end_of(P, x0 + e) - end_of(Q, x0 + e), a1 = end_of(P, x1 - e) - end_of(Q, x1 - e);
+            if ((a0 < 0) != (a1 < 0) && std::isfinite(a0) && std::isfinite(a1))
+                cuts.push_back(x0 + e + (x1 - x0 - 2 * e) * a0 / (a0 - a1));
+        };
+        crossing([&](const std::vector<Point2>& poly, double x) {
+            double l, h;
+            section(poly, x, &l, &h);
+            return h;
+        });
+        crossing([&](const std::vector<Point2>& poly, double x) {
+            double l, h;
+            section(poly, x, &l, &h);
+            return l;
+        });
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const double a = cuts[c], b = cuts[c + 1], ea = (b - a) * 1e-9;
+            if (!(b > a)) continue;
+            const double fa = overlap(a + ea), fb = overlap(b - ea);
+            if (!std::isfinite(fa) || !std::isfinite(fb)) continue;
+            if (fa >= 0 && fb >= 0)
+                area += (b - a) * (fa + fb) / 2;
+            else if (fa > 0)
+                area += (b - a) * fa / (fa - fb) * fa / 2;
+            else if (fb > 0)
+                area += (b - a) * fb / (fb - fa) * fb / 2;
+        }
+    }
+    return area;
+}
+
+// Every vertex of the intersection lies in both polygons, the polygon is
+// convex and counter-clockwise, and it is no longer than N + M.
+void ExpectSoundIntersection(const std::vector<Point2>& P, const std::vector<Point2>& Q, const std::vector<Point2>& I) {
+    ASSERT_GE(I.size(), 3u);
+    EXPECT_LE(I.size(), P.size() + Q.size());
+    auto inside = [](const std::vector<Point2>& poly, const Point2& X) {
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point2& a = poly[i];
+            const Point2& b = poly[(i + 1) % poly.size()];
+            if ((b.x - a.x) * (X.y - a.y) - (b.y - a.y) * (X.x - a.x) < -1e-9) return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < I.size(); ++i) {
+        EXPECT_TRUE(inside(P, I[i]) && inside(Q, I[i])) << "vertex " << i;
+        const Point2& a = I[i];
+        const Point2& b = I[(i + 1) % I.size()];
+        const Point2& c = I[(i + 2) % I.size()];
+        EXPECT_GT((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x), 0.0) << "turn at " << i + 1;
+    }
+}
+
+TEST_F(HullTest, CollisionOfTouchingPolygons) {
+    // Polygons sharing a vertex, whose walk used to stop there.
+    struct Case {
+        std::vector<Point2> P, Q;
+        double area;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {4, 0}, {2, 3}}, {{0, 0}, {4, 1}, {1, 3}}, 1782.0 / 455},  // about 3.92
+        {{{0, 2}, {2, 0}, {3, 1}, {3, 4}, {1, 4}}, {{0, 4}, {0, 0}, {2, 0}, {4, 4}}, 8.0},
+        {Square(0, 0, 2), {{0, 0}, {2, 0}, {1, 3}}, 8.0 / 3},  // a shared edge, the apex beyond
+        {Square(0, 0, 2), {{1, 1}, {3, 1}, {3, 3}}, 0.5},      // corner on the diagonal
+    };
+    for (const Case& c : cases) {
+        for (int swap = 0; swap < 2; ++swap) {
+            const auto& P = swap ? c.Q : c.P;
+            const auto& Q = swap ? c.P : c.Q;
+            std::vector<Point2> poly;
+            ASSERT_EQ(Collide(P, Q, &poly), 1);
+            EXPECT_NEAR(Area(poly), c.area, 1e-12);
+            EXPECT_NEAR(SlabArea(P, Q), c.area, 1e-9);
+            ExpectSoundIntersection(P, Q, poly);
+        }
+    }
+
+    // Contacts without area are no intersection; containment holds with
+    // touching boundaries, also for a polygon without area.
+    const std::vector<Point2> big = Square(0, 0, 2);
+    const struct {
+        std::vector<Point2> Q;
+        int result;
+    } contacts[] = {
+        {Square(2, 0, 2), 0},           // shared edge
+        {Square(2, 2, 2), 0},           // shared corner
+        {{{1, 2}, {3, 3}, {1, 4}}, 0},  // a corner on an edge
+        {big, 2},                       // identical
+        {{{0, 0}, {2, 0}, {1, 1}}, 3},  // inside, an edge shared
+        {{{0, 0}, {2, 0}, {1, 0}}, 3},  // inside, no area
+    };
+    for (const auto& c : contacts) {
+        std::vector<Point2> poly;
+        EXPECT_EQ(Collide(big, c.Q, &poly), c.result);
+        EXPECT_TRUE(poly.empty());
+    }
+}
+
+TEST_F(HullTest, CollisionAgreesWithSlabAreas) {
+    // Random convex polygons (hulls of random points) in general position and
+    // with vertices snapped to a coarse grid, which makes contacts common.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    auto polygon = [&](double cx, double cy, bool snap) {
+        std::vector<double> pts;
+        for (int i = 0; i < 8; ++i) {
+            double x = cx + u(rng), y = cy + u(rng);
+            if (snap) x = std::round(4 * x) / 4, y = std::round(4 * y) / 4;
+            pts.push_back(x), pts.push_back(y);
+        }
+        std::vector<Point2> poly;
+        for (int i : Hull(pts)) poly.push_back({pts[2 * i], pts[2 * i + 1]});
+        return poly;
+    };
+    int crossing = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const bool snap = trial % 2 == 1;
+        const auto P = polygon(0, 0, snap);
+        const auto Q = polygon(u(rng), u(rng), snap);
+        if (P.size() < 3 || Q.size() < 3) continue;
+        std::vector<Point2> poly;
+        const int r = Collide(P, Q, &poly);
+        const double reference = SlabArea(P, Q);
+        SCOPED_TRACE(trial);
+        if (r == 1) {
+            ++crossing;
+            EXPECT_NEAR(Area(poly), reference, 1e-9);
+            ExpectSoundIntersection(P, Q, poly);
+        } else if (r == 2) {
+            EXPECT_NEAR(Area(P), reference, 1e-9);
+        } else if (r == 3) {
+            EXPECT_NEAR(Area(Q), reference, 1e-9);
+        } else {
+            EXPECT_NEAR(reference, 0.0, 1e-9);
+        }
+    }
+    EXPECT_GT(crossing, 200);
 }
 
 }  // namespace

@@ -20,19 +20,22 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
 // Class of the opening from `start` to `end` along the polyline: 0 undercut,
 // 1 steep (or a chord not longer than the step), 2 otherwise; with the opening
 // angle, the indices of the extreme turning points and the turning outputs.
-int HULL2D_classify_openings(int start, int end, const double* points, int n, double opening_angle,
-                             double step_length, double angle_tolerance, double* angle, int extreme[2],
-                             double turning[2]);
+int HULL2D_classify_openings(int start, int end, const double* points, int n, double opening_angle, double step_length,
+                             double angle_tolerance, double* angle, int extreme[2], double turning[2]);
 
 // Intersection of the lines P1 + t1 D1 and P2 + t2 D2; false (t1 = t2 = 0) for
 // near-parallel lines or when the two line points do not meet.
-bool HULL2D_intersect_rays(Orvo::Math::Point2 P1, Orvo::Math::Vector2 D1, Orvo::Math::Point2 P2,
-                           Orvo::Math::Vector2 D2, double* t1, double* t2, Orvo::Math::Point2* intersection);
+bool HULL2D_intersect_rays(Orvo::Math::Point2 P1, Orvo::Math::Vector2 D1, Orvo::Math::Point2 P2, Orvo::Math::Vector2 D2,
+                           double* t1, double* t2, Orvo::Math::Point2* intersection);
 
 // Intersection of the convex counter-clockwise polygons P (N vertices, edge
 // vectors V(i) = P(i) - P(i-1)) and Q (M, W): 1 with the vertices of the
-// intersection polygon, 2 when P lies inside Q, 3 when Q lies inside P,
-// 0 when they are disjoint. *vertices is allocated in every case.
+// intersection polygon (counter-clockwise, at most N + M, none repeated or on
+// the segment between its neighbours), 2 when P lies inside Q, 3 when Q lies
+// inside P (boundaries may touch), 0 when the intersection has no area
+// (disjoint, or touching at points or along edges). Points within 1e-12 of the
+// polygons' size of an edge count as on it. *vertices is allocated in every
+// case but for non-finite input (0).
 int HULL2D_find_hull_collision(int N, const Orvo::Math::Point2* P, const Orvo::Math::Vector2* V, int M,
                                const Orvo::Math::Point2* Q, const Orvo::Math::Vector2* W, int* count,
                                Orvo::Math::Point2** vertices);
