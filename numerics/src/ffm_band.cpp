@@ -12,12 +12,8 @@
 
 namespace {
 
+using numerics::detail::kRelativePivotFloor;
 using Orvo::Math::AllFinite;
-
-// A pivot of the L D L' factorisation is accepted when it keeps at least this
-// fraction of its row's original diagonal; below it the matrix is singular or
-// indefinite to working precision and the solution would be meaningless.
-constexpr double kRelativePivotFloor = 1e-14;
 
 }  // namespace
 
@@ -101,13 +97,15 @@ int FFM_cholesky_band(double** band, int n, int w) {
 
 int FFM_forward_subst_band(double** lower_band, int n, int h, double* x) {
     if (!lower_band || !x || n < 1 || h < 0 || h >= n) return 2;
-    numerics::detail::ForwardSubstitute(n, h, [lower_band](int i, int j) { return lower_band[i][i - j]; }, x);
+    numerics::detail::ForwardSubstitute(
+        n, h, [lower_band](int i, int j) { return lower_band[i][i - j]; }, x);
     return 0;
 }
 
 int FFM_backward_subst_band(double** upper_band, int n, int h, double* x) {
     if (!upper_band || !x || n < 1 || h < 0 || h >= n) return 2;
-    numerics::detail::BackSubstitute(n, h, [upper_band](int i, int l) { return upper_band[i][l - i]; }, x);
+    numerics::detail::BackSubstitute(
+        n, h, [upper_band](int i, int l) { return upper_band[i][l - i]; }, x);
     return 0;
 }
 

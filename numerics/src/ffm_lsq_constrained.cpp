@@ -106,28 +106,81 @@ LINEAR_SYSTEM_INFO* CopyConstraintRows(const LINEAR_SYSTEM_INFO* c, int rows) {
     return copy;
 }
 
+// Solves the Lagrange system [A C'; C 0] (x, lambda) = (-b, d) over the
+// constraint rows listed in `rows` (all rows when null) and leaves x in `kkt`'s
+// right-hand sides. Returns the dense solver's status.
+int SolveLagrange(const LINEAR_SYSTEM_INFO* lsq, const LINEAR_SYSTEM_INFO* cnstr, const std::vector<int>* rows,
+                  SystemHolder& kkt) {
+    const int n = lsq->num_rows;
+    const int m = rows ? static_cast<int>(rows->size()) : cnstr->num_rows;
+    const int r = lsq->num_rhs;
+    auto row = [&](int l) { return rows ? (*rows)[l] : l; };
+    kkt.Reset(FFU_construct_linear_system(n + m, n + m, r));
+    if (!kkt) return 2;
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(kkt->matrix[i], lsq->matrix[i], sizeof(double) * n);
+        for (int l = 0; l < m; ++l) kkt->matrix[i][n + l] = cnstr->matrix[row(l)][i];
+    }
+    for (int l = 0; l < m; ++l) std::memcpy(kkt->matrix[n + l], cnstr->matrix[row(l)], sizeof(double) * n);
+    for (int k = 0; k < r; ++k) {
+        for (int i = 0; i < n; ++i) kkt->rhs[k][i] = -lsq->rhs[k][i];
+        for (int l = 0; l < m; ++l) kkt->rhs[k][n + l] = cnstr->rhs[k][row(l)];
+    }
+    return FFM_linear_system(kkt.system);
+}
+
+// The constraint rows that do not depend on earlier ones: the non-zero columns
+// of the semi-definite Cholesky factor of C C'. False when none is dependent
+// (or the Gram matrix cannot be made).
+bool IndependentRows(const LINEAR_SYSTEM_INFO* cnstr, std::vector<int>* rows) {
+    const int m = cnstr->num_rows, n = cnstr->num_columns;
+    MatrixHolder gram(FFU_construct_matrix_ff(m, m));
+    if (!gram) return false;
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) sum += cnstr->matrix[a][i] * cnstr->matrix[b][i];
+            gram[a][b] = gram[b][a] = sum;
+        }
+    }
+    FFM_cholesky_full(gram.matrix, m);
+    rows->clear();
+    for (int a = 0; a < m; ++a)
+        if (gram[a][a] > 0.0) rows->push_back(a);
+    return static_cast<int>(rows->size()) < m;
+}
+
+// True when x (r solutions of n values, rows of `x`) meets the constraint rows
+// from `first` on.
+bool MeetsConstraints(const LINEAR_SYSTEM_INFO* cnstr, double* const* x, int r, int first = 0) {
+    for (int l = first; l < cnstr->num_rows; ++l) {
+        for (int k = 0; k < r; ++k) {
+            double cx = 0.0;
+            for (int i = 0; i < cnstr->num_columns; ++i) cx += cnstr->matrix[l][i] * x[k][i];
+            const double d = cnstr->rhs[k][l];
+            if (!(std::fabs(cx - d) <= kConstraintResidualTol * (1.0 + std::fabs(d)))) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
     const int n = lsq->num_rows;
-    const int m = cnstr->num_rows;
     const int r = lsq->num_rhs;
     if (lsq->num_columns != n || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
-    // Lagrange system [A C'; C 0] (x, lambda) = (-b, d).
-    SystemHolder kkt(FFU_construct_linear_system(n + m, n + m, r));
-    if (!kkt) return 2;
-    for (int i = 0; i < n; ++i) {
-        std::memcpy(kkt->matrix[i], lsq->matrix[i], sizeof(double) * n);
-        for (int l = 0; l < m; ++l) kkt->matrix[i][n + l] = cnstr->matrix[l][i];
+    SystemHolder kkt;
+    int status = SolveLagrange(lsq, cnstr, nullptr, kkt);
+    if (status != 0) {
+        // Dependent constraint rows make the Lagrange matrix singular although
+        // x may be unique: solve with the independent rows, then the others
+        // must hold as well.
+        std::vector<int> rows;
+        if (!IndependentRows(cnstr, &rows) || rows.empty()) return status;
+        if (SolveLagrange(lsq, cnstr, &rows, kkt) != 0 || !MeetsConstraints(cnstr, kkt->rhs, r)) return status;
     }
-    for (int l = 0; l < m; ++l) std::memcpy(kkt->matrix[n + l], cnstr->matrix[l], sizeof(double) * n);
-    for (int k = 0; k < r; ++k) {
-        for (int i = 0; i < n; ++i) kkt->rhs[k][i] = -lsq->rhs[k][i];
-        for (int l = 0; l < m; ++l) kkt->rhs[k][n + l] = cnstr->rhs[k][l];
-    }
-    const int status = FFM_linear_system(kkt.system);
-    if (status != 0) return status;
     for (int k = 0; k < r; ++k) std::memcpy(lsq->rhs[k], kkt->rhs[k], sizeof(double) * n);
     return 0;
 }
@@ -189,11 +242,12 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
             s[b][a] = sum;
         }
     }
+    // Constraint rows that depend on earlier ones (a row given twice, a corner
+    // held by two boundaries) leave zero columns in the factor of S. Their
+    // multipliers are not unique, but Z' lambda is: the substitutions pick one
+    // solution of S lambda = g, and the residual check below tells consistent
+    // constraints from contradicting ones.
     if (FFM_cholesky_full(s.matrix, m) != 0) return 2;
-    // Linearly dependent constraint rows leave a zero pivot: no unique multipliers.
-    for (int a = 0; a < m; ++a) {
-        if (!(s[a][a] > 0.0)) return 2;
-    }
     for (int k = 0; k < r; ++k) {
         for (int l = 0; l < m; ++l) {
             double zy = 0.0;
@@ -221,8 +275,8 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     return 0;
 }
 
-int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
-                           LINEAR_SYSTEM_INFO** band_out, LINEAR_SYSTEM_INFO** cnstr_out) {
+int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h, LINEAR_SYSTEM_INFO** band_out,
+                           LINEAR_SYSTEM_INFO** cnstr_out) {
     if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 1) return 2;
     const int N = lsq->num_rows;
     if (lsq->num_columns != N) return 2;
@@ -342,8 +396,8 @@ int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used) {
     return 0;
 }
 
-int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix,
-                              int dense_layout, int bandwidth) {
+int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
+                              int bandwidth) {
     if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
     // The fixing rows are the last n_fix rows; more than there are cannot be read.
     if (n_fix < 0 || n_fix > cnstr->num_rows) return 2;
@@ -502,9 +556,8 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     return 0;
 }
 
-int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
-                                 FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb,
-                                 FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
+int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
+                                 FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
                                  int* n_fix_out, LINEAR_SYSTEM_INFO** cnstr_out) {
     if (!size_cb || !term_a || !lsq_out || !n_fix_out || !cnstr_out) return 2;
     *lsq_out = nullptr;
@@ -558,8 +611,7 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
     return 0;
 }
 
-int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr,
-                                 double** solution) {
+int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution) {
     if (!IsValid(lsq) || !solution) return 2;
     const int n = lsq->num_rows;
     const int r = lsq->num_rhs;
@@ -575,19 +627,16 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         cnstr->num_rows = rows;
         if (!square) return 2;
         const int status = FFM_linear_system(square.system);
-        if (status != 0) return status;
-        // Surplus rows are not solved for; a solution that breaks one of them
-        // would be a wrong answer, so the rows must agree.
-        for (int l = n; l < rows; ++l) {
-            for (int k = 0; k < r; ++k) {
-                double cx = 0.0;
-                for (int i = 0; i < n; ++i) cx += cnstr->matrix[l][i] * square->rhs[k][i];
-                const double d = cnstr->rhs[k][l];
-                if (!(std::fabs(cx - d) <= kConstraintResidualTol * (1.0 + std::fabs(d)))) return 2;
-            }
+        if (status == 0) {
+            // Surplus rows are not solved for; a solution that breaks one of
+            // them would be a wrong answer, so the rows must agree.
+            if (!MeetsConstraints(cnstr, square->rhs, r, n)) return 2;
+            for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
+            return 0;
         }
-        for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
-        return 0;
+        // The first n rows depend on each other (a row given twice): the later
+        // rows may still decide, or the energy decides what the constraints
+        // leave free. The constrained solve below tells.
     }
     if (cnstr) {
         const int status = FFM_LEQP_sys_band_reduced(lsq, cnstr, n_fix, 1, lsq->num_columns - 1);
@@ -606,9 +655,8 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
     return 0;
 }
 
-int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
-                           FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c,
-                           double** solution) {
+int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
+                           FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, double** solution) {
     LINEAR_SYSTEM_INFO* lsq = nullptr;
     LINEAR_SYSTEM_INFO* cnstr = nullptr;
     int n_fix = 0;

@@ -9,11 +9,20 @@
 
 namespace numerics::detail {
 
+// The pivot rule of the symmetric factorisations (L D Lt and L Lt alike): a
+// pivot d, the diagonal entry left after the earlier rows are taken off, is
+// positive only above this fraction of the row's original diagonal. Below it
+// the row is a combination of the earlier ones up to rounding (the error of d
+// is a few units of rounding of the original diagonal), so the matrix is
+// singular or indefinite to working precision in that direction.
+inline constexpr double kRelativePivotFloor = 1e-14;
+
 // Cholesky factor L (A = L Lt) in place, no pivoting, for a matrix whose lower
 // half-band holds w entries per row (the diagonal included). L(i, j), j <= i,
 // names the storage of entry (i, j): A's entry before, L's entry after. A
 // column whose pivot is zero stays zero, and a pivot that is not positive
-// becomes zero, so a semi-definite matrix yields a factor with zero columns.
+// (kRelativePivotFloor) becomes zero, so a semi-definite matrix yields a factor
+// with zero columns: the rows that depend on earlier ones.
 template <class Entry>
 void CholeskyInPlace(int n, int w, Entry&& L) {
     for (int i = 0; i < n; ++i) {
@@ -28,9 +37,10 @@ void CholeskyInPlace(int n, int w, Entry&& L) {
             for (int k = std::max(s, j - w + 1); k < j; ++k) sum -= L(i, k) * L(j, k);
             L(i, j) = sum / diag;
         }
-        double d = L(i, i);
+        const double original = L(i, i);
+        double d = original;
         for (int k = s; k < i; ++k) d -= L(i, k) * L(i, k);
-        L(i, i) = d > 0.0 ? std::sqrt(d) : 0.0;
+        L(i, i) = original > 0.0 && d > kRelativePivotFloor * original ? std::sqrt(d) : 0.0;
     }
 }
 

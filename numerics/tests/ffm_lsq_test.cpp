@@ -11,8 +11,8 @@
 
 #include "testsupport/memory.h"
 
-extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b,
-                        const int* ldb, double* c, double* d, double* x, double* work, const int* lwork, int* info);
+extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b, const int* ldb,
+                        double* c, double* d, double* x, double* work, const int* lwork, int* info);
 
 namespace {
 
@@ -40,8 +40,10 @@ struct Problem {
             for (int j = 0; j < n; ++j) {
                 double a = 0.0;
                 for (std::size_t r = 0; r < M.size(); ++r) a += M[r][i] * M[r][j];
-                if (!w) s->matrix[i][j] = a;
-                else if (j >= i && j - i < w) s->matrix[i][j - i] = a;
+                if (!w)
+                    s->matrix[i][j] = a;
+                else if (j >= i && j - i < w)
+                    s->matrix[i][j - i] = a;
             }
             double b = 0.0;
             for (std::size_t r = 0; r < M.size(); ++r) b -= M[r][i] * c[r];
@@ -192,8 +194,10 @@ TEST_F(LsqTest, FixingCoefficientTolerance) {
         AddFixingRow(p, 2, 3.0, one);
         SystemPtr lsq(p.Lsq()), c(p.Cnstr());
         ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 1, 1, 2), 0);
-        if (one == 0.9999995) EXPECT_EQ(lsq->rhs[0][2], 3.0);
-        else EXPECT_NEAR(lsq->rhs[0][2], 3.0 / one, 1e-9);
+        if (one == 0.9999995)
+            EXPECT_EQ(lsq->rhs[0][2], 3.0);
+        else
+            EXPECT_NEAR(lsq->rhs[0][2], 3.0 / one, 1e-9);
     }
 }
 
@@ -346,9 +350,10 @@ TEST_F(LsqTest, ReducedSolveNeverReportsAWrongAnswer) {
                 for (int i = 0; i < n; ++i) cx += c->matrix[l][i] * lsq->rhs[k][i];
                 EXPECT_NEAR(cx, c->rhs[k][l], 1e-6) << it;
             }
-            if (dense_status == 0)
+            if (dense_status == 0) {
                 for (int i = 0; i < n; ++i)
                     EXPECT_NEAR(lsq->rhs[k][i], dense->rhs[k][i], 1e-6 * (1.0 + std::fabs(dense->rhs[k][i]))) << it;
+            }
         }
     }
     EXPECT_GT(accepted, 100);
@@ -582,6 +587,87 @@ TEST_F(LsqTest, DriverWithFewerConstraints) {
         EXPECT_NEAR(sol[k][2], k + 1.0, 1e-10);
     }
     FFU_destruct_matrix_ff(sol);
+}
+
+// min 1/2 x' diag(1, 2, 3) x under rows of C, through the driver's solve:
+// a constraint row given twice, or a combination of others, leaves the answer
+// unique when the values agree and must fail when they contradict.
+TEST_F(LsqTest, DependentConstraintRows) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<double>> C;
+        std::vector<double> d;
+        std::vector<double> x;  // empty: the solve must fail
+    } cases[] = {
+        {"row twice", {{0, 1, -1}, {0, 1, -1}}, {0.25, 0.25}, {0, 0.15, -0.1}},
+        {"row twice, values differ", {{0, 1, -1}, {0, 1, -1}}, {0.25, 0.3}, {}},
+        {"row twice, scaled", {{0, 1, -1}, {0, -2, 2}}, {0.25, -0.5}, {0, 0.15, -0.1}},
+        {"sum of two rows", {{1, 0, 0}, {0, 1, -1}, {1, 1, -1}}, {1, 0.25, 1.25}, {1, 0.15, -0.1}},
+        {"sum of two rows, values differ", {{1, 0, 0}, {0, 1, -1}, {1, 1, -1}}, {1, 0.25, 1.2}, {}},
+        // As many rows as unknowns, but the first three depend on each other:
+        // the fourth decides, or the energy decides what they leave free.
+        {"square, a later row decides", {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 2, 3}, {1, 2, 3}},
+        {"square, energy decides", {{1, 0, 0}, {1, 0, 0}, {0, 1, -1}}, {1, 1, 0.25}, {1, 0.15, -0.1}},
+        {"square, values differ", {{1, 0, 0}, {1, 0, 0}, {0, 1, -1}}, {1, 2, 0.25}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int m = static_cast<int>(c.C.size());
+        SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), cn(FFU_construct_linear_system(m, 3, 1));
+        for (int i = 0; i < 3; ++i) lsq->matrix[i][i] = i + 1.0;
+        for (int l = 0; l < m; ++l) {
+            for (int i = 0; i < 3; ++i) cn->matrix[l][i] = c.C[l][i];
+            cn->rhs[0][l] = c.d[l];
+        }
+        double** sol = FFU_construct_matrix_ff(1, 3);
+        sol[0][0] = -7.0;
+        const int status = FFM_solve_cnstr_lst_sqrs_sys(lsq.s, 0, cn.s, sol);
+        if (c.x.empty()) {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(sol[0][0], -7.0);
+        } else {
+            ASSERT_EQ(status, 0);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[0][i], c.x[i], 1e-12) << i;
+        }
+        FFU_destruct_matrix_ff(sol);
+    }
+}
+
+TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
+    // A banded problem whose constraints are given again (scaled) and once more
+    // as a sum: the Schur path, the dense Lagrange path and the reduced path
+    // all give the solution of the problem without the repeats.
+    const Problem p = BandedProblem(12, 3, 17);
+    Problem repeated = p;
+    for (int l = 0; l < 3; ++l) {
+        std::vector<double> row(p.n);
+        for (int i = 0; i < p.n; ++i) row[i] = -3.0 * p.C[l][i];
+        repeated.C.push_back(row);
+        repeated.d.push_back(-3.0 * p.d[l]);
+    }
+    std::vector<double> sum(p.n);
+    for (int i = 0; i < p.n; ++i) sum[i] = p.C[0][i] + p.C[2][i];
+    repeated.C.insert(repeated.C.begin() + 1, sum);
+    repeated.d.insert(repeated.d.begin() + 1, p.d[0] + p.d[2]);
+    const std::vector<double> x = p.Reference();
+
+    SystemPtr band(repeated.Lsq(3)), c1(repeated.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band(band.s, c1.s), 0);
+    SystemPtr dense(repeated.Lsq()), c2(repeated.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_full(dense.s, c2.s), 0);
+    SystemPtr reduced(repeated.Lsq()), c3(repeated.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_reduced(reduced.s, c3.s, 0, 1, p.n - 1), 0);
+    for (int i = 0; i < p.n; ++i) {
+        EXPECT_NEAR(band->rhs[0][i], x[i], 1e-10) << i;
+        EXPECT_NEAR(dense->rhs[0][i], x[i], 1e-10) << i;
+        EXPECT_NEAR(reduced->rhs[0][i], x[i], 1e-10) << i;
+    }
+    // Values that contradict the repeat by more than the tolerance fail on every path.
+    repeated.d.back() += 1e-3;
+    SystemPtr band2(repeated.Lsq(3)), c4(repeated.Cnstr());
+    EXPECT_NE(FFM_LEQP_sys_band(band2.s, c4.s), 0);
+    SystemPtr dense2(repeated.Lsq()), c5(repeated.Cnstr());
+    EXPECT_NE(FFM_LEQP_sys_full(dense2.s, c5.s), 0);
 }
 
 TEST_F(LsqTest, DriverFailures) {
