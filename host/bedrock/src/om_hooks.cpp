@@ -175,10 +175,17 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
 // ---- References to an object ------------------------------------------------------------
 
 int OM_ask_references(const Object* object, std::vector<OM_reference_s>& references) {
+    if (!object) {
+        references.clear();
+        return 0;
+    }
+    return OM_ask_references_to_tag(OA::Tag(const_cast<Object*>(object)), references);
+}
+
+int OM_ask_references_to_tag(tag_t tag, std::vector<OM_reference_s>& references) {
     references.clear();
-    if (!object) return 0;
     Registry& r = R();
-    auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
+    auto it = r.referrers.find(tag);
     if (it == r.referrers.end()) return 0;
     references.reserve(it->second.size());
     for (const RefEntry& e : it->second) references.push_back(OM_reference_s{e.from, IdOf(r.attrs[e.slot])});

@@ -185,6 +185,9 @@ struct OM_reference_s {
 // The references made to the object, one per attribute element that names it, in
 // the order they were made, into a caller's vector (cleared first). Returns the count.
 int OM_ask_references(const Orvo::OM::Object* object, std::vector<OM_reference_s>& references);
+// The same for the object of a tag, found in the reference index alone: a caller
+// going through many objects learns which have referrers without touching them.
+int OM_ask_references_to_tag(tag_t tag, std::vector<OM_reference_s>& references);
 
 namespace Orvo::OM {
 
