@@ -171,12 +171,15 @@ void Gather(UpdateSession& u, const Log& work)
     // joins when its notification hook asks for it. Every node is expanded once.
     const OM::ChangedFlags flags(OM::ChangedFlags::kData);
     for (std::size_t i = 0; i < u.nodes.size(); ++i) {
+        // The reference index first: most nodes have no dependants, and their
+        // objects (long out of the cache in a large update) are not touched again.
         const tag_t changedTag = u.nodes[i].tag;
+        if (OM_ask_references_to_tag(changedTag, u.references) == 0)
+            continue;
         OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
         if (!OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId))
             continue;
         auto* changed = static_cast<OM::MethodicObject*>(object);
-        OM_ask_references(object, u.references);
         for (const OM_reference_s& reference : u.references) {
             OM::Object* top = OM_ask_top_object(reference.referrer);
             if (!OM::IsSubClass(top->GetClassId(), SO::ThisClassId) ||
@@ -616,6 +619,7 @@ int UPDATE_do_update()
         u.parentStatusValid = false;
         CarryOutDeletions(u);
         u.runningLog = nullptr;
+        u.state.EndTake(work);
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
     } catch (...) {

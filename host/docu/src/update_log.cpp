@@ -63,6 +63,14 @@ LogEntry& Log::Add(tag_t tag)
     return m_entries.back();
 }
 
+void Log::Reindex()
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        GrowIndex(m_slotOfTag, m_entries[i].tag);
+        m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
+    }
+}
+
 void Log::Remove(tag_t tag)
 {
     if (!m_entries.empty() && m_entries.back().tag == tag) {
@@ -148,16 +156,19 @@ LogEntry& UndoableLog::Write(tag_t tag)
 
 const Log& UndoableLog::Take()
 {
-    std::unique_ptr<Log> taken = m_spare ? std::move(m_spare) : std::make_unique<Log>();
+    auto taken = std::make_unique<Log>();
     if (Journaling()) {
         ReserveRecord();
         if (m_savedLogs.size() == m_savedLogs.capacity())
             m_savedLogs.reserve(2 * m_savedLogs.size() + 4);
     }
-    // The new log reuses the spare's storage; `taken` now holds the log taken.
-    std::swap(m_log, *taken);
+    // The log taken keeps its index while the update reads it; the new log starts
+    // on the storage kept from earlier logs.
+    std::swap(m_log.m_entries, taken->m_entries);
+    std::swap(m_log.m_slotOfTag, taken->m_slotOfTag);
+    std::swap(m_log.m_entries, m_spareEntries);
+    std::swap(m_log.m_slotOfTag, m_spareIndex);
     if (!Journaling()) {
-        Recycle(std::move(m_taken));
         m_taken = std::move(taken);
         return *m_taken;
     }
@@ -166,10 +177,25 @@ const Log& UndoableLog::Take()
     return *m_savedLogs.back();
 }
 
+void UndoableLog::EndTake(const Log& taken)
+{
+    // Only a rollback reads the log again, and it indexes it anew: the index goes
+    // to the next log.
+    Log* log = !m_savedLogs.empty() && m_savedLogs.back().get() == &taken ? m_savedLogs.back().get()
+               : m_taken.get() == &taken                                   ? m_taken.get()
+                                                                           : nullptr;
+    if (log)
+        KeepIndex(std::move(log->m_slotOfTag));
+    if (m_taken.get() == &taken)
+        KeepEntries(std::move(m_taken->m_entries));
+}
+
 void UndoableLog::Clear()
 {
-    if (!m_log.Empty())
-        (void)Take();
+    if (Journaling() && !m_log.Empty())
+        EndTake(Take());
+    else
+        m_log.m_entries.clear();
     ClearDeletions();
 }
 
@@ -297,10 +323,11 @@ void UndoableLog::Undo(const Record& record)
     }
     case Record::kLogTaken: {
         // Everything logged after the take is undone already: the log it left is
-        // empty, and the log taken comes back.
+        // empty, and the entries taken come back, indexed anew.
         std::unique_ptr<Log> taken = std::move(m_savedLogs.back());
         m_savedLogs.pop_back();
-        std::swap(m_log, *taken);
+        std::swap(m_log.m_entries, taken->m_entries);
+        m_log.Reindex();
         Recycle(std::move(taken));
         break;
     }
@@ -345,12 +372,23 @@ void UndoableLog::ReleaseJournal()
 
 void UndoableLog::Recycle(std::unique_ptr<Log> log)
 {
-    if (!log || m_spare)
+    if (!log)
         return;
-    log->m_entries.clear();
-    if (log->m_entries.capacity() > kKeptEntries)
-        std::vector<LogEntry>().swap(log->m_entries);
-    m_spare = std::move(log);
+    KeepEntries(std::move(log->m_entries));
+    KeepIndex(std::move(log->m_slotOfTag));
+}
+
+void UndoableLog::KeepEntries(std::vector<LogEntry> entries)
+{
+    entries.clear();
+    if (entries.capacity() <= kKeptEntries && entries.capacity() > m_spareEntries.capacity())
+        m_spareEntries = std::move(entries);
+}
+
+void UndoableLog::KeepIndex(std::vector<std::uint32_t> index)
+{
+    if (index.capacity() > m_spareIndex.capacity())
+        m_spareIndex = std::move(index);
 }
 
 }  // namespace Orvo::Docu

@@ -57,6 +57,7 @@ private:
     LogEntry* Find(tag_t tag) { return const_cast<LogEntry*>(static_cast<const Log*>(this)->Find(tag)); }
     LogEntry& Add(tag_t tag);
     void Remove(tag_t tag);
+    void Reindex();
 
     std::vector<LogEntry> m_entries;
     std::vector<std::uint32_t> m_slotOfTag;
@@ -99,8 +100,10 @@ public:
     // The entry of a tag for writing, made when absent.
     LogEntry& Write(tag_t tag);
     // Takes the log away for an update: what is logged from now on starts a new
-    // one. The log taken stays readable until the undo marks set now are gone.
+    // one. The log taken stays readable until EndTake; a rollback of a mark set
+    // before Take brings it back.
     const Log& Take();
+    void EndTake(const Log& taken);
     // Empties the log and the deletions.
     void Clear();
 
@@ -154,6 +157,8 @@ private:
     void ReleaseJournal();
     // Keeps a log's storage for the next one (within reason).
     void Recycle(std::unique_ptr<Log> log);
+    void KeepEntries(std::vector<LogEntry> entries);
+    void KeepIndex(std::vector<std::uint32_t> index);
 
     Log m_log;
     TagList m_deletions;
@@ -169,7 +174,9 @@ private:
     std::vector<std::size_t> m_markStart;
     std::vector<std::uint32_t> m_markSerial;
     std::uint32_t m_nextSerial = 1;
-    std::unique_ptr<Log> m_spare;
+    // Storage kept for the next log.
+    std::vector<LogEntry> m_spareEntries;
+    std::vector<std::uint32_t> m_spareIndex;
     std::unique_ptr<Log> m_taken;  // a log taken while no mark was set
 };
 

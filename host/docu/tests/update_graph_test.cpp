@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "test_family.h"
@@ -156,6 +157,105 @@ TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
     EXPECT_DOUBLE_EQ(ValueOf(chain.back()), 5.0 + kLength);
     EXPECT_DOUBLE_EQ(ValueOf(fan.front()), 10.5);
     EXPECT_DOUBLE_EQ(ValueOf(last), 2.0 * (5.0 + kLength));
+    UPDATE_clear_log();
+    PART_close(part);
+}
+
+// Random edits of the log under nested undo marks, against a model of what the log
+// must say: a rollback gives back the log as it was when the mark was set, a
+// discard keeps everything.
+TEST(UpdateGraph, TheLogFollowsRandomUndoMarks)
+{
+    Init();
+    UPDATE_clear_log();
+    std::string name = TempPath("logmarks.prt");
+    tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
+    std::vector<tag_t> objects;
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(CreatePlain(part, i));
+    struct State {
+        std::set<tag_t> logged, deleting, deferred;
+        std::map<tag_t, int> data;
+    };
+    State model;
+    std::vector<std::pair<OM_undo_mark_t, State>> marks;
+    std::mt19937 rng(777);
+    for (int step = 0; step < 3000; ++step) {
+        tag_t t = objects[rng() % objects.size()];
+        switch (rng() % 11) {
+        case 0:
+            UPDATE_log_entity_to_update(t);
+            model.logged.insert(t);
+            break;
+        case 1:
+            UPDATE_log_entity_changed(t);
+            model.logged.insert(t);
+            break;
+        case 2:
+            UPDATE_log_entity_to_delete(t);
+            model.deleting.insert(t);
+            break;
+        case 3:
+            UPDATE_unlog_entity_from_delete(t);
+            model.deleting.erase(t);
+            break;
+        case 4: {
+            int value = static_cast<int>(rng() % 100);
+            UPDATE_log_entity_int_app_data(t, 3, value);
+            model.data[t] = value;
+            model.logged.insert(t);
+            break;
+        }
+        case 5:
+            DUC_defer_object(t);
+            model.deferred.insert(t);
+            break;
+        case 6:
+            if (model.deferred.erase(t))
+                model.logged.insert(t);
+            DUC_undefer_object(t);
+            break;
+        case 7:
+            if (marks.size() < 6)
+                marks.emplace_back(OM_set_undo_mark(), model);
+            break;
+        case 8:
+        case 9:
+            if (!marks.empty()) {
+                std::size_t m = rng() % marks.size();
+                if (rng() % 2) {
+                    OM_rollback_to_mark(marks[m].first);
+                    model = marks[m].second;
+                } else {
+                    OM_discard_undo_mark(marks[m].first);
+                }
+                marks.resize(m);
+            }
+            break;
+        case 10:
+            if (rng() % 4 == 0) {
+                UPDATE_clear_log();
+                model.logged.clear();
+                model.deleting.clear();
+                model.data.clear();
+            }
+            break;
+        }
+        for (tag_t o : objects) {
+            ASSERT_EQ(UPDATE_is_entity_logged(o), model.logged.count(o) != 0) << "step " << step << " object " << o;
+            ASSERT_EQ(UPDATE_is_entity_logged_to_delete(o), model.deleting.count(o) != 0) << "step " << step;
+            ASSERT_EQ(DUC_is_object_deferred(o), model.deferred.count(o) != 0) << "step " << step;
+            int value = -1;
+            bool has = UPDATE_ask_app_data(o, 3, &value);
+            ASSERT_EQ(has, model.data.count(o) != 0) << "step " << step;
+            if (has)
+                ASSERT_EQ(value, model.data[o]) << "step " << step;
+        }
+    }
+    if (!marks.empty())
+        OM_rollback_to_mark(marks.front().first);
+    for (tag_t o : objects)
+        DUC_undefer_object(o);
     UPDATE_clear_log();
     PART_close(part);
 }
