@@ -19,7 +19,6 @@ using namespace Orvo;
 
 namespace {
 
-using Docu::AppData;
 using Docu::Log;
 using Docu::LogEntry;
 
@@ -79,7 +78,6 @@ public:
     {
         return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
     }
-    bool IsUpdatable(const SO* so, tag_t tag) const { return so->GetParms() != nullptr && !state.IsHeld(tag); }
 };
 
 UpdateSession& Session()
