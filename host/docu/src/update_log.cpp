@@ -14,7 +14,7 @@ namespace {
 
 // Log storage kept from one update to the next: beyond this many entries it goes
 // back to the system.
-constexpr std::size_t kKeptEntries = std::size_t(1) << 16;
+constexpr std::size_t kKeptEntries = std::size_t(1) << 12;
 
 UndoableLog* g_journaled = nullptr;
 
