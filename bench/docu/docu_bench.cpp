@@ -1,73 +1,196 @@
-// One update after the root of 100,000 smart objects changed, in a chain (each
-// object reads the one before) and in a fan (all read the root). The evaluation
-// is a sum of one input, so the time is the update engine's own: gathering the
-// dependants, ordering them, running each definition once and writing the value.
+// Updates of n smart objects (n = 10^4, 10^5, 10^6) after their root changed, in a
+// chain (each object reads the one before) and in a fan (all read the root). The
+// evaluation is a sum of one input, so the time is the update engine's own:
+// gathering the dependants, ordering them, running each definition once and
+// writing the value. Flat costs show as the same ns per object at every size.
+// "FanUnchanged" sets the root to the value it has: every object of the fan runs
+// and finds its value unchanged, so nothing is written and the object manager's
+// undo does no work; it shows the engine alone.
+//
+// Memory, in bytes per smart object, is measured once per shape and size in a
+// child process of its own (so that nothing kept from an earlier size counts),
+// by the benchmark's own allocation functions (heap_count.cpp):
+//   log_B     the update log holding every object for update;
+//   engine_B  what the update engine keeps after an update (its scratch, kept
+//             for the next one, and its tables by tag);
+//   om_B      for comparison, what the object manager keeps of its undo storage
+//             after a write of every object under a mark (made before the first
+//             update, so that engine_B leaves it out);
+//   peak_B    the highest level during the first update above the level before
+//             the log was filled: log, scratch and the object manager's undo
+//             snapshots of the objects written (each update runs under its own
+//             undo mark).
+// The update engine's own state per object while an update runs is at most
+// log_B + engine_B.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
+#include "heap_count.h"
 #include "test_family.h"
 
 using namespace TestFamily;
 
 namespace {
 
-constexpr int kObjects = 100000;
+constexpr int kSizes[] = {10000, 100000, 1000000};
+
+struct Memory {
+    double log = 0, engine = 0, om = 0, peak = 0;
+};
+
+// Memory by (chain, size), measured before the timings.
+std::map<std::pair<bool, int>, Memory>& Measured()
+{
+    static std::map<std::pair<bool, int>, Memory> measured;
+    return measured;
+}
 
 struct Model {
     tag_t part = 0;
     tag_t root = 0;
-    double value = 1.0;
+    int size = 0;
+    std::vector<tag_t> objects;
 };
 
-Model Build(bool chain)
+double PerObject(std::size_t after, std::size_t before, int size)
+{
+    return (static_cast<double>(after) - static_cast<double>(before)) / size;
+}
+
+// Builds the objects without logging them, then logs them all and runs the first
+// update, measuring the log and what the engine keeps.
+Model Build(bool chain, int size, Memory* bytes)
 {
     Init();
     g_trivial = true;
     Model m;
-    std::string name = std::string("/tmp/docu_bench_") + (chain ? "chain" : "fan") + ".prt";
+    m.size = size;
+    std::string name = std::string("/tmp/docu_bench_") + (chain ? "chain_" : "fan_") + std::to_string(size) + "_" +
+                       std::to_string(::getpid()) + ".prt";
     m.part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
-    m.root = CreatePlain(m.part, m.value);
+    m.root = CreatePlain(m.part, 1.0);
+    m.objects.reserve(static_cast<std::size_t>(size));
     tag_t previous = m.root;
-    for (int i = 0; i < kObjects; ++i)
-        previous = CreateSum(m.part, {chain ? previous : m.root}, 1.0, SO_update_after_modeling);
+    for (int i = 0; i < size; ++i) {
+        previous = CreateSum(m.part, {chain ? previous : m.root}, 1.0, SO_update_dont_update);
+        m.objects.push_back(previous);
+    }
+    const std::size_t built = HeapCount::InUse();
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    for (tag_t t : m.objects)
+        OM_set_double(Value(t), TestValue::valueAttId, 0.0);
+    OM_discard_undo_mark(mark);
+    const std::size_t before = HeapCount::InUse();
+    for (tag_t t : m.objects)
+        UPDATE_log_entity_to_update(t);
+    const std::size_t logged = HeapCount::InUse();
+    HeapCount::ResetPeak();
     UPDATE_do_update();
+    if (bytes) {
+        bytes->om = PerObject(before, built, size);
+        bytes->log = PerObject(logged, before, size);
+        bytes->peak = PerObject(HeapCount::Peak(), before, size);
+        bytes->engine = PerObject(HeapCount::InUse(), before, size);
+    }
     return m;
 }
 
-void Run(benchmark::State& state, Model& m)
+void Close(Model& m)
 {
+    // Last made first: each object is then the newest referrer of its parent,
+    // which the reference index finds at once.
+    for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it)
+        OM_delete_object(TAG_ask_pointer_of_tag(*it));
+    PART_close(m.part);
+}
+
+// Measures the memory of one shape and size in a child process.
+void MeasureMemory(bool chain, int size)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    pid_t child = ::fork();
+    if (child == 0) {
+        Memory bytes;
+        Model m = Build(chain, size, &bytes);
+        (void)m;
+        ssize_t written = ::write(fds[1], &bytes, sizeof bytes);
+        ::_exit(written == static_cast<ssize_t>(sizeof bytes) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Memory bytes;
+    if (child > 0 && ::read(fds[0], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes))
+        Measured()[{chain, size}] = bytes;
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+}
+
+void Run(benchmark::State& state, bool chain, bool unchanged)
+{
+    const int size = static_cast<int>(state.range(0));
+    Model m = Build(chain, size, nullptr);
+    double value = 1.0;
     for (auto _ : state) {
-        m.value += 1.0;
-        SetPlain(m.root, m.value);
+        if (!unchanged)
+            value += 1.0;
+        SetPlain(m.root, value);
         UPDATE_do_update();
     }
     UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
-    if (stats.evaluated != kObjects || stats.changed != kObjects)
+    if (stats.evaluated != size || stats.changed != (unchanged ? 0 : size))
         state.SkipWithError("not every object was updated");
-    state.SetItemsProcessed(state.iterations() * kObjects);
-    state.counters["ns_per_object"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * size,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    auto found = Measured().find({chain, size});
+    if (found != Measured().end() && !unchanged) {
+        state.counters["log_B"] = found->second.log;
+        state.counters["engine_B"] = found->second.engine;
+        state.counters["om_B"] = found->second.om;
+        state.counters["peak_B"] = found->second.peak;
+    }
+    Close(m);
 }
-
-void BM_UpdateChain(benchmark::State& state)
-{
-    static Model m = Build(true);
-    Run(state, m);
-}
-
-void BM_UpdateFan(benchmark::State& state)
-{
-    static Model m = Build(false);
-    Run(state, m);
-}
-
-BENCHMARK(BM_UpdateChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateFan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    for (bool chain : {true, false})
+        for (int size : kSizes)
+            MeasureMemory(chain, size);
+    struct Shape {
+        const char* name;
+        bool chain, unchanged;
+    };
+    for (Shape shape : {Shape{"BM_UpdateChain", true, false}, Shape{"BM_UpdateFan", false, false},
+                        Shape{"BM_UpdateFanUnchanged", false, true}})
+        for (int size : kSizes) {
+            // A fixed number of updates per size (about 2 * 10^6 objects in all), so
+            // that each model is built once.
+            benchmark::RegisterBenchmark(shape.name,
+                                         [shape](benchmark::State& state) { Run(state, shape.chain, shape.unchanged); })
+                ->Arg(size)
+                ->Iterations(std::max(2, 2000000 / size))
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
