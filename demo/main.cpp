@@ -1,9 +1,14 @@
-// The demo: the library's classes are registered when it loads; the demo builds a
-// part (a root object group) of orientation matrices, saves it to a file in a fresh
-// temporary directory, loads the file back as a second part, and prints what each
-// part holds. It fails (exit status 1) when the reloaded part differs. It then
-// builds a block, a cylinder and a loft in the solid-modelling kernel (sizes in
-// millimetres, scaled to the kernel's metres) and prints their topology and boxes.
+// The demo: associative points that follow their curves. In a millimetre part it
+// makes a line, an arc and a kernel body (a loft from a circle to a closed wavy
+// B-spline, so that it has a closed circular edge and a closed B-spline edge), and
+// an associative point on each curve and edge at 30 % of its arc length. It then
+// moves and reshapes the curves (the line's end moves, the arc's radius grows, the
+// kernel body is rebuilt in a new shape) and updates; undoes the update; saves the
+// part, loads it again and makes the same changes to the loaded part. At each step
+// it prints every point, its distance to its curve and where on its curve it lies,
+// and checks that the point is on its curve at 30 % of the arc length, where it
+// should be. Any point that does not follow its curve makes the demo fail (exit
+// status 1).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,140 +18,264 @@
 #include <vector>
 
 #include "bedrock/error.h"
-#include "bedrock/memory.h"
 #include "bedrock/om.h"
-#include "bedrock/om_persist.h"
-#include "core/MATRIX.h"
+#include "bedrock/om_undo.h"
+#include "calculus/evaluator.h"
 #include "core/figur_register_schemas.h"
+#include "core/startup.h"
+#include "curves/ARC.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_line.h"
+#include "entity/es_matrix.h"
+#include "entity/es_point.h"
 #include "numera/tol.h"
+#include "numera/types.h"
+#include "numera/vector.h"
+#include "points/fixpnt.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
 
-struct Axes {
-    const char* label;
-    double values[6];  // X axis, then Y axis
+using Orvo::Math::Point3;
+
+constexpr double kPi = 3.14159265358979323846;
+// Where the points sit on their curves: percent of the arc length from the start.
+constexpr double kPercent = 30.0;
+// A point farther than this from its curve (mm), or farther than this from 30 %
+// of the length (percent), has not followed its curve. The library places points
+// to about 1e-9 mm; the arc-length checks here are good to about 1e-7 %.
+constexpr double kOffCurve = 1e-6;
+constexpr double kOffPercent = 1e-4;
+// Positions that must come back exactly (undo, save and load) are compared to this (mm).
+constexpr double kSame = 1e-9;
+
+// Values that print as zero print without a sign.
+double Plain(double v) { return std::fabs(v) < 5e-4 ? 0.0 : v; }
+
+// ---- the kernel body --------------------------------------------------------------
+
+// The shape of the lofted body in millimetres: the radius of its bottom circle and
+// the mean radius of its top (a closed B-spline), which waves in and out by kWave.
+struct LoftShape {
+    double bottom, top;
 };
 
-// Unit X and Y axes of a rotation by `degrees` about Z, then about X.
-Axes Rotated(const char* label, double aboutZ, double aboutX) {
-    const double kRadians = 3.14159265358979323846 / 180.0;
-    const double cz = std::cos(aboutZ * kRadians), sz = std::sin(aboutZ * kRadians);
-    const double cx = std::cos(aboutX * kRadians), sx = std::sin(aboutX * kRadians);
-    // Rows of Rx * Rz: X = (cz, sz, 0) turned about X; Y = (-sz, cz, 0) turned about X.
-    return {label, {cz, sz * cx, sz * sx, -sz, cz * cx, cz * sx}};
+constexpr LoftShape kFirstShape{20.0, 12.0};
+constexpr LoftShape kSecondShape{26.0, 15.0};
+constexpr double kLoftHeight = 30.0;
+// The fixed point of a closed edge is its extreme point along the axis of a plane
+// it bounds, and OpenCASCADE chooses the sign of a lofted cap's plane axis by the
+// shape: with the top's wave changed from 2 to 4 mm it turns over, the fixed point
+// of the top edge moves half-way round, and the point on that edge with it. Both
+// shapes here keep one wave, so that the kernel keeps the axis.
+constexpr double kWave = 2.0;
+
+std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int body) {
+    int n = 0;
+    int* tags = nullptr;
+    if (ask(body, &n, &tags) != TK_ERROR_no_errors) return {};
+    std::vector<int> list(tags, tags + n);
+    TK_MEMORY_free(tags);
+    return list;
 }
 
-// Adding 0.0 turns a negative zero into zero, so that printed values read plainly.
-double Plain(double v) { return v + 0.0; }
-
-void PrintPart(OM_rog_t part) {
-    std::printf("part \"%s\": %d object(s)\n", OM_ask_root_object_group_name(part), OM_ask_root_object_group_size(part));
-    for (tag_t tag = OM_cycle_root_object_group(part, 0); tag != 0; tag = OM_cycle_root_object_group(part, tag)) {
-        Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-        std::printf("  tag %-6u class %s", tag, OM_ask_class_name(object->GetClassId()));
-        if (auto* matrix = Orvo::OM::TagToPointer<Orvo::MATRIX>(tag)) {
-            double e[6];
-            matrix->GetElems(e);
-            // Z is not stored: it is X x Y.
-            const double z[3] = {e[1] * e[5] - e[2] * e[4], e[2] * e[3] - e[0] * e[5], e[0] * e[4] - e[1] * e[3]};
-            std::printf("\n    X (%9.6f %9.6f %9.6f)  Y (%9.6f %9.6f %9.6f)  Z (%9.6f %9.6f %9.6f)",
-                        Plain(e[0]), Plain(e[1]), Plain(e[2]), Plain(e[3]), Plain(e[4]), Plain(e[5]),
-                        Plain(z[0]), Plain(z[1]), Plain(z[2]));
-        }
-        std::printf("\n");
-    }
-}
-
-bool SameMatrices(OM_rog_t a, OM_rog_t b) {
-    if (OM_ask_root_object_group_size(a) != OM_ask_root_object_group_size(b)) return false;
-    tag_t ta = OM_cycle_root_object_group(a, 0);
-    tag_t tb = OM_cycle_root_object_group(b, 0);
-    for (; ta != 0 && tb != 0; ta = OM_cycle_root_object_group(a, ta), tb = OM_cycle_root_object_group(b, tb)) {
-        auto* ma = Orvo::OM::TagToPointer<Orvo::MATRIX>(ta);
-        auto* mb = Orvo::OM::TagToPointer<Orvo::MATRIX>(tb);
-        if (ma == nullptr || mb == nullptr) return false;
-        double ea[6], eb[6];
-        ma->GetElems(ea);
-        mb->GetElems(eb);
-        for (int i = 0; i < 6; ++i) {
-            if (ea[i] != eb[i]) return false;  // stored doubles come back bit for bit
-        }
-    }
-    return ta == 0 && tb == 0;
-}
-
-// Faces, edges and vertices of a kernel body and its box in part units.
-struct BodyCounts {
-    int faces = 0, edges = 0, vertices = 0;
-};
-
-BodyCounts PrintBody(const char* label, int body) {
-    BodyCounts c;
-    int* list = nullptr;
-    TK_BODY_ask_faces(body, &c.faces, &list);
-    TK_MEMORY_free(list);
-    TK_BODY_ask_edges(body, &c.edges, &list);
-    TK_MEMORY_free(list);
-    TK_BODY_ask_vertices(body, &c.vertices, &list);
-    TK_MEMORY_free(list);
-    TK_BOX_s box{};
-    TK_TOPOL_find_box(body, &box);
-    double mm[6];
-    for (int i = 0; i < 6; ++i) {
-        mm[i] = box.coord[i] * pxsfac.kernel_to_part;
-        if (std::fabs(mm[i]) < 0.005) mm[i] = 0.0;  // prints as 0.00, not -0.00
-    }
-    std::printf("%-9s %d faces, %2d edges, %d vertices; box (%6.2f %6.2f %6.2f) to (%6.2f %6.2f %6.2f) mm\n", label, c.faces, c.edges,
-                c.vertices, mm[0], mm[1], mm[2], mm[3], mm[4], mm[5]);
-    return c;
-}
-
-// A block, a cylinder and a loft between two circles; true when each has the
-// topology it should.
-bool KernelBodies() {
-    PXSFAC_set_part_to_kernel(0.001);  // millimetre part, metre kernel
+// A solid lofted from a circle at z = 0 to a closed cubic B-spline at the loft's
+// height whose eight poles lie alternately inside and outside its mean radius. The
+// circle starts where the B-spline does, so that each profile stays one closed edge.
+int Loft(const LoftShape& shape) {
     const double k = pxsfac.part_to_kernel;
-    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-    int block = 0, cylinder = 0, loft = 0;
-    bool ok = TK_BODY_create_solid_block(20 * k, 10 * k, 5 * k, &frame, &block) == TK_ERROR_no_errors;
-    ok = ok && TK_BODY_create_solid_cyl(5 * k, 20 * k, &frame, &cylinder) == TK_ERROR_no_errors;
-    int circles[2] = {0, 0};
-    for (int i = 0; i < 2 && ok; ++i) {
-        const TK_CIRCLE_sf_s c{{{{0, 0, 30 * k * i}}, {{0, 0, 1}}, {{1, 0, 0}}}, (10 - 4 * i) * k};
-        ok = TK_CIRCLE_create(&c, &circles[i]) == TK_ERROR_no_errors;
+    constexpr int n = 8;
+    double poles[3 * n];
+    int multiplicities[n + 1];
+    double knots[n + 1];
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * kPi * i / n;
+        const double r = (shape.top + (i % 2 ? -kWave : kWave)) * k;
+        poles[3 * i] = r * std::cos(angle);
+        poles[3 * i + 1] = r * std::sin(angle);
+        poles[3 * i + 2] = kLoftHeight * k;
     }
-    ok = ok && TK_BODY_make_lofted(2, circles, &loft) == TK_ERROR_no_errors;
-    if (!ok) {
-        std::printf("kernel bodies could not be made\n");
-        return false;
+    for (int i = 0; i <= n; ++i) {
+        multiplicities[i] = 1;
+        knots[i] = i;
     }
-    const BodyCounts b = PrintBody("block", block), c = PrintBody("cylinder", cylinder), l = PrintBody("loft", loft);
-    int all[5] = {block, cylinder, loft, circles[0], circles[1]};
-    TK_ENTITY_delete(5, all);
-    // No seam or pole edges: a cylinder and a frustum have three faces and two ring edges.
-    return b.faces == 6 && b.edges == 12 && b.vertices == 8 && c.faces == 3 && c.edges == 2 && l.faces == 3 && l.edges == 2;
+    TK_BCURVE_sf_s spline{3, n, 3, 0, poles, n + 1, multiplicities, knots, 1, 0};
+    int profiles[2] = {0, 0};
+    if (TK_BCURVE_create(&spline, &profiles[1]) != TK_ERROR_no_errors) return 0;
+    TK_VECTOR_s start[1];
+    TK_CURVE_eval(profiles[1], 0.0, 0, start);
+    const double angle = std::atan2(start[0].coord[1], start[0].coord[0]);
+    const TK_CIRCLE_sf_s circle{{{{0, 0, 0}}, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}}}, shape.bottom * k};
+    int body = 0;
+    if (TK_CIRCLE_create(&circle, &profiles[0]) == TK_ERROR_no_errors) TK_BODY_make_lofted(2, profiles, &body);
+    TK_ENTITY_delete(2, profiles);
+    return body;
+}
+
+// The edge of the body whose curve is of the class (a circle or a B-spline).
+int EdgeOfClass(int body, TK_CLASS_t cls) {
+    for (int edge : KernelList(TK_BODY_ask_edges, body)) {
+        int curve = 0;
+        TK_CLASS_t c = TK_CLASS_null;
+        TK_EDGE_ask_curve(edge, &curve);
+        TK_ENTITY_ask_class(curve, &c);
+        if (c == cls) return edge;
+    }
+    return 0;
+}
+
+// What the host does when a feature rebuilds a body: the part's entities of the
+// body, its faces and its edges are linked to those of the new body, place by place.
+void Relink(int from, int to) {
+    if (tag_t host = pxlook(from)) PX_set_ptag_of_zw_eid(host, to);
+    for (auto ask : {TK_BODY_ask_faces, TK_BODY_ask_edges}) {
+        const std::vector<int> before = KernelList(ask, from), after = KernelList(ask, to);
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+            if (tag_t host = pxlook(before[i])) PX_set_ptag_of_zw_eid(host, after[i]);
+    }
+}
+
+// ---- the model --------------------------------------------------------------------
+
+// The four curves and the points on them.
+struct Model {
+    tag_t part = NULL_TAG;
+    tag_t curves[4] = {};
+    tag_t points[4] = {};
+};
+const char* const kCurveNames[4] = {"line", "arc", "circular edge", "B-spline edge"};
+enum { kLine, kArc, kCircle, kSpline };
+
+// The kernel body the part's edges are linked to.
+int KernelBodyOf(const Model& m) {
+    int body = 0;
+    TK_TOPOL_ask_body(PX_ask_ptag_of_zw_eid(m.curves[kCircle]), &body);
+    return body;
+}
+
+Model Build(tag_t part, int body) {
+    Model m;
+    m.part = part;
+    const double line[6] = {0, 0, 0, 100, 0, 0};
+    ES_create_line_in_part(part, line, &m.curves[kLine]);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t matrix = NULL_TAG;
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    // Half a circle of radius 20 about (50, 40, 0), from its right-hand end.
+    m.curves[kArc] = OM_ask_object_tag(
+        Orvo::ARCFactory::object(part, 0.0, kPi, 20.0, {50, 40, 0}, matrix, false, true));
+    PX_create_body_entities(part, body);
+    m.curves[kCircle] = pxlook(EdgeOfClass(body, TK_CLASS_circle));
+    m.curves[kSpline] = pxlook(EdgeOfClass(body, TK_CLASS_bcurve));
+    // The host gives closed edges their fixed points when it makes them.
+    FIXPNT_update_parameter_shift(m.curves[kCircle]);
+    FIXPNT_update_parameter_shift(m.curves[kSpline]);
+    for (int i = 0; i < 4; ++i) {
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, kPercent, 0);
+        m.points[i] = POINT_create_on_curve(part, SO_update_within_modeling, m.curves[i], scalar,
+                                            POINT_on_curve_percent_arc_length, false);
+    }
+    return m;
+}
+
+// The points and curves of a loaded part: its points on curves in the order they were made.
+Model Find(tag_t part) {
+    Model m;
+    m.part = part;
+    int n = 0;
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) {
+        if (!POINT_is_on_curve(t) || n == 4) continue;
+        m.points[n] = t;
+        m.curves[n++] = POINT_on_curve_ask_curve(t);
+    }
+    return m;
+}
+
+// Moves the line's end, enlarges the arc and rebuilds the kernel body in its second
+// shape; each changed curve is logged for the update. Returns the new body.
+int Reshape(const Model& m) {
+    LINE_set_end_points(m.curves[kLine], {0, 0, 0}, {60, 80, 0});
+    ARC_set_radius(m.curves[kArc], 35.0);
+    const int before = KernelBodyOf(m);
+    const int after = Loft(kSecondShape);
+    Relink(before, after);
+    FIXPNT_update_no_create(m.curves[kCircle]);
+    FIXPNT_update_no_create(m.curves[kSpline]);
+    for (tag_t curve : m.curves) UPDATE_log_entity_changed(curve);
+    return after;
+}
+
+// ---- readings ---------------------------------------------------------------------
+
+struct Reading {
+    Point3 at;
+    double offCurve = 1e300;  // distance to the curve (mm)
+    double percent = -1.0;    // arc length from the curve's start to the nearest point
+};
+
+Reading Read(tag_t point, tag_t curve) {
+    Reading r;
+    ES_ask_coordinates_of_point(point, r.at.data());
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
+    if (!evaluator) return r;
+    double limits[2], t = 0.0, nearest[3];
+    EVC_ask_curve_limits(evaluator, limits);
+    if (EVC_ask_closest_point(evaluator, r.at.data(), &t, nearest) == 0) {
+        r.offCurve = Orvo::Math::Distance(r.at.data(), nearest);
+        const double part[2] = {limits[0], t};
+        r.percent = 100.0 * ev_crv_length(evaluator, part, 0.0) / ev_crv_length(evaluator, limits, 0.0);
+    }
+    evcrvf(evaluator);
+    return r;
+}
+
+// Prints the points of one step (beside their positions of an earlier step when
+// given) and checks each: on its curve at 30 % of its length, and where `same`
+// says it must be when given. Returns the readings and sets `ok` false on a failure.
+std::vector<Reading> Report(const char* step, const Model& m, bool& ok, const std::vector<Reading>* earlier = nullptr,
+                            const std::vector<Reading>* same = nullptr) {
+    if (*step) std::printf("\n%s\n", step);
+    std::vector<Reading> readings;
+    for (int i = 0; i < 4; ++i) {
+        const Reading r = Read(m.points[i], m.curves[i]);
+        readings.push_back(r);
+        std::printf("  point on the %-14s", kCurveNames[i]);
+        if (earlier) {
+            const Point3& e = (*earlier)[i].at;
+            std::printf("(%8.3f %8.3f %8.3f) -> ", Plain(e.x), Plain(e.y), Plain(e.z));
+        }
+        std::printf("(%8.3f %8.3f %8.3f) mm, %.1e mm off its curve, at %6.3f %%", Plain(r.at.x), Plain(r.at.y),
+                    Plain(r.at.z), r.offCurve, r.percent);
+        bool follows = r.offCurve <= kOffCurve && std::fabs(r.percent - kPercent) <= kOffPercent;
+        if (same) follows = follows && Orvo::Math::Distance(r.at.data(), (*same)[i].at.data()) <= kSame;
+        if (earlier && !same) follows = follows && Orvo::Math::Distance(r.at.data(), (*earlier)[i].at.data()) > 1.0;
+        std::printf("%s\n", follows ? "" : "   <-- DOES NOT FOLLOW ITS CURVE");
+        ok = ok && follows;
+    }
+    return readings;
 }
 
 }  // namespace
 
 int main() {
     try {
-        std::printf("schemas registered at load: %s; class Orvo::MATRIX has id %d, number %u\n",
-                    FIGUR_ask_schemas_registered() ? "yes" : "no", Orvo::MATRIXClassId,
-                    OM_ask_class_number(Orvo::MATRIXClassId));
-        if (!FIGUR_ask_schemas_registered()) return 1;
-
-        OM_rog_t part = OM_create_root_object_group("demo_part");
-        const Axes axes[] = {Rotated("identity", 0, 0), Rotated("30 degrees about Z", 30, 0),
-                             Rotated("45 about Z, then 60 about X", 45, 60)};
-        for (const Axes& a : axes) {
-            Orvo::MATRIX* matrix = Orvo::MATRIXFactory::Create();
-            matrix->SetElems(a.values);
-            OM_add_to_root_object_group(part, matrix);
-            std::printf("created matrix %u: %s\n", OM_ask_object_tag(matrix), a.label);
+        if (!FIGUR_ask_schemas_registered()) {
+            std::printf("the library's classes did not register at load\n");
+            return 1;
         }
-        PrintPart(part);
+        LIBFIGUR_init_zwufun();
+        PXSFAC_set_part_to_kernel(0.001);  // millimetre part, metre kernel
 
         // A fresh directory of our own: no other process can have placed a file there.
         std::string dir = (std::filesystem::temp_directory_path() / "figur_demo_XXXXXX").string();
@@ -155,20 +284,68 @@ int main() {
             return 1;
         }
         const std::string file = dir + "/demo_part.prt";
-        OM_save_root_object_group(part, file.c_str());
-        std::printf("saved to %s (%ju bytes)\n", file.c_str(),
+        bool ok = true;
+
+        const tag_t part = PART_create_part(file.c_str(), PART_UNITS_MM, nullptr);
+        const int firstBody = Loft(kFirstShape);
+        if (firstBody == 0) {
+            std::printf("the kernel body could not be made\n");
+            return 1;
+        }
+        std::printf("kernel body: a loft of %zu faces from a closed circular edge to a closed B-spline edge\n",
+                    KernelList(TK_BODY_ask_faces, firstBody).size());
+        Model model = Build(part, firstBody);
+        const std::vector<Reading> created = Report("points made at 30 % of the arc length of their curves:", model,
+                                                    ok);
+
+        // Move and reshape the curves, and update, under an undo mark.
+        OM_undo_mark_t mark = OM_set_undo_mark();
+        const int secondBody = Reshape(model);
+        const int failures = UPDATE_do_update();
+        std::printf(
+            "\nline end moved to (60, 80, 0), arc radius 20 -> 35, kernel body rebuilt wider; "
+            "update: %d failure(s)\n",
+            failures);
+        ok = ok && failures == 0;
+        const std::vector<Reading> updated = Report("", model, ok, &created);
+
+        // Undo: the part goes back to the mark, and the host's kernel undo gives the
+        // part's edges their former body again.
+        OM_rollback_to_mark(mark);
+        Relink(secondBody, firstBody);
+        Report("after undo (back where they were made):", model, ok, nullptr, &created);
+
+        // Saved, closed and loaded again: the kernel body comes back with the part.
+        PART_save(part, nullptr);
+        std::printf("\nsaved to %s (%ju bytes), closed\n", file.c_str(),
                     static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+        PART_close(part);
+        const tag_t loaded = PART_open(file.c_str());
+        Model reloaded = Find(loaded);
+        Report("loaded again (where they were saved):", reloaded, ok, nullptr, &created);
 
-        OM_rog_t reloaded = OM_load_root_object_group(file.c_str(), "demo_part_reloaded");
-        PrintPart(reloaded);
-        const bool same = SameMatrices(part, reloaded);
-        std::printf("reloaded part %s the saved one\n", same ? "matches" : "DIFFERS FROM");
+        // The same changes to the loaded part give the same points as the first update.
+        const int loadedBody = KernelBodyOf(reloaded);
+        const int thirdBody = Reshape(reloaded);
+        const int failuresAfterLoad = UPDATE_do_update();
+        std::printf("\nthe same changes to the loaded part; update: %d failure(s)\n", failuresAfterLoad);
+        ok = ok && failuresAfterLoad == 0;
+        Report("", reloaded, ok, &created, nullptr);
+        std::vector<Reading> again;
+        for (int i = 0; i < 4; ++i) again.push_back(Read(reloaded.points[i], reloaded.curves[i]));
+        for (int i = 0; i < 4; ++i) {
+            if (Orvo::Math::Distance(again[i].at.data(), updated[i].at.data()) > kSame) {
+                std::printf("  point on the %s is not where the first update put it\n", kCurveNames[i]);
+                ok = false;
+            }
+        }
 
-        OM_delete_root_object_group(reloaded);
-        OM_delete_root_object_group(part);
+        PART_close(loaded);
+        for (int body : {firstBody, secondBody, loadedBody, thirdBody}) TK_ENTITY_delete(1, &body);
         std::filesystem::remove_all(dir);
-        const bool bodies = KernelBodies();
-        return same && bodies ? 0 : 1;
+        std::printf("\n%s\n", ok ? "every point followed its curve through update, undo, save and load"
+                                 : "SOME POINT DID NOT FOLLOW ITS CURVE");
+        return ok ? 0 : 1;
     } catch (const Orvo::Error::Severe& e) {
         std::fprintf(stderr, "figur_demo: error %d: %s\n", e.Code(), e.what());
         return 1;
