@@ -52,10 +52,10 @@ inline double Distance2(const double* a, const double* b) {
 inline double Distance(const double* a, const double* b) { return std::sqrt(Distance2(a, b)); }
 
 // v / |v| into out (may be v) when |v| > min_length; false, out untouched,
-// when it is not (a zero, too short or non-finite vector).
+// when it is not or v is not finite (no direction).
 inline bool Unit(const double* v, double min_length, double* out) {
     const double len = Norm(v);
-    if (!(len > min_length) || !(len > 0.0)) return false;
+    if (!(len > min_length) || !(len > 0.0) || !std::isfinite(len)) return false;
     for (int c = 0; c < 3; ++c) out[c] = v[c] / len;
     return true;
 }
