@@ -155,6 +155,9 @@ TEST_F(Directions, NonAssociativeCreatorAndSettersUnitiseAndRefuseZeroVectors) {
     ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
     ExpectNear3(DIRR_ask_direction(dirr).data(), 0, 0, 1, 0);
     EXPECT_EQ(SO_ask_update_option(dirr), SO_update_within_modeling);
+    // Made condemned by the hub; alive once its creator has finished.
+    EXPECT_TRUE(RM_ask_alive_state(dirr));
+    EXPECT_FALSE(RM_ask_condemned_state(dirr));
 
     std::size_t before = OM_ask_object_count();
     std::string text = RaisedText(DIRR_ERR_ZERO_VECTOR, [&] { Plain({1, 2, 3}, {0, 0, 0}); });

@@ -38,6 +38,8 @@ TEST_F(Scalars, PlainScalarsHoldTheirValue)
     EXPECT_EQ(RM_ask_entity_type(s), 215);
     EXPECT_TRUE(SCALAR_is_scalar(s));
     EXPECT_FALSE(SO_is_so(s));
+    EXPECT_TRUE(RM_ask_alive_state(s));  // made condemned, alive once created
+    EXPECT_FALSE(RM_ask_condemned_state(s));
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.5);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length);
     SCALAR_set_double(s, 4.0);

@@ -676,8 +676,13 @@ void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
     OM_set_int(so, SO::versionGatesAttId, SO_VERSION_CURRENT);
     OM_set_int(so, SO::updateOptionAttId, option);
     Docu::NoteGraphChanged();
-    if (!so->GetParms())
+    if (!so->GetParms()) {
+        // A plain object has nothing to evaluate: its creator has given it its value,
+        // so a condemned one becomes a live entity of its part now.
+        if (Docu::HasStatus(so, RM_STATUS_CONDEMNED))
+            Docu::ChangeStatus(so, RM_STATUS_ALIVE, RM_STATUS_CONDEMNED);
         return;
+    }
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
     if (option == SO_update_dont_update)
         return;

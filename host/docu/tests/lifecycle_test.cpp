@@ -667,6 +667,31 @@ TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState)
     EXPECT_FALSE(RM_ask_alive_state(f));
 }
 
+// A plain object (no definition) that its creator made condemned is alive once the
+// creator hands it over, whatever the option and also with updates delayed: there is
+// nothing left to evaluate. Undo of the creation brings the condemned state back.
+TEST_F(Lifecycle, PlainObjectIsAliveWhenItsCreatorHandsItOver)
+{
+    for (SO_update_option_t option : {SO_update_dont_update, SO_update_within_modeling, SO_update_after_modeling,
+                                      SO_update_after_parent_body}) {
+        for (bool delayed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "option " << option << (delayed ? ", delayed" : ""));
+            DUC_set_delayed_update(delayed);
+            tag_t plain = CreatePlain(part, 1.0);
+            RM_condemn_entity_quick(plain);
+            OM_undo_mark_t mark = OM_set_undo_mark();
+            SO_update_called_from_create(plain, option);
+            DUC_set_delayed_update(false);
+            EXPECT_TRUE(RM_ask_alive_state(plain));
+            EXPECT_FALSE(RM_ask_condemned_state(plain));
+            EXPECT_FALSE(RM_ask_out_of_date_state(plain));
+            EXPECT_FALSE(UPDATE_is_entity_logged(plain));
+            OM_rollback_to_mark(mark);
+            EXPECT_TRUE(RM_ask_condemned_state(plain));
+        }
+    }
+}
+
 namespace {
 
 // An editor logs a replaced parent for deletion, then rolls back because the

@@ -293,6 +293,8 @@ void SO_set_version_gates(tag_t tag, int gates);
 // With delayed update on, the object is delayed instead. A failure of the
 // evaluation now leaves the object out of date; so does a parent that is out of
 // date (the object is then logged for the next update); an exception rolls back.
+// A plain object (no definition) has nothing to evaluate: a condemned one becomes
+// alive whatever the option.
 void SO_update_called_from_create(tag_t tag, SO_update_option_t option);
 // The same after a definition or its inputs were replaced; with `delayed` the
 // object is delayed.
