@@ -15,6 +15,7 @@
 #include "docu/so.h"
 #include "entity/es_point.h"
 #include "instances/occ.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "point_internal.h"
@@ -144,19 +145,11 @@ void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates)
 
 void POINT_transform_forced(tag_t point, const MTX4_s& transform)
 {
-    double p[3];
-    ES_ask_coordinates_of_point(point, p);
-    const double* m = transform.m;
-    // Homogeneous weight, kept at least 1e-19 in magnitude with its sign: a weight
-    // of exactly 0 divides by 1e-19 rather than failing.
-    double w = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
-    if (w >= 0.0 && w < 1e-19)
-        w = 1e-19;
-    else if (w < 0.0 && w > -1e-19)
-        w = -1e-19;
-    Math::Point3 image;
-    for (int r = 0; r < 3; ++r)
-        image.data()[r] = (m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3]) / w;
+    // The homogeneous rule of every 4x4 map: a weight of exactly 0 divides by 1e-19
+    // rather than failing.
+    Math::Point3 p, image;
+    ES_ask_coordinates_of_point(point, p.data());
+    MTX4_transform_point(&transform, p.data(), image.data());
     POINT__set_coordinates(point, image);
 }
 

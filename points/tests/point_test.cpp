@@ -129,6 +129,11 @@ TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight)
     tag_t r = Plain(part.Tag(), 1, 0, 0);
     POINT_transform_forced(r, negative);
     EXPECT_DOUBLE_EQ(At(r).x, -1e19);
+    // A matrix that is not finite is refused and the point stays where it was.
+    MTX4_s broken = m;
+    broken.m[3] = std::nan("");
+    EXPECT_NE(CodeOf([&] { POINT_transform_forced(p, broken); }), 0);
+    ExpectNear3(At(p).data(), 4, 10.5, 16.5, 1e-12);
 }
 
 TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance)
