@@ -340,13 +340,18 @@ bool IP_is_object_not_in_work_context(tag_t object, tag_t* prototype, tag_t* par
 }
 
 void IP_scale_point_if_mixed_units(tag_t first, tag_t second, double point[3]) {
-    if (PART_ask_units_of_object(first) == PART_ask_units_of_object(second)) return;
+    const double scale = IP_ask_mixed_units_scale(first, second);
+    if (scale == 1.0) return;  // parts of the same units: the point stays exactly as it is
+    for (int i = 0; i < 3; ++i) point[i] *= scale;
+}
+
+double IP_ask_mixed_units_scale(tag_t first, tag_t second) {
+    if (PART_ask_units_of_object(first) == PART_ask_units_of_object(second)) return 1.0;
     // Kernel-to-part factors: the kernel length unit seen in each part's units.
     double firstFactors[2], secondFactors[2];
     PART_ask_tv_scale_factors(first, firstFactors);
     PART_ask_tv_scale_factors(second, secondFactors);
-    const double scale = firstFactors[0] / secondFactors[0];
-    for (int i = 0; i < 3; ++i) point[i] *= scale;
+    return firstFactors[0] / secondFactors[0];
 }
 
 // ---- Report switches ------------------------------------------------------------------------------

@@ -1,22 +1,20 @@
-// Interpart services over a small linked-object family (a smart object whose
+// Interpart services over the test support's linked objects (a smart object whose
 // definition names up to two sources with their transforms) and test transforms
 // whose assembly contexts the test controls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/interpart.h"
-#include "core/interpart_transforms.h"
-#include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/interpart.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
@@ -25,152 +23,22 @@ using testsupport::ScratchPart;
 
 namespace {
 
-int g_linkedClassId = 0;
-int g_linkParmsClassId = 0;
-
-class Linked : public SO {
-public:
-    static int& ThisClassId;
-    static inline OM::AttributeId parmsAttId;
-    SO_parms* GetParms() const override { return static_cast<SO_parms*>(m_parms); }
-    void SetParms(SO_parms* parms) override { OM_set_subobject(this, parmsAttId, parms); }
-    OM::Object* m_parms;
-
-protected:
-    friend struct Docu::ClassAccess;
-    Linked(int classId, void* omData) : SO(classId, omData) {}
-};
-int& Linked::ThisClassId = g_linkedClassId;
-
-// Defining data: `count` pairs of (source, transform).
-class LinkParms : public SO_parms {
-public:
-    static int& ThisClassId;
-    static inline OM::AttributeId sourcesAttId, xformsAttId, countAttId;
-    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
-    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override {
-        const int n = m_count;
-        *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
-        *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
-        OM_ask_tags(this, sourcesAttId, 0, 2, *parents);
-        OM_ask_tags(this, xformsAttId, 0, 2, *xforms);
-        return n;
-    }
-    tag_t m_sources[2];
-    tag_t m_xforms[2];
-    int m_count;
-
-protected:
-    friend struct Docu::ClassAccess;
-    LinkParms(int classId, void* omData) : SO_parms(classId, omData) {}
-};
-int& LinkParms::ThisClassId = g_linkParmsClassId;
-
-const char* const kParmsTarget[] = {"IpTest::LinkParms"};
-OM::ClassAttributeStruct g_linkedAtts[] = {Docu::AttributeEntry(
-    &g_linkedClassId, &Linked::parmsAttId, "parms", 101, OM_FIELD_OFFSET(Linked, m_parms), OM::kTypeSubObject,
-    OM::kAttOwnedSubObject, 0, kParmsTarget, 1)};
-OM::ClassAttributeStruct g_parmsAtts[] = {
-    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::sourcesAttId, "sources", 201,
-                         OM_FIELD_OFFSET(LinkParms, m_sources), OM::kTypeTag, OM::kAttReference, 2),
-    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::xformsAttId, "xforms", 202,
-                         OM_FIELD_OFFSET(LinkParms, m_xforms), OM::kTypeTag, 0, 2),
-    Docu::AttributeEntry(&g_linkParmsClassId, &LinkParms::countAttId, "count", 203, OM_FIELD_OFFSET(LinkParms, m_count),
-                         OM::kTypeInt)};
-OM::ClassRegistrant g_linked("IpTest::Linked", 0, nullptr, &g_linkedClassId, 1, 0, 1, g_linkedAtts, "Orvo::SO",
-                             "IpTest", 0, nullptr, 1, Docu::ClassAccess::Create<Linked>,
-                             Docu::ClassAccess::Size<Linked>, nullptr, nullptr);
-OM::ClassRegistrant g_linkParms("IpTest::LinkParms", 0, nullptr, &g_linkParmsClassId, 2, OM::kClassSubObject, 3,
-                                g_parmsAtts, "Orvo::SO_parms", "IpTest", 0, nullptr, 1,
-                                Docu::ClassAccess::Create<LinkParms>, Docu::ClassAccess::Size<LinkParms>, nullptr,
-                                nullptr);
-
-constexpr int kLinkedType = 905;
+using testsupport::NewLinked;
 using Thing = testsupport::TypedEntity<906>;
-using Xform = testsupport::TypedEntity<219>;
-
-// A linked object of the part with its defining pairs.
-tag_t NewLinked(tag_t part, std::initializer_list<std::pair<tag_t, tag_t>> pairs,
-                SO_update_option_t option = SO_update_after_modeling) {
-    static const bool mapped = (RM_set_type_class_mapping(kLinkedType, 0, g_linkedClassId), true);
-    (void)mapped;
-    auto* object = static_cast<Linked*>(OM_create_object(g_linkedClassId));
-    const tag_t tag = RM_init_entity(object, part);
-    auto* parms = static_cast<LinkParms*>(OM_create_object(g_linkParmsClassId));
-    object->SetParms(parms);
-    int i = 0;
-    for (const auto& [source, xform] : pairs) {
-        OM_set_tag_elem(parms, LinkParms::sourcesAttId, i, source);
-        OM_set_tag_elem(parms, LinkParms::xformsAttId, i, xform);
-        ++i;
-    }
-    OM_set_int(parms, LinkParms::countAttId, i);
-    SO_set_update_option(tag, option);
-    return tag;
-}
-
-// ---- Test transforms: each has an assembly context whose state the test sets ------------
-
-struct ContextState {
-    tag_t context = NULL_TAG;
-    bool dumb = false;
-    bool delta = false;
-    bool suppressed = false;
-    OM_rog_t sourceGroup = 0;
-    tag_t sourceInstance = NULL_TAG;
-    int inactiveBits = 0;
-};
-std::map<tag_t, ContextState> g_xforms;
-
-const ContextState* StateOf(tag_t xform) {
-    auto it = g_xforms.find(xform);
-    return it == g_xforms.end() ? nullptr : &it->second;
-}
-const ContextState* StateOfContext(tag_t context) {
-    for (const auto& [xform, state] : g_xforms)
-        if (state.context == context) return &state;
-    return nullptr;
-}
-
-const IP_transform_queries_s kQueries{
-    [](tag_t x) { return StateOf(x) != nullptr; },
-    [](tag_t x) { return StateOf(x) ? StateOf(x)->context : NULL_TAG; },
-    [](tag_t c) { return StateOfContext(c) && StateOfContext(c)->dumb; },
-    [](tag_t, bool*, tag_t*) { return false; },
-    [](tag_t x) { return StateOf(x) && StateOf(x)->suppressed; },
-    [](tag_t x) { return StateOf(x) && StateOf(x)->delta; },
-    [](tag_t x) { return StateOf(x) && StateOf(x)->dumb; },
-    [](tag_t x, int* reason) {
-        if (!StateOf(x) || !StateOf(x)->inactiveBits) return false;
-        *reason |= StateOf(x)->inactiveBits;
-        return true;
-    },
-    [](tag_t x) -> OM_rog_t { return StateOf(x) ? StateOf(x)->sourceGroup : 0; },
-    [](tag_t c) { return StateOfContext(c) ? StateOfContext(c)->sourceInstance : NULL_TAG; },
-    [](tag_t) { return false; },
-};
 
 class Interpart : public ::testing::Test {
 protected:
     void SetUp() override {
-        IP_set_transform_queries(&kQueries);
-        g_xforms.clear();
         UPDATE_clear_log();
         DUC_set_delayed_update(false);
     }
     void TearDown() override {
-        IP_set_transform_queries(nullptr);
         UPDATE_clear_log();
         DUC_set_delayed_update(false);
     }
     // A transform of this part whose context's source part is `sourcePart`.
-    tag_t NewXform(tag_t sourcePart) {
-        const tag_t xform = Xform::Create(part), context = Thing::Create(part);
-        ContextState& state = g_xforms[xform];
-        state.context = context;
-        state.sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(sourcePart));
-        return xform;
-    }
+    tag_t NewXform(tag_t sourcePart) { return xforms.NewXform(part, sourcePart); }
+    testsupport::TestTransforms xforms;
     ScratchPart scratch{"ip_work.prt"};
     ScratchPart source{"ip_source.prt"};
     const tag_t part = scratch.Tag();
@@ -191,7 +59,7 @@ TEST_F(Interpart, OnlyTheDefinitionSetReasonLetsALoggedObjectUpdate) {
     const tag_t linked = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
     UPDATE_log_entity_changed(linked);
     EXPECT_FALSE(IP_logged_for_change(linked));
-    UPDATE_log_entity_changed(g_xforms[xform].context);
+    UPDATE_log_entity_changed(xforms[xform].context);
     EXPECT_TRUE(IP_logged_for_change(linked));
 }
 
@@ -200,13 +68,13 @@ TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));   // after modelling: the default
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));
-    g_xforms[xform].delta = true;
+    xforms[xform].delta = true;
     UPDATE_log_entity_changed(xform);
     EXPECT_TRUE(IP_can_ip_so_update(object, xform, false));  // the transform brings a delta
-    g_xforms[xform].suppressed = true;
+    xforms[xform].suppressed = true;
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
-    g_xforms[xform].suppressed = false;
-    g_xforms[xform].dumb = true;
+    xforms[xform].suppressed = false;
+    xforms[xform].dumb = true;
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
     // Within modelling, with no parent features to wait for.
     const tag_t now = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}}, SO_update_within_modeling);
@@ -224,7 +92,7 @@ TEST_F(Interpart, UpdateUsingDefinition) {
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // not delayed
     DUC_set_delayed_update(true);
     EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));   // no delta
-    g_xforms[xform].delta = true;
+    xforms[xform].delta = true;
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
     UPDATE_log_entity_changed(sourceThing);
     EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
@@ -274,12 +142,12 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     int reason = 9;
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
-    g_xforms[xform].inactiveBits = 4;
+    xforms[xform].inactiveBits = 4;
     EXPECT_TRUE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 4);
     // A transform whose source part is another than the source's.
     ScratchPart third("ip_third.prt");
-    g_xforms[xform].sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(third.Tag()));
+    xforms[xform].sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(third.Tag()));
     EXPECT_TRUE(IP_is_extract_so_dumb(object));
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
@@ -288,7 +156,7 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
 TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
     const tag_t xform = NewXform(source.Tag());
     const tag_t instance = Thing::Create(part);
-    g_xforms[xform].sourceInstance = instance;
+    xforms[xform].sourceInstance = instance;
     int count = 0;
     tag_t* instances = nullptr;
     tag_t* objects = nullptr;
@@ -318,6 +186,9 @@ TEST_F(Interpart, PointsOfMixedUnitParts) {
     EXPECT_NEAR(p[2], -2.0, 1e-12);
     IP_scale_point_if_mixed_units(mm, in, p);
     EXPECT_NEAR(p[0], 25.4, 1e-12);
+    EXPECT_EQ(IP_ask_mixed_units_scale(mm, Thing::Create(part)), 1.0);
+    EXPECT_NEAR(IP_ask_mixed_units_scale(mm, in), 25.4, 1e-12);
+    EXPECT_NEAR(IP_ask_mixed_units_scale(in, mm), 1 / 25.4, 1e-15);
     EXPECT_TRUE(IP_are_objects_in_same_part(mm, Thing::Create(part)));
     EXPECT_FALSE(IP_are_objects_in_same_part(mm, in));
 }

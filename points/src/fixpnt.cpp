@@ -184,28 +184,36 @@ double FIXPNT__wrap_parameter(double t, double period)
     return t;
 }
 
+bool FIXPNT_ask_shift(tag_t edge, double* shift)
+{
+    *shift = 0.0;
+    edge = Prototype(edge);
+    if (!HasRecord(edge))
+        return false;
+    double rs[2];
+    ReadRecord(edge, rs);
+    *shift = rs[1];
+    return true;
+}
+
 double FIXPNT_shift_to_fixed_point(tag_t edge, double period, double t)
 {
     if (MACH__checking_level > 0 && period <= kParameterTolerance)
         ERROR_internal(__FILE__, __LINE__, "Invalid parameter range - %f", period);
-    edge = Prototype(edge);
-    if (!HasRecord(edge))
+    double s = 0.0;
+    if (!FIXPNT_ask_shift(edge, &s))
         return t;
-    double rs[2];
-    ReadRecord(edge, rs);
-    return FIXPNT__wrap_parameter(t - rs[1] * period, period);
+    return FIXPNT__wrap_parameter(t - s * period, period);
 }
 
 double FIXPNT_shift_to_start_point(tag_t edge, double period, double t)
 {
-    edge = Prototype(edge);
-    if (!HasRecord(edge))
+    double s = 0.0;
+    if (!FIXPNT_ask_shift(edge, &s))
         return t;
     if (MACH__checking_level > 0 && period <= kParameterTolerance)
         ERROR_internal(__FILE__, __LINE__, "Invalid parameter range - %f", period);
-    double rs[2];
-    ReadRecord(edge, rs);
-    return FIXPNT__wrap_parameter(t + rs[1] * period, period);
+    return FIXPNT__wrap_parameter(t + s * period, period);
 }
 
 bool FIXPNT__ask_fixed_parameter(tag_t edge, double* parameter, double interval[2])

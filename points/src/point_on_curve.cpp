@@ -16,6 +16,8 @@
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
 #include "curves/curve_services.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -44,40 +46,53 @@ Evaluator EvaluatorOf(tag_t curve)
     return Evaluator(EVC_initialize(curve), &evcrvf);
 }
 
-// The evaluator of the curve that the last point evaluated in the running update
-// lay on. Within one update every curve is final before the points on it are
+// What the points on one curve share within an update: the curve's evaluator and
+// limits, its length (computed when first needed) and the fixed-point shift of a
+// closed edge. Within one update every curve is final before the points on it are
 // evaluated (parents first), and the points on one curve are evaluated one after
-// the other, so they share it; the update's own undo mark (a new one for every
-// update) tells when it was made for an earlier update.
-struct UpdateEvaluator {
+// the other, so they share the state of the curve the last point lay on; the
+// update's own undo mark (a new one for every update) tells when it was made for
+// an earlier update.
+struct CurveState {
     tag_t curve = NULL_TAG;
     OM_undo_mark_t mark = 0;
     Evaluator evaluator{nullptr, &evcrvf};
     double limits[2] = {0.0, 0.0};
-    double length = -1.0;  // not yet computed
+    double length = -1.0;   // in the units of the curve's part; not yet computed
+    bool hasShift = false;  // the edge carries a fixed-point record,
+    double shift = 0.0;     // whose shift this is
 };
 
-UpdateEvaluator& LastEvaluator()
+CurveState& LastCurve()
 {
-    static UpdateEvaluator last;
+    static CurveState last;
     return last;
 }
 
-// The curve's evaluator for the running update (kept for the next point on it),
-// or, outside an update, in `own` for this call only. Null when the curve has none.
-UpdateEvaluator* EvaluatorForUpdate(tag_t curve, UpdateEvaluator& own)
+// The curve's state for the running update (kept for the next point on it), or,
+// outside an update, in `own` for this call only. Null when the curve cannot be
+// evaluated: a solid edge without kernel edge, or a tag without evaluator.
+CurveState* CurveStateFor(tag_t curve, CurveState& own)
 {
     OM_undo_mark_t mark = UPDATE_is_update_in_progress() ? OM_ask_current_undo_mark() : 0;
-    UpdateEvaluator& e = mark != 0 ? LastEvaluator() : own;
-    if (mark == 0 || e.curve != curve || e.mark != mark || !e.evaluator) {
-        e.evaluator = EvaluatorOf(curve);
-        e.curve = curve;
-        e.mark = mark;
-        e.length = -1.0;
-        if (e.evaluator)
-            EVC_ask_curve_limits(e.evaluator.get(), e.limits);
-    }
-    return e.evaluator ? &e : nullptr;
+    CurveState& c = mark != 0 ? LastCurve() : own;
+    if (mark != 0 && c.curve == curve && c.mark == mark && c.evaluator)
+        return &c;
+    c.evaluator.reset();
+    c.curve = curve;
+    c.mark = mark;
+    c.length = -1.0;
+    int type = 0, subtype = 0;
+    if (RM_is_entity(curve))
+        RM_ask_entity_type_and_subtype(curve, &type, &subtype);
+    if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0)
+        return nullptr;
+    c.evaluator = EvaluatorOf(curve);
+    if (!c.evaluator)
+        return nullptr;
+    EVC_ask_curve_limits(c.evaluator.get(), c.limits);
+    c.hasShift = FIXPNT_ask_shift(curve, &c.shift);
+    return &c;
 }
 
 bool IsOption(int option)
@@ -114,19 +129,22 @@ void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option)
                     point, parms->GetLocationOption(), option);
 }
 
+// Lengths of a curve in another part are taken into the units of the point's part,
+// where the point's arc-length values live.
+
 // Length of the curve over its whole parameter limits; 0 when it has no evaluator.
-double CurveLength(tag_t curve)
+double CurveLength(tag_t curve, tag_t point)
 {
     Evaluator evaluator = EvaluatorOf(curve);
     if (!evaluator)
         return 0.0;
     double limits[2];
     EVC_ask_curve_limits(evaluator.get(), limits);
-    return ev_crv_length(evaluator.get(), limits, 0.0);
+    return ev_crv_length(evaluator.get(), limits, 0.0) * IP_ask_mixed_units_scale(point, curve);
 }
 
 // Arc length from the start of the curve to the normalised parameter u.
-double ArcLengthTo(tag_t curve, double u)
+double ArcLengthTo(tag_t curve, tag_t point, double u)
 {
     Evaluator evaluator = EvaluatorOf(curve);
     if (!evaluator)
@@ -134,13 +152,13 @@ double ArcLengthTo(tag_t curve, double u)
     double limits[2];
     EVC_ask_curve_limits(evaluator.get(), limits);
     const double range[2] = {limits[0], limits[0] + (limits[1] - limits[0]) * u};
-    return ev_crv_length(evaluator.get(), range, 0.0);
+    return ev_crv_length(evaluator.get(), range, 0.0) * IP_ask_mixed_units_scale(point, curve);
 }
 
 // A length that percentages can be taken of: the distance tolerance or more.
 double UsableLength(tag_t curve, tag_t point)
 {
-    double length = CurveLength(curve);
+    double length = CurveLength(curve, point);
     if (!(length > TOLER_ask_distance_tol()))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
                     "The curve %u of point on curve point %u has no length.", curve, point);
@@ -176,9 +194,9 @@ double ValueOfParameter(tag_t curve, tag_t point, double u, int option)
     case POINT_on_curve_percent_parameter:
         return 100.0 * u;
     case POINT_on_curve_arc_length:
-        return ArcLengthTo(curve, u);
+        return ArcLengthTo(curve, point, u);
     default:
-        return 100.0 * ArcLengthTo(curve, u) / UsableLength(curve, point);
+        return 100.0 * ArcLengthTo(curve, point, u) / UsableLength(curve, point);
     }
 }
 
@@ -260,7 +278,7 @@ bool POINT_on_curve_parms::ValidateScalarRange(double value, int option)
     if (option == POINT_on_curve_parameter)
         return false;
     double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : 1e-10;
-    double limit = option == POINT_on_curve_arc_length ? CurveLength(GetCurve()) : 100.0;
+    double limit = option == POINT_on_curve_arc_length ? CurveLength(GetCurve(), AskOwnerTag()) : 100.0;
     return value < -tolerance || value > limit + tolerance;
 }
 
@@ -282,49 +300,50 @@ double POINT_on_curve_parms::GetAlternateScalarValue(int option)
 SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                 Math::Point3* position)
 {
-    tag_t curve = GetCurve();
-    if (curve == NULL_TAG || curve == OM_ask_tombstone_tag())
+    // The stored values are read straight from the definition: evaluation runs for
+    // every point of every update.
+    tag_t onCurve = curve;
+    if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag())
         return SO_evaluate_failed;
-    int type = 0, subtype = 0;
-    if (RM_is_entity(curve))
-        RM_ask_entity_type_and_subtype(curve, &type, &subtype);
-    if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0)
+    CurveState own;
+    CurveState* c = CurveStateFor(onCurve, own);
+    if (!c)
         return SO_evaluate_failed;
     tag_t point = AskOwnerTag();
-    double value = SCALAR_ask_double(GetT());
-    UpdateEvaluator own;
-    UpdateEvaluator* e = EvaluatorForUpdate(curve, own);
-    if (!e)
-        return SO_evaluate_failed;
+    double value = SCALAR_ask_double(t);
 
     double u = 0.0;
-    int option = GetLocationOption();
-    if (option == POINT_on_curve_arc_length) {
+    if (m_option == POINT_on_curve_arc_length) {
         // A curve without length has no place at an arc length.
-        if (e->length < 0.0)
-            e->length = ev_crv_length(e->evaluator.get(), e->limits, 0.0);
-        if (!(e->length > TOLER_ask_distance_tol()))
+        if (c->length < 0.0)
+            c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
+        double length = c->length * IP_ask_mixed_units_scale(point, onCurve);
+        if (!(length > TOLER_ask_distance_tol()))
             return SO_evaluate_failed;
-        u = ParameterAtPercent(curve, value * 100.0 / e->length);
+        u = ParameterAtPercent(onCurve, value * 100.0 / length);
     } else {
-        u = ParameterOfValue(curve, point, value, option);
+        u = ParameterOfValue(onCurve, point, value, m_option);
     }
     if (mode == SO_update_mode_late && SO_is_v1701_version_set(point)) {
         SO_update_option_t updateOption = SO_ask_update_option(point);
-        if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body)
-            FIXPNT_update_no_create(curve);
+        if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body) {
+            FIXPNT_update_no_create(onCurve);
+            c->hasShift = FIXPNT_ask_shift(onCurve, &c->shift);
+        }
     }
     // Reversed first, in the parametrisation of the curve at creation, then carried
     // to the edge's current start: a reversed point on a closed edge stays put when
     // the kernel moves the edge's start.
-    if (!GetFixedTValue() && GetVectorFlag())
+    if (!fixed_t && vector_flag)
         u = 1.0 - u;
-    u = FIXPNT_shift_to_start_point(curve, 1.0, u - GetShift());
+    u -= shift;
+    if (c->hasShift)
+        u = FIXPNT__wrap_parameter(u + c->shift, 1.0);
 
-    double at[3];
-    if (EVC_evaluate(e->evaluator.get(), 0, e->limits[0] + (e->limits[1] - e->limits[0]) * u, at) != 0)
+    if (EVC_evaluate(c->evaluator.get(), 0, c->limits[0] + (c->limits[1] - c->limits[0]) * u, position->data()) != 0)
         return SO_evaluate_failed;
-    *position = Math::Point3{at[0], at[1], at[2]};
+    // The curve evaluates in its own part's units.
+    IP_scale_point_if_mixed_units(point, onCurve, position->data());
     return SO_evaluate_ok;
 }
 
@@ -342,6 +361,26 @@ int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xfo
     (*parents)[0] = GetCurve();
     (*xforms)[0] = NULL_TAG;
     return 1;
+}
+
+bool POINT_on_curve_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count)
+{
+    bool saved = POINT_parms::detect_save_as(parents, xforms, count);
+    // The curve goes to the list of objects, the instance of the transform's
+    // context to the other list.
+    tag_t xform = IP_ask_xform_of_point_parms(AskOwnerTag());
+    bool moved = IP_detect_save_as(GetCurve(), xform, count, xforms, parents);
+    return saved || moved;
+}
+
+bool POINT_on_curve_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate)
+{
+    // The curve is the definition's first parent (reference 0).
+    constexpr int kCurveReference = 0;
+    tag_t xform = IP_ask_xform_of_point_parms(AskOwnerTag());
+    if (referrer == AskOwner())
+        return IP_can_be_reassociated(xform, candidate);
+    return IP_can_be_reassociated(kCurveReference, xform, candidate, index);
 }
 
 int POINT_on_curve_parms::replace_parents(const OM_tag_map* map)
@@ -423,8 +462,7 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
                     static_cast<int>(location));
     if (MACH__checking_level > 0 && RM_is_entity(curve) && RM_ask_entity_type(curve) == 2)
         ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
-    OM_undo_mark_t mark = OM_set_undo_mark();
-    try {
+    return Core::RunUndoable([&] {
         tag_t point = POINT__create(part, POINT_on_curve_parmsClassId);
         auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));
         parms->SetCurve(curve);
@@ -435,12 +473,8 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
         parms->SetFixedTValue(false);
         parms->SetVectorFlag(reverse);
         SO_update_called_from_create(point, option);
-        OM_discard_undo_mark(mark);
         return point;
-    } catch (...) {
-        OM_rollback_to_mark(mark);
-        throw;
-    }
+    });
 }
 
 tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, bool reverse)
@@ -576,8 +610,7 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
         SCRIPTOR::ClassInitializer::GetJournalledInterface("ScalarCollection"));
     if (!expressions || !scalars)
         ERROR_internal(__FILE__, __LINE__, "The expression and scalar collections are not registered");
-    OM_undo_mark_t mark = OM_set_undo_mark();
-    try {
+    Core::RunUndoable([&] {
         tag_t expression = NULL_TAG;
         if (int code = expressions->CreateSystemExpression(part, text, &expression))
             ERROR_raise(__FILE__, __LINE__, code, "No expression for point %u", point);
@@ -592,11 +625,7 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
         if (made == NULL_TAG)
             ERROR_assertion_failed(__FILE__, __LINE__, "scalar != NULL_TAG");
         parms->SetT(made);
-    } catch (...) {
-        OM_rollback_to_mark(mark);
-        throw;
-    }
-    OM_discard_undo_mark(mark);
+    });
 }
 
 void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* value)

@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -68,6 +69,30 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
     }
     points::SetCoordinates(static_cast<POINT*>(owner), position);
     return SO_update_changed;
+}
+
+bool POINT_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
+{
+    bool answer = SO_parms::can_so_update(blocking, pending);
+    tag_t point = AskOwnerTag();
+    if (SO_is_an_ip_so(point, false))
+        answer = IP_can_ip_so_update(point, NULL_TAG, answer);
+    return answer;
+}
+
+bool POINT_parms::ask_prune_update(int reason) const
+{
+    // Annotations that follow the point belong to libraries of the host that may
+    // not be loaded: a class that is not registered has no objects.
+    SO* owner = AskOwner();
+    for (const char* annotation : {"Orvo::ASSOC_annotation_point", "Orvo::Annot::BaseAssociativity"}) {
+        int classId = OM_lookup_class(annotation);
+        if (classId > 0 && OM_count_referencing_top_objects(owner, classId) > 0)
+            return false;
+    }
+    if (IP_logged_for_change(OM_ask_object_tag(owner)))
+        return false;
+    return reason != 1;
 }
 
 int POINT_parms::ask_display_marker() const

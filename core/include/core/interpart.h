@@ -78,6 +78,9 @@ bool IP_is_object_not_in_work_context(tag_t object, tag_t* prototype, tag_t* par
 // A point of `second`'s part in the units of `first`'s part (unchanged for parts of
 // the same units).
 void IP_scale_point_if_mixed_units(tag_t first, tag_t second, double point[3]);
+// The factor that takes lengths of `second`'s part into the units of `first`'s part:
+// 1 for parts of the same units, 25.4 from inches into millimetres.
+double IP_ask_mixed_units_scale(tag_t first, tag_t second);
 
 // ---- Report switches ------------------------------------------------------------------------
 

@@ -19,6 +19,10 @@ inline constexpr int FIXPNT_RECORD_ENTRY = 829;
 double FIXPNT_shift_to_start_point(tag_t edge, double period, double t);
 // t - s·P brought into the period; t itself for an edge without record.
 double FIXPNT_shift_to_fixed_point(tag_t edge, double period, double t);
+// The edge's shift s; false (and s = 0) for an edge without record. A caller that
+// shifts many parameters on one edge asks once and wraps t + s·P itself
+// (FIXPNT__wrap_parameter), as FIXPNT_shift_to_start_point does.
+bool FIXPNT_ask_shift(tag_t edge, double* shift);
 // Brings the edge's shift up to date, making the record when the edge has none.
 void FIXPNT_update_parameter_shift(tag_t edge);
 // Brings the shift up to date when the edge has a record; makes none.

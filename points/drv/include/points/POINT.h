@@ -179,6 +179,10 @@ class POINT_parms : public Orvo::SO_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_update_status_t update_so(SO_update_mode_t mode) override;
+    // The base's permission; an interpart point's passes the interpart rules too.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // Never skipped while an annotation follows the point or it is logged for an interpart change.
+    bool ask_prune_update(int reason) const override;
     int ask_display_marker() const override;
     void set_display_marker(int marker) override;
     // The scalar that an extracted copy of the point reads (0: none).
@@ -244,6 +248,9 @@ class POINT_on_curve_parms : public Orvo::POINT_parms {
     // Declared by the class description; defined inline or in src/.
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // A save-as of the curve's part seen through the point's transform: the curve joins the first list, the context's instance the second.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
     tag_t ask_extract_scalar() override;

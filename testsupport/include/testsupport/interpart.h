@@ -1,0 +1,191 @@
+// Linked objects and assembly-context transforms of interpart tests: a small
+// smart-object family whose definition names up to two sources with the transform
+// of each (its defining data), and test transforms whose assembly contexts the
+// test controls, installed as the interpart services' transform queries.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <utility>
+
+#include "bedrock/memory.h"
+#include "core/interpart_transforms.h"
+#include "docu/om_table.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "testsupport/entities.h"
+
+namespace testsupport {
+
+// A smart object of entity type 905 whose definition holds `count` pairs of
+// (source, transform); its update changes nothing.
+class LinkParms : public Orvo::SO_parms {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId sourcesAttId, xformsAttId, countAttId;
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override
+    {
+        *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
+        *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
+        OM_ask_tags(this, sourcesAttId, 0, 2, *parents);
+        OM_ask_tags(this, xformsAttId, 0, 2, *xforms);
+        return m_count;
+    }
+    tag_t m_sources[2];
+    tag_t m_xforms[2];
+    int m_count;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    LinkParms(int id, void* omData) : Orvo::SO_parms(id, omData) {}
+};
+inline int& LinkParms::ThisClassId = LinkParms::classId;
+
+class Linked : public Orvo::SO {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId parmsAttId;
+    Orvo::SO_parms* GetParms() const override { return static_cast<Orvo::SO_parms*>(m_parms); }
+    void SetParms(Orvo::SO_parms* parms) override { OM_set_subobject(this, parmsAttId, parms); }
+    Orvo::OM::Object* m_parms;
+
+    static constexpr int kType = 905;
+
+    // Registers both classes once and maps the entity type.
+    static void Register()
+    {
+        using Orvo::Docu::AttributeEntry;
+        namespace OM = Orvo::OM;
+        static const char* const parmsTarget[] = {"Test::LinkParms"};
+        static OM::ClassAttributeStruct linkedAtts[] = {
+            AttributeEntry(&classId, &parmsAttId, "parms", 101, OM_FIELD_OFFSET(Linked, m_parms), OM::kTypeSubObject,
+                           OM::kAttOwnedSubObject, 0, parmsTarget, 1)};
+        static OM::ClassAttributeStruct parmsAtts[] = {
+            AttributeEntry(&LinkParms::classId, &LinkParms::sourcesAttId, "sources", 201,
+                           OM_FIELD_OFFSET(LinkParms, m_sources), OM::kTypeTag, OM::kAttReference, 2),
+            AttributeEntry(&LinkParms::classId, &LinkParms::xformsAttId, "xforms", 202,
+                           OM_FIELD_OFFSET(LinkParms, m_xforms), OM::kTypeTag, 0, 2),
+            AttributeEntry(&LinkParms::classId, &LinkParms::countAttId, "count", 203,
+                           OM_FIELD_OFFSET(LinkParms, m_count), OM::kTypeInt)};
+        static OM::ClassRegistrant linked("Test::Linked", 0, nullptr, &classId, 1, 0, 1, linkedAtts, "Orvo::SO",
+                                          "Test::Interpart", 0, nullptr, 1, Orvo::Docu::ClassAccess::Create<Linked>,
+                                          Orvo::Docu::ClassAccess::Size<Linked>, nullptr, nullptr);
+        static OM::ClassRegistrant parms("Test::LinkParms", 0, nullptr, &LinkParms::classId, 2,
+                                         OM::kClassSubObject, 3, parmsAtts, "Orvo::SO_parms", "Test::Interpart", 0,
+                                         nullptr, 1, Orvo::Docu::ClassAccess::Create<LinkParms>,
+                                         Orvo::Docu::ClassAccess::Size<LinkParms>, nullptr, nullptr);
+        static const bool mapped = (RM_set_type_class_mapping(kType, 0, classId), true);
+        (void)mapped;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    Linked(int id, void* omData) : Orvo::SO(id, omData) {}
+};
+inline int& Linked::ThisClassId = Linked::classId;
+
+// A linked object of the part with its defining pairs (source, transform).
+inline tag_t NewLinked(tag_t part, std::initializer_list<std::pair<tag_t, tag_t>> pairs,
+                       SO_update_option_t option = SO_update_after_modeling)
+{
+    Linked::Register();
+    auto* object = static_cast<Linked*>(OM_create_object(Linked::classId));
+    const tag_t tag = RM_init_entity(object, part);
+    auto* parms = static_cast<LinkParms*>(OM_create_object(LinkParms::classId));
+    object->SetParms(parms);
+    int i = 0;
+    for (const auto& [source, xform] : pairs) {
+        OM_set_tag_elem(parms, LinkParms::sourcesAttId, i, source);
+        OM_set_tag_elem(parms, LinkParms::xformsAttId, i, xform);
+        ++i;
+    }
+    OM_set_int(parms, LinkParms::countAttId, i);
+    SO_set_update_option(tag, option);
+    return tag;
+}
+
+// Test transforms (entities of type 219) and their assembly contexts (type 906):
+// the state of each is the test's to set. Install() makes them the interpart
+// services' transform queries, and the destructor takes them away again.
+class TestTransforms {
+public:
+    struct State {
+        tag_t context = NULL_TAG;
+        bool dumb = false;
+        bool delta = false;
+        bool suppressed = false;
+        OM_rog_t sourceGroup = 0;
+        tag_t sourceInstance = NULL_TAG;
+        int inactiveBits = 0;
+    };
+    using Xform = TypedEntity<219>;
+    using Context = TypedEntity<906>;
+
+    TestTransforms() { Install(); }
+    ~TestTransforms() { IP_set_transform_queries(nullptr); }
+    TestTransforms(const TestTransforms&) = delete;
+    TestTransforms& operator=(const TestTransforms&) = delete;
+
+    void Install()
+    {
+        Current() = this;
+        m_states.clear();
+        IP_set_transform_queries(&kQueries);
+    }
+
+    // A transform of `holder` whose context's source part is `sourcePart`.
+    tag_t NewXform(tag_t holder, tag_t sourcePart)
+    {
+        const tag_t xform = Xform::Create(holder);
+        State& state = m_states[xform];
+        state.context = Context::Create(holder);
+        state.sourceGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(sourcePart));
+        return xform;
+    }
+    State& operator[](tag_t xform) { return m_states[xform]; }
+
+private:
+    static TestTransforms*& Current()
+    {
+        static TestTransforms* current = nullptr;
+        return current;
+    }
+    static const State* Of(tag_t xform)
+    {
+        auto& states = Current()->m_states;
+        auto it = states.find(xform);
+        return it == states.end() ? nullptr : &it->second;
+    }
+    static const State* OfContext(tag_t context)
+    {
+        for (const auto& [xform, state] : Current()->m_states)
+            if (state.context == context)
+                return &state;
+        return nullptr;
+    }
+    static inline const IP_transform_queries_s kQueries{
+        [](tag_t x) { return Of(x) != nullptr; },
+        [](tag_t x) { return Of(x) ? Of(x)->context : NULL_TAG; },
+        [](tag_t c) { return OfContext(c) && OfContext(c)->dumb; },
+        [](tag_t, bool*, tag_t*) { return false; },
+        [](tag_t x) { return Of(x) && Of(x)->suppressed; },
+        [](tag_t x) { return Of(x) && Of(x)->delta; },
+        [](tag_t x) { return Of(x) && Of(x)->dumb; },
+        [](tag_t x, int* reason) {
+            if (!Of(x) || !Of(x)->inactiveBits)
+                return false;
+            *reason |= Of(x)->inactiveBits;
+            return true;
+        },
+        [](tag_t x) -> OM_rog_t { return Of(x) ? Of(x)->sourceGroup : 0; },
+        [](tag_t c) { return OfContext(c) ? OfContext(c)->sourceInstance : NULL_TAG; },
+        [](tag_t) { return false; },
+    };
+
+    std::map<tag_t, State> m_states;
+};
+
+}  // namespace testsupport
