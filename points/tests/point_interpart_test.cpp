@@ -33,70 +33,44 @@
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
+using testsupport::PositionOf;
 using testsupport::ScratchPart;
 
 namespace {
 
 constexpr double kInch = 25.4;
 
-Math::Point3 At(tag_t point)
-{
-    Math::Point3 p;
-    ES_ask_coordinates_of_point(point, p.data());
-    return p;
-}
-
-// The curve's own point at normalised parameter u, in its part's units.
-Math::Point3 OnCurve(tag_t curve, double u)
-{
-    CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
-    double limits[2], p[3];
-    EVC_ask_curve_limits(evaluator, limits);
-    EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * u, p);
-    evcrvf(evaluator);
-    return {p[0], p[1], p[2]};
-}
-
 class InterpartPoints : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::StartCurves(); }
-    void SetUp() override
-    {
+    void SetUp() override {
         POINT_init_module();
         SCALAR_init_module();
         UPDATE_clear_log();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
-        for (int b : bodies)
-            TK_ENTITY_delete(1, &b);
+        for (int b : bodies) TK_ENTITY_delete(1, &b);
     }
-    static tag_t Line(tag_t part, double x0, double y0, double x1, double y1)
-    {
+    static tag_t Line(tag_t part, double x0, double y0, double x1, double y1) {
         const double c[6] = {x0, y0, 0, x1, y1, 0};
         tag_t line = NULL_TAG;
         ES_create_line_in_part(part, c, &line);
         return line;
     }
     // A B-spline edge of a kernel sheet, linked into the part.
-    tag_t Edge(tag_t part)
-    {
+    tag_t Edge(tag_t part) {
         int sheet = testsupport::BSplineSheet(0.05);
         bodies.push_back(sheet);
         PX_create_body_entities(part, sheet);
         return pxlook(testsupport::EdgesOf(sheet).front());
     }
-    static tag_t OnCurvePoint(tag_t part, tag_t curve, double value, int option)
-    {
+    static tag_t OnCurvePoint(tag_t part, tag_t curve, double value, int option) {
         tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, value, 0);
         return POINT_create_on_curve(part, SO_update_within_modeling, curve, scalar,
                                      static_cast<POINT_on_curve_location_option_t>(option), false);
     }
-    static POINT_on_curve_parms* Parms(tag_t point)
-    {
-        return static_cast<POINT_on_curve_parms*>(SO_ask_parms(point));
-    }
+    static POINT_on_curve_parms* Parms(tag_t point) { return static_cast<POINT_on_curve_parms*>(SO_ask_parms(point)); }
 
     ScratchPart mm{"ip_points_mm.prt", PART_UNITS_MM};
     ScratchPart inch{"ip_points_inch.prt", PART_UNITS_INCHES};
@@ -108,8 +82,7 @@ protected:
 // A point takes its curve's position into the units of its own part, whichever way
 // round the units are, at creation and after the curve moves; an arc length is a
 // length of the point's part.
-TEST_F(InterpartPoints, CurveOfAPartOfOtherUnits)
-{
+TEST_F(InterpartPoints, CurveOfAPartOfOtherUnits) {
     struct Case {
         const char* name;
         tag_t pointPart, curvePart;
@@ -121,10 +94,10 @@ TEST_F(InterpartPoints, CurveOfAPartOfOtherUnits)
         SCOPED_TRACE(c.name);
         tag_t line = Line(c.curvePart, 0, 0, 2, 0);  // 2 units of the curve's part long
         tag_t half = OnCurvePoint(c.pointPart, line, 50, 1);
-        ExpectNear3(At(half).data(), 1 * c.factor, 0, 0, 1e-12);
+        ExpectNear3(PositionOf(half).data(), 1 * c.factor, 0, 0, 1e-12);
         // Half of the line's length, said in the point's units.
         tag_t byLength = OnCurvePoint(c.pointPart, line, 1 * c.factor, 2);
-        ExpectNear3(At(byLength).data(), 1 * c.factor, 0, 0, 1e-9);
+        ExpectNear3(PositionOf(byLength).data(), 1 * c.factor, 0, 0, 1e-9);
         double value = 0.0;
         POINT_on_curve_ask_alternate_scalar_value(half, POINT_on_curve_arc_length, &value);
         EXPECT_NEAR(value, 1 * c.factor, 1e-9);
@@ -134,16 +107,15 @@ TEST_F(InterpartPoints, CurveOfAPartOfOtherUnits)
         LINE_set_end_points(line, {0, 4, 0}, {4, 4, 0});
         UPDATE_log_entity_changed(line);
         EXPECT_EQ(UPDATE_do_update(), 0);
-        ExpectNear3(At(half).data(), 2 * c.factor, 4 * c.factor, 0, 1e-12);
-        ExpectNear3(At(byLength).data(), 1 * c.factor, 4 * c.factor, 0, 1e-9);
+        ExpectNear3(PositionOf(half).data(), 2 * c.factor, 4 * c.factor, 0, 1e-12);
+        ExpectNear3(PositionOf(byLength).data(), 1 * c.factor, 4 * c.factor, 0, 1e-9);
     }
 }
 
 // A kernel edge of an inch part evaluates through the kernel (in the session's
 // millimetres), is taken into inches for its part, and back into millimetres for a
 // point of a millimetre part: the point lies on the kernel's edge.
-TEST_F(InterpartPoints, KernelEdgeOfAnInchPart)
-{
+TEST_F(InterpartPoints, KernelEdgeOfAnInchPart) {
     tag_t edge = Edge(inch.Tag());
     tag_t p = OnCurvePoint(mm.Tag(), edge, 0.3, 0);
     tag_t same = OnCurvePoint(inch.Tag(), edge, 0.3, 0);
@@ -154,14 +126,13 @@ TEST_F(InterpartPoints, KernelEdgeOfAnInchPart)
     EVC_ask_curve_limits(kernel, limits);
     EVC_evaluate(kernel, 0, limits[0] + 0.3 * (limits[1] - limits[0]), expected);
     evcrvf(kernel);
-    ExpectNear3(At(p).data(), expected[0], expected[1], expected[2], 1e-9);
-    ExpectNear3(At(same).data(), expected[0] / kInch, expected[1] / kInch, expected[2] / kInch, 1e-9);
+    ExpectNear3(PositionOf(p).data(), expected[0], expected[1], expected[2], 1e-9);
+    ExpectNear3(PositionOf(same).data(), expected[0] / kInch, expected[1] / kInch, expected[2] / kInch, 1e-9);
 }
 
 // An interpart point that is itself logged for update updates only for the
 // definition-set reason; a point of the curve's own part is not held back.
-TEST_F(InterpartPoints, UpdatePermissionOfAnInterpartPoint)
-{
+TEST_F(InterpartPoints, UpdatePermissionOfAnInterpartPoint) {
     tag_t line = Line(inch.Tag(), 0, 0, 2, 0);
     tag_t linked = OnCurvePoint(mm.Tag(), line, 50, 1);
     tag_t local = OnCurvePoint(inch.Tag(), line, 50, 1);
@@ -174,21 +145,20 @@ TEST_F(InterpartPoints, UpdatePermissionOfAnInterpartPoint)
     EXPECT_FALSE(Parms(linked)->can_so_update(nullptr, nullptr));
     EXPECT_TRUE(Parms(local)->can_so_update(nullptr, nullptr));
     UPDATE_do_update();
-    ExpectNear3(At(linked).data(), 1 * kInch, 0, 0, 1e-12);  // held back
-    ExpectNear3(At(local).data(), 1, 1, 0, 1e-12);
+    ExpectNear3(PositionOf(linked).data(), 1 * kInch, 0, 0, 1e-12);  // held back
+    ExpectNear3(PositionOf(local).data(), 1, 1, 0, 1e-12);
 
     // Its definition was set (a change of what it reads): now it may update.
     UPDATE_log_entity_to_update(linked);
     IP_log_definition_set(linked);
     EXPECT_TRUE(Parms(linked)->can_so_update(nullptr, nullptr));
     UPDATE_do_update();
-    ExpectNear3(At(linked).data(), 1 * kInch, 1 * kInch, 0, 1e-12);
+    ExpectNear3(PositionOf(linked).data(), 1 * kInch, 1 * kInch, 0, 1e-12);
 }
 
 // An update of a point may be skipped when asked with any reason but 1, unless the
 // point is logged for an interpart change.
-TEST_F(InterpartPoints, PruningStopsForAnInterpartChange)
-{
+TEST_F(InterpartPoints, PruningStopsForAnInterpartChange) {
     tag_t point = OnCurvePoint(mm.Tag(), Line(inch.Tag(), 0, 0, 2, 0), 50, 1);
     const SO_parms* parms = SO_ask_parms(point);
     EXPECT_TRUE(parms->ask_prune_update(0));
@@ -202,8 +172,7 @@ TEST_F(InterpartPoints, PruningStopsForAnInterpartChange)
 // A point that an object of an assembly reads through a transform: its curve is seen
 // saved-as when it lies outside the source part of the transform's context, and its
 // references may move to that context's source instance only.
-TEST_F(InterpartPoints, SaveAsAndReassociationThroughThePointsTransform)
-{
+TEST_F(InterpartPoints, SaveAsAndReassociationThroughThePointsTransform) {
     testsupport::TestTransforms xforms;
     ScratchPart assembly{"ip_points_assy.prt"};
     tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
@@ -234,7 +203,7 @@ TEST_F(InterpartPoints, SaveAsAndReassociationThroughThePointsTransform)
     OM::Object* other = TAG_ask_pointer_of_tag(instance);
     EXPECT_TRUE(parms->can_reference_be_reassociated(point, 5, false, instance));  // its own point
     EXPECT_FALSE(parms->can_reference_be_reassociated(point, 0, false, xform));
-    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, instance));  // the curve reference
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, instance));   // the curve reference
     EXPECT_FALSE(parms->can_reference_be_reassociated(other, 1, false, instance));  // the scalar
     EXPECT_FALSE(Parms(unlinked)->can_reference_be_reassociated(point, 0, false, instance));
 }

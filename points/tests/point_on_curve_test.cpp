@@ -39,29 +39,13 @@
 using namespace Orvo;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+using testsupport::CurvePointAt;
 using testsupport::RaisedText;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-Math::Point3 At(tag_t point)
-{
-    Math::Point3 p;
-    ES_ask_coordinates_of_point(point, p.data());
-    return p;
-}
-
-// The curve's point at normalised parameter u, through its own evaluator.
-Math::Point3 OnCurve(tag_t curve, double u)
-{
-    CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
-    double limits[2], p[3];
-    EVC_ask_curve_limits(evaluator, limits);
-    EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * u, p);
-    evcrvf(evaluator);
-    return {p[0], p[1], p[2]};
-}
 
 // Arc length from the start to u by a fine polyline: a reference independent of
 // the library's arc-length search.
@@ -69,9 +53,9 @@ double PolylineLength(tag_t curve, double u)
 {
     const int n = 20000;
     double length = 0.0;
-    Math::Point3 prev = OnCurve(curve, 0.0);
+    Math::Point3 prev = CurvePointAt(curve, 0.0);
     for (int i = 1; i <= n; ++i) {
-        Math::Point3 p = OnCurve(curve, u * i / n);
+        Math::Point3 p = CurvePointAt(curve, u * i / n);
         length += std::hypot(p.x - prev.x, p.y - prev.y, p.z - prev.z);
         prev = p;
     }
@@ -156,12 +140,12 @@ TEST_F(PointsOnCurves, LocationOptionsOnALine)
     const Case cases[] = {{0, 0.3, 3}, {1, 50, 5}, {2, 2.5, 2.5}, {3, 0, 0}, {3, 100, 10}, {3, 30, 3}};
     for (const Case& c : cases) {
         tag_t p = OnCurvePoint(line, c.value, c.option);
-        EXPECT_NEAR(At(p).x, c.x, 1e-9) << c.option << " " << c.value;
+        EXPECT_NEAR(PositionOf(p).x, c.x, 1e-9) << c.option << " " << c.value;
         EXPECT_FALSE(RM_ask_condemned_state(p));
         EXPECT_EQ(POINT_ask_location_option(p), c.option);
     }
     // The ends of the arc-length percentage are exact.
-    EXPECT_EQ(At(OnCurvePoint(line, 100, 3)).x, 10.0);
+    EXPECT_EQ(PositionOf(OnCurvePoint(line, 100, 3)).x, 10.0);
     EXPECT_EQ(POINT_on_curve_ask_curve(OnCurvePoint(line, 0.5, 0)), line);
 }
 
@@ -172,12 +156,12 @@ TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline)
     tag_t p = OnCurvePoint(edge, 30, 3);
     double u = POINT_ask_curve_u_value(p);
     EXPECT_NEAR(PolylineLength(edge, u) / PolylineLength(edge, 1.0), 0.30, 1e-6);
-    Math::Point3 expected = OnCurve(edge, u);
-    ExpectNear3(At(p).data(), expected.x, expected.y, expected.z, 1e-9);
+    Math::Point3 expected = CurvePointAt(edge, u);
+    ExpectNear3(PositionOf(p).data(), expected.x, expected.y, expected.z, 1e-9);
 
     double length = PolylineLength(edge, 1.0);
     tag_t q = OnCurvePoint(edge, 0.3 * length, 2);
-    ExpectNear3(At(q).data(), expected.x, expected.y, expected.z, 1e-4);
+    ExpectNear3(PositionOf(q).data(), expected.x, expected.y, expected.z, 1e-4);
 }
 
 TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
@@ -188,8 +172,8 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
     tag_t onLine = OnCurvePoint(line, 30, 3);
     tag_t onArc = OnCurvePoint(arc, 50, 1);
     tag_t onEdge = OnCurvePoint(edge, 0.3, 0);
-    ExpectNear3(At(onArc).data(), 1 + 2 * std::cos(kPi / 4), 1 + 2 * std::sin(kPi / 4), 0, 1e-12);
-    Math::Point3 edgeBefore = At(onEdge);
+    ExpectNear3(PositionOf(onArc).data(), 1 + 2 * std::cos(kPi / 4), 1 + 2 * std::sin(kPi / 4), 0, 1e-12);
+    Math::Point3 edgeBefore = PositionOf(onEdge);
 
     OM_undo_mark_t mark = OM_set_undo_mark();
     LINE_set_end_points(line, {0, 0, 0}, {0, 20, 0});
@@ -200,14 +184,14 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
     BSplineEdge(50.0, edge);  // the kernel rebuilt the edge smaller
     UPDATE_log_entity_changed(edge);
     EXPECT_EQ(UPDATE_do_update(), 0);
-    ExpectNear3(At(onLine).data(), 0, 6, 0, 1e-9);
-    ExpectNear3(At(onArc).data(), 0, 4, 0, 1e-12);
-    Math::Point3 edgeAfter = OnCurve(edge, 0.3);
-    ExpectNear3(At(onEdge).data(), edgeAfter.x, edgeAfter.y, edgeAfter.z, 1e-9);
+    ExpectNear3(PositionOf(onLine).data(), 0, 6, 0, 1e-9);
+    ExpectNear3(PositionOf(onArc).data(), 0, 4, 0, 1e-12);
+    Math::Point3 edgeAfter = CurvePointAt(edge, 0.3);
+    ExpectNear3(PositionOf(onEdge).data(), edgeAfter.x, edgeAfter.y, edgeAfter.z, 1e-9);
 
     OM_rollback_to_mark(mark);
-    ExpectNear3(At(onLine).data(), 3, 0, 0, 1e-9);
-    ExpectNear3(At(onEdge).data(), edgeBefore.x, edgeBefore.y, edgeBefore.z, 0);
+    ExpectNear3(PositionOf(onLine).data(), 3, 0, 0, 1e-9);
+    ExpectNear3(PositionOf(onEdge).data(), edgeBefore.x, edgeBefore.y, edgeBefore.z, 0);
 
     // Saved and loaded, the point still knows its curve and follows it.
     LINE_set_end_points(line, {0, 0, 0}, {0, 0, 10});
@@ -224,12 +208,12 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
         if (POINT_is_on_curve(t) && RM_ask_entity_type(POINT_on_curve_ask_curve(t)) == 3)
             point = t, newLine = POINT_on_curve_ask_curve(t);
     ASSERT_NE(point, NULL_TAG);
-    ExpectNear3(At(point).data(), 0, 0, 3, 1e-9);
+    ExpectNear3(PositionOf(point).data(), 0, 0, 3, 1e-9);
     EXPECT_EQ(POINT_ask_location_option(point), 3);
     LINE_set_end_points(newLine, {1, 1, 1}, {11, 1, 1});
     UPDATE_log_entity_changed(newLine);
     UPDATE_do_update();
-    ExpectNear3(At(point).data(), 4, 1, 1, 1e-9);
+    ExpectNear3(PositionOf(point).data(), 4, 1, 1, 1e-9);
 }
 
 // Points on kernel edges survive the part's save and load: the kernel bodies come
@@ -256,7 +240,7 @@ TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
             return POINT_create_on_curve(own.Tag(), SO_update_within_modeling, curve, scalar,
                                          POINT_on_curve_percent_arc_length, false);
         };
-        const Math::Point3 onThird = At(onCurve(third)), onCircle = At(onCurve(circle));
+        const Math::Point3 onThird = PositionOf(onCurve(third)), onCircle = PositionOf(onCurve(circle));
 
         PART_save(own.Tag(), nullptr);
         PART_close(own.Tag());
@@ -279,8 +263,8 @@ TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
         EXPECT_NE(newSheet, sheet);
         EXPECT_EQ(PX_ask_ptag_of_zw_eid(edge), testsupport::EdgesOf(newSheet)[2]);
         EXPECT_EQ(PX_ask_ptag_of_zw_eid(ring), testsupport::TopCircleOf(newCylinder));
-        ExpectNear3(At(points[0]).data(), onThird.x, onThird.y, onThird.z, 0);
-        ExpectNear3(At(points[1]).data(), onCircle.x, onCircle.y, onCircle.z, 0);
+        ExpectNear3(PositionOf(points[0]).data(), onThird.x, onThird.y, onThird.z, 0);
+        ExpectNear3(PositionOf(points[1]).data(), onCircle.x, onCircle.y, onCircle.z, 0);
 
         // Rebuilt smaller (the circle's start turned as well), the points follow.
         const int smaller = testsupport::BSplineSheet(0.05);
@@ -294,11 +278,11 @@ TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
         EXPECT_EQ(UPDATE_do_update(), 0);
         const double u = POINT_ask_curve_u_value(points[0]);
         EXPECT_NEAR(PolylineLength(edge, u) / PolylineLength(edge, 1.0), 0.30, 1e-6);
-        const Math::Point3 expected = OnCurve(edge, u);
-        ExpectNear3(At(points[0]).data(), expected.x, expected.y, expected.z, 1e-9);
+        const Math::Point3 expected = CurvePointAt(edge, u);
+        ExpectNear3(PositionOf(points[0]).data(), expected.x, expected.y, expected.z, 1e-9);
         // The circle point keeps its angle about the axis at the new radius.
         const double scale = units == PART_UNITS_MM ? 1000.0 : 1.0 / 0.0254;
-        const Math::Point3 ring1 = At(points[1]);
+        const Math::Point3 ring1 = PositionOf(points[1]);
         EXPECT_NEAR(std::hypot(ring1.x, ring1.y), 0.01 * scale, 1e-9 * scale);
         EXPECT_NEAR(std::atan2(ring1.y, ring1.x), std::atan2(onCircle.y, onCircle.x), 1e-9);
     }
@@ -308,11 +292,11 @@ TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed)
 {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.25, 0, true);
-    EXPECT_NEAR(At(p).x, 7.5, 1e-12);
+    EXPECT_NEAR(PositionOf(p).x, 7.5, 1e-12);
     EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
     static_cast<POINT_on_curve_parms*>(SO_ask_parms(p))->set_fixed_t(true);
     EXPECT_EQ(SO_evaluate(p), SO_update_changed);
-    EXPECT_NEAR(At(p).x, 2.5, 1e-12);
+    EXPECT_NEAR(PositionOf(p).x, 2.5, 1e-12);
     EXPECT_NEAR(POINT_ask_curve_u_value(p), 0.25, 0);  // stored value, without reversal
 }
 
@@ -322,8 +306,8 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves)
     FIXPNT_update_parameter_shift(edge);
     tag_t forward = OnCurvePoint(edge, 0.1, 0);
     tag_t reversed = OnCurvePoint(edge, 0.1, 0, true);
-    Math::Point3 f0 = At(forward), r0 = At(reversed);
-    ExpectNear3(f0.data(), OnCurve(edge, 0.1).x, OnCurve(edge, 0.1).y, OnCurve(edge, 0.1).z, 1e-12);
+    Math::Point3 f0 = PositionOf(forward), r0 = PositionOf(reversed);
+    ExpectNear3(f0.data(), CurvePointAt(edge, 0.1).x, CurvePointAt(edge, 0.1).y, CurvePointAt(edge, 0.1).z, 1e-12);
 
     // The kernel rebuilds the circle with its start a quarter turn on; the host
     // brings the edge's fixed-point record up to date and updates.
@@ -331,11 +315,11 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves)
     FIXPNT_update_no_create(edge);
     UPDATE_log_entity_changed(edge);
     EXPECT_EQ(UPDATE_do_update(), 0);
-    ExpectNear3(At(forward).data(), f0.x, f0.y, f0.z, 1e-12);
-    ExpectNear3(At(reversed).data(), r0.x, r0.y, r0.z, 1e-12);
+    ExpectNear3(PositionOf(forward).data(), f0.x, f0.y, f0.z, 1e-12);
+    ExpectNear3(PositionOf(reversed).data(), r0.x, r0.y, r0.z, 1e-12);
     // In the new parametrisation the forward point lies a quarter further on.
-    Math::Point3 shifted = OnCurve(edge, 0.85);
-    ExpectNear3(At(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+    Math::Point3 shifted = CurvePointAt(edge, 0.85);
+    ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
 }
 
 TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind)
@@ -363,7 +347,7 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind)
     UPDATE_log_entity_int_app_data(line, 2, 1);
     EXPECT_EQ(UPDATE_do_update(), 1);
     EXPECT_EQ(SO_ask_last_update_status(q), SO_update_failed);
-    EXPECT_NEAR(At(q).x, 5.0, 0);
+    EXPECT_NEAR(PositionOf(q).x, 5.0, 0);
 }
 
 TEST_F(PointsOnCurves, ValuesConvertBetweenOptions)
@@ -411,7 +395,7 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
 
     EXPECT_NEAR(POINT_set_curve_u_value(p, 0.5), 5.0, 1e-9);  // u 0.5 as an arc length
     UPDATE_do_update();
-    EXPECT_NEAR(At(p).x, 5.0, 1e-9);
+    EXPECT_NEAR(PositionOf(p).x, 5.0, 1e-9);
 
     // The scalar gets an expression holding its value; setting edits the expression.
     POINT_on_curve_create_expression(p, SO_update_within_modeling);
@@ -433,7 +417,7 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
     POINT_set_curve_scalar_value(p, 7.0, 2);
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(expression), 7.0);
     UPDATE_do_update();
-    EXPECT_NEAR(At(p).x, 7.0, 1e-9);
+    EXPECT_NEAR(PositionOf(p).x, 7.0, 1e-9);
 
     // Replacing the scalar takes the new one; a null scalar changes nothing.
     tag_t other = Scalar(1.0);
@@ -442,7 +426,7 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
     EXPECT_EQ(again, scalar);
     POINT_on_curve_replace_scalar(p, other, 2);
     UPDATE_do_update();
-    EXPECT_NEAR(At(p).x, 1.0, 1e-9);
+    EXPECT_NEAR(PositionOf(p).x, 1.0, 1e-9);
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_replace_scalar(p, other, 3); });
 }
 
@@ -485,7 +469,7 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar)
     EXPECT_TRUE(PointOnCurveAskReverseParameter(copy));
     UPDATE_log_entity_to_update(copy);
     UPDATE_do_update();
-    ExpectNear3(At(copy).data(), 8, 5, 0, 1e-12);
+    ExpectNear3(PositionOf(copy).data(), 8, 5, 0, 1e-12);
     CMCP_delete_closure(closure);
 
     // Without a copy of the curve, or of the scalar, the copy fails with the
@@ -519,7 +503,7 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense)
     CMCP_clear_object_pick_points();
     EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
     EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
-    EXPECT_NEAR(At(p).x, 2.0, 1e-12);
+    EXPECT_NEAR(PositionOf(p).x, 2.0, 1e-12);
 }
 
 TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints)

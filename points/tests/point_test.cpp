@@ -16,6 +16,7 @@
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
@@ -24,16 +25,10 @@
 using namespace Orvo;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
+using testsupport::PositionOf;
 using testsupport::RaisedText;
 
 namespace {
-
-Math::Point3 At(tag_t point)
-{
-    Math::Point3 p;
-    ES_ask_coordinates_of_point(point, p.data());
-    return p;
-}
 
 tag_t Plain(tag_t part, double x, double y, double z)
 {
@@ -84,7 +79,7 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition)
     EXPECT_EQ(RM_ask_entity_subtype(plain), 0);
     EXPECT_TRUE(RM_ask_condemned_state(plain));
     EXPECT_FALSE(SO_is_so(plain));
-    ExpectNear3(At(plain).data(), 0, 0, 0, 0);
+    ExpectNear3(PositionOf(plain).data(), 0, 0, 0, 0);
 
     tag_t smart = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
     ASSERT_TRUE(SO_is_so(smart));
@@ -99,15 +94,15 @@ TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced)
 {
     tag_t source = Plain(part.Tag(), 1, 2, 3);
     tag_t smart = Follower(source, SO_update_within_modeling);
-    ExpectNear3(At(smart).data(), 1, 2, 3, 0);
+    ExpectNear3(PositionOf(smart).data(), 1, 2, 3, 0);
 
     POINT_set_coordinates(source, {4, 5, 6});
-    ExpectNear3(At(source).data(), 4, 5, 6, 0);
+    ExpectNear3(PositionOf(source).data(), 4, 5, 6, 0);
     // A smart point keeps what its definition computed: the write is dropped silently.
     POINT_set_coordinates(smart, {7, 8, 9});
-    ExpectNear3(At(smart).data(), 1, 2, 3, 0);
+    ExpectNear3(PositionOf(smart).data(), 1, 2, 3, 0);
     POINT__set_coordinates(smart, {7, 8, 9});
-    ExpectNear3(At(smart).data(), 7, 8, 9, 0);
+    ExpectNear3(PositionOf(smart).data(), 7, 8, 9, 0);
 
     std::string text = RaisedText(POINT_ERR_NOT_A_POINT, [&] { POINT_set_coordinates(LocatorOf(smart), {0, 0, 0}); });
     EXPECT_NE(text.find("is not of class POINT_c"), std::string::npos) << text;
@@ -118,22 +113,22 @@ TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight)
     tag_t p = Plain(part.Tag(), 1, 2, 3);
     MTX4_s m{{0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 2}};  // quarter turn about Z, moved, scale 2
     POINT_transform_forced(p, m);
-    ExpectNear3(At(p).data(), (-2 + 10) / 2.0, (1 + 20) / 2.0, (3 + 30) / 2.0, 1e-12);
+    ExpectNear3(PositionOf(p).data(), (-2 + 10) / 2.0, (1 + 20) / 2.0, (3 + 30) / 2.0, 1e-12);
     // A weight of exactly zero divides by 1e-19 instead of failing (kept as the
     // host's homogeneous rule has it).
     tag_t q = Plain(part.Tag(), 1, 0, 0);
     MTX4_s flat{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
     POINT_transform_forced(q, flat);
-    EXPECT_DOUBLE_EQ(At(q).x, 1e19);
+    EXPECT_DOUBLE_EQ(PositionOf(q).x, 1e19);
     MTX4_s negative{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1e-20, 0, 0, 0}};
     tag_t r = Plain(part.Tag(), 1, 0, 0);
     POINT_transform_forced(r, negative);
-    EXPECT_DOUBLE_EQ(At(r).x, -1e19);
+    EXPECT_DOUBLE_EQ(PositionOf(r).x, -1e19);
     // A matrix that is not finite is refused and the point stays where it was.
     MTX4_s broken = m;
     broken.m[3] = std::nan("");
     EXPECT_NE(CodeOf([&] { POINT_transform_forced(p, broken); }), 0);
-    ExpectNear3(At(p).data(), 4, 10.5, 16.5, 1e-12);
+    ExpectNear3(PositionOf(p).data(), 4, 10.5, 16.5, 1e-12);
 }
 
 TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance)
@@ -172,10 +167,10 @@ TEST_F(Points, UpdateWritesOnlyBeyondTheLengthTolerance)
     // Moved by exactly the tolerance: unchanged, nothing written.
     POINT_set_coordinates(source, {tol, 1, 1});
     EXPECT_EQ(SO_evaluate(point), SO_update_unchanged);
-    EXPECT_DOUBLE_EQ(At(point).x, 0.0);
+    EXPECT_DOUBLE_EQ(PositionOf(point).x, 0.0);
     POINT_set_coordinates(source, {1.5 * tol, 1, 1});
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
-    EXPECT_DOUBLE_EQ(At(point).x, 1.5 * tol);
+    EXPECT_DOUBLE_EQ(PositionOf(point).x, 1.5 * tol);
 
     // The first evaluation always writes, even an equal position.
     auto* parms = static_cast<POINT_parms*>(SO_ask_parms(point));
@@ -193,11 +188,11 @@ TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation)
     UPDATE_log_entity_to_update(point);
     EXPECT_EQ(UPDATE_do_update(), 1);
     EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
-    ExpectNear3(At(point).data(), 1, 1, 1, 0);
+    ExpectNear3(PositionOf(point).data(), 1, 1, 1, 0);
     // Without the delta it follows.
     UPDATE_log_entity_to_update(point);
     EXPECT_EQ(UPDATE_do_update(), 0);
-    ExpectNear3(At(point).data(), 5, 5, 5, 0);
+    ExpectNear3(PositionOf(point).data(), 5, 5, 5, 0);
 }
 
 TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds)
@@ -234,7 +229,7 @@ TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero)
     locator->set_parents(0, &b);
     EXPECT_EQ(locator->GetPoint(), b);
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
-    ExpectNear3(At(point).data(), 4, 5, 6, 0);
+    ExpectNear3(PositionOf(point).data(), 4, 5, 6, 0);
     EXPECT_EQ(static_cast<CAE_POINT_parms*>(SO_ask_parms(point))->ask_constr_method(), 9);
 }
 
@@ -270,7 +265,7 @@ TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt)
     EXPECT_EQ(CMCP_copy_object(closure, source, &copy), 0);
     ASSERT_NE(copy, NULL_TAG);
     EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), copy);
-    ExpectNear3(At(copy).data(), 1, 2, 3, 0);
+    ExpectNear3(PositionOf(copy).data(), 1, 2, 3, 0);
     EXPECT_TRUE(RM_is_hidden(copy));
     EXPECT_EQ(RM_ask_entity_state(copy), RM_ask_entity_state(source));
     CMCP_delete_closure(closure);
@@ -297,7 +292,7 @@ TEST_F(Points, InternalSmartPointBecomesPlain)
     POINT__set_coordinates(point, {1, 2, 3});
     DeleteParmsOfInternalSOPoint(point);  // condemned, awake, unreferenced
     EXPECT_FALSE(SO_is_so(point));
-    ExpectNear3(At(point).data(), 1, 2, 3, 0);
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
     // A live smart point keeps its definition.
     tag_t live = Follower(source, SO_update_within_modeling);
     DeleteParmsOfInternalSOPoint(live);

@@ -1,10 +1,12 @@
 // Curve entities of the library in a test: a part to hold them, the start-up
-// steps the curve families need, an orientation matrix entity, and a trivial
-// curve definition that makes a plain curve smart.
+// steps the curve families need, an orientation matrix entity, a trivial curve
+// definition that makes a plain curve smart, and the positions of points and of
+// curves at a parameter.
 #pragma once
 
 #include <string>
 
+#include "calculus/evaluator.h"
 #include "core/matrix.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/arc_services.h"
@@ -14,6 +16,7 @@
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "entity/es_matrix.h"
+#include "entity/es_point.h"
 #include "numera/vec.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -84,6 +87,24 @@ inline void RegisterFixedCurveParms() {
 inline void MakeSmart(tag_t curve) {
     RegisterFixedCurveParms();
     SO_set_parms(curve, static_cast<Orvo::SO_parms*>(OM_create_object(FixedCurveParms::classId)));
+}
+
+// The stored position of a point entity.
+inline Orvo::Math::Point3 PositionOf(tag_t point) {
+    Orvo::Math::Point3 p;
+    ES_ask_coordinates_of_point(point, p.data());
+    return p;
+}
+
+// The curve's own point at normalised parameter u, through its evaluator (in the
+// units of the curve's part).
+inline Orvo::Math::Point3 CurvePointAt(tag_t curve, double u) {
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
+    double limits[2], p[3];
+    EVC_ask_curve_limits(evaluator, limits);
+    EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * u, p);
+    evcrvf(evaluator);
+    return {p[0], p[1], p[2]};
 }
 
 }  // namespace testsupport

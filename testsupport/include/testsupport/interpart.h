@@ -25,8 +25,7 @@ public:
     static inline int classId = 0;
     static inline Orvo::OM::AttributeId sourcesAttId, xformsAttId, countAttId;
     SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
-    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override
-    {
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override {
         *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
         *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * 2));
         OM_ask_tags(this, sourcesAttId, 0, 2, *parents);
@@ -55,8 +54,7 @@ public:
     static constexpr int kType = 905;
 
     // Registers both classes once and maps the entity type.
-    static void Register()
-    {
+    static void Register() {
         using Orvo::Docu::AttributeEntry;
         namespace OM = Orvo::OM;
         static const char* const parmsTarget[] = {"Test::LinkParms"};
@@ -73,9 +71,9 @@ public:
         static OM::ClassRegistrant linked("Test::Linked", 0, nullptr, &classId, 1, 0, 1, linkedAtts, "Orvo::SO",
                                           "Test::Interpart", 0, nullptr, 1, Orvo::Docu::ClassAccess::Create<Linked>,
                                           Orvo::Docu::ClassAccess::Size<Linked>, nullptr, nullptr);
-        static OM::ClassRegistrant parms("Test::LinkParms", 0, nullptr, &LinkParms::classId, 2,
-                                         OM::kClassSubObject, 3, parmsAtts, "Orvo::SO_parms", "Test::Interpart", 0,
-                                         nullptr, 1, Orvo::Docu::ClassAccess::Create<LinkParms>,
+        static OM::ClassRegistrant parms("Test::LinkParms", 0, nullptr, &LinkParms::classId, 2, OM::kClassSubObject, 3,
+                                         parmsAtts, "Orvo::SO_parms", "Test::Interpart", 0, nullptr, 1,
+                                         Orvo::Docu::ClassAccess::Create<LinkParms>,
                                          Orvo::Docu::ClassAccess::Size<LinkParms>, nullptr, nullptr);
         static const bool mapped = (RM_set_type_class_mapping(kType, 0, classId), true);
         (void)mapped;
@@ -89,8 +87,7 @@ inline int& Linked::ThisClassId = Linked::classId;
 
 // A linked object of the part with its defining pairs (source, transform).
 inline tag_t NewLinked(tag_t part, std::initializer_list<std::pair<tag_t, tag_t>> pairs,
-                       SO_update_option_t option = SO_update_after_modeling)
-{
+                       SO_update_option_t option = SO_update_after_modeling) {
     Linked::Register();
     auto* object = static_cast<Linked*>(OM_create_object(Linked::classId));
     const tag_t tag = RM_init_entity(object, part);
@@ -129,16 +126,14 @@ public:
     TestTransforms(const TestTransforms&) = delete;
     TestTransforms& operator=(const TestTransforms&) = delete;
 
-    void Install()
-    {
+    void Install() {
         Current() = this;
         m_states.clear();
         IP_set_transform_queries(&kQueries);
     }
 
     // A transform of `holder` whose context's source part is `sourcePart`.
-    tag_t NewXform(tag_t holder, tag_t sourcePart)
-    {
+    tag_t NewXform(tag_t holder, tag_t sourcePart) {
         const tag_t xform = Xform::Create(holder);
         State& state = m_states[xform];
         state.context = Context::Create(holder);
@@ -148,22 +143,18 @@ public:
     State& operator[](tag_t xform) { return m_states[xform]; }
 
 private:
-    static TestTransforms*& Current()
-    {
+    static TestTransforms*& Current() {
         static TestTransforms* current = nullptr;
         return current;
     }
-    static const State* Of(tag_t xform)
-    {
+    static const State* Of(tag_t xform) {
         auto& states = Current()->m_states;
         auto it = states.find(xform);
         return it == states.end() ? nullptr : &it->second;
     }
-    static const State* OfContext(tag_t context)
-    {
+    static const State* OfContext(tag_t context) {
         for (const auto& [xform, state] : Current()->m_states)
-            if (state.context == context)
-                return &state;
+            if (state.context == context) return &state;
         return nullptr;
     }
     static inline const IP_transform_queries_s kQueries{
@@ -175,8 +166,7 @@ private:
         [](tag_t x) { return Of(x) && Of(x)->delta; },
         [](tag_t x) { return Of(x) && Of(x)->dumb; },
         [](tag_t x, int* reason) {
-            if (!Of(x) || !Of(x)->inactiveBits)
-                return false;
+            if (!Of(x) || !Of(x)->inactiveBits) return false;
             *reason |= Of(x)->inactiveBits;
             return true;
         },
