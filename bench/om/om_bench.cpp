@@ -1,10 +1,13 @@
 // Object-manager costs for a part of one million small objects: ns per typed read
-// and write through a bound attribute identifier, per creation and deletion, and
-// per object saved and loaded.
+// and write through a bound attribute identifier, per first write logged for undo
+// and per object rolled back or discarded (10^4 to 10^6 objects, in allocation or
+// random order), per creation and deletion, and per object saved and loaded.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -111,25 +114,84 @@ void BM_TypedWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-// The first write of an object inside an undo mark, which records the object:
-// ns per object when the mark logs the first N objects of the part (10^4 and
-// 10^6). The cost stays flat when logging grows without moving old entries and
-// reuses the memory of the marks before.
-void BM_TypedWriteLogged(benchmark::State& state) {
+// The first N objects of the part (10^4, 10^5, 10^6) in allocation order, or the
+// same objects in a random order, which defeats the hardware's prefetching: at
+// 10^6 each object is then a cache miss of its own.
+std::vector<Object*> FirstObjects(int n, bool shuffled) {
     auto& objects = Part();
-    const int n = static_cast<int>(state.range(0));
+    std::vector<Object*> first(objects.begin(), objects.begin() + n);
+    if (shuffled) std::shuffle(first.begin(), first.end(), std::mt19937(12345));
+    return first;
+}
+
+// A plain write of a value of each of the first N objects, without undo: the
+// cost of reaching the object and storing, beside which the logged write below
+// shows logging's own share.
+void BM_TypedWriteUnlogged(benchmark::State& state) {
+    const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), state.range(1) != 0);
+    double v = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects.size()));
+    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+}
+
+// The first write of an object inside an undo mark, which records the object:
+// ns per object when the mark logs the first N objects of the part. The cost
+// stays flat when logging grows without moving old entries and reuses the
+// memory of the marks before.
+void BM_TypedWriteLogged(benchmark::State& state) {
+    const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), state.range(1) != 0);
     double seconds = 0;
     for (auto _ : state) {
         OM_undo_mark_t mark = OM_set_undo_mark();
         auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < n; ++i) OM_set_real(objects[i], Small::lengthAttId, 1.0);
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         seconds += std::chrono::duration<double>(t1 - t0).count();
         OM_rollback_to_mark(mark);
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    PerObject(state, seconds, static_cast<int>(state.iterations()) * n);
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects.size()));
+    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+}
+
+// Rolling back the mark of the logged writes above: ns per object restored.
+void BM_RollbackLogged(benchmark::State& state) {
+    const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), false);
+    double seconds = 0;
+    for (auto _ : state) {
+        OM_undo_mark_t mark = OM_set_undo_mark();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        auto t0 = std::chrono::steady_clock::now();
+        OM_rollback_to_mark(mark);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+}
+
+// Discarding the outermost mark of the logged writes: ns per object logged.
+void BM_DiscardLogged(benchmark::State& state) {
+    const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), false);
+    double seconds = 0;
+    for (auto _ : state) {
+        OM_undo_mark_t mark = OM_set_undo_mark();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        auto t0 = std::chrono::steady_clock::now();
+        OM_discard_undo_mark(mark);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
 }
 
 void BM_CreateThenDelete(benchmark::State& state) {
@@ -173,15 +235,38 @@ void BM_Load(benchmark::State& state) {
     std::remove(PartFile().c_str());
 }
 
-}  // namespace
-
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedReadHot);
 BENCHMARK(BM_TypedWriteHot);
-BENCHMARK(BM_TypedWriteLogged)->Arg(10000)->UseManualTime()->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TypedWriteLogged)->Arg(1000000)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// N objects (10^4, 10^5, 10^6), in allocation order (0) or a random order (1);
+// about 2 * 10^6 writes per repetition whatever N.
+template <class Fn>
+void RegisterBySize(const char* name, Fn fn, bool orders) {
+    for (int order : orders ? std::vector<int>{0, 1} : std::vector<int>{0}) {
+        for (int n : {10000, 100000, 1000000}) {
+            benchmark::RegisterBenchmark(name, fn)
+                ->Args({n, order})
+                ->UseManualTime()
+                ->Iterations(std::max(3, 2000000 / n))
+                ->Repetitions(5)
+                ->ReportAggregatesOnly()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+const bool g_registeredBySize = [] {
+    RegisterBySize("BM_TypedWriteUnlogged", BM_TypedWriteUnlogged, true);
+    RegisterBySize("BM_TypedWriteLogged", BM_TypedWriteLogged, true);
+    RegisterBySize("BM_RollbackLogged", BM_RollbackLogged, false);
+    RegisterBySize("BM_DiscardLogged", BM_DiscardLogged, false);
+    return true;
+}();
+
 BENCHMARK(BM_CreateThenDelete)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();
