@@ -37,9 +37,6 @@ int& AutoSet::ThisClassId = AutoSetClassId;
 
 namespace {
 
-// Tag 1 stands for deleted objects and names none; real tags start at 2.
-constexpr tag_t kTombstoneTag = 1;
-
 const ERROR_table_entry_s kErrorTexts[] = {
     {kDeletedTagError, "Object of tag has been deleted"},
     {kBadObjectError, "Object is not of the expected class"},
@@ -496,67 +493,6 @@ unsigned char* CellStorage(Object* object, const AttrDesc& d) {
     return nullptr;
 }
 
-// ---- References -----------------------------------------------------------------
-
-void AddReference(tag_t to, Object* from, std::uint32_t slot) {
-    if (to == NULL_TAG || to == kTombstoneTag) return;
-    R().referrers[to].push_back(RefEntry{from, slot});
-}
-
-bool RefList::Remove(const Object* from, std::uint32_t slot) {
-    auto match = [&](std::size_t i) { return m_entries[i].from == from && m_entries[i].slot == slot; };
-    std::size_t found = m_entries.size();
-    for (std::size_t lo = m_head, hi = m_entries.size(); lo < hi;) {
-        if (match(--hi)) {
-            found = hi;
-            break;
-        }
-        if (lo < hi && match(lo)) {
-            found = lo;
-            break;
-        }
-        ++lo;
-    }
-    if (found == m_entries.size()) return false;
-    if (found == m_head) {
-        ++m_head;
-        if (m_head == m_entries.size() || (m_head > 64 && m_head > m_entries.size() / 2)) {
-            m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(m_head));
-            m_head = 0;
-        }
-    } else {
-        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(found));
-    }
-    return true;
-}
-
-void RemoveReference(tag_t to, Object* from, std::uint32_t slot) {
-    if (to == NULL_TAG || to == kTombstoneTag) return;
-    auto& map = R().referrers;
-    auto it = map.find(to);
-    if (it == map.end()) return;
-    it->second.Remove(from, slot);
-    if (it->second.empty()) map.erase(it);
-}
-
-void RegisterReferences(Object* object) {
-    if (!Cls(OA::ClassId(object)).hasReferences) return;
-    ForEachCell(object, [&](const AttrDesc& d, unsigned char* cell) {
-        if (!d.IsReference()) return;
-        auto [data, n] = Elements(d, cell);
-        for (std::uint32_t i = 0; i < n; ++i) AddReference(reinterpret_cast<tag_t*>(data)[i], object, d.slot);
-    });
-}
-
-void UnregisterReferences(Object* object) {
-    if (!Cls(OA::ClassId(object)).hasReferences) return;
-    ForEachCell(object, [&](const AttrDesc& d, unsigned char* cell) {
-        if (!d.IsReference()) return;
-        auto [data, n] = Elements(d, cell);
-        for (std::uint32_t i = 0; i < n; ++i) RemoveReference(reinterpret_cast<tag_t*>(data)[i], object, d.slot);
-    });
-}
-
 // ---- Groups ---------------------------------------------------------------------
 
 void GroupLink(std::uint32_t group, Object* object) { GroupLinkBefore(group, object, nullptr); }
@@ -830,7 +766,7 @@ int OM_ask_stub_class(const Object* object) {
     const char* name = OM_ask_string(object, StubClassNameAttribute());
     return name ? OM_lookup_class(name) : 0;
 }
-tag_t OM_ask_tombstone_tag() { return 1; }
+tag_t OM_ask_tombstone_tag() { return kTombstoneTag; }
 std::size_t OM_ask_object_count() { return R().liveObjects; }
 
 Object* OM_ask_subobject_owner(const Object* object) {

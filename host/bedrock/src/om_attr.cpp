@@ -12,8 +12,6 @@ using namespace Orvo::OM;
 
 namespace {
 
-constexpr tag_t kTombstone = 1;
-
 [[noreturn]] void DeletedObject(const Object* o) {
     ThrowDeletedTagError(OA::Tag(const_cast<Object*>(o)), OM_ask_class_name(o->GetClassId()));
 }
@@ -120,7 +118,7 @@ void SetElem(Object* o, const AttributeId& a, std::uint16_t type, int index, T v
 
 // A reference must name a live object (or be null or the tombstone).
 void CheckTagValue(const AttrDesc& d, tag_t value) {
-    if (!d.IsReference() || value == NULL_TAG || value == kTombstone) return;
+    if (!d.IsReference() || value == NULL_TAG || value == kTombstoneTag) return;
     if (!TAG_ask_pointer_of_tag(value)) ThrowDeletedTagError(value, "Orvo::OM::Object");
 }
 

@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -36,6 +38,9 @@ struct ObjectAccess {
     static void RunDestructor(Object* o) { o->~Object(); }
 };
 using OA = ObjectAccess;
+
+// Tag 1 stands for deleted objects and names none; real tags start at 2.
+inline constexpr tag_t kTombstoneTag = 1;
 
 // Transient flag of a query that lists objects without repeats; never left set.
 inline constexpr unsigned kOmFlagSeen = 0x80000000u;
@@ -95,6 +100,7 @@ struct ClassDesc {
         std::uint32_t size;    // inline bytes
         std::uint32_t slot;
         bool deep;             // variable array or string: copied and freed deeply
+        bool reference;        // reference tags, kept in the reference index
     };
     mutable std::vector<SnapshotCell> snapshotCells;
     mutable std::uint32_t snapshotStart = 0;
@@ -211,23 +217,68 @@ struct RefEntry {
     std::uint32_t slot;
 };
 
-// The references made to one object, in the order they were made. An entry is
-// removed by searching from both ends, and the first one by moving the start, so
-// that referrers going in the order they came (a part closed) or the reverse
-// (undo) cost constant time each, however many refer to one object.
+// The references made to one object, in the order they were made. A removed
+// entry leaves a hole (a null referrer) until holes outnumber the entries, when
+// the list is squeezed; a list of more than kIndexedSize entries keeps a hash
+// index from (referrer, attribute) to an entry. Adding and removing a reference
+// thus cost constant time, in whatever order referrers come and go, however
+// many refer to one object.
 class RefList {
 public:
-    std::vector<RefEntry>::const_iterator begin() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_head); }
-    std::vector<RefEntry>::const_iterator end() const { return m_entries.end(); }
-    std::size_t size() const { return m_entries.size() - m_head; }
-    bool empty() const { return size() == 0; }
-    void push_back(const RefEntry& e) { m_entries.push_back(e); }
+    // Walks the entries, stepping over holes.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = RefEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const RefEntry*;
+        using reference = const RefEntry&;
+        const_iterator() = default;
+        const_iterator(const RefEntry* at, const RefEntry* end) : m_at(at), m_end(end) { Skip(); }
+        reference operator*() const { return *m_at; }
+        pointer operator->() const { return m_at; }
+        const_iterator& operator++() {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void Skip() {
+            while (m_at != m_end && !m_at->from) ++m_at;
+        }
+        const RefEntry* m_at = nullptr;
+        const RefEntry* m_end = nullptr;
+    };
+
+    RefList() = default;
+    RefList(RefList&& other) noexcept
+        : m_entries(std::move(other.m_entries)), m_live(std::exchange(other.m_live, 0)),
+          m_first(std::exchange(other.m_first, 0)), m_index(std::exchange(other.m_index, nullptr)) {}
+    RefList& operator=(RefList&&) = delete;
+    ~RefList();
+    const_iterator begin() const { return {m_entries.data() + m_first, m_entries.data() + m_entries.size()}; }
+    const_iterator end() const { return {m_entries.data() + m_entries.size(), m_entries.data() + m_entries.size()}; }
+    std::size_t size() const { return m_live; }
+    bool empty() const { return m_live == 0; }
+    void push_back(const RefEntry& e);
     // Removes one entry of the referrer's attribute; false when there is none.
     bool Remove(const Object* from, std::uint32_t slot);
 
 private:
+    class Index;
+    static constexpr std::uint32_t kIndexedSize = 16;
+    void Squeeze();
     std::vector<RefEntry> m_entries;
-    std::size_t m_head = 0;  // entries before it are gone
+    std::uint32_t m_live = 0;
+    std::uint32_t m_first = 0;  // the entries before it are holes
+    Index* m_index = nullptr;   // owned; null for a small list, which has no holes
 };
 
 struct MovedClass {

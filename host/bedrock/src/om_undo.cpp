@@ -29,7 +29,7 @@ const ClassDesc& LaidOut(const ClassDesc& c) {
     for (std::uint32_t slot : c.allSlots) {
         const AttrDesc& d = r.attrs[slot];
         if (d.optional || d.optHolder) continue;
-        c.snapshotCells.push_back({d.offset, d.inlineSize, slot, d.vla || d.type == kTypeString});
+        c.snapshotCells.push_back({d.offset, d.inlineSize, slot, d.vla || d.type == kTypeString, d.IsReference()});
         start = std::min(start, d.offset);
         end = std::max(end, d.offset + d.inlineSize);
     }
@@ -79,22 +79,45 @@ Object** HolderField(Object* o, const ClassDesc& c) {
     return reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
 }
 
+// The tags of a reference cell; none for a null cell.
+std::pair<const tag_t*, std::uint32_t> Tags(const AttrDesc& d, const unsigned char* cell) {
+    if (!cell) return {nullptr, 0};
+    auto [data, n] = Elements(d, const_cast<unsigned char*>(cell));
+    return {reinterpret_cast<const tag_t*>(data), n};
+}
+
+// Brings the reference index from the references a cell holds to those its
+// snapshot holds (a null cell holds none), element by element: references that
+// did not change stay where they are in the lists of their referents.
+void RestoreReferences(Object* o, const AttrDesc& d, const unsigned char* current, const unsigned char* snapshot) {
+    auto [a, n] = Tags(d, current);
+    auto [b, m] = Tags(d, snapshot);
+    for (std::uint32_t i = 0; i < std::max(n, m); ++i) {
+        if (i < n && i < m && a[i] == b[i]) continue;
+        if (i < n) RemoveReference(a[i], o, d.slot);
+        if (i < m) AddReference(b[i], o, d.slot);
+    }
+}
+
 void Restore(Object* o, Snapshot* s, tag_t nextTag) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
-    UnregisterReferences(o);
     ForgetSetIndex(r, o);
     for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
         unsigned char* field = reinterpret_cast<unsigned char*>(o) + cell.offset;
+        const unsigned char* copy = s->Copy() + (cell.offset - c.snapshotStart);
+        if (cell.reference) RestoreReferences(o, r.attrs[cell.slot], field, copy);
         if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], field);
         // the object takes over the copies
-        std::memcpy(field, s->Copy() + (cell.offset - c.snapshotStart), cell.size);
+        std::memcpy(field, copy, cell.size);
     }
     if (Object** holder = HolderField(o, c)) {
         *holder = s->holder;
         if (OptList* list = OptListOf(o, false)) {
             for (OptEntry& e : *list) {
-                FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
+                const AttrDesc& d = r.attrs[e.slot];
+                if (d.IsReference()) RestoreReferences(o, d, e.buffer, nullptr);
+                FreeCellOutOfLine(d, e.buffer);
                 std::free(e.buffer);
             }
             list->clear();
@@ -102,6 +125,10 @@ void Restore(Object* o, Snapshot* s, tag_t nextTag) {
         if (s->optionalCount) {
             OptList* list = OptListOf(o, true);
             list->insert(list->end(), s->optional, s->optional + s->optionalCount);
+            for (std::uint32_t i = 0; i < s->optionalCount; ++i) {
+                const AttrDesc& d = r.attrs[s->optional[i].slot];
+                if (d.IsReference()) RestoreReferences(o, d, nullptr, s->optional[i].buffer);
+            }
         }
     }
     OA::Owner(o) = s->owner;
@@ -112,7 +139,6 @@ void Restore(Object* o, Snapshot* s, tag_t nextTag) {
         OA::Group(o) = 0;
         if (s->group && !s->owner) GroupLinkBefore(s->group, o, next);
     }
-    RegisterReferences(o);
     OA::Flags(o) &= ~kOmFlagLogged;
 }
 

@@ -1,0 +1,185 @@
+// The reference index: the references made to an object stay in the order they
+// were made whatever order referrers come and go in, rolling back leaves the
+// references that did not change where they were, and a part whose million
+// objects refer to one object closes and rolls back in time linear in their number.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "bedrock/om_undo.h"
+#include "testsupport/om_classes.h"
+
+using namespace Orvo::OM;
+using testsupport::Att;
+
+namespace {
+
+int PointerClassId = 0;
+
+// A top object referring to others through a single reference and an array of three.
+struct Pointer : TaggedObject {
+    static int& ThisClassId;
+    tag_t target;
+    tag_t refs[3];
+    int count;
+    static inline AttributeId targetAttId, refsAttId, countAttId;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Pointer(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Pointer); }
+
+protected:
+    Pointer(int c, void* d) : TaggedObject(c, d) {}
+};
+int& Pointer::ThisClassId = PointerClassId;
+
+const bool registered = [] {
+    static ClassAttributeStruct table[] = {
+        Att(&PointerClassId, &Pointer::targetAttId, "target", 101, OM_FIELD_OFFSET(Pointer, target), kTypeTag, 0,
+            kAttReference),
+        Att(&PointerClassId, &Pointer::refsAttId, "refs", 102, OM_FIELD_OFFSET(Pointer, refs), kTypeTag, 3,
+            kAttReference),
+        Att(&PointerClassId, &Pointer::countAttId, "count", 103, OM_FIELD_OFFSET(Pointer, count), kTypeInt, 0, 0),
+    };
+    static ClassRegistrant r("Test::Pointer", 0, nullptr, &PointerClassId, 100, 0, 3, table, "Orvo::OM::TaggedObject",
+                             "Test::Pointers", 0, nullptr, 1, Pointer::Create, Pointer::Size, nullptr, nullptr);
+    return true;
+}();
+
+Object* NewPointer() { return OM_create_object(PointerClassId); }
+
+using Reference = std::pair<Object*, std::uint32_t>;  // referrer, attribute slot
+
+std::vector<Reference> ReferencesTo(const Object* o) {
+    std::vector<OM_reference_s> refs;
+    OM_ask_references(o, refs);
+    std::vector<Reference> out;
+    for (const OM_reference_s& r : refs) out.emplace_back(r.referrer, r.attribute.slot);
+    return out;
+}
+
+}  // namespace
+
+// Random references made and removed through single references and arrays,
+// against a list kept by hand: the order stays that in which they were made,
+// through the index that large lists keep and back to the plain search of
+// small ones. Each referrer holds the target at most once per attribute, so the
+// expected order is unambiguous.
+TEST(OmReferences, ReferencesKeepTheirOrderWhateverOrderTheyGoIn) {
+    Object* target = NewPointer();
+    Object* other = NewPointer();
+    const tag_t t = OM_ask_object_tag(target);
+    std::vector<Object*> referrers(300);
+    for (Object*& o : referrers) o = NewPointer();
+    std::vector<Reference> expected;
+    std::mt19937 random(7);
+    auto toggle = [&](Object* o, bool array, int element) {
+        const AttributeId& a = array ? Pointer::refsAttId : Pointer::targetAttId;
+        const tag_t now = array ? OM_ask_tag_elem(o, a, element) : OM_ask_tag(o, a);
+        const tag_t next = now == t ? OM_ask_object_tag(other) : t;
+        if (array) {
+            // keep one element of the array at most on the target
+            for (int k = 0; k < 3; ++k) {
+                if (k != element && OM_ask_tag_elem(o, a, k) == t) return;
+            }
+            OM_set_tag_elem(o, a, element, next);
+        } else {
+            OM_set_tag(o, a, next);
+        }
+        const Reference ref{o, a.slot};
+        if (next == t) {
+            expected.push_back(ref);
+        } else {
+            expected.erase(std::find(expected.begin(), expected.end(), ref));
+        }
+    };
+    // grows past the index's threshold, shrinks to a few, grows again
+    for (int phase : {2000, 4000, 2000}) {
+        for (int step = 0; step < phase; ++step) {
+            const bool removing = phase == 4000;
+            Object* o = referrers[random() % referrers.size()];
+            const bool array = random() % 2;
+            const int element = static_cast<int>(random() % 3);
+            const AttributeId& a = array ? Pointer::refsAttId : Pointer::targetAttId;
+            const bool holds = std::find(expected.begin(), expected.end(), Reference{o, a.slot}) != expected.end();
+            if (removing == holds) toggle(o, array, element);
+        }
+        ASSERT_EQ(ReferencesTo(target), expected) << "after the phase of " << phase;
+    }
+    // referrers deleted in a random order leave the others in theirs
+    std::shuffle(referrers.begin(), referrers.end(), random);
+    for (std::size_t i = 0; i < referrers.size(); ++i) {
+        OM_delete_object(referrers[i]);
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [&](const Reference& r) { return r.first == referrers[i]; }),
+                       expected.end());
+        if (i % 37 == 0) {
+            ASSERT_EQ(ReferencesTo(target), expected);
+        }
+    }
+    EXPECT_TRUE(ReferencesTo(target).empty());
+    OM_delete_object(target);
+    OM_delete_object(other);
+}
+
+// Rolling back a mark in which referrers changed other values leaves their
+// references in place; one whose reference changed gets its reference back.
+TEST(OmReferences, RollbackLeavesUnchangedReferencesInPlace) {
+    Object* target = NewPointer();
+    Object* elsewhere = NewPointer();
+    std::vector<Object*> referrers(40);
+    for (Object*& o : referrers) {
+        o = NewPointer();
+        OM_set_tag(o, Pointer::targetAttId, OM_ask_object_tag(target));
+    }
+    const std::vector<Reference> before = ReferencesTo(target);
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    for (Object* o : referrers) OM_set_int(o, Pointer::countAttId, 5);
+    OM_set_tag(referrers[7], Pointer::targetAttId, OM_ask_object_tag(elsewhere));
+    OM_set_tag_elem(referrers[9], Pointer::refsAttId, 1, OM_ask_object_tag(target));
+    OM_rollback_to_mark(mark);
+    std::vector<Reference> after = ReferencesTo(target);
+    // the reference taken away and given back comes last; the others keep their order
+    std::vector<Reference> expected = before;
+    std::rotate(expected.begin() + 7, expected.begin() + 8, expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(ReferencesTo(elsewhere).empty());
+    for (Object* o : referrers) OM_delete_object(o);
+    OM_delete_object(target);
+    OM_delete_object(elsewhere);
+}
+
+// A million objects of a part refer to its first one, their references made in
+// an order other than the part's (odd ones first), so that closing the part
+// removes them from the middle of the referent's list; then a rollback of a
+// write of each and a rollback of their deletion.
+TEST(OmReferences, AMillionReferrersOfOneObjectCloseAndRollBack) {
+    constexpr int kCount = 1000000;
+    const std::size_t count = OM_ask_object_count();
+    OM_rog_t g = OM_create_root_object_group("fan");
+    Object* root = NewPointer();
+    OM_add_to_root_object_group(g, root);
+    std::vector<Object*> fan(kCount);
+    for (Object*& o : fan) {
+        o = NewPointer();
+        OM_add_to_root_object_group(g, o);
+    }
+    for (int parity : {1, 0}) {
+        for (int i = parity; i < kCount; i += 2) OM_set_tag(fan[i], Pointer::targetAttId, OM_ask_object_tag(root));
+    }
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    for (Object* o : fan) OM_set_int(o, Pointer::countAttId, 1);
+    OM_rollback_to_mark(mark);
+    mark = OM_set_undo_mark();
+    for (int i = 0; i < kCount; i += 3) OM_delete_object(fan[i]);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_object_count(), count + kCount + 1);
+    std::vector<Reference> refs = ReferencesTo(root);
+    ASSERT_EQ(refs.size(), std::size_t(kCount));
+    EXPECT_EQ(refs.front().first, fan[1]);
+    OM_delete_root_object_group(g);
+    EXPECT_EQ(OM_ask_object_count(), count);
+}
