@@ -73,50 +73,131 @@ void CopyValues(Object* to, const Object* from, const AttributeId& a, const Attr
     }
 }
 
-// Owned sub-objects: copies go in, the receiver's former ones are deleted.
-void CopySubObjects(Object* to, const Object* from, const AttributeId& a, const AttrDesc& d)
-{
-    auto copyOf = [](void* sub) { return sub ? OM_copy_object(static_cast<Object*>(sub)) : nullptr; };
-    if (!d.isArray) {
-        Object* former = OM_ask_subobject(to, a);
-        Object* source = OM_ask_subobject(from, a);
-        OM_set_subobject(to, a, nullptr);
-        OM_set_subobject(to, a, copyOf(source));
-        if (former)
-            OM_delete_object(former);
-        return;
+// Copies of the attributes of one object into another. An attribute of owned
+// sub-objects gets a new object of each source sub-object's class, stored in
+// place, whose own attributes are copied before the next attribute of the owner:
+// objects are made in the same order as a recursive copy would make them, but a
+// stack of these frames stands in for the recursion, so a chain of sub-objects
+// as long as a part copies without a deep call stack.
+class Copier {
+public:
+    // Copies every attribute of `source` into `copy`.
+    void PushObject(Object* copy, const Object* source)
+    {
+        m_frames.emplace_back(copy, source, &Cls(source->GetClassId()).allSlots);
     }
-    std::vector<Object*> former;
-    for (int i = 0, n = OM_ask_array_length(to, a); i < n; ++i) {
-        former.push_back(static_cast<Object*>(OM_ask_pointer_elem(to, a, i)));
-        OM_set_pointer_elem(to, a, i, nullptr);
+
+    // Copies one attribute.
+    void PushAttribute(Object* to, const Object* from, std::uint32_t slot)
+    {
+        m_frames.emplace_back(to, from, nullptr).single = slot;
     }
-    const int n = OM_ask_array_length(from, a);
-    if (d.vla)
-        OM_set_array_length(to, a, n);
-    for (int i = 0; i < n; ++i)
-        OM_set_pointer_elem(to, a, i, copyOf(OM_ask_pointer_elem(from, a, i)));
-    for (Object* f : former)
-        if (f)
-            OM_delete_object(f);
-}
+
+    void Run()
+    {
+        while (!m_frames.empty()) {
+            Frame& f = m_frames.back();
+            if (f.next == (f.slots ? f.slots->size() : 1)) {
+                m_frames.pop_back();
+                continue;
+            }
+            const AttrDesc& d = R().attrs[f.slots ? (*f.slots)[f.next] : f.single];
+            const AttributeId a{static_cast<std::uint32_t>(d.classId), d.slot, d.offset};
+            if (f.element < 0 && !Begin(f, a, d)) {
+                ++f.next;
+                continue;
+            }
+            if (f.element < f.count) {
+                StoreCopyOf(f, a, d);  // may push a frame: `f` is not used after it
+                continue;
+            }
+            // every element stored: the receiver's former sub-objects go
+            std::vector<Object*> former = std::move(f.former);
+            f.former.clear();
+            f.element = -1;
+            ++f.next;
+            for (Object* o : former) {
+                if (o)
+                    OM_delete_object(o);
+            }
+        }
+    }
+
+private:
+    struct Frame {
+        Frame(Object* to, const Object* from, const std::vector<std::uint32_t>* attributes)
+            : copy(to), source(from), slots(attributes)
+        {
+        }
+        Object* copy;
+        const Object* source;
+        const std::vector<std::uint32_t>* slots;  // the class's attributes; null: `single` only
+        std::uint32_t single = 0;
+        std::uint32_t next = 0;  // the attribute reached
+        int element = -1;        // its sub-object reached; -1: the attribute not begun
+        int count = 0;           // its sub-objects in the source
+        std::vector<Object*> former;
+    };
+
+    // Copies a plain attribute at once (false); an attribute of sub-objects
+    // takes the receiver's former ones out and is walked element by element (true).
+    static bool Begin(Frame& f, const AttributeId& a, const AttrDesc& d)
+    {
+        Object* to = f.copy;
+        const Object* from = f.source;
+        if (d.Transient() || d.optHolder)
+            return false;
+        if (d.optional && !OM_is_opt_att_present(from, a)) {
+            if (OM_is_opt_att_present(to, a))
+                OM_remove_opt_att(to, a);
+            return false;
+        }
+        if (d.type != kTypeSubObject) {
+            CopyValues(to, from, a, d);
+            return false;
+        }
+        if (!d.isArray) {
+            f.former.push_back(OM_ask_subobject(to, a));
+            OM_set_subobject(to, a, nullptr);
+            f.count = 1;
+        } else {
+            for (int i = 0, n = OM_ask_array_length(to, a); i < n; ++i) {
+                f.former.push_back(static_cast<Object*>(OM_ask_pointer_elem(to, a, i)));
+                OM_set_pointer_elem(to, a, i, nullptr);
+            }
+            f.count = OM_ask_array_length(from, a);
+            if (d.vla)
+                OM_set_array_length(to, a, f.count);
+        }
+        f.element = 0;
+        return true;
+    }
+
+    void StoreCopyOf(Frame& f, const AttributeId& a, const AttrDesc& d)
+    {
+        const int i = f.element++;
+        auto* sub = static_cast<Object*>(d.isArray ? OM_ask_pointer_elem(f.source, a, i) : OM_ask_subobject(f.source, a));
+        if (!sub)
+            return;
+        Object* copy = OM_create_object(sub->GetClassId());
+        if (d.isArray)
+            OM_set_pointer_elem(f.copy, a, i, copy);
+        else
+            OM_set_subobject(f.copy, a, copy);
+        PushObject(copy, sub);
+    }
+
+    std::vector<Frame> m_frames;
+};
 
 }  // namespace
 
 void OM_copy_attribute(Object* to, const Object* from, const AttributeId& attribute)
 {
     const AttrDesc& d = Describe(from, attribute);
-    if (d.Transient() || d.optHolder)
-        return;
-    if (d.optional && !OM_is_opt_att_present(from, attribute)) {
-        if (OM_is_opt_att_present(to, attribute))
-            OM_remove_opt_att(to, attribute);
-        return;
-    }
-    if (d.type == kTypeSubObject)
-        CopySubObjects(to, from, attribute, d);
-    else
-        CopyValues(to, from, attribute, d);
+    Copier copier;
+    copier.PushAttribute(to, from, d.slot);
+    copier.Run();
 }
 
 Object* OM_copy_object(const Object* source)
@@ -125,9 +206,8 @@ Object* OM_copy_object(const Object* source)
         Raise(kBadObjectError, "Copy of a null object");
     const ClassDesc& c = CheckedClass(source->GetClassId());
     Object* copy = OM_create_object(c.id);
-    for (std::uint32_t slot : c.allSlots) {
-        const AttrDesc& d = R().attrs[slot];
-        OM_copy_attribute(copy, source, AttributeId{static_cast<std::uint32_t>(d.classId), slot, d.offset});
-    }
+    Copier copier;
+    copier.PushObject(copy, source);
+    copier.Run();
     return copy;
 }

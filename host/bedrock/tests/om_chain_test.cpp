@@ -1,12 +1,13 @@
 // Chains of owned sub-objects as long as a large part: a million links are made,
-// saved, loaded, deleted with their group and brought back by undo, each in time
-// linear in the chain's length and without recursion as deep as the chain.
+// saved, loaded, copied, deleted with their group and brought back by undo, each
+// in time linear in the chain's length and without recursion as deep as the chain.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include "bedrock/om_copy.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
@@ -73,6 +74,19 @@ TEST(OmChain, AMillionLinksSaveLoadCloseAndUndo) {
     EXPECT_EQ(OM_ask_object_count(), before + 1);
     OM_rollback_to_mark(mark);
     EXPECT_EQ(ChainLength(top), kLinks);
+    OM_delete_root_object_group(g);
+    EXPECT_EQ(OM_ask_object_count(), before);
+}
+
+TEST(OmChain, AMillionLinksCopy) {
+    const std::size_t before = OM_ask_object_count();
+    OM_rog_t g = OM_create_root_object_group("chain-copied");
+    Thing* top = MakeChain(g);
+    Object* copy = OM_copy_object(top);
+    OM_add_to_root_object_group(g, copy);
+    EXPECT_EQ(ChainLength(copy), kLinks);
+    EXPECT_NE(OM_ask_subobject(copy, Thing::parmsAttId), OM_ask_subobject(top, Thing::parmsAttId));
+    EXPECT_EQ(OM_ask_object_count(), before + 2 * (kLinks + 1) + 1);
     OM_delete_root_object_group(g);
     EXPECT_EQ(OM_ask_object_count(), before);
 }
