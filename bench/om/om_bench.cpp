@@ -124,22 +124,36 @@ std::vector<Object*> FirstObjects(int n, bool shuffled) {
     return first;
 }
 
+// Runs `setUp`, the timed `body` and `tearDown` once per iteration; the time
+// per object is that of the bodies alone.
+template <class SetUp, class Body, class TearDown>
+void TimePerObject(benchmark::State& state, std::size_t objects, SetUp setUp, Body body, TearDown tearDown) {
+    double seconds = 0;
+    for (auto _ : state) {
+        setUp();
+        auto t0 = std::chrono::steady_clock::now();
+        body();
+        auto t1 = std::chrono::steady_clock::now();
+        tearDown();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects));
+    PerObject(state, seconds, static_cast<int>(state.iterations() * objects));
+}
+
 // A plain write of a value of each of the first N objects, without undo: the
 // cost of reaching the object and storing, beside which the logged write below
 // shows logging's own share.
 void BM_TypedWriteUnlogged(benchmark::State& state) {
     const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), state.range(1) != 0);
     double v = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects.size()));
-    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+    TimePerObject(
+        state, objects.size(), [] {},
+        [&] {
+            for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
+        },
+        [] {});
 }
 
 // The first write of an object inside an undo mark, which records the object:
@@ -148,51 +162,30 @@ void BM_TypedWriteUnlogged(benchmark::State& state) {
 // memory of the marks before.
 void BM_TypedWriteLogged(benchmark::State& state) {
     const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), state.range(1) != 0);
-    double seconds = 0;
-    for (auto _ : state) {
-        OM_undo_mark_t mark = OM_set_undo_mark();
-        auto t0 = std::chrono::steady_clock::now();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-        OM_rollback_to_mark(mark);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects.size()));
-    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+    OM_undo_mark_t mark = 0;
+    TimePerObject(
+        state, objects.size(), [&] { mark = OM_set_undo_mark(); },
+        [&] {
+            for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        },
+        [&] { OM_rollback_to_mark(mark); });
 }
 
-// Rolling back the mark of the logged writes above: ns per object restored.
-void BM_RollbackLogged(benchmark::State& state) {
+// Ending the mark of the logged writes above, by a rollback (ns per object
+// restored) or by discarding it (ns per object logged).
+void EndLoggedMark(benchmark::State& state, void (*end)(OM_undo_mark_t)) {
     const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), false);
-    double seconds = 0;
-    for (auto _ : state) {
-        OM_undo_mark_t mark = OM_set_undo_mark();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
-        auto t0 = std::chrono::steady_clock::now();
-        OM_rollback_to_mark(mark);
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-    }
-    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
+    OM_undo_mark_t mark = 0;
+    TimePerObject(
+        state, objects.size(),
+        [&] {
+            mark = OM_set_undo_mark();
+            for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        },
+        [&] { end(mark); }, [] {});
 }
-
-// Discarding the outermost mark of the logged writes: ns per object logged.
-void BM_DiscardLogged(benchmark::State& state) {
-    const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), false);
-    double seconds = 0;
-    for (auto _ : state) {
-        OM_undo_mark_t mark = OM_set_undo_mark();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
-        auto t0 = std::chrono::steady_clock::now();
-        OM_discard_undo_mark(mark);
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-    }
-    PerObject(state, seconds, static_cast<int>(state.iterations() * objects.size()));
-}
+void BM_RollbackLogged(benchmark::State& state) { EndLoggedMark(state, OM_rollback_to_mark); }
+void BM_DiscardLogged(benchmark::State& state) { EndLoggedMark(state, OM_discard_undo_mark); }
 
 void BM_CreateThenDelete(benchmark::State& state) {
     Register();
