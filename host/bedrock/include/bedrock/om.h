@@ -38,6 +38,10 @@ bool OM_is_stub(const Orvo::OM::Object* object);
 int OM_ask_stub_class(const Orvo::OM::Object* object);
 // The tag that stands for deleted objects; it names no object.
 tag_t OM_ask_tombstone_tag();
+// The identifier of an object within the files of the session, for hashes of
+// objects that refer to others: the tag itself, since part files renumber their
+// objects when they load.
+tag_t TAG_ask_sub_file_id_of_tag(tag_t tag);
 // Number of live objects (stubs included).
 std::size_t OM_ask_object_count();
 
