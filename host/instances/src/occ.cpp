@@ -12,7 +12,8 @@
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "instances/occ.h"
-#include "xform4.h"
+#include "instances/positions.h"
+#include "occ_internal.h"
 
 using namespace Orvo;
 using Orvo::Docu::AttributeEntry;
@@ -35,20 +36,28 @@ int& OCC_occurrence::ThisClassId = OCC_occurrenceClassId;
 AttributeId OCC_instance::childAttId;
 AttributeId OCC_instance::transformAttId;
 AttributeId OCC_instance::nameAttId;
+AttributeId OCC_instance::positionVersionAttId;
 AttributeId OCC_part::rootAttId;
 AttributeId OCC_part_occurrence::instanceAttId;
 AttributeId OCC_part_occurrence::parentAttId;
 AttributeId OCC_part_occurrence::partAttId;
 AttributeId OCC_part_occurrence::occPartAttId;
+AttributeId OCC_part_occurrence::configAttId;
 AttributeId OCC_occurrence::prototypeAttId;
 AttributeId OCC_occurrence::partOccAttId;
 }  // namespace Orvo
 
 namespace {
 
+using Instances::As;
+using Instances::Members;
+using Instances::Need;
+using Instances::NeedPart;
+using Instances::UnitsFactor;
 namespace OMn = Orvo::OM;
-constexpr const char* kSchema = "Orvo::INSTANCES";
-const char* const kSchemaNames[] = {"INSTANCES", "Orvo::INSTANCES"};
+using Instances::kSchema;
+using Instances::kSchemaNames;
+using Instances::kSchemaVersion;
 constexpr std::uint32_t kRef = OMn::kAttReference;
 
 OMn::ClassAttributeStruct g_instanceAtts[] = {
@@ -58,6 +67,8 @@ OMn::ClassAttributeStruct g_instanceAtts[] = {
                    OM_FIELD_OFFSET(OCC_instance, m_transform), OMn::kTypeDouble, 0, 16),
     AttributeEntry(&OCC_instanceClassId, &OCC_instance::nameAttId, "name", 103,
                    OM_FIELD_OFFSET(OCC_instance, m_name), OMn::kTypeString),
+    AttributeEntry(&OCC_instanceClassId, &OCC_instance::positionVersionAttId, "position_version", 104,
+                   OM_FIELD_OFFSET(OCC_instance, m_positionVersion), OMn::kTypeInt),
 };
 OMn::ClassAttributeStruct g_occPartAtts[] = {
     AttributeEntry(&OCC_partClassId, &OCC_part::rootAttId, "root", 201, OM_FIELD_OFFSET(OCC_part, m_root),
@@ -72,6 +83,8 @@ OMn::ClassAttributeStruct g_partOccAtts[] = {
                    OM_FIELD_OFFSET(OCC_part_occurrence, m_part), OMn::kTypeTag, kRef),
     AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::occPartAttId, "occ_part", 304,
                    OM_FIELD_OFFSET(OCC_part_occurrence, m_occPart), OMn::kTypeTag, kRef),
+    AttributeEntry(&OCC_part_occurrenceClassId, &OCC_part_occurrence::configAttId, "config", 305,
+                   OM_FIELD_OFFSET(OCC_part_occurrence, m_config), OMn::kTypeTag, kRef),
 };
 OMn::ClassAttributeStruct g_occurrenceAtts[] = {
     AttributeEntry(&OCC_occurrenceClassId, &OCC_occurrence::prototypeAttId, "prototype", 401,
@@ -80,73 +93,31 @@ OMn::ClassAttributeStruct g_occurrenceAtts[] = {
                    OM_FIELD_OFFSET(OCC_occurrence, m_partOcc), OMn::kTypeTag, kRef),
 };
 
-OMn::ClassRegistrant g_instanceRegistrant("Orvo::OCC_instance", 0, nullptr, &OCC_instanceClassId, 100, 0, 3,
-                                          g_instanceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+OMn::ClassRegistrant g_instanceRegistrant("Orvo::OCC_instance", 0, nullptr, &OCC_instanceClassId, 100, 0, 4,
+                                          g_instanceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                                           ClassAccess::Create<OCC_instance>, ClassAccess::Size<OCC_instance>,
                                           nullptr, nullptr);
 OMn::ClassRegistrant g_occPartRegistrant("Orvo::OCC_part", 0, nullptr, &OCC_partClassId, 200, 0, 1, g_occPartAtts,
-                                         "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                         "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                                          ClassAccess::Create<OCC_part>, ClassAccess::Size<OCC_part>, nullptr,
                                          nullptr);
 OMn::ClassRegistrant g_partOccRegistrant("Orvo::OCC_part_occurrence", 0, nullptr, &OCC_part_occurrenceClassId, 300,
-                                         0, 4, g_partOccAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                         0, 5, g_partOccAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames,
+                                         kSchemaVersion,
                                          ClassAccess::Create<OCC_part_occurrence>,
                                          ClassAccess::Size<OCC_part_occurrence>, nullptr, nullptr);
 OMn::ClassRegistrant g_occurrenceRegistrant("Orvo::OCC_occurrence", 0, nullptr, &OCC_occurrenceClassId, 400, 0, 2,
-                                            g_occurrenceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, 1,
+                                            g_occurrenceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                                             ClassAccess::Create<OCC_occurrence>, ClassAccess::Size<OCC_occurrence>,
                                             nullptr, nullptr);
 
 // ---- Helpers ----------------------------------------------------------------------------
 
-template <class T>
-T* As(tag_t tag)
-{
-    OMn::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !OMn::IsSubClass(object->GetClassId(), T::ThisClassId))
-        return nullptr;
-    return static_cast<T*>(object);
-}
-
-template <class T>
-T* Need(tag_t tag, const char* what)
-{
-    T* object = As<T>(tag);
-    if (!object)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Tag %u is not %s", tag, what);
-    return object;
-}
-
-tag_t NeedPart(tag_t tag)
-{
-    (void)Need<PART_part>(tag, "a part");
-    return tag;
-}
-
-OMn::Object* Create(int classId, tag_t part)
-{
-    OMn::Object* object = OM_create_object(classId);
-    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), object);
-    return object;
-}
-
-// Every object of a part's group of a class.
-template <class T>
-std::vector<T*> Members(tag_t part)
-{
-    std::vector<T*> result;
-    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (T* object = As<T>(t))
-            result.push_back(object);
-    return result;
-}
-
 // Builds the part occurrence of `instance` below `parent` and everything below it.
 void Expand(OCC_part_occurrence* parent, OCC_instance* instance)
 {
     tag_t holder = PART_ask_part_of_object_p(parent);
-    auto* occ = static_cast<OCC_part_occurrence*>(Create(OCC_part_occurrenceClassId, holder));
+    auto* occ = static_cast<OCC_part_occurrence*>(Instances::CreateIn(OCC_part_occurrenceClassId, holder));
     OM_set_tag(occ, OCC_part_occurrence::instanceAttId, OM_ask_object_tag(instance));
     OM_set_tag(occ, OCC_part_occurrence::parentAttId, OM_ask_object_tag(parent));
     OM_set_tag(occ, OCC_part_occurrence::partAttId, instance->m_child);
@@ -166,49 +137,24 @@ bool Holds(tag_t assembly, tag_t part)
     return false;
 }
 
-// Factor that takes lengths in units `from` into units `to`: inches into another
-// unit 25.4, another unit into inches 1/25.4, else 1.
-double UnitsFactor(int from, int to)
-{
-    if (from == to)
-        return 1.0;
-    return from == PART_UNITS_INCHES ? 25.4 : 0.03937007874015748;
-}
-
-// The transform of an instance seen from a part higher up whose units are `f`
-// times its parent's: the conjugate D·M·D⁻¹ with D = diag(f, f, f, 1). The axes
-// block and the homogeneous scale stay; the translation is multiplied by f (a
-// perspective row, which no placement has, divided by f). The result maps a point
-// already in the higher part's units, and carries no scale of its own.
-Mtx4 InUnits(Mtx4 m, double f)
-{
-    if (f == 1.0)
-        return m;
-    for (int r = 0; r < 3; ++r) {
-        m[4 * r + 3] *= f;
-        m[12 + r] /= f;
-    }
-    return m;
-}
-
-// Prototype coordinates, in the units of the tree's root part, to the root. An
-// instance's transform is written in the units of the part that holds it (the
-// part at the parent occurrence); a path composed of several levels brings each
-// level's translation into the root's units first, so that a unit change half-way
-// down the path moves the levels below it by the right amounts and the composed
-// transform has no scale. Callers scale points from the prototype's units into the
-// root's separately (OCC_ask_units_scale).
+// Prototype coordinates, in the units of the tree's root part, to the root: the
+// path of instances from the part occurrence up to the root, each placed as the
+// root's configuration, overrides or its own transform say, composed in the
+// root's units.
 Mtx4 TransformOfPartOcc(const OCC_part_occurrence* occ)
 {
-    const int rootUnits = PART_ask_units(PART_ask_part_of_object_p(occ));
-    Mtx4 m = Instances::Identity();
-    // Walk up: each instance's transform takes child coordinates into its parent.
+    std::vector<tag_t> path;
+    const OCC_part_occurrence* root = occ;
     for (const OCC_part_occurrence* o = occ; o && o->m_instance != NULL_TAG; o = As<OCC_part_occurrence>(o->m_parent)) {
-        const auto* holder = Need<OCC_part_occurrence>(o->m_parent, "a part occurrence");
-        const double f = UnitsFactor(PART_ask_units(holder->m_part), rootUnits);
-        m = Instances::Product(InUnits(Instances::Load(Need<OCC_instance>(o->m_instance, "an instance")->m_transform), f),
-                               m);
+        path.push_back(o->m_instance);
+        root = Need<OCC_part_occurrence>(o->m_parent, "a part occurrence");
     }
+    if (path.empty())
+        return Instances::Identity();
+    const std::vector<double> levels =
+        Instances::ChooseLevelTransforms(path, Instances::FindConfigurationOfPartOcc(OM_ask_object_tag(root)));
+    Mtx4 m;
+    OCC_compose_instance_path(static_cast<int>(path.size()), path.data(), levels.data(), root->m_part, m.data());
     return m;
 }
 
@@ -217,6 +163,9 @@ Mtx4 TransformOf(tag_t occurrence)
 {
     if (auto* occ = As<OCC_part_occurrence>(occurrence))
         return TransformOfPartOcc(occ);
+    if (auto* shadow = As<OCC_shadow_part_occ>(occurrence))
+        return Instances::Product(Instances::Load(shadow->m_displacement),
+                                  TransformOfPartOcc(Need<OCC_part_occurrence>(shadow->m_partOcc, "a part occurrence")));
     if (auto* entity = As<OCC_occurrence>(occurrence))
         return TransformOfPartOcc(Need<OCC_part_occurrence>(entity->m_partOcc, "a part occurrence"));
     if (occurrence != NULL_TAG && !TAG_ask_pointer_of_tag(occurrence))
@@ -242,8 +191,8 @@ tag_t OCC_ask_occ_part_of_part(tag_t part)
     tag_t occPart = PART_ask_occ_part_of_part(part);
     if (As<OCC_part>(occPart))
         return occPart;
-    auto* op = static_cast<OCC_part*>(Create(OCC_partClassId, part));
-    auto* root = static_cast<OCC_part_occurrence*>(Create(OCC_part_occurrenceClassId, part));
+    auto* op = static_cast<OCC_part*>(Instances::CreateIn(OCC_partClassId, part));
+    auto* root = static_cast<OCC_part_occurrence*>(Instances::CreateIn(OCC_part_occurrenceClassId, part));
     tag_t opTag = OM_ask_object_tag(op);
     OM_set_tag(root, OCC_part_occurrence::partAttId, part);
     OM_set_tag(root, OCC_part_occurrence::occPartAttId, opTag);
@@ -281,7 +230,7 @@ tag_t OCC_create_instance(tag_t parentPart, tag_t childPart, const double transf
                     PART_ask_filename_of_part(childPart), PART_ask_filename_of_part(parentPart));
     (void)Inverse(Instances::Load(transform));
     OCC_ask_occ_part_of_part(parentPart);
-    auto* instance = static_cast<OCC_instance*>(Create(OCC_instanceClassId, parentPart));
+    auto* instance = static_cast<OCC_instance*>(Instances::CreateIn(OCC_instanceClassId, parentPart));
     OM_set_tag(instance, OCC_instance::childAttId, childPart);
     OM_set_reals(instance, OCC_instance::transformAttId, 0, 16, transform);
     OM_set_string(instance, OCC_instance::nameAttId, name ? name : "");
@@ -300,6 +249,18 @@ void OCC_set_instance_transform(tag_t instance, const double transform[16])
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No transform given for instance %u", instance);
     (void)Inverse(Instances::Load(transform));
     OM_set_reals(object, OCC_instance::transformAttId, 0, 16, transform);
+    OCC_bump_instance_position_version(instance);
+}
+
+int OCC_ask_instance_position_version(tag_t instance)
+{
+    return Need<OCC_instance>(instance, "an instance")->m_positionVersion;
+}
+
+void OCC_bump_instance_position_version(tag_t instance)
+{
+    auto* object = Need<OCC_instance>(instance, "an instance");
+    OM_set_int(object, OCC_instance::positionVersionAttId, object->m_positionVersion + 1);
 }
 
 void OCC_ask_instance_raw_transform(tag_t instance, double transform[16])
@@ -406,7 +367,7 @@ tag_t OCC_establish_occurrence(tag_t partOcc, tag_t object)
     if (PART_ask_part_of_object(prototype) != occ->m_part)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Object %u is not in the part that appears at occurrence %u",
                     prototype, partOcc);
-    auto* entity = static_cast<OCC_occurrence*>(Create(OCC_occurrenceClassId, PART_ask_part_of_object_p(occ)));
+    auto* entity = static_cast<OCC_occurrence*>(Instances::CreateIn(OCC_occurrenceClassId, PART_ask_part_of_object_p(occ)));
     OM_set_tag(entity, OCC_occurrence::prototypeAttId, prototype);
     OM_set_tag(entity, OCC_occurrence::partOccAttId, partOcc);
     return OM_ask_object_tag(entity);
@@ -500,7 +461,9 @@ const char* OCC_ask_name(tag_t instance)
 
 void OCC_ask_transform_of_part_occ(tag_t partOcc, double transform[16])
 {
-    Mtx4 m = TransformOfPartOcc(Need<OCC_part_occurrence>(partOcc, "a part occurrence"));
+    if (!As<OCC_shadow_part_occ>(partOcc))
+        (void)Need<OCC_part_occurrence>(partOcc, "a part occurrence");
+    Mtx4 m = TransformOf(partOcc);
     std::copy(m.begin(), m.end(), transform);
 }
 
@@ -647,6 +610,48 @@ void OCC_apply_transform_to_pt(const double transform[16], const double point[3]
     Instances::Point(Instances::Load(transform), point, out);
 }
 
+double OCC_ask_units_factor(tag_t fromPart, tag_t toPart)
+{
+    return UnitsFactor(PART_ask_units(NeedPart(fromPart)), PART_ask_units(NeedPart(toPart)));
+}
+
+// The transform of an instance seen from a part higher up whose units are `f`
+// times its parent's: the conjugate D·M·D⁻¹ with D = diag(f, f, f, 1). The axes
+// block and the homogeneous scale stay; the translation is multiplied by f (a
+// perspective row, which no placement has, divided by f). The result maps a point
+// already in the higher part's units, and carries no scale of its own.
+static Mtx4 InUnits(Mtx4 m, double f)
+{
+    if (f == 1.0)
+        return m;
+    for (int r = 0; r < 3; ++r) {
+        m[4 * r + 3] *= f;
+        m[12 + r] /= f;
+    }
+    return m;
+}
+
+// An instance's transform is written in the units of the part that holds it; a
+// path of several levels brings each level's translation into the units of
+// `unitsPart` first, so that a unit change half-way down the path moves the
+// levels below it by the right amounts and the composed transform has no scale.
+void OCC_compose_instance_path(int count, const tag_t* instances, const double* levels, tag_t unitsPart,
+                               double out[16])
+{
+    if (count < 0 || (count > 0 && !instances))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad instance count %d", count);
+    const int units = PART_ask_units(NeedPart(unitsPart));
+    Mtx4 m = Instances::Identity();
+    // Bottom first: each level takes its child's coordinates into its parent's.
+    for (int i = 0; i < count; ++i) {
+        auto* instance = Need<OCC_instance>(instances[i], "an instance");
+        const double f = UnitsFactor(PART_ask_units(PART_ask_part_of_object_p(instance)), units);
+        Mtx4 level = Instances::Load(levels ? levels + 16 * i : instance->m_transform);
+        m = Instances::Product(InUnits(level, f), m);
+    }
+    std::copy(m.begin(), m.end(), out);
+}
+
 double OCC_ask_units_scale(tag_t occurrence)
 {
     if (!OCC_is_occurrence(occurrence))
@@ -684,6 +689,19 @@ void OCC_delete_instance_path(OCC_instance_path* path)
     delete path;
 }
 
+void OCC_instance_path_deleter::operator()(OCC_instance_path* path) const
+{
+    OCC_delete_instance_path(path);
+}
+
+tag_t OCC_find_child_part_occ_of_instance(tag_t partOcc, tag_t instance)
+{
+    for (tag_t child : OCC_ask_children_of_part_occ(partOcc))
+        if (OCC_ask_instance_of_part_occ(child) == instance)
+            return child;
+    return NULL_TAG;
+}
+
 tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path)
 {
     (void)Need<OCC_part_occurrence>(partOcc, "a part occurrence");
@@ -691,12 +709,7 @@ tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path)
         return partOcc;
     tag_t current = partOcc;
     for (auto it = path->instances.rbegin(); it != path->instances.rend(); ++it) {
-        tag_t next = NULL_TAG;
-        for (tag_t child : OCC_ask_children_of_part_occ(current))
-            if (OCC_ask_instance_of_part_occ(child) == *it) {
-                next = child;
-                break;
-            }
+        tag_t next = OCC_find_child_part_occ_of_instance(current, *it);
         if (next == NULL_TAG)
             return NULL_TAG;
         current = next;

@@ -15,6 +15,7 @@
 // already scaled into the root's units.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -22,6 +23,9 @@
 namespace Orvo {
 namespace Docu {
 struct ClassAccess;
+}
+namespace Assy::Core {
+class InterPartLinkContextSet;
 }
 
 // An instance: the child part placed in the parent part (the instance's own part).
@@ -31,10 +35,15 @@ public:
     static OM::AttributeId childAttId;
     static OM::AttributeId transformAttId;
     static OM::AttributeId nameAttId;
+    static OM::AttributeId positionVersionAttId;
 
     tag_t m_child;
     double m_transform[16];
     char* m_name;
+    // Counts the changes of where the instance places its child (its transform,
+    // an override or a configuration's position of it): readers that remember a
+    // position compare versions to see whether it moved since.
+    int m_positionVersion;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -50,6 +59,11 @@ public:
 
     tag_t m_root;
 
+    // The set of interpart link contexts of the part (made when absent), and the
+    // same without making one (null).
+    Assy::Core::InterPartLinkContextSet* EstablishInterPartLinkContextSet();
+    Assy::Core::InterPartLinkContextSet* FindInterPartLinkContextSet() const;
+
 protected:
     friend struct Docu::ClassAccess;
     OCC_part(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
@@ -64,11 +78,13 @@ public:
     static OM::AttributeId parentAttId;
     static OM::AttributeId partAttId;
     static OM::AttributeId occPartAttId;
+    static OM::AttributeId configAttId;
 
     tag_t m_instance;  // 0 at the root
     tag_t m_parent;    // 0 at the root
     tag_t m_part;      // the part that appears here
     tag_t m_occPart;   // the occurrence part of the tree
+    tag_t m_config;    // configuration of that part shown here, 0 for its default
 
 protected:
     friend struct Docu::ClassAccess;
@@ -104,6 +120,12 @@ struct OCC_instance_path {
     std::vector<tag_t> instances;
 };
 
+// Owner of an instance path: deletes it (OCC_delete_instance_path) on every exit.
+struct OCC_instance_path_deleter {
+    void operator()(OCC_instance_path* path) const;
+};
+using OCC_instance_path_ptr = std::unique_ptr<OCC_instance_path, OCC_instance_path_deleter>;
+
 // ---- Building assemblies ------------------------------------------------------------
 
 // Places `childPart` in `parentPart`; every occurrence tree that holds the parent
@@ -114,6 +136,11 @@ tag_t OCC_create_instance(tag_t parentPart, tag_t childPart, const double transf
 // Moves an instance; its occurrences follow.
 void OCC_set_instance_transform(tag_t instance, const double transform[16]);
 void OCC_ask_instance_raw_transform(tag_t instance, double transform[16]);
+// The instance's position version (see OCC_instance); raises for a tag that is no
+// instance.
+int OCC_ask_instance_position_version(tag_t instance);
+// Counts a change of where the instance places its child.
+void OCC_bump_instance_position_version(tag_t instance);
 // The part's occurrence part (made on first use) and its root part occurrence.
 tag_t OCC_ask_occ_part_of_part(tag_t part);
 tag_t OCC_ask_root_of_occ_part(tag_t occPart);
@@ -215,6 +242,19 @@ void OCC_apply_transform_to_pt(const double transform[16], const double point[3]
 // the root part of its tree: 25.4 from an inch part into another, 1/25.4 into an
 // inch part from another, else 1.
 double OCC_ask_units_scale(tag_t occurrence);
+// The same factor between two parts: lengths of `fromPart` into `toPart`'s units.
+double OCC_ask_units_factor(tag_t fromPart, tag_t toPart);
+
+// The transform of a chain of instances, bottom first, each placing the part that
+// holds the one before it: `levels` gives each instance's transform (16 doubles
+// each, in the units of the part that holds the instance; null: their raw
+// transforms). Each level's translation is brought into the units of `unitsPart`
+// before the levels are composed, so the result maps points of the bottom child,
+// already scaled into `unitsPart`'s units, into the top part's coordinates in
+// those units, and carries no unit scale. This is the one composition of instance
+// paths: the transforms of part occurrences and of assembly contexts use it.
+void OCC_compose_instance_path(int count, const tag_t* instances, const double* levels, tag_t unitsPart,
+                               double out[16]);
 
 // ---- Instance paths ------------------------------------------------------------------------
 
@@ -225,3 +265,6 @@ void OCC_delete_instance_path(OCC_instance_path* path);
 // Follows a path down from a part occurrence (top instance first): the part
 // occurrence reached, 0 when the path leaves the tree.
 tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path);
+// The child part occurrence of `partOcc` that is an occurrence of `instance`; 0
+// when none is.
+tag_t OCC_find_child_part_occ_of_instance(tag_t partOcc, tag_t instance);
