@@ -14,6 +14,7 @@ void FIGUR_register_core_schemas();
 void FIGUR_register_points_schemas();
 void FIGUR_register_frames_schemas();
 void FIGUR_register_scalars_schemas();
+void FIGUR_register_xforms_schemas();
 void FIGUR_register_curves_schemas();
 
 namespace {
@@ -34,6 +35,7 @@ void FIGUR_register_schemas() {
     FIGUR_register_points_schemas();
     FIGUR_register_frames_schemas();
     FIGUR_register_scalars_schemas();
+    FIGUR_register_xforms_schemas();
     FIGUR_register_curves_schemas();
     g_registered = true;
 }

@@ -157,7 +157,7 @@ CONFG_configuration* NeedConfig(tag_t config)
 
 bool CONFG__check_instance_path(tag_t part, int count, const tag_t* path, bool raise)
 {
-    bool good = count > 0 && path != nullptr && As<PART_part>(part) != nullptr;
+    bool good = count >= 0 && (count == 0 || path != nullptr) && As<PART_part>(part) != nullptr;
     for (int i = 0; good && i < count; ++i) {
         auto* instance = As<OCC_instance>(path[i]);
         tag_t holder = instance ? PART_ask_part_of_object_p(instance) : NULL_TAG;

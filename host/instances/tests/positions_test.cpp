@@ -150,7 +150,7 @@ TEST_F(Positions, SuppressionAndPathChecks)
         {sub, {leafInSub}, true},
         {assy, {leafInSub}, false},  // its top lies in the sub-assembly
         {assy, {subInAssy, leafInSub}, false},
-        {assy, {}, false},
+        {assy, {}, true},
         {assy, {leafInSub, 0}, false},
     };
     for (const Case& c : cases) {

@@ -156,8 +156,9 @@ void CONFG_set_component_suppressed(tag_t config, tag_t instance, bool suppresse
 // configuration of the part that holds it suppresses it.
 bool CONFG_is_component_unsuppressed(tag_t instance);
 // Whether the path (bottom first) is a chain of instances whose top one lies in
-// `part`, each placing the part that holds the one before it. With `raise` a bad
-// path raises instead of answering false.
+// `part`, each placing the part that holds the one before it (an empty path
+// leads nowhere and passes). With `raise` a bad path raises instead of answering
+// false.
 bool CONFG__check_instance_path(tag_t part, int count, const tag_t* path, bool raise);
 // Whether the path (bottom first, its top instance in the used configuration's
 // part), seen in the used configuration, uses `config`: the used configuration is

@@ -42,6 +42,11 @@ protected:
 
 }  // namespace Orvo
 
+// A parent that a user may pick when editing a definition in the host's dialogs.
+// This host has no such dialogs: definitions offer none, and the record is only
+// named.
+struct CMCP_parent_select_c;
+
 extern int CMCP_closureClassId;
 
 // Error codes of copy and paste.

@@ -1,0 +1,896 @@
+// Assembly contexts: their instance paths and versions, the transform of the
+// path, compression of broken paths, override paths, the configuration and
+// shadow part occurrence used, the update of the context, and the mapping of
+// part occurrences between source and target.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "instances/occ.h"
+#include "instances/positions.h"
+#include "numera/mtx.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Assy::Core::InterPartLinkContextKey;
+using Orvo::Assy::Core::InterPartLinkContextSet;
+
+namespace {
+
+bool Loaded(tag_t tag)
+{
+    return tag != NULL_TAG && TAG_ask_tag_loaded(tag);
+}
+
+// The part that holds an object (for an instance: the part it places its child in).
+tag_t HolderPart(tag_t object)
+{
+    return PART_ask_part_of_object(object);
+}
+
+// Takes the context out of its part's set for the life of the guard and puts it
+// back (with its new hash) at the end, also when a write raises.
+class OutOfOwningSet {
+public:
+    explicit OutOfOwningSet(XFORM_assy_context* context) : m_context(context), m_set(context->GetOwningSet())
+    {
+        if (m_set->Remove(m_context))
+            return;
+        m_context->RehashOwningSet();
+        if (!m_set->Remove(m_context))
+            ERROR_note("unable to remove xform assy context object (&%p) from the set (&%p)",
+                       static_cast<void*>(m_context), static_cast<void*>(m_set));
+    }
+    ~OutOfOwningSet() { m_set->Insert(m_context); }
+    OutOfOwningSet(const OutOfOwningSet&) = delete;
+    OutOfOwningSet& operator=(const OutOfOwningSet&) = delete;
+
+private:
+    XFORM_assy_context* m_context;
+    InterPartLinkContextSet* m_set;
+};
+
+// The transforms of the entries of one side (bottom first) as the context uses
+// them: a position of the configuration for the run of entries from the entry to
+// the top of the side, else the entry's override, else its own transform.
+std::vector<double> LevelTransforms(const std::vector<tag_t>& entries, const std::vector<tag_t>& overrides,
+                                    tag_t config)
+{
+    const int n = static_cast<int>(entries.size());
+    std::vector<double> levels(16 * entries.size());
+    for (int i = 0; i < n; ++i) {
+        double* level = levels.data() + 16 * i;
+        if (config != NULL_TAG && CONFG_ask_position(config, n - i, entries.data() + i, level))
+            continue;
+        if (i < static_cast<int>(overrides.size()) && overrides[static_cast<std::size_t>(i)] != NULL_TAG)
+            OCC_ask_combined_override_transform(overrides[static_cast<std::size_t>(i)], level);
+        else
+            OCC_ask_instance_raw_transform(entries[static_cast<std::size_t>(i)], level);
+    }
+    return levels;
+}
+
+// `part`'s elements of a side: the first path entry stored in the part, then every
+// override stored in it (non-null and loaded entries only).
+int CollectPathElementsInPart(tag_t part, const std::vector<tag_t>& path, const std::vector<tag_t>& overrides,
+                              tag_t** elements)
+{
+    *elements = nullptr;
+    if (path.empty())
+        return 0;
+    auto inPart = [&](tag_t t) { return Loaded(t) && HolderPart(t) == part; };
+    auto* found = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * (overrides.size() + 1)));
+    int count = 0;
+    auto first = std::find_if(path.begin(), path.end(), inPart);
+    if (first != path.end())
+        found[count++] = *first;
+    for (tag_t o : overrides)
+        if (inPart(o))
+            found[count++] = o;
+    if (count == 0) {
+        SM_free(found);
+        return 0;
+    }
+    *elements = static_cast<tag_t*>(SM_realloc(found, sizeof(tag_t) * static_cast<std::size_t>(count)));
+    return count;
+}
+
+bool HasOccurrenceBelow(tag_t partOcc, tag_t wanted)
+{
+    for (tag_t child : OCC_ask_children_of_part_occ(partOcc))
+        if (child == wanted || HasOccurrenceBelow(child, wanted))
+            return true;
+    return false;
+}
+
+void Identity(MTX4_s* m)
+{
+    MTX4_identity(m);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- The path ---------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<tag_t> UpEntries(const XFORM_assy_context* c)
+{
+    std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpPathStoredLength()));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = c->GetUpPathStoredElem(static_cast<int>(i));
+    return v;
+}
+
+std::vector<tag_t> DownEntries(const XFORM_assy_context* c)
+{
+    std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownPathStoredLength()));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = c->GetDownPathStoredElem(static_cast<int>(i));
+    return v;
+}
+
+std::vector<tag_t> UpOverrides(const XFORM_assy_context* c)
+{
+    std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpOverridePathStoredLength()));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = c->GetUpOverridePathStoredElem(static_cast<int>(i));
+    return v;
+}
+
+std::vector<tag_t> DownOverrides(const XFORM_assy_context* c)
+{
+    std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownOverridePathStoredLength()));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = c->GetDownOverridePathStoredElem(static_cast<int>(i));
+    return v;
+}
+
+std::vector<tag_t> AllEntries(const XFORM_assy_context* c)
+{
+    std::vector<tag_t> all = UpEntries(c);
+    std::vector<tag_t> down = DownEntries(c);
+    all.insert(all.end(), down.begin(), down.end());
+    return all;
+}
+
+OCC_instance_path* PathOf(const std::vector<tag_t>& entries)
+{
+    if (entries.empty())
+        return nullptr;
+    // Entries may be null (a deleted instance) or unloaded, which the path builder
+    // of checked instances refuses: the path is made from the stored entries as
+    // they stand.
+    auto* path = new OCC_instance_path;
+    path->instances = entries;
+    return path;
+}
+
+}  // namespace
+
+int XFORM_assy_context::GetNumberOfUpPathInstances() const
+{
+    return GetUpPathStoredLength();
+}
+
+int XFORM_assy_context::GetNumberOfDownPathInstances() const
+{
+    return GetDownPathStoredLength();
+}
+
+tag_t XFORM_assy_context::GetNthUpPathInstance(int index) const
+{
+    return GetUpPathStoredElem(index);
+}
+
+tag_t XFORM_assy_context::GetNthDownPathInstance(int index) const
+{
+    return GetDownPathStoredElem(index);
+}
+
+int XFORM_assy_context::GetLengthOfPath() const
+{
+    return GetNumberOfUpPathInstances() + GetNumberOfDownPathInstances();
+}
+
+tag_t XFORM_assy_context::GetNthInstanceInPath(int index) const
+{
+    const int m = GetNumberOfUpPathInstances();
+    return index < m ? GetUpPathStoredElem(index) : GetDownPathStoredElem(index - m);
+}
+
+tag_t XFORM_assy_context::GetNthOverrideInstanceInPath(int index) const
+{
+    const int m = GetNumberOfUpPathInstances();
+    if (index < m)
+        return GetUpOverridePathStoredLength() == 0 ? NULL_TAG : GetUpOverridePathStoredElem(index);
+    return GetDownOverridePathStoredLength() == 0 ? NULL_TAG : GetDownOverridePathStoredElem(index - m);
+}
+
+int XFORM_assy_context::GetNthVersionInPath(int index) const
+{
+    const int m = GetUpVersionStoredLength();
+    if (index < 0 || index >= m + GetDownVersionStoredLength())
+        ERROR_internal(__FILE__, __LINE__, "Attempt to read instance beyond end of path");
+    return index < m ? GetUpVersionStoredElem(index) : GetDownVersionStoredElem(index - m);
+}
+
+void XFORM_assy_context::SetNthInstanceInPath(int index, tag_t instance)
+{
+    // The index is checked before the context leaves its set.
+    const int m = GetNumberOfUpPathInstances();
+    if (index < 0 || index >= GetLengthOfPath())
+        ERROR_internal(__FILE__, __LINE__, "Attempt to write instance beyond end of path");
+    const int version = Loaded(instance) ? OCC_ask_instance_position_version(instance) : 0;
+    OutOfOwningSet out(this);
+    if (index < m) {
+        SetUpPathStoredElem(index, instance);
+        if (GetUpVersionStoredLength() != m)
+            SetUpVersionStoredLength(m);
+        SetUpVersionStoredElem(index, version);
+    } else {
+        const int n = GetNumberOfDownPathInstances();
+        SetDownPathStoredElem(index - m, instance);
+        if (GetDownVersionStoredLength() != n)
+            SetDownVersionStoredLength(n);
+        SetDownVersionStoredElem(index - m, version);
+    }
+}
+
+void XFORM_assy_context::SetNthOverrideInstanceInPath(int index, tag_t instance)
+{
+    const int m = GetNumberOfUpPathInstances();
+    if (index < 0 || index >= GetLengthOfPath())
+        ERROR_internal(__FILE__, __LINE__, "Attempt to write instance beyond end of path");
+    // An override path, once present, runs parallel to its path.
+    if (index < m) {
+        if (GetUpOverridePathStoredLength() != m)
+            SetUpOverridePathStoredLength(m);
+        SetUpOverridePathStoredElem(index, instance);
+    } else {
+        const int n = GetNumberOfDownPathInstances();
+        if (GetDownOverridePathStoredLength() != n)
+            SetDownOverridePathStoredLength(n);
+        SetDownOverridePathStoredElem(index - m, instance);
+    }
+}
+
+OCC_instance_path* XFORM_assy_context::GetUpPath() const
+{
+    return PathOf(UpEntries(this));
+}
+
+OCC_instance_path* XFORM_assy_context::GetDownPath() const
+{
+    return PathOf(DownEntries(this));
+}
+
+tag_t XFORM_assy_context::ask_top_of_up_path() const
+{
+    const int m = GetNumberOfUpPathInstances();
+    return m == 0 ? NULL_TAG : GetUpPathStoredElem(m - 1);
+}
+
+tag_t XFORM_assy_context::ask_top_of_down_path() const
+{
+    const int n = GetNumberOfDownPathInstances();
+    return n == 0 ? NULL_TAG : GetDownPathStoredElem(n - 1);
+}
+
+tag_t XFORM_assy_context::GetLowestCommonAncestor() const
+{
+    return GetNumberOfUpPathInstances() > 0 ? ask_top_of_up_path() : ask_top_of_down_path();
+}
+
+tag_t XFORM_assy_context::GetSourceInstance() const
+{
+    tag_t entry = GetNumberOfDownPathInstances() > 0 ? GetDownPathStoredElem(0) : ask_top_of_up_path();
+    return Loaded(entry) ? entry : NULL_TAG;
+}
+
+bool XFORM_assy_context::IsFullyLoaded() const
+{
+    for (tag_t entry : AllEntries(this))
+        if (!Loaded(entry))
+            return false;
+    for (tag_t bottom : {GetNumberOfUpPathInstances() > 0 ? GetUpPathStoredElem(0) : NULL_TAG,
+                         GetNumberOfDownPathInstances() > 0 ? GetDownPathStoredElem(0) : NULL_TAG})
+        if (bottom != NULL_TAG && !PART_is_part_loaded(OCC_ask_child_of_instance(bottom)))
+            return false;
+    return true;
+}
+
+bool XFORM_assy_context::IsPathUnloaded() const
+{
+    // A null entry is a broken link, not an unloaded one.
+    for (tag_t entry : AllEntries(this))
+        if (entry != NULL_TAG && !TAG_ask_tag_loaded(entry))
+            return true;
+    return false;
+}
+
+void XFORM_assy_context::GetRootObjectGroupsOfPath(std::vector<OM_rog_t>& groups) const
+{
+    // A null entry (a deleted instance) has no object and so no group.
+    for (tag_t entry : AllEntries(this)) {
+        OM::Object* object = TAG_ask_pointer_of_tag(entry);
+        if (!object)
+            continue;
+        if (MACH__checking_level > 0)
+            OM_check_ptr_class(__FILE__, __LINE__, object, OM::TaggedObjectClassId);
+        OM_rog_t group = OM_ask_root_object_group(object);
+        if (std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    }
+}
+
+void XFORM_assy_context::SetDoOwningSetRehash(bool flag)
+{
+    SetDoOwningSetRehashFlag(flag);
+}
+
+OM::Object* XFORM_assy_context::GetOptionalAttributes() const
+{
+    return GetOptAttValues();
+}
+
+unsigned XFORM_assy_context::GetHashValue() const
+{
+    const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
+    return InterPartLinkContextKey::HashOf(static_cast<int>(up.size()), up.data(), static_cast<int>(down.size()),
+                                           down.data());
+}
+
+bool XFORM_assy_context::HasKey(const InterPartLinkContextKey& key) const
+{
+    return UpEntries(this) == key.up && DownEntries(this) == key.down && GetExplosion() == key.explosion;
+}
+
+bool XFORM_assy_context::IsLinkSuppressed()
+{
+    for (tag_t entry : AllEntries(this))
+        if (Loaded(entry) && !CONFG_is_component_unsuppressed(entry))
+            return true;
+    return false;
+}
+
+bool XFORM_assy_context::IsLinkBroken()
+{
+    const std::vector<tag_t> all = AllEntries(this);
+    return all.empty() || std::find(all.begin(), all.end(), NULL_TAG) != all.end();
+}
+
+// ---- The transform of the path --------------------------------------------------------------
+
+void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform)
+{
+    const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
+    const int m = static_cast<int>(up.size()), n = static_cast<int>(down.size());
+    // The evaluation reads every instance of the path: a null or unloaded entry is
+    // refused here rather than read (callers are to ask IsUpdatePossible first).
+    for (tag_t entry : AllEntries(this))
+        if (!Loaded(entry))
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT,
+                        "Assembly context %u has a missing or unloaded instance %u in its path", ask_tag(), entry);
+    tag_t config = ask_used_config();
+    if (!Loaded(config) || !OM::IsSubClass(TAG_ask_pointer_of_tag(config)->GetClassId(), CONFG_configurationClassId))
+        config = NULL_TAG;
+    // Everything is composed in the units of the target part: the part placed by
+    // the bottom up entry, or the ancestor itself when there is no up path.
+    const tag_t part = m > 0 ? OCC_ask_child_of_instance(up.front())
+                             : (n > 0 ? OCC_ask_parent_of_instance(down.back()) : PART_ask_part_of_object_p(this));
+
+    MTX4_s result;
+    Identity(&result);
+    if (GetDownVersionStoredLength() != n)
+        SetDownVersionStoredLength(n);
+    if (GetUpVersionStoredLength() != m)
+        SetUpVersionStoredLength(m);
+    const tag_t shadow = ask_shadow_part_occ();
+    if (shadow != NULL_TAG) {
+        // The exploded position of the source replaces the down path.
+        OCC_ask_transform_of_part_occ(shadow, result.m);
+    } else if (n > 0) {
+        const std::vector<double> levels = LevelTransforms(down, DownOverrides(this), config);
+        OCC_compose_instance_path(n, down.data(), levels.data(), part, result.m);
+    }
+    for (int i = 0; i < n; ++i)
+        SetDownVersionStoredElem(i, OCC_ask_instance_position_version(down[static_cast<std::size_t>(i)]));
+    if (m > 0) {
+        const std::vector<double> levels = LevelTransforms(up, UpOverrides(this), config);
+        MTX4_s upward, downward;
+        OCC_compose_instance_path(m, up.data(), levels.data(), part, upward.m);
+        if (!MTX4_invert(&upward, &downward))
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
+                        "The up path of assembly context %u has a transform that cannot be inverted", ask_tag());
+        MTX4_multiply(&result, &downward, &result);
+        for (int i = 0; i < m; ++i)
+            SetUpVersionStoredElem(i, OCC_ask_instance_position_version(up[static_cast<std::size_t>(i)]));
+    }
+    // Normalise the homogeneous scale into the translation; a zero or non-finite
+    // scale leaves no transform to normalise.
+    const double s = result.m[15];
+    if (!(std::isfinite(s) && s != 0.0))
+        ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
+                    "The transform of assembly context %u has the scale %g", ask_tag(), s);
+    result.m[3] /= s;
+    result.m[7] /= s;
+    result.m[11] /= s;
+    result.m[15] = 1.0;
+    *transform = result;
+}
+
+void XFORM_assy_context::CompressPath()
+{
+    // The up path: the part that holds its top entry (the context's part when it
+    // is empty). Any null or unloaded entry stops the whole operation.
+    tag_t previousPart = PART_ask_part_of_object_p(this);
+    for (tag_t entry : UpEntries(this)) {
+        if (!Loaded(entry))
+            return;
+        previousPart = HolderPart(entry);
+    }
+    // The down path: a run of null entries whose next entry lies in the part of
+    // the entry before the run is dropped (with its versions and overrides).
+    int c = 0;
+    while (c < GetNumberOfDownPathInstances()) {
+        const int n = GetNumberOfDownPathInstances();
+        int l = c;
+        while (l < n && GetDownPathStoredElem(l) == NULL_TAG)
+            ++l;
+        if (l >= n)
+            break;
+        const tag_t entry = GetDownPathStoredElem(l);
+        if (!TAG_ask_tag_loaded(entry))
+            return;
+        if (l != c && OCC_ask_parent_of_instance(entry) == previousPart) {
+            std::vector<tag_t> path = DownEntries(this);
+            std::vector<int> versions(static_cast<std::size_t>(GetDownVersionStoredLength()));
+            for (std::size_t i = 0; i < versions.size(); ++i)
+                versions[i] = GetDownVersionStoredElem(static_cast<int>(i));
+            std::vector<tag_t> overrides = DownOverrides(this);
+            const auto cut = [&](auto& v) {
+                if (static_cast<int>(v.size()) >= l)
+                    v.erase(v.begin() + c, v.begin() + l);
+            };
+            cut(path);
+            cut(versions);
+            cut(overrides);
+            OutOfOwningSet out(this);
+            SetDownPathStoredLength(static_cast<int>(path.size()));
+            for (std::size_t i = 0; i < path.size(); ++i)
+                SetDownPathStoredElem(static_cast<int>(i), path[i]);
+            SetDownVersionStoredLength(static_cast<int>(versions.size()));
+            for (std::size_t i = 0; i < versions.size(); ++i)
+                SetDownVersionStoredElem(static_cast<int>(i), versions[i]);
+            if (GetDownOverridePathStoredLength() > 0) {
+                SetDownOverridePathStoredLength(static_cast<int>(overrides.size()));
+                for (std::size_t i = 0; i < overrides.size(); ++i)
+                    SetDownOverridePathStoredElem(static_cast<int>(i), overrides[i]);
+            }
+            l = c;
+        }
+        previousPart = HolderPart(entry);
+        c = l + 1;
+    }
+}
+
+void XFORM_assy_context::PopulateOverridePaths()
+{
+    // A side without any override gets an empty override path: overrides removed
+    // since the last time leave nothing stale behind.
+    const std::vector<tag_t> sides[2] = {UpEntries(this), DownEntries(this)};
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<tag_t>& entries = sides[side];
+        tag_t* overrides = nullptr;
+        OCC_ask_overrides_of_instance_path(static_cast<int>(entries.size()), entries.data(), &overrides);
+        const int count = overrides ? static_cast<int>(entries.size()) : 0;
+        if (side == 0) {
+            SetUpOverridePathStoredLength(count);
+            for (int i = 0; i < count; ++i)
+                SetUpOverridePathStoredElem(i, overrides[i]);
+        } else {
+            SetDownOverridePathStoredLength(count);
+            for (int i = 0; i < count; ++i)
+                SetDownOverridePathStoredElem(i, overrides[i]);
+        }
+        SM_free(overrides);
+    }
+}
+
+tag_t XFORM_assy_context::GetParentConfig() const
+{
+    tag_t top = ask_top_of_down_path();
+    if (top == NULL_TAG)
+        top = ask_top_of_up_path();
+    if (!Loaded(top))
+        return NULL_TAG;
+    const tag_t parent = OCC_ask_parent_of_instance(top);
+    if (tag_t root = CONTEXT_ask_root_part()) {
+        const std::vector<tag_t> occs = OCC_ask_part_occs_in_part(OCC_ask_occ_part_of_part(root), parent);
+        tag_t chosen = NULL_TAG;
+        if (occs.size() == 1) {
+            chosen = occs.front();
+        } else if (tag_t work = CONTEXT_ask_work_occ()) {
+            for (tag_t occ : occs)
+                if (occ == work || HasOccurrenceBelow(occ, work)) {
+                    chosen = occ;
+                    break;
+                }
+        }
+        if (MACH__checking_level > 0 && chosen == NULL_TAG)
+            ERROR_assertion_failed(__FILE__, __LINE__, "parent_part_occ != NULL_TAG");
+        if (chosen != NULL_TAG)
+            return CONFG_ask_configuration(chosen);
+    }
+    return CONFG_ask_default_configuration(parent);
+}
+
+void XFORM_assy_context::UpdateUsedConfigValue()
+{
+    if (GetExplosion() == NULL_TAG)
+        SetUsedConfig(GetParentConfig());
+}
+
+tag_t XFORM_assy_context::establish_used_config()
+{
+    if (GetUsedConfig() == NULL_TAG && GetExplosion() == NULL_TAG) {
+        tag_t top = ask_top_of_down_path();
+        if (top == NULL_TAG)
+            top = ask_top_of_up_path();
+        if (Loaded(top))
+            SetUsedConfig(CONFG_ask_default_configuration(OCC_ask_parent_of_instance(top)));
+    }
+    return ask_used_config();
+}
+
+tag_t XFORM_assy_context::ask_used_config() const
+{
+    if (tag_t explosion = GetExplosion()) {
+        if (!OCC_is_shadow_part(explosion))
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Explosion %u of assembly context %u is no shadow part",
+                        explosion, ask_tag());
+        return OCC_ask_configuration_of_shadow_part(explosion);
+    }
+    return GetUsedConfig();
+}
+
+bool XFORM_assy_context::uses_config_on_path(tag_t config)
+{
+    const tag_t used = establish_used_config();
+    if (!Loaded(used) || !Loaded(config))
+        return false;
+    const tag_t part = CONFG_ask_part(used);
+    const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
+    if (!CONFG__check_instance_path(part, static_cast<int>(up.size()), up.data(), false) ||
+        !CONFG__check_instance_path(part, static_cast<int>(down.size()), down.data(), false))
+        return false;
+    return CONFG_does_path_use_configuration(used, static_cast<int>(up.size()), up.data(), config) ||
+           CONFG_does_path_use_configuration(used, static_cast<int>(down.size()), down.data(), config);
+}
+
+tag_t XFORM_assy_context::EstablishShadowPartOccurrence()
+{
+    const tag_t explosion = GetExplosion();
+    if (explosion == NULL_TAG)
+        return NULL_TAG;
+    if (GetShadowPartOcc() == NULL_TAG)
+        if (tag_t source = GetPartOccurrenceOfSource(NULL_TAG))
+            SetShadowPartOcc(OCC_ask_shadow_part_occ(explosion, source));
+    return GetShadowPartOcc();
+}
+
+tag_t XFORM_assy_context::ask_shadow_part_occ()
+{
+    return EstablishShadowPartOccurrence();
+}
+
+tag_t XFORM_assy_context::ask_explosion() const
+{
+    return GetExplosion();
+}
+
+bool XFORM_assy_context::IsUpdatePossible()
+{
+    CompressPath();
+    for (tag_t entry : AllEntries(this))
+        if (!Loaded(entry))
+            return false;
+    const tag_t shadow = EstablishShadowPartOccurrence();
+    return shadow == NULL_TAG || TAG_ask_tag_loaded(shadow);
+}
+
+namespace {
+
+bool IsLoggedForInterpartChange(const XFORM_assy_context* context)
+{
+    return (UPDATE_is_object_logged(context) || UPDATE_is_object_logged_to_delete(context)) &&
+           UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason());
+}
+
+// Steps shared by the update and the next delta: override paths rebuilt when
+// stale, the used configuration established, the path evaluated.
+void Evaluate(XFORM_assy_context* context, MTX4_s* transform)
+{
+    if (context->GetOverridesUnknown()) {
+        context->PopulateOverridePaths();
+        context->SetOverridesUnknown(false);
+    }
+    if (context->GetUsedConfig() == NULL_TAG)
+        context->establish_used_config();
+    context->EvaluateTransformOfPath(transform);
+}
+
+}  // namespace
+
+void XFORM_assy_context::UpdateTransformation()
+{
+    if (!IsUpdatePossible())
+        return;
+    MTX4_s transform;
+    Evaluate(this, &transform);
+    // A context logged several times for interpart changes keeps the old
+    // transform of the first change until the change is processed.
+    if (!IsLoggedForInterpartChange(this)) {
+        double current[16];
+        GetNewTransform(current);
+        SetOldTransform(current);
+    }
+    SetNewTransform(transform.m);
+}
+
+bool XFORM_assy_context::EvaluateNextDelta(MTX4_s* delta)
+{
+    if (!IsUpdatePossible()) {
+        Identity(delta);
+        return false;
+    }
+    MTX4_s transform;
+    Evaluate(this, &transform);
+    // The stored transform undone, then the new one applied.
+    double stored[16], inverse[16];
+    GetNewTransform(stored);
+    OCC_invert_transform(stored, inverse);
+    OCC_compose_transforms(inverse, transform.m, delta->m);
+    return true;
+}
+
+OM::UpdateResult XFORM_assy_context::update()
+{
+    // A deleted configuration leaves no positions to follow: the links through the
+    // context keep what they have (this host's features carry no link data).
+    if (GetUsedConfig() == OM_ask_tombstone_tag())
+        return OM::kUpdateResultDone;
+    // An update that cannot run leaves the context out of date, and says so.
+    if (!IsUpdatePossible())
+        return OM::kUpdateResultNone;
+    UpdateTransformation();
+    return OM::kUpdateResultDone;
+}
+
+// ---- Mapping part occurrences ------------------------------------------------------------------
+
+namespace {
+
+// Up from `partOcc` along `upward` (bottom first), then down along `downward`
+// from its top: the part occurrence reached, 0 when the structure does not match.
+tag_t Walk(tag_t partOcc, const std::vector<tag_t>& upward, const std::vector<tag_t>& downward, bool needLoaded)
+{
+    tag_t current = partOcc;
+    for (tag_t entry : upward) {
+        if (!OCC_is_part_occurrence(current) || entry == NULL_TAG || (needLoaded && !TAG_ask_tag_loaded(entry)) ||
+            OCC_ask_instance_of_part_occ(current) != entry)
+            return NULL_TAG;
+        current = OCC_ask_parent_part_occ(current);
+    }
+    for (auto it = downward.rbegin(); it != downward.rend(); ++it) {
+        if (!OCC_is_part_occurrence(current) || *it == NULL_TAG || (needLoaded && !TAG_ask_tag_loaded(*it)))
+            return NULL_TAG;
+        current = OCC_find_child_part_occ_of_instance(current, *it);
+    }
+    return OCC_is_part_occurrence(current) ? current : NULL_TAG;
+}
+
+}  // namespace
+
+tag_t XFORM_assy_context::GetSourcePartOccurrenceFromTarget(tag_t targetPartOcc)
+{
+    return Walk(targetPartOcc, UpEntries(this), DownEntries(this), false);
+}
+
+tag_t XFORM_assy_context::GetTargetPartOccurrenceFromSource(tag_t sourcePartOcc)
+{
+    return Walk(sourcePartOcc, DownEntries(this), UpEntries(this), false);
+}
+
+tag_t XFORM_assy_context::GetPartOccurrenceOfSource(tag_t targetPartOcc)
+{
+    tag_t start = targetPartOcc;
+    if (start == NULL_TAG) {
+        // From the root of the context's own part.
+        if (GetNumberOfUpPathInstances() != 0)
+            return NULL_TAG;
+        start = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(PART_ask_part_of_object_p(this)));
+    }
+    return Walk(start, UpEntries(this), DownEntries(this), true);
+}
+
+OM_rog_t XFORM_assy_context::GetRootObjectGroupOfSourcePart()
+{
+    if (GetLengthOfPath() == 0 || GetNthInstanceInPath(GetLengthOfPath() - 1) == NULL_TAG)
+        return 0;
+    if (GetNumberOfDownPathInstances() > 0) {
+        const tag_t bottom = GetDownPathStoredElem(0);
+        if (!Loaded(bottom))
+            return 0;
+        return OM_ask_root_object_group(TAG_ask_pointer_of_tag(OCC_ask_child_of_instance(bottom)));
+    }
+    const tag_t top = ask_top_of_up_path();
+    return Loaded(top) ? OM_ask_root_object_group(TAG_ask_pointer_of_tag(top)) : 0;
+}
+
+// ---- The lowest common ancestor's part ---------------------------------------------------------------
+
+char* XFORM_assy_context::GetPartFileNameForLowestCommonAncestor(tag_t) const
+{
+    const tag_t ancestor = GetLowestCommonAncestor();
+    if (const_cast<XFORM_assy_context*>(this)->IsLinkBroken() || ancestor == NULL_TAG)
+        return nullptr;
+    OM::Object* object = TAG_ask_pointer_of_tag(ancestor);
+    const OM_rog_t group = object ? OM_ask_root_object_group(object) : 0;
+    if (group == 0 || group == OM_ask_root_object_group(this))
+        return nullptr;
+    // Parts of this host are loaded whole from their files: the group's part knows
+    // its file name.
+    const tag_t part = OM_ask_root_object(group);
+    const char* name = part != NULL_TAG ? PART_ask_filename_of_part(part) : nullptr;
+    return name && *name ? SM_string_copy(name) : nullptr;
+}
+
+void XFORM_assy_context::set_ip_parent_partnames()
+{
+    // The context owns its map (an owned sub-object, deleted with the context): a
+    // map replaced here is deleted here, and no one else deletes it.
+    if (OM_string_object_map* old = GetIpParentPartnameSet()) {
+        SetIpParentPartnameSet(nullptr);
+        OM_delete_object(old);
+    }
+    char* name = GetPartFileNameForLowestCommonAncestor(PART_ask_part_of_object_p(this));
+    if (!name)
+        return;
+    // Without a data manager a file name is its own command-line form.
+    OM_string_object_map* map = OM_create_string_object_map();
+    map->Insert(name, NULL_TAG);
+    SetIpParentPartnameSet(map);
+    SM_free(name);
+}
+
+int XFORM_assy_context::ask_ip_parent_partnames(char*** names) const
+{
+    return OM_string_object_map_sm_flatten(GetIpParentPartnameSet(), names);
+}
+
+char* XFORM_assy_context::GetDisplayStringForContextAssembly()
+{
+    const tag_t ancestor = GetLowestCommonAncestor();
+    if (ancestor == NULL_TAG || !TAG_ask_pointer_of_tag(ancestor))
+        return SM_string_copy("");
+    // The name shown is the file's name without its directory; parts load whole
+    // here, so no load state is added to it.
+    const char* file = PART_ask_filename_of_tag(ancestor);
+    const char* slash = std::strrchr(file, '/');
+    return SM_sprintf("%s%s", slash ? slash + 1 : file, "");
+}
+
+// ---- Operations of the context -------------------------------------------------------------------
+
+bool XFORM_assy_context::references_alternate_instance(bool* active, tag_t* instance)
+{
+    *active = false;
+    *instance = NULL_TAG;
+    return false;
+}
+
+int XFORM_assy_context::ask_up_path_elements_in_part(tag_t part, tag_t** elements) const
+{
+    return CollectPathElementsInPart(part, UpEntries(this), UpOverrides(this), elements);
+}
+
+int XFORM_assy_context::ask_down_path_elements_in_part(tag_t part, tag_t** elements) const
+{
+    return CollectPathElementsInPart(part, DownEntries(this), DownOverrides(this), elements);
+}
+
+void XFORM_assy_context::OnPostCopy()
+{
+    const int users = OM_count_referencing_top_objects(this, XFORMClassId);
+    if (users != GetReferenceCount())
+        SetReferenceCount(users);
+}
+
+void XFORM_assy_context::traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                            OM::MethodicObject* referent, bool* traverse)
+{
+    Assy::Core::InterPartLinkContext::traverse_on_delete(referrer, attribute, referent, traverse);
+    *traverse = false;
+}
+
+// ---- Initialisation ------------------------------------------------------------------------------
+
+void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path* up_path,
+                                    const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform)
+{
+    if (!down_path)
+        ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "No down path given for an assembly context");
+    init_object(TAG_ask_pointer_of_tag(partOrObject));
+    IncrementReferenceCount();
+    tag_t stub = NULL_TAG;
+    const std::vector<tag_t> none;
+    const std::vector<tag_t>& up = up_path ? up_path->instances : none;
+    const std::vector<tag_t>& down = down_path->instances;
+    SetUpPathStoredLength(static_cast<int>(up.size()));
+    for (std::size_t i = 0; i < up.size(); ++i) {
+        SetUpPathStoredElem(static_cast<int>(i), up[i]);
+        if (!TAG_ask_tag_loaded(up[i]))
+            stub = up[i];
+    }
+    SetDownPathStoredLength(static_cast<int>(down.size()));
+    for (std::size_t i = 0; i < down.size(); ++i) {
+        SetDownPathStoredElem(static_cast<int>(i), down[i]);
+        if (!TAG_ask_tag_loaded(down[i]))
+            stub = down[i];
+    }
+    SetUpVersionStoredLength(static_cast<int>(up.size()));
+    SetDownVersionStoredLength(static_cast<int>(down.size()));
+    if (stub != NULL_TAG)
+        SetOverridesUnknown(true);
+    else
+        PopulateOverridePaths();
+    SetExplosion(explosion);
+    EstablishShadowPartOccurrence();
+    UpdateUsedConfigValue();
+
+    MTX4_s initial;
+    if (stub != NULL_TAG) {
+        if (!transform)
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT, "Cannot cope with stubs (eg %u) in instance-path in part %s",
+                        stub, PART_ask_filename_of_part(PART_ask_part_of_object(partOrObject)));
+        initial = *transform;
+    } else {
+        EvaluateTransformOfPath(&initial);
+    }
+    SetOldTransform(initial.m);
+    SetNewTransform(initial.m);
+    GetOwningSet()->Insert(this);
+}
+
+}  // namespace Orvo
+
+// ---- Functions on tags ---------------------------------------------------------------------------
+
+bool XFORM_is_assy_context(tag_t tag)
+{
+    OM::Object* object = tag == NULL_TAG ? nullptr : TAG_ask_pointer_of_tag(tag);
+    return object && OM::IsSubClass(object->GetClassId(), XFORM_assy_contextClassId);
+}
+
+bool XFORM_is_assy_context_dumb(tag_t context)
+{
+    return OM::TagToPointer<XFORM_assy_context>(context)->IsLinkBroken();
+}
+
+bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta)
+{
+    return OM::TagToPointer<XFORM_assy_context>(context)->EvaluateNextDelta(delta);
+}
