@@ -399,8 +399,11 @@ void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform)
         SetUpVersionStoredLength(m);
     const tag_t shadow = ask_shadow_part_occ();
     if (shadow != NULL_TAG) {
-        // The exploded position of the source replaces the down path.
-        OCC_ask_transform_of_part_occ(shadow, result.m);
+        // The exploded position of the source replaces the down path; it is given in
+        // the units of the explosion's part (which holds the shadow occurrence).
+        double exploded[16];
+        OCC_ask_transform_of_part_occ(shadow, exploded);
+        OCC_ask_transform_in_units(exploded, PART_ask_part_of_object(shadow), part, result.m);
     } else if (n > 0) {
         const std::vector<double> levels = LevelTransforms(down, DownOverrides(this), config);
         OCC_compose_instance_path(n, down.data(), levels.data(), part, result.m);

@@ -631,6 +631,12 @@ static Mtx4 InUnits(Mtx4 m, double f)
     return m;
 }
 
+void OCC_ask_transform_in_units(const double transform[16], tag_t fromPart, tag_t toPart, double out[16])
+{
+    const Mtx4 m = InUnits(Instances::Load(transform), OCC_ask_units_factor(fromPart, toPart));
+    std::copy(m.begin(), m.end(), out);
+}
+
 // An instance's transform is written in the units of the part that holds it; a
 // path of several levels brings each level's translation into the units of
 // `unitsPart` first, so that a unit change half-way down the path moves the

@@ -245,6 +245,11 @@ double OCC_ask_units_scale(tag_t occurrence);
 // The same factor between two parts: lengths of `fromPart` into `toPart`'s units.
 double OCC_ask_units_factor(tag_t fromPart, tag_t toPart);
 
+// A transform written in the units of `fromPart` brought into `toPart`'s units:
+// its translation scaled by the factor between them (D·M·D⁻¹), so that it maps
+// points already in `toPart`'s units and carries no unit scale.
+void OCC_ask_transform_in_units(const double transform[16], tag_t fromPart, tag_t toPart, double out[16]);
+
 // The transform of a chain of instances, bottom first, each placing the part that
 // holds the one before it: `levels` gives each instance's transform (16 doubles
 // each, in the units of the part that holds the instance; null: their raw

@@ -1,0 +1,444 @@
+// Assembly contexts in a two-level assembly whose placements do not commute and
+// whose parts differ in units: the composed transform in the right order and
+// units, the edge cases of the path (only a down path, overrides, configurations,
+// explosions), mapping part occurrences both ways, compression of broken paths,
+// guarded indices, the update's old and new transforms, save and load, undo, the
+// set of a part and the names of the ancestor's part.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "instances/link_context.h"
+#include "instances/occ.h"
+#include "instances/positions.h"
+#include "numera/mtx.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/paths.h"
+#include "xforms/XFORM.h"
+#include "xforms/XFORM_RESOLVE_RULE.h"
+#include "xforms/assy_context.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Assy::Core::InterPartLinkContextKey;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::TempPath;
+
+namespace {
+
+using Path = std::vector<tag_t>;
+
+// A quarter turn about Z then a move, a quarter turn about X then a move, and a move.
+void TurnZ(double tx, double ty, double tz, double m[16])
+{
+    const double r[16] = {0, -1, 0, tx, 1, 0, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
+    std::copy(r, r + 16, m);
+}
+void TurnX(double tx, double ty, double tz, double m[16])
+{
+    const double r[16] = {1, 0, 0, tx, 0, 0, -1, ty, 0, 1, 0, tz, 0, 0, 0, 1};
+    std::copy(r, r + 16, m);
+}
+void Move(double tx, double ty, double tz, double m[16])
+{
+    const double r[16] = {1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
+    std::copy(r, r + 16, m);
+}
+
+std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z)
+{
+    double p[3] = {x, y, z}, q[3];
+    MTX4_transform_point(&m, p, q);
+    return {q[0], q[1], q[2]};
+}
+
+// Assembly A (mm) holds S1 (mm) turned a quarter about Z and moved 10 along X,
+// and S2 (inches) moved 100 mm along Y; S1 holds L1 (mm) moved 5 mm along X, S2
+// holds L2 (inches) turned a quarter about X and moved 1 inch along X.
+class AssyContexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SO_init_modules();
+        XFORM_init_module();
+        a = Part("ctx_a.prt", PART_UNITS_MM);
+        s1 = Part("ctx_s1.prt", PART_UNITS_MM);
+        s2 = Part("ctx_s2.prt", PART_UNITS_INCHES);
+        l1 = Part("ctx_l1.prt", PART_UNITS_MM);
+        l2 = Part("ctx_l2.prt", PART_UNITS_INCHES);
+        double m[16];
+        Move(5, 0, 0, m);
+        l1InS1 = OCC_create_instance(s1, l1, m, "L1");
+        TurnX(1, 0, 0, m);
+        l2InS2 = OCC_create_instance(s2, l2, m, "L2");
+        TurnZ(10, 0, 0, m);
+        s1InA = OCC_create_instance(a, s1, m, "S1");
+        Move(0, 100, 0, m);
+        s2InA = OCC_create_instance(a, s2, m, "S2");
+        root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(a));
+        s1Occ = OCC_find_child_part_occ_of_instance(root, s1InA);
+        s2Occ = OCC_find_child_part_occ_of_instance(root, s2InA);
+        l1Occ = OCC_find_child_part_occ_of_instance(s1Occ, l1InS1);
+        l2Occ = OCC_find_child_part_occ_of_instance(s2Occ, l2InS2);
+        CONTEXT_set_work_part(a);
+        CONTEXT_set_root_part_quiet(a);
+    }
+    void TearDown() override
+    {
+        UPDATE_clear_log();
+        for (tag_t p : {a, s1, s2, l1, l2})
+            if (PART_is_part_loaded(p))
+                PART_close(p);
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+    }
+    tag_t Part(const char* name, int units)
+    {
+        files.push_back(TempPath(name));
+        std::remove(files.back().c_str());
+        return PART_create_part(files.back().c_str(), units, nullptr);
+    }
+    XFORM_assy_context* Context(const Path& up, const Path& down, tag_t explosion = NULL_TAG)
+    {
+        OCC_instance_path_ptr upPath(OCC_build_ipath_of_instances(static_cast<int>(up.size()), up.data()));
+        OCC_instance_path_ptr downPath(OCC_build_ipath_of_instances(static_cast<int>(down.size()), down.data()));
+        return XFORM_assy_contextFactory::Object(a, upPath.get(), downPath.get(), explosion, nullptr);
+    }
+    MTX4_s Transform(XFORM_assy_context* context)
+    {
+        MTX4_s t;
+        context->EvaluateTransformOfPath(&t);
+        return t;
+    }
+    static Path Entries(XFORM_assy_context* c)
+    {
+        Path p;
+        for (int i = 0; i < c->GetLengthOfPath(); ++i)
+            p.push_back(c->GetNthInstanceInPath(i));
+        return p;
+    }
+
+    std::vector<std::string> files;
+    tag_t a = 0, s1 = 0, s2 = 0, l1 = 0, l2 = 0;
+    tag_t l1InS1 = 0, l2InS2 = 0, s1InA = 0, s2InA = 0;
+    tag_t root = 0, s1Occ = 0, s2Occ = 0, l1Occ = 0, l2Occ = 0;
+};
+
+using P3 = std::array<double, 3>;
+
+void ExpectNear(const P3& got, const P3& want, double tol = 1e-12)
+{
+    ExpectNear3(got.data(), want[0], want[1], want[2], tol);
+}
+
+TEST_F(AssyContexts, ComposesDownThenUpInTheRightOrderAndUnits)
+{
+    // From L2 (inches) into L1 (mm) through A. By hand: (1, 2, 3) in L2 is
+    // (2, -3, 2) in in S2, (50.8, 23.8, 50.8) mm in A, (23.8, -40.8, 50.8) in S1
+    // and (18.8, -40.8, 50.8) in L1; the point goes in scaled into L1's units.
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const MTX4_s t = Transform(context);
+    ExpectNear(Map(t, 25.4, 50.8, 76.2), {18.8, -40.8, 50.8});
+    EXPECT_DOUBLE_EQ(t.m[15], 1.0);
+    // The same as carrying the point up to A by one occurrence and down by the other.
+    double up[16], down[16], inverse[16];
+    OCC_ask_transform_of_part_occ(l2Occ, up);
+    OCC_ask_transform_of_part_occ(l1Occ, down);
+    OCC_invert_transform(down, inverse);
+    double p[3] = {25.4, 50.8, 76.2}, q[3];
+    OCC_apply_transform_to_pt(up, p, q);
+    OCC_apply_transform_to_pt(inverse, q, q);
+    ExpectNear3(q, 18.8, -40.8, 50.8, 1e-12);
+
+    // The other way round, into the inch part: the inverse map, in inches.
+    XFORM_assy_context* back = Context({l2InS2, s2InA}, {l1InS1, s1InA});
+    ExpectNear(Map(Transform(back), 18.8 / 25.4, -40.8 / 25.4, 50.8 / 25.4), {1, 2, 3}, 1e-12);
+
+    // The stored transforms are the evaluated one; the versions are filled.
+    double stored[16];
+    context->GetTransform(stored);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_DOUBLE_EQ(stored[i], t.m[i]) << i;
+    EXPECT_EQ(context->GetNthVersionInPath(3), OCC_ask_instance_position_version(s2InA));
+    EXPECT_EQ(context->GetReferenceCount(), 1);
+}
+
+TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide)
+{
+    // No up path: the ancestor is the top down entry and only down transforms count.
+    XFORM_assy_context* down = Context({}, {l1InS1, s1InA});
+    EXPECT_EQ(down->GetLowestCommonAncestor(), s1InA);
+    ExpectNear(Map(Transform(down), 0, 0, 0), {10, 5, 0});  // L1's origin in A
+    // One up entry and one down entry: identity, raw(d), then inverse of raw(u).
+    XFORM_assy_context* pair = Context({s1InA}, {s2InA});
+    ExpectNear(Map(Transform(pair), 0, 0, 0), {100, 10, 0});  // (0, 100) less (10, 0), turned back
+    EXPECT_EQ(pair->GetLowestCommonAncestor(), s1InA);
+    EXPECT_EQ(pair->GetSourceInstance(), s2InA);
+    EXPECT_FALSE(pair->IsLinkBroken());
+    EXPECT_TRUE(Context({}, {})->IsLinkBroken());
+}
+
+TEST_F(AssyContexts, OverridesAndConfigurationsPlaceTheirEntries)
+{
+    // An override in A of L2: moved 2 inches along Z in S2 instead of its own placement.
+    const tag_t path[2] = {l2InS2, s2InA};
+    double m[16];
+    Move(0, 0, 2, m);
+    const tag_t override = OCC_create_override(a, 2, path, m);
+    XFORM_assy_context* context = Context({}, {l2InS2, s2InA});
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(0), override);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(1), NULL_TAG);
+    ExpectNear(Map(Transform(context), 0, 0, 0), {0, 100, 50.8});
+    // A position of the configuration in use wins over the override.
+    Move(0, 0, 3, m);
+    CONFG_set_position(CONFG_ask_default_configuration(a), 2, path, m);
+    context->UpdateUsedConfigValue();
+    EXPECT_EQ(context->ask_used_config(), CONFG_ask_default_configuration(a));
+    EXPECT_TRUE(context->uses_config_on_path(CONFG_ask_default_configuration(a)));
+    ExpectNear(Map(Transform(context), 0, 0, 0), {0, 100, 76.2});
+}
+
+TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence)
+{
+    const tag_t explosion = OCC_create_explosion(a, "Apart");
+    double m[16];
+    Move(0, 0, 1000, m);
+    OCC_set_exploded_position(explosion, l1Occ, m);
+    // Target S2, source L1 exploded 1000 up: L1's origin (10, 5, 0) in A rises to
+    // (10, 5, 1000), then S2's placement is undone (in inches).
+    XFORM_assy_context* context = Context({s2InA}, {l1InS1, s1InA}, explosion);
+    // With an up path no source is reached from the root of A: the shadow
+    // occurrence is given.
+    EXPECT_EQ(context->ask_shadow_part_occ(), NULL_TAG);
+    context->SetShadowPartOcc(OCC_ask_shadow_part_occ(explosion, l1Occ));
+    EXPECT_EQ(context->ask_shadow_part_occ(), OCC_ask_shadow_part_occ(explosion, l1Occ));
+    EXPECT_EQ(context->ask_used_config(), OCC_ask_configuration_of_shadow_part(explosion));
+    ExpectNear(Map(Transform(context), 0, 0, 0), {10 / 25.4, -95 / 25.4, 1000 / 25.4});
+}
+
+TEST_F(AssyContexts, MapsPartOccurrencesBothWays)
+{
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
+    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l2Occ), l1Occ);
+    EXPECT_EQ(context->GetPartOccurrenceOfSource(l1Occ), l2Occ);
+    // Part occurrences that are not those of the paths map to nothing.
+    EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l1Occ), NULL_TAG);
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(s1Occ), NULL_TAG);
+    EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(NULL_TAG), NULL_TAG);
+    // Without a target the up path must be empty; from the root of A then.
+    EXPECT_EQ(context->GetPartOccurrenceOfSource(NULL_TAG), NULL_TAG);
+    EXPECT_EQ(Context({}, {l2InS2, s2InA})->GetPartOccurrenceOfSource(NULL_TAG), l2Occ);
+    EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), OM_ask_root_object_group(TAG_ask_pointer_of_tag(l2)));
+}
+
+TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange)
+{
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
+    ASSERT_EQ(context->GetOwningSet()->Lookup(key), context);
+    for (int index : {-1, 4, 5}) {
+        EXPECT_EQ(CodeOf([&] { context->SetNthInstanceInPath(index, l1InS1); }), Orvo::Error::kInternalErrorCode);
+        EXPECT_EQ(CodeOf([&] { context->GetNthVersionInPath(index); }), Orvo::Error::kInternalErrorCode);
+    }
+    EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
+    EXPECT_EQ(Entries(context), (Path{l1InS1, s1InA, l2InS2, s2InA}));
+    EXPECT_EQ(CodeOf([&] { context->GetNthInstanceInPath(4); }), OM::kIndexOutOfRangeError);
+
+    // A written entry keeps the context in its set under its new key; undone, the old
+    // key finds it again.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    context->SetNthInstanceInPath(3, NULL_TAG);
+    EXPECT_TRUE(context->IsLinkBroken());
+    EXPECT_EQ(context->GetOwningSet()->Lookup({{l1InS1, s1InA}, {l2InS2, 0}, NULL_TAG}), context);
+    EXPECT_EQ(context->GetNthVersionInPath(3), 0);
+    // A broken path is refused by the evaluation, not read.
+    MTX4_s t;
+    EXPECT_EQ(CodeOf([&] { context->EvaluateTransformOfPath(&t); }), XFORM_ERR_UNLOADED_OBJECT);
+    EXPECT_FALSE(context->IsUpdatePossible());
+    std::vector<OM_rog_t> groups;
+    context->GetRootObjectGroupsOfPath(groups);
+    EXPECT_EQ(groups.size(), 3u);  // S1, A and S2; the null entry has none
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(context->GetOwningSet()->Lookup(key), context);
+    EXPECT_FALSE(context->IsLinkBroken());
+}
+
+TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel)
+{
+    double m[16];
+    Move(0, 7, 0, m);
+    const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
+    XFORM_assy_context* context = Context({}, {l1InS1, s1InA, l1bInS1});
+    const unsigned hash = context->GetHashValue();
+    context->SetNthInstanceInPath(1, NULL_TAG);  // [x, 0, y], y beside x in S1
+    const tag_t marker = s2InA;                  // any tag, to follow the override's position
+    context->SetNthOverrideInstanceInPath(2, marker);
+    OCC_bump_instance_position_version(l1bInS1);
+    context->SetNthInstanceInPath(2, l1bInS1);
+    const int version = context->GetNthVersionInPath(2);
+    EXPECT_EQ(context->GetHashValue(), hash ^ TAG_ask_sub_file_id_of_tag(s1InA));
+    context->CompressPath();
+    EXPECT_EQ(Entries(context), (Path{l1InS1, l1bInS1}));
+    EXPECT_EQ(context->GetNthVersionInPath(1), version);
+    EXPECT_EQ(context->GetNthOverrideInstanceInPath(1), marker);
+    EXPECT_EQ(context->GetHashValue(), hash ^ TAG_ask_sub_file_id_of_tag(s1InA));  // nulls count for nothing
+    EXPECT_EQ(context->GetOwningSet()->Lookup({{}, {l1InS1, l1bInS1}, NULL_TAG}), context);
+
+    // A run whose next entry lies in another part stays.
+    XFORM_assy_context* kept = Context({}, {l1InS1, l1bInS1, s1InA});
+    kept->SetNthInstanceInPath(1, NULL_TAG);
+    kept->CompressPath();
+    EXPECT_EQ(Entries(kept), (Path{l1InS1, NULL_TAG, s1InA}));
+}
+
+TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartChange)
+{
+    XFORM_assy_context* context = Context({s1InA}, {s2InA});
+    auto originOf = [](const double t[16]) { return P3{t[3], t[7], t[11]}; };
+    double old[16], now[16], m[16];
+    Move(0, 200, 0, m);
+    OCC_set_instance_transform(s2InA, m);
+    MTX4_s delta;
+    ASSERT_TRUE(context->EvaluateNextDelta(&delta));
+    context->GetNewTransform(now);
+    ExpectNear(originOf(now), {100, 10, 0});  // nothing stored by the delta
+    ExpectNear(Map(delta, 100, 10, 0), {200, 10, 0});
+
+    context->UpdateTransformation();
+    context->GetOldTransform(old);
+    context->GetNewTransform(now);
+    ExpectNear(originOf(old), {100, 10, 0});
+    ExpectNear(originOf(now), {200, 10, 0});
+
+    UPDATE_log_object_to_update(context);
+    UPDATE_log_ptr_app_data(context, IP_definition_changed_reason());
+    for (double y : {300.0, 400.0}) {
+        Move(0, y, 0, m);
+        OCC_set_instance_transform(s2InA, m);
+        context->UpdateTransformation();
+        context->GetOldTransform(old);
+        context->GetNewTransform(now);
+        ExpectNear(originOf(old), {100, 10, 0});
+        ExpectNear(originOf(now), {y, 10, 0});
+    }
+    double d[16];
+    context->GetDeltaTransform(d);
+    ExpectNear(originOf(d), {300, 0, 0});  // old undone, new applied: 300 further along
+    EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+}
+
+TEST_F(AssyContexts, SavedAndLoadedWithItsPart)
+{
+    // A context whose path lies in A alone (this host reloads a part on its own:
+    // its instances then name their child parts through stubs).
+    XFORM_assy_context* context = Context({}, {s2InA});
+    double saved[16];
+    context->GetNewTransform(saved);
+    PART_save(a, files[0].c_str());
+    PART_close(a);
+    a = PART_open(files[0].c_str());
+    tag_t loaded = NULL_TAG;
+    tag_t* members = nullptr;
+    const int n = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)), &members);
+    for (int i = 0; i < n; ++i)
+        if (XFORM_is_assy_context(members[i]))
+            loaded = members[i];
+    SM_free(members);
+    ASSERT_NE(loaded, NULL_TAG);
+    auto* again = OM::TagToPointer<XFORM_assy_context>(loaded);
+    const std::vector<tag_t> instances = OCC_ask_instances_of_part(a);
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_EQ(Entries(again), (Path{instances[1]}));
+    EXPECT_EQ(again->GetNthVersionInPath(0), OCC_ask_instance_position_version(instances[1]));
+    EXPECT_EQ(again->GetReferenceCount(), 1);
+    double stored[16];
+    again->GetNewTransform(stored);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_DOUBLE_EQ(stored[i], saved[i]) << i;
+    // The set of the part finds it by its key again; it evaluates as before.
+    EXPECT_EQ(again->GetOwningSet()->Lookup({{}, {instances[1]}, NULL_TAG}), again);
+    EXPECT_TRUE(again->IsUpdatePossible());
+    ExpectNear(Map(Transform(again), 0, 0, 0), {0, 100, 0});
+}
+
+TEST_F(AssyContexts, UsersNamesRulesAndDeletion)
+{
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
+    // Two frames through the context: the count follows them.
+    for (int i = 0; i < 2; ++i) {
+        tag_t xform = XFORM__create(a, XFORM_assy_context_parmsClassId);
+        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform))->SetContext(context->ask_tag());
+        EXPECT_EQ(XFORM_ask_assy_context_of_xform(xform), context->ask_tag());
+        EXPECT_TRUE(XFORM_is_assy_context_xform(xform));
+        EXPECT_FALSE(XFORM_is_xform_dumb(xform));
+    }
+    context->OnPostCopy();
+    EXPECT_EQ(context->GetReferenceCount(), 2);
+
+    // Elements in a part: the first path entry stored there.
+    tag_t* elements = nullptr;
+    EXPECT_EQ(context->ask_up_path_elements_in_part(s1, &elements), 1);
+    EXPECT_EQ(elements[0], l1InS1);
+    SM_free(elements);
+
+    // The ancestor's part is A, the context's own part: no name to keep.
+    context->set_ip_parent_partnames();
+    char** names = nullptr;
+    EXPECT_EQ(context->ask_ip_parent_partnames(&names), 0);
+    char* shown = context->GetDisplayStringForContextAssembly();
+    EXPECT_EQ(std::string(shown), std::string(std::strrchr(files[0].c_str(), '/') + 1));
+    SM_free(shown);
+
+    // A resolve rule along a path.
+    const tag_t path[2] = {l1InS1, s1InA};
+    XFORM_ip_resolve_rule* rule = XFORM_ip_resolve_ruleFactory::FromInstances(2, path);
+    EXPECT_TRUE(rule->DoesRuleHaveSameIPath(2, path));
+    EXPECT_FALSE(rule->DoesRuleHaveSameIPath(1, path));
+    OM_delete_object(rule);
+
+    // A deleted context leaves its set; the instances stay.
+    auto* set = context->GetOwningSet();
+    OM_delete_object(context);
+    EXPECT_EQ(set->Lookup(key), nullptr);
+    EXPECT_EQ(set->Size(), 0);
+    EXPECT_NE(TAG_ask_pointer_of_tag(l1InS1), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(s1InA), nullptr);
+}
+
+TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart)
+{
+    // A context kept in S1 that reaches up into A: A's file name is kept, in a map
+    // the context owns and replaces.
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
+    XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    const std::size_t before = OM_ask_object_count();
+    for (int i = 0; i < 2; ++i) {
+        context->set_ip_parent_partnames();
+        char** names = nullptr;
+        ASSERT_EQ(context->ask_ip_parent_partnames(&names), 1);
+        EXPECT_EQ(std::string(names[0]), files[0]);
+        SM_free(names[0]);
+        SM_free(names);
+    }
+    EXPECT_EQ(OM_ask_object_count(), before + 1);  // one map, the replaced one deleted
+    OM_delete_object(context);
+    EXPECT_EQ(OM_ask_object_count(), before - 1);
+}
+
+}  // namespace
