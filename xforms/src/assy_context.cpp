@@ -26,25 +26,17 @@ using Orvo::Assy::Core::InterPartLinkContextSet;
 
 namespace {
 
-bool Loaded(tag_t tag)
-{
-    return tag != NULL_TAG && TAG_ask_tag_loaded(tag);
-}
+bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
 
 // The part that holds an object (for an instance: the part it places its child in).
-tag_t HolderPart(tag_t object)
-{
-    return PART_ask_part_of_object(object);
-}
+tag_t HolderPart(tag_t object) { return PART_ask_part_of_object(object); }
 
 // Takes the context out of its part's set for the life of the guard and puts it
 // back (with its new hash) at the end, also when a write raises.
 class OutOfOwningSet {
 public:
-    explicit OutOfOwningSet(XFORM_assy_context* context) : m_context(context), m_set(context->GetOwningSet())
-    {
-        if (m_set->Remove(m_context))
-            return;
+    explicit OutOfOwningSet(XFORM_assy_context* context) : m_context(context), m_set(context->GetOwningSet()) {
+        if (m_set->Remove(m_context)) return;
         m_context->RehashOwningSet();
         if (!m_set->Remove(m_context))
             ERROR_note("unable to remove xform assy context object (&%p) from the set (&%p)",
@@ -63,14 +55,12 @@ private:
 // them: a position of the configuration for the run of entries from the entry to
 // the top of the side, else the entry's override, else its own transform.
 std::vector<double> LevelTransforms(const std::vector<tag_t>& entries, const std::vector<tag_t>& overrides,
-                                    tag_t config)
-{
+                                    tag_t config) {
     const int n = static_cast<int>(entries.size());
     std::vector<double> levels(16 * entries.size());
     for (int i = 0; i < n; ++i) {
         double* level = levels.data() + 16 * i;
-        if (config != NULL_TAG && CONFG_ask_position(config, n - i, entries.data() + i, level))
-            continue;
+        if (config != NULL_TAG && CONFG_ask_position(config, n - i, entries.data() + i, level)) continue;
         if (i < static_cast<int>(overrides.size()) && overrides[static_cast<std::size_t>(i)] != NULL_TAG)
             OCC_ask_combined_override_transform(overrides[static_cast<std::size_t>(i)], level);
         else
@@ -82,20 +72,16 @@ std::vector<double> LevelTransforms(const std::vector<tag_t>& entries, const std
 // `part`'s elements of a side: the first path entry stored in the part, then every
 // override stored in it (non-null and loaded entries only).
 int CollectPathElementsInPart(tag_t part, const std::vector<tag_t>& path, const std::vector<tag_t>& overrides,
-                              tag_t** elements)
-{
+                              tag_t** elements) {
     *elements = nullptr;
-    if (path.empty())
-        return 0;
+    if (path.empty()) return 0;
     auto inPart = [&](tag_t t) { return Loaded(t) && HolderPart(t) == part; };
     auto* found = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * (overrides.size() + 1)));
     int count = 0;
     auto first = std::find_if(path.begin(), path.end(), inPart);
-    if (first != path.end())
-        found[count++] = *first;
+    if (first != path.end()) found[count++] = *first;
     for (tag_t o : overrides)
-        if (inPart(o))
-            found[count++] = o;
+        if (inPart(o)) found[count++] = o;
     if (count == 0) {
         SM_free(found);
         return 0;
@@ -104,18 +90,13 @@ int CollectPathElementsInPart(tag_t part, const std::vector<tag_t>& path, const 
     return count;
 }
 
-bool HasOccurrenceBelow(tag_t partOcc, tag_t wanted)
-{
+bool HasOccurrenceBelow(tag_t partOcc, tag_t wanted) {
     for (tag_t child : OCC_ask_children_of_part_occ(partOcc))
-        if (child == wanted || HasOccurrenceBelow(child, wanted))
-            return true;
+        if (child == wanted || HasOccurrenceBelow(child, wanted)) return true;
     return false;
 }
 
-void Identity(MTX4_s* m)
-{
-    MTX4_identity(m);
-}
+void Identity(MTX4_s* m) { MTX4_identity(m); }
 
 }  // namespace
 
@@ -125,50 +106,39 @@ namespace Orvo {
 
 namespace {
 
-std::vector<tag_t> UpEntries(const XFORM_assy_context* c)
-{
+std::vector<tag_t> UpEntries(const XFORM_assy_context* c) {
     std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpPathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = c->GetUpPathStoredElem(static_cast<int>(i));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetUpPathStoredElem(static_cast<int>(i));
     return v;
 }
 
-std::vector<tag_t> DownEntries(const XFORM_assy_context* c)
-{
+std::vector<tag_t> DownEntries(const XFORM_assy_context* c) {
     std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownPathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = c->GetDownPathStoredElem(static_cast<int>(i));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetDownPathStoredElem(static_cast<int>(i));
     return v;
 }
 
-std::vector<tag_t> UpOverrides(const XFORM_assy_context* c)
-{
+std::vector<tag_t> UpOverrides(const XFORM_assy_context* c) {
     std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpOverridePathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = c->GetUpOverridePathStoredElem(static_cast<int>(i));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetUpOverridePathStoredElem(static_cast<int>(i));
     return v;
 }
 
-std::vector<tag_t> DownOverrides(const XFORM_assy_context* c)
-{
+std::vector<tag_t> DownOverrides(const XFORM_assy_context* c) {
     std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownOverridePathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = c->GetDownOverridePathStoredElem(static_cast<int>(i));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetDownOverridePathStoredElem(static_cast<int>(i));
     return v;
 }
 
-std::vector<tag_t> AllEntries(const XFORM_assy_context* c)
-{
+std::vector<tag_t> AllEntries(const XFORM_assy_context* c) {
     std::vector<tag_t> all = UpEntries(c);
     std::vector<tag_t> down = DownEntries(c);
     all.insert(all.end(), down.begin(), down.end());
     return all;
 }
 
-OCC_instance_path* PathOf(const std::vector<tag_t>& entries)
-{
-    if (entries.empty())
-        return nullptr;
+OCC_instance_path* PathOf(const std::vector<tag_t>& entries) {
+    if (entries.empty()) return nullptr;
     // Entries may be null (a deleted instance) or unloaded, which the path builder
     // of checked instances refuses: the path is made from the stored entries as
     // they stand.
@@ -179,55 +149,37 @@ OCC_instance_path* PathOf(const std::vector<tag_t>& entries)
 
 }  // namespace
 
-int XFORM_assy_context::GetNumberOfUpPathInstances() const
-{
-    return GetUpPathStoredLength();
-}
+int XFORM_assy_context::GetNumberOfUpPathInstances() const { return GetUpPathStoredLength(); }
 
-int XFORM_assy_context::GetNumberOfDownPathInstances() const
-{
-    return GetDownPathStoredLength();
-}
+int XFORM_assy_context::GetNumberOfDownPathInstances() const { return GetDownPathStoredLength(); }
 
-tag_t XFORM_assy_context::GetNthUpPathInstance(int index) const
-{
-    return GetUpPathStoredElem(index);
-}
+tag_t XFORM_assy_context::GetNthUpPathInstance(int index) const { return GetUpPathStoredElem(index); }
 
-tag_t XFORM_assy_context::GetNthDownPathInstance(int index) const
-{
-    return GetDownPathStoredElem(index);
-}
+tag_t XFORM_assy_context::GetNthDownPathInstance(int index) const { return GetDownPathStoredElem(index); }
 
-int XFORM_assy_context::GetLengthOfPath() const
-{
+int XFORM_assy_context::GetLengthOfPath() const {
     return GetNumberOfUpPathInstances() + GetNumberOfDownPathInstances();
 }
 
-tag_t XFORM_assy_context::GetNthInstanceInPath(int index) const
-{
+tag_t XFORM_assy_context::GetNthInstanceInPath(int index) const {
     const int m = GetNumberOfUpPathInstances();
     return index < m ? GetUpPathStoredElem(index) : GetDownPathStoredElem(index - m);
 }
 
-tag_t XFORM_assy_context::GetNthOverrideInstanceInPath(int index) const
-{
+tag_t XFORM_assy_context::GetNthOverrideInstanceInPath(int index) const {
     const int m = GetNumberOfUpPathInstances();
-    if (index < m)
-        return GetUpOverridePathStoredLength() == 0 ? NULL_TAG : GetUpOverridePathStoredElem(index);
+    if (index < m) return GetUpOverridePathStoredLength() == 0 ? NULL_TAG : GetUpOverridePathStoredElem(index);
     return GetDownOverridePathStoredLength() == 0 ? NULL_TAG : GetDownOverridePathStoredElem(index - m);
 }
 
-int XFORM_assy_context::GetNthVersionInPath(int index) const
-{
+int XFORM_assy_context::GetNthVersionInPath(int index) const {
     const int m = GetUpVersionStoredLength();
     if (index < 0 || index >= m + GetDownVersionStoredLength())
         ERROR_internal(__FILE__, __LINE__, "Attempt to read instance beyond end of path");
     return index < m ? GetUpVersionStoredElem(index) : GetDownVersionStoredElem(index - m);
 }
 
-void XFORM_assy_context::SetNthInstanceInPath(int index, tag_t instance)
-{
+void XFORM_assy_context::SetNthInstanceInPath(int index, tag_t instance) {
     // The index is checked before the context leaves its set.
     const int m = GetNumberOfUpPathInstances();
     if (index < 0 || index >= GetLengthOfPath())
@@ -236,145 +188,109 @@ void XFORM_assy_context::SetNthInstanceInPath(int index, tag_t instance)
     OutOfOwningSet out(this);
     if (index < m) {
         SetUpPathStoredElem(index, instance);
-        if (GetUpVersionStoredLength() != m)
-            SetUpVersionStoredLength(m);
+        if (GetUpVersionStoredLength() != m) SetUpVersionStoredLength(m);
         SetUpVersionStoredElem(index, version);
     } else {
         const int n = GetNumberOfDownPathInstances();
         SetDownPathStoredElem(index - m, instance);
-        if (GetDownVersionStoredLength() != n)
-            SetDownVersionStoredLength(n);
+        if (GetDownVersionStoredLength() != n) SetDownVersionStoredLength(n);
         SetDownVersionStoredElem(index - m, version);
     }
 }
 
-void XFORM_assy_context::SetNthOverrideInstanceInPath(int index, tag_t instance)
-{
+void XFORM_assy_context::SetNthOverrideInstanceInPath(int index, tag_t instance) {
     const int m = GetNumberOfUpPathInstances();
     if (index < 0 || index >= GetLengthOfPath())
         ERROR_internal(__FILE__, __LINE__, "Attempt to write instance beyond end of path");
     // An override path, once present, runs parallel to its path.
     if (index < m) {
-        if (GetUpOverridePathStoredLength() != m)
-            SetUpOverridePathStoredLength(m);
+        if (GetUpOverridePathStoredLength() != m) SetUpOverridePathStoredLength(m);
         SetUpOverridePathStoredElem(index, instance);
     } else {
         const int n = GetNumberOfDownPathInstances();
-        if (GetDownOverridePathStoredLength() != n)
-            SetDownOverridePathStoredLength(n);
+        if (GetDownOverridePathStoredLength() != n) SetDownOverridePathStoredLength(n);
         SetDownOverridePathStoredElem(index - m, instance);
     }
 }
 
-OCC_instance_path* XFORM_assy_context::GetUpPath() const
-{
-    return PathOf(UpEntries(this));
-}
+OCC_instance_path* XFORM_assy_context::GetUpPath() const { return PathOf(UpEntries(this)); }
 
-OCC_instance_path* XFORM_assy_context::GetDownPath() const
-{
-    return PathOf(DownEntries(this));
-}
+OCC_instance_path* XFORM_assy_context::GetDownPath() const { return PathOf(DownEntries(this)); }
 
-tag_t XFORM_assy_context::ask_top_of_up_path() const
-{
+tag_t XFORM_assy_context::ask_top_of_up_path() const {
     const int m = GetNumberOfUpPathInstances();
     return m == 0 ? NULL_TAG : GetUpPathStoredElem(m - 1);
 }
 
-tag_t XFORM_assy_context::ask_top_of_down_path() const
-{
+tag_t XFORM_assy_context::ask_top_of_down_path() const {
     const int n = GetNumberOfDownPathInstances();
     return n == 0 ? NULL_TAG : GetDownPathStoredElem(n - 1);
 }
 
-tag_t XFORM_assy_context::GetLowestCommonAncestor() const
-{
+tag_t XFORM_assy_context::GetLowestCommonAncestor() const {
     return GetNumberOfUpPathInstances() > 0 ? ask_top_of_up_path() : ask_top_of_down_path();
 }
 
-tag_t XFORM_assy_context::GetSourceInstance() const
-{
+tag_t XFORM_assy_context::GetSourceInstance() const {
     tag_t entry = GetNumberOfDownPathInstances() > 0 ? GetDownPathStoredElem(0) : ask_top_of_up_path();
     return Loaded(entry) ? entry : NULL_TAG;
 }
 
-bool XFORM_assy_context::IsFullyLoaded() const
-{
+bool XFORM_assy_context::IsFullyLoaded() const {
     for (tag_t entry : AllEntries(this))
-        if (!Loaded(entry))
-            return false;
+        if (!Loaded(entry)) return false;
     for (tag_t bottom : {GetNumberOfUpPathInstances() > 0 ? GetUpPathStoredElem(0) : NULL_TAG,
                          GetNumberOfDownPathInstances() > 0 ? GetDownPathStoredElem(0) : NULL_TAG})
-        if (bottom != NULL_TAG && !PART_is_part_loaded(OCC_ask_child_of_instance(bottom)))
-            return false;
+        if (bottom != NULL_TAG && !PART_is_part_loaded(OCC_ask_child_of_instance(bottom))) return false;
     return true;
 }
 
-bool XFORM_assy_context::IsPathUnloaded() const
-{
+bool XFORM_assy_context::IsPathUnloaded() const {
     // A null entry is a broken link, not an unloaded one.
     for (tag_t entry : AllEntries(this))
-        if (entry != NULL_TAG && !TAG_ask_tag_loaded(entry))
-            return true;
+        if (entry != NULL_TAG && !TAG_ask_tag_loaded(entry)) return true;
     return false;
 }
 
-void XFORM_assy_context::GetRootObjectGroupsOfPath(std::vector<OM_rog_t>& groups) const
-{
+void XFORM_assy_context::GetRootObjectGroupsOfPath(std::vector<OM_rog_t>& groups) const {
     // A null entry (a deleted instance) has no object and so no group.
     for (tag_t entry : AllEntries(this)) {
         OM::Object* object = TAG_ask_pointer_of_tag(entry);
-        if (!object)
-            continue;
-        if (MACH__checking_level > 0)
-            OM_check_ptr_class(__FILE__, __LINE__, object, OM::TaggedObjectClassId);
+        if (!object) continue;
+        if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, object, OM::TaggedObjectClassId);
         OM_rog_t group = OM_ask_root_object_group(object);
-        if (std::find(groups.begin(), groups.end(), group) == groups.end())
-            groups.push_back(group);
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
     }
 }
 
-void XFORM_assy_context::SetDoOwningSetRehash(bool flag)
-{
-    SetDoOwningSetRehashFlag(flag);
-}
+void XFORM_assy_context::SetDoOwningSetRehash(bool flag) { SetDoOwningSetRehashFlag(flag); }
 
-OM::Object* XFORM_assy_context::GetOptionalAttributes() const
-{
-    return GetOptAttValues();
-}
+OM::Object* XFORM_assy_context::GetOptionalAttributes() const { return GetOptAttValues(); }
 
-unsigned XFORM_assy_context::GetHashValue() const
-{
+unsigned XFORM_assy_context::GetHashValue() const {
     const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
     return InterPartLinkContextKey::HashOf(static_cast<int>(up.size()), up.data(), static_cast<int>(down.size()),
                                            down.data());
 }
 
-bool XFORM_assy_context::HasKey(const InterPartLinkContextKey& key) const
-{
+bool XFORM_assy_context::HasKey(const InterPartLinkContextKey& key) const {
     return UpEntries(this) == key.up && DownEntries(this) == key.down && GetExplosion() == key.explosion;
 }
 
-bool XFORM_assy_context::IsLinkSuppressed()
-{
+bool XFORM_assy_context::IsLinkSuppressed() {
     for (tag_t entry : AllEntries(this))
-        if (Loaded(entry) && !CONFG_is_component_unsuppressed(entry))
-            return true;
+        if (Loaded(entry) && !CONFG_is_component_unsuppressed(entry)) return true;
     return false;
 }
 
-bool XFORM_assy_context::IsLinkBroken()
-{
+bool XFORM_assy_context::IsLinkBroken() {
     const std::vector<tag_t> all = AllEntries(this);
     return all.empty() || std::find(all.begin(), all.end(), NULL_TAG) != all.end();
 }
 
 // ---- The transform of the path --------------------------------------------------------------
 
-void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform)
-{
+void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform) {
     const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
     const int m = static_cast<int>(up.size()), n = static_cast<int>(down.size());
     // The evaluation reads every instance of the path: a null or unloaded entry is
@@ -393,10 +309,8 @@ void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform)
 
     MTX4_s result;
     Identity(&result);
-    if (GetDownVersionStoredLength() != n)
-        SetDownVersionStoredLength(n);
-    if (GetUpVersionStoredLength() != m)
-        SetUpVersionStoredLength(m);
+    if (GetDownVersionStoredLength() != n) SetDownVersionStoredLength(n);
+    if (GetUpVersionStoredLength() != m) SetUpVersionStoredLength(m);
     const tag_t shadow = ask_shadow_part_occ();
     if (shadow != NULL_TAG) {
         // The exploded position of the source replaces the down path; it is given in
@@ -434,14 +348,12 @@ void XFORM_assy_context::EvaluateTransformOfPath(MTX4_s* transform)
     *transform = result;
 }
 
-void XFORM_assy_context::CompressPath()
-{
+void XFORM_assy_context::CompressPath() {
     // The up path: the part that holds its top entry (the context's part when it
     // is empty). Any null or unloaded entry stops the whole operation.
     tag_t previousPart = PART_ask_part_of_object_p(this);
     for (tag_t entry : UpEntries(this)) {
-        if (!Loaded(entry))
-            return;
+        if (!Loaded(entry)) return;
         previousPart = HolderPart(entry);
     }
     // The down path: a run of null entries whose next entry lies in the part of
@@ -450,13 +362,10 @@ void XFORM_assy_context::CompressPath()
     while (c < GetNumberOfDownPathInstances()) {
         const int n = GetNumberOfDownPathInstances();
         int l = c;
-        while (l < n && GetDownPathStoredElem(l) == NULL_TAG)
-            ++l;
-        if (l >= n)
-            break;
+        while (l < n && GetDownPathStoredElem(l) == NULL_TAG) ++l;
+        if (l >= n) break;
         const tag_t entry = GetDownPathStoredElem(l);
-        if (!TAG_ask_tag_loaded(entry))
-            return;
+        if (!TAG_ask_tag_loaded(entry)) return;
         if (l != c && OCC_ask_parent_of_instance(entry) == previousPart) {
             std::vector<tag_t> path = DownEntries(this);
             std::vector<int> versions(static_cast<std::size_t>(GetDownVersionStoredLength()));
@@ -464,16 +373,14 @@ void XFORM_assy_context::CompressPath()
                 versions[i] = GetDownVersionStoredElem(static_cast<int>(i));
             std::vector<tag_t> overrides = DownOverrides(this);
             const auto cut = [&](auto& v) {
-                if (static_cast<int>(v.size()) >= l)
-                    v.erase(v.begin() + c, v.begin() + l);
+                if (static_cast<int>(v.size()) >= l) v.erase(v.begin() + c, v.begin() + l);
             };
             cut(path);
             cut(versions);
             cut(overrides);
             OutOfOwningSet out(this);
             SetDownPathStoredLength(static_cast<int>(path.size()));
-            for (std::size_t i = 0; i < path.size(); ++i)
-                SetDownPathStoredElem(static_cast<int>(i), path[i]);
+            for (std::size_t i = 0; i < path.size(); ++i) SetDownPathStoredElem(static_cast<int>(i), path[i]);
             SetDownVersionStoredLength(static_cast<int>(versions.size()));
             for (std::size_t i = 0; i < versions.size(); ++i)
                 SetDownVersionStoredElem(static_cast<int>(i), versions[i]);
@@ -489,8 +396,7 @@ void XFORM_assy_context::CompressPath()
     }
 }
 
-void XFORM_assy_context::PopulateOverridePaths()
-{
+void XFORM_assy_context::PopulateOverridePaths() {
     // A side without any override gets an empty override path: overrides removed
     // since the last time leave nothing stale behind.
     const std::vector<tag_t> sides[2] = {UpEntries(this), DownEntries(this)};
@@ -501,24 +407,19 @@ void XFORM_assy_context::PopulateOverridePaths()
         const int count = overrides ? static_cast<int>(entries.size()) : 0;
         if (side == 0) {
             SetUpOverridePathStoredLength(count);
-            for (int i = 0; i < count; ++i)
-                SetUpOverridePathStoredElem(i, overrides[i]);
+            for (int i = 0; i < count; ++i) SetUpOverridePathStoredElem(i, overrides[i]);
         } else {
             SetDownOverridePathStoredLength(count);
-            for (int i = 0; i < count; ++i)
-                SetDownOverridePathStoredElem(i, overrides[i]);
+            for (int i = 0; i < count; ++i) SetDownOverridePathStoredElem(i, overrides[i]);
         }
         SM_free(overrides);
     }
 }
 
-tag_t XFORM_assy_context::GetParentConfig() const
-{
+tag_t XFORM_assy_context::GetParentConfig() const {
     tag_t top = ask_top_of_down_path();
-    if (top == NULL_TAG)
-        top = ask_top_of_up_path();
-    if (!Loaded(top))
-        return NULL_TAG;
+    if (top == NULL_TAG) top = ask_top_of_up_path();
+    if (!Loaded(top)) return NULL_TAG;
     const tag_t parent = OCC_ask_parent_of_instance(top);
     if (tag_t root = CONTEXT_ask_root_part()) {
         const std::vector<tag_t> occs = OCC_ask_part_occs_in_part(OCC_ask_occ_part_of_part(root), parent);
@@ -534,46 +435,37 @@ tag_t XFORM_assy_context::GetParentConfig() const
         }
         if (MACH__checking_level > 0 && chosen == NULL_TAG)
             ERROR_assertion_failed(__FILE__, __LINE__, "parent_part_occ != NULL_TAG");
-        if (chosen != NULL_TAG)
-            return CONFG_ask_configuration(chosen);
+        if (chosen != NULL_TAG) return CONFG_ask_configuration(chosen);
     }
     return CONFG_ask_default_configuration(parent);
 }
 
-void XFORM_assy_context::UpdateUsedConfigValue()
-{
-    if (GetExplosion() == NULL_TAG)
-        SetUsedConfig(GetParentConfig());
+void XFORM_assy_context::UpdateUsedConfigValue() {
+    if (GetExplosion() == NULL_TAG) SetUsedConfig(GetParentConfig());
 }
 
-tag_t XFORM_assy_context::establish_used_config()
-{
+tag_t XFORM_assy_context::establish_used_config() {
     if (GetUsedConfig() == NULL_TAG && GetExplosion() == NULL_TAG) {
         tag_t top = ask_top_of_down_path();
-        if (top == NULL_TAG)
-            top = ask_top_of_up_path();
-        if (Loaded(top))
-            SetUsedConfig(CONFG_ask_default_configuration(OCC_ask_parent_of_instance(top)));
+        if (top == NULL_TAG) top = ask_top_of_up_path();
+        if (Loaded(top)) SetUsedConfig(CONFG_ask_default_configuration(OCC_ask_parent_of_instance(top)));
     }
     return ask_used_config();
 }
 
-tag_t XFORM_assy_context::ask_used_config() const
-{
+tag_t XFORM_assy_context::ask_used_config() const {
     if (tag_t explosion = GetExplosion()) {
         if (!OCC_is_shadow_part(explosion))
-            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Explosion %u of assembly context %u is no shadow part",
-                        explosion, ask_tag());
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
+                        "Explosion %u of assembly context %u is no shadow part", explosion, ask_tag());
         return OCC_ask_configuration_of_shadow_part(explosion);
     }
     return GetUsedConfig();
 }
 
-bool XFORM_assy_context::uses_config_on_path(tag_t config)
-{
+bool XFORM_assy_context::uses_config_on_path(tag_t config) {
     const tag_t used = establish_used_config();
-    if (!Loaded(used) || !Loaded(config))
-        return false;
+    if (!Loaded(used) || !Loaded(config)) return false;
     const tag_t part = CONFG_ask_part(used);
     const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
     if (!CONFG__check_instance_path(part, static_cast<int>(up.size()), up.data(), false) ||
@@ -583,64 +475,49 @@ bool XFORM_assy_context::uses_config_on_path(tag_t config)
            CONFG_does_path_use_configuration(used, static_cast<int>(down.size()), down.data(), config);
 }
 
-tag_t XFORM_assy_context::EstablishShadowPartOccurrence()
-{
+tag_t XFORM_assy_context::EstablishShadowPartOccurrence() {
     const tag_t explosion = GetExplosion();
-    if (explosion == NULL_TAG)
-        return NULL_TAG;
+    if (explosion == NULL_TAG) return NULL_TAG;
     if (GetShadowPartOcc() == NULL_TAG)
         if (tag_t source = GetPartOccurrenceOfSource(NULL_TAG))
             SetShadowPartOcc(OCC_ask_shadow_part_occ(explosion, source));
     return GetShadowPartOcc();
 }
 
-tag_t XFORM_assy_context::ask_shadow_part_occ()
-{
-    return EstablishShadowPartOccurrence();
-}
+tag_t XFORM_assy_context::ask_shadow_part_occ() { return EstablishShadowPartOccurrence(); }
 
-tag_t XFORM_assy_context::ask_explosion() const
-{
-    return GetExplosion();
-}
+tag_t XFORM_assy_context::ask_explosion() const { return GetExplosion(); }
 
-bool XFORM_assy_context::IsUpdatePossible()
-{
+bool XFORM_assy_context::IsUpdatePossible() {
     CompressPath();
     for (tag_t entry : AllEntries(this))
-        if (!Loaded(entry))
-            return false;
+        if (!Loaded(entry)) return false;
     const tag_t shadow = EstablishShadowPartOccurrence();
     return shadow == NULL_TAG || TAG_ask_tag_loaded(shadow);
 }
 
 namespace {
 
-bool IsLoggedForInterpartChange(const XFORM_assy_context* context)
-{
+bool IsLoggedForInterpartChange(const XFORM_assy_context* context) {
     return (UPDATE_is_object_logged(context) || UPDATE_is_object_logged_to_delete(context)) &&
            UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason());
 }
 
 // Steps shared by the update and the next delta: override paths rebuilt when
 // stale, the used configuration established, the path evaluated.
-void Evaluate(XFORM_assy_context* context, MTX4_s* transform)
-{
+void Evaluate(XFORM_assy_context* context, MTX4_s* transform) {
     if (context->GetOverridesUnknown()) {
         context->PopulateOverridePaths();
         context->SetOverridesUnknown(false);
     }
-    if (context->GetUsedConfig() == NULL_TAG)
-        context->establish_used_config();
+    if (context->GetUsedConfig() == NULL_TAG) context->establish_used_config();
     context->EvaluateTransformOfPath(transform);
 }
 
 }  // namespace
 
-void XFORM_assy_context::UpdateTransformation()
-{
-    if (!IsUpdatePossible())
-        return;
+void XFORM_assy_context::UpdateTransformation() {
+    if (!IsUpdatePossible()) return;
     MTX4_s transform;
     Evaluate(this, &transform);
     // A context logged several times for interpart changes keeps the old
@@ -653,8 +530,7 @@ void XFORM_assy_context::UpdateTransformation()
     SetNewTransform(transform.m);
 }
 
-bool XFORM_assy_context::EvaluateNextDelta(MTX4_s* delta)
-{
+bool XFORM_assy_context::EvaluateNextDelta(MTX4_s* delta) {
     if (!IsUpdatePossible()) {
         Identity(delta);
         return false;
@@ -669,15 +545,12 @@ bool XFORM_assy_context::EvaluateNextDelta(MTX4_s* delta)
     return true;
 }
 
-OM::UpdateResult XFORM_assy_context::update()
-{
+OM::UpdateResult XFORM_assy_context::update() {
     // A deleted configuration leaves no positions to follow: the links through the
     // context keep what they have (this host's features carry no link data).
-    if (GetUsedConfig() == OM_ask_tombstone_tag())
-        return OM::kUpdateResultDone;
+    if (GetUsedConfig() == OM_ask_tombstone_tag()) return OM::kUpdateResultDone;
     // An update that cannot run leaves the context out of date, and says so.
-    if (!IsUpdatePossible())
-        return OM::kUpdateResultNone;
+    if (!IsUpdatePossible()) return OM::kUpdateResultNone;
     UpdateTransformation();
     return OM::kUpdateResultDone;
 }
@@ -688,8 +561,7 @@ namespace {
 
 // Up from `partOcc` along `upward` (bottom first), then down along `downward`
 // from its top: the part occurrence reached, 0 when the structure does not match.
-tag_t Walk(tag_t partOcc, const std::vector<tag_t>& upward, const std::vector<tag_t>& downward, bool needLoaded)
-{
+tag_t Walk(tag_t partOcc, const std::vector<tag_t>& upward, const std::vector<tag_t>& downward, bool needLoaded) {
     tag_t current = partOcc;
     for (tag_t entry : upward) {
         if (!OCC_is_part_occurrence(current) || entry == NULL_TAG || (needLoaded && !TAG_ask_tag_loaded(entry)) ||
@@ -707,36 +579,29 @@ tag_t Walk(tag_t partOcc, const std::vector<tag_t>& upward, const std::vector<ta
 
 }  // namespace
 
-tag_t XFORM_assy_context::GetSourcePartOccurrenceFromTarget(tag_t targetPartOcc)
-{
+tag_t XFORM_assy_context::GetSourcePartOccurrenceFromTarget(tag_t targetPartOcc) {
     return Walk(targetPartOcc, UpEntries(this), DownEntries(this), false);
 }
 
-tag_t XFORM_assy_context::GetTargetPartOccurrenceFromSource(tag_t sourcePartOcc)
-{
+tag_t XFORM_assy_context::GetTargetPartOccurrenceFromSource(tag_t sourcePartOcc) {
     return Walk(sourcePartOcc, DownEntries(this), UpEntries(this), false);
 }
 
-tag_t XFORM_assy_context::GetPartOccurrenceOfSource(tag_t targetPartOcc)
-{
+tag_t XFORM_assy_context::GetPartOccurrenceOfSource(tag_t targetPartOcc) {
     tag_t start = targetPartOcc;
     if (start == NULL_TAG) {
         // From the root of the context's own part.
-        if (GetNumberOfUpPathInstances() != 0)
-            return NULL_TAG;
+        if (GetNumberOfUpPathInstances() != 0) return NULL_TAG;
         start = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(PART_ask_part_of_object_p(this)));
     }
     return Walk(start, UpEntries(this), DownEntries(this), true);
 }
 
-OM_rog_t XFORM_assy_context::GetRootObjectGroupOfSourcePart()
-{
-    if (GetLengthOfPath() == 0 || GetNthInstanceInPath(GetLengthOfPath() - 1) == NULL_TAG)
-        return 0;
+OM_rog_t XFORM_assy_context::GetRootObjectGroupOfSourcePart() {
+    if (GetLengthOfPath() == 0 || GetNthInstanceInPath(GetLengthOfPath() - 1) == NULL_TAG) return 0;
     if (GetNumberOfDownPathInstances() > 0) {
         const tag_t bottom = GetDownPathStoredElem(0);
-        if (!Loaded(bottom))
-            return 0;
+        if (!Loaded(bottom)) return 0;
         return OM_ask_root_object_group(TAG_ask_pointer_of_tag(OCC_ask_child_of_instance(bottom)));
     }
     const tag_t top = ask_top_of_up_path();
@@ -745,15 +610,12 @@ OM_rog_t XFORM_assy_context::GetRootObjectGroupOfSourcePart()
 
 // ---- The lowest common ancestor's part ---------------------------------------------------------------
 
-char* XFORM_assy_context::GetPartFileNameForLowestCommonAncestor(tag_t) const
-{
+char* XFORM_assy_context::GetPartFileNameForLowestCommonAncestor(tag_t) const {
     const tag_t ancestor = GetLowestCommonAncestor();
-    if (const_cast<XFORM_assy_context*>(this)->IsLinkBroken() || ancestor == NULL_TAG)
-        return nullptr;
+    if (const_cast<XFORM_assy_context*>(this)->IsLinkBroken() || ancestor == NULL_TAG) return nullptr;
     OM::Object* object = TAG_ask_pointer_of_tag(ancestor);
     const OM_rog_t group = object ? OM_ask_root_object_group(object) : 0;
-    if (group == 0 || group == OM_ask_root_object_group(this))
-        return nullptr;
+    if (group == 0 || group == OM_ask_root_object_group(this)) return nullptr;
     // Parts of this host are loaded whole from their files: the group's part knows
     // its file name.
     const tag_t part = OM_ask_root_object(group);
@@ -761,8 +623,7 @@ char* XFORM_assy_context::GetPartFileNameForLowestCommonAncestor(tag_t) const
     return name && *name ? SM_string_copy(name) : nullptr;
 }
 
-void XFORM_assy_context::set_ip_parent_partnames()
-{
+void XFORM_assy_context::set_ip_parent_partnames() {
     // The context owns its map (an owned sub-object, deleted with the context): a
     // map replaced here is deleted here, and no one else deletes it.
     if (OM_string_object_map* old = GetIpParentPartnameSet()) {
@@ -770,8 +631,7 @@ void XFORM_assy_context::set_ip_parent_partnames()
         OM_delete_object(old);
     }
     char* name = GetPartFileNameForLowestCommonAncestor(PART_ask_part_of_object_p(this));
-    if (!name)
-        return;
+    if (!name) return;
     // Without a data manager a file name is its own command-line form.
     OM_string_object_map* map = OM_create_string_object_map();
     map->Insert(name, NULL_TAG);
@@ -779,16 +639,13 @@ void XFORM_assy_context::set_ip_parent_partnames()
     SM_free(name);
 }
 
-int XFORM_assy_context::ask_ip_parent_partnames(char*** names) const
-{
+int XFORM_assy_context::ask_ip_parent_partnames(char*** names) const {
     return OM_string_object_map_sm_flatten(GetIpParentPartnameSet(), names);
 }
 
-char* XFORM_assy_context::GetDisplayStringForContextAssembly()
-{
+char* XFORM_assy_context::GetDisplayStringForContextAssembly() {
     const tag_t ancestor = GetLowestCommonAncestor();
-    if (ancestor == NULL_TAG || !TAG_ask_pointer_of_tag(ancestor))
-        return SM_string_copy("");
+    if (ancestor == NULL_TAG || !TAG_ask_pointer_of_tag(ancestor)) return SM_string_copy("");
     // The name shown is the file's name without its directory; parts load whole
     // here, so no load state is added to it.
     const char* file = PART_ask_filename_of_tag(ancestor);
@@ -798,33 +655,27 @@ char* XFORM_assy_context::GetDisplayStringForContextAssembly()
 
 // ---- Operations of the context -------------------------------------------------------------------
 
-bool XFORM_assy_context::references_alternate_instance(bool* active, tag_t* instance)
-{
+bool XFORM_assy_context::references_alternate_instance(bool* active, tag_t* instance) {
     *active = false;
     *instance = NULL_TAG;
     return false;
 }
 
-int XFORM_assy_context::ask_up_path_elements_in_part(tag_t part, tag_t** elements) const
-{
+int XFORM_assy_context::ask_up_path_elements_in_part(tag_t part, tag_t** elements) const {
     return CollectPathElementsInPart(part, UpEntries(this), UpOverrides(this), elements);
 }
 
-int XFORM_assy_context::ask_down_path_elements_in_part(tag_t part, tag_t** elements) const
-{
+int XFORM_assy_context::ask_down_path_elements_in_part(tag_t part, tag_t** elements) const {
     return CollectPathElementsInPart(part, DownEntries(this), DownOverrides(this), elements);
 }
 
-void XFORM_assy_context::OnPostCopy()
-{
+void XFORM_assy_context::OnPostCopy() {
     const int users = OM_count_referencing_top_objects(this, XFORMClassId);
-    if (users != GetReferenceCount())
-        SetReferenceCount(users);
+    if (users != GetReferenceCount()) SetReferenceCount(users);
 }
 
 void XFORM_assy_context::traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                            OM::MethodicObject* referent, bool* traverse)
-{
+                                            OM::MethodicObject* referent, bool* traverse) {
     Assy::Core::InterPartLinkContext::traverse_on_delete(referrer, attribute, referent, traverse);
     *traverse = false;
 }
@@ -832,8 +683,7 @@ void XFORM_assy_context::traverse_on_delete(OM::MethodicObject* referrer, const 
 // ---- Initialisation ------------------------------------------------------------------------------
 
 void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path* up_path,
-                                    const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform)
-{
+                                    const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform) {
     if (!down_path)
         ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "No down path given for an assembly context");
     init_object(TAG_ask_pointer_of_tag(partOrObject));
@@ -845,14 +695,12 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
     SetUpPathStoredLength(static_cast<int>(up.size()));
     for (std::size_t i = 0; i < up.size(); ++i) {
         SetUpPathStoredElem(static_cast<int>(i), up[i]);
-        if (!TAG_ask_tag_loaded(up[i]))
-            stub = up[i];
+        if (!TAG_ask_tag_loaded(up[i])) stub = up[i];
     }
     SetDownPathStoredLength(static_cast<int>(down.size()));
     for (std::size_t i = 0; i < down.size(); ++i) {
         SetDownPathStoredElem(static_cast<int>(i), down[i]);
-        if (!TAG_ask_tag_loaded(down[i]))
-            stub = down[i];
+        if (!TAG_ask_tag_loaded(down[i])) stub = down[i];
     }
     SetUpVersionStoredLength(static_cast<int>(up.size()));
     SetDownVersionStoredLength(static_cast<int>(down.size()));
@@ -867,8 +715,9 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
     MTX4_s initial;
     if (stub != NULL_TAG) {
         if (!transform)
-            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT, "Cannot cope with stubs (eg %u) in instance-path in part %s",
-                        stub, PART_ask_filename_of_part(PART_ask_part_of_object(partOrObject)));
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT,
+                        "Cannot cope with stubs (eg %u) in instance-path in part %s", stub,
+                        PART_ask_filename_of_part(PART_ask_part_of_object(partOrObject)));
         initial = *transform;
     } else {
         EvaluateTransformOfPath(&initial);
@@ -882,18 +731,13 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
 
 // ---- Functions on tags ---------------------------------------------------------------------------
 
-bool XFORM_is_assy_context(tag_t tag)
-{
+bool XFORM_is_assy_context(tag_t tag) {
     OM::Object* object = tag == NULL_TAG ? nullptr : TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), XFORM_assy_contextClassId);
 }
 
-bool XFORM_is_assy_context_dumb(tag_t context)
-{
-    return OM::TagToPointer<XFORM_assy_context>(context)->IsLinkBroken();
-}
+bool XFORM_is_assy_context_dumb(tag_t context) { return OM::TagToPointer<XFORM_assy_context>(context)->IsLinkBroken(); }
 
-bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta)
-{
+bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta) {
     return OM::TagToPointer<XFORM_assy_context>(context)->EvaluateNextDelta(delta);
 }

@@ -36,86 +36,70 @@ constexpr double kPerpendicularCosine = 1e-10;
 
 // The frame of a tag the caller vouches for; the object manager checks the class
 // at checking levels above 0.
-XFORM* Raw(tag_t tag)
-{
-    if (MACH__checking_level > 0)
-        OM_check_tag_class(__FILE__, __LINE__, tag, XFORMClassId);
+XFORM* Raw(tag_t tag) {
+    if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, tag, XFORMClassId);
     return static_cast<XFORM*>(TAG_ask_pointer_of_tag(tag));
 }
 
-Vector3 Unit(const Vector3& v, bool* ok = nullptr)
-{
+Vector3 Unit(const Vector3& v, bool* ok = nullptr) {
     double length = 0;
     Vector3 u;
     int status = VEC3_unitize(v, kUnitizeTolerance, &length, &u);
-    if (ok)
-        *ok = status == 1;
+    if (ok) *ok = status == 1;
     return u;
 }
 
-Vector3 StoredX(const XFORM* xform)
-{
+Vector3 StoredX(const XFORM* xform) {
     Vector3 x;
     xform->GetXDir(x.data());
     return x;
 }
 
-Vector3 StoredY(const XFORM* xform)
-{
+Vector3 StoredY(const XFORM* xform) {
     Vector3 y;
     xform->GetYDir(y.data());
     return y;
 }
 
 // The checks of the creator and of the direction setter: unit X and Y, not parallel.
-void CheckDirections(const Vector3& x, const Vector3& y, Vector3* ux, Vector3* uy)
-{
+void CheckDirections(const Vector3& x, const Vector3& y, Vector3* ux, Vector3* uy) {
     bool ok = false;
     *ux = Unit(x, &ok);
     if (!ok)
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_DIRECTION, "Length of x direction vector ( %f, %f, %f ) is zero",
-                        x.x, x.y, x.z);
+        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_DIRECTION,
+                        "Length of x direction vector ( %f, %f, %f ) is zero", x.x, x.y, x.z);
     *uy = Unit(y, &ok);
     if (!ok)
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_DIRECTION, "Length of y direction vector ( %f, %f, %f ) is zero",
-                        y.x, y.y, y.z);
+        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_DIRECTION,
+                        "Length of y direction vector ( %f, %f, %f ) is zero", y.x, y.y, y.z);
     if (VEC3_is_parallel(*ux, *uy, kUnitizeTolerance))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_PARALLEL,
                         "x/y direction vectors ( %f, %f, %f ) and ( %f, %f, %f ) are parallel", x.x, x.y, x.z, y.x, y.y,
                         y.z);
 }
 
-void CheckScale(double scale)
-{
+void CheckScale(double scale) {
     if (!(std::fabs(scale) > kZeroScale))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is equal to zero", scale);
 }
 
-void AssertDumb(tag_t xform)
-{
-    if (MACH__checking_level > 0 && SO_is_so(xform))
-        ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( xform )");
+void AssertDumb(tag_t xform) {
+    if (MACH__checking_level > 0 && SO_is_so(xform)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( xform )");
 }
 
 }  // namespace
 
 // ---- Shared with the definition base -------------------------------------------------------
 
-Vector3 Orvo::Xforms::EffectiveY(const Vector3& x, const Vector3& y)
-{
-    return Unit(VEC3_cross(VEC3_cross(x, y), x));
-}
+Vector3 Orvo::Xforms::EffectiveY(const Vector3& x, const Vector3& y) { return Unit(VEC3_cross(VEC3_cross(x, y), x)); }
 
-Vector3 Orvo::Xforms::EffectiveZ(const Vector3& x, const Vector3& effectiveY, bool leftHanded)
-{
+Vector3 Orvo::Xforms::EffectiveZ(const Vector3& x, const Vector3& effectiveY, bool leftHanded) {
     Vector3 z = Unit(VEC3_cross(x, effectiveY));
-    if (leftHanded)
-        z = {-z.x, -z.y, -z.z};
+    if (leftHanded) z = {-z.x, -z.y, -z.z};
     return z;
 }
 
-XFORM* Orvo::Xforms::XformOrRaise(tag_t tag)
-{
+XFORM* Orvo::Xforms::XformOrRaise(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!object || !OM::IsSubClass(object->GetClassId(), XFORMClassId))
         ERROR_raise(__FILE__, __LINE__, XFORM_ERR_NOT_A_XFORM, "%s %u is not of class XFORM_c",
@@ -127,26 +111,20 @@ using Orvo::Xforms::XformOrRaise;
 
 // ---- Creation ------------------------------------------------------------------------------
 
-tag_t XFORM__create(tag_t part, int parmsClass)
-{
+tag_t XFORM__create(tag_t part, int parmsClass) {
     if (parmsClass != -1 && !OM::IsSubClass(parmsClass, XFORM_parmsClassId))
         ERROR_internal(__FILE__, __LINE__, "Class %d is not a transform definition", parmsClass);
     auto* xform = static_cast<XFORM*>(OM_create_object(XFORMClassId));
     tag_t tag = RM_init_entity(xform, part);
     xform->condemn();
-    if (parmsClass != -1)
-        xform->SetParms(static_cast<XFORM_parms*>(OM_create_object(parmsClass)));
+    if (parmsClass != -1) xform->SetParms(static_cast<XFORM_parms*>(OM_create_object(parmsClass)));
     return tag;
 }
 
-tag_t XFORM_create(tag_t part, int parmsClass)
-{
-    return XFORM__create(part, parmsClass);
-}
+tag_t XFORM_create(tag_t part, int parmsClass) { return XFORM__create(part, parmsClass); }
 
 tag_t XFORM_create_doubles(tag_t part, SO_update_option_t option, const Point3* origin, const Vector3* x_dir,
-                           const Vector3* y_dir, double scale)
-{
+                           const Vector3* y_dir, double scale) {
     Vector3 ux, uy;
     CheckDirections(*x_dir, *y_dir, &ux, &uy);
     CheckScale(scale);
@@ -161,43 +139,30 @@ tag_t XFORM_create_doubles(tag_t part, SO_update_option_t option, const Point3* 
 
 // ---- Stored and effective frame ---------------------------------------------------------------
 
-Point3 XFORM__ask_point(tag_t xform)
-{
+Point3 XFORM__ask_point(tag_t xform) {
     Point3 p;
     Raw(xform)->GetOrigin(p.data());
     return p;
 }
 
-Vector3 XFORM__ask_x_direction(tag_t xform)
-{
-    return StoredX(Raw(xform));
-}
+Vector3 XFORM__ask_x_direction(tag_t xform) { return StoredX(Raw(xform)); }
 
-Vector3 XFORM__ask_y_direction(tag_t xform)
-{
+Vector3 XFORM__ask_y_direction(tag_t xform) {
     const XFORM* object = Raw(xform);
     return Xforms::EffectiveY(StoredX(object), StoredY(object));
 }
 
-Vector3 XFORM__ask_z_direction(tag_t xform)
-{
+Vector3 XFORM__ask_z_direction(tag_t xform) {
     const XFORM* object = Raw(xform);
     Vector3 x = StoredX(object);
     return Xforms::EffectiveZ(x, Xforms::EffectiveY(x, StoredY(object)), object->GetLeftHandedFlag());
 }
 
-double XFORM__ask_scale(tag_t xform)
-{
-    return Raw(xform)->GetScale();
-}
+double XFORM__ask_scale(tag_t xform) { return Raw(xform)->GetScale(); }
 
-bool XFORM__is_left_handed(tag_t xform)
-{
-    return Raw(xform)->GetLeftHandedFlag();
-}
+bool XFORM__is_left_handed(tag_t xform) { return Raw(xform)->GetLeftHandedFlag(); }
 
-MTX4_s XFORM__ask_xform(tag_t xform)
-{
+MTX4_s XFORM__ask_xform(tag_t xform) {
     const XFORM* object = Raw(xform);
     const Vector3 x = StoredX(object);
     const Vector3 y = Xforms::EffectiveY(x, StoredY(object));
@@ -214,8 +179,7 @@ MTX4_s XFORM__ask_xform(tag_t xform)
                                    std::fabs(VEC3_dot(rows[1], rows[2])) <= kPerpendicularCosine;
         if (okX && okY && okZ && perpendicular) {
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    axes.m[3 * r + c] = rows[r].data()[c];
+                for (int c = 0; c < 3; ++c) axes.m[3 * r + c] = rows[r].data()[c];
         } else {
             MTX3_identity(&axes);
         }
@@ -228,36 +192,31 @@ MTX4_s XFORM__ask_xform(tag_t xform)
     return m;
 }
 
-void XFORM__set_point(tag_t xform, const Point3* origin)
-{
+void XFORM__set_point(tag_t xform, const Point3* origin) {
     XFORM* object = Raw(xform);
     RM_set_modified(object);
     object->SetOrigin(origin->data());
 }
 
-void XFORM__set_x_direction(tag_t xform, const Vector3* x_dir)
-{
+void XFORM__set_x_direction(tag_t xform, const Vector3* x_dir) {
     XFORM* object = Raw(xform);
     RM_set_modified(object);
     object->SetXDir(x_dir->data());
 }
 
-void XFORM__set_y_direction(tag_t xform, const Vector3* y_dir)
-{
+void XFORM__set_y_direction(tag_t xform, const Vector3* y_dir) {
     XFORM* object = Raw(xform);
     RM_set_modified(object);
     object->SetYDir(y_dir->data());
 }
 
-void XFORM__set_scale(tag_t xform, double scale)
-{
+void XFORM__set_scale(tag_t xform, double scale) {
     XFORM* object = Raw(xform);
     RM_set_modified(object);
     object->SetScale(scale);
 }
 
-void XFORM__set_left_handed(tag_t xform, bool leftHanded)
-{
+void XFORM__set_left_handed(tag_t xform, bool leftHanded) {
     XFORM* object = Raw(xform);
     if (MACH__checking_level > 0 && !XFORM_can_be_left_handed(xform))
         ERROR_assertion_failed(__FILE__, __LINE__, "XFORM_can_be_left_handed (xform)");
@@ -266,37 +225,29 @@ void XFORM__set_left_handed(tag_t xform, bool leftHanded)
 
 // ---- Class-checked queries -----------------------------------------------------------------------
 
-Point3 XFORM_ask_point(tag_t xform)
-{
+Point3 XFORM_ask_point(tag_t xform) {
     XformOrRaise(xform);
     return XFORM__ask_point(xform);
 }
 
-Vector3 XFORM_ask_x_direction(tag_t xform)
-{
+Vector3 XFORM_ask_x_direction(tag_t xform) {
     XformOrRaise(xform);
     return XFORM__ask_x_direction(xform);
 }
 
-Vector3 XFORM_ask_y_direction(tag_t xform)
-{
+Vector3 XFORM_ask_y_direction(tag_t xform) {
     XformOrRaise(xform);
     return XFORM__ask_y_direction(xform);
 }
 
-Vector3 XFORM_ask_z_direction(tag_t xform)
-{
+Vector3 XFORM_ask_z_direction(tag_t xform) {
     XformOrRaise(xform);
     return XFORM__ask_z_direction(xform);
 }
 
-double XFORM_ask_scale(tag_t xform)
-{
-    return XformOrRaise(xform)->GetScale();
-}
+double XFORM_ask_scale(tag_t xform) { return XformOrRaise(xform)->GetScale(); }
 
-MTX4_s XFORM_ask_xform(tag_t xform)
-{
+MTX4_s XFORM_ask_xform(tag_t xform) {
     if (xform == NULL_TAG) {
         MTX4_s identity;
         MTX4_identity(&identity);
@@ -306,23 +257,20 @@ MTX4_s XFORM_ask_xform(tag_t xform)
     return XFORM__ask_xform(xform);
 }
 
-bool XFORM_is_xform(tag_t tag)
-{
+bool XFORM_is_xform(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), XFORMClassId);
 }
 
 // ---- Setters of dumb frames -------------------------------------------------------------------------
 
-void XFORM_set_point(tag_t xform, const Point3* origin)
-{
+void XFORM_set_point(tag_t xform, const Point3* origin) {
     XformOrRaise(xform);
     AssertDumb(xform);
     XFORM__set_point(xform, origin);
 }
 
-void XFORM_set_xy_directions(tag_t xform, const Vector3* x_dir, const Vector3* y_dir)
-{
+void XFORM_set_xy_directions(tag_t xform, const Vector3* x_dir, const Vector3* y_dir) {
     XformOrRaise(xform);
     AssertDumb(xform);
     Vector3 ux, uy;
@@ -331,19 +279,16 @@ void XFORM_set_xy_directions(tag_t xform, const Vector3* x_dir, const Vector3* y
     XFORM__set_y_direction(xform, &uy);
 }
 
-void XFORM_set_scale(tag_t xform, double scale)
-{
+void XFORM_set_scale(tag_t xform, double scale) {
     XformOrRaise(xform);
     AssertDumb(xform);
     CheckScale(scale);
     XFORM__set_scale(xform, scale);
 }
 
-void XFORM_transform(tag_t xform, const MTX4_s* m)
-{
+void XFORM_transform(tag_t xform, const MTX4_s* m) {
     XformOrRaise(xform);
-    if (SO_is_so(xform))
-        return;
+    if (SO_is_so(xform)) return;
     const Point3 origin = XFORM__ask_point(xform);
     const Vector3 x = XFORM__ask_x_direction(xform);
     const Vector3 y = XFORM__ask_y_direction(xform);
@@ -360,8 +305,8 @@ void XFORM_transform(tag_t xform, const MTX4_s* m)
     MTX4_transform_vector(m, z.data(), newZ.data());
     const double newScale = m->m[15] * scale;
     // A w clamped to 1e-19 can take the origin to infinity: nothing is written then.
-    if (!Math::AllFinite(newOrigin.data(), 3) || !Math::AllFinite(newX.data(), 3) ||
-        !Math::AllFinite(newY.data(), 3) || !std::isfinite(newScale))
+    if (!Math::AllFinite(newOrigin.data(), 3) || !Math::AllFinite(newX.data(), 3) || !Math::AllFinite(newY.data(), 3) ||
+        !std::isfinite(newScale))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
                         "Transforming frame %u gives coordinates that are not finite", xform);
 
@@ -384,47 +329,37 @@ void XFORM_transform(tag_t xform, const MTX4_s* m)
 
 namespace {
 
-XFORM_parms* ParmsOf(tag_t xform)
-{
-    return static_cast<XFORM_parms*>(SO_ask_parms(xform));
-}
+XFORM_parms* ParmsOf(tag_t xform) { return static_cast<XFORM_parms*>(SO_ask_parms(xform)); }
 
 }  // namespace
 
-bool XFORM_can_be_left_handed(tag_t xform)
-{
+bool XFORM_can_be_left_handed(tag_t xform) {
     XFORM_parms* parms = ParmsOf(xform);
     return parms ? parms->can_be_left_handed() : true;
 }
 
-bool XFORM_has_update_delta(tag_t xform)
-{
+bool XFORM_has_update_delta(tag_t xform) {
     XFORM_parms* parms = ParmsOf(xform);
     return parms && parms->has_update_delta();
 }
 
-bool XFORM_references_alternate_instance(tag_t xform, bool* active, tag_t* instance)
-{
+bool XFORM_references_alternate_instance(tag_t xform, bool* active, tag_t* instance) {
     XFORM_parms* parms = ParmsOf(xform);
     return parms && parms->references_alternate_instance(active, instance);
 }
 
-MTX4_s XFORM_ask_delta(tag_t xform)
-{
+MTX4_s XFORM_ask_delta(tag_t xform) {
     // Only a definition that has a delta is asked for it: the base answers an
     // internal error, and a frame without a definition has none to give.
     XFORM_parms* parms = ParmsOf(xform);
-    if (parms && UPDATE_is_entity_logged(xform) && parms->has_update_delta())
-        return parms->ask_delta_transform();
+    if (parms && UPDATE_is_entity_logged(xform) && parms->has_update_delta()) return parms->ask_delta_transform();
     MTX4_s identity;
     MTX4_identity(&identity);
     return identity;
 }
 
-bool XFORM_is_xform_inactive(tag_t xform, int* flags)
-{
-    if (xform == NULL_TAG || XFORM_is_xform_dumb(xform))
-        return false;
+bool XFORM_is_xform_inactive(tag_t xform, int* flags) {
+    if (xform == NULL_TAG || XFORM_is_xform_dumb(xform)) return false;
     bool inactive = false;
     bool active = false;
     tag_t instance = NULL_TAG;
@@ -439,8 +374,7 @@ bool XFORM_is_xform_inactive(tag_t xform, int* flags)
     return inactive;
 }
 
-bool XFORM_ask_transformation(tag_t from, tag_t to, MTX4_s* motion)
-{
+bool XFORM_ask_transformation(tag_t from, tag_t to, MTX4_s* motion) {
     const MTX4_s a = XFORM_ask_xform(from);
     const MTX4_s b = XFORM_ask_xform(to);
     double axesA[9], axesB[9], originA[3], originB[3];
@@ -461,8 +395,7 @@ bool XFORM_ask_transformation(tag_t from, tag_t to, MTX4_s* motion)
     return true;
 }
 
-tag_t XFORM_ask_prototype_of_object(tag_t object)
-{
+tag_t XFORM_ask_prototype_of_object(tag_t object) {
     return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
 }
 
@@ -470,10 +403,8 @@ tag_t XFORM_ask_prototype_of_object(tag_t object)
 
 namespace Orvo {
 
-int XFORM::copy_so(CMCP_closure* closure, tag_t* copy)
-{
-    if (!copy)
-        return SO::copy_so(closure, copy);
+int XFORM::copy_so(CMCP_closure* closure, tag_t* copy) {
+    if (!copy) return SO::copy_so(closure, copy);
     const tag_t self = ask_tag();
     const Point3 origin = XFORM__ask_point(self);
     const Vector3 x = XFORM__ask_x_direction(self);
@@ -487,8 +418,7 @@ int XFORM::copy_so(CMCP_closure* closure, tag_t* copy)
     // report the opposite Z axis.
     Raw(made)->SetLeftHandedFlag(GetLeftHandedFlag());
     if (closure)
-        if (OM_tag_map* map = CMCP_ask_copy_map(closure))
-            OM_insert_into_tag_map(map, self, made);
+        if (OM_tag_map* map = CMCP_ask_copy_map(closure)) OM_insert_into_tag_map(map, self, made);
     *copy = made;
     int result = SO::copy_so(closure, copy);
     if (result == 0) {
@@ -499,37 +429,27 @@ int XFORM::copy_so(CMCP_closure* closure, tag_t* copy)
     return result;
 }
 
-void XFORM::ask_rule_text(const char*, char** point_text, char** x_text, char** y_text, char** z_text)
-{
+void XFORM::ask_rule_text(const char*, char** point_text, char** x_text, char** y_text, char** z_text) {
     if (MACH__checking_level > 0 && !point_text && !x_text && !y_text && !z_text)
         ERROR_assertion_failed(__FILE__, __LINE__,
                                "point_rule_text || x_vector_rule_text || y_vector_rule_text || z_vector_rule_text");
     char* host = KQ_get_hostpointer_rule_text(ask_tag(), false);
     const char* text = host ? host : "";
-    if (point_text)
-        *point_text = SM_sprintf("zw_so_askXformPoint(%s)", text);
-    if (x_text)
-        *x_text = SM_sprintf("zw_so_askXformXVector(%s)", text);
-    if (y_text)
-        *y_text = SM_sprintf("zw_so_askXformYVector(%s)", text);
-    if (z_text)
-        *z_text = SM_sprintf("zw_so_askXformZVector(%s)", text);
+    if (point_text) *point_text = SM_sprintf("zw_so_askXformPoint(%s)", text);
+    if (x_text) *x_text = SM_sprintf("zw_so_askXformXVector(%s)", text);
+    if (y_text) *y_text = SM_sprintf("zw_so_askXformYVector(%s)", text);
+    if (z_text) *z_text = SM_sprintf("zw_so_askXformZVector(%s)", text);
     SM_free(host);
 }
 
-void XFORM::GetMatrix(MTX4_s* matrix)
-{
-    *matrix = XFORM_ask_xform(ask_tag());
-}
+void XFORM::GetMatrix(MTX4_s* matrix) { *matrix = XFORM_ask_xform(ask_tag()); }
 
-int XFORM::AskExps(EXP_expression*** expressions, char*** names, int* count)
-{
+int XFORM::AskExps(EXP_expression*** expressions, char*** names, int* count) {
     auto* parms = static_cast<XFORM_parms*>(GetParms());
     return parms ? parms->AskExps(expressions, names, count) : 0;
 }
 
-int XFORM::AskUiParents(CMCP_parent_select_c** parents, int* count)
-{
+int XFORM::AskUiParents(CMCP_parent_select_c** parents, int* count) {
     auto* parms = static_cast<XFORM_parms*>(GetParms());
     return parms ? parms->AskUiParents(parents, count) : 0;
 }

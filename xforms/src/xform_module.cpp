@@ -26,65 +26,49 @@ const ERROR_table_entry_s kErrorTexts[] = {
 
 // The definition of a smart frame when it is of the class (or a subclass).
 template <class T>
-T* DefinitionOf(tag_t xform)
-{
-    if (xform == NULL_TAG || !SO_is_so(xform))
-        return nullptr;
+T* DefinitionOf(tag_t xform) {
+    if (xform == NULL_TAG || !SO_is_so(xform)) return nullptr;
     SO_parms* parms = SO_ask_parms(xform);
     return parms && OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<T*>(parms) : nullptr;
 }
 
 // The context of an assembly-context frame, when it is there and loaded.
-XFORM_assy_context* LoadedContextOf(tag_t xform)
-{
+XFORM_assy_context* LoadedContextOf(tag_t xform) {
     tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context))
-        return nullptr;
+    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
     return static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context));
 }
 
-tag_t AskSourceInstance(tag_t context)
-{
+tag_t AskSourceInstance(tag_t context) {
     return XFORM_is_assy_context(context)
                ? static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context))->GetSourceInstance()
                : NULL_TAG;
 }
 
-bool IsPathUnloaded(tag_t context)
-{
+bool IsPathUnloaded(tag_t context) {
     return XFORM_is_assy_context(context) &&
            static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context))->IsPathUnloaded();
 }
 
-bool IsAssyContextDumb(tag_t context)
-{
-    return XFORM_is_assy_context(context) && XFORM_is_assy_context_dumb(context);
-}
+bool IsAssyContextDumb(tag_t context) { return XFORM_is_assy_context(context) && XFORM_is_assy_context_dumb(context); }
 
-bool IsXformInactive(tag_t xform, int* reason)
-{
+bool IsXformInactive(tag_t xform, int* reason) {
     return XFORM_is_xform(xform) && XFORM_is_xform_inactive(xform, reason);
 }
 
-bool ReferencesAlternateInstance(tag_t xform, bool* active, tag_t* instance)
-{
+bool ReferencesAlternateInstance(tag_t xform, bool* active, tag_t* instance) {
     return XFORM_is_xform(xform) && XFORM_references_alternate_instance(xform, active, instance);
 }
 
-bool HasUpdateDelta(tag_t xform)
-{
-    return XFORM_is_xform(xform) && XFORM_has_update_delta(xform);
-}
+bool HasUpdateDelta(tag_t xform) { return XFORM_is_xform(xform) && XFORM_has_update_delta(xform); }
 
 }  // namespace
 
-void XFORM__init_error_decoder()
-{
+void XFORM__init_error_decoder() {
     ERROR_register_decoder_fn(XFORM_ERR_FIRST, kErrorRange, ERROR_decode_in_table, kErrorTexts);
 }
 
-void XFORM_init_module()
-{
+void XFORM_init_module() {
     RM_set_type_class_mapping(kXformType, 0, XFORMClassId);
     XFORM__init_error_decoder();
     static const IP_transform_queries_s queries = {
@@ -103,45 +87,31 @@ void XFORM_init_module()
     IP_set_transform_queries(&queries);
 }
 
-bool XFORM_is_assy_context_xform(tag_t xform)
-{
-    return DefinitionOf<XFORM_assy_context_parms>(xform) != nullptr;
-}
+bool XFORM_is_assy_context_xform(tag_t xform) { return DefinitionOf<XFORM_assy_context_parms>(xform) != nullptr; }
 
-tag_t XFORM_ask_assy_context_of_xform(tag_t xform)
-{
-    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag())
-        return NULL_TAG;
+tag_t XFORM_ask_assy_context_of_xform(tag_t xform) {
+    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag()) return NULL_TAG;
     auto* parms = DefinitionOf<XFORM_assy_context_parms>(xform);
     return parms ? parms->GetContext() : NULL_TAG;
 }
 
-bool XFORM_is_pilo_xform(tag_t xform)
-{
-    return DefinitionOf<XFORM_pilo_parms>(xform) != nullptr;
-}
+bool XFORM_is_pilo_xform(tag_t xform) { return DefinitionOf<XFORM_pilo_parms>(xform) != nullptr; }
 
-bool XFORM_is_xform_dumb(tag_t xform)
-{
-    if (xform == NULL_TAG || !TAG_ask_tag_loaded(xform))
-        return false;
-    if (!XFORM_is_assy_context_xform(xform))
-        return !XFORM_is_pilo_xform(xform) && !SO_is_so(xform);
+bool XFORM_is_xform_dumb(tag_t xform) {
+    if (xform == NULL_TAG || !TAG_ask_tag_loaded(xform)) return false;
+    if (!XFORM_is_assy_context_xform(xform)) return !XFORM_is_pilo_xform(xform) && !SO_is_so(xform);
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (context == NULL_TAG)
-        return true;
+    if (context == NULL_TAG) return true;
     // An unloaded context is not taken for a dumb one.
     return TAG_ask_tag_loaded(context) && XFORM_is_assy_context_dumb(context);
 }
 
-bool XFORM_references_suppressed_instance(tag_t xform)
-{
+bool XFORM_references_suppressed_instance(tag_t xform) {
     XFORM_assy_context* context = LoadedContextOf(xform);
     return context && context->IsLinkSuppressed();
 }
 
-OM_rog_t XFORM_assy_context_ask_to_part(tag_t xform)
-{
+OM_rog_t XFORM_assy_context_ask_to_part(tag_t xform) {
     XFORM_assy_context* context = LoadedContextOf(xform);
     return context ? context->GetRootObjectGroupOfSourcePart() : 0;
 }

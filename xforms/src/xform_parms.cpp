@@ -23,8 +23,7 @@ constexpr double kDirectionChange2 = 1e-10 * 1e-10;
 // Scale changes up to this are no change.
 constexpr double kScaleChange = 1e-10;
 
-double Distance2(const double* a, const double* b)
-{
+double Distance2(const double* a, const double* b) {
     double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return Math::Dot(d, d);
 }
@@ -41,11 +40,9 @@ namespace Orvo {
 // compared and written: the unchanged test compares effective frames, and a
 // definition that delivers a Y that is not perpendicular does not make its frame
 // change at every update.
-SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode)
-{
+SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
     OM::Object* top = OM_ask_top_object(this);
-    if (MACH__checking_level > 0)
-        OM_check_ptr_class(__FILE__, __LINE__, top, XFORMClassId);
+    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, top, XFORMClassId);
     const tag_t xform = OM_ask_object_tag(top);
     const Point3 oldOrigin = XFORM__ask_point(xform);
     const Vector3 oldX = XFORM__ask_x_direction(xform);
@@ -56,10 +53,9 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode)
     Point3 origin = oldOrigin;
     Vector3 x = oldX, y = oldY;
     double scale = oldScale;
-    const SO_evaluate_status_t status =
-        evaluate_xform_parms(mode, &oldOrigin, &oldX, &oldY, oldScale, &origin, &x, &y, &scale);
-    if (status == SO_evaluate_failed)
-        return SO_update_failed;
+    const SO_evaluate_status_t status = evaluate_xform_parms(mode, &oldOrigin, &oldX, &oldY, oldScale, &origin, &x, &y,
+                                                             &scale);
+    if (status == SO_evaluate_failed) return SO_update_failed;
     if (status != SO_evaluate_ok)
         ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for xform %u",
                        static_cast<int>(status), xform);
@@ -74,16 +70,15 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode)
         if (!unitY)
             ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_y_dir ), 1.0, eq_tol_length )");
     }
-    if (!unitX || !unitY)
-        return SO_update_failed;
+    if (!unitX || !unitY) return SO_update_failed;
     y = Xforms::EffectiveY(x, y);
     if (!(VEC3_mag(y) > 0))  // Y along X: no frame
         return SO_update_failed;
 
     // A value counts as a change only beyond its bound.
     if (mode != SO_update_mode_initial && Distance2(origin.data(), oldOrigin.data()) <= tolerance * tolerance &&
-        Distance2(x.data(), oldX.data()) <= kDirectionChange2 && Distance2(y.data(), oldY.data()) <= kDirectionChange2 &&
-        std::fabs(scale - oldScale) <= kScaleChange)
+        Distance2(x.data(), oldX.data()) <= kDirectionChange2 &&
+        Distance2(y.data(), oldY.data()) <= kDirectionChange2 && std::fabs(scale - oldScale) <= kScaleChange)
         return SO_update_unchanged;
 
     XFORM__set_point(xform, &origin);
@@ -94,8 +89,7 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode)
 }
 
 void XFORM_parms::traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                     OM::MethodicObject* referent, bool* traverse)
-{
+                                     OM::MethodicObject* referent, bool* traverse) {
     SO_parms::traverse_on_delete(referrer, attribute, referent, traverse);
     // The object manager deletes the referents of some reference attributes with
     // their referrer; the objects a frame is defined by (and an assembly context,
@@ -103,35 +97,23 @@ void XFORM_parms::traverse_on_delete(OM::MethodicObject* referrer, const OM::Att
     *traverse = false;
 }
 
-bool XFORM_parms::can_be_left_handed()
-{
-    return false;
-}
+bool XFORM_parms::can_be_left_handed() { return false; }
 
-int XFORM_parms::AskExps(EXP_expression***, char***, int*)
-{
-    return 0;
-}
+int XFORM_parms::AskExps(EXP_expression***, char***, int*) { return 0; }
 
-int XFORM_parms::AskUiParents(CMCP_parent_select_c** parents, int* count)
-{
+int XFORM_parms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
     *count = 0;
     *parents = nullptr;
     return 0;
 }
 
-MTX4_s XFORM_parms::ask_delta_transform()
-{
+MTX4_s XFORM_parms::ask_delta_transform() {
     ERROR_internal(__FILE__, __LINE__, "Delta transform not implemented for %s yet", OM_ask_class_name(GetClassId()));
 }
 
-bool XFORM_parms::has_update_delta()
-{
-    return false;
-}
+bool XFORM_parms::has_update_delta() { return false; }
 
-bool XFORM_parms::references_alternate_instance(bool* active, tag_t* instance)
-{
+bool XFORM_parms::references_alternate_instance(bool* active, tag_t* instance) {
     *active = false;
     *instance = NULL_TAG;
     return false;
@@ -139,8 +121,7 @@ bool XFORM_parms::references_alternate_instance(bool* active, tag_t* instance)
 
 SO_evaluate_status_t XFORM_generic_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                                const Vector3*, double, Point3*, Vector3*, Vector3*,
-                                                               double*)
-{
+                                                               double*) {
     return SO_evaluate_failed;
 }
 

@@ -42,24 +42,20 @@ namespace {
 using Path = std::vector<tag_t>;
 
 // A quarter turn about Z then a move, a quarter turn about X then a move, and a move.
-void TurnZ(double tx, double ty, double tz, double m[16])
-{
+void TurnZ(double tx, double ty, double tz, double m[16]) {
     const double r[16] = {0, -1, 0, tx, 1, 0, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
     std::copy(r, r + 16, m);
 }
-void TurnX(double tx, double ty, double tz, double m[16])
-{
+void TurnX(double tx, double ty, double tz, double m[16]) {
     const double r[16] = {1, 0, 0, tx, 0, 0, -1, ty, 0, 1, 0, tz, 0, 0, 0, 1};
     std::copy(r, r + 16, m);
 }
-void Move(double tx, double ty, double tz, double m[16])
-{
+void Move(double tx, double ty, double tz, double m[16]) {
     const double r[16] = {1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
     std::copy(r, r + 16, m);
 }
 
-std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z)
-{
+std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z) {
     double p[3] = {x, y, z}, q[3];
     MTX4_transform_point(&m, p, q);
     return {q[0], q[1], q[2]};
@@ -70,8 +66,7 @@ std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z)
 // holds L2 (inches) turned a quarter about X and moved 1 inch along X.
 class AssyContexts : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         XFORM_init_module();
         a = Part("ctx_a.prt", PART_UNITS_MM);
@@ -96,38 +91,30 @@ protected:
         CONTEXT_set_work_part(a);
         CONTEXT_set_root_part_quiet(a);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
         for (tag_t p : {a, s1, s2, l1, l2})
-            if (PART_is_part_loaded(p))
-                PART_close(p);
-        for (const std::string& f : files)
-            std::remove(f.c_str());
+            if (PART_is_part_loaded(p)) PART_close(p);
+        for (const std::string& f : files) std::remove(f.c_str());
     }
-    tag_t Part(const char* name, int units)
-    {
+    tag_t Part(const char* name, int units) {
         files.push_back(TempPath(name));
         std::remove(files.back().c_str());
         return PART_create_part(files.back().c_str(), units, nullptr);
     }
-    XFORM_assy_context* Context(const Path& up, const Path& down, tag_t explosion = NULL_TAG)
-    {
+    XFORM_assy_context* Context(const Path& up, const Path& down, tag_t explosion = NULL_TAG) {
         OCC_instance_path_ptr upPath(OCC_build_ipath_of_instances(static_cast<int>(up.size()), up.data()));
         OCC_instance_path_ptr downPath(OCC_build_ipath_of_instances(static_cast<int>(down.size()), down.data()));
         return XFORM_assy_contextFactory::Object(a, upPath.get(), downPath.get(), explosion, nullptr);
     }
-    MTX4_s Transform(XFORM_assy_context* context)
-    {
+    MTX4_s Transform(XFORM_assy_context* context) {
         MTX4_s t;
         context->EvaluateTransformOfPath(&t);
         return t;
     }
-    static Path Entries(XFORM_assy_context* c)
-    {
+    static Path Entries(XFORM_assy_context* c) {
         Path p;
-        for (int i = 0; i < c->GetLengthOfPath(); ++i)
-            p.push_back(c->GetNthInstanceInPath(i));
+        for (int i = 0; i < c->GetLengthOfPath(); ++i) p.push_back(c->GetNthInstanceInPath(i));
         return p;
     }
 
@@ -139,13 +126,11 @@ protected:
 
 using P3 = std::array<double, 3>;
 
-void ExpectNear(const P3& got, const P3& want, double tol = 1e-12)
-{
+void ExpectNear(const P3& got, const P3& want, double tol = 1e-12) {
     ExpectNear3(got.data(), want[0], want[1], want[2], tol);
 }
 
-TEST_F(AssyContexts, ComposesDownThenUpInTheRightOrderAndUnits)
-{
+TEST_F(AssyContexts, ComposesDownThenUpInTheRightOrderAndUnits) {
     // From L2 (inches) into L1 (mm) through A. By hand: (1, 2, 3) in L2 is
     // (2, -3, 2) in in S2, (50.8, 23.8, 50.8) mm in A, (23.8, -40.8, 50.8) in S1
     // and (18.8, -40.8, 50.8) in L1; the point goes in scaled into L1's units.
@@ -170,14 +155,12 @@ TEST_F(AssyContexts, ComposesDownThenUpInTheRightOrderAndUnits)
     // The stored transforms are the evaluated one; the versions are filled.
     double stored[16];
     context->GetTransform(stored);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_DOUBLE_EQ(stored[i], t.m[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(stored[i], t.m[i]) << i;
     EXPECT_EQ(context->GetNthVersionInPath(3), OCC_ask_instance_position_version(s2InA));
     EXPECT_EQ(context->GetReferenceCount(), 1);
 }
 
-TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide)
-{
+TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide) {
     // No up path: the ancestor is the top down entry and only down transforms count.
     XFORM_assy_context* down = Context({}, {l1InS1, s1InA});
     EXPECT_EQ(down->GetLowestCommonAncestor(), s1InA);
@@ -191,8 +174,7 @@ TEST_F(AssyContexts, OnlyADownPathAndOneEntryEachSide)
     EXPECT_TRUE(Context({}, {})->IsLinkBroken());
 }
 
-TEST_F(AssyContexts, OverridesAndConfigurationsPlaceTheirEntries)
-{
+TEST_F(AssyContexts, OverridesAndConfigurationsPlaceTheirEntries) {
     // An override in A of L2: moved 2 inches along Z in S2 instead of its own placement.
     const tag_t path[2] = {l2InS2, s2InA};
     double m[16];
@@ -211,8 +193,7 @@ TEST_F(AssyContexts, OverridesAndConfigurationsPlaceTheirEntries)
     ExpectNear(Map(Transform(context), 0, 0, 0), {0, 100, 76.2});
 }
 
-TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence)
-{
+TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence) {
     const tag_t explosion = OCC_create_explosion(a, "Apart");
     double m[16];
     Move(0, 0, 1000, m);
@@ -229,8 +210,7 @@ TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence)
     ExpectNear(Map(Transform(context), 0, 0, 0), {10 / 25.4, -95 / 25.4, 1000 / 25.4});
 }
 
-TEST_F(AssyContexts, MapsPartOccurrencesBothWays)
-{
+TEST_F(AssyContexts, MapsPartOccurrencesBothWays) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
     EXPECT_EQ(context->GetTargetPartOccurrenceFromSource(l2Occ), l1Occ);
@@ -245,8 +225,7 @@ TEST_F(AssyContexts, MapsPartOccurrencesBothWays)
     EXPECT_EQ(context->GetRootObjectGroupOfSourcePart(), OM_ask_root_object_group(TAG_ask_pointer_of_tag(l2)));
 }
 
-TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange)
-{
+TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     const InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
     ASSERT_EQ(context->GetOwningSet()->Lookup(key), context);
@@ -277,8 +256,7 @@ TEST_F(AssyContexts, IndicesAreCheckedBeforeThePathOrItsSetChange)
     EXPECT_FALSE(context->IsLinkBroken());
 }
 
-TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel)
-{
+TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParallel) {
     double m[16];
     Move(0, 7, 0, m);
     const tag_t l1bInS1 = OCC_create_instance(s1, l1, m, "L1B");
@@ -305,8 +283,7 @@ TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParal
     EXPECT_EQ(Entries(kept), (Path{l1InS1, NULL_TAG, s1InA}));
 }
 
-TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartChange)
-{
+TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartChange) {
     XFORM_assy_context* context = Context({s1InA}, {s2InA});
     auto originOf = [](const double t[16]) { return P3{t[3], t[7], t[11]}; };
     double old[16], now[16], m[16];
@@ -341,8 +318,7 @@ TEST_F(AssyContexts, UpdateKeepsTheFirstOldTransformWhileLoggedForAnInterpartCha
     EXPECT_EQ(context->update(), OM::kUpdateResultDone);
 }
 
-TEST_F(AssyContexts, SavedAndLoadedWithItsPart)
-{
+TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
     // A context whose path lies in A alone (this host reloads a part on its own:
     // its instances then name their child parts through stubs).
     XFORM_assy_context* context = Context({}, {s2InA});
@@ -355,8 +331,7 @@ TEST_F(AssyContexts, SavedAndLoadedWithItsPart)
     tag_t* members = nullptr;
     const int n = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)), &members);
     for (int i = 0; i < n; ++i)
-        if (XFORM_is_assy_context(members[i]))
-            loaded = members[i];
+        if (XFORM_is_assy_context(members[i])) loaded = members[i];
     SM_free(members);
     ASSERT_NE(loaded, NULL_TAG);
     auto* again = OM::TagToPointer<XFORM_assy_context>(loaded);
@@ -367,16 +342,14 @@ TEST_F(AssyContexts, SavedAndLoadedWithItsPart)
     EXPECT_EQ(again->GetReferenceCount(), 1);
     double stored[16];
     again->GetNewTransform(stored);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_DOUBLE_EQ(stored[i], saved[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(stored[i], saved[i]) << i;
     // The set of the part finds it by its key again; it evaluates as before.
     EXPECT_EQ(again->GetOwningSet()->Lookup({{}, {instances[1]}, NULL_TAG}), again);
     EXPECT_TRUE(again->IsUpdatePossible());
     ExpectNear(Map(Transform(again), 0, 0, 0), {0, 100, 0});
 }
 
-TEST_F(AssyContexts, UsersNamesRulesAndDeletion)
-{
+TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     InterPartLinkContextKey key{{l1InS1, s1InA}, {l2InS2, s2InA}, NULL_TAG};
     // Two frames through the context: the count follows them.
@@ -420,8 +393,7 @@ TEST_F(AssyContexts, UsersNamesRulesAndDeletion)
     EXPECT_NE(TAG_ask_pointer_of_tag(s1InA), nullptr);
 }
 
-TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart)
-{
+TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     // A context kept in S1 that reaches up into A: A's file name is kept, in a map
     // the context owns and replaces.
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));

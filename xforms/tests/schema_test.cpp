@@ -20,68 +20,85 @@ namespace {
 
 constexpr const char* kSchema = "Orvo::XFORM";
 
+// A class of the transform schema; its former name is its name without "Orvo::".
+ClassRow Row(const int* id, const char* name, unsigned number, unsigned flags, const char* superclass, int attributes) {
+    return {id, name, number, flags, superclass, kSchema, 46, 2, {name + 6}, attributes};
+}
+
 const std::vector<ClassRow> kClasses = {
-    {&XFORM_parmsClassId, "Orvo::XFORM_parms", 100, 0x201, "Orvo::SO_parms", kSchema, 46, 2, {"XFORM_parms"}, 3},
-    {&XFORMClassId, "Orvo::XFORM", 200, 0x0, "Orvo::SO", kSchema, 46, 2, {"XFORM"}, 6},
-    {&XFORM_point_one_dir_parmsClassId, "Orvo::XFORM_point_one_dir_parms", 4100, 0x201, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_point_one_dir_parms"}, 3},
-    {&XFORM_point_x_dir_parmsClassId, "Orvo::XFORM_point_x_dir_parms", 4200, 0x200, "Orvo::XFORM_point_one_dir_parms", kSchema, 46, 2, {"XFORM_point_x_dir_parms"}, 0},
-    {&XFORM_point_y_dir_parmsClassId, "Orvo::XFORM_point_y_dir_parms", 4300, 0x200, "Orvo::XFORM_point_one_dir_parms", kSchema, 46, 2, {"XFORM_point_y_dir_parms"}, 0},
-    {&XFORM_point_z_dir_parmsClassId, "Orvo::XFORM_point_z_dir_parms", 4400, 0x200, "Orvo::XFORM_point_one_dir_parms", kSchema, 46, 2, {"XFORM_point_z_dir_parms"}, 0},
-    {&XFORM_point_two_dirs_parmsClassId, "Orvo::XFORM_point_two_dirs_parms", 300, 0x201, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_point_two_dirs_parms"}, 4},
-    {&XFORM_point_xy_dirs_parmsClassId, "Orvo::XFORM_point_xy_dirs_parms", 400, 0x200, "Orvo::XFORM_point_two_dirs_parms", kSchema, 46, 2, {"XFORM_point_xy_dirs_parms"}, 0},
-    {&XFORM_point_xz_dirs_parmsClassId, "Orvo::XFORM_point_xz_dirs_parms", 500, 0x200, "Orvo::XFORM_point_two_dirs_parms", kSchema, 46, 2, {"XFORM_point_xz_dirs_parms"}, 0},
-    {&XFORM_point_yz_dirs_parmsClassId, "Orvo::XFORM_point_yz_dirs_parms", 600, 0x200, "Orvo::XFORM_point_two_dirs_parms", kSchema, 46, 2, {"XFORM_point_yz_dirs_parms"}, 0},
-    {&XFORM_point_zx_dirs_parmsClassId, "Orvo::XFORM_point_zx_dirs_parms", 610, 0x200, "Orvo::XFORM_point_two_dirs_parms", kSchema, 46, 2, {"XFORM_point_zx_dirs_parms"}, 0},
-    {&XFORM_point_zy_dirs_parmsClassId, "Orvo::XFORM_point_zy_dirs_parms", 620, 0x200, "Orvo::XFORM_point_two_dirs_parms", kSchema, 46, 2, {"XFORM_point_zy_dirs_parms"}, 0},
-    {&XFORM_extract_parmsClassId, "Orvo::XFORM_extract_parms", 700, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_extract_parms"}, 2},
-    {&XFORM_assy_contextClassId, "Orvo::XFORM_assy_context", 800, 0x0, "Orvo::Assy::Core::InterPartLinkContext", kSchema, 46, 2, {"XFORM_assy_context"}, 17},
-    {&XFORM_assy_context_parmsClassId, "Orvo::XFORM_assy_context_parms", 900, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_assy_context_parms"}, 1},
-    {&XFORM_three_points_parmsClassId, "Orvo::XFORM_three_points_parms", 1200, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_three_points_parms"}, 4},
-    {&XFORM_view_parmsClassId, "Orvo::XFORM_view_parms", 1000, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_view_parms"}, 1},
-    {&XFORM_offset_xform_parmsClassId, "Orvo::XFORM_offset_xform_parms", 1400, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_offset_xform_parms"}, 8},
-    {&XFORM_two_dirs_parmsClassId, "Orvo::XFORM_two_dirs_parms", 1500, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_two_dirs_parms"}, 3},
-    {&XFORM_three_planes_parmsClassId, "Orvo::XFORM_three_planes_parms", 1800, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_three_planes_parms"}, 4},
-    {&XFORM_plane_axis_parmsClassId, "Orvo::XFORM_plane_axis_parms", 1900, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_plane_axis_parms"}, 3},
-    {&XFORM_pilo_parmsClassId, "Orvo::XFORM_pilo_parms", 2000, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_pilo_parms"}, 0},
-    {&XFORM_moved_pilo_parmsClassId, "Orvo::XFORM_moved_pilo_parms", 2100, 0x200, "Orvo::XFORM_pilo_parms", kSchema, 46, 2, {"XFORM_moved_pilo_parms"}, 2},
-    {&XFORM_extracted_face_setClassId, "Orvo::XFORM_extracted_face_set", 1700, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_extracted_face_set"}, 1},
-    {&XFORM_from_object_parmsClassId, "Orvo::XFORM_from_object_parms", 2200, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_from_object_parms"}, 1},
-    {&XFORM_zaxis_xpoint_parmsClassId, "Orvo::XFORM_zaxis_xpoint_parms", 2300, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_zaxis_xpoint_parms"}, 2},
-    {&XFORM_pt_perp_curve_parmsClassId, "Orvo::XFORM_pt_perp_curve_parms", 2400, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_pt_perp_curve_parms"}, 3},
-    {&XFORM_normal_parmsClassId, "Orvo::XFORM_normal_parms", 2500, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_normal_parms"}, 1},
-    {&XFORM_twin_axial_parmsClassId, "Orvo::XFORM_twin_axial_parms", 2600, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_twin_axial_parms"}, 4},
-    {&XFORM_axis_perp_plane_parmsClassId, "Orvo::XFORM_axis_perp_plane_parms", 2700, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_axis_perp_plane_parms"}, 4},
-    {&XFORM_three_locatble_parmsClassId, "Orvo::XFORM_three_locatble_parms", 3500, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_three_locatble_parms"}, 5},
-    {&XFORM_dirr_operator_parmsClassId, "Orvo::XFORM_dirr_operator_parms", 3600, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_dirr_operator_parms"}, 4},
-    {&XFORM_loc_two_dirr_parmsClassId, "Orvo::XFORM_loc_two_dirr_parms", 3700, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_loc_two_dirr_parms"}, 5},
-    {&XFORM_three_operator_parmsClassId, "Orvo::XFORM_three_operator_parms", 3800, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_three_operator_parms"}, 5},
-    {&XFORM_offset_parmsClassId, "Orvo::XFORM_offset_parms", 3900, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_offset_parms"}, 3},
-    {&XFORM_dim_inf_plane_parmsClassId, "Orvo::XFORM_dim_inf_plane_parms", 4000, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_dim_inf_plane_parms"}, 6},
-    {&XFORM_shadow_delta_parmsClassId, "Orvo::XFORM_shadow_delta_parms", 4500, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_shadow_delta_parms"}, 2},
-    {&XFORM_shadow_prom_parmsClassId, "Orvo::XFORM_shadow_prom_parms", 4600, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_shadow_prom_parms"}, 2},
-    {&XFORM_flipped_parmsClassId, "Orvo::XFORM_flipped_parms", 4700, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_flipped_parms"}, 3},
-    {&XFORM_loc_one_dirr_parmsClassId, "Orvo::XFORM_loc_one_dirr_parms", 4800, 0x200, "Orvo::XFORM_generic_parms", kSchema, 46, 2, {"XFORM_loc_one_dirr_parms"}, 4},
-    {&XformDistanceDirectionParmsClassId, "Orvo::XformDistanceDirectionParms", 4900, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDistanceDirectionParms"}, 2},
-    {&XformDistanceBetweenPtsParmsClassId, "Orvo::XformDistanceBetweenPtsParms", 5000, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDistanceBetweenPtsParms"}, 5},
-    {&XformDistanceRadialParmsClassId, "Orvo::XformDistanceRadialParms", 5100, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDistanceRadialParms"}, 4},
-    {&XformAngleAxisParmsClassId, "Orvo::XformAngleAxisParms", 5200, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformAngleAxisParms"}, 2},
-    {&XformTwoPointsParmsClassId, "Orvo::XformTwoPointsParms", 5300, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformTwoPointsParms"}, 2},
-    {&XformRotateThreePtsParmsClassId, "Orvo::XformRotateThreePtsParms", 5400, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformRotateThreePtsParms"}, 3},
-    {&XformAxisToVectorParmsClassId, "Orvo::XformAxisToVectorParms", 5500, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformAxisToVectorParms"}, 2},
-    {&XformCsysToCsysParmsClassId, "Orvo::XformCsysToCsysParms", 5600, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformCsysToCsysParms"}, 2},
-    {&XformDistanceAngleParmsClassId, "Orvo::XformDistanceAngleParms", 5700, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDistanceAngleParms"}, 4},
-    {&XformDynamicParmsClassId, "Orvo::XformDynamicParms", 5800, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDynamicParms"}, 2},
-    {&XFORM_dynamic_offset_parmsClassId, "Orvo::XFORM_dynamic_offset_parms", 5900, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_dynamic_offset_parms"}, 4},
-    {&XFORM_from_absolute_parmsClassId, "Orvo::XFORM_from_absolute_parms", 5950, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XFORM_from_absolute_parms"}, 1},
-    {&XformRegionParmsClassId, "Orvo::XformRegionParms", 6000, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformRegionParms"}, 3},
-    {&XformDeltaXYZParmsClassId, "Orvo::XformDeltaXYZParms", 6050, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformDeltaXYZParms"}, 1},
-    {&XformPlaneXaxisPointParmsClassId, "Orvo::XformPlaneXaxisPointParms", 6100, 0x200, "Orvo::XFORM_parms", kSchema, 46, 2, {"XformPlaneXaxisPointParms"}, 4},
+    Row(&XFORM_parmsClassId, "Orvo::XFORM_parms", 100, 0x201, "Orvo::SO_parms", 3),
+    Row(&XFORMClassId, "Orvo::XFORM", 200, 0x0, "Orvo::SO", 6),
+    Row(&XFORM_point_one_dir_parmsClassId, "Orvo::XFORM_point_one_dir_parms", 4100, 0x201, "Orvo::XFORM_parms", 3),
+    Row(&XFORM_point_x_dir_parmsClassId, "Orvo::XFORM_point_x_dir_parms", 4200, 0x200,
+        "Orvo::XFORM_point_one_dir_parms", 0),
+    Row(&XFORM_point_y_dir_parmsClassId, "Orvo::XFORM_point_y_dir_parms", 4300, 0x200,
+        "Orvo::XFORM_point_one_dir_parms", 0),
+    Row(&XFORM_point_z_dir_parmsClassId, "Orvo::XFORM_point_z_dir_parms", 4400, 0x200,
+        "Orvo::XFORM_point_one_dir_parms", 0),
+    Row(&XFORM_point_two_dirs_parmsClassId, "Orvo::XFORM_point_two_dirs_parms", 300, 0x201, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_point_xy_dirs_parmsClassId, "Orvo::XFORM_point_xy_dirs_parms", 400, 0x200,
+        "Orvo::XFORM_point_two_dirs_parms", 0),
+    Row(&XFORM_point_xz_dirs_parmsClassId, "Orvo::XFORM_point_xz_dirs_parms", 500, 0x200,
+        "Orvo::XFORM_point_two_dirs_parms", 0),
+    Row(&XFORM_point_yz_dirs_parmsClassId, "Orvo::XFORM_point_yz_dirs_parms", 600, 0x200,
+        "Orvo::XFORM_point_two_dirs_parms", 0),
+    Row(&XFORM_point_zx_dirs_parmsClassId, "Orvo::XFORM_point_zx_dirs_parms", 610, 0x200,
+        "Orvo::XFORM_point_two_dirs_parms", 0),
+    Row(&XFORM_point_zy_dirs_parmsClassId, "Orvo::XFORM_point_zy_dirs_parms", 620, 0x200,
+        "Orvo::XFORM_point_two_dirs_parms", 0),
+    Row(&XFORM_extract_parmsClassId, "Orvo::XFORM_extract_parms", 700, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XFORM_assy_contextClassId, "Orvo::XFORM_assy_context", 800, 0x0, "Orvo::Assy::Core::InterPartLinkContext", 17),
+    Row(&XFORM_assy_context_parmsClassId, "Orvo::XFORM_assy_context_parms", 900, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XFORM_three_points_parmsClassId, "Orvo::XFORM_three_points_parms", 1200, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_view_parmsClassId, "Orvo::XFORM_view_parms", 1000, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XFORM_offset_xform_parmsClassId, "Orvo::XFORM_offset_xform_parms", 1400, 0x200, "Orvo::XFORM_parms", 8),
+    Row(&XFORM_two_dirs_parmsClassId, "Orvo::XFORM_two_dirs_parms", 1500, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XFORM_three_planes_parmsClassId, "Orvo::XFORM_three_planes_parms", 1800, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_plane_axis_parmsClassId, "Orvo::XFORM_plane_axis_parms", 1900, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XFORM_pilo_parmsClassId, "Orvo::XFORM_pilo_parms", 2000, 0x200, "Orvo::XFORM_parms", 0),
+    Row(&XFORM_moved_pilo_parmsClassId, "Orvo::XFORM_moved_pilo_parms", 2100, 0x200, "Orvo::XFORM_pilo_parms", 2),
+    Row(&XFORM_extracted_face_setClassId, "Orvo::XFORM_extracted_face_set", 1700, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XFORM_from_object_parmsClassId, "Orvo::XFORM_from_object_parms", 2200, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XFORM_zaxis_xpoint_parmsClassId, "Orvo::XFORM_zaxis_xpoint_parms", 2300, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XFORM_pt_perp_curve_parmsClassId, "Orvo::XFORM_pt_perp_curve_parms", 2400, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XFORM_normal_parmsClassId, "Orvo::XFORM_normal_parms", 2500, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XFORM_twin_axial_parmsClassId, "Orvo::XFORM_twin_axial_parms", 2600, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_axis_perp_plane_parmsClassId, "Orvo::XFORM_axis_perp_plane_parms", 2700, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_three_locatble_parmsClassId, "Orvo::XFORM_three_locatble_parms", 3500, 0x200,
+        "Orvo::XFORM_generic_parms", 5),
+    Row(&XFORM_dirr_operator_parmsClassId, "Orvo::XFORM_dirr_operator_parms", 3600, 0x200, "Orvo::XFORM_generic_parms",
+        4),
+    Row(&XFORM_loc_two_dirr_parmsClassId, "Orvo::XFORM_loc_two_dirr_parms", 3700, 0x200, "Orvo::XFORM_generic_parms",
+        5),
+    Row(&XFORM_three_operator_parmsClassId, "Orvo::XFORM_three_operator_parms", 3800, 0x200,
+        "Orvo::XFORM_generic_parms", 5),
+    Row(&XFORM_offset_parmsClassId, "Orvo::XFORM_offset_parms", 3900, 0x200, "Orvo::XFORM_generic_parms", 3),
+    Row(&XFORM_dim_inf_plane_parmsClassId, "Orvo::XFORM_dim_inf_plane_parms", 4000, 0x200, "Orvo::XFORM_parms", 6),
+    Row(&XFORM_shadow_delta_parmsClassId, "Orvo::XFORM_shadow_delta_parms", 4500, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XFORM_shadow_prom_parmsClassId, "Orvo::XFORM_shadow_prom_parms", 4600, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XFORM_flipped_parmsClassId, "Orvo::XFORM_flipped_parms", 4700, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XFORM_loc_one_dirr_parmsClassId, "Orvo::XFORM_loc_one_dirr_parms", 4800, 0x200, "Orvo::XFORM_generic_parms",
+        4),
+    Row(&XformDistanceDirectionParmsClassId, "Orvo::XformDistanceDirectionParms", 4900, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XformDistanceBetweenPtsParmsClassId, "Orvo::XformDistanceBetweenPtsParms", 5000, 0x200, "Orvo::XFORM_parms",
+        5),
+    Row(&XformDistanceRadialParmsClassId, "Orvo::XformDistanceRadialParms", 5100, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XformAngleAxisParmsClassId, "Orvo::XformAngleAxisParms", 5200, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XformTwoPointsParmsClassId, "Orvo::XformTwoPointsParms", 5300, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XformRotateThreePtsParmsClassId, "Orvo::XformRotateThreePtsParms", 5400, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XformAxisToVectorParmsClassId, "Orvo::XformAxisToVectorParms", 5500, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XformCsysToCsysParmsClassId, "Orvo::XformCsysToCsysParms", 5600, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XformDistanceAngleParmsClassId, "Orvo::XformDistanceAngleParms", 5700, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XformDynamicParmsClassId, "Orvo::XformDynamicParms", 5800, 0x200, "Orvo::XFORM_parms", 2),
+    Row(&XFORM_dynamic_offset_parmsClassId, "Orvo::XFORM_dynamic_offset_parms", 5900, 0x200, "Orvo::XFORM_parms", 4),
+    Row(&XFORM_from_absolute_parmsClassId, "Orvo::XFORM_from_absolute_parms", 5950, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XformRegionParmsClassId, "Orvo::XformRegionParms", 6000, 0x200, "Orvo::XFORM_parms", 3),
+    Row(&XformDeltaXYZParmsClassId, "Orvo::XformDeltaXYZParms", 6050, 0x200, "Orvo::XFORM_parms", 1),
+    Row(&XformPlaneXaxisPointParmsClassId, "Orvo::XformPlaneXaxisPointParms", 6100, 0x200, "Orvo::XFORM_parms", 4),
 };
 
-TEST(XformSchema, EveryClassRegistersAsStored)
-{
-    for (const ClassRow& row : kClasses)
-        testsupport::ExpectClassRow(row);
+TEST(XformSchema, EveryClassRegistersAsStored) {
+    for (const ClassRow& row : kClasses) testsupport::ExpectClassRow(row);
     // The operator-style base is marked concrete but registers no size callback:
     // it is never instantiated.
     EXPECT_EQ(OM_ask_class_number(XFORM_generic_parmsClassId), 3400u);
@@ -89,13 +106,19 @@ TEST(XformSchema, EveryClassRegistersAsStored)
     EXPECT_FALSE(OM_ask_class_has_size_callback(XFORM_generic_parmsClassId));
     EXPECT_EQ(OM_ask_class_attribute_count(XFORM_generic_parmsClassId), 0);
     // The resolve rule: a transient class of its own schema at version 0.
-    testsupport::ExpectClassRow({&XFORM_ip_resolve_ruleClassId, "Orvo::XFORM_ip_resolve_rule", 0x80000000, 0x1000,
-                                 "Orvo::Assy::Core::IPathResolveRule", "Orvo::XFORM_RESOLVE_RULE", 0, 2,
-                                 {"XFORM_ip_resolve_rule"}, 0});
+    testsupport::ExpectClassRow({&XFORM_ip_resolve_ruleClassId,
+                                 "Orvo::XFORM_ip_resolve_rule",
+                                 0x80000000,
+                                 0x1000,
+                                 "Orvo::Assy::Core::IPathResolveRule",
+                                 "Orvo::XFORM_RESOLVE_RULE",
+                                 0,
+                                 2,
+                                 {"XFORM_ip_resolve_rule"},
+                                 0});
 }
 
-TEST(XformSchema, FrameAndContextAttributeTables)
-{
+TEST(XformSchema, FrameAndContextAttributeTables) {
     constexpr unsigned kVar = 0xFFFF;
     testsupport::ExpectAttributeTable({&XFORMClassId,
                                        {

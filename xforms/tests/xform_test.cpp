@@ -56,8 +56,7 @@ public:
     static OM::Object* Create(void* m, int c, void* d) { return m ? new (m) TestParms(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(TestParms); }
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*, const Vector3*, double,
-                                              Point3* origin, Vector3* x, Vector3* y, double* scale) override
-    {
+                                              Point3* origin, Vector3* x, Vector3* y, double* scale) override {
         *origin = g_next.origin;
         *x = g_next.x;
         *y = g_next.y;
@@ -76,23 +75,22 @@ OM::ClassRegistrant g_testParms("Test::XformTestParms", 0, nullptr, &TestParmsCl
 
 class Xforms : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         XFORM_init_module();
         g_next = Evaluation{};
     }
-    tag_t Dumb(Point3 o = {1, 2, 3}, Vector3 x = {1, 0, 0}, Vector3 y = {0, 1, 0}, double s = 1.0)
-    {
+    tag_t Dumb(Point3 o = {1, 2, 3}, Vector3 x = {1, 0, 0}, Vector3 y = {0, 1, 0}, double s = 1.0) {
         return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &o, &x, &y, s);
     }
-    tag_t Smart()
-    {
+    tag_t Smart() {
         tag_t xform = XFORM__create(part.Tag(), TestParmsClassId);
         SO_update_called_from_create(xform, SO_update_within_modeling);
         return xform;
     }
-    int Objects() { return OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()))); }
+    int Objects() {
+        return OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag())));
+    }
 
     testsupport::ScratchPart part{"xforms.prt"};
 };
@@ -101,8 +99,7 @@ Vector3 Column(const MTX4_s& m, int row) { return {m.m[4 * row], m.m[4 * row + 1
 
 // ---- Entity ------------------------------------------------------------------------------------
 
-TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothing)
-{
+TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothing) {
     struct Case {
         Vector3 x, y;
         double scale;
@@ -110,9 +107,17 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 1, 0}, 1, XFORM_ERR_ZERO_DIRECTION, "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero"},
+        {{0, 0, 0},
+         {0, 1, 0},
+         1,
+         XFORM_ERR_ZERO_DIRECTION,
+         "Length of x direction vector ( 0.000000, 0.000000, 0.000000 ) is zero"},
         {{1, 0, 0}, {0, 0, 1e-11}, 1, XFORM_ERR_ZERO_DIRECTION, "Length of y direction vector"},
-        {{1, 0, 0}, {-3, 0, 0}, 1, XFORM_ERR_PARALLEL, "x/y direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -3.000000"},
+        {{1, 0, 0},
+         {-3, 0, 0},
+         1,
+         XFORM_ERR_PARALLEL,
+         "x/y direction vectors ( 1.000000, 0.000000, 0.000000 ) and ( -3.000000"},
         {{1, 0, 0}, {0, 1, 0}, 1e-11, XFORM_ERR_ZERO_SCALE, "Scale 0.000000 is equal to zero"},
     };
     const int before = Objects();
@@ -131,8 +136,7 @@ TEST_F(Xforms, CreationRefusesZeroAndParallelDirectionsAndAZeroScaleLeavingNothi
     ExpectNear3(XFORM_ask_z_direction(xform).data(), 0, -1, 0, 0);
 }
 
-TEST_F(Xforms, EffectiveFrameAndMatrix)
-{
+TEST_F(Xforms, EffectiveFrameAndMatrix) {
     tag_t xform = Dumb();
     // A stored Y that is not perpendicular: the queries give its perpendicular part,
     // the stored X is given as it stands.
@@ -163,8 +167,7 @@ TEST_F(Xforms, EffectiveFrameAndMatrix)
     EXPECT_EQ(CodeOf([&] { XFORM_set_scale(scalar, 2); }), XFORM_ERR_NOT_A_XFORM);
 }
 
-TEST_F(Xforms, SettersCheckTheirInput)
-{
+TEST_F(Xforms, SettersCheckTheirInput) {
     tag_t xform = Dumb();
     const Vector3 x{0, 0, 3}, y{1, 0, 0}, zero{0, 0, 0};
     XFORM_set_xy_directions(xform, &x, &y);
@@ -179,8 +182,7 @@ TEST_F(Xforms, SettersCheckTheirInput)
     ExpectNear3(XFORM_ask_point(xform).data(), 7, 8, 9, 0);
 }
 
-TEST_F(Xforms, MirrorsSetAndClearTheHandednessSoThatZFollowsTheImageOfZ)
-{
+TEST_F(Xforms, MirrorsSetAndClearTheHandednessSoThatZFollowsTheImageOfZ) {
     // Mirrors in X = 0 and in Y = 0: whatever the number of mirrors applied, the
     // reported Z is the image of the frame's former Z.
     const MTX4_s mirrorX{{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -201,8 +203,7 @@ TEST_F(Xforms, MirrorsSetAndClearTheHandednessSoThatZFollowsTheImageOfZ)
     }
 }
 
-TEST_F(Xforms, TransformScalesMovesAndLeavesSmartFramesAlone)
-{
+TEST_F(Xforms, TransformScalesMovesAndLeavesSmartFramesAlone) {
     tag_t xform = Dumb({1, 0, 0});
     const MTX4_s doubled{{2, 0, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2}};
     XFORM_transform(xform, &doubled);
@@ -227,8 +228,7 @@ TEST_F(Xforms, TransformScalesMovesAndLeavesSmartFramesAlone)
     }
 }
 
-TEST_F(Xforms, UndoOfAMirrorRestoresTheHandedness)
-{
+TEST_F(Xforms, UndoOfAMirrorRestoresTheHandedness) {
     tag_t xform = Dumb();
     const MTX4_s mirror{{-1, 0, 0, 4, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -240,8 +240,7 @@ TEST_F(Xforms, UndoOfAMirrorRestoresTheHandedness)
     ExpectNear3(XFORM_ask_x_direction(xform).data(), 1, 0, 0, 0);
 }
 
-TEST_F(Xforms, CopyKeepsValuesHandednessStatusAndLayer)
-{
+TEST_F(Xforms, CopyKeepsValuesHandednessStatusAndLayer) {
     tag_t xform = Dumb({1, 2, 3}, {0, 1, 0}, {1, 0, 0}, 4);
     const MTX4_s mirror{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}};
     XFORM_transform(xform, &mirror);
@@ -260,8 +259,7 @@ TEST_F(Xforms, CopyKeepsValuesHandednessStatusAndLayer)
     EXPECT_EQ(RM_ask_entity_state(copy), RM_ask_entity_state(xform));
 }
 
-TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad)
-{
+TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad) {
     tag_t dumb = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1}, 2.5);
     XFORM__set_left_handed(dumb, true);
     tag_t extracted = XFORM__create(part.Tag(), XFORM_extract_parmsClassId);
@@ -273,7 +271,8 @@ TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad)
     int frames = 0;
     tag_t cycle = NULL_TAG;
     RM_cycle_entities_by_type(part.Tag(), 219, &cycle);
-    for (tag_t t = RM_next_entity_of_type(part.Tag(), 219, &cycle); t; t = RM_next_entity_of_type(part.Tag(), 219, &cycle)) {
+    for (tag_t t = RM_next_entity_of_type(part.Tag(), 219, &cycle); t;
+         t = RM_next_entity_of_type(part.Tag(), 219, &cycle)) {
         ++frames;
         if (!SO_is_so(t)) {
             ExpectNear3(XFORM_ask_point(t).data(), 1, 2, 3, 0);
@@ -290,8 +289,7 @@ TEST_F(Xforms, FramesAndDefinitionsSurviveSaveAndLoad)
     std::remove(path.c_str());
 }
 
-TEST_F(Xforms, DelegationsWithAndWithoutADefinition)
-{
+TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     tag_t dumb = Dumb();
     tag_t smart = Smart();
     tag_t extracted = XFORM__create(part.Tag(), XFORM_extract_parmsClassId);
@@ -329,8 +327,7 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition)
         EXPECT_EQ(CodeOf([&] { XFORM__set_left_handed(extracted, true); }), Orvo::Error::kAssertionFailedCode);
 }
 
-TEST_F(Xforms, MotionBetweenFramesAndRuleTexts)
-{
+TEST_F(Xforms, MotionBetweenFramesAndRuleTexts) {
     tag_t a = Dumb({1, 0, 0}, {1, 0, 0}, {0, 1, 0});
     tag_t b = Dumb({0, 5, 0}, {0, 1, 0}, {-1, 0, 0});
     MTX4_s motion;
@@ -358,8 +355,7 @@ TEST_F(Xforms, MotionBetweenFramesAndRuleTexts)
 
 // ---- Definition base ----------------------------------------------------------------------------
 
-TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds)
-{
+TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds) {
     tag_t xform = Smart();
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
     EXPECT_FALSE(RM_ask_condemned_state(xform));
@@ -393,8 +389,7 @@ TEST_F(Xforms, UpdateWritesOnlyChangesBeyondTheirBounds)
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
 }
 
-TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame)
-{
+TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame) {
     tag_t xform = Smart();
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -433,8 +428,7 @@ TEST_F(Xforms, EvaluationStatusesAndValuesThatAreNoFrame)
         << text;
 }
 
-TEST_F(Xforms, AYThatIsNotPerpendicularIsComparedAndStoredAsTheFramesY)
-{
+TEST_F(Xforms, AYThatIsNotPerpendicularIsComparedAndStoredAsTheFramesY) {
     tag_t xform = Smart();
     auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
     // The same frame delivered with a Y that leans towards X: unchanged.
@@ -450,8 +444,7 @@ TEST_F(Xforms, AYThatIsNotPerpendicularIsComparedAndStoredAsTheFramesY)
     ExpectNear3(stored, 0, 1, 0, 1e-15);
 }
 
-TEST_F(Xforms, TheEngineUpdatesFramesThroughTheirDefinitionsUnderUndo)
-{
+TEST_F(Xforms, TheEngineUpdatesFramesThroughTheirDefinitionsUnderUndo) {
     tag_t xform = Smart();
     OM_undo_mark_t mark = OM_set_undo_mark();
     g_next.origin = {4, 5, 6};
@@ -469,8 +462,7 @@ TEST_F(Xforms, TheEngineUpdatesFramesThroughTheirDefinitionsUnderUndo)
     EXPECT_TRUE(RM_ask_out_of_date_state(xform));
 }
 
-TEST_F(Xforms, OperatorStyleDefinitionsFailInTheBaseAndNameTheirMissingOperations)
-{
+TEST_F(Xforms, OperatorStyleDefinitionsFailInTheBaseAndNameTheirMissingOperations) {
     tag_t xform = XFORM__create(part.Tag(), XFORM_three_locatble_parmsClassId);
     auto* parms = static_cast<XFORM_generic_parms*>(SO_ask_parms(xform));
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);

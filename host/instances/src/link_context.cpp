@@ -33,8 +33,7 @@ AttributeId IPathResolveRule::m_ipathAttId;
 
 // Create and size callbacks of the set, whose constructor is protected.
 struct InterPartLinkContextSetAccess {
-    static OM::Object* Create(void* memory, int classId, void* omData)
-    {
+    static OM::Object* Create(void* memory, int classId, void* omData) {
         return memory ? new (memory) InterPartLinkContextSet(classId, omData) : nullptr;
     }
     static std::size_t Size(void*) { return sizeof(InterPartLinkContextSet); }
@@ -74,23 +73,20 @@ OMn::ClassAttributeStruct g_ruleAtts[] = {
 // The context base is abstract: the library's context class is instantiated.
 OMn::ClassRegistrant g_contextRegistrant("Orvo::Assy::Core::InterPartLinkContext", 0, nullptr,
                                          &InterPartLinkContextClassId, 500, OMn::kClassAbstract, 4, g_contextAtts,
-                                         "Orvo::OM::VersionedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                         nullptr, nullptr, nullptr, nullptr);
+                                         "Orvo::OM::VersionedObject", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
+                                         nullptr, nullptr, nullptr);
 OMn::ClassRegistrant g_setRegistrant("Orvo::Assy::Core::InterPartLinkContextSet", 0, nullptr,
-                                     &InterPartLinkContextSetClassId, 1100, 0, 3, g_setAtts,
-                                     "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                     InterPartLinkContextSetAccess::Create, InterPartLinkContextSetAccess::Size,
-                                     nullptr, nullptr);
+                                     &InterPartLinkContextSetClassId, 1100, 0, 3, g_setAtts, "Orvo::OM::TaggedObject",
+                                     kSchema, 2, kSchemaNames, kSchemaVersion, InterPartLinkContextSetAccess::Create,
+                                     InterPartLinkContextSetAccess::Size, nullptr, nullptr);
 OMn::ClassRegistrant g_ruleRegistrant("Orvo::Assy::Core::IPathResolveRule", 0, nullptr, &IPathResolveRuleClassId,
                                       0x80000002u, OMn::kClassTransient | OMn::kClassAbstract, 1, g_ruleAtts,
                                       "Orvo::OM_ip_resolve_rule", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
                                       nullptr, nullptr, nullptr);
 
-std::vector<tag_t> TagsOf(const OMn::Object* object, const AttributeId& attribute)
-{
+std::vector<tag_t> TagsOf(const OMn::Object* object, const AttributeId& attribute) {
     std::vector<tag_t> tags(static_cast<std::size_t>(OM_ask_array_length(object, attribute)));
-    if (!tags.empty())
-        OM_ask_tags(object, attribute, 0, static_cast<int>(tags.size()), tags.data());
+    if (!tags.empty()) OM_ask_tags(object, attribute, 0, static_cast<int>(tags.size()), tags.data());
     return tags;
 }
 
@@ -98,76 +94,55 @@ std::vector<tag_t> TagsOf(const OMn::Object* object, const AttributeId& attribut
 
 // ---- Key ------------------------------------------------------------------------------------
 
-unsigned InterPartLinkContextKey::HashOf(int upCount, const tag_t* up, int downCount, const tag_t* down)
-{
+unsigned InterPartLinkContextKey::HashOf(int upCount, const tag_t* up, int downCount, const tag_t* down) {
     unsigned hash = 0;
     for (int i = 0; i < upCount; ++i)
-        if (up[i] != NULL_TAG)
-            hash ^= TAG_ask_sub_file_id_of_tag(up[i]);
+        if (up[i] != NULL_TAG) hash ^= TAG_ask_sub_file_id_of_tag(up[i]);
     for (int i = 0; i < downCount; ++i)
-        if (down[i] != NULL_TAG)
-            hash ^= TAG_ask_sub_file_id_of_tag(down[i]);
+        if (down[i] != NULL_TAG) hash ^= TAG_ask_sub_file_id_of_tag(down[i]);
     return hash;
 }
 
-unsigned InterPartLinkContextKey::Hash() const
-{
+unsigned InterPartLinkContextKey::Hash() const {
     return HashOf(static_cast<int>(up.size()), up.data(), static_cast<int>(down.size()), down.data());
 }
 
 // ---- Context base -----------------------------------------------------------------------------
 
-OM::UpdateResult InterPartLinkContext::update()
-{
-    return OM::kUpdateResultNone;
-}
+OM::UpdateResult InterPartLinkContext::update() { return OM::kUpdateResultNone; }
 
-void InterPartLinkContext::IncrementReferenceCount()
-{
-    OM_set_int(this, referenceCountAttId, m_referenceCount + 1);
-}
+void InterPartLinkContext::IncrementReferenceCount() { OM_set_int(this, referenceCountAttId, m_referenceCount + 1); }
 
-void InterPartLinkContext::DecrementReferenceCount()
-{
+void InterPartLinkContext::DecrementReferenceCount() {
     if (m_referenceCount <= 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "Context %u has no user to release", ask_tag());
     OM_set_int(this, referenceCountAttId, m_referenceCount - 1);
 }
 
-void InterPartLinkContext::SetReferenceCount(int count)
-{
-    if (count < 0)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Negative user count %d", count);
+void InterPartLinkContext::SetReferenceCount(int count) {
+    if (count < 0) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Negative user count %d", count);
     OM_set_int(this, referenceCountAttId, count);
 }
 
-void InterPartLinkContext::GetOldTransform(double transform[16]) const
-{
+void InterPartLinkContext::GetOldTransform(double transform[16]) const {
     std::memcpy(transform, m_oldTransform, sizeof m_oldTransform);
 }
 
-void InterPartLinkContext::GetNewTransform(double transform[16]) const
-{
+void InterPartLinkContext::GetNewTransform(double transform[16]) const {
     std::memcpy(transform, m_newTransform, sizeof m_newTransform);
 }
 
-void InterPartLinkContext::SetOldTransform(const double transform[16])
-{
+void InterPartLinkContext::SetOldTransform(const double transform[16]) {
     OM_set_reals(this, oldTransformAttId, 0, 16, transform);
 }
 
-void InterPartLinkContext::SetNewTransform(const double transform[16])
-{
+void InterPartLinkContext::SetNewTransform(const double transform[16]) {
     OM_set_reals(this, newTransformAttId, 0, 16, transform);
 }
 
-void InterPartLinkContext::GetTransform(double transform[16]) const
-{
-    GetNewTransform(transform);
-}
+void InterPartLinkContext::GetTransform(double transform[16]) const { GetNewTransform(transform); }
 
-void InterPartLinkContext::GetDeltaTransform(double delta[16]) const
-{
+void InterPartLinkContext::GetDeltaTransform(double delta[16]) const {
     Mtx4 inverse;
     if (!Invert(Load(m_oldTransform), inverse))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_OCC, "The old transform of context %u cannot be inverted", ask_tag());
@@ -175,30 +150,21 @@ void InterPartLinkContext::GetDeltaTransform(double delta[16]) const
     std::copy(m.begin(), m.end(), delta);
 }
 
-void InterPartLinkContext::SetLinkUsageType(int type)
-{
-    OM_set_int(this, linkUsageTypeAttId, type);
-}
+void InterPartLinkContext::SetLinkUsageType(int type) { OM_set_int(this, linkUsageTypeAttId, type); }
 
-InterPartLinkContextSet* InterPartLinkContext::GetOwningSet() const
-{
+InterPartLinkContextSet* InterPartLinkContext::GetOwningSet() const {
     tag_t part = PART_ask_part_of_object_p(this);
     return OCC_establish_link_context_set(OCC_ask_occ_part_of_part(part));
 }
 
-void InterPartLinkContext::RehashOwningSet() const
-{
-    GetOwningSet()->Rehash();
-}
+void InterPartLinkContext::RehashOwningSet() const { GetOwningSet()->Rehash(); }
 
 // ---- The set of a part ---------------------------------------------------------------------------
 
-std::vector<int> InterPartLinkContextSet::Hashes() const
-{
+std::vector<int> InterPartLinkContextSet::Hashes() const {
     std::vector<int> hashes(m_hashes.length);
     if (m_hashes.length == m_members.length) {
-        if (!hashes.empty())
-            OM_ask_ints(this, hashesAttId, 0, static_cast<int>(hashes.size()), hashes.data());
+        if (!hashes.empty()) OM_ask_ints(this, hashesAttId, 0, static_cast<int>(hashes.size()), hashes.data());
         return hashes;
     }
     // Hashes are not saved: a loaded set hashes its members when first asked.
@@ -210,17 +176,13 @@ std::vector<int> InterPartLinkContextSet::Hashes() const
     return hashes;
 }
 
-void InterPartLinkContextSet::StoreHashes(const std::vector<int>& hashes)
-{
+void InterPartLinkContextSet::StoreHashes(const std::vector<int>& hashes) {
     OM_set_array_length(this, hashesAttId, static_cast<int>(hashes.size()));
-    if (!hashes.empty())
-        OM_set_ints(this, hashesAttId, 0, static_cast<int>(hashes.size()), hashes.data());
+    if (!hashes.empty()) OM_set_ints(this, hashesAttId, 0, static_cast<int>(hashes.size()), hashes.data());
 }
 
-bool InterPartLinkContextSet::Insert(InterPartLinkContext* context)
-{
-    if (Contains(context))
-        return false;
+bool InterPartLinkContextSet::Insert(InterPartLinkContext* context) {
+    if (Contains(context)) return false;
     std::vector<int> hashes = Hashes();
     int n = Size();
     OM_set_array_length(this, membersAttId, n + 1);
@@ -230,12 +192,10 @@ bool InterPartLinkContextSet::Insert(InterPartLinkContext* context)
     return true;
 }
 
-bool InterPartLinkContextSet::Remove(InterPartLinkContext* context)
-{
+bool InterPartLinkContextSet::Remove(InterPartLinkContext* context) {
     std::vector<tag_t> members = TagsOf(this, membersAttId);
     auto at = std::find(members.begin(), members.end(), context->ask_tag());
-    if (at == members.end())
-        return false;
+    if (at == members.end()) return false;
     std::vector<int> hashes = Hashes();
     const auto index = at - members.begin();
     members.erase(at);
@@ -246,38 +206,29 @@ bool InterPartLinkContextSet::Remove(InterPartLinkContext* context)
     return true;
 }
 
-bool InterPartLinkContextSet::Contains(const InterPartLinkContext* context) const
-{
+bool InterPartLinkContextSet::Contains(const InterPartLinkContext* context) const {
     const auto* members = static_cast<const tag_t*>(m_members.data);
     return context && std::find(members, members + m_members.length, context->ask_tag()) != members + m_members.length;
 }
 
-int InterPartLinkContextSet::Size() const
-{
-    return static_cast<int>(m_members.length);
-}
+int InterPartLinkContextSet::Size() const { return static_cast<int>(m_members.length); }
 
-InterPartLinkContext* InterPartLinkContextSet::Member(int index) const
-{
+InterPartLinkContext* InterPartLinkContextSet::Member(int index) const {
     return As<InterPartLinkContext>(OM_ask_tag_elem(this, membersAttId, index));
 }
 
-InterPartLinkContext* InterPartLinkContextSet::Lookup(const InterPartLinkContextKey& key) const
-{
+InterPartLinkContext* InterPartLinkContextSet::Lookup(const InterPartLinkContextKey& key) const {
     const int hash = static_cast<int>(key.Hash());
     const std::vector<int> hashes = Hashes();
     for (int i = 0; i < Size(); ++i) {
-        if (hashes[static_cast<std::size_t>(i)] != hash)
-            continue;
+        if (hashes[static_cast<std::size_t>(i)] != hash) continue;
         InterPartLinkContext* member = Member(i);
-        if (member && member->HasKey(key))
-            return member;
+        if (member && member->HasKey(key)) return member;
     }
     return nullptr;
 }
 
-void InterPartLinkContextSet::Rehash()
-{
+void InterPartLinkContextSet::Rehash() {
     std::vector<int> hashes;
     for (int i = 0; i < Size(); ++i) {
         InterPartLinkContext* member = Member(i);
@@ -287,56 +238,44 @@ void InterPartLinkContextSet::Rehash()
 }
 
 void InterPartLinkContextSet::on_reference_deleted(OM::MethodicObject* referrer, const AttributeId& attribute,
-                                                   OM::MethodicObject* deleted, OM_deleted_ref_action_t* action)
-{
+                                                   OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
     OM::TaggedObject::on_reference_deleted(referrer, attribute, deleted, action);
-    if (referrer != this || !(attribute == membersAttId))
-        return;
+    if (referrer != this || !(attribute == membersAttId)) return;
     // A deleted context leaves the set.
     Remove(static_cast<InterPartLinkContext*>(deleted));
     *action = OM_deleted_ref_handled;
 }
 
-InterPartLinkContextSet* OCC_part::EstablishInterPartLinkContextSet()
-{
-    if (InterPartLinkContextSet* found = FindInterPartLinkContextSet())
-        return found;
+InterPartLinkContextSet* OCC_part::EstablishInterPartLinkContextSet() {
+    if (InterPartLinkContextSet* found = FindInterPartLinkContextSet()) return found;
     auto* set = static_cast<InterPartLinkContextSet*>(
         CreateIn(InterPartLinkContextSetClassId, PART_ask_part_of_object_p(this)));
     OM_set_tag(set, InterPartLinkContextSet::occPartAttId, ask_tag());
     return set;
 }
 
-InterPartLinkContextSet* OCC_part::FindInterPartLinkContextSet() const
-{
-    std::vector<InterPartLinkContextSet*> sets =
-        Referrers<InterPartLinkContextSet>(ask_tag(), InterPartLinkContextSet::occPartAttId);
+InterPartLinkContextSet* OCC_part::FindInterPartLinkContextSet() const {
+    std::vector<InterPartLinkContextSet*> sets = Referrers<InterPartLinkContextSet>(
+        ask_tag(), InterPartLinkContextSet::occPartAttId);
     return sets.empty() ? nullptr : sets.front();
 }
 
-InterPartLinkContextSet* OCC_establish_link_context_set(tag_t occPart)
-{
+InterPartLinkContextSet* OCC_establish_link_context_set(tag_t occPart) {
     return Need<OCC_part>(occPart, "an occurrence part")->EstablishInterPartLinkContextSet();
 }
 
 // ---- Resolve rules ------------------------------------------------------------------------------
 
-void IPathResolveRule::InitFromInstances(int count, const tag_t* instances)
-{
+void IPathResolveRule::InitFromInstances(int count, const tag_t* instances) {
     if (count < 0 || (count > 0 && !instances))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad instance count %d", count);
     OM_set_array_length(this, m_ipathAttId, count);
-    if (count > 0)
-        OM_set_tags(this, m_ipathAttId, 0, count, instances);
+    if (count > 0) OM_set_tags(this, m_ipathAttId, 0, count, instances);
 }
 
-bool IPathResolveRule::DoesRuleHaveSameIPath(int count, const tag_t* instances) const
-{
+bool IPathResolveRule::DoesRuleHaveSameIPath(int count, const tag_t* instances) const {
     std::vector<tag_t> path = GetIPath();
     return static_cast<int>(path.size()) == count && std::equal(path.begin(), path.end(), instances);
 }
 
-std::vector<tag_t> IPathResolveRule::GetIPath() const
-{
-    return TagsOf(this, m_ipathAttId);
-}
+std::vector<tag_t> IPathResolveRule::GetIPath() const { return TagsOf(this, m_ipathAttId); }

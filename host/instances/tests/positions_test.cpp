@@ -21,8 +21,7 @@ using testsupport::TempPath;
 
 namespace {
 
-void Move(double tx, double ty, double tz, double m[16])
-{
+void Move(double tx, double ty, double tz, double m[16]) {
     const double r[16] = {1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
     std::copy(r, r + 16, m);
 }
@@ -31,8 +30,7 @@ void Move(double tx, double ty, double tz, double m[16])
 // sub-assembly, the sub-assembly 10 along X in the assembly.
 class Positions : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         assy = PART_create_part(TempPath("pos_assy.prt").c_str(), PART_UNITS_MM, nullptr);
         sub = PART_create_part(TempPath("pos_sub.prt").c_str(), PART_UNITS_MM, nullptr);
         leaf = PART_create_part(TempPath("pos_leaf.prt").c_str(), PART_UNITS_INCHES, nullptr);
@@ -45,20 +43,17 @@ protected:
         subOcc = OCC_ask_children_of_part_occ(root).at(0);
         leafOcc = OCC_ask_children_of_part_occ(subOcc).at(0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (tag_t p : {assy, sub, leaf})
             if (PART_is_part_loaded(p)) PART_close(p);
     }
     // Where the leaf's origin lies in the assembly, and in the sub-assembly's own tree.
-    std::array<double, 3> LeafOrigin(tag_t partOcc)
-    {
+    std::array<double, 3> LeafOrigin(tag_t partOcc) {
         double t[16];
         OCC_ask_transform_of_part_occ(partOcc, t);
         return {t[3], t[7], t[11]};
     }
-    tag_t LeafInSubTree()
-    {
+    tag_t LeafInSubTree() {
         tag_t subRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(sub));
         return OCC_ask_children_of_part_occ(subRoot).at(0);
     }
@@ -67,8 +62,7 @@ protected:
 
 using Origin = std::array<double, 3>;
 
-TEST_F(Positions, OverrideOfAHigherAssemblyMovesTheComponentInItsTreeOnly)
-{
+TEST_F(Positions, OverrideOfAHigherAssemblyMovesTheComponentInItsTreeOnly) {
     const tag_t path[2] = {leafInSub, subInAssy};
     const int before = OCC_ask_instance_position_version(leafInSub);
     double m[16];
@@ -99,8 +93,7 @@ TEST_F(Positions, OverrideOfAHigherAssemblyMovesTheComponentInItsTreeOnly)
     EXPECT_EQ(CodeOf([&] { OCC_create_override(assy, 2, path, flat); }), DOCU_ERR_OCC);
 }
 
-TEST_F(Positions, ConfigurationPositionsComeBeforeOverridesAndFollowTheConfigurationShown)
-{
+TEST_F(Positions, ConfigurationPositionsComeBeforeOverridesAndFollowTheConfigurationShown) {
     const tag_t path[2] = {leafInSub, subInAssy};
     double m[16];
     Move(0, 0, 9, m);
@@ -130,8 +123,7 @@ TEST_F(Positions, ConfigurationPositionsComeBeforeOverridesAndFollowTheConfigura
     EXPECT_EQ(LeafOrigin(leafOcc), (Origin{10, 7, 0}));
 }
 
-TEST_F(Positions, SuppressionAndPathChecks)
-{
+TEST_F(Positions, SuppressionAndPathChecks) {
     EXPECT_TRUE(CONFG_is_component_unsuppressed(leafInSub));
     CONFG_set_component_suppressed(CONFG_ask_default_configuration(sub), leafInSub, true);
     EXPECT_FALSE(CONFG_is_component_unsuppressed(leafInSub));
@@ -159,8 +151,7 @@ TEST_F(Positions, SuppressionAndPathChecks)
     EXPECT_EQ(CodeOf([&] { CONFG__check_instance_path(assy, 1, &leafInSub, true); }), DOCU_ERR_OCC);
 }
 
-TEST_F(Positions, ExplosionDisplacesAfterThePartOccurrencesOwnTransform)
-{
+TEST_F(Positions, ExplosionDisplacesAfterThePartOccurrencesOwnTransform) {
     const tag_t explosion = OCC_create_explosion(assy, "Exploded");
     const tag_t shadow = OCC_ask_shadow_part_occ(explosion, leafOcc);
     EXPECT_EQ(OCC_ask_shadow_part_occ(explosion, leafOcc), shadow);

@@ -9,13 +9,11 @@ namespace {
 // not a coordinate system.
 constexpr double kOrthonormalTolerance = 1e-10;
 
-bool Orthonormal(const double a[9])
-{
+bool Orthonormal(const double a[9]) {
     for (int i = 0; i < 3; ++i)
         for (int j = i; j < 3; ++j) {
             double dot = a[3 * i] * a[3 * j] + a[3 * i + 1] * a[3 * j + 1] + a[3 * i + 2] * a[3 * j + 2];
-            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) <= kOrthonormalTolerance))
-                return false;
+            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) <= kOrthonormalTolerance)) return false;
         }
     return true;
 }
@@ -23,10 +21,8 @@ bool Orthonormal(const double a[9])
 }  // namespace
 
 void get_rsys_dsys_motion(const double fromAxes[9], const double fromOrigin[3], const double toAxes[9],
-                          const double toOrigin[3], double motion[16], int* status)
-{
-    for (int i = 0; i < 16; ++i)
-        motion[i] = (i % 5 == 0) ? 1.0 : 0.0;
+                          const double toOrigin[3], double motion[16], int* status) {
+    for (int i = 0; i < 16; ++i) motion[i] = (i % 5 == 0) ? 1.0 : 0.0;
     if (!Orthonormal(fromAxes) || !Orthonormal(toAxes)) {
         *status = 1;
         return;
@@ -38,10 +34,9 @@ void get_rsys_dsys_motion(const double fromAxes[9], const double fromOrigin[3], 
         for (int j = 0; j < 3; ++j)
             r[3 * i + j] = toAxes[i] * fromAxes[j] + toAxes[3 + i] * fromAxes[3 + j] + toAxes[6 + i] * fromAxes[6 + j];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            motion[4 * i + j] = r[3 * i + j];
-        motion[4 * i + 3] =
-            toOrigin[i] - (r[3 * i] * fromOrigin[0] + r[3 * i + 1] * fromOrigin[1] + r[3 * i + 2] * fromOrigin[2]);
+        for (int j = 0; j < 3; ++j) motion[4 * i + j] = r[3 * i + j];
+        motion[4 * i + 3] = toOrigin[i] -
+                            (r[3 * i] * fromOrigin[0] + r[3 * i + 1] * fromOrigin[1] + r[3 * i + 2] * fromOrigin[2]);
     }
     *status = 0;
 }

@@ -96,8 +96,8 @@ void XFORM_transform(tag_t xform, const MTX4_s* m);
 
 // ---- Delegations to the definition ------------------------------------------------
 
-bool XFORM_can_be_left_handed(tag_t xform);      // true without a definition
-bool XFORM_has_update_delta(tag_t xform);        // false without a definition
+bool XFORM_can_be_left_handed(tag_t xform);  // true without a definition
+bool XFORM_has_update_delta(tag_t xform);    // false without a definition
 bool XFORM_references_alternate_instance(tag_t xform, bool* active, tag_t* instance);
 // The definition's delta while the frame is logged for update and its definition
 // has one (XFORM_has_update_delta); otherwise, and for a frame without a
