@@ -106,28 +106,31 @@ namespace Orvo {
 
 namespace {
 
-std::vector<tag_t> UpEntries(const XFORM_assy_context* c) {
-    std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpPathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetUpPathStoredElem(static_cast<int>(i));
+// The elements of one of the context's variable arrays, through its accessors.
+template <class Elem>
+std::vector<Elem> ReadArray(const XFORM_assy_context* c, int (XFORM_assy_context::*length)() const,
+                            Elem (XFORM_assy_context::*elem)(int) const) {
+    std::vector<Elem> v(static_cast<std::size_t>((c->*length)()));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = (c->*elem)(static_cast<int>(i));
     return v;
+}
+
+std::vector<tag_t> UpEntries(const XFORM_assy_context* c) {
+    return ReadArray(c, &XFORM_assy_context::GetUpPathStoredLength, &XFORM_assy_context::GetUpPathStoredElem);
 }
 
 std::vector<tag_t> DownEntries(const XFORM_assy_context* c) {
-    std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownPathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetDownPathStoredElem(static_cast<int>(i));
-    return v;
+    return ReadArray(c, &XFORM_assy_context::GetDownPathStoredLength, &XFORM_assy_context::GetDownPathStoredElem);
 }
 
 std::vector<tag_t> UpOverrides(const XFORM_assy_context* c) {
-    std::vector<tag_t> v(static_cast<std::size_t>(c->GetUpOverridePathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetUpOverridePathStoredElem(static_cast<int>(i));
-    return v;
+    return ReadArray(c, &XFORM_assy_context::GetUpOverridePathStoredLength,
+                     &XFORM_assy_context::GetUpOverridePathStoredElem);
 }
 
 std::vector<tag_t> DownOverrides(const XFORM_assy_context* c) {
-    std::vector<tag_t> v(static_cast<std::size_t>(c->GetDownOverridePathStoredLength()));
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = c->GetDownOverridePathStoredElem(static_cast<int>(i));
-    return v;
+    return ReadArray(c, &XFORM_assy_context::GetDownOverridePathStoredLength,
+                     &XFORM_assy_context::GetDownOverridePathStoredElem);
 }
 
 std::vector<tag_t> AllEntries(const XFORM_assy_context* c) {
@@ -368,9 +371,8 @@ void XFORM_assy_context::CompressPath() {
         if (!TAG_ask_tag_loaded(entry)) return;
         if (l != c && OCC_ask_parent_of_instance(entry) == previousPart) {
             std::vector<tag_t> path = DownEntries(this);
-            std::vector<int> versions(static_cast<std::size_t>(GetDownVersionStoredLength()));
-            for (std::size_t i = 0; i < versions.size(); ++i)
-                versions[i] = GetDownVersionStoredElem(static_cast<int>(i));
+            std::vector<int> versions = ReadArray(this, &XFORM_assy_context::GetDownVersionStoredLength,
+                                                  &XFORM_assy_context::GetDownVersionStoredElem);
             std::vector<tag_t> overrides = DownOverrides(this);
             const auto cut = [&](auto& v) {
                 if (static_cast<int>(v.size()) >= l) v.erase(v.begin() + c, v.begin() + l);
