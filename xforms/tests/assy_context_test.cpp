@@ -210,6 +210,25 @@ TEST_F(AssyContexts, ExplodedContextStartsFromTheShadowOccurrence) {
     ExpectNear(Map(Transform(context), 0, 0, 0), {10 / 25.4, -95 / 25.4, 1000 / 25.4});
 }
 
+TEST_F(AssyContexts, ParentConfigurationOfAnAncestorShownTwice) {
+    // S1 shown twice in A: the configuration comes from the occurrence that holds
+    // the work occurrence; with none, checking builds stop at an assertion and
+    // others take S1's default configuration.
+    double m[16];
+    Move(0, 0, 50, m);
+    const tag_t again = OCC_create_instance(a, s1, m, "S1 again");
+    const tag_t otherOcc = OCC_find_child_part_occ_of_instance(root, again);
+    const tag_t open = CONFG_create_configuration(s1, "Open");
+    CONFG_set_configuration(otherOcc, open);
+    if (MACH__checking_level > 0)
+        EXPECT_EQ(CodeOf([&] { Context({}, {l1InS1}); }), Orvo::Error::kAssertionFailedCode);
+    else
+        EXPECT_EQ(Context({}, {l1InS1})->ask_used_config(), CONFG_ask_default_configuration(s1));
+    CONTEXT_set_work_occ(OCC_find_child_part_occ_of_instance(otherOcc, l1InS1));
+    EXPECT_EQ(Context({}, {l1InS1})->GetParentConfig(), open);
+    CONTEXT_set_work_occ(NULL_TAG);
+}
+
 TEST_F(AssyContexts, MapsPartOccurrencesBothWays) {
     XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
     EXPECT_EQ(context->GetSourcePartOccurrenceFromTarget(l1Occ), l2Occ);
