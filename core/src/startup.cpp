@@ -15,6 +15,7 @@
 #include "frames/dirr.h"
 #include "points/point.h"
 #include "scalars/scalar.h"
+#include "xforms/xform.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ struct Step {
 
 // In this order. Not built yet, and so not here: the rule-language link classes
 // (first), the mapping of legacy entity types to their wrapper classes (second),
-// the arc checker; among the modules those of offsets, axes and transforms (after
-// directions), of B-curves (after hyperbolas), of datum axes, datum
+// the arc checker; among the modules those of offsets and axes (after directions,
+// around transforms), of B-curves (after hyperbolas), of datum axes, datum
 // planes, planes and coordinate systems (last); and the resolvers of foreign
 // references (after the modules).
 const Step kSteps[] = {
@@ -48,6 +49,7 @@ const Step kSteps[] = {
     {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
     {"SCALAR_init_module", SCALAR_init_module},
     {"DIRR_init_module", DIRR_init_module},
+    {"XFORM_init_module", XFORM_init_module},
     {"POINT_init_module", POINT_init_module},
     {"CURVE_init_module", CURVE_init_module},
     {"LINE_init_module", LINE_init_module},

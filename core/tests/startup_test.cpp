@@ -40,7 +40,7 @@ protected:
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
     const std::vector<std::string> expected = {
         "entity checkers",     "MATRIX_init_module",  "CURVE_init_error_table", "SO_init_modules",
-        "SO_PARM_UTILS_init_module", "SCALAR_init_module", "DIRR_init_module", "POINT_init_module", "CURVE_init_module",
+        "SO_PARM_UTILS_init_module", "SCALAR_init_module", "DIRR_init_module", "XFORM_init_module", "POINT_init_module", "CURVE_init_module",
         "LINE_init_module",    "CONIC_init_module",   "ARC_init_module",        "ELLIPSE_init_module",
         "PARABOLA_init_module", "HYPERBOLA_init_module", "CURVE_set_entity_resolvers"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
