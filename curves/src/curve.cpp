@@ -43,6 +43,12 @@ struct ArclReparOwner {
     ERROR_raise("curve", __LINE__, kArcLengthCode, "Invalid initial curve parameter &%p in ZW !", record);
 }
 
+// A zero-length parameter range has no normalised parameter: its start is 0.
+double Normalised(double t, const double range[2], bool normalise) {
+    if (normalise) return range[1] != range[0] ? (t - range[0]) / (range[1] - range[0]) : 0.0;
+    return t;
+}
+
 }  // namespace
 
 namespace Orvo::WireFrame {
@@ -67,6 +73,7 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
     if (!evaluator.curve) RaiseArcLength(nullptr);
     double range[2];
     evcrvp(evaluator.curve, range);
+    if (!second_search) return CURVE_ask_para_at_percentage(evaluator.curve, range, -1.0, percentage, normalise);
 
     double t;
     if (std::fabs(percentage) <= kPercentTolerance) {
@@ -75,20 +82,30 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
         t = range[1];
     } else {
         const double length = ev_crv_length(evaluator.curve, range, 0.0);
-        ArclReparOwner repar;
-        repar.record.curve = evaluator.curve;
         // The sampled table serves the second search only; filling it costs a dozen
         // times the direct search.
-        if (!(length >= 0.0) || (second_search && ev_fill_arclrepar(&repar.record) != 0))
+        ArclReparOwner repar;
+        repar.record.curve = evaluator.curve;
+        if (!(length >= 0.0) || ev_fill_arclrepar(&repar.record) != 0) RaiseArcLength(&repar.record);
+        if (ev_cv_par_by_arcl2(&repar.record, range[0], length * percentage * 0.01, &t) != 0)
             RaiseArcLength(&repar.record);
-        const double s = length * percentage * 0.01;
-        const int status = second_search ? ev_cv_par_by_arcl2(&repar.record, range[0], s, &t)
-                                         : ev_cv_par_by_arcl(evaluator.curve, range[0], s, &t);
-        if (status != 0) RaiseArcLength(&repar.record);
     }
-    // A zero-length parameter range has no normalised parameter: its start is 0.
-    if (normalise) return range[1] != range[0] ? (t - range[0]) / (range[1] - range[0]) : 0.0;
-    return t;
+    return Normalised(t, range, normalise);
+}
+
+double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
+                                    double percentage, bool normalise) {
+    double t;
+    if (std::fabs(percentage) <= kPercentTolerance) {
+        t = range[0];
+    } else if (std::fabs(percentage - 100.0) <= kPercentTolerance) {
+        t = range[1];
+    } else {
+        if (length < 0.0) length = ev_crv_length(evaluator, range, 0.0);
+        if (!(length >= 0.0) || ev_cv_par_by_arcl(evaluator, range[0], length * percentage * 0.01, &t) != 0)
+            RaiseArcLength(evaluator);
+    }
+    return Normalised(t, range, normalise);
 }
 
 void CURVE_reverse(tag_t curve) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "calculus/evaluator.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/update.h"
@@ -114,6 +115,18 @@ TEST_F(CurveServices, PercentagesOfABSplineEdgeMatchAnIndependentArcLength) {
             EXPECT_NEAR(CURVE_ask_para_from_perc_value(host, p, true, second), (t - t0) / (t1 - t0), 1e-12);
         }
     }
+    // On an evaluator the caller holds, with the length known or not: the same search.
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(host);
+    double range[2];
+    EVC_ask_curve_limits(evaluator, range);
+    const double length = ev_crv_length(evaluator, range, 0.0);
+    for (double p : {0.0, 30.0, 61.8, 100.0}) {
+        const double t = CURVE_ask_para_from_perc_value(host, p, true, false);
+        EXPECT_EQ(CURVE_ask_para_at_percentage(evaluator, range, length, p, true), t) << p;
+        EXPECT_EQ(CURVE_ask_para_at_percentage(evaluator, range, -1.0, p, true), t) << p;
+    }
+    RaisedText(680011, [&] { CURVE_ask_para_at_percentage(evaluator, range, length, 150.0, false); });
+    evcrvf(evaluator);
     PX_forget_zw_eid(host);
     TK_ENTITY_delete(1, &sheet);
 }

@@ -184,6 +184,12 @@ double FIXPNT__wrap_parameter(double t, double period)
     return t;
 }
 
+bool FIXPNT_may_carry_record(tag_t edge)
+{
+    edge = Prototype(edge);
+    return edge != NULL_TAG && TAG_ask_tag_loaded(edge) && ES_solid_is_a_edge(edge);
+}
+
 bool FIXPNT_ask_shift(tag_t edge, double* shift)
 {
     *shift = 0.0;

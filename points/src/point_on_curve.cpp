@@ -58,9 +58,13 @@ struct CurveState {
     OM_undo_mark_t mark = 0;
     Evaluator evaluator{nullptr, &evcrvf};
     double limits[2] = {0.0, 0.0};
-    double length = -1.0;   // in the units of the curve's part; not yet computed
-    bool hasShift = false;  // the edge carries a fixed-point record,
-    double shift = 0.0;     // whose shift this is
+    double length = -1.0;         // in the units of the curve's part; not yet computed
+    bool mayCarryShift = false;  // a solid edge, which a fixed-point record may be on
+    // Points of the curve's own part take its positions as they are; for points of
+    // another part, the units factor of the last such part met.
+    OM_rog_t curveGroup = 0;
+    OM_rog_t scaledGroup = 0;
+    double scale = 1.0;
 };
 
 CurveState& LastCurve()
@@ -91,8 +95,23 @@ CurveState* CurveStateFor(tag_t curve, CurveState& own)
     if (!c.evaluator)
         return nullptr;
     EVC_ask_curve_limits(c.evaluator.get(), c.limits);
-    c.hasShift = FIXPNT_ask_shift(curve, &c.shift);
+    c.mayCarryShift = FIXPNT_may_carry_record(curve);
+    c.curveGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(curve));
+    c.scaledGroup = 0;
     return &c;
+}
+
+// The factor from the curve's part units into those of the point (an object of the
+// group): 1 within the curve's own part.
+double UnitsScale(CurveState& c, tag_t point, OM_rog_t group)
+{
+    if (group == c.curveGroup)
+        return 1.0;
+    if (group != c.scaledGroup) {
+        c.scale = IP_ask_mixed_units_scale(point, c.curve);
+        c.scaledGroup = group;
+    }
+    return c.scale;
 }
 
 bool IsOption(int option)
@@ -300,8 +319,8 @@ double POINT_on_curve_parms::GetAlternateScalarValue(int option)
 SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                 Math::Point3* position)
 {
-    // The stored values are read straight from the definition: evaluation runs for
-    // every point of every update.
+    // The stored values are read straight from the definition, and the curve's state
+    // is shared by the points on it: evaluation runs for every point of every update.
     tag_t onCurve = curve;
     if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag())
         return SO_evaluate_failed;
@@ -309,7 +328,9 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     CurveState* c = CurveStateFor(onCurve, own);
     if (!c)
         return SO_evaluate_failed;
-    tag_t point = AskOwnerTag();
+    OM::Object* owner = OM_ask_top_object(this);
+    tag_t point = OM_ask_object_tag(owner);
+    double scale = UnitsScale(*c, point, OM_ask_root_object_group(owner));
     double value = SCALAR_ask_double(t);
 
     double u = 0.0;
@@ -317,33 +338,40 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
         // A curve without length has no place at an arc length.
         if (c->length < 0.0)
             c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
-        double length = c->length * IP_ask_mixed_units_scale(point, onCurve);
+        double length = c->length * scale;
         if (!(length > TOLER_ask_distance_tol()))
             return SO_evaluate_failed;
-        u = ParameterAtPercent(onCurve, value * 100.0 / length);
+        u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value * 100.0 / length, true);
+    } else if (m_option == POINT_on_curve_percent_arc_length) {
+        if (c->length < 0.0)
+            c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
+        u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value, true);
     } else {
         u = ParameterOfValue(onCurve, point, value, m_option);
     }
     if (mode == SO_update_mode_late && SO_is_v1701_version_set(point)) {
         SO_update_option_t updateOption = SO_ask_update_option(point);
-        if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body) {
+        if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body)
             FIXPNT_update_no_create(onCurve);
-            c->hasShift = FIXPNT_ask_shift(onCurve, &c->shift);
-        }
     }
     // Reversed first, in the parametrisation of the curve at creation, then carried
     // to the edge's current start: a reversed point on a closed edge stays put when
-    // the kernel moves the edge's start.
+    // the kernel moves the edge's start. (The record is read for every point: an
+    // update may change it between two points of one edge.)
     if (!fixed_t && vector_flag)
         u = 1.0 - u;
     u -= shift;
-    if (c->hasShift)
-        u = FIXPNT__wrap_parameter(u + c->shift, 1.0);
+    double edgeShift = 0.0;
+    if (c->mayCarryShift && FIXPNT_ask_shift(onCurve, &edgeShift))
+        u = FIXPNT__wrap_parameter(u + edgeShift, 1.0);
 
-    if (EVC_evaluate(c->evaluator.get(), 0, c->limits[0] + (c->limits[1] - c->limits[0]) * u, position->data()) != 0)
+    double* at = position->data();
+    if (EVC_evaluate(c->evaluator.get(), 0, c->limits[0] + (c->limits[1] - c->limits[0]) * u, at) != 0)
         return SO_evaluate_failed;
-    // The curve evaluates in its own part's units.
-    IP_scale_point_if_mixed_units(point, onCurve, position->data());
+    // The curve evaluates in its own part's units (IP_scale_point_if_mixed_units).
+    if (scale != 1.0)
+        for (int i = 0; i < 3; ++i)
+            at[i] *= scale;
     return SO_evaluate_ok;
 }
 
@@ -351,7 +379,7 @@ bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const
 {
     if (!POINT_parms::can_so_update(blocking, pending))
         return false;
-    return (GetCurve() != NULL_TAG && GetT() != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
+    return (curve != NULL_TAG && t != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
 }
 
 int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)

@@ -38,14 +38,15 @@ namespace Orvo {
 
 SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
 {
-    SO* owner = AskOwner();
+    // The definition's top object is its point (checked when checking).
+    auto* owner = static_cast<POINT*>(OM_ask_top_object(this));
     if (MACH__checking_level > 0)
         OM_check_ptr_class(__FILE__, __LINE__, owner, POINTClassId);
     tag_t point = OM_ask_object_tag(owner);
     int parentStatus = SO_ask_parent_status(point);
     // The owner is a point entity itself, never an occurrence: its coordinates as stored.
-    Math::Point3 current;
-    static_cast<POINT*>(owner)->GetCoords(current.data());
+    const double* stored = owner->CoordsInPlace();
+    const Math::Point3 current{stored[0], stored[1], stored[2]};
     Math::Point3 position = current;
     // Only a definition that can follow a delta of its parents has an evaluation
     // for it; the others fail in that case.
@@ -67,16 +68,18 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
         if (d2 <= tol * tol)
             return SO_update_unchanged;
     }
-    points::SetCoordinates(static_cast<POINT*>(owner), position);
+    points::SetCoordinates(owner, position);
     return SO_update_changed;
 }
 
 bool POINT_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
 {
     bool answer = SO_parms::can_so_update(blocking, pending);
-    tag_t point = AskOwnerTag();
-    if (SO_is_an_ip_so(point, false))
-        answer = IP_can_ip_so_update(point, NULL_TAG, answer);
+    // The stored interpart flag (SO_is_an_ip_so without the check of the parents),
+    // read from the point in hand: the permission is asked for every point updated.
+    auto* owner = static_cast<SO*>(OM_ask_top_object(this));
+    if (owner->m_interpart)
+        answer = IP_can_ip_so_update(OM_ask_object_tag(owner), NULL_TAG, answer);
     return answer;
 }
 

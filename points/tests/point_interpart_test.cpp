@@ -104,9 +104,13 @@ TEST_F(InterpartPoints, CurveOfAPartOfOtherUnits) {
         EXPECT_FALSE(Parms(byLength)->ValidateScalarRange(2 * c.factor, POINT_on_curve_arc_length));
         EXPECT_TRUE(Parms(byLength)->ValidateScalarRange(2.5 * c.factor, POINT_on_curve_arc_length));
 
+        // A point of the curve's own part, updated in the same update, is not scaled.
+        tag_t own = OnCurvePoint(c.curvePart, line, 50, 1);
+
         LINE_set_end_points(line, {0, 4, 0}, {4, 4, 0});
         UPDATE_log_entity_changed(line);
         EXPECT_EQ(UPDATE_do_update(), 0);
+        ExpectNear3(PositionOf(own).data(), 2, 4, 0, 1e-12);
         ExpectNear3(PositionOf(half).data(), 2 * c.factor, 4 * c.factor, 0, 1e-12);
         ExpectNear3(PositionOf(byLength).data(), 1 * c.factor, 4 * c.factor, 0, 1e-9);
     }

@@ -5,6 +5,8 @@
 
 #include "bedrock/om.h"
 
+struct CALC_CURVE_struct_s;
+
 // Start-up hooks of the curve and conic bases; the bases map no entity type of
 // their own, so both do nothing and only keep their places in the start-up order.
 void CURVE_init_module();
@@ -19,6 +21,12 @@ void CONIC_init_module();
 // evaluator, or an arc length that cannot be inverted (a percentage outside 0 to
 // 100 among them), raises 680011.
 double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool normalise, bool second_search);
+// The same direct search on an evaluator the caller holds, over its parameter range,
+// for callers that ask many percentages of one curve: `length` is the curve's arc
+// length over the range when the caller knows it, negative to have it computed.
+// 680011 when the arc length cannot be inverted.
+double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
+                                    double percentage, bool normalise);
 
 // Reverses a plain line or arc in place: a line exchanges its end points; an arc
 // turns its matrix half a turn about its X axis and mirrors its angles and centre,

@@ -20,9 +20,13 @@ double FIXPNT_shift_to_start_point(tag_t edge, double period, double t);
 // t - s·P brought into the period; t itself for an edge without record.
 double FIXPNT_shift_to_fixed_point(tag_t edge, double period, double t);
 // The edge's shift s; false (and s = 0) for an edge without record. A caller that
-// shifts many parameters on one edge asks once and wraps t + s·P itself
-// (FIXPNT__wrap_parameter), as FIXPNT_shift_to_start_point does.
+// shifts many parameters wraps t + s·P itself (FIXPNT__wrap_parameter), as
+// FIXPNT_shift_to_start_point does.
 bool FIXPNT_ask_shift(tag_t edge, double* shift);
+// Whether the tag (the prototype of an occurrence) is a loaded solid edge, the only
+// kind of entity that records are made on: for any other tag FIXPNT_ask_shift is
+// false now and stays so.
+bool FIXPNT_may_carry_record(tag_t edge);
 // Brings the edge's shift up to date, making the record when the edge has none.
 void FIXPNT_update_parameter_shift(tag_t edge);
 // Brings the shift up to date when the edge has a record; makes none.

@@ -613,6 +613,8 @@ class POINT : public Orvo::SO {
     void SetCachedSidIndex(int index);
     bool IsCachedSidIndexPresent() const;
     void RemoveCachedSidIndex();
+    // The stored position read in place, for the update of every point.
+    const double* CoordsInPlace() const { return coords; }
 
  protected:
     // Attribute identifiers, bound at registration.
