@@ -43,6 +43,19 @@ struct ArclReparOwner {
     ERROR_raise("curve", __LINE__, kArcLengthCode, "Invalid initial curve parameter &%p in ZW !", record);
 }
 
+// The ends of the range for percentages at 0 or 100, exactly and without a length.
+bool EndOfRange(double percentage, const double range[2], double* t) {
+    if (std::fabs(percentage) <= kPercentTolerance) {
+        *t = range[0];
+        return true;
+    }
+    if (std::fabs(percentage - 100.0) <= kPercentTolerance) {
+        *t = range[1];
+        return true;
+    }
+    return false;
+}
+
 // A zero-length parameter range has no normalised parameter: its start is 0.
 double Normalised(double t, const double range[2], bool normalise) {
     if (normalise) return range[1] != range[0] ? (t - range[0]) / (range[1] - range[0]) : 0.0;
@@ -76,11 +89,7 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
     if (!second_search) return CURVE_ask_para_at_percentage(evaluator.curve, range, -1.0, percentage, normalise);
 
     double t;
-    if (std::fabs(percentage) <= kPercentTolerance) {
-        t = range[0];
-    } else if (std::fabs(percentage - 100.0) <= kPercentTolerance) {
-        t = range[1];
-    } else {
+    if (!EndOfRange(percentage, range, &t)) {
         const double length = ev_crv_length(evaluator.curve, range, 0.0);
         // The sampled table serves the second search only; filling it costs a dozen
         // times the direct search.
@@ -96,11 +105,7 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
 double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
                                     double percentage, bool normalise) {
     double t;
-    if (std::fabs(percentage) <= kPercentTolerance) {
-        t = range[0];
-    } else if (std::fabs(percentage - 100.0) <= kPercentTolerance) {
-        t = range[1];
-    } else {
+    if (!EndOfRange(percentage, range, &t)) {
         if (length < 0.0) length = ev_crv_length(evaluator, range, 0.0);
         if (!(length >= 0.0) || ev_cv_par_by_arcl(evaluator, range[0], length * percentage * 0.01, &t) != 0)
             RaiseArcLength(evaluator);
