@@ -27,12 +27,16 @@ constexpr double kMatchTolerance = 1e-10;
 // Data older than this version may hold matrices that are not orthonormal.
 constexpr int kOrthoNormalVersion = 32;
 
-// The matrix entity of a tag (its own entity, never an occurrence); above checking
-// level 0 anything else raises MATRIX_ERR_NOT_MATRIX with `message`.
+// The matrix entity of a tag (its own entity, never an occurrence). Anything else
+// is refused: above checking level 0 with MATRIX_ERR_NOT_MATRIX and `message`, at
+// level 0 with the object manager's bad-object error, since reading another
+// class's object as a matrix would read memory that is not there.
 MATRIX* MatrixEntity(tag_t tag, int access, const char* message) {
     Orvo::RM_entity* entity = RM_ask_non_null_entity(tag, access);
-    if (MACH__checking_level > 0 && !entity->IsOfClass(MATRIX::ThisClassId))
-        ERROR_raise(__FILE__, __LINE__, MATRIX_ERR_NOT_MATRIX, message, tag);
+    if (!entity->IsOfClass(MATRIX::ThisClassId)) {
+        if (MACH__checking_level > 0) ERROR_raise(__FILE__, __LINE__, MATRIX_ERR_NOT_MATRIX, message, tag);
+        Orvo::OM::ThrowBadObjectError(tag, OM_ask_class_name(MATRIX::ThisClassId));
+    }
     return static_cast<MATRIX*>(entity);
 }
 

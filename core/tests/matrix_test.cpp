@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "core/MATRIX.h"
 #include "core/matrix.h"
 #include "docu/rm.h"
@@ -65,14 +66,13 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
     EXPECT_EQ(data[2], 1.0);
     EXPECT_EQ(data[3], 1.0);
 
-    // A tag of another entity is refused: with the matrix's own error when checking.
+    // A tag of another entity is refused by the reader and the writer: with the
+    // matrix's own error when checking, the object manager's otherwise (the entity
+    // is never read or written as a matrix).
     const tag_t other = testsupport::TypedEntity<902>::Create(part);
-    const int code = CodeOf([&] { MATRIX_ask_raw_data(other, data); });
-    if (MACH__checking_level > 0) {
-        EXPECT_EQ(code, MATRIX_ERR_NOT_MATRIX);
-    } else {
-        EXPECT_NE(code, 0);
-    }
+    const int expected = MACH__checking_level > 0 ? MATRIX_ERR_NOT_MATRIX : Orvo::OM::kBadObjectError;
+    EXPECT_EQ(CodeOf([&] { MATRIX_ask_raw_data(other, data); }), expected);
+    EXPECT_EQ(CodeOf([&] { MATRIX_set_raw_data(other, data); }), expected);
 }
 
 TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {

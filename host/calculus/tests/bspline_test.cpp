@@ -18,6 +18,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 TEST(Basis, MatchesCoxDeBoorIncludingKnotsAndDomainEnd) {
     const std::vector<double> U = {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1};
@@ -84,7 +85,7 @@ TEST(Evaluate, MatchesReferenceAndOpenCascadeUpToThirdDerivative) {
             double out[12];
             ASSERT_EQ(BCEV_evaluate(c.get(), t, 3, out), 0);
             const auto ref = ReferencePoint(c.get(), t);
-            EXPECT_NEAR(Dist(out, ref.data()), 0.0, 1e-12) << t;
+            EXPECT_NEAR(Distance(out, ref.data()), 0.0, 1e-12) << t;
             gp_Pnt P;
             gp_Vec V1, V2, V3;
             occ->D3(t, P, V1, V2, V3);
@@ -92,11 +93,11 @@ TEST(Evaluate, MatchesReferenceAndOpenCascadeUpToThirdDerivative) {
                                   V2.X(), V2.Y(), V2.Z(), V3.X(), V3.Y(), V3.Z()};
             for (int k = 0; k < 4; ++k) {
                 const double scale = 1.0 + std::hypot(o[3 * k], o[3 * k + 1], o[3 * k + 2]);
-                EXPECT_LT(Dist(out + 3 * k, o + 3 * k) / scale, 1e-10) << "t=" << t << " order " << k;
+                EXPECT_LT(Distance(out + 3 * k, o + 3 * k) / scale, 1e-10) << "t=" << t << " order " << k;
             }
             double pos[3];
             ASSERT_EQ(BCEV_evaluate(c.get(), t, 0, pos), 0);
-            EXPECT_LT(Dist(pos, out), 1e-13);
+            EXPECT_LT(Distance(pos, out), 1e-13);
         }
     }
     // The quarter circle stays on the unit circle.
@@ -129,7 +130,7 @@ TEST(Evaluate, PeriodicCurveWrapsAndBadInputIsRefused) {
     ASSERT_EQ(BCEV_evaluate(c.get(), 2.3, 1, b), 0);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(a[i], b[i], 1e-12);
     ASSERT_EQ(BCEV_evaluate(c.get(), -0.7, 0, b), 0);
-    EXPECT_LT(Dist(a, b), 1e-12);
+    EXPECT_LT(Distance(a, b), 1e-12);
 
     double out[3];
     EXPECT_EQ(BCEV_evaluate(c.get(), std::numeric_limits<double>::quiet_NaN(), 0, out), 1);
@@ -204,7 +205,7 @@ TEST(KnotInsertion, KeepsTheShapeAndMatchesOpenCascade) {
                 // OpenCASCADE keeps the scale of the weights; compare positions and weight ratios.
                 const double pos[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
                 const double o[3] = {P.X(), P.Y(), P.Z()};
-                EXPECT_LT(Dist(pos, o), 1e-12);
+                EXPECT_LT(Distance(pos, o), 1e-12);
                 EXPECT_NEAR(q[3] / c->poles[3], w / occ->Weight(1), 1e-12);
             }
             EXPECT_LT(MaxDeviation(c.get(), ref.get()), 1e-12);
@@ -292,7 +293,7 @@ TEST(Pieces, SplitReverseReparameteriseAndJoin) {
     double p1[3], p2[3];
     BCEV_evaluate(placed.get(), 2.0, 0, p1);
     BCEV_evaluate(c.get(), 1.1, 0, p2);  // the middle of [0.5, 1.7]
-    EXPECT_LT(Dist(p1, p2), 1e-12);
+    EXPECT_LT(Distance(p1, p2), 1e-12);
     // Pieces that do not meet are not joined.
     BCURVE_DATA* gap[2] = {a.get(), d.get()};
     EXPECT_EQ(BSRF_join_bcs(2, gap, 0, 0, 1e-7, 0.5, nullptr, 0, &status), nullptr);

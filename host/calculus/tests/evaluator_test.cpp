@@ -22,6 +22,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 const double kO[3] = {1, 2, 3};
 const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -125,7 +126,7 @@ TEST(Evaluators, FullCircleIsClosedAndWraps) {
     double a[3], b[3];
     evcrve(circle.get(), 0, 0.5, a);
     evcrve(circle.get(), 0, 0.5 + 4 * M_PI, b);
-    EXPECT_LT(Dist(a, b), 1e-12);
+    EXPECT_LT(Distance(a, b), 1e-12);
 }
 
 TEST(ClosestPoint, MatchesOpenCascadeOnABCurve) {
@@ -173,7 +174,7 @@ TEST(ClosestPoint, ClosedCurvesAnswerAParameterInsideTheRange) {
             EXPECT_LT(t, r[1]);
             EXPECT_NEAR(t, r[0] + f * span, 1e-3 * span);
             ASSERT_EQ(evcrve(c, 0, t, on), 0);
-            EXPECT_LT(Dist(on, q), 1e-12);
+            EXPECT_LT(Distance(on, q), 1e-12);
         }
     }
 }
@@ -288,7 +289,7 @@ TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
         EXPECT_NEAR(rr[1] - rr[0], c->span, 1e-15);
         evcrve(r.get(), 0, rr[0], b);
         evcrve(c, 0, c->start + c->span, a);
-        EXPECT_LT(Dist(a, b), 1e-12);
+        EXPECT_LT(Distance(a, b), 1e-12);
 
         Evaluator copy(ev_copy_curve(c));
         EXPECT_TRUE(EVC_is_equivalent(c, copy.get()));
@@ -298,7 +299,7 @@ TEST(Editing, TransformReverseCopyPortionAndEquivalence) {
         ASSERT_TRUE(part);
         evcrve(part.get(), 0, part->start, a);
         evcrve(c, 0, c->start + 0.25 * c->span, b);
-        EXPECT_LT(Dist(a, b), 1e-12);
+        EXPECT_LT(Distance(a, b), 1e-12);
     }
     Evaluator more(BCEV_add_knot(bc.get(), 1.7));
     ASSERT_TRUE(more);
@@ -382,7 +383,7 @@ TEST(Sampling, LimitsAndBudget) {
     EXPECT_GT(n, 8);
     double p[3];
     evcrve(bc.get(), 0, table[n / 2].parameter, p);
-    EXPECT_LT(Dist(p, table[n / 2].point), 1e-15);
+    EXPECT_LT(Distance(p, table[n / 2].point), 1e-15);
     SM_free(table);
 }
 

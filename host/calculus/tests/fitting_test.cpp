@@ -18,6 +18,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 std::vector<double> Helix(int n) {
     std::vector<double> pts;
@@ -52,7 +53,7 @@ TEST(Interpolation, PassesThroughPointsAndTangents) {
             for (int i = 0; i < 30; ++i) {
                 double q[3];
                 ASSERT_EQ(BCEV_evaluate(c, u[i], 0, q), 0);
-                EXPECT_LT(Dist(q, &pts[3 * i]), 1e-10);
+                EXPECT_LT(Distance(q, &pts[3 * i]), 1e-10);
             }
             ev0952(c);
         }
@@ -65,14 +66,14 @@ TEST(Interpolation, PassesThroughPointsAndTangents) {
         double d[6];
         if (s) {
             BCEV_evaluate(c, 0.0, 1, d);
-            EXPECT_LT(Dist(d + 3, s), 1e-9);
+            EXPECT_LT(Distance(d + 3, s), 1e-9);
         }
         if (e) {
             BCEV_evaluate(c, 1.0, 1, d);
-            EXPECT_LT(Dist(d + 3, e), 1e-9);
+            EXPECT_LT(Distance(d + 3, e), 1e-9);
         }
         BCEV_evaluate(c, 1.0, 0, d);
-        EXPECT_LT(Dist(d, &pts[3 * 29]), 1e-10);
+        EXPECT_LT(Distance(d, &pts[3 * 29]), 1e-10);
         ev0952(c);
     }
 }
@@ -135,7 +136,7 @@ TEST(Approximation, RecoversAPolynomialUnderEveryEndCondition) {
     EXPECT_LT(dev, 0.03);
     double q[3];
     BCEV_evaluate(c, 1.0, 0, q);
-    EXPECT_LT(Dist(q, &pts[3 * (m - 1)]), 1e-12);
+    EXPECT_LT(Distance(q, &pts[3 * (m - 1)]), 1e-12);
     ev0952(c);
 }
 
@@ -227,7 +228,7 @@ TEST(FitFromSamples, MeetsTheToleranceOnTheSameParameter) {
             double q[3];
             BCEV_evaluate(c, t, 0, q);
             const double p[3] = {std::cos(t), std::sin(t), 0.2 * t};
-            EXPECT_LT(Dist(q, p), 2 * tol);
+            EXPECT_LT(Distance(q, p), 2 * tol);
         }
         ev0952(c);
     }
@@ -240,7 +241,7 @@ TEST(FitFromSamples, MeetsTheToleranceOnTheSameParameter) {
     ASSERT_TRUE(c);
     double d[6];
     BCEV_evaluate(c, 0.0, 1, d);
-    EXPECT_LT(Dist(d + 3, given), 1e-12);
+    EXPECT_LT(Distance(d + 3, given), 1e-12);
     ev0952(c);
     const double bad[1] = {0.0};
     EXPECT_EQ(BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, bad, 0, nullptr, 0, nullptr, 0, err, &st), nullptr);
@@ -297,7 +298,7 @@ TEST(Interpolation, ClosedCurvesThroughPoints) {
         for (int k = 0; k < n; ++k) {
             double q[3];
             ASSERT_EQ(BCEV_evaluate(c, u[k], 0, q), 0);  // periodic: wraps when before the range
-            EXPECT_LT(Dist(q, &pts[3 * k]), 1e-10) << order << " " << k;
+            EXPECT_LT(Distance(q, &pts[3 * k]), 1e-10) << order << " " << k;
         }
         // Smooth across the seam up to derivative order - 2.
         double r[2], ea[12], eb[12];

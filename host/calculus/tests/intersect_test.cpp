@@ -12,6 +12,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 const double kFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -47,13 +48,13 @@ TEST(Conversion, EveryKindBecomesTheSameCurve) {
             double q[3], t, foot[3];
             BCEV_evaluate(b, r[0] + (r[1] - r[0]) * i / 20, 0, q);
             ASSERT_GE(em015c(q, k.get(), 0, 0, 0, &t, foot), 1);
-            EXPECT_LT(Dist(q, foot), 1e-9) << k->type;
+            EXPECT_LT(Distance(q, foot), 1e-9) << k->type;
         }
         // Ends agree.
         double e0[3], e1[3];
         BCEV_evaluate(b, r[1], 0, e0);
         evcrve(k.get(), 0, k->start + k->span, e1);
-        EXPECT_LT(Dist(e0, e1), 1e-12);
+        EXPECT_LT(Distance(e0, e1), 1e-12);
         ev0952(b);
     }
     int st = 0;
@@ -94,7 +95,7 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
         double a[3], b[3];
         evcrve(s1.get(), 0, ta[i], a);
         evcrve(s2.get(), 0, tb[i], b);
-        EXPECT_LT(Dist(a, b), 1e-6);
+        EXPECT_LT(Distance(a, b), 1e-6);
     }
     EXPECT_EQ(em10(nullptr, s2.get(), nullptr, p, t), 3);
 }

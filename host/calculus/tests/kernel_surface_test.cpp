@@ -15,6 +15,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Norm;
 
 TEST(KernelSurfaces, CylinderInPartUnitsWithDerivativesAndNormals) {
     // Radius 0.002 kernel metres: 2 mm for the part.

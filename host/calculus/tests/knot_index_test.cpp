@@ -15,6 +15,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 TEST(KnotIndex, MultiplicitiesCountFromTheIndex) {
     Curve c(RationalCubic());  // knots 0 x4, 0.3, 0.5 x2, 1.2, 2 x4
@@ -123,7 +124,7 @@ double SurfaceMoved(const BSURF_DATA* a, const BSURF_DATA* b) {
             SRF_VALUE va, vb;
             EXPECT_EQ(ev4300(a, 0, uv, &va), 0);
             EXPECT_EQ(ev4300(b, 0, uv, &vb), 0);
-            worst = std::max(worst, Dist(va.position, vb.position));
+            worst = std::max(worst, Distance(va.position, vb.position));
         }
     return worst;
 }

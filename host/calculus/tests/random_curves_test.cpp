@@ -13,6 +13,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 Curve RandomCurve(std::mt19937& rng) {
     std::uniform_int_distribution<int> orderD(2, 7), spansD(1, 6);
@@ -51,13 +52,13 @@ TEST(RandomCurves, EditsKeepTheShapeAndMatchOpenCascade) {
             gp_Vec V1, V2;
             occ->D2(t, P, V1, V2);
             const double o[9] = {P.X(), P.Y(), P.Z(), V1.X(), V1.Y(), V1.Z(), V2.X(), V2.Y(), V2.Z()};
-            EXPECT_LT(Dist(e, o), 1e-9) << trial;
+            EXPECT_LT(Distance(e, o), 1e-9) << trial;
             // At a repeated knot the derivatives of the two sides may differ; only
             // compare them inside spans.
             bool atKnot = false;
             for (int j = 0; j < c->pole_count + c->order; ++j) atKnot = atKnot || c->knots[j] == t;
             if (!atKnot) {
-                EXPECT_LT(Dist(e + 3, o + 3), 1e-8 * (1 + V1.Magnitude())) << trial;
+                EXPECT_LT(Distance(e + 3, o + 3), 1e-8 * (1 + V1.Magnitude())) << trial;
             }
         }
         // Knot insertion and removal round trip.
@@ -115,11 +116,11 @@ TEST(RandomCurves, PeriodicCurvesClampSplitAndWrap) {
         double a[3], b[3];
         BCEV_evaluate(c.get(), r[0], 0, a);
         BCEV_evaluate(c.get(), r[1], 0, b);
-        EXPECT_LT(Dist(a, b), 1e-12) << trial;
+        EXPECT_LT(Distance(a, b), 1e-12) << trial;
         const double t = r[0] + (r[1] - r[0]) * u01(rng);
         BCEV_evaluate(c.get(), t, 0, a);
         BCEV_evaluate(c.get(), t + 3 * (r[1] - r[0]), 0, b);
-        EXPECT_LT(Dist(a, b), 1e-9) << trial;
+        EXPECT_LT(Distance(a, b), 1e-9) << trial;
         Curve clamped(BCEV_copy_bcurve_data(c.get()));
         ASSERT_EQ(BCEV_clamp(clamped.get()), 0);
         EXPECT_LT(MaxDeviation(c.get(), clamped.get()), 1e-10) << trial;

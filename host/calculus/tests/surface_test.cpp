@@ -21,6 +21,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 // A rational bicubic-by-quadratic patch with a double knot in u.
 Surface MakePatch() { return Surface(RationalPatch({0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1})); }
@@ -119,7 +120,7 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
             const double uv[2] = {dir == 2 ? tt : 0.3, dir == 2 ? 0.9 : tt};
             SRF_VALUE val;
             ev4300(s.get(), 0, uv, &val);
-            EXPECT_LT(Dist(c, val.position), 1e-12);
+            EXPECT_LT(Distance(c, val.position), 1e-12);
         }
     }
     EXPECT_EQ(em0918(s.get(), 3, 0.5), nullptr);
@@ -145,8 +146,8 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
             ev4300(ref.get(), 0, uv, &a);
             ev4300(s.get(), 0, uv, &b);
             ev4300(up.get(), 0, uv, &c);
-            EXPECT_LT(Dist(a.position, b.position), 1e-12);
-            EXPECT_LT(Dist(a.position, c.position), 1e-12);
+            EXPECT_LT(Distance(a.position, b.position), 1e-12);
+            EXPECT_LT(Distance(a.position, c.position), 1e-12);
         }
     const int lower[2] = {3, 5};
     EXPECT_EQ(em4350(s.get(), lower, &error), nullptr);
@@ -169,7 +170,7 @@ TEST(SurfaceClosestPoint, MatchesOpenCascade) {
         const double guess[2] = {uv[0] + 0.01, uv[1] - 0.01};
         double q2[3], uv2[2];
         ASSERT_EQ(em0158(&surf, p, guess, q2, uv2), 0);
-        EXPECT_LT(Dist(q, q2), 1e-9);
+        EXPECT_LT(Distance(q, q2), 1e-9);
     }
     // A cloud of probes around the patch: never farther than OpenCASCADE's answer.
     for (int i = 0; i < 200; ++i) {
@@ -248,8 +249,8 @@ TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {
             ev4300(ref.get(), 0, uv.data(), &a);
             ev4300(s.get(), 0, uv.data(), &b);
             ev4300(up.get(), 0, uv.data(), &c);
-            EXPECT_LT(Dist(a.position, b.position), 1e-10) << trial;
-            EXPECT_LT(Dist(a.position, c.position), 1e-10) << trial;
+            EXPECT_LT(Distance(a.position, b.position), 1e-10) << trial;
+            EXPECT_LT(Distance(a.position, c.position), 1e-10) << trial;
         }
     }
 }

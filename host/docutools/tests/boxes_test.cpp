@@ -4,13 +4,13 @@
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
-#include "testsupport/vectors.h"
+#include "numera/vector.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using testsupport::Norm;
+using Orvo::Math::Norm;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "calculus/records.h"
 #include "calculus/surface.h"
 #include "numera/types.h"
+#include "numera/vector.h"
 #include "testsupport/bspline_reference.h"
-#include "testsupport/vectors.h"
 
 namespace testsupport {
 
@@ -183,7 +183,7 @@ double MaxDeviation(BCURVE_DATA* a, BCURVE_DATA* b, Map map, int n = 50) {
         const double t = r[0] + (r[1] - r[0]) * i / n;
         double pa[3], pb[3];
         if (BCEV_evaluate(a, t, 0, pa) || BCEV_evaluate(b, map(t), 0, pb)) return 1e300;
-        worst = std::max(worst, Dist(pa, pb));
+        worst = std::max(worst, Orvo::Math::Distance(pa, pb));
     }
     return worst;
 }
