@@ -8,7 +8,9 @@
 #include "bedrock/om.h"
 #include "docu/so.h"
 
-enum POINT_on_curve_location_option_t {
+// Fixed to int so that an option outside the list, which callers can pass, is a
+// value the creators can test and refuse rather than undefined behaviour.
+enum POINT_on_curve_location_option_t : int {
     POINT_on_curve_parameter = 0,         // u = v
     POINT_on_curve_percent_parameter = 1,  // u = v / 100
     POINT_on_curve_arc_length = 2,        // v is an arc length from the start
