@@ -18,6 +18,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 
 using Orvo::ARC;
 using Orvo::ARCFactory;
@@ -54,9 +55,6 @@ protected:
     tag_t part = NULL_TAG;
     tag_t matrix = NULL_TAG;
 };
-
-std::vector<std::string> g_log;
-void Capture(const char* line, void*) { g_log.emplace_back(line); }
 
 }  // namespace
 
@@ -137,20 +135,16 @@ TEST_F(Arcs, SettersRefuseObjectsThatAreNoArcs) {
 
 TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAnyway) {
     const tag_t arc = NewArc();
-    g_log.clear();
-    ERROR_set_log_sink(&Capture, nullptr);
     const double reversed[2] = {2.0, 1.0};
-    ARC_set_parameters(arc, reversed);
-    ERROR_set_log_sink(nullptr, nullptr);
+    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { ARC_set_parameters(arc, reversed); });
     EXPECT_EQ(Record(arc)[0], 2.0);
     EXPECT_EQ(Record(arc)[1], 1.0);
     if (MACH__checking_level > 0) {
-        ASSERT_EQ(g_log.size(), 1u);
         char expected[96];
-        std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]", arc);
-        EXPECT_NE(g_log[0].find(expected), std::string::npos) << g_log[0];
+        std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]\n", arc);
+        EXPECT_EQ(log, expected);
     } else {
-        EXPECT_TRUE(g_log.empty());
+        EXPECT_EQ(log, "");
     }
 }
 

@@ -1,4 +1,4 @@
-// Checking level and debug flags of the host stand-in.
+// Checking level, debug flags and refusal diagnostics of the host stand-in.
 #include "bedrock/debug.h"
 
 #include <cstdarg>
@@ -110,4 +110,12 @@ void RDEBUG_print_message(const char* format, ...) {
     std::string text = ERROR_vformat(format, args);
     va_end(args);
     ERROR_lprintf("%s", text.c_str());
+}
+
+void RDEBUG_print_refusal(const char* call, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = ERROR_vformat(format, args);
+    va_end(args);
+    ERROR_lprintf("%s: %s\n", call != nullptr ? call : "?", text.c_str());
 }

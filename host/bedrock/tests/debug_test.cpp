@@ -9,17 +9,10 @@
 #include "bedrock/env.h"
 #include "bedrock/error.h"
 #include "bedrock/text.h"
+#include "testsupport/log.h"
 
-namespace {
-
-// Runs a test body at a given checking level and restores the level afterwards.
-struct CheckingLevel {
-    explicit CheckingLevel(int level) : saved(MACH__checking_level) { MACH__checking_level = level; }
-    ~CheckingLevel() { MACH__checking_level = saved; }
-    int saved;
-};
-
-}  // namespace
+using testsupport::CheckingLevel;
+using testsupport::LogAt;
 
 // Must stay the first test to touch the debug flags: the environment is read on first use.
 TEST(Debug, FlagsAreReadFromTheEnvironmentOnFirstUse) {
@@ -74,11 +67,23 @@ TEST(Debug, TokensRegisterOnceAndAskingCanRegister) {
 }
 
 TEST(Debug, MessagesGoToTheHostLog) {
-    std::string log;
-    ERROR_set_log_sink([](const char* line, void* context) { *static_cast<std::string*>(context) += line; }, &log);
-    RDEBUG_print_message(" part %s has interpart refs? %d\n", "a.prt", 1);
-    ERROR_set_log_sink(nullptr, nullptr);
-    EXPECT_EQ(log, " part a.prt has interpart refs? 1\n");
+    EXPECT_EQ(LogAt(0, [] { RDEBUG_print_message(" part %s has interpart refs? %d\n", "a.prt", 1); }),
+              " part a.prt has interpart refs? 1\n");
+}
+
+// A refusal is said above checking level 0 only; at level 0 its arguments are not
+// even evaluated.
+TEST(Debug, RefusalsAreSaidAboveCheckingLevelZeroOnly) {
+    int evaluated = 0;
+    auto refuse = [&] {
+        const int status = RDEBUG_REFUSE(2, "FFM_solve", "pivot %d (%g) not positive", ++evaluated, -0.5);
+        EXPECT_EQ(status, 2);
+        RDEBUG_REFUSAL(nullptr, "%s", "no call named");
+    };
+    EXPECT_EQ(LogAt(0, refuse), "");
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_EQ(LogAt(1, refuse), "FFM_solve: pivot 1 (-0.5) not positive\n?: no call named\n");
+    EXPECT_EQ(evaluated, 1);
 }
 
 TEST(Env, SwitchesAreReadOnceAndEnabledByAnyButOffValues) {

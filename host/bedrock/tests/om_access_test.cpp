@@ -12,6 +12,7 @@
 #include "bedrock/om_undo.h"
 #include "om_test_classes.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 
 using namespace omtest;
 using testsupport::CodeOf;
@@ -402,10 +403,7 @@ TEST(OmDebug, NamesAndPrintoutForMessages) {
     tag_t tt = OM_ask_object_tag(t);
     EXPECT_EQ(std::string(OM_ask_debug_object_name(t)), "Test::Thing " + std::to_string(tt));
     EXPECT_STREQ(OM_ask_debug_object_name_of_tag(tt), OM_ask_debug_object_name(t));
-    std::string log;
-    ERROR_set_log_sink([](const char* line, void* context) { *static_cast<std::string*>(context) += line; }, &log);
-    OM_error_print_object(t);
-    ERROR_set_log_sink(nullptr, nullptr);
+    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { OM_error_print_object(t); });
     EXPECT_NE(log.find("count = 31"), std::string::npos) << log;
     EXPECT_NE(log.find("name = \"rib\""), std::string::npos) << log;
     EXPECT_NE(log.find("coords = [0, 0, 0]"), std::string::npos) << log;

@@ -14,6 +14,7 @@
 #include "bedrock/om_refcache.h"
 #include "bedrock/om_undo.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/om_classes.h"
 #include "testsupport/paths.h"
 
@@ -220,10 +221,7 @@ TEST(OmRefCache, SwitchesFollowTheEnvironment) {
     EXPECT_TRUE(IsCreateQkRefCacheEnabled());
     OM_delete_object(c);
     // A failure to make an id goes to the host log.
-    std::string log;
-    ERROR_set_log_sink([](const char* line, void* context) { *static_cast<std::string*>(context) += line; }, &log);
-    ReferenceId::ReportCreateFailure(630080, nullptr);
-    ERROR_set_log_sink(nullptr, nullptr);
+    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { ReferenceId::ReportCreateFailure(630080, nullptr); });
     EXPECT_NE(log.find("630080"), std::string::npos);
 }
 

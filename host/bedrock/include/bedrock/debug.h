@@ -1,7 +1,7 @@
-// Host checking level and named debug flags.
-// The checking level switches class verification and assertions on (above 0).
-// Debug flags answer at every level; code that prints debug output tests the
-// checking level as well.
+// Host checking level, named debug flags and refusal diagnostics.
+// The checking level switches class verification, assertions and refusal
+// diagnostics on (above 0). Debug flags answer at every level; code that prints
+// debug output tests the checking level as well.
 #pragma once
 
 // Read once at load from the environment variable BEDROCK_CHECKING_LEVEL (default 0).
@@ -26,3 +26,25 @@ void RDEBUG_clear_flags();
 // Writes a formatted debug message to the host log (where ERROR_lprintf writes). The
 // caller decides when: usually only above checking level 0 with its flag set.
 void RDEBUG_print_message(const char* format, ...);
+
+// ---- Refusals ----------------------------------------------------------------
+// A call that refuses its input (answers a failure status, a null result or false
+// rather than raising) says which condition failed, on the host log, when the
+// checking level is above 0: one line "<call>: <reason>". The status itself stays
+// what the call defines. At level 0 the macros test the level and nothing else:
+// no formatting, and the reason's arguments are not evaluated.
+//
+//     if (!(t >= knots[i - 1]))
+//         return RDEBUG_REFUSE(2, "BCEV_evaluate", "knot %d (%g) below knot %d (%g)", i, t, i - 1, knots[i - 1]);
+//     RDEBUG_REFUSAL(__func__, "no face of body %d at position %d", body, index);
+//
+// `call` names the public call that refuses (shared checks take it from their
+// callers); the reason names the failed condition with the values that failed it.
+#define RDEBUG_REFUSAL(call, ...) \
+    ((MACH__checking_level > 0) ? RDEBUG_print_refusal((call), __VA_ARGS__) : static_cast<void>(0))
+// The same as an expression worth `result`, for `return RDEBUG_REFUSE(code, ...)`.
+#define RDEBUG_REFUSE(result, call, ...) (RDEBUG_REFUSAL(call, __VA_ARGS__), (result))
+
+// Writes "<call>: <formatted reason>\n" to the host log at any level; callers go
+// through the macros above.
+void RDEBUG_print_refusal(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
