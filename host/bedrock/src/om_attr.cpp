@@ -138,7 +138,7 @@ bool OwnsAnything(Object* o) {
     ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
         if (owns || d.type != kTypeSubObject) return;
         auto [data, n] = Elements(d, cell);
-        for (std::uint32_t i = 0; i < n && !owns; ++i) owns = reinterpret_cast<Object**>(data)[i] != nullptr;
+        for (std::uint32_t i = 0; i < n && !owns; ++i) owns = OwnedBy(reinterpret_cast<Object**>(data)[i], o);
     });
     if (c.optHolderSlot != 0xFFFFFFFFu) {
         owns = owns || *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
@@ -165,11 +165,16 @@ void CheckSubObjectValue(Object* o, Object* sub, Object* current) {
     }
 }
 
-// Stores a sub-object element: the old one loses its owner, the new one gains it.
+bool IsSubObjectClass(const Object* object) {
+    return (Cls(object->GetClassId()).flags & kClassSubObject) || IsSubClass(object->GetClassId(), SubObjectClassId);
+}
+
+// Stores a sub-object element: the old one loses its owner (a held top object
+// has none to lose), the new one gains it.
 void StoreSubObject(Object* o, Object** elem, Object* sub) {
     Object* old = *elem;
     if (old == sub) return;
-    if (old) {
+    if (OwnedBy(old, o)) {
         LogWrite(old);
         OA::Owner(old) = nullptr;
     }
@@ -183,7 +188,15 @@ void StoreSubObject(Object* o, Object** elem, Object* sub) {
 }
 
 void SetPointerElem(Object* o, const AttrDesc& d, unsigned char* readCell, int index, void* value, bool array) {
-    if (d.type == kTypeSubObject) {
+    auto* held = static_cast<Object*>(value);
+    if (d.type == kTypeSubObject && held && !(d.flags & kAttOwnedSubObject) && !IsSubObjectClass(held)) {
+        // A top object given to an attribute that need not own: held by reference.
+        if (OA::Flags(held) & kOmFlagDeleted) DeletedObject(held);
+        LogWrite(o);
+        unsigned char* cell = WriteCell(o, d);
+        StoreSubObject(o, reinterpret_cast<Object**>(array ? ElemPtr(d, cell, index) : cell), nullptr);
+        *reinterpret_cast<Object**>(array ? ElemPtr(d, cell, index) : cell) = held;
+    } else if (d.type == kTypeSubObject) {
         Object* current = array ? *reinterpret_cast<Object**>(ElemPtr(d, readCell, index))
                                 : *reinterpret_cast<Object* const*>(readCell);
         CheckSubObjectValue(o, static_cast<Object*>(value), current);
@@ -393,10 +406,8 @@ void OM_vset_array_length(Object* o, const AttributeId& a, int length, int capac
         if (d.IsReference()) RemoveReference(*reinterpret_cast<tag_t*>(e), o, d.slot);
         if (d.type == kTypeSubObject) {
             Object* sub = *reinterpret_cast<Object**>(e);
-            if (sub) {
-                StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
-                dropped.push_back(sub);
-            }
+            if (OwnedBy(sub, o)) dropped.push_back(sub);
+            StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
         }
     }
     if (n > v->length) {
@@ -438,10 +449,9 @@ void OM_remove_opt_att(Object* o, const AttributeId& a) {
             auto [data, n] = Elements(d, it->buffer);
             for (std::uint32_t i = 0; i < n; ++i) {
                 Object* sub = reinterpret_cast<Object**>(data)[i];
-                if (sub) {
-                    StoreSubObject(o, reinterpret_cast<Object**>(data) + i, nullptr);
-                    OM_delete_object(sub);
-                }
+                const bool owned = OwnedBy(sub, o);
+                StoreSubObject(o, reinterpret_cast<Object**>(data) + i, nullptr);
+                if (owned) OM_delete_object(sub);
             }
         }
         FreeCellOutOfLine(d, it->buffer);
@@ -602,7 +612,8 @@ void Collect(Object* object, std::vector<Object*>& out, std::unordered_set<Objec
                 auto [data, n] = Elements(d, cell);
                 if (d.type == kTypeSubObject) {
                     for (std::uint32_t i = 0; i < n; ++i) {
-                        if (Object* sub = reinterpret_cast<Object**>(data)[i]) steps.push_back(Step{o, nullptr, sub, NULL_TAG});
+                        Object* sub = reinterpret_cast<Object**>(data)[i];
+                        if (OwnedBy(sub, o)) steps.push_back(Step{o, nullptr, sub, NULL_TAG});
                     }
                 } else if (d.IsReference()) {
                     for (std::uint32_t i = 0; i < n; ++i) steps.push_back(Step{o, &d, nullptr, reinterpret_cast<tag_t*>(data)[i]});

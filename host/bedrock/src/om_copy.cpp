@@ -156,13 +156,15 @@ private:
             CopyValues(to, from, a, d);
             return false;
         }
+        // Former owned sub-objects go once the copies are in; held top objects stay.
+        auto formerOf = [&](Object* former) { return OwnedBy(former, to) ? former : nullptr; };
         if (!d.isArray) {
-            f.former.push_back(OM_ask_subobject(to, a));
+            f.former.push_back(formerOf(OM_ask_subobject(to, a)));
             OM_set_subobject(to, a, nullptr);
             f.count = 1;
         } else {
             for (int i = 0, n = OM_ask_array_length(to, a); i < n; ++i) {
-                f.former.push_back(static_cast<Object*>(OM_ask_pointer_elem(to, a, i)));
+                f.former.push_back(formerOf(static_cast<Object*>(OM_ask_pointer_elem(to, a, i))));
                 OM_set_pointer_elem(to, a, i, nullptr);
             }
             f.count = OM_ask_array_length(from, a);
@@ -179,6 +181,14 @@ private:
         auto* sub = static_cast<Object*>(d.isArray ? OM_ask_pointer_elem(f.source, a, i) : OM_ask_subobject(f.source, a));
         if (!sub)
             return;
+        if (!OwnedBy(sub, f.source)) {
+            // A held top object: the copy holds the same one.
+            if (d.isArray)
+                OM_set_pointer_elem(f.copy, a, i, sub);
+            else
+                OM_set_subobject(f.copy, a, sub);
+            return;
+        }
         Object* copy = OM_create_object(sub->GetClassId());
         if (d.isArray)
             OM_set_pointer_elem(f.copy, a, i, copy);

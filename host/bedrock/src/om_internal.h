@@ -69,6 +69,13 @@ struct AttrDesc {
     bool IsReference() const { return type == kTypeTag && (flags & (kAttReference | kAttDeleteReferent)); }
 };
 
+// Whether an object of a sub-object attribute is owned by `holder`. Sub-objects
+// are owned by the object whose attribute holds them; an attribute without the
+// owned flag may instead hold a top object, which it only refers to.
+inline bool OwnedBy(const Object* sub, const Object* holder) {
+    return sub && ObjectAccess::Owner(const_cast<Object*>(sub)) == holder;
+}
+
 struct ClassDesc {
     int id = 0;
     std::string name;

@@ -114,7 +114,8 @@ void AddObject(SavePlan& p, Object* top) {
             if (d.type != kTypeSubObject || !Saved(d)) return;
             auto [data, n] = Elements(d, cell);
             for (std::uint32_t i = 0; i < n; ++i) {
-                if (Object* sub = reinterpret_cast<Object**>(data)[i]) subs.push_back(sub);
+                Object* sub = reinterpret_cast<Object**>(data)[i];
+                if (OwnedBy(sub, o)) subs.push_back(sub);
             }
         });
         stack.insert(stack.end(), subs.rbegin(), subs.rend());  // the first sub-object comes next
@@ -155,8 +156,11 @@ void WriteCellValues(Writer& w, SavePlan& p, const AttrDesc& d, unsigned char* c
             case kTypeTag: w.U32(EncodeTag(p, *reinterpret_cast<tag_t*>(e))); break;
             case kTypeString: w.Str(*reinterpret_cast<String*>(e)); break;
             case kTypeSubObject: {
+                // An owned sub-object is in the plan; an object held without owning
+                // it is kept when the group saves it too, else it is dropped.
                 Object* sub = *reinterpret_cast<Object**>(e);
-                std::uint32_t idx = sub && SavedClass(sub->GetClassId()) ? p.indexOfTag[OA::Tag(sub)] : 0;
+                tag_t t = sub ? OA::Tag(sub) : NULL_TAG;
+                std::uint32_t idx = sub && SavedClass(sub->GetClassId()) && t < p.indexOfTag.size() ? p.indexOfTag[t] : 0;
                 w.U32(idx);
                 break;
             }
@@ -452,11 +456,18 @@ struct Loader {
                     if (idx) {
                         if (idx > objects.size()) Raise(kFileCorruptError, "Part file is corrupt: bad sub-object reference");
                         sub = objects[idx - 1];
-                        bool subClass = (Cls(sub->GetClassId()).flags & kClassSubObject) || IsSubClass(sub->GetClassId(), SubObjectClassId);
-                        if (sub == owner || OA::Owner(sub) || !subClass) {
-                            Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
+                        // A sub-object is owned by the holder; a top object (held by an
+                        // attribute that need not own) only referred to.
+                        const bool subClass = (Cls(sub->GetClassId()).flags & kClassSubObject) ||
+                                              IsSubClass(sub->GetClassId(), SubObjectClassId);
+                        if (subClass) {
+                            if (sub == owner || OA::Owner(sub)) {
+                                Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
+                            }
+                            if (e) OA::Owner(sub) = owner;
+                        } else if (fa.flags & kAttOwnedSubObject) {
+                            Raise(kFileCorruptError, "Part file is corrupt: a top object held as an owned sub-object");
                         }
-                        if (e) OA::Owner(sub) = owner;
                     }
                     if (e) std::memcpy(e, &sub, sizeof sub);
                     break;

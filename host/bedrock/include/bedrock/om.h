@@ -123,7 +123,11 @@ void OM_set_tag(Orvo::OM::Object* object, const AttributeId& attribute, tag_t va
 // Copies the string; null clears it.
 void OM_set_string(Orvo::OM::Object* object, const AttributeId& attribute, const char* value);
 // Transient pointer attributes; on an owned sub-object attribute the value must be
-// a sub-object (or null), and the object becomes its owner.
+// a sub-object (or null), and the object becomes its owner. A sub-object attribute
+// without the owned flag (kAttOwnedSubObject) may instead hold a live top object,
+// which it only refers to: deleting, copying or saving the holder leaves that
+// object alone (a saved holder keeps it when its group saves the object too), and
+// whoever made the object deletes it after the holders let go of it.
 void OM_set_pointer(Orvo::OM::Object* object, const AttributeId& attribute, void* value);
 void OM_set_subobject(Orvo::OM::Object* object, const AttributeId& attribute, Orvo::OM::Object* value);
 
