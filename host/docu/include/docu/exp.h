@@ -107,3 +107,18 @@ std::string EXP_format_value(double value);
 bool EXP_ask_value_of_exp_str(const char* text, double* value);
 // The names a formula uses (raises when it does not parse).
 std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text);
+
+// ---- The measurement rule set -------------------------------------------------------
+// The names of the measurement scalars of a part, by which the rule language and
+// expressions find them. Kept for the session (not saved) and undone with the part.
+// `object` is the part or any object of it.
+
+// Enters the scalar under the name (an empty or null name enters nothing). The
+// scalar's former entry goes, and a scalar entered before under the same name
+// leaves the set.
+void EXP__insert_into_measurement_kq_set(tag_t object, tag_t scalar, const char* name);
+// Takes the scalar out of the set (nothing when it is not in it).
+void EXP__delete_from_measurement_kq_set(tag_t object, tag_t scalar);
+// The scalar entered under the name, 0 when none.
+tag_t EXP__lookup_in_measurement_kq_set(tag_t object, const char* name);
+int EXP__ask_measurement_kq_set_size(tag_t object);
