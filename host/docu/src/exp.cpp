@@ -47,6 +47,27 @@ std::string Trim(const std::string& text)
     return text.substr(a, b - a + 1);
 }
 
+// A formula that is one quoted text ("steel") gives a string, not a number.
+bool IsTextFormula(const std::string& formula)
+{
+    return formula.size() >= 2 && formula.front() == '"' && formula.back() == '"' &&
+           formula.find('"', 1) == formula.size() - 1;
+}
+
+bool IsNumber(const EXP_expression* exp)
+{
+    return !exp->m_formula || !IsTextFormula(exp->m_formula);
+}
+
+// The value of an expression that a formula names; a string has none.
+double NamedValue(const EXP_expression* exp)
+{
+    if (!IsNumber(exp))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_NOT_NUMBER, "Expression \"%s\" is a string, not a number",
+                    exp->m_name ? exp->m_name : "");
+    return exp->m_value;
+}
+
 std::vector<tag_t> RefsOf(const EXP_expression* exp)
 {
     int n = OM_ask_array_length(exp, EXP_expression::refsAttId);
@@ -82,7 +103,7 @@ double ValueWith(const std::string& formula, const std::vector<std::string>& nam
             if (p != pending->end())
                 return p->second;
         }
-        return Exp(t)->m_value;
+        return NamedValue(Exp(t));
     });
 }
 
@@ -214,11 +235,12 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
     if (part == NULL_TAG)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
     CheckNewName(part, name);
-    std::vector<std::string> names = Docu::FormulaVariables(formula);
+    const bool text = IsTextFormula(formula);
+    std::vector<std::string> names = text ? std::vector<std::string>{} : Docu::FormulaVariables(formula);
     if (std::find(names.begin(), names.end(), name) != names.end())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE, "Expression \"%s\" refers to itself", name.c_str());
     std::vector<tag_t> refs = ResolveNames(part, names, formula);
-    double value = ValueWith(formula, names, refs, nullptr);
+    double value = text ? 0.0 : ValueWith(formula, names, refs, nullptr);
     // Everything is checked: now write.
     auto* exp = static_cast<EXP_expression*>(OM_create_object(EXP_expression::ThisClassId));
     OM_add_to_root_object_group(OM_ask_root_object_group(Docu::Part(part)), exp);
@@ -239,19 +261,21 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
 {
     EXP_expression* exp = Exp(tag);
     tag_t part = Docu::PartOfObject(exp);
-    std::vector<std::string> names = Docu::FormulaVariables(formula);
+    const bool text = IsTextFormula(formula);
+    std::vector<std::string> names = text ? std::vector<std::string>{} : Docu::FormulaVariables(formula);
     std::vector<tag_t> refs = ResolveNames(part, names, formula);
     if (std::find(refs.begin(), refs.end(), tag) != refs.end() || Reaches(refs, tag))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE,
                     "Expression \"%s\" cannot be \"%s\": the expressions would refer to each other in a cycle",
                     exp->m_name, formula.c_str());
     std::vector<tag_t> changed;
-    double value = ValueWith(formula, names, refs, nullptr);
+    double value = text ? 0.0 : ValueWith(formula, names, refs, nullptr);
+    const bool wasNumber = IsNumber(exp);
     OM_set_string(exp, EXP_expression::formulaAttId, formula.c_str());
     OM_set_array_length(exp, EXP_expression::refsAttId, static_cast<int>(refs.size()));
     for (std::size_t i = 0; i < refs.size(); ++i)
         OM_set_tag_elem(exp, EXP_expression::refsAttId, static_cast<int>(i), refs[i]);
-    if (value != exp->m_value) {
+    if (value != exp->m_value || wasNumber == text) {
         OM_set_double(exp, EXP_expression::valueAttId, value);
         changed.push_back(tag);
     }
@@ -260,7 +284,7 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
         std::string f = dep->m_formula ? dep->m_formula : "";
         std::vector<tag_t> refs = RefsOf(dep);
         double v = Docu::EvaluateFormula(
-            f, [&](const std::string& name) { return Exp(StoredName(refs, part, name, f))->m_value; });
+            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
         if (v != dep->m_value) {
             OM_set_double(dep, EXP_expression::valueAttId, v);
             changed.push_back(d);
@@ -542,4 +566,9 @@ std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text)
 {
     (void)Docu::LiveObject(part);
     return Docu::FormulaVariables(text ? text : "");
+}
+
+bool EXP__is_number_type(tag_t exp)
+{
+    return IsNumber(Exp(exp));
 }

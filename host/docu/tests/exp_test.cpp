@@ -175,6 +175,29 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     EXPECT_EQ(EXP_ask_vars_of_exp_str(part, "a*b + a"), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(Exp, StringExpressionsHoldNoNumberForFormulas)
+{
+    tag_t material = EXP_create_exp_tag(part, "material = \"steel\"");
+    tag_t n = EXP_create_exp_tag(part, "n = 4");
+    EXPECT_FALSE(EXP__is_number_type(material));
+    EXPECT_TRUE(EXP__is_number_type(n));
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(material), 0.0);
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "m = material * 2"); }), DOCU_ERR_EXP_NOT_NUMBER);
+
+    // Turning a number into a string is refused while a formula reads it, and is
+    // logged as a change otherwise, even when the number was 0.
+    tag_t twice = EXP_create_exp_tag(part, "twice = n * 2");
+    EXPECT_EQ(EXP_edit_exp_tag(n, "\"four\""), DOCU_ERR_EXP_NOT_NUMBER);
+    EXPECT_TRUE(EXP__is_number_type(n));
+    EXP_delete_exp_tag(twice);
+    tag_t zero = EXP_create_exp_tag(part, "zero = 0");
+    UPDATE_clear_log();
+    EXPECT_EQ(EXP_edit_exp_tag(zero, "\"nothing\""), 0);
+    EXPECT_FALSE(EXP__is_number_type(zero));
+    EXPECT_TRUE(UPDATE_is_entity_logged(zero));
+    EXPECT_EQ(EXP_edit_exp_tag(zero, "\"a\" + \"b\""), DOCU_ERR_EXP_SYNTAX);  // one quoted text only
+}
+
 TEST_F(Exp, PartsAndContext)
 {
     EXPECT_EQ(PART_ask_units(part), PART_UNITS_MM);

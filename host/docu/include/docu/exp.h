@@ -86,6 +86,10 @@ void EXP_delete_exp_tag(tag_t exp);
 int EXP_ask_ipe_status();
 void EXP_set_ipe_status(int enabled);
 
+// Whether the expression's value is a number. A formula that is one quoted text
+// ("steel") makes a string expression instead: its number value is 0, and a
+// formula that names it is refused (DOCU_ERR_EXP_NOT_NUMBER).
+bool EXP__is_number_type(tag_t exp);
 double EXP_ask_value_of_exp_tag(tag_t exp);
 double EXP_ask_value_of_exp(const Orvo::EXP_expression* exp);
 const char* EXP_ask_name_of_exp_tag(tag_t exp);
