@@ -164,6 +164,8 @@ char* SO::ask_journal_class_name() const
     return nullptr;
 }
 
+void SO::init_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {}
+
 bool SO::is_displayable() const
 {
     return true;

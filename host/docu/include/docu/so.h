@@ -94,6 +94,10 @@ public:
     virtual char* ask_journal_class_name() const;
     // Whether the object draws anything itself; the base answers true.
     virtual bool is_displayable() const;
+    // After a transfer between parts (a copy or an import) made the object from
+    // `source`: sets up what the transfer does not carry over. The base has nothing
+    // to do. This host's object manager transfers no objects yet.
+    virtual void init_xfered_object(OM::MethodicObject* source, OM_xfer_data_s* transfer);
 
     // Reference hooks of the object manager: a reference held by the definition
     // (or inside it) is passed on to the definition's hook of the same name after
