@@ -27,6 +27,7 @@ int& VectorInstanceValue::ThisClassId = IM_VectorInstanceValueClassId;
 OM::AttributeId Instance::classNameAttId;
 OM::AttributeId Instance::ruleNamesAttId;
 OM::AttributeId Instance::ruleValuesAttId;
+OM::AttributeId Instance::nameAttId;
 OM::AttributeId NumberInstanceValue::valueAttId;
 OM::AttributeId PointInstanceValue::pointAttId;
 OM::AttributeId VectorInstanceValue::vectorAttId;
@@ -55,6 +56,8 @@ OM::ClassAttributeStruct g_instanceAtts[] = {
     AttributeEntry(&IM_InstanceClassId, &IM::Instance::ruleValuesAttId, "rule_values", 103,
                    OM_FIELD_OFFSET(IM::Instance, m_ruleValues), OM::kTypeSubObject,
                    OM::kAttVariableArray | OM::kAttOwnedSubObject, OM::kVariableLength, kValueTarget, 1),
+    AttributeEntry(&IM_InstanceClassId, &IM::Instance::nameAttId, "name", 104,
+                   OM_FIELD_OFFSET(IM::Instance, m_name), OM::kTypeString),
 };
 OM::ClassAttributeStruct g_numberAtts[] = {
     AttributeEntry(&IM_NumberInstanceValueClassId, &IM::NumberInstanceValue::valueAttId, "value", 301,

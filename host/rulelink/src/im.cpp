@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -140,6 +141,50 @@ const InstanceValue* Instance::ask_rule(int token) const
     return i < 0 ? nullptr : static_cast<const InstanceValue*>(OM_ask_pointer_elem(this, ruleValuesAttId, i));
 }
 
+const char* Instance::ask_name() const
+{
+    return OM_ask_string(this, nameAttId);
+}
+
+// What instances were told of changes: for the session, by instance.
+std::unordered_map<tag_t, std::vector<int>>& ChangedAttributes()
+{
+    static std::unordered_map<tag_t, std::vector<int>> changes;
+    return changes;
+}
+
+void Instance::attribute_changed(int token, bool /*dependants*/, bool /*links*/)
+{
+    ChangedAttributes()[ask_tag()].push_back(token);
+}
+
+std::vector<int> Instance::ask_changed_attributes() const
+{
+    auto it = ChangedAttributes().find(ask_tag());
+    return it == ChangedAttributes().end() ? std::vector<int>{} : it->second;
+}
+
+Instance* InstanceManager::AskInstance(tag_t partOrObject, int nameToken) const
+{
+    const char* name = DFK_ask_token_name(nameToken);
+    OM::Object* object = TAG_ask_pointer_of_tag(partOrObject);
+    if (!name || !object)
+        return nullptr;
+    OM_rog_t group = OM_ask_root_object_group(OM_ask_top_object(object));
+    if (group == 0)
+        return nullptr;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t)) {
+        OM::Object* o = TAG_ask_pointer_of_tag(t);
+        if (!o || !OM::IsSubClass(o->GetClassId(), IM_InstanceClassId))
+            continue;
+        auto* instance = static_cast<Instance*>(o);
+        const char* own = instance->ask_name();
+        if (own && std::strcmp(own, name) == 0)
+            return instance;
+    }
+    return nullptr;
+}
+
 }  // namespace Orvo::IM
 
 IM::InstanceManager* IM_ask_instance_manager()
@@ -148,7 +193,7 @@ IM::InstanceManager* IM_ask_instance_manager()
     return &manager;
 }
 
-IM::Instance* IM_create_instance(tag_t part, const char* className)
+IM::Instance* IM_create_instance(tag_t part, const char* className, const char* name)
 {
     OM::Object* partObject = TAG_ask_pointer_of_tag(part);
     if (!partObject || !OM::IsSubClass(partObject->GetClassId(), PART_partClassId))
@@ -158,6 +203,8 @@ IM::Instance* IM_create_instance(tag_t part, const char* className)
     auto* instance = static_cast<IM::Instance*>(OM_create_object(IM_InstanceClassId));
     OM_add_to_root_object_group(OM_ask_root_object_group(partObject), instance);
     OM_set_string(instance, IM::Instance::classNameAttId, className);
+    if (name && *name)
+        OM_set_string(instance, IM::Instance::nameAttId, name);
     return instance;
 }
 

@@ -111,6 +111,40 @@ TEST(RuleInstances, RuleValuesAreHandedOutAsCopiesAndSurviveSaveAndLoad)
     EXPECT_NE(testsupport::CodeOf([] { IM_create_instance(NULL_TAG, "zw_point"); }), 0);
 }
 
+TEST(RuleInstances, NamedInstancesAreFoundByTheirPartAndNameAndLearnOfChangedAttributes)
+{
+    const std::string file = testsupport::TempPath("rulelink_root.prt");
+    const std::string otherFile = testsupport::TempPath("rulelink_root_other.prt");
+    tag_t part = NewPart(file.c_str());
+    tag_t other = NewPart(otherFile.c_str());
+    IM_create_instance(part, "zw_point");  // unnamed
+    Instance* root = IM_create_instance(part, "root_class", "root");
+    Instance* otherRoot = IM_create_instance(other, "root_class", "root");
+    const int rootToken = DFK_get_token("root");
+    auto* manager = IM_ask_instance_manager();
+    EXPECT_EQ(manager->AskInstance(part, rootToken), root);
+    EXPECT_EQ(manager->AskInstance(other, rootToken), otherRoot);
+    EXPECT_EQ(manager->AskInstance(part, DFK_get_token("leaf")), nullptr);
+    EXPECT_EQ(manager->AskInstance(NULL_TAG, rootToken), nullptr);
+
+    root->attribute_changed(DFK_get_token("p3"), true, true);
+    root->attribute_changed(DFK_get_token("p4"), true, true);
+    EXPECT_EQ(root->ask_changed_attributes(), (std::vector<int>{DFK_get_token("p3"), DFK_get_token("p4")}));
+    EXPECT_TRUE(otherRoot->ask_changed_attributes().empty());
+
+    // The name is kept with the part.
+    PART_save(part, nullptr);
+    PART_close(part);
+    tag_t loaded = PART_open(file.c_str());
+    Instance* back = manager->AskInstance(loaded, rootToken);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->ask_class_name(), "root_class");
+    PART_close(loaded);
+    PART_close(other);
+    std::remove(file.c_str());
+    std::remove(otherFile.c_str());
+}
+
 // A table of one point attribute, read from and written to a test position.
 Point3 g_position{1, 2, 3};
 int g_positionToken = 0, g_nameToken = 0;

@@ -84,12 +84,14 @@ protected:
 };
 
 // An instance of a rule-language class, a top object of its part (saved with it).
+// A part's instances may be named; the one named "root" is the part's top instance.
 class Instance : public OM::TaggedObject {
 public:
     static int& ThisClassId;
     static OM::AttributeId classNameAttId;
     static OM::AttributeId ruleNamesAttId;
     static OM::AttributeId ruleValuesAttId;
+    static OM::AttributeId nameAttId;
 
     // The token of the instance's rule-language class.
     int ask_class() const;
@@ -97,10 +99,21 @@ public:
     // The instance's own value of a rule (null when it has none); it stays the
     // instance's.
     const InstanceValue* ask_rule(int token) const;
+    // The instance's name, null when it has none.
+    const char* ask_name() const;
+    // Tells the instance that the value behind its attribute `token` changed
+    // outside the rule language (an expression's variable, say): `dependants`
+    // asks for the rules that read it to be recomputed, `links` for the linked
+    // host objects to follow. This host has no rule engine: the instance records
+    // the change for the session (ask_changed_attributes).
+    void attribute_changed(int token, bool dependants, bool links);
+    // The attribute tokens the instance was told of, oldest first.
+    std::vector<int> ask_changed_attributes() const;
 
     char* m_className;
     OM::VarArray m_ruleNames;
     OM::VarArray m_ruleValues;
+    char* m_name;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -118,6 +131,9 @@ public:
     // The registration of a rule-language class; null when none.
     const ClassEntry* FindClass(int classToken) const;
     void RegisterClass(int classToken, int linkClassId, std::vector<std::string> applications);
+    // The instance of the part (or of the part of an object) named by the token;
+    // null when the part has none.
+    Instance* AskInstance(tag_t partOrObject, int nameToken) const;
 
 private:
     std::vector<std::pair<int, ClassEntry>> m_classes;
@@ -140,9 +156,9 @@ const char* DFK_ask_token_name(int token);
 
 Orvo::IM::InstanceManager* IM_ask_instance_manager();
 
-// A new instance of a rule-language class in a part (raises for a tag that names
-// no part object or an empty class name).
-Orvo::IM::Instance* IM_create_instance(tag_t part, const char* className);
+// A new instance of a rule-language class in a part, with a name or without
+// (raises for a tag that names no part object or an empty class name).
+Orvo::IM::Instance* IM_create_instance(tag_t part, const char* className, const char* name = nullptr);
 // Gives the instance's rule a copy of the value (null removes the rule's value).
 void IM_set_rule_value(Orvo::IM::Instance* instance, const char* rule, const Orvo::IM::InstanceValue* value);
 
