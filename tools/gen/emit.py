@@ -453,9 +453,13 @@ def emit_source(schema):
         out.append("\nnamespace %s {\n\n" % cls.namespace)
         out.append(emit_class_source(schema, cls))
         out.append("\n}  // namespace %s\n" % cls.namespace)
-    out.append("\n// Registers the classes of the schema in class order (called once, at load).\n")
+    if schema.registration_order == schema.classes:
+        out.append("\n// Registers the classes of the schema in class order (called once, at load).\n")
+    else:
+        out.append("\n// Registers the classes of the schema in their registration order, a class\n"
+                   "// before its superclass at times (called once, at load).\n")
     out.append("void %s() {\n" % register_function(schema))
-    for cls in schema.classes:
+    for cls in schema.registration_order:
         out.append("    static %s::%sRegistrantHolder %s;\n" % (cls.namespace, cls.short, "holder" + cls.short))
     out.append("}\n")
     return "".join(out)

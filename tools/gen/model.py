@@ -562,7 +562,8 @@ class Schema:
         self.subsystem = subsystem
         where = os.path.relpath(path) if path else "<schema>"
         self.where = where
-        _check_keys(data, ("schema", "schema_names", "version", "includes", "classes", "doc"), where)
+        _check_keys(data, ("schema", "schema_names", "version", "includes", "classes", "registration_order", "doc"),
+                    where)
         self.name = data.get("schema")
         if not self.name or not QUALIFIED.match(self.name):
             raise DescriptionError("%s: 'schema' must be a qualified name" % where)
@@ -577,6 +578,16 @@ class Schema:
         self.classes = [Class(self, c, "%s.classes[%d]" % (where, i)) for i, c in enumerate(data.get("classes", []))]
         if not self.classes:
             raise DescriptionError("%s: a schema has at least one class" % where)
+        # The order in which the classes register at load; by default the class
+        # order. A class may register before its superclass.
+        order = data.get("registration_order")
+        if order is None:
+            self.registration_order = list(self.classes)
+        else:
+            names = [c.name for c in self.classes]
+            if not isinstance(order, list) or sorted(order) != sorted(names):
+                raise DescriptionError("%s: registration_order lists every class of the schema once" % where)
+            self.registration_order = [self.class_named(n) for n in order]
         if path is not None:
             expected = schema_stem(self.name) + ".json"
             if os.path.basename(path) != expected:

@@ -123,6 +123,21 @@ class Numbering(unittest.TestCase):
         self.assertEqual([s.name for s in order], ["Orvo::Zeta", "Orvo::Alpha", "Orvo::Beta"])
 
 
+    def test_classes_may_register_before_their_superclass(self):
+        data = copy.deepcopy(POINTS)
+        data["registration_order"] = ["Orvo::Test::Solution", "Orvo::Test::Base"]
+        text = emit.emit_source(schema(data))
+        body = text[text.index("void FIGUR_register_schema_"):]
+        self.assertLess(body.index("holderSolution"), body.index("holderBase"))
+        # declarations keep the class order: the superclass first
+        header = emit.emit_header(schema(data))
+        self.assertLess(header.index("class Base "), header.index("class Solution "))
+        for bad in (["Orvo::Test::Solution"], ["Orvo::Test::Solution", "Orvo::Test::Solution"], "Orvo::Test::Base"):
+            data["registration_order"] = bad
+            with self.assertRaises(model.DescriptionError):
+                schema(data)
+
+
 class Emission(unittest.TestCase):
     def test_registrant_arguments(self):
         s = schema(POINTS)
