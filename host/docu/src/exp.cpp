@@ -356,7 +356,9 @@ tag_t EXP_create_exp_tag(tag_t part, const char* text)
 std::string EXP_create_system_name(tag_t part)
 {
     tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
-    // One above the highest "p<number>" in use.
+    // One above the highest "p<number>" in use, and above every name proposed
+    // before in the session, so that a caller that asks again gets a new name.
+    static std::unordered_map<tag_t, long> proposed;
     long highest = -1;
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
@@ -365,7 +367,9 @@ std::string EXP_create_system_name(tag_t part)
             if (n && n[0] == 'p' && n[1] && std::strspn(n + 1, "0123456789") == std::strlen(n + 1))
                 highest = std::max(highest, std::strtol(n + 1, nullptr, 10));
         }
-    return "p" + std::to_string(highest + 1);
+    long& last = proposed.try_emplace(p, -1).first->second;
+    last = std::max(last + 1, highest + 1);
+    return "p" + std::to_string(last);
 }
 
 tag_t EXP_create_system_exp_tag(tag_t part, const char* formula)

@@ -158,6 +158,8 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     EXPECT_STREQ(EXP_ask_name_of_exp_tag(p0), "p0");
     EXPECT_STREQ(EXP_ask_name_of_exp_tag(p1), "p1");
     EXPECT_EQ(EXP_create_system_name(part), "p2");
+    EXPECT_EQ(EXP_create_system_name(part), "p3");  // a name proposed once is not proposed again
+    EXPECT_STREQ(EXP_ask_name_of_exp_tag(EXP_create_system_exp_tag(part, "1")), "p4");
     EXPECT_EQ(EXP_ask_unit_type(p0), -1);
     EXPECT_EQ(EXP_ask_unit_type(p1), 7);
     EXP__set_unit_type(p0, 3);

@@ -62,7 +62,8 @@ tag_t EXP_create_exp_tag(tag_t part, const char* text);
 tag_t EXP_create_system_exp_tag(tag_t part, const char* formula);
 Orvo::EXP_expression* EXP_create_system_exp(tag_t part, const char* formula);
 tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType);
-// A name not used in the part: "p" followed by a number.
+// A name not used in the part: "p" followed by a number, above those in use and
+// above every name proposed before in the session (a second call proposes another).
 std::string EXP_create_system_name(tag_t part);
 
 // Gives the expression a new formula and recomputes its dependants; every
