@@ -208,8 +208,10 @@ class Attribute:
                 raise DescriptionError("%s: length must be 1 to 65534 or 'variable'" % where)
         if self.length == "variable" and not (self.flags & ATT_VARIABLE):
             raise DescriptionError("%s: a variable-length array carries flag 0x200" % where)
-        if self.length != "variable" and (self.flags & ATT_VARIABLE):
-            raise DescriptionError("%s: flag 0x200 on an attribute that is not variable-length" % where)
+        # 0x200 marks storage out of line: variable-length arrays, and strings.
+        if self.length != "variable" and (self.flags & ATT_VARIABLE) and not (
+                self.type_name == "string" and self.length == 1):
+            raise DescriptionError("%s: flag 0x200 on an attribute that is not variable-length or a string" % where)
         self.targets = data.get("targets", [])
         if not isinstance(self.targets, list) or any(not QUALIFIED.match(t) for t in self.targets):
             raise DescriptionError("%s: targets must be a list of class names" % where)

@@ -165,7 +165,9 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
             Raise(kRegistrationError, "Class %s: attribute number %u used twice", className, a.number);
         }
         numbers.push_back(a.number);
-        if (a.elementCount == kVariableLength || (a.flags & kAttVariableArray)) {
+        // Flag 0x200 marks out-of-line storage: a variable-length array, or on a
+        // single string (kept out of line anyway) nothing more.
+        if (a.elementCount == kVariableLength || ((a.flags & kAttVariableArray) && a.type != kTypeString)) {
             d.vla = true;
             d.isArray = true;
             d.count = 0;

@@ -422,3 +422,31 @@ TEST(OmRegistration, FieldsOutsideTheInstanceAreRefusedAtCreation) {
     EXPECT_EQ(CodeOf([&] { OM_create_object(id); }), kRegistrationError);
     EXPECT_EQ(OM_ask_object_count(), count);
 }
+
+namespace {
+struct Labelled : TaggedObject {
+    static inline int ClassId = 0;
+    String label;
+    static inline AttributeId labelAttId;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Labelled(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Labelled); }
+
+protected:
+    Labelled(int c, void* d) : TaggedObject(c, d) {}
+};
+}  // namespace
+
+TEST(OmRegistration, FlagOutOfLineOnASingleStringLeavesItAString) {
+    static ClassAttributeStruct table[] = {
+        Att(&Labelled::ClassId, &Labelled::labelAttId, "label", 501, OM_FIELD_OFFSET(Labelled, label), kTypeString, 0,
+            kAttVariableArray),
+    };
+    static ClassRegistrant r("Test::Labelled", 0, nullptr, &Labelled::ClassId, 500, 0, 1, table,
+                             "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 3, Labelled::Create, Labelled::Size,
+                             nullptr, nullptr);
+    Object* o = OM_create_object(Labelled::ClassId);
+    EXPECT_EQ(OM_ask_string(o, Labelled::labelAttId), nullptr);
+    OM_set_string(o, Labelled::labelAttId, "distance3");
+    EXPECT_STREQ(OM_ask_string(o, Labelled::labelAttId), "distance3");
+    OM_delete_object(o);
+}
