@@ -123,9 +123,12 @@ void EXP__insert_into_measurement_kq_set(tag_t object, tag_t scalar, const char*
 }
 
 void EXP__delete_from_measurement_kq_set(tag_t object, tag_t scalar) {
+    // A scalar going with its whole part has no part left to leave.
+    OM::Object* o = TAG_ask_pointer_of_tag(object);
+    if (!o || Docu::PartOfObject(o) == NULL_TAG) return;
     tag_t part = SetPart(object);
-    PartSet& set = Sets().parts[part];
-    if (!set.nameOf.count(scalar)) return;
+    auto found = Sets().parts.find(part);
+    if (found == Sets().parts.end() || !found->second.nameOf.count(scalar)) return;
     Remember(part, scalar);
     Put(part, scalar, nullptr);
 }

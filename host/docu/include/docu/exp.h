@@ -122,7 +122,8 @@ std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text);
 // scalar's former entry goes, and a scalar entered before under the same name
 // leaves the set.
 void EXP__insert_into_measurement_kq_set(tag_t object, tag_t scalar, const char* name);
-// Takes the scalar out of the set (nothing when it is not in it).
+// Takes the scalar out of the set (nothing when it is not in it, or when the
+// object is in no part any more).
 void EXP__delete_from_measurement_kq_set(tag_t object, tag_t scalar);
 // The scalar entered under the name, 0 when none.
 tag_t EXP__lookup_in_measurement_kq_set(tag_t object, const char* name);
