@@ -1,0 +1,217 @@
+// Scalars that derive their value from one other object: an expression, another
+// scalar (scaled by a transform or a scalar), the reciprocal of a scalar, the
+// normalised parameter of a point on a curve, and the box diagonals of faces;
+// and the two legacy definitions (face area, body volume) that no longer compute.
+#include <cmath>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "calculus/surface.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "entity/es_point.h"
+#include "instances/occ.h"
+#include "numera/tol.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+
+using namespace Orvo;
+
+namespace {
+
+// Below this size a stored value counts as zero when a non-numeric expression
+// flips it.
+constexpr double kZeroValue = 1e-10;
+
+// Closest-point statuses of em015a: 1 the foot lies on the curve, 2 the nearest
+// end; 3 and above put the foot beyond the curve; below 0 the search failed.
+constexpr int kLastOnCurveStatus = 2;
+
+template <class T>
+T* DefinitionOf(tag_t scalar) {
+    return static_cast<T*>(SO_ask_parms(scalar));
+}
+
+const char* ClassNameOf(tag_t tag) {
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    return object ? OM_ask_class_name(object->GetClassId()) : "(no object)";
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Expression ---------------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_exp_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
+    const tag_t exp = GetExp();
+    if (EXP__is_number_type(exp))
+        *result = EXP_ask_value_of_exp_tag(exp);
+    else
+        // A text has no number: the value alternates, so that whatever reads the
+        // scalar is updated at every update.
+        *result = std::fabs(value) > kZeroValue ? -value : 1.0;
+    return SO_evaluate_ok;
+}
+
+// ---- Extracted scalar -----------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_extract_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    double value = SCALAR_ask_double(GetSourceScalar());
+    const tag_t scale = GetScale();
+    if (scale != NULL_TAG) {
+        if (!SCALAR_is_scalar(scale))
+            ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_BAD_SCALE, "%s %u is not of class XFORM_c or SCALAR_c",
+                            ClassNameOf(scale), scale);
+        value *= SCALAR_ask_double(scale);
+    }
+    *result = value;
+    return SO_evaluate_ok;
+}
+
+tag_t SCALAR_extract_parms::ask_scalar() {
+    return GetClassId() == SCALAR_extract_parmsClassId ? GetSourceScalar() : NULL_TAG;
+}
+
+// ---- Reciprocal -------------------------------------------------------------------------------
+
+tag_t ReciprocalValueScalarParms::CreateScalar(tag_t part, SO_update_option_t option, tag_t source,
+                                               int dimensionality) {
+    const tag_t scalar = SCALAR__create(part, -1);
+    ReciprocalValueScalarParmsFactory::Create(scalar, source);
+    SCALAR__set_dimensionality(scalar, dimensionality);
+    SO_update_called_from_create(scalar, option);
+    return scalar;
+}
+
+void ReciprocalValueScalarParms::InitCreate(tag_t scalar, tag_t source) {
+    OM::TagToPointer<SCALAR>(scalar)->SetParms(this);
+    SetScalar(source);
+}
+
+SO_evaluate_status_t ReciprocalValueScalarParms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    const double v = SCALAR_ask_double(GetScalar());
+    // The test is on the value itself: negative values are refused as well.
+    if (!(v >= EQ_ask_length_tolerance()))
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_RECIPROCAL_VALUE, "%s", ERROR_decode(SCALAR_ERR_RECIPROCAL_VALUE));
+    *result = 1.0 / v;
+    return SO_evaluate_ok;
+}
+
+// ---- Curve parameter of a point -------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_curve_par_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    double point[3];
+    ES_ask_coordinates_of_point(GetPoint(), point);
+    CALC_CURVE_struct_s* curve = evcrvu(GetCurve());
+    if (!curve) return SO_evaluate_failed;
+    double t = 0.0;
+    double closest[3];
+    // Feet beyond the ends are reported as such, so that a point off the curve is told apart.
+    const int status = em015a(point, curve, 0, 0.0, 1, &t, closest);
+    const double start = curve->start;
+    const double span = curve->span;
+    evcrvf(curve);
+    if (status > kLastOnCurveStatus)
+        ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_NOT_ON_CURVE, "point is not on curve");
+    // A failed search leaves no parameter, and a curve without extent has none to
+    // normalise by.
+    if (status < 0 || !(span > 0.0) || !std::isfinite(span)) return SO_evaluate_failed;
+    *result = (t - start) / span;
+    return SO_evaluate_ok;
+}
+
+// ---- Faces double diagonal ---------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_faces_dbl_diag_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    double sum = 0.0;
+    for (int i = 0, n = GetFacesLength(); i < n; ++i) {
+        SURF* surface = evsrfu(GetFacesElem(i));
+        if (!surface) continue;
+        double range[4];
+        double box[12];
+        int status = 1;
+        if (evsrfp(surface, range) == 0) BoxSurface(surface, range, box, &status);
+        evsrff(surface);
+        if (status != 0) continue;
+        // The box is a corner and three edge vectors: its diagonal is their sum.
+        const double d[3] = {box[3] + box[6] + box[9], box[4] + box[7] + box[10], box[5] + box[8] + box[11]};
+        sum += 2.0 * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    *result = sum;
+    return SO_evaluate_ok;
+}
+
+// ---- Legacy face area and body volume -----------------------------------------------------------
+
+// Nothing computes these any more: every update fails and the loaded value stays.
+SO_evaluate_status_t SCALAR_area_parms::evaluate_scalar_parms(SO_update_mode_t, double, double*) {
+    return SO_evaluate_failed;
+}
+
+SO_evaluate_status_t SCALAR_volume_parms::evaluate_scalar_parms(SO_update_mode_t, double, double*) {
+    return SO_evaluate_failed;
+}
+
+}  // namespace Orvo
+
+// ---- Creators --------------------------------------------------------------------------------------
+
+tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t expression, int dimensionality) {
+    const tag_t part = PART_ask_part_of_object(partOrObject);
+    if (EXP_ask_part_of_exp_tag(expression) != part) {
+        // The scalar reads expressions of its own part only. With interpart
+        // expressions on, a system expression of this part naming the foreign one
+        // would stand in; this host's formulas cannot name other parts, so the
+        // expression is refused either way.
+        ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_INTERPART_EXP, "No interpart expressions allowed");
+    }
+    const tag_t scalar = SCALAR__create(part, SCALAR_exp_parmsClassId);
+    DefinitionOf<SCALAR_exp_parms>(scalar)->SetExp(expression);
+    SCALAR__set_dimensionality(scalar, dimensionality);
+    SO_update_called_from_create(scalar, option);
+    return scalar;
+}
+
+tag_t SCALAR_create_extract(tag_t partOrObject, SO_update_option_t option, tag_t source, tag_t scale,
+                            int dimensionality) {
+    const tag_t scalar = SCALAR__create(partOrObject, SCALAR_extract_parmsClassId);
+    auto* parms = DefinitionOf<SCALAR_extract_parms>(scalar);
+    parms->SetSourceScalar(source);
+    parms->SetScale(scale);
+    SCALAR__set_dimensionality(scalar, dimensionality);
+    SO_update_called_from_create(scalar, option);
+    return scalar;
+}
+
+tag_t SCALAR_create_curve_par(tag_t partOrObject, SO_update_option_t option, tag_t point, tag_t curve) {
+    const tag_t scalar = SCALAR__create(partOrObject, SCALAR_curve_par_parmsClassId);
+    auto* parms = DefinitionOf<SCALAR_curve_par_parms>(scalar);
+    parms->SetPoint(point);
+    parms->SetCurve(curve);
+    SCALAR__set_dimensionality(scalar, SCALAR_dim_none);
+    SO_update_called_from_create(scalar, option);
+    return scalar;
+}
+
+tag_t SCALAR_create_faces_dbl_diag(tag_t partOrObject, SO_update_option_t option, int count, const tag_t faces[]) {
+    const tag_t scalar = SCALAR__create(partOrObject, SCALAR_faces_dbl_diag_parmsClassId);
+    auto* parms = DefinitionOf<SCALAR_faces_dbl_diag_parms>(scalar);
+    bool occurrence = false;
+    parms->SetFacesLength(count);
+    for (int i = 0; i < count; ++i) {
+        tag_t face = faces[i];
+        if (option == SO_update_within_modeling && OCC_is_occurrence(face)) {
+            face = OCC_ask_prototype_of_occ(face);
+            occurrence = true;
+        }
+        parms->SetFacesElem(i, face);
+    }
+    SO_update_called_from_create(scalar, option);
+    if (occurrence)
+        return SCALAR_create_extract(PART_ask_part_of_object(scalar), option, scalar, NULL_TAG, SCALAR_dim_length);
+    return scalar;
+}
