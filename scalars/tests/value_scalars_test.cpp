@@ -1,0 +1,200 @@
+// Value scalars: expressions (numbers and, flipping at every update, texts),
+// extracted scalars and their scales, reciprocals (negative values refused),
+// curve parameters of points, face diagonals with occurrences, and the legacy
+// area and volume definitions that always fail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bedrock/error.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "curves/ARC.h"
+#include "docutools/solid.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::RaisedText;
+
+namespace {
+
+class ValueScalars : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override {
+        SCALAR_init_module();
+        CONTEXT_set_root_part_quiet(part.Tag());
+    }
+    void TearDown() override {
+        for (int b : bodies) TK_ENTITY_delete(1, &b);
+    }
+    tag_t Plain(double value) { return SCALAR_create_double(part.Tag(), SO_update_within_modeling, value, 0); }
+    tag_t Point(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), c, &point);
+        return point;
+    }
+    // A planar sheet of the given kernel size on the XY plane, as a face entity of `in`.
+    tag_t Face(tag_t in, double u, double v) {
+        int body = 0;
+        TK_UVBOX_s box{{0, 0, u, v}};
+        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), box, &body), TK_ERROR_no_errors);
+        bodies.push_back(body);
+        return PX_create_solid_entity(in, testsupport::FacesOf(body).at(0));
+    }
+    testsupport::ScratchPart part{"value_scalars.prt"};
+    std::vector<int> bodies;
+};
+
+}  // namespace
+
+TEST_F(ValueScalars, ATextExpressionFlipsTheValueAtEveryUpdate) {
+    const tag_t exp = EXP_create_exp_tag(part.Tag(), "material = \"steel\"");
+    const tag_t s = SCALAR_create_exp(part.Tag(), SO_update_within_modeling, exp, 0);
+    EXPECT_EQ(SCALAR_ask_double(s), 1.0);  // from the stored 0
+    EXPECT_EQ(SO_evaluate(s), SO_update_changed);
+    EXPECT_EQ(SCALAR_ask_double(s), -1.0);
+    EXPECT_EQ(SO_evaluate(s), SO_update_changed);
+    EXPECT_EQ(SCALAR_ask_double(s), 1.0);
+    // A number again: the scalar follows it.
+    EXPECT_EQ(EXP_edit_exp_tag(exp, "8"), 0);
+    EXPECT_EQ(SO_evaluate(s), SO_update_changed);
+    EXPECT_EQ(SCALAR_ask_double(s), 8.0);
+    EXPECT_EQ(SO_evaluate(s), SO_update_unchanged);
+}
+
+TEST_F(ValueScalars, ExtractedScalarsCopyTheirSourceTimesAScalarScale) {
+    const tag_t source = Plain(6.0);
+    const tag_t s = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, SCALAR_dim_length);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 6.0);
+    EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length);
+    auto* parms = static_cast<SCALAR_extract_parms*>(SO_ask_parms(s));
+    EXPECT_EQ(parms->ask_scalar(), source);
+    // The source changes: the extract follows at the next update.
+    SCALAR_set_double(source, 7.0);
+    UPDATE_log_entity_changed(source);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 7.0);
+
+    const tag_t three = Plain(3.0);
+    const tag_t scaled = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, three, 0);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(scaled), 21.0);
+    parms->SetScale(Plain(0.0));
+    EXPECT_EQ(SO_evaluate(s), SO_update_changed);
+    EXPECT_EQ(SCALAR_ask_double(s), 0.0);
+
+    // Neither a transform nor a scalar: refused at evaluation, the value kept.
+    parms->SetScale(EXP_create_exp_tag(part.Tag(), "w = 1"));
+    const std::string text = RaisedText(SCALAR_ERR_BAD_SCALE, [&] { SO_evaluate(s); });
+    EXPECT_NE(text.find("is not of class XFORM_c or SCALAR_c"), std::string::npos) << text;
+    EXPECT_EQ(SCALAR_ask_double(s), 0.0);
+}
+
+TEST_F(ValueScalars, ReciprocalsRefuseEveryValueBelowTheLengthTolerance) {
+    const tag_t source = Plain(0.5);
+    const tag_t s = ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, source,
+                                                             SCALAR_dim_none);
+    ASSERT_TRUE(SO_is_so(s));
+    EXPECT_EQ(SO_ask_parms(s)->GetClassId(), ReciprocalValueScalarParmsClassId);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.0);
+    // Negative values are refused too, as are zero and tiny values.
+    for (double v : {-2.0, 0.0, 1e-7}) {
+        SCALAR_set_double(source, v);
+        EXPECT_EQ(CodeOf([&] { SO_evaluate(s); }), SCALAR_ERR_RECIPROCAL_VALUE) << v;
+        EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.0);
+    }
+}
+
+TEST_F(ValueScalars, CurveParametersRunFromZeroToOneWhateverTheCurvesRange) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &line);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    // An arc from 0.5 to 2 radians of radius 3 about the origin.
+    const tag_t arc = OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.5, 2.0, 3.0, {0, 0, 0},
+                                                           testsupport::NewMatrix(part.Tag(), x, y), false, true));
+    struct Case {
+        tag_t curve;
+        double px, py;
+        double expected;
+    };
+    const Case cases[] = {
+        {line, 0, 0, 0.0},
+        {line, 10, 0, 1.0},
+        {line, 2.5, 4, 0.25},
+        {arc, 3 * std::cos(0.5), 3 * std::sin(0.5), 0.0},
+        {arc, 3 * std::cos(2.0), 3 * std::sin(2.0), 1.0},
+        {arc, 6 * std::cos(1.25), 6 * std::sin(1.25), 0.5},
+    };
+    for (const Case& c : cases) {
+        const tag_t s = SCALAR_create_curve_par(part.Tag(), SO_update_within_modeling, Point(c.px, c.py, 0), c.curve);
+        EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9) << c.px << " " << c.py;
+        EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
+    }
+    // A point whose foot lies beyond the end of the line is not on the curve.
+    const tag_t beyond = SCALAR__create(part.Tag(), SCALAR_curve_par_parmsClassId);
+    auto* parms = static_cast<SCALAR_curve_par_parms*>(SO_ask_parms(beyond));
+    parms->SetPoint(Point(15, 1, 0));
+    parms->SetCurve(line);
+    const std::string text = RaisedText(SCALAR_ERR_NOT_ON_CURVE, [&] { SO_evaluate(beyond); });
+    EXPECT_NE(text.find("point is not on curve"), std::string::npos) << text;
+    // An object that is no curve has no parameter: the update fails.
+    parms->SetPoint(Point(1, 0, 0));
+    parms->SetCurve(Point(2, 0, 0));
+    EXPECT_EQ(SO_evaluate(beyond), SO_update_failed);
+}
+
+TEST_F(ValueScalars, FaceDiagonalsAddTwiceEachBoxDiagonal) {
+    // Sheets of 0.01 by 0.02 and 0.03 by 0.04 kernel units: 10 by 20 and 30 by 40 in
+    // this millimetre part.
+    const tag_t faces[] = {Face(part.Tag(), 0.01, 0.02), Face(part.Tag(), 0.03, 0.04), Point(0, 0, 0)};
+    const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 3, faces);
+    // The point has no surface and adds nothing.
+    EXPECT_NEAR(SCALAR_ask_double(s), 2 * std::hypot(10.0, 20.0) + 2 * 50.0, 1e-6);
+    EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
+}
+
+TEST_F(ValueScalars, OccurrenceFacesMakeAnExtractedScalarWhenUpdatedAtOnce) {
+    testsupport::ScratchPart child("value_scalars_child.prt");
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t face = Face(child.Tag(), 0.03, 0.04);
+    const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), child.Tag(), face, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+
+    const tag_t made = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 1, &occurrence);
+    auto* extract = static_cast<SCALAR_extract_parms*>(SO_ask_parms(made));
+    ASSERT_NE(extract, nullptr);
+    ASSERT_EQ(extract->GetClassId(), SCALAR_extract_parmsClassId);
+    EXPECT_EQ(SCALAR_ask_dimensionality(made), SCALAR_dim_length);
+    const tag_t inner = extract->GetSourceScalar();
+    auto* faces = static_cast<SCALAR_faces_dbl_diag_parms*>(SO_ask_parms(inner));
+    EXPECT_EQ(faces->GetFacesElem(0), face);  // the prototype
+    EXPECT_NEAR(SCALAR_ask_double(made), 100.0, 1e-6);
+
+    // Updated later, the scalar keeps the occurrence and is itself the answer.
+    const tag_t later = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_after_modeling, 1, &occurrence);
+    auto* kept = static_cast<SCALAR_faces_dbl_diag_parms*>(SO_ask_parms(later));
+    ASSERT_EQ(kept->GetClassId(), SCALAR_faces_dbl_diag_parmsClassId);
+    EXPECT_EQ(kept->GetFacesElem(0), occurrence);
+}
+
+TEST_F(ValueScalars, LegacyAreaAndVolumeScalarsFailEveryUpdate) {
+    for (int classId : {SCALAR_area_parmsClassId, SCALAR_volume_parmsClassId}) {
+        const tag_t s = SCALAR__create(part.Tag(), classId);
+        SCALAR__set_double(s, 42.0);
+        EXPECT_EQ(SO_evaluate(s), SO_update_failed);
+        EXPECT_EQ(SCALAR_ask_double(s), 42.0);
+    }
+}
