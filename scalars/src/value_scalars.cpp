@@ -17,6 +17,7 @@
 #include "numera/tol.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
+#include "xforms/xform.h"
 
 using namespace Orvo;
 
@@ -63,10 +64,13 @@ SO_evaluate_status_t SCALAR_extract_parms::evaluate_scalar_parms(SO_update_mode_
     double value = SCALAR_ask_double(GetSourceScalar());
     const tag_t scale = GetScale();
     if (scale != NULL_TAG) {
-        if (!SCALAR_is_scalar(scale))
+        if (XFORM_is_xform(scale))
+            value *= XFORM_ask_scale(scale);
+        else if (SCALAR_is_scalar(scale))
+            value *= SCALAR_ask_double(scale);
+        else
             ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_BAD_SCALE, "%s %u is not of class XFORM_c or SCALAR_c",
                             ClassNameOf(scale), scale);
-        value *= SCALAR_ask_double(scale);
     }
     *result = value;
     return SO_evaluate_ok;

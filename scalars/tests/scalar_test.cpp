@@ -56,6 +56,7 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
     EXPECT_FALSE(SO_is_so(s));
     EXPECT_TRUE(RM_ask_alive_state(s));  // made condemned, alive once created
     EXPECT_FALSE(RM_ask_condemned_state(s));
+    EXPECT_FALSE(RM_ask_condemned_state(s));
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.5);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length);
     EXPECT_EQ(SCALAR_ask_unit_type(s), nullptr);

@@ -22,6 +22,7 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -34,6 +35,7 @@ protected:
     static void SetUpTestSuite() { testsupport::StartCurves(); }
     void SetUp() override {
         SCALAR_init_module();
+        XFORM_init_module();
         CONTEXT_set_root_part_quiet(part.Tag());
     }
     void TearDown() override {
@@ -91,6 +93,12 @@ TEST_F(ValueScalars, ExtractedScalarsCopyTheirSourceTimesAScalarScale) {
     const tag_t three = Plain(3.0);
     const tag_t scaled = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, three, 0);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(scaled), 21.0);
+    // A transform scales by its scale.
+    const Math::Point3 origin{1, 2, 3};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t frame = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 0.5);
+    const tag_t byFrame = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, frame, 0);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(byFrame), 3.5);
     parms->SetScale(Plain(0.0));
     EXPECT_EQ(SO_evaluate(s), SO_update_changed);
     EXPECT_EQ(SCALAR_ask_double(s), 0.0);
