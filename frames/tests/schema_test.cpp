@@ -25,13 +25,12 @@ using testsupport::RaisedText;
 namespace {
 
 ClassRow Row(const int* id, const char* name, unsigned number, const char* superclass, unsigned flags, int attributes) {
-    // Every class: schema "Orvo::DIRR" with two names, version 18, one former name
-    // (the name without its namespace).
-    return {id, name, number, flags, superclass, "Orvo::DIRR", 18, 2, {name + 6}, attributes};
+    return testsupport::LibraryClassRow("Orvo::DIRR", 18, id, name, number, flags, superclass, attributes);
 }
 
 // Attribute types: 0 logical, 3 int, 4 sub-object, 6 double, 9 tag.
-constexpr unsigned kLogical = 0, kInt = 3, kSub = 4, kDouble = 6, kTag = 9;
+constexpr unsigned kLogical = testsupport::kTypeLogical, kInt = testsupport::kTypeInt,
+                   kSub = testsupport::kTypeSubObject, kDouble = testsupport::kTypeDouble, kTag = testsupport::kTypeTag;
 constexpr unsigned kGeom = 0x40604000, kRef = 0x2204000, kRole = 0x3204000;
 
 }  // namespace

@@ -19,10 +19,12 @@ using testsupport::ClassRow;
 namespace {
 
 ClassRow Row(const int* id, const char* name, unsigned number, const char* superclass, unsigned flags, int attributes) {
-    return {id, name, number, flags, superclass, "Orvo::SCALAR", 28, 2, {name + 6}, attributes};
+    return testsupport::LibraryClassRow("Orvo::SCALAR", 28, id, name, number, flags, superclass, attributes);
 }
 
-constexpr unsigned kLogical = 0, kInt = 3, kSub = 4, kDouble = 6, kTag = 9, kString = 13;
+constexpr unsigned kLogical = testsupport::kTypeLogical, kInt = testsupport::kTypeInt,
+                   kSub = testsupport::kTypeSubObject, kDouble = testsupport::kTypeDouble, kTag = testsupport::kTypeTag,
+                   kString = testsupport::kTypeString;
 constexpr unsigned kRef = 0x2204000, kGeom = 0x40604000, kPoint = 0x204000;
 constexpr unsigned kVariable = 0xFFFF;
 

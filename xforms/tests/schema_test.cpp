@@ -22,7 +22,7 @@ constexpr const char* kSchema = "Orvo::XFORM";
 
 // A class of the transform schema; its former name is its name without "Orvo::".
 ClassRow Row(const int* id, const char* name, unsigned number, unsigned flags, const char* superclass, int attributes) {
-    return {id, name, number, flags, superclass, kSchema, 46, 2, {name + 6}, attributes};
+    return testsupport::LibraryClassRow(kSchema, 46, id, name, number, flags, superclass, attributes);
 }
 
 const std::vector<ClassRow> kClasses = {

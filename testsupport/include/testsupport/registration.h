@@ -28,6 +28,17 @@ struct ClassRow {
     int attributes;
 };
 
+// A class of a schema of the library: its one former name is its name without
+// "Orvo::", and the schema has two names.
+inline ClassRow LibraryClassRow(const char* schema, unsigned version, const int* classId, const char* name,
+                                unsigned number, unsigned flags, const char* superclass, int attributes) {
+    return {classId, name, number, flags, superclass, schema, version, 2, {name + 6}, attributes};
+}
+
+// Type codes of attribute rows.
+inline constexpr unsigned kTypeLogical = 0, kTypeInt = 3, kTypeSubObject = 4, kTypeDouble = 6, kTypeTag = 9,
+                          kTypeString = 13;
+
 struct AttributeRow {
     const char* name;
     unsigned number;
