@@ -294,6 +294,22 @@ void PolePoint(const double* pw, double out[3]) {
     out[2] = pw[2] / w;
 }
 
+// The knots that evaluation on span s reads, U[s - p + 1] .. U[s + p], are
+// finite and in order with each other and with one neighbour on each side (so
+// that a read knot moved past a neighbour is caught too), the span is not
+// empty, and it holds t: inside the domain [a, b] between its knots, before it
+// the first span, after it the last. Only these knots enter the basis
+// functions, so a record spoilt elsewhere still evaluates soundly here, and
+// one spoilt here is refused.
+bool SpanWindowSound(const double* U, int p, int s, double t, double a, double b) {
+    for (int i = s - p; i <= s + p + 1; ++i)
+        if (!std::isfinite(U[i]) || (i > s - p && U[i] < U[i - 1])) return false;
+    if (!(U[s] < U[s + 1])) return false;
+    if (t < a) return U[s] == a;
+    if (t > b) return U[s + 1] == b;
+    return U[s] <= t && t <= U[s + 1];
+}
+
 }  // namespace
 
 int BCEV_check_bcurve_data(const BCURVE_DATA* c) {
@@ -447,6 +463,13 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     int s = c->span_cache;
     if (!(s >= p && s <= n && U[s] <= t && (t < U[s + 1] || (s == n && t <= U[s + 1])) && U[s] < U[s + 1]))
         s = FindSpan(n, p, t, U);
+    // Callers write records directly, so the knots this evaluation reads are
+    // checked on every call (2p values, not the whole vector): in order, finite,
+    // a non-empty span that holds t (or is the end span t extends).
+    if (!SpanWindowSound(U, p, s, t, a, b)) {
+        c->span_cache = -1;
+        return 2;
+    }
     c->span_cache = s;
     const double* P = c->poles + 4 * (s - p);
     if (nderiv == 0) {

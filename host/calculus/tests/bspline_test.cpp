@@ -151,18 +151,62 @@ TEST(Evaluate, SpoiltRecordsGiveAStatusNeverNaN) {
     double out[12];
     EXPECT_EQ(BCEV_evaluate(c.get(), 0.9, 0, out), 2);
     EXPECT_EQ(BCEV_evaluate(c.get(), 0.9, 3, out), 2);
-    // Knots edited out of order after construction: any answer is finite or refused.
-    Curve d(RationalCubic());
-    std::swap(d->knots[5], d->knots[7]);
-    for (double t = 0.0; t <= 2.0; t += 0.05) {
-        for (int nd : {0, 2}) {
-            const int st = BCEV_evaluate(d.get(), t, nd, out);
-            if (st == 0)
-                for (int i = 0; i < 3 * (nd + 1); ++i) EXPECT_TRUE(std::isfinite(out[i]));
-            else EXPECT_EQ(st, 2);
+}
+
+// Knots edited out of order after construction (callers write records
+// directly): every evaluation that reads a spoilt knot refuses with the
+// record check's status; spans whose knots are all sound still evaluate
+// exactly as before, so no answer is ever a point off the curve.
+TEST(Evaluate, KnotsSpoiltAfterConstructionAreRefusedWhereTheyAreRead) {
+    // A cubic of 12 uniform spans on [0, 12].
+    std::vector<double> U = {0, 0, 0};
+    for (int i = 0; i <= 12; ++i) U.push_back(i);
+    U.insert(U.end(), {12, 12, 12});
+    std::vector<P4> pts;
+    for (int i = 0; i < 15; ++i) pts.push_back({double(i), std::sin(i), std::cos(0.5 * i), 1.0 + 0.1 * (i % 3)});
+    Curve good(MakeCurve(4, U, pts));
+    ASSERT_TRUE(good);
+    struct Spoil {
+        const char* what;
+        int index;       // knot written
+        double value;
+        int swap_with;   // -1: write `value`
+    } spoils[] = {
+        {"two interior knots swapped", 8, 0, 10},                // values 5 and 7
+        {"a knot lowered below its predecessor", 9, 2.5, -1},    // 6 -> 2.5
+        {"a knot raised past its successor", 9, 11.5, -1},
+        {"a knot not finite", 9, std::numeric_limits<double>::quiet_NaN(), -1},
+    };
+    for (const Spoil& sp : spoils) {
+        Curve bad(BCEV_copy_bcurve_data(good.get()));
+        if (sp.swap_with >= 0) std::swap(bad->knots[sp.index], bad->knots[sp.swap_with]);
+        else bad->knots[sp.index] = sp.value;
+        EXPECT_EQ(BCEV_check_bcurve_data(bad.get()), 2) << sp.what;
+        // Evaluation on span s reads knots s - 2 .. s + 3 (and checks them against
+        // one neighbour more on each side): reading a spoilt knot refuses. Elsewhere
+        // it answers the sound curve's value, or refuses where the span search
+        // itself went astray, never anything else.
+        bool answered = false;
+        const int lo = std::min(sp.index, sp.swap_with < 0 ? sp.index : sp.swap_with);
+        const int hi = std::max(sp.index, sp.swap_with);
+        for (double t = 0.05; t < 12; t += 0.25) {
+            const int span = 3 + static_cast<int>(t);  // U[span] <= t < U[span + 1] in the sound record
+            const bool reads = span - 2 <= hi && span + 3 >= lo;
+            for (int nd : {0, 3}) {
+                double ours[12], ref[12];
+                const int st = BCEV_evaluate(bad.get(), t, nd, ours);
+                ASSERT_EQ(BCEV_evaluate(good.get(), t, nd, ref), 0);
+                if (reads) {
+                    EXPECT_EQ(st, 2) << sp.what << " t " << t;
+                } else if (st != 2) {
+                    ASSERT_EQ(st, 0) << sp.what << " t " << t;
+                    answered = true;
+                    for (int i = 0; i < 3 * (nd + 1); ++i) EXPECT_EQ(ours[i], ref[i]) << sp.what << " t " << t;
+                }
+            }
         }
+        EXPECT_TRUE(answered) << sp.what;
     }
-    EXPECT_EQ(BCEV_check_bcurve_data(d.get()), 2);
 }
 
 TEST(Evaluate, OutsideTheRangeFollowsTheEndPolynomial) {

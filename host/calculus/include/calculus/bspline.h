@@ -69,7 +69,10 @@ double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* curve, int i);
 // Position and nderiv derivatives (0 to 3) at t, three doubles each, rational
 // curves included. Parameters outside the range evaluate the end span's
 // polynomial (the curve's natural extension); a periodic curve wraps them.
-// Updates the record's span cache. Status as above.
+// Updates the record's span cache. Status as above: callers write records
+// directly, so every call checks the knots it reads (the 2 order knots around
+// the span, in order and finite, the span holding t) and answers 2, as
+// BCEV_check_bcurve_data would, when they are spoilt.
 int BCEV_evaluate(BCURVE_DATA* curve, double t, int nderiv, double* out);
 
 // The same in the call form (curve, derivative count, t, out).
