@@ -109,6 +109,13 @@ struct PoleBox {
             mx[d] = std::max(mx[d], x);
         }
     }
+    // A position (x, y, z) already projected.
+    void AddPoint(const double* x) {
+        for (int d = 0; d < 3; ++d) {
+            mn[d] = std::min(mn[d], x[d]);
+            mx[d] = std::max(mx[d], x[d]);
+        }
+    }
 
     double LowerBound2(const double* P) const {
         double lb2 = 0.0;

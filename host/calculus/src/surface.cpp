@@ -1,7 +1,7 @@
 // B-surface services on BSURF_DATA records: rational evaluation with
 // derivatives up to third order (The NURBS Book, A3.6 and A4.4), iso-parameter
-// curves, knot insertion and degree elevation row by row, and closest points by
-// sampling followed by Newton's method on the squared distance.
+// curves, knot insertion and degree elevation row by row. Closest points are in
+// surface_closest.cpp.
 #include "calculus/surface.h"
 
 #include <algorithm>
@@ -22,13 +22,7 @@ using namespace calculus::detail;
 using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
-using Orvo::Numera::kStepConverged;
 using Orvo::Numera::kTangentsParallelSine2;
-
-// A local closest point is a foot when its offset P - S(u, v) makes a cosine of
-// at most kFootCosine with Su and with Sv, or when it is within kOnSurface of P.
-constexpr double kFootCosine = 1e-8;
-constexpr double kOnSurface = 1e-12;
 // A direction whose part along the normal exceeds this fraction of its length is
 // no tangent direction: it has no normal curvature.
 constexpr double kInTangentPlane = 1e-6;
@@ -154,12 +148,11 @@ int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol) {
     return 0;
 }
 
-// Homogeneous derivative sums A[k][l] (k + l <= d) at (u, v).
-struct Derivs {
-    double S[4][4][3];  // S[k][l]: d^(k+l) S / du^k dv^l
-};
+}  // namespace
 
-int Evaluate(const BSURF_DATA* s, double u, double v, int d, Derivs& out) {
+namespace calculus {
+
+int EvaluateBSurface(const BSURF_DATA* s, double u, double v, int d, SurfaceDerivs& out) {
     const int pu = s->order_u - 1, pv = s->order_v - 1;
     const int nu = s->num_poles_u - 1, nv = s->num_poles_v - 1;
     const double *U = s->knots_u, *V = s->knots_v;
@@ -207,114 +200,7 @@ int Evaluate(const BSURF_DATA* s, double u, double v, int d, Derivs& out) {
     return 0;
 }
 
-// Squared-distance minimisation from (u, v) inside the box: Newton's method on
-// the gradient, Gauss-Newton where the Hessian is not positive definite, and a
-// one-dimensional step along a side of the box that the gradient pushes against.
-bool NewtonUV(const BSURF_DATA* s, const double* P, const double box[4], double& u, double& v, double& d2,
-              double* pos) {
-    Derivs D;
-    for (int it = 0; it < 60; ++it) {
-        if (Evaluate(s, u, v, 2, D)) return false;
-        const double* S = D.S[0][0];
-        const double r[3] = {S[0] - P[0], S[1] - P[1], S[2] - P[2]};
-        const double *Su = D.S[1][0], *Sv = D.S[0][1];
-        const double gu = Dot(Su, r), gv = Dot(Sv, r);
-        const double guu = Dot(Su, Su), gvv = Dot(Sv, Sv), guv = Dot(Su, Sv);
-        double a = guu + Dot(D.S[2][0], r), b = guv + Dot(D.S[1][1], r), c = gvv + Dot(D.S[0][2], r);
-        if (!(a > 0 && a * c - b * b > 0)) {
-            a = guu;
-            b = guv;
-            c = gvv;
-        }
-        const bool lockU = (u <= box[0] && gu > 0) || (u >= box[1] && gu < 0);
-        const bool lockV = (v <= box[2] && gv > 0) || (v >= box[3] && gv < 0);
-        double du = 0.0, dv = 0.0;
-        if (lockU && lockV) break;
-        if (lockU) {
-            dv = c > 0 ? -gv / c : 0.0;
-        } else if (lockV) {
-            du = a > 0 ? -gu / a : 0.0;
-        } else {
-            const double det = a * c - b * b;
-            if (!(det > 0) || !std::isfinite(det)) break;
-            du = -(c * gu - b * gv) / det;
-            dv = -(a * gv - b * gu) / det;
-        }
-        const double un = std::clamp(u + du, box[0], box[1]), vn = std::clamp(v + dv, box[2], box[3]);
-        const bool done = std::fabs(un - u) <= kStepConverged * std::max(1.0, std::fabs(u)) &&
-                          std::fabs(vn - v) <= kStepConverged * std::max(1.0, std::fabs(v));
-        u = un;
-        v = vn;
-        if (done) break;
-    }
-    if (Evaluate(s, u, v, 0, D)) return false;
-    std::memcpy(pos, D.S[0][0], 3 * sizeof(double));
-    const double r[3] = {pos[0] - P[0], pos[1] - P[1], pos[2] - P[2]};
-    d2 = Dot(r, r);
-    return true;
-}
-
-// Patches (pairs of knot spans) visited nearest first by the distance to the box
-// of their poles (the patch lies in their convex hull when the weights are
-// positive); a patch farther than the best point so far ends the search. Each
-// visited patch is sampled on a small grid and refined from its best sample.
-// False when the weights do not allow it.
-bool PrunedSearch(const BSURF_DATA* s, const double* P, const double box[4], double& bestd2, double& bu, double& bv,
-                  double* bpos) {
-    const int pu = s->order_u - 1, pv = s->order_v - 1;
-    const int nu = s->num_poles_u - 1, nv = s->num_poles_v - 1;
-    for (int j = 0; j <= nv; ++j)
-        for (int i = 0; i <= nu; ++i)
-            if (!(Pole(s, i, j)[3] > 0.0)) return false;
-    const double *U = s->knots_u, *V = s->knots_v;
-    struct Patch {
-        double lb2;
-        int su, sv;
-    };
-    std::vector<Patch> patches;
-    for (int sv = pv; sv <= nv; ++sv) {
-        if (!(V[sv + 1] > V[sv])) continue;
-        for (int su = pu; su <= nu; ++su) {
-            if (!(U[su + 1] > U[su])) continue;
-            calculus::detail::PoleBox box;
-            for (int j = sv - pv; j <= sv; ++j)
-                for (int i = su - pu; i <= su; ++i) box.Add(Pole(s, i, j));
-            patches.push_back({box.LowerBound2(P), su, sv});
-        }
-    }
-    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.lb2 < b.lb2; });
-    bestd2 = INFINITY;
-    const int gu = std::max(2, pu + 1), gv = std::max(2, pv + 1);
-    Derivs D;
-    for (const Patch& pt : patches) {
-        if (pt.lb2 > bestd2) break;
-        double sd2 = INFINITY, su0 = 0, sv0 = 0;
-        for (int b = 0; b <= gv; ++b)
-            for (int a = 0; a <= gu; ++a) {
-                const double u = U[pt.su] + (U[pt.su + 1] - U[pt.su]) * a / gu;
-                const double v = V[pt.sv] + (V[pt.sv + 1] - V[pt.sv]) * b / gv;
-                if (Evaluate(s, u, v, 0, D)) return false;
-                const double r[3] = {D.S[0][0][0] - P[0], D.S[0][0][1] - P[1], D.S[0][0][2] - P[2]};
-                const double d2 = Dot(r, r);
-                if (d2 < sd2) {
-                    sd2 = d2;
-                    su0 = u;
-                    sv0 = v;
-                }
-            }
-        double u = su0, v = sv0, d2, pos[3];
-        if (!NewtonUV(s, P, box, u, v, d2, pos)) continue;
-        if (d2 < bestd2) {
-            bestd2 = d2;
-            bu = u;
-            bv = v;
-            std::memcpy(bpos, pos, 24);
-        }
-    }
-    return std::isfinite(bestd2);
-}
-
-}  // namespace
+}  // namespace calculus
 
 int BSRF_check_bsurf_data(const BSURF_DATA* s) {
     if (!s || !s->knots_u || !s->knots_v || !s->poles || !s->poles[0]) return 1;
@@ -342,8 +228,8 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
     if (!s || !uv || !value || !std::isfinite(uv[0]) || !std::isfinite(uv[1])) return 1;
     if (BSRF_check_bsurf_data(s)) return 2;
     const int d = (request & ~0x3f) ? 3 : (request & 0x38) ? 2 : (request & 0x7) ? 1 : 0;
-    Derivs D;
-    if (Evaluate(s, uv[0], uv[1], d, D)) return 2;
+    calculus::SurfaceDerivs D;
+    if (calculus::EvaluateBSurface(s, uv[0], uv[1], d, D)) return 2;
     std::memset(value, 0, sizeof *value);
     std::memcpy(value->position, D.S[0][0], 24);
     if (d >= 1) {
@@ -450,105 +336,6 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     if (!out) return fail(2);
     if (error) *error = 0;
     return out;
-}
-
-int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double start_uv[2], double closest[3],
-                       double uv[2]) {
-    if (!point || !closest || !uv || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
-        return 1;
-    if (BSRF_check_bsurf_data(s)) return 1;
-    double box[4];
-    BSRF_ask_box(s, box);
-    double bestd2 = INFINITY, bu = 0, bv = 0, bpos[3];
-    if (Orvo::Math::AllFinite(start_uv, 2)) {
-        double u = std::clamp(start_uv[0], box[0], box[1]), v = std::clamp(start_uv[1], box[2], box[3]), d2, pos[3];
-        if (NewtonUV(s, point, box, u, v, d2, pos)) {
-            // Accept a local answer that is a true foot or lies on the boundary of the box.
-            Derivs D;
-            Evaluate(s, u, v, 1, D);
-            const double r[3] = {pos[0] - point[0], pos[1] - point[1], pos[2] - point[2]};
-            const double dist = std::sqrt(d2);
-            const double su = Norm(D.S[1][0]), sv = Norm(D.S[0][1]);
-            const bool footU = std::fabs(Dot(D.S[1][0], r)) <= kFootCosine * dist * su || u == box[0] || u == box[1];
-            const bool footV = std::fabs(Dot(D.S[0][1], r)) <= kFootCosine * dist * sv || v == box[2] || v == box[3];
-            if (dist <= kOnSurface || (footU && footV)) {
-                std::memcpy(closest, pos, 24);
-                uv[0] = u;
-                uv[1] = v;
-                return 0;
-            }
-        }
-    }
-    if (PrunedSearch(s, point, box, bestd2, bu, bv, bpos)) {
-        std::memcpy(closest, bpos, 24);
-        uv[0] = bu;
-        uv[1] = bv;
-        return 0;
-    }
-    // Sample a grid with a few points per knot span in each direction.
-    auto samples = [](const double* K, int n, int k, double lo, double hi) {
-        std::vector<double> t;
-        const int per = std::max(2, k);
-        for (int i = k - 1; i < n; ++i) {
-            if (!(K[i + 1] > K[i]) || K[i] < lo || K[i + 1] > hi) continue;
-            for (int j = 0; j < per; ++j) t.push_back(K[i] + (K[i + 1] - K[i]) * j / per);
-        }
-        t.push_back(hi);
-        return t;
-    };
-    const std::vector<double> us = samples(s->knots_u, s->num_poles_u, s->order_u, box[0], box[1]);
-    const std::vector<double> vs = samples(s->knots_v, s->num_poles_v, s->order_v, box[2], box[3]);
-    struct Cand {
-        double d2, u, v;
-    };
-    std::vector<Cand> cands;
-    std::vector<double> grid(us.size() * vs.size());
-    Derivs D;
-    for (size_t j = 0; j < vs.size(); ++j)
-        for (size_t i = 0; i < us.size(); ++i) {
-            if (Evaluate(s, us[i], vs[j], 0, D)) return 1;
-            const double r[3] = {D.S[0][0][0] - point[0], D.S[0][0][1] - point[1], D.S[0][0][2] - point[2]};
-            grid[j * us.size() + i] = Dot(r, r);
-        }
-    // Local minima of the grid (8-neighbourhood), nearest first.
-    for (size_t j = 0; j < vs.size(); ++j)
-        for (size_t i = 0; i < us.size(); ++i) {
-            const double g = grid[j * us.size() + i];
-            bool minimum = true;
-            for (int dj = -1; dj <= 1 && minimum; ++dj)
-                for (int di = -1; di <= 1; ++di) {
-                    const long ii = long(i) + di, jj = long(j) + dj;
-                    if ((di || dj) && ii >= 0 && jj >= 0 && ii < long(us.size()) && jj < long(vs.size()) &&
-                        grid[jj * us.size() + ii] < g) {
-                        minimum = false;
-                        break;
-                    }
-                }
-            if (minimum) cands.push_back({g, us[i], vs[j]});
-        }
-    std::sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.d2 < b.d2; });
-    int tried = 0;
-    for (const Cand& c : cands) {
-        if (tried++ >= 6) break;
-        double u = c.u, v = c.v, d2, pos[3];
-        if (!NewtonUV(s, point, box, u, v, d2, pos)) continue;
-        if (d2 < bestd2) {
-            bestd2 = d2;
-            bu = u;
-            bv = v;
-            std::memcpy(bpos, pos, 24);
-        }
-    }
-    if (!std::isfinite(bestd2)) return 1;
-    std::memcpy(closest, bpos, 24);
-    uv[0] = bu;
-    uv[1] = bv;
-    return 0;
-}
-
-int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]) {
-    if (!surface) return 1;
-    return BSRF_closest_point(surface->bsurf, point, start_uv, closest, uv);
 }
 
 int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {

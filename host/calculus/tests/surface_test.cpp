@@ -187,6 +187,37 @@ TEST(SurfaceClosestPoint, MatchesOpenCascade) {
     EXPECT_EQ(em0158(&surf, nanp, nullptr, q, uv), 1);
 }
 
+// Minima that a sampled start misses: on a boundary edge of a patch whose
+// corner is the nearest sample, and on a fold (a knot of full multiplicity).
+TEST(SurfaceClosestPoint, MinimaOnBoundaryEdgesAndFoldsAreFound) {
+    struct Case {
+        const char* what;
+        Surface surface;
+        double probe[3];
+        double distance;
+        double uv[2];
+    };
+    std::vector<P4> bez = {{-0.385, -0.549, 0.294, 1}, {2.46, 0.263, -0.853, 1}, {3.4, 0.528, 0.0609, 1},
+                           {0.424, 2.15, 1.64, 1},     {1.94, 2.26, 0.763, 1},   {3.43, 1.47, -0.437, 1},
+                           {-0.319, 3.41, 0.171, 1},   {1.62, 3.73, -1.41, 1},   {4.16, 3.54, -0.334, 1}};
+    // Flat for v <= 0.5 (y from 0 to 5), then rising in z: the fold at y = 5, z = 0.
+    std::vector<P4> strip = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 5, 0, 1}, {1, 5, 0, 1}, {0, 5, 5, 1}, {1, 5, 5, 1}};
+    Case cases[] = {
+        {"biquadratic patch, nearest on the edge v = 0", Surface(MakeSurface(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, bez)),
+         {0.75, -1.67, -11.2}, 11.065, {0.4267, 0}},
+        {"order-2 strip, nearest on the fold", Surface(MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 0.5, 1, 1}, strip)),
+         {0.5, 6, -1}, std::sqrt(2.0), {0.5, 0.5}},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.surface) << c.what;
+        double q[3], uv[2];
+        ASSERT_EQ(BSRF_closest_point(c.surface.get(), c.probe, nullptr, q, uv), 0) << c.what;
+        EXPECT_NEAR(std::hypot(q[0] - c.probe[0], q[1] - c.probe[1], q[2] - c.probe[2]), c.distance, 1e-3) << c.what;
+        EXPECT_NEAR(uv[0], c.uv[0], 1e-3) << c.what;
+        EXPECT_NEAR(uv[1], c.uv[1], 1e-3) << c.what;
+    }
+}
+
 // Random rational surfaces (fixed seed) with repeated knots: evaluation against
 // OpenCASCADE, knot insertion and degree elevation keep the shape.
 TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {

@@ -1,0 +1,461 @@
+// Rational Bézier pieces for the global searches: blossoms of B-spline spans,
+// de Casteljau halving, lower bounds of distances and convexity certificates
+// from interval bounds of control-net differences.
+#include "bezier.h"
+
+#include <cstring>
+
+namespace calculus::detail {
+
+namespace {
+
+// Relative margin of the convexity tests: interval bounds are exact up to the
+// rounding of a few operations on the control points, so a certificate asks
+// for the smallest curvature of f to clear its largest terms by this much.
+constexpr double kConvexMargin = 1e-9;
+
+// Closed interval [lo, hi] with the arithmetic the certificates need.
+struct Iv {
+    double lo, hi;
+};
+Iv operator+(Iv a, Iv b) { return {a.lo + b.lo, a.hi + b.hi}; }
+Iv operator-(Iv a, Iv b) { return {a.lo - b.hi, a.hi - b.lo}; }
+Iv operator*(Iv a, Iv b) {
+    const double x = a.lo * b.lo, y = a.lo * b.hi, z = a.hi * b.lo, w = a.hi * b.hi;
+    return {std::min(std::min(x, y), std::min(z, w)), std::max(std::max(x, y), std::max(z, w))};
+}
+Iv Sq(Iv a) {
+    if (a.lo >= 0) return {a.lo * a.lo, a.hi * a.hi};
+    if (a.hi <= 0) return {a.hi * a.hi, a.lo * a.lo};
+    return {0.0, std::max(a.lo * a.lo, a.hi * a.hi)};
+}
+double Mag(Iv a) { return std::max(std::fabs(a.lo), std::fabs(a.hi)); }
+
+// Componentwise range of homogeneous vectors (x, y, z, w).
+struct Range4 {
+    Iv c[4] = {{INFINITY, -INFINITY}, {INFINITY, -INFINITY}, {INFINITY, -INFINITY}, {INFINITY, -INFINITY}};
+    void Add(const double* v, double k = 1.0) {
+        for (int d = 0; d < 4; ++d) {
+            c[d].lo = std::min(c[d].lo, k * v[d]);
+            c[d].hi = std::max(c[d].hi, k * v[d]);
+        }
+    }
+    bool Empty() const { return c[0].lo > c[0].hi; }
+    // No point added: the derivative is identically zero (degree too low).
+    Iv At(int d) const { return Empty() ? Iv{0.0, 0.0} : c[d]; }
+};
+
+// Ranges of the projected points S and of 1 / w over a net of `count` points.
+void PointRanges(const double* Q, int count, Iv S[3], Iv& invW, Iv& W) {
+    for (int d = 0; d < 3; ++d) S[d] = {INFINITY, -INFINITY};
+    W = {INFINITY, -INFINITY};
+    for (int k = 0; k < count; ++k) {
+        const double* q = Q + 4 * k;
+        for (int d = 0; d < 3; ++d) {
+            const double x = q[d] / q[3];
+            S[d].lo = std::min(S[d].lo, x);
+            S[d].hi = std::max(S[d].hi, x);
+        }
+        W.lo = std::min(W.lo, q[3]);
+        W.hi = std::max(W.hi, q[3]);
+    }
+    invW = {1.0 / W.hi, 1.0 / W.lo};
+}
+
+// First and second derivatives of S = a / w from those of the homogeneous form:
+// S' = (a' - w' S) / w, S'' = (a'' - 2 w' S' - w'' S) / w, S_st likewise with
+// both first derivatives. Constant weights (w' = w'' = 0 exactly) keep the
+// bounds as tight as for polynomials.
+// A net whose weights are all 1 (polynomial) has S' = a' and S'' = a'' exactly.
+bool UnitWeights(Iv invW) { return invW.lo == 1.0 && invW.hi == 1.0; }
+void Quotient1(const Range4& A1, const Iv S[3], Iv invW, Iv out[3]) {
+    if (UnitWeights(invW)) {
+        for (int d = 0; d < 3; ++d) out[d] = A1.At(d);
+        return;
+    }
+    const Iv w1 = A1.At(3);
+    for (int d = 0; d < 3; ++d) out[d] = (A1.At(d) - w1 * S[d]) * invW;
+}
+void Quotient2(const Range4& A2, const Range4& Aa, const Iv Sa[3], const Range4& Ab, const Iv Sb[3], const Iv S[3],
+               Iv invW, Iv out[3]) {
+    if (UnitWeights(invW)) {
+        for (int d = 0; d < 3; ++d) out[d] = A2.At(d);
+        return;
+    }
+    const Iv wa = Aa.At(3), wb = Ab.At(3), w2 = A2.At(3);
+    for (int d = 0; d < 3; ++d) out[d] = (A2.At(d) - wa * Sb[d] - wb * Sa[d] - w2 * S[d]) * invW;
+}
+
+// Bézier points by de Casteljau halving of p + 1 points `stride` apart.
+void HalveStrided(const double* Q, int p, int stride, double* L, double* R, int ostride) {
+    double work[BCEV_MAX_ORDER][4];
+    for (int i = 0; i <= p; ++i) std::memcpy(work[i], Q + i * stride, sizeof work[i]);
+    std::memcpy(L, work[0], sizeof work[0]);
+    std::memcpy(R + p * ostride, work[p], sizeof work[p]);
+    for (int r = 1; r <= p; ++r) {
+        for (int i = 0; i <= p - r; ++i)
+            for (int d = 0; d < 4; ++d) work[i][d] = 0.5 * (work[i][d] + work[i + 1][d]);
+        std::memcpy(L + r * ostride, work[0], sizeof work[0]);
+        std::memcpy(R + (p - r) * ostride, work[p - r], sizeof work[0]);
+    }
+}
+
+}  // namespace
+
+void SpanToBezier(const double* U, int s, int p, const double* P, int stride, double* Q, int qstride) {
+    const double a = U[s], b = U[s + 1];
+    for (int i = 0; i <= p; ++i) {
+        double d[BCEV_MAX_ORDER][4];
+        for (int j = 0; j <= p; ++j) std::memcpy(d[j], P + j * stride, sizeof d[j]);
+        // The blossom's arguments: a taken p - i times, b i times (it is symmetric).
+        for (int r = 1; r <= p; ++r) {
+            const double x = r <= p - i ? a : b;
+            for (int j = p; j >= r; --j) {
+                const double lo = U[s - p + j], hi = U[s + 1 + j - r];
+                const double al = (x - lo) / (hi - lo);
+                for (int c = 0; c < 4; ++c) d[j][c] = (1.0 - al) * d[j - 1][c] + al * d[j][c];
+            }
+        }
+        std::memcpy(Q + i * qstride, d[p], sizeof d[p]);
+    }
+}
+
+void CurveSpanBezier(const BCURVE_DATA* c, int s, double* Q) {
+    const int p = c->order - 1;
+    SpanToBezier(c->knots, s, p, c->poles + 4 * (s - p), 4, Q, 4);
+}
+
+void SpanExtraction(const double* U, int s, int p, double* M) {
+    // The blossoms of the basis: pole j as the unit vector e_j, (p + 1) values
+    // carried through de Boor's algorithm in place of coordinates.
+    const double a = U[s], b = U[s + 1];
+    const int k = p + 1;
+    for (int i = 0; i <= p; ++i) {
+        double d[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
+        for (int j = 0; j <= p; ++j)
+            for (int c = 0; c < k; ++c) d[j][c] = c == j ? 1.0 : 0.0;
+        for (int r = 1; r <= p; ++r) {
+            const double x = r <= p - i ? a : b;
+            for (int j = p; j >= r; --j) {
+                const double lo = U[s - p + j], hi = U[s + 1 + j - r];
+                const double al = (x - lo) / (hi - lo);
+                for (int c = 0; c < k; ++c) d[j][c] = (1.0 - al) * d[j - 1][c] + al * d[j][c];
+            }
+        }
+        std::memcpy(M + i * k, d[p], sizeof(double) * k);
+    }
+}
+
+void PatchBezier(const BSURF_DATA* s, int su, int sv, const double* Mu, const double* Mv, double* Q) {
+    const int pu = s->order_u - 1, pv = s->order_v - 1, ku = pu + 1, kv = pv + 1;
+    double tmp[BCEV_MAX_ORDER * BCEV_MAX_ORDER * 4];
+    // Rows in u, then columns in v.
+    for (int j = 0; j < kv; ++j) {
+        const double* row = s->poles[sv - pv + j] + 4 * (su - pu);
+        for (int i = 0; i < ku; ++i) {
+            double acc[4] = {0, 0, 0, 0};
+            for (int m = 0; m < ku; ++m) {
+                const double w = Mu[i * ku + m];
+                for (int c = 0; c < 4; ++c) acc[c] += w * row[4 * m + c];
+            }
+            std::memcpy(tmp + 4 * (j * ku + i), acc, sizeof acc);
+        }
+    }
+    for (int j = 0; j < kv; ++j)
+        for (int i = 0; i < ku; ++i) {
+            double acc[4] = {0, 0, 0, 0};
+            for (int m = 0; m < kv; ++m) {
+                const double w = Mv[j * kv + m];
+                for (int c = 0; c < 4; ++c) acc[c] += w * tmp[4 * (m * ku + i) + c];
+            }
+            std::memcpy(Q + 4 * (j * ku + i), acc, sizeof acc);
+        }
+}
+
+void HalveCurve(const double* Q, int p, double* left, double* right) { HalveStrided(Q, p, 4, left, right, 4); }
+
+void HalvePatch(const double* Q, int m, int n, bool inU, double* first, double* second) {
+    const int row = 4 * (m + 1);
+    if (inU) {
+        for (int j = 0; j <= n; ++j) HalveStrided(Q + j * row, m, 4, first + j * row, second + j * row, 4);
+    } else {
+        for (int i = 0; i <= m; ++i) HalveStrided(Q + 4 * i, n, row, first + 4 * i, second + 4 * i, row);
+    }
+}
+
+bool WeightsPositive(const double* Q, int count) {
+    for (int k = 0; k < count; ++k)
+        if (!(Q[4 * k + 3] > 0.0) || !std::isfinite(Q[4 * k + 3])) return false;
+    return true;
+}
+
+double LowerBound2(const double* Q, int count, const double* P) {
+    return LowerBound2(Q, count, 4, true, P);
+}
+
+double LowerBound2(const double* X, int count, int stride, bool homogeneous, const double* P) {
+    // Projected points (polynomial nets, every weight 1, need no division):
+    // their box and centroid, then their slab along the centroid's direction.
+    auto point = [&](int k, double x[3]) {
+        const double* q = X + stride * k;
+        if (homogeneous && q[3] != 1.0) {
+            x[0] = q[0] / q[3], x[1] = q[1] / q[3], x[2] = q[2] / q[3];
+        } else {
+            x[0] = q[0], x[1] = q[1], x[2] = q[2];
+        }
+    };
+    double mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY}, c[3] = {0, 0, 0};
+    for (int k = 0; k < count; ++k) {
+        double x[3];
+        point(k, x);
+        for (int d = 0; d < 3; ++d) {
+            mn[d] = std::min(mn[d], x[d]);
+            mx[d] = std::max(mx[d], x[d]);
+            c[d] += x[d];
+        }
+    }
+    double box2 = 0.0, n[3], nn = 0.0;
+    for (int d = 0; d < 3; ++d) {
+        const double g = std::max(mn[d] - P[d], P[d] - mx[d]);
+        if (g > 0.0) box2 += g * g;
+        n[d] = P[d] - c[d] / count;
+        nn += n[d] * n[d];
+    }
+    if (!(nn > 0.0)) return box2;
+    double slab = INFINITY;
+    for (int k = 0; k < count; ++k) {
+        double x[3];
+        point(k, x);
+        slab = std::min(slab, (P[0] - x[0]) * n[0] + (P[1] - x[1]) * n[1] + (P[2] - x[2]) * n[2]);
+    }
+    if (!(slab > 0.0)) return box2;
+    return std::max(box2, slab * slab / nn);
+}
+
+double PolygonLength(const double* Q, int m, int n, bool alongU) {
+    const int row = m + 1;
+    const int lines = alongU ? n + 1 : m + 1, steps = alongU ? m : n;
+    double longest = 0.0;
+    for (int l = 0; l < lines; ++l) {
+        double len = 0.0;
+        for (int k = 0; k < steps; ++k) {
+            const double* a = alongU ? Q + 4 * (l * row + k) : Q + 4 * (k * row + l);
+            const double* b = alongU ? a + 4 : a + 4 * row;
+            for (int d = 0; d < 3; ++d) len += std::fabs(b[d] / b[3] - a[d] / a[3]);
+        }
+        longest = std::max(longest, len);
+    }
+    return longest;
+}
+
+namespace {
+
+// Bernstein polynomials of degree m at s and their first and second
+// derivatives (zero where the degree is too low).
+void Bernstein(int m, double s, double* B, double* B1, double* B2) {
+    // Degrees raised in place by B_i^k = (1 - s) B_i^(k-1) + s B_(i-1)^(k-1);
+    // the derivatives come from degrees m - 1 and m - 2.
+    const double t = 1.0 - s;
+    double low2[BCEV_MAX_ORDER], low1[BCEV_MAX_ORDER];
+    B[0] = 1.0;
+    auto raise = [&](int k) {  // B holds degree k - 1; becomes degree k
+        B[k] = s * B[k - 1];
+        for (int i = k - 1; i > 0; --i) B[i] = t * B[i] + s * B[i - 1];
+        B[0] = t * B[0];
+    };
+    for (int k = 1; k <= m - 2; ++k) raise(k);
+    if (m >= 2) std::memcpy(low2, B, sizeof(double) * (m - 1));
+    if (m >= 2) raise(m - 1);
+    if (m >= 1) std::memcpy(low1, B, sizeof(double) * m);
+    if (m >= 1) raise(m);
+    for (int i = 0; i <= m; ++i) {
+        B1[i] = m >= 1 ? m * ((i >= 1 ? low1[i - 1] : 0.0) - (i <= m - 1 ? low1[i] : 0.0)) : 0.0;
+        B2[i] = m >= 2 ? m * (m - 1) *
+                             ((i >= 2 ? low2[i - 2] : 0.0) - 2 * (i >= 1 && i - 1 <= m - 2 ? low2[i - 1] : 0.0) +
+                              (i <= m - 2 ? low2[i] : 0.0))
+                       : 0.0;
+    }
+}
+
+// Derivatives of S = a / w up to second order from those of the homogeneous
+// form (quotient rule); slots as EvaluatePatch.
+bool Project(const double A[6][4], double out[6][3]) {
+    const double w = A[0][3];
+    if (!(w > 0.0)) return false;
+    for (int c = 0; c < 3; ++c) {
+        const double S = A[0][c] / w;
+        const double Ss = (A[1][c] - A[1][3] * S) / w, St = (A[2][c] - A[2][3] * S) / w;
+        out[0][c] = S;
+        out[1][c] = Ss;
+        out[2][c] = St;
+        out[3][c] = (A[3][c] - 2 * A[1][3] * Ss - A[3][3] * S) / w;
+        out[4][c] = (A[4][c] - A[1][3] * St - A[2][3] * Ss - A[4][3] * S) / w;
+        out[5][c] = (A[5][c] - 2 * A[2][3] * St - A[5][3] * S) / w;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out[6][3]) {
+    double Bu[BCEV_MAX_ORDER], Bu1[BCEV_MAX_ORDER], Bu2[BCEV_MAX_ORDER];
+    double Bv[BCEV_MAX_ORDER], Bv1[BCEV_MAX_ORDER], Bv2[BCEV_MAX_ORDER];
+    Bernstein(m, s, Bu, Bu1, Bu2);
+    Bernstein(n, t, Bv, Bv1, Bv2);
+    double A[6][4] = {};
+    for (int j = 0; j <= n; ++j) {
+        const double* row = Q + 4 * j * (m + 1);
+        double r0[4] = {0, 0, 0, 0}, r1[4] = {0, 0, 0, 0}, r2[4] = {0, 0, 0, 0};
+        for (int i = 0; i <= m; ++i)
+            for (int c = 0; c < 4; ++c) {
+                const double q = row[4 * i + c];
+                r0[c] += Bu[i] * q;
+                r1[c] += Bu1[i] * q;
+                r2[c] += Bu2[i] * q;
+            }
+        for (int c = 0; c < 4; ++c) {
+            A[0][c] += Bv[j] * r0[c];
+            A[1][c] += Bv[j] * r1[c];
+            A[2][c] += Bv1[j] * r0[c];
+            A[3][c] += Bv[j] * r2[c];
+            A[4][c] += Bv1[j] * r1[c];
+            A[5][c] += Bv2[j] * r0[c];
+        }
+    }
+    return Project(A, out);
+}
+
+bool EvaluateCurve(const double* Q, int p, double s, double out[3][3]) {
+    double B[BCEV_MAX_ORDER], B1[BCEV_MAX_ORDER], B2[BCEV_MAX_ORDER];
+    Bernstein(p, s, B, B1, B2);
+    double A[6][4] = {};
+    for (int i = 0; i <= p; ++i)
+        for (int c = 0; c < 4; ++c) {
+            A[0][c] += B[i] * Q[4 * i + c];
+            A[1][c] += B1[i] * Q[4 * i + c];
+            A[3][c] += B2[i] * Q[4 * i + c];
+        }
+    double full[6][3];
+    if (!Project(A, full)) return false;
+    std::memcpy(out[0], full[0], sizeof out[0]);
+    std::memcpy(out[1], full[1], sizeof out[1]);
+    std::memcpy(out[2], full[3], sizeof out[2]);
+    return true;
+}
+
+namespace {
+
+// -1 when the interval is positive, +1 when negative (beyond rounding of the
+// size `scale`), else 0.
+int Sign(Iv g, double scale) {
+    if (g.lo > kConvexMargin * scale) return -1;
+    if (g.hi < -kConvexMargin * scale) return 1;
+    return 0;
+}
+
+}  // namespace
+
+CurveShape AnalyseCurve(const double* Q, int p, int stride, const double* P) {
+    double net[BCEV_MAX_ORDER * 4];
+    for (int k = 0; k <= p; ++k) std::memcpy(net + 4 * k, Q + k * stride, 4 * sizeof(double));
+    Iv S[3], invW, W;
+    PointRanges(net, p + 1, S, invW, W);
+    Range4 A1, A2;
+    double d[4];
+    for (int k = 0; k < p; ++k) {
+        for (int c = 0; c < 4; ++c) d[c] = net[4 * (k + 1) + c] - net[4 * k + c];
+        A1.Add(d, p);
+    }
+    for (int k = 0; k + 1 < p; ++k) {
+        for (int c = 0; c < 4; ++c) d[c] = net[4 * (k + 2) + c] - 2 * net[4 * (k + 1) + c] + net[4 * k + c];
+        A2.Add(d, p * (p - 1));
+    }
+    Iv C1[3], C2[3];
+    Quotient1(A1, S, invW, C1);
+    Quotient2(A2, A1, C1, A1, C1, S, invW, C2);
+    Iv speed2{0, 0}, bend{0, 0}, slope{0, 0};
+    double scale = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const Iv r = S[c] - Iv{P[c], P[c]};
+        speed2 = speed2 + Sq(C1[c]);
+        bend = bend + r * C2[c];
+        slope = slope + r * C1[c];
+        scale += Mag(r) * Mag(C1[c]);
+    }
+    const Iv f2 = speed2 + bend;
+    return {f2.lo > kConvexMargin * (speed2.hi + Mag(bend)), Sign(slope, scale)};
+}
+
+PatchShape AnalysePatch(const double* Q, int m, int n, const double* P) {
+    const int row = m + 1, count = (m + 1) * (n + 1);
+    Iv S[3], invW, W;
+    PointRanges(Q, count, S, invW, W);
+    auto at = [&](int i, int j) { return Q + 4 * (j * row + i); };
+    double d[4];
+    // First the gradient: a sign in either direction settles the piece
+    // without its curvature.
+    Range4 Au, Av;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= m; ++i) {
+            if (i < m) {
+                for (int c = 0; c < 4; ++c) d[c] = at(i + 1, j)[c] - at(i, j)[c];
+                Au.Add(d, m);
+            }
+            if (j < n) {
+                for (int c = 0; c < 4; ++c) d[c] = at(i, j + 1)[c] - at(i, j)[c];
+                Av.Add(d, n);
+            }
+        }
+    Iv Su[3], Sv[3], r[3];
+    Quotient1(Au, S, invW, Su);
+    Quotient1(Av, S, invW, Sv);
+    Iv gu{0, 0}, gv{0, 0};
+    double scaleU = 0.0, scaleV = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        r[c] = S[c] - Iv{P[c], P[c]};
+        gu = gu + r[c] * Su[c];
+        gv = gv + r[c] * Sv[c];
+        scaleU += Mag(r[c]) * Mag(Su[c]);
+        scaleV += Mag(r[c]) * Mag(Sv[c]);
+    }
+    PatchShape shape{false, Sign(gu, scaleU), Sign(gv, scaleV)};
+    if (shape.sideU || shape.sideV) return shape;
+    Range4 Auu, Avv, Auv;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= m; ++i) {
+            if (i + 1 < m) {
+                for (int c = 0; c < 4; ++c) d[c] = at(i + 2, j)[c] - 2 * at(i + 1, j)[c] + at(i, j)[c];
+                Auu.Add(d, m * (m - 1));
+            }
+            if (j + 1 < n) {
+                for (int c = 0; c < 4; ++c) d[c] = at(i, j + 2)[c] - 2 * at(i, j + 1)[c] + at(i, j)[c];
+                Avv.Add(d, n * (n - 1));
+            }
+            if (i < m && j < n) {
+                for (int c = 0; c < 4; ++c) d[c] = at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c];
+                Auv.Add(d, m * n);
+            }
+        }
+    Iv Suu[3], Svv[3], Suv[3];
+    Quotient2(Auu, Au, Su, Au, Su, S, invW, Suu);
+    Quotient2(Avv, Av, Sv, Av, Sv, S, invW, Svv);
+    Quotient2(Auv, Au, Su, Av, Sv, S, invW, Suv);
+    Iv guu{0, 0}, gvv{0, 0}, guv{0, 0}, buu{0, 0}, bvv{0, 0}, buv{0, 0};
+    for (int c = 0; c < 3; ++c) {
+        guu = guu + Sq(Su[c]);
+        gvv = gvv + Sq(Sv[c]);
+        guv = guv + Su[c] * Sv[c];
+        buu = buu + r[c] * Suu[c];
+        bvv = bvv + r[c] * Svv[c];
+        buv = buv + r[c] * Suv[c];
+    }
+    // [a b; b c] with a >= a_lo > 0, c >= c_lo > 0 and |b| <= b_max is positive
+    // definite wherever a_lo c_lo > b_max^2.
+    const Iv a = guu + buu, c = gvv + bvv, b = guv + buv;
+    const double aScale = guu.hi + Mag(buu), cScale = gvv.hi + Mag(bvv), bMax = Mag(b);
+    shape.convex = a.lo > kConvexMargin * aScale && c.lo > kConvexMargin * cScale &&
+                   a.lo * c.lo > bMax * bMax + kConvexMargin * aScale * cScale;
+    return shape;
+}
+
+}  // namespace calculus::detail
