@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "numera/tol.h"
+
 namespace calculus::detail {
 
 namespace {
@@ -86,15 +88,16 @@ void Quotient2(const Range4& A2, const Range4& Aa, const Iv Sa[3], const Range4&
     for (int d = 0; d < 3; ++d) out[d] = (A2.At(d) - wa * Sb[d] - wb * Sa[d] - w2 * S[d]) * invW;
 }
 
-// Bézier points by de Casteljau halving of p + 1 points `stride` apart.
-void HalveStrided(const double* Q, int p, int stride, double* L, double* R, int ostride) {
+// Bézier points of the pieces before and after local parameter s by de
+// Casteljau's algorithm on p + 1 points `stride` apart.
+void SplitStrided(const double* Q, int p, int stride, double s, double* L, double* R, int ostride) {
     double work[BCEV_MAX_ORDER][4];
     for (int i = 0; i <= p; ++i) std::memcpy(work[i], Q + i * stride, sizeof work[i]);
     std::memcpy(L, work[0], sizeof work[0]);
     std::memcpy(R + p * ostride, work[p], sizeof work[p]);
     for (int r = 1; r <= p; ++r) {
         for (int i = 0; i <= p - r; ++i)
-            for (int d = 0; d < 4; ++d) work[i][d] = 0.5 * (work[i][d] + work[i + 1][d]);
+            for (int d = 0; d < 4; ++d) work[i][d] = (1.0 - s) * work[i][d] + s * work[i + 1][d];
         std::memcpy(L + r * ostride, work[0], sizeof work[0]);
         std::memcpy(R + (p - r) * ostride, work[p - r], sizeof work[0]);
     }
@@ -172,14 +175,18 @@ void PatchBezier(const BSURF_DATA* s, int su, int sv, const double* Mu, const do
         }
 }
 
-void HalveCurve(const double* Q, int p, double* left, double* right) { HalveStrided(Q, p, 4, left, right, 4); }
+void HalveCurve(const double* Q, int p, double* left, double* right) { SplitStrided(Q, p, 4, 0.5, left, right, 4); }
+
+void SplitCurve(const double* Q, int p, double s, double* left, double* right) {
+    SplitStrided(Q, p, 4, s, left, right, 4);
+}
 
 void HalvePatch(const double* Q, int m, int n, bool inU, double* first, double* second) {
     const int row = 4 * (m + 1);
     if (inU) {
-        for (int j = 0; j <= n; ++j) HalveStrided(Q + j * row, m, 4, first + j * row, second + j * row, 4);
+        for (int j = 0; j <= n; ++j) SplitStrided(Q + j * row, m, 4, 0.5, first + j * row, second + j * row, 4);
     } else {
-        for (int i = 0; i <= m; ++i) HalveStrided(Q + 4 * i, n, row, first + 4 * i, second + 4 * i, row);
+        for (int i = 0; i <= m; ++i) SplitStrided(Q + 4 * i, n, row, 0.5, first + 4 * i, second + 4 * i, row);
     }
 }
 
@@ -323,6 +330,29 @@ bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out
         }
     }
     return Project(A, out);
+}
+
+bool KnotTangents(const BCURVE_DATA* c, double t, double left[3], double right[3]) {
+    const int p = c->order - 1, n = c->pole_count - 1;
+    const double* U = c->knots;
+    const double tol = Orvo::Numera::kParameterRoundoff * std::max(1.0, std::fabs(t));
+    int first = -1, mult = 0;
+    for (int i = 0; i <= n + p + 1; ++i)
+        if (std::fabs(U[i] - t) <= tol) {
+            if (first < 0) first = i;
+            ++mult;
+        }
+    // Interior: a non-empty span on each side inside the range [U[p], U[n + 1]].
+    const int last = first + mult - 1;
+    if (mult < p || first - 1 < p || last > n) return false;
+    double Q[4 * BCEV_MAX_ORDER], D[3][3];
+    CurveSpanBezier(c, first - 1, Q);
+    if (!EvaluateCurve(Q, p, 1.0, D)) return false;
+    std::memcpy(left, D[1], sizeof D[1]);
+    CurveSpanBezier(c, last, Q);
+    if (!EvaluateCurve(Q, p, 0.0, D)) return false;
+    std::memcpy(right, D[1], sizeof D[1]);
+    return true;
 }
 
 bool EvaluateCurve(const double* Q, int p, double s, double out[3][3]) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "calculus/records.h"
 
@@ -36,6 +37,8 @@ void PatchBezier(const BSURF_DATA* s, int su, int sv, const double* Mu, const do
 
 // Halves of a Bézier curve of degree p at the middle of its parameter interval.
 void HalveCurve(const double* Q, int p, double* left, double* right);
+// The pieces of a Bézier curve before and after local parameter s in [0, 1].
+void SplitCurve(const double* Q, int p, double s, double* left, double* right);
 // Halves of a patch of degrees (m, n) across u (inU) or across v.
 void HalvePatch(const double* Q, int m, int n, bool inU, double* first, double* second);
 
@@ -56,6 +59,13 @@ double LowerBound2(const double* X, int count, int stride, bool homogeneous, con
 // v), its legs measured by the sum of their coordinate differences (at least
 // their length): it bounds the piece's extent in that direction.
 double PolygonLength(const double* Q, int m, int n, bool alongU);
+
+// The derivatives of a curve at an interior knot t of multiplicity at least
+// its degree (within kParameterRoundoff of t's size, so the curve may turn
+// there), from the spans before (left) and after it (right), along the
+// parameter of each span's Bézier piece (directions, not lengths, agree with
+// the curve's). False when t is no such knot.
+bool KnotTangents(const BCURVE_DATA* c, double t, double left[3], double right[3]);
 
 // Position and derivatives of a patch at local parameters (s, t) in [0, 1]^2:
 // out[0] S, out[1] S_s, out[2] S_t, out[3] S_ss, out[4] S_st, out[5] S_tt.
@@ -83,5 +93,67 @@ struct PatchShape {
 // A curve net of p + 1 points `stride` doubles apart.
 CurveShape AnalyseCurve(const double* Q, int p, int stride, const double* P);
 PatchShape AnalysePatch(const double* Q, int m, int n, const double* P);
+
+// Pieces whose lower bound is within this fraction of the best distance (or
+// of the geometry's size, near zero distance) cannot improve it by more than
+// that: the accuracy the searches guarantee.
+inline constexpr double kPruneRelative = 1e-10;
+
+// Squared distance below which a piece may still hold a point nearer than
+// the best found (squared distance best2) on geometry of extent `size`.
+inline double PruneCutoff2(double best2, double size) {
+    if (!std::isfinite(best2)) return INFINITY;
+    const double d = std::sqrt(best2);
+    const double c = d - kPruneRelative * std::max(d, size);
+    return c > 0 ? c * c : 0.0;
+}
+
+// The working memory of a branch-and-bound search: its pieces, nearest first
+// (Piece has a member lb2, the squared lower bound), and an arena of Bézier
+// nets in slots of one size. A search keeps one between calls (host thread
+// only), so that it takes no memory from the system once it has seen a
+// problem of its size.
+template <class Piece>
+struct SearchScratch {
+    std::vector<Piece> heap;
+    std::vector<double> arena;
+    std::vector<int> freeSlots;
+    int slotSize = 0;
+
+    struct Farther {
+        bool operator()(const Piece& a, const Piece& b) const { return a.lb2 > b.lb2; }
+    };
+
+    void Reset(int size) {
+        heap.clear();
+        arena.clear();
+        freeSlots.clear();
+        slotSize = size;
+    }
+    // A free slot; the arena may move, so pointers from At() are taken after.
+    int Take() {
+        if (!freeSlots.empty()) {
+            const int s = freeSlots.back();
+            freeSlots.pop_back();
+            return s;
+        }
+        arena.resize(arena.size() + slotSize);
+        return static_cast<int>(arena.size()) - slotSize;
+    }
+    void Give(int slot) {
+        if (slot >= 0) freeSlots.push_back(slot);
+    }
+    double* At(int slot) { return arena.data() + slot; }
+    void Push(const Piece& p) {
+        heap.push_back(p);
+        std::push_heap(heap.begin(), heap.end(), Farther());
+    }
+    Piece Pop() {
+        std::pop_heap(heap.begin(), heap.end(), Farther());
+        Piece p = heap.back();
+        heap.pop_back();
+        return p;
+    }
+};
 
 }  // namespace calculus::detail

@@ -1,8 +1,9 @@
 // Closest points on curve evaluators, arc length and its inverse.
 //
-// Closest point: sample the curve (per knot span for B-curves), refine every
-// local minimum of the sampled distance by Newton's method on
-// f(t) = C'(t) . (C(t) - P), and keep the nearest; ends of open curves compete.
+// Closest point: B-curves by a global branch-and-bound over their Bézier
+// pieces; other curves by sampling (per smooth piece) and refining every local
+// minimum of the sampled distance by Newton's method on f(t) = C'(t) . (C(t) - P),
+// keeping the nearest; ends of open curves compete.
 // Arc length: adaptive Gauss-Legendre quadrature of |C'(t)| over the smooth
 // pieces (knot spans of B-curves).
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "calculus/evaluator.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "bezier.h"
 #include "nurbs_core.h"
 
 namespace {
@@ -34,6 +36,9 @@ constexpr double kOnCurve = 1e-12;
 constexpr double kFootCosine = 1e-9;
 // Shortest range whose extension a search still explores (100 ranges each side).
 constexpr double kMinExtensionSpan = 1e-9;
+// Pieces a B-curve search processes at most: only a continuum of equally near
+// points (a probe at the centre of a circular arc) needs more, and any answers.
+constexpr int kMaxCurvePieces = 4000;
 // Arc axes unit and perpendicular to this: the arc's length is radius x angle.
 constexpr double kExactArcAxes = 1e-14;
 // Relative accuracy of arc lengths: the coarsest a caller may ask, the default,
@@ -127,6 +132,23 @@ bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool cla
     return true;
 }
 
+// True when the point of parameter t of a B-curve is a corner of it that is
+// no perpendicular foot: t an interior knot where the tangents of the pieces on
+// either side differ and neither makes a right angle with the offset to P.
+bool AtCorner(CALC_CURVE_struct_s* c, const double* P, double t) {
+    if (c->type != CALC_CURVE_BCURVE || c->has_xform || ev_crv_is_g1_continous(c, t)) return false;
+    double left[3], right[3], e[3];
+    if (!calculus::detail::KnotTangents(static_cast<const BCURVE_DATA*>(c->data), t, left, right) ||
+        evcrve(c, 0, t, e) != 0)
+        return false;
+    const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
+    const double dist = Norm(rv);
+    if (dist <= kOnCurve * (1.0 + Norm(e))) return false;  // on the curve: a foot
+    for (const double* d : {left, right})
+        if (std::fabs(Dot(d, rv)) <= kFootCosine * dist * Norm(d)) return false;
+    return true;
+}
+
 // True when the point of parameter t is a perpendicular foot of P.
 bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     double e[6];
@@ -137,51 +159,168 @@ bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     return std::fabs(Dot(e + 3, rv)) <= kFootCosine * dist * speed;
 }
 
-// B-curves: spans are visited nearest first by the distance to the box of their
-// poles (the curve piece lies in their convex hull when the weights are
-// positive), and a span farther than the best point so far ends the search.
-// Returns false when the record does not allow this (weights not positive).
+// ---- B-curves: a global branch-and-bound over the Bézier pieces ---------------
+
+// A piece of a B-curve search: a span not yet converted (slot < 0) or a
+// Bézier net in the arena, over [t0, t1].
+struct CurvePiece {
+    double lb2;
+    int slot;
+    int span;
+    double t0, t1;
+};
+
+calculus::detail::SearchScratch<CurvePiece>& CurveScratch() {
+    static thread_local calculus::detail::SearchScratch<CurvePiece> s;
+    return s;
+}
+
+void Offer(Foot& best, double t, const double* x, const double* P) {
+    const double dd = Distance2(x, P);
+    if (dd < best.d2) {
+        best.t = t;
+        best.d2 = dd;
+        std::memcpy(best.pos, x, sizeof best.pos);
+    }
+}
+
+// The end points of a net are the curve's points at the piece's ends.
+void OfferEnds(const double* Q, int p, double t0, double t1, const double* P, Foot& best) {
+    const double a[3] = {Q[0] / Q[3], Q[1] / Q[3], Q[2] / Q[3]};
+    const double* e = Q + 4 * p;
+    const double b[3] = {e[0] / e[3], e[1] / e[3], e[2] / e[3]};
+    Offer(best, t0, a, P);
+    Offer(best, t1, b, P);
+}
+
+// The minimum of f(s) = |C(s) - P|^2 / 2 over a piece proven convex, by
+// Newton's method kept inside a bracket of the minimum (f' increases, so its
+// sign shrinks the bracket; a step leaving it bisects). False when the net
+// cannot be evaluated.
+bool ConvexMinimum(const double* Q, int p, const double* P, double& s, double* pos) {
+    using calculus::detail::EvaluateCurve;
+    double D[3][3];
+    auto slope = [&](double x, double& g, double& h) {
+        if (!EvaluateCurve(Q, p, x, D)) return false;
+        const double r[3] = {D[0][0] - P[0], D[0][1] - P[1], D[0][2] - P[2]};
+        g = Dot(D[1], r);
+        h = Dot(D[1], D[1]) + Dot(D[2], r);
+        return true;
+    };
+    double lo = 0.0, hi = 1.0, g, h;
+    if (!slope(0.0, g, h)) return false;
+    if (g >= 0.0) {
+        s = 0.0;
+    } else if (!slope(1.0, g, h)) {
+        return false;
+    } else if (g <= 0.0) {
+        s = 1.0;
+    } else {
+        s = 0.5;
+        for (int it = 0; it < 100; ++it) {
+            if (!slope(s, g, h)) return false;
+            if (g == 0.0) break;
+            if (g > 0.0) hi = s;
+            else lo = s;
+            double next = h > 0.0 ? s - g / h : 0.5 * (lo + hi);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            if (std::fabs(next - s) <= kStepConverged || hi - lo <= kStepConverged) {
+                s = next;
+                break;
+            }
+            s = next;
+        }
+    }
+    if (!EvaluateCurve(Q, p, s, D)) return false;
+    std::memcpy(pos, D[0], sizeof D[0]);
+    return true;
+}
+
+// The search over the handle's range. Spans are bounded first by the box of
+// their poles, then by the box and slab of their Bézier net; a piece proven
+// monotone (its minimum at an end, which competed) or convex (its single
+// minimum found by ConvexMinimum) is settled, any other one halved. Ends of
+// pieces are the curve's own points, so minima at corners (knots of full
+// multiplicity) and at the range's ends compete with the feet. Returns false
+// when the record does not allow this (weights not positive).
 bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) {
+    using namespace calculus::detail;
     const auto* b = static_cast<const BCURVE_DATA*>(c->data);
     const int p = b->order - 1, n = b->pole_count - 1;
     const double* U = b->knots;
-    for (int i = 0; i <= n; ++i)
+    PoleBox whole;
+    for (int i = 0; i <= n; ++i) {
         if (!(b->poles[4 * i + 3] > 0.0)) return false;
-    struct Span {
-        double lb2, lo, hi;
-    };
-    std::vector<Span> spans;
-    spans.reserve(n - p + 1);
+        whole.Add(b->poles + 4 * i);
+    }
+    const double size = std::max({whole.mx[0] - whole.mn[0], whole.mx[1] - whole.mn[1], whole.mx[2] - whole.mn[2]});
+    const double tiny = kPruneRelative * size;
+    SearchScratch<CurvePiece>& sc = CurveScratch();
+    sc.Reset(4 * (p + 1));
     for (int s = p; s <= n; ++s) {
         const double lo = std::max(U[s], r.lo), hi = std::min(U[s + 1], r.hi);
         if (!(U[s + 1] > U[s]) || hi < lo || (hi == lo && r.hi > r.lo)) continue;
-        calculus::detail::PoleBox box;
+        PoleBox box;
         for (int i = s - p; i <= s; ++i) box.Add(b->poles + 4 * i);
-        spans.push_back({box.LowerBound2(P), lo, hi});
+        sc.Push({box.LowerBound2(P), -1, s, lo, hi});
     }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b2) { return a.lb2 < b2.lb2; });
-    const bool closed = c->closure == 1;
     best.d2 = INFINITY;
-    double e[3];
-    if (!closed && !EndsCompete(c, P, r, best)) return false;
-    const int per = 2 * b->order;
-    std::vector<double> ts(per + 1), d2(per + 1);
-    for (const Span& sp : spans) {
-        if (sp.lb2 > best.d2) break;
-        for (int j = 0; j <= per; ++j) {
-            ts[j] = sp.lo + (sp.hi - sp.lo) * j / per;
-            if (evcrve(c, 0, ts[j], e) != 0) return false;
-            d2[j] = Distance2(e, P);
+    int processed = 0;
+    while (!sc.heap.empty() && processed < kMaxCurvePieces) {
+        CurvePiece pc = sc.Pop();
+        if (pc.lb2 >= PruneCutoff2(best.d2, size)) break;
+        ++processed;
+        if (pc.slot < 0) {
+            // The span's net, cut to the range where the range ends inside it.
+            pc.slot = sc.Take();
+            double* Q = sc.At(pc.slot);
+            CurveSpanBezier(b, pc.span, Q);
+            const double a = U[pc.span], e = U[pc.span + 1];
+            if (pc.t1 < e || pc.t0 > a) {
+                double left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
+                if (pc.t1 < e) {
+                    SplitCurve(Q, p, (pc.t1 - a) / (e - a), left, right);
+                    std::memcpy(Q, left, sizeof(double) * 4 * (p + 1));
+                }
+                if (pc.t0 > a) {
+                    SplitCurve(Q, p, (pc.t0 - a) / (pc.t1 - a), left, right);
+                    std::memcpy(Q, right, sizeof(double) * 4 * (p + 1));
+                }
+            }
+            OfferEnds(Q, p, pc.t0, pc.t1, P, best);
+            pc.lb2 = LowerBound2(Q, p + 1, P);
+            if (pc.lb2 >= PruneCutoff2(best.d2, size)) {
+                sc.Give(pc.slot);
+                continue;
+            }
         }
-        // Local minima of the samples of this span (at most two refined).
-        int refined = 0;
-        for (int j = 0; j <= per && refined < 2; ++j) {
-            if ((j > 0 && d2[j - 1] < d2[j]) || (j < per && d2[j + 1] < d2[j])) continue;
-            ++refined;
-            Foot f;
-            if (!Newton(c, P, ts[j], r, !closed, f)) continue;
-            if (closed) f.t = WrapIntoRange(r, f.t);
-            if (f.d2 < best.d2) best = f;
+        const double* Q = sc.At(pc.slot);
+        const CurveShape shape = AnalyseCurve(Q, p, 4, P);
+        if (shape.side) {
+            sc.Give(pc.slot);
+            continue;
+        }
+        double s, pos[3];
+        if (shape.convex && ConvexMinimum(Q, p, P, s, pos)) {
+            Offer(best, pc.t0 + s * (pc.t1 - pc.t0), pos, P);
+            sc.Give(pc.slot);
+            continue;
+        }
+        if (PolygonLength(Q, p, 0, true) <= tiny) {
+            // Every point of the piece lies within `tiny` of its ends, which competed.
+            sc.Give(pc.slot);
+            continue;
+        }
+        const int left = sc.Take(), right = sc.Take();
+        HalveCurve(sc.At(pc.slot), p, sc.At(left), sc.At(right));
+        sc.Give(pc.slot);
+        const double mid = 0.5 * (pc.t0 + pc.t1);
+        const CurvePiece halves[2] = {{0, left, pc.span, pc.t0, mid}, {0, right, pc.span, mid, pc.t1}};
+        for (CurvePiece h : halves) {
+            OfferEnds(sc.At(h.slot), p, h.t0, h.t1, P, best);
+            h.lb2 = LowerBound2(sc.At(h.slot), p + 1, P);
+            if (h.lb2 < PruneCutoff2(best.d2, size)) sc.Push(h);
+            else sc.Give(h.slot);
         }
     }
     return std::isfinite(best.d2);
@@ -262,10 +401,10 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
             best.t = Orvo::Math::WrapIntoPeriod(best.t, r.lo, period);
             if (best.t >= r.hi) best.t = r.lo;
         }
-        return finish(1);
+        return finish(AtCorner(c, P, best.t) ? EVC_CLOSEST_CORNER : 1);
     }
     const bool inside = best.t > r.lo && best.t < r.hi;
-    if (inside) return finish(1);
+    if (inside) return finish(AtCorner(c, P, best.t) ? EVC_CLOSEST_CORNER : 1);
     // At or beyond an end.
     if (c->type == CALC_CURVE_LINE) {
         if (best.t >= r.lo && best.t <= r.hi) return finish(1);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "calculus/bspline.h"
+#include "bezier.h"
 #include "kernel_curves.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -465,34 +466,15 @@ bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* 
 int ev_crv_is_g1_continous(CALC_CURVE_struct_s* c, double t) {
     if (!c || !std::isfinite(t)) return 0;
     if (c->type != CALC_CURVE_BCURVE) return 1;
-    auto* b = static_cast<BCURVE_DATA*>(c->data);
     // Only a knot of full multiplicity (degree) can break the tangent; compare the
     // one-sided tangents of the pieces on both sides.
-    const int p = b->order - 1;
-    int mult = 0;
-    for (int i = 0; i < b->pole_count + b->order; ++i)
-        if (std::fabs(b->knots[i] - t) <= kParameterRoundoff * std::max(1.0, std::fabs(t))) ++mult;
-    double r[2];
-    BCEV_ask_range(b, r);
-    if (mult < p || t <= r[0] || t >= r[1]) return 1;
-    const double lo[2] = {r[0], t}, hi[2] = {t, r[1]};
-    BCURVE_DATA* left = em0941(b, lo);
-    BCURVE_DATA* right = em0941(b, hi);
-    int result = 0;
-    if (left && right) {
-        double dl[6], dr[6];
-        if (BCEV_evaluate(left, t, 1, dl) == 0 && BCEV_evaluate(right, t, 1, dr) == 0) {
-            const double nl = Norm(dl + 3), nr = Norm(dr + 3);
-            if (nl > 0 && nr > 0) {
-                double diff = 0;
-                for (int d = 0; d < 3; ++d) diff += std::pow(dl[3 + d] / nl - dr[3 + d] / nr, 2);
-                result = std::sqrt(diff) <= kSameTangent ? 1 : 0;
-            }
-        }
-    }
-    ev0952(left);
-    ev0952(right);
-    return result;
+    double dl[3], dr[3];
+    if (!calculus::detail::KnotTangents(static_cast<const BCURVE_DATA*>(c->data), t, dl, dr)) return 1;
+    const double nl = Norm(dl), nr = Norm(dr);
+    if (!(nl > 0) || !(nr > 0)) return 0;
+    double diff = 0;
+    for (int d = 0; d < 3; ++d) diff += std::pow(dl[d] / nl - dr[d] / nr, 2);
+    return std::sqrt(diff) <= kSameTangent ? 1 : 0;
 }
 
 int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {

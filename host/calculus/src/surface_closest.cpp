@@ -44,10 +44,6 @@ constexpr double kOnSurface = 1e-12;
 // fraction of 1 + |S|: the rounding of evaluating a net after halvings, below
 // which the distance no longer decreases reliably.
 constexpr double kResolution = 1e-12;
-// Pieces whose lower bound is within this fraction of the best distance (or
-// of the surface's size, near zero distance) cannot improve it by more than
-// that: the search's guaranteed accuracy.
-constexpr double kPruneRelative = 1e-10;
 // Pieces processed at most: only a continuum of equally near points (a probe
 // at the centre of a spherical patch) needs more, and any of them answers.
 constexpr int kMaxPieces = 20000;
@@ -193,12 +189,7 @@ struct Best {
         std::memcpy(pos, cpos, sizeof pos);
     }
     // Squared distance below which a piece may still hold a nearer point.
-    double Cutoff2(double size) const {
-        if (!std::isfinite(d2)) return INFINITY;
-        const double d = std::sqrt(d2);
-        const double c = d - kPruneRelative * std::max(d, size);
-        return c > 0 ? c * c : 0.0;
-    }
+    double Cutoff2(double size) const { return calculus::detail::PruneCutoff2(d2, size); }
 };
 
 // ---- The model of a surface --------------------------------------------------
@@ -382,49 +373,9 @@ struct Piece {
     int slot;
     double box[4];
 };
-struct Farther {
-    bool operator()(const Piece& a, const Piece& b) const { return a.lb2 > b.lb2; }
-};
 
-// Scratch kept between calls (host thread only) so that a search takes no
-// memory from the system once it has seen a problem of its size.
-struct Scratch {
-    std::vector<Piece> heap;
-    std::vector<double> arena;
-    std::vector<int> freeSlots;
+struct Scratch : calculus::detail::SearchScratch<Piece> {
     std::vector<std::array<double, 4>> settled;  // parameter boxes whose minimum is known
-    int slotSize = 0;
-
-    void Reset(int size) {
-        heap.clear();
-        settled.clear();
-        arena.clear();
-        freeSlots.clear();
-        slotSize = size;
-    }
-    int Take() {
-        if (!freeSlots.empty()) {
-            const int s = freeSlots.back();
-            freeSlots.pop_back();
-            return s;
-        }
-        arena.resize(arena.size() + slotSize);
-        return static_cast<int>(arena.size()) - slotSize;
-    }
-    void Give(int slot) {
-        if (slot >= 0) freeSlots.push_back(slot);
-    }
-    double* At(int slot) { return arena.data() + slot; }
-    void Push(const Piece& p) {
-        heap.push_back(p);
-        std::push_heap(heap.begin(), heap.end(), Farther());
-    }
-    Piece Pop() {
-        std::pop_heap(heap.begin(), heap.end(), Farther());
-        Piece p = heap.back();
-        heap.pop_back();
-        return p;
-    }
 };
 
 Scratch& TheScratch() {
@@ -508,6 +459,7 @@ bool GlobalSearch(const BSURF_DATA* s, const double* P, Best& best) {
     const double *U = model.knotsU.data(), *V = model.knotsV.data();
     Scratch& sc = TheScratch();
     sc.Reset(4 * count);
+    sc.settled.clear();
     auto boxOf = [&](const Model::Node& nd, double* box) {
         box[0] = U[model.spansU[nd.iu0]];
         box[1] = U[model.spansU[nd.iu1] + 1];
@@ -519,7 +471,7 @@ bool GlobalSearch(const BSURF_DATA* s, const double* P, Best& best) {
     Piece root{model.nodes[0].bound.LowerBound2(along), 0, -1, {}};
     boxOf(model.nodes[0], root.box);
     sc.Push(root);
-    const double tiny = kPruneRelative * model.size;
+    const double tiny = calculus::detail::kPruneRelative * model.size;
     int processed = 0;
     while (!sc.heap.empty() && processed < kMaxPieces) {
         Piece pc = sc.Pop();

@@ -230,6 +230,38 @@ TEST(ClosestPoint, StatusesGuessesAndExtension) {
     EXPECT_EQ(EVC_ask_closest_point(bc.get(), ahead, 1, &t, q), 0);
 }
 
+// A corner (an interior knot of full multiplicity) is a candidate of its own
+// and answers its own status: it is neither a foot nor an end.
+TEST(ClosestPoint, CornersCompeteAndSayWhatTheyAre) {
+    // The polyline (0,0,0)-(10,0,0)-(10,10,0), and a rational cubic valley with a
+    // triple knot at its bottom (3, 0, 0).
+    Evaluator polyline(ev09p1(MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}})));
+    Evaluator cubic(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2},
+                                     {{0, 3, 0, 1}, {1, 1.5, 0, 1}, {2, 0.5, 0, 1}, {3, 0, 0, 1}, {4, 0.5, 0, 2},
+                                      {5, 1.5, 0, 1}, {6, 3, 0, 1}})));
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* curve;
+        double probe[3];
+        int status;
+        double t;
+        double distance;
+    } cases[] = {
+        {"outside the polyline's corner", polyline.get(), {11, -1, 0}, EVC_CLOSEST_CORNER, 0.5, std::sqrt(2.0)},
+        {"inside the polyline's corner: a foot", polyline.get(), {9, 1, 0}, 1, 0.45, 1.0},
+        {"below the cubic's valley", cubic.get(), {3, -2, 0}, EVC_CLOSEST_CORNER, 1.0, 2.0},
+        {"on the polyline's corner", polyline.get(), {10, 0, 0}, 1, 0.5, 0.0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.curve) << c.what;
+        double t, q[3];
+        EXPECT_EQ(em015a(c.probe, c.curve, 0, 0, 0, &t, q), c.status) << c.what;
+        EXPECT_NEAR(t, c.t, 1e-9) << c.what;
+        EXPECT_NEAR(std::hypot(q[0] - c.probe[0], q[1] - c.probe[1], q[2] - c.probe[2]), c.distance, 1e-9) << c.what;
+        EXPECT_EQ(EVC_ask_closest_point(c.curve, c.probe, &t, q), 0) << c.what;
+    }
+}
+
 TEST(Length, ExactCurvesOpenCascadeAndInverse) {
     Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, 0, 2 * M_PI), bc = BCurve();
     const double r01[2] = {0, 1}, rarc[2] = {0, M_PI}, rell[2] = {0, 2 * M_PI}, rbc[2] = {0, 2};

@@ -21,9 +21,10 @@ constexpr double kStraightCurvature = 1e-12;
 bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bool extend) {
     if (!curve || !point || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return false;
     double t = 0, q[3];
-    // Statuses 1 to 3: a foot on the range, the nearest end, a foot on the extension.
+    // Statuses 1 to 4: a foot on the range, the nearest end, a foot on the
+    // extension, a corner.
     const int status = em015c(point, curve, 0, 0.0, extend ? 1 : 0, &t, q);
-    if (status < 1 || status > 3) return false;
+    if (status < 1 || status > EVC_CLOSEST_CORNER) return false;
     const double d[3] = {q[0] - point[0], q[1] - point[1], q[2] - point[2]};
     return Dot(d, d) <= EQ_ask_length_squared_tolerance();
 }

@@ -206,18 +206,23 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* curve, double t);
 
 // --- Closest points -------------------------------------------------------
 
-// Closest point of the curve to `point`. guess_method 0 searches the whole range;
+// Closest point of the curve to `point`. guess_method 0 searches the whole range
+// (globally: for B-curves the nearest point within 1e-10 of the distance);
 // 1 starts from `guess` and falls back to the whole search when that start does
 // not converge. extension 1 lets an open curve continue beyond its ends (lines,
 // B-curves by their end polynomials, conics along their carrier).
 // Statuses: 1 perpendicular foot inside the range (the point on the curve
-// included), 2 no foot: the nearest end, 3 foot on the extension, -1 failure
-// (bad input). *t and closest are written on statuses 1 to 3 only.
+// included), 2 no foot: the nearest end, 3 foot on the extension,
+// EVC_CLOSEST_CORNER (4) no foot: a corner inside the range (an interior knot of
+// full multiplicity where the tangent turns, perpendicular to neither side),
+// -1 failure (bad input). *t and closest are written on statuses 1 to 4 only.
+inline constexpr int EVC_CLOSEST_CORNER = 4;
 int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
            double* t, double closest[3]);
 int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
            double* t, double closest[3]);
-// Whole-range search without extension: 0 found, 1 failure.
+// Whole-range search without extension: 0 found (a foot, an end or a corner),
+// 1 failure.
 int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], double* t, double closest[3]);
 // algorithm 1: start from the middle of the range, then the whole search.
 int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], int algorithm, double* t,
