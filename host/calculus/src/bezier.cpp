@@ -15,6 +15,9 @@ namespace {
 // rounding of a few operations on the control points, so a certificate asks
 // for the smallest curvature of f to clear its largest terms by this much.
 constexpr double kConvexMargin = 1e-9;
+// Angle (radians) by which tangent cones must be apart: above the rounding of
+// the angles computed from the legs.
+constexpr double kConeMargin = 1e-12;
 
 // Closed interval [lo, hi] with the arithmetic the certificates need.
 struct Iv {
@@ -330,6 +333,161 @@ bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out
         }
     }
     return Project(A, out);
+}
+
+namespace {
+
+void Projected(const double* q, double x[3]) {
+    x[0] = q[0] / q[3];
+    x[1] = q[1] / q[3];
+    x[2] = q[2] / q[3];
+}
+
+double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Unit axis of the cone of a net's legs and its half-angle's cosine; false when
+// the legs span a half-space or more (or vanish).
+bool LegCone(const double* Q, int p, double axis[3], double& cosHalf) {
+    double legs[BCEV_MAX_ORDER][3], sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int k = 0; k < p; ++k) {
+        double a[3], b[3];
+        Projected(Q + 4 * k, a);
+        Projected(Q + 4 * (k + 1), b);
+        double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double n = std::sqrt(Dot3(d, d));
+        if (!(n > 0.0)) continue;
+        for (int c = 0; c < 3; ++c) {
+            legs[count][c] = d[c] / n;
+            sum[c] += legs[count][c];
+        }
+        ++count;
+    }
+    const double n = std::sqrt(Dot3(sum, sum));
+    if (count == 0 || !(n > 0.0)) return false;
+    for (int c = 0; c < 3; ++c) axis[c] = sum[c] / n;
+    cosHalf = 1.0;
+    for (int k = 0; k < count; ++k) cosHalf = std::min(cosHalf, Dot3(axis, legs[k]));
+    return cosHalf > 0.0;
+}
+
+}  // namespace
+
+double Flatness(const double* Q, int p) {
+    double a[3], b[3];
+    Projected(Q, a);
+    Projected(Q + 4 * p, b);
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot3(d, d);
+    double worst = 0.0;
+    for (int k = 1; k < p; ++k) {
+        double x[3];
+        Projected(Q + 4 * k, x);
+        const double r[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
+        const double s = dd > 0.0 ? std::clamp(Dot3(r, d) / dd, 0.0, 1.0) : 0.0;
+        const double e[3] = {r[0] - s * d[0], r[1] - s * d[1], r[2] - s * d[2]};
+        worst = std::max(worst, Dot3(e, e));
+    }
+    return std::sqrt(worst);
+}
+
+bool TangentConesApart(const double* QA, int pa, const double* QB, int pb) {
+    double a[3], b[3], ca, cb;
+    if (!LegCone(QA, pa, a, ca) || !LegCone(QB, pb, b, cb)) return false;
+    // Apart from B's cone and its opposite: the angle between the axes (or
+    // its supplement) exceeds the sum of the half-angles.
+    const double alpha = std::acos(std::min(1.0, ca)), beta = std::acos(std::min(1.0, cb));
+    const double theta = std::acos(std::clamp(Dot3(a, b), -1.0, 1.0));
+    return alpha + beta + kConeMargin < theta && alpha + beta + kConeMargin < M_PI - theta;
+}
+
+namespace {
+
+// The axis across the chord of net Q (degree p) pointing towards the point c;
+// false when there is none (a point-like chord, or c on its carrier).
+bool AcrossChord(const double* Q, int p, const double* c, double axis[3]) {
+    double a[3], b[3];
+    Projected(Q, a);
+    Projected(Q + 4 * p, b);
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot3(d, d);
+    const double r[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double k = dd > 0.0 ? Dot3(r, d) / dd : 0.0;
+    for (int i = 0; i < 3; ++i) axis[i] = r[i] - k * d[i];
+    const double n = std::sqrt(Dot3(axis, axis));
+    if (!(n > 0.0)) return false;
+    for (int i = 0; i < 3; ++i) axis[i] /= n;
+    return true;
+}
+
+void Interval(const double* Q, int p, const double* axis, double& lo, double& hi) {
+    lo = INFINITY;
+    hi = -INFINITY;
+    for (int k = 0; k <= p; ++k) {
+        double x[3];
+        Projected(Q + 4 * k, x);
+        const double v = Dot3(x, axis);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+
+void Centroid(const double* Q, int p, double c[3]) {
+    c[0] = c[1] = c[2] = 0.0;
+    for (int k = 0; k <= p; ++k) {
+        double x[3];
+        Projected(Q + 4 * k, x);
+        for (int i = 0; i < 3; ++i) c[i] += x[i] / (p + 1);
+    }
+}
+
+}  // namespace
+
+bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double gap) {
+    double ca[3], cb[3], axis[3];
+    Centroid(QA, pa, ca);
+    Centroid(QB, pb, cb);
+    for (int side = 0; side < 2; ++side) {
+        const bool acrossB = side == 0;
+        if (!AcrossChord(acrossB ? QB : QA, acrossB ? pb : pa, acrossB ? ca : cb, axis)) continue;
+        double alo, ahi, blo, bhi;
+        Interval(QA, pa, axis, alo, ahi);
+        Interval(QB, pb, axis, blo, bhi);
+        if (alo > bhi + gap || blo > ahi + gap) return true;
+    }
+    return false;
+}
+
+void SegmentsClosest(const double* a0, const double* a1, const double* b0, const double* b1, double& s, double& t) {
+    const double d1[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]};
+    const double d2[3] = {b1[0] - b0[0], b1[1] - b0[1], b1[2] - b0[2]};
+    const double r[3] = {a0[0] - b0[0], a0[1] - b0[1], a0[2] - b0[2]};
+    const double a = Dot3(d1, d1), e = Dot3(d2, d2), f = Dot3(d2, r);
+    if (!(a > 0.0) && !(e > 0.0)) {
+        s = t = 0.0;
+        return;
+    }
+    if (!(a > 0.0)) {
+        s = 0.0;
+        t = std::clamp(f / e, 0.0, 1.0);
+        return;
+    }
+    const double c = Dot3(d1, r);
+    if (!(e > 0.0)) {
+        t = 0.0;
+        s = std::clamp(-c / a, 0.0, 1.0);
+        return;
+    }
+    // Closest points of the carriers, clamped to the segments, each end then
+    // refitted to the other's clamped value.
+    const double b = Dot3(d1, d2), denom = a * e - b * b;
+    s = denom > 0.0 ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+    t = (b * s + f) / e;
+    if (t < 0.0) {
+        t = 0.0;
+        s = std::clamp(-c / a, 0.0, 1.0);
+    } else if (t > 1.0) {
+        t = 1.0;
+        s = std::clamp((b - c) / a, 0.0, 1.0);
+    }
 }
 
 bool KnotTangents(const BCURVE_DATA* c, double t, double left[3], double right[3]) {

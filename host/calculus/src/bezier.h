@@ -60,6 +60,27 @@ double LowerBound2(const double* X, int count, int stride, bool homogeneous, con
 // their length): it bounds the piece's extent in that direction.
 double PolygonLength(const double* Q, int m, int n, bool alongU);
 
+// Largest distance of a curve net's projected control points from its chord
+// (the segment between its end points): the piece lies within it of the chord.
+double Flatness(const double* Q, int p);
+
+// True when no tangent of curve piece A is parallel to a tangent of curve
+// piece B: the cones of their control polygons' legs (which hold every
+// tangent of a piece with positive weights) and B's opposite cone are apart.
+// Two such pieces meet at most once: a second meeting would need a chord of
+// A equal to a chord of B (or its reverse), and chords lie in those cones.
+bool TangentConesApart(const double* QA, int pa, const double* QB, int pb);
+
+// True when the projections of two curve nets on an axis across either
+// piece's chord (towards the other piece) are more than `gap` apart: then the
+// pieces are. Close, nearly parallel pieces are told apart this way long
+// before their boxes are.
+bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double gap);
+
+// Parameters s, t in [0, 1] of the closest points of segments a0-a1 and b0-b1
+// (either may be a single point).
+void SegmentsClosest(const double* a0, const double* a1, const double* b0, const double* b1, double& s, double& t);
+
 // The derivatives of a curve at an interior knot t of multiplicity at least
 // its degree (within kParameterRoundoff of t's size, so the curve may turn
 // there), from the spans before (left) and after it (right), along the

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "calculus/bspline.h"
 #include "testsupport/records.h"
@@ -112,6 +114,63 @@ TEST(CurveIntersection, ShallowCrossingAndTangentContact) {
     ASSERT_EQ(em10(tangent.get(), circle.get(), nullptr, p, t), 0);
     EXPECT_NEAR(p[0], 0.0, 1e-6);
     EXPECT_NEAR(p[1], 1.0, 1e-9);
+}
+
+// Crossings close to each other (where extrema-based searches lose one) and
+// shallow double crossings are all found, each once.
+TEST(CurveIntersection, CloseCrossingsAreAllFound) {
+    struct Case {
+        const char* what;
+        Evaluator a, b;
+        std::vector<std::array<double, 2>> points;  // every crossing
+    };
+    const double eps = 1e-4;  // depth of the dip below the line
+    Case cases[] = {
+        {"four crossings, two pairs close together",
+         Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, .6537, .8672, 1, 1, 1},
+                                    {{-2.736, 4.897, 0, 1}, {3.17, -2.252, 0, 1}, {-6.837, 7.058, 0, 1}, {-5.593, -9.323, 0, 1},
+                                     {-0.04341, -5.789, 0, 1}}))),
+         Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{4.552, 5.795, 0, 1}, {-5.583, -3.566, 0, 1}, {5.343, 6.58, 0, 1}}))),
+         {{-0.16665, 1.45427}, {-0.16415, 1.44746}, {-0.30696, 1.31822}, {-0.30915, 1.31917}}},
+        {"a parabola dipping just below a line",
+         Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{-1, 1 - eps, 0, 1}, {0, -1 - eps, 0, 1}, {1, 1 - eps, 0, 1}}))),
+         Line(-2, 0, 0, 2, 0, 0), {{-std::sqrt(eps), 0}, {std::sqrt(eps), 0}}},
+    };
+    for (Case& c : cases) {
+        double ta[8], tb[8], pts[24];
+        const int n = EVC_intersect_curves(c.a.get(), c.b.get(), 8, ta, tb, pts);
+        ASSERT_EQ(n, static_cast<int>(c.points.size())) << c.what;
+        for (const auto& x : c.points) {
+            double nearest = INFINITY;
+            for (int i = 0; i < n; ++i) nearest = std::min(nearest, std::hypot(pts[3 * i] - x[0], pts[3 * i + 1] - x[1]));
+            EXPECT_LT(nearest, 1e-5) << c.what;
+        }
+        for (int i = 0; i < n; ++i) {
+            double p[3], q[3];
+            evcrve(c.a.get(), 0, ta[i], p);
+            evcrve(c.b.get(), 0, tb[i], q);
+            EXPECT_LT(Dist(p, q), 1e-9) << c.what;
+            if (i > 0) {
+                EXPECT_LT(ta[i - 1], ta[i]) << c.what;  // ordered along a
+            }
+        }
+    }
+}
+
+// Curves that share a stretch meet at its two ends only.
+TEST(CurveIntersection, AnOverlapGivesItsEnds) {
+    Evaluator a = Line(0, 0, 0, 10, 0, 0), b = Line(5, 0, 0, 15, 0, 0);
+    double ta[8], tb[8], pts[24];
+    ASSERT_EQ(EVC_intersect_curves(a.get(), b.get(), 8, ta, tb, pts), 2);
+    EXPECT_NEAR(pts[0], 5, 1e-9);
+    EXPECT_NEAR(pts[3], 10, 1e-9);
+    // A cubic and a piece cut from its middle.
+    Curve whole(RationalCubic());
+    const double cut[2] = {0.4, 1.5};
+    Evaluator c(ev09p1(BCEV_copy_bcurve_data(whole.get()))), piece(ev09p1(em0941(whole.get(), cut)));
+    ASSERT_EQ(EVC_intersect_curves(c.get(), piece.get(), 8, ta, tb, pts), 2);
+    EXPECT_NEAR(ta[0], 0.4, 1e-9);
+    EXPECT_NEAR(ta[1], 1.5, 1e-9);
 }
 
 TEST(CurveSurfaceIntersection, LineThroughAPlanarPatch) {

@@ -14,8 +14,11 @@ inline constexpr double CALC_INTERSECT_TOLERANCE = 1e-6;
 int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], double point[3], double t[2]);
 
 // All intersections of two curves (at most `max` of them, ordered along a):
-// parameters on a and b and the points (three doubles each). Returns the count,
-// or -1 for bad input. Overlapping pieces give their end points.
+// parameters on a and b and the points (three doubles each). Every place where
+// the curves come within CALC_INTERSECT_TOLERANCE of each other is found:
+// crossings however close to each other or shallow, and touches; points
+// within the tolerance of each other are one. Returns the count, or -1 for bad
+// input. Overlapping pieces give their end points.
 int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
                          double* points);
 
