@@ -149,7 +149,7 @@ TEST(CurveIntersection, CloseCrossingsAreAllFound) {
             double p[3], q[3];
             evcrve(c.a.get(), 0, ta[i], p);
             evcrve(c.b.get(), 0, tb[i], q);
-            EXPECT_LT(Dist(p, q), 1e-9) << c.what;
+            EXPECT_LT(Distance(p, q), 1e-9) << c.what;
             if (i > 0) {
                 EXPECT_LT(ta[i - 1], ta[i]) << c.what;  // ordered along a
             }
