@@ -42,7 +42,8 @@ protected:
     void TearDown() override { PART_close(part); }
 
     tag_t NewArc(bool condemned = false, bool occurrenceable = true) {
-        return OM_ask_object_tag(ARCFactory::object(part, 0.25, 2.0, 3.0, {1, 2, 4}, matrix, condemned, occurrenceable));
+        return OM_ask_object_tag(
+            ARCFactory::object(part, 0.25, 2.0, 3.0, {1, 2, 4}, matrix, condemned, occurrenceable));
     }
     static ARC* Arc(tag_t tag) { return Orvo::OM::TagToPointer<ARC>(tag); }
     static std::vector<double> Record(tag_t tag) {
@@ -98,11 +99,24 @@ TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
         void (*set)(tag_t);
         std::vector<double> after;
     } const cases[] = {
-        {"parameters", [](tag_t a) { const double v[2] = {-1, 1}; ARC_set_parameters(a, v); },
+        {"parameters",
+         [](tag_t a) {
+             const double v[2] = {-1, 1};
+             ARC_set_parameters(a, v);
+         },
          {-1, 1, 1, 2, 4, 3}},
-        {"center", [](tag_t a) { ARC_set_center(a, {7, 8, 9}); }, {0.25, 2, 7, 8, 9, 3}},
+        {"center",
+         [](tag_t a) {
+             ARC_set_center(a, {7, 8, 9});
+         },
+         {0.25, 2, 7, 8, 9, 3}},
         {"radius", [](tag_t a) { ARC_set_radius(a, 0.5); }, {0.25, 2, 1, 2, 4, 0.5}},
-        {"data", [](tag_t a) { const double d[6] = {0, 3, 0, 0, 1, 2}; ARC_set_data(a, d); }, {0, 3, 0, 0, 1, 2}},
+        {"data",
+         [](tag_t a) {
+             const double d[6] = {0, 3, 0, 0, 1, 2};
+             ARC_set_data(a, d);
+         },
+         {0, 3, 0, 0, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

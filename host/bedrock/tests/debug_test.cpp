@@ -91,7 +91,7 @@ TEST(Env, SwitchesAreReadOnceAndEnabledByAnyButOffValues) {
         const char* value;  // null: unset
         bool enabled;
     };
-    const Row rows[] = {{nullptr, false}, {"", false}, {"0", false}, {"FALSE", false}, {"no", false},
+    const Row rows[] = {{nullptr, false}, {"", false}, {"0", false},  {"FALSE", false},  {"no", false},
                         {"Off", false},   {"1", true}, {"yes", true}, {"anything", true}};
     for (const Row& row : rows) {
         if (row.value)

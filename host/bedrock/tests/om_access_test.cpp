@@ -42,16 +42,20 @@ TEST(OmRegistration, RefusesInconsistentTables) {
     static ClassAttributeStruct dup[2] = {Att(nullptr, nullptr, "a", 101, 16, kTypeInt, 0, 0),
                                           Att(nullptr, nullptr, "b", 101, 20, kTypeInt, 0, 0)};
     int id = 0;
-    EXPECT_EQ(CodeOf([&] { ClassRegistrant r("Test::Dup", 0, nullptr, &id, 100, 0, 2, dup, "Orvo::OM::TaggedObject", "S", 0,
-                                             nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr); }),
+    EXPECT_EQ(CodeOf([&] {
+                  ClassRegistrant r("Test::Dup", 0, nullptr, &id, 100, 0, 2, dup, "Orvo::OM::TaggedObject", "S", 0,
+                                    nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+              }),
               kRegistrationError);
-    EXPECT_EQ(CodeOf([&] { ClassRegistrant r("Test::Thing", 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject",
-                                             "S", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr); }),
+    EXPECT_EQ(CodeOf([&] {
+                  ClassRegistrant r("Test::Thing", 0, nullptr, &id, 100, 0, 0, nullptr, "Orvo::OM::TaggedObject", "S",
+                                    0, nullptr, 1, Thing::Create, Thing::Size, nullptr, nullptr);
+              }),
               kRegistrationError);
     // abstract classes register without a size callback and cannot be instantiated
     int abstractId = 0;
-    ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr, "Orvo::OM::TaggedObject",
-                      "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
+    ClassRegistrant r("Test::Abstract", 0, nullptr, &abstractId, 900, kClassAbstract, 0, nullptr,
+                      "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(CodeOf([&] { OM_create_object(abstractId); }), kUnknownClassError);
     EXPECT_EQ(CodeOf([&] { OM_create_object(987654); }), kUnknownClassError);
     // a concrete class without a size callback registers, but cannot be instantiated
@@ -63,9 +67,11 @@ TEST(OmRegistration, RefusesInconsistentTables) {
     // an optional attribute needs the class's optional-value holder
     static ClassAttributeStruct loose[1] = {Att(nullptr, nullptr, "opt", 921, kOptionalFieldOffset, kTypeInt, 0, 0)};
     int looseId = 0;
-    EXPECT_EQ(CodeOf([&] { ClassRegistrant l("Test::LooseOptional", 0, nullptr, &looseId, 920, 0, 1, loose,
-                                             "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, Thing::Create, Thing::Size,
-                                             nullptr, nullptr); }),
+    EXPECT_EQ(CodeOf([&] {
+                  ClassRegistrant l("Test::LooseOptional", 0, nullptr, &looseId, 920, 0, 1, loose,
+                                    "Orvo::OM::TaggedObject", "S", 0, nullptr, 1, Thing::Create, Thing::Size, nullptr,
+                                    nullptr);
+              }),
               kRegistrationError);
     EXPECT_EQ(OM_lookup_class("Test::LooseOptional"), 0);
 }
@@ -112,7 +118,7 @@ TEST(OmAccess, BadAccessRaisesAndLeavesObjectAndLogUntouched) {
     EXPECT_NE(text.find("Index 3 out of range [0, 3)"), std::string::npos) << text;
     EXPECT_EQ(CodeOf([&] { OM_set_real_elem(t, Thing::coordsAttId, -1, 9.0); }), kIndexOutOfRangeError);
     EXPECT_EQ(CodeOf([&] { OM_set_reals(t, Thing::coordsAttId, 2, 2, xyz); }), kIndexOutOfRangeError);
-    EXPECT_EQ(CodeOf([&] { OM_set_int(p, Thing::countAttId, 1); }), kBadAttributeError);   // foreign attribute
+    EXPECT_EQ(CodeOf([&] { OM_set_int(p, Thing::countAttId, 1); }), kBadAttributeError);  // foreign attribute
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{}, 1); }), kBadAttributeError);      // unbound
     EXPECT_EQ(CodeOf([&] { OM_set_int(t, AttributeId{1, 999999, 0}, 1); }), kBadAttributeError);
     EXPECT_EQ(CodeOf([&] { OM_set_real(t, Thing::countAttId, 1.0); }), kAttributeTypeError);
@@ -194,7 +200,8 @@ TEST(OmTags, TagToPointerChecksClassAndLife) {
     std::string bad = TextOf([&] { TagToPointer<Thing>(OM_ask_object_tag(p)); });
     EXPECT_NE(bad.find("Test::Thing"), std::string::npos);
     EXPECT_EQ(CodeOf([&] { TagToPointer<Thing>(OM_ask_object_tag(p)); }), kBadObjectError);
-    EXPECT_EQ(CodeOf([&] { OM_check_tag_class(__FILE__, __LINE__, OM_ask_object_tag(p), ThingClassId); }), kBadObjectError);
+    EXPECT_EQ(CodeOf([&] { OM_check_tag_class(__FILE__, __LINE__, OM_ask_object_tag(p), ThingClassId); }),
+              kBadObjectError);
     EXPECT_EQ(CodeOf([&] { OM_check_ptr_class(__FILE__, __LINE__, p, ThingClassId); }), kBadObjectError);
     EXPECT_EQ(OM_check_ptr_class(__FILE__, __LINE__, d, ThingClassId), d);
     OM_delete_object(t);
@@ -362,8 +369,8 @@ protected:
 
 TEST(OmSubObjects, DeletionHooksMayDeleteObjectsOfTheSameCascade) {
     static ClassRegistrant r("Test::Greedy", 0, nullptr, &Greedy::ClassId, 400, kClassSubObject, 0, nullptr,
-                             "Orvo::OM::SubObject", "Test::Things", 0, nullptr, 3, Greedy::Create, Greedy::Size, nullptr,
-                             nullptr);
+                             "Orvo::OM::SubObject", "Test::Things", 0, nullptr, 3, Greedy::Create, Greedy::Size,
+                             nullptr, nullptr);
     for (bool withMark : {false, true}) {
         std::size_t count = OM_ask_object_count();
         OM_undo_mark_t mark = withMark ? OM_set_undo_mark() : 0;
@@ -387,8 +394,8 @@ TEST(OmSubObjects, DeletionHooksMayDeleteObjectsOfTheSameCascade) {
 TEST(OmRegistration, RegistrantAnswersAttributeIdsByName) {
     int id = 0;
     auto* r = new (Orvo::Memory::CppMemory::allocate(sizeof(ClassRegistrant)))
-        ClassRegistrant("Test::Named", 0, nullptr, &id, 500, 0, 0, nullptr, "Test::Thing", "Test::Things", 0, nullptr, 3,
-                        Derived::Create, Derived::Size, nullptr, nullptr);
+        ClassRegistrant("Test::Named", 0, nullptr, &id, 500, 0, 0, nullptr, "Test::Thing", "Test::Things", 0, nullptr,
+                        3, Derived::Create, Derived::Size, nullptr, nullptr);
     EXPECT_EQ(r->ClassId(), id);
     EXPECT_EQ(r->Name2AttributeId("count"), Thing::countAttId);  // inherited
     EXPECT_TRUE(r->Name2AttributeId("nothing").IsNull());

@@ -199,9 +199,7 @@ bool WeightsPositive(const double* Q, int count) {
     return true;
 }
 
-double LowerBound2(const double* Q, int count, const double* P) {
-    return LowerBound2(Q, count, 4, true, P);
-}
+double LowerBound2(const double* Q, int count, const double* P) { return LowerBound2(Q, count, 4, true, P); }
 
 double LowerBound2(const double* X, int count, int stride, bool homogeneous, const double* P) {
     // Projected points (polynomial nets, every weight 1, need no division):
@@ -620,7 +618,8 @@ PatchShape AnalysePatch(const double* Q, int m, int n, const double* P) {
                 Avv.Add(d, n * (n - 1));
             }
             if (i < m && j < n) {
-                for (int c = 0; c < 4; ++c) d[c] = at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c];
+                for (int c = 0; c < 4; ++c)
+                    d[c] = at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c];
                 Auv.Add(d, m * n);
             }
         }

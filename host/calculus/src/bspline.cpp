@@ -204,8 +204,7 @@ void ElevateDegree(Work& w, int t) {
             for (int j = 1; j <= r; ++j) {
                 const int save = r - j, s = mul + j;
                 for (int k = p; k >= s; --k)
-                    for (int d = 0; d < 4; ++d)
-                        B(k)[d] = alfs[k - s] * B(k)[d] + (1.0 - alfs[k - s]) * B(k - 1)[d];
+                    for (int d = 0; d < 4; ++d) B(k)[d] = alfs[k - s] * B(k)[d] + (1.0 - alfs[k - s]) * B(k - 1)[d];
                 std::copy_n(B(p), 4, &Nextbpts[4 * save]);
             }
         }
@@ -282,9 +281,7 @@ bool IsClamped(const Work& w) {
     return true;
 }
 
-double RangeTolerance(double a, double b) {
-    return kParameterRoundoff * std::max({1.0, std::fabs(a), std::fabs(b)});
-}
+double RangeTolerance(double a, double b) { return kParameterRoundoff * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
 // Homogeneous point of pole i as position.
 void PolePoint(const double* pw, double out[3]) {
@@ -648,8 +645,10 @@ int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance) {
     for (int k = r + 1; k <= m; ++k) w.U[k - t] = w.U[k];
     int j = fout, i = j;
     for (int k = 1; k < t; ++k) {
-        if (k % 2 == 1) ++i;
-        else --j;
+        if (k % 2 == 1)
+            ++i;
+        else
+            --j;
     }
     for (int k = i + 1; k <= n; ++k) {
         std::copy_n(P(k), 4, P(j));

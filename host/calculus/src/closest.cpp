@@ -220,8 +220,10 @@ bool ConvexMinimum(const double* Q, int p, const double* P, double& s, double* p
         for (int it = 0; it < 100; ++it) {
             if (!slope(s, g, h)) return false;
             if (g == 0.0) break;
-            if (g > 0.0) hi = s;
-            else lo = s;
+            if (g > 0.0)
+                hi = s;
+            else
+                lo = s;
             double next = h > 0.0 ? s - g / h : 0.5 * (lo + hi);
             if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
             if (std::fabs(next - s) <= kStepConverged || hi - lo <= kStepConverged) {
@@ -319,8 +321,10 @@ bool SearchBCurve(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
         for (CurvePiece h : halves) {
             OfferEnds(sc.At(h.slot), p, h.t0, h.t1, P, best);
             h.lb2 = LowerBound2(sc.At(h.slot), p + 1, P);
-            if (h.lb2 < PruneCutoff2(best.d2, size)) sc.Push(h);
-            else sc.Give(h.slot);
+            if (h.lb2 < PruneCutoff2(best.d2, size))
+                sc.Push(h);
+            else
+                sc.Give(h.slot);
         }
     }
     return std::isfinite(best.d2);
@@ -512,9 +516,7 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     return total;
 }
 
-double DefaultTol(double tol) {
-    return tol > 0.0 ? std::min(tol, kCoarsestLengthAccuracy) : kDefaultLengthAccuracy;
-}
+double DefaultTol(double tol) { return tol > 0.0 ? std::min(tol, kCoarsestLengthAccuracy) : kDefaultLengthAccuracy; }
 
 // Parameter at arc length s (>= 0) from t0 towards `end` (t0 <= end), by
 // Newton's method on L(t0, t) - s bracketed by bisection.
@@ -528,14 +530,17 @@ int InvertLength(CALC_CURVE_struct_s* c, double t0, double s, double end, double
     if (lc < 0) return 1;
     for (int it = 0; it < 100; ++it) {
         const double g = lc - s;
-        if (g > 0) hi = tc;
-        else lo = tc;
+        if (g > 0)
+            hi = tc;
+        else
+            lo = tc;
         if (std::fabs(g) <= kInverseLengthAccuracy * std::max(total, kTinyLength)) break;
         double sp;
         if (!Speed(c, tc, sp)) return 1;
         double tn = sp > 0 ? tc - g / sp : 0.5 * (lo + hi);
         if (!(tn > lo && tn < hi)) tn = 0.5 * (lo + hi);
-        const double step = tn < tc ? -Length(c, tn, tc, kInverseLengthAccuracy) : Length(c, tc, tn, kInverseLengthAccuracy);
+        const double step = tn < tc ? -Length(c, tn, tc, kInverseLengthAccuracy)
+                                    : Length(c, tc, tn, kInverseLengthAccuracy);
         if (std::isnan(step)) return 1;
         lc += step;
         tc = tn;
@@ -547,13 +552,13 @@ int InvertLength(CALC_CURVE_struct_s* c, double t0, double s, double end, double
 
 }  // namespace
 
-int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
-           double* t, double closest[3]) {
+int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
+           double closest[3]) {
     return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
 }
 
-int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
-           double* t, double closest[3]) {
+int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
+           double closest[3]) {
     return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
 }
 
@@ -581,7 +586,8 @@ int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
         *t = end;
         return 2;
     }
-    const double total = s >= 0 ? Length(c, t0, end, kInverseLengthAccuracy) : Length(c, end, t0, kInverseLengthAccuracy);
+    const double total = s >= 0 ? Length(c, t0, end, kInverseLengthAccuracy)
+                                : Length(c, end, t0, kInverseLengthAccuracy);
     if (total < 0) return 1;
     if (s >= 0) return InvertLength(c, t0, s, end, total, t);
     // Backwards: invert on the reversed direction by symmetry of the bracket.

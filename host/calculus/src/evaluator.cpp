@@ -78,7 +78,8 @@ void ApplyXform(const double* m, double* out, int nd) {
     for (int k = 0; k <= nd; ++k) {
         double* v = out + 3 * k;
         const double x = v[0], y = v[1], z = v[2];
-        for (int r = 0; r < 3; ++r) v[r] = m[3 * r] * x + m[3 * r + 1] * y + m[3 * r + 2] * z + (k == 0 ? m[9 + r] : 0.0);
+        for (int r = 0; r < 3; ++r)
+            v[r] = m[3 * r] * x + m[3 * r + 1] * y + m[3 * r + 2] * z + (k == 0 ? m[9 + r] : 0.0);
     }
 }
 
@@ -145,10 +146,8 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
         if (!(k2 > 0.0) || !std::isfinite(k2) || std::fabs(limits[0]) > 700 || std::fabs(limits[1]) > 700)
             return nullptr;
         break;
-    case EVC_CONIC_PARABOLA:
-        break;
-    default:
-        return nullptr;
+    case EVC_CONIC_PARABOLA: break;
+    default: return nullptr;
     }
     auto* c = NewRecord<EVC_conic_s>();
     c->kind = kind;
@@ -163,18 +162,16 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
     return c;
 }
 
-CALC_CURVE_struct_s* ev03p1(EVC_line_s* line) {
-    return line ? NewHandle(line, CALC_CURVE_LINE, 0.0, 1.0, 0) : nullptr;
-}
+CALC_CURVE_struct_s* ev03p1(EVC_line_s* line) { return line ? NewHandle(line, CALC_CURVE_LINE, 0.0, 1.0, 0) : nullptr; }
 
 CALC_CURVE_struct_s* ev05p1(EVC_arc_s* arc) {
     return arc ? NewHandle(arc, CALC_CURVE_ARC, arc->limits[0], arc->limits[1] - arc->limits[0], arc->full) : nullptr;
 }
 
 CALC_CURVE_struct_s* ev06p1(EVC_conic_s* conic) {
-    return conic ? NewHandle(conic, CALC_CURVE_CONIC, conic->limits[0], conic->limits[1] - conic->limits[0],
-                             conic->full)
-                 : nullptr;
+    return conic
+               ? NewHandle(conic, CALC_CURVE_CONIC, conic->limits[0], conic->limits[1] - conic->limits[0], conic->full)
+               : nullptr;
 }
 
 CALC_CURVE_struct_s* ev09p1(BCURVE_DATA* curve) {
@@ -190,8 +187,10 @@ void ev0951(CALC_CURVE_struct_s* curve) {
 
 void evcrvf(CALC_CURVE_struct_s* curve) {
     if (!curve) return;
-    if (curve->type == CALC_CURVE_BCURVE) ev0952(static_cast<BCURVE_DATA*>(curve->data));
-    else evfree(curve->data, "ev");
+    if (curve->type == CALC_CURVE_BCURVE)
+        ev0952(static_cast<BCURVE_DATA*>(curve->data));
+    else
+        evfree(curve->data, "ev");
     evfree(curve, "ev");
 }
 
@@ -315,20 +314,22 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     }
     case CALC_CURVE_CONIC: {
         const auto* k = static_cast<const EVC_conic_s*>(c->data);
-        if (k->kind == EVC_CONIC_ELLIPSE) EvalTrig(k->centre, k->k1, k->k2, k->x_axis, k->y_axis, t, nd, out);
-        else if (k->kind == EVC_CONIC_PARABOLA) EvalParabola(k, t, nd, out);
+        if (k->kind == EVC_CONIC_ELLIPSE)
+            EvalTrig(k->centre, k->k1, k->k2, k->x_axis, k->y_axis, t, nd, out);
+        else if (k->kind == EVC_CONIC_PARABOLA)
+            EvalParabola(k, t, nd, out);
         else if (k->kind == EVC_CONIC_HYPERBOLA) {
             if (std::fabs(t) > 700) return 1;  // cosh would overflow
             EvalHyperbola(k, t, nd, out);
-        } else return 2;
+        } else
+            return 2;
         return 0;
     }
     case CALC_CURVE_BCURVE: {
         const int st = BCEV_evaluate(static_cast<BCURVE_DATA*>(c->data), t, nd, out);
         return st == 0 ? 0 : (st == 1 ? 1 : 2);
     }
-    case CALC_CURVE_KERNEL:
-        return calculus::EvaluateKernelCurve(c, nd, t, out);
+    case CALC_CURVE_KERNEL: return calculus::EvaluateKernelCurve(c, nd, t, out);
     case CALC_CURVE_CALLBACK: {
         const auto* p = static_cast<const PROC_CV_DATA*>(c->data);
         if (!p->callback) return 2;
@@ -338,8 +339,7 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         if (status != 0) return 2;
         return 0;
     }
-    default:
-        return 2;
+    default: return 2;
     }
 }
 
@@ -425,8 +425,9 @@ bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* 
     if (!(std::fabs(a->start - b->start) <= tol && std::fabs(a->span - b->span) <= tol)) return false;
     if (a->has_xform != b->has_xform || (a->has_xform && !near(a->xform, b->xform, 12))) return false;
     switch (a->type) {
-    case CALC_CURVE_LINE: return near(&static_cast<const EVC_line_s*>(a->data)->start[0],
-                                      &static_cast<const EVC_line_s*>(b->data)->start[0], 6);
+    case CALC_CURVE_LINE:
+        return near(&static_cast<const EVC_line_s*>(a->data)->start[0],
+                    &static_cast<const EVC_line_s*>(b->data)->start[0], 6);
     case CALC_CURVE_ARC: {
         const auto *x = static_cast<const EVC_arc_s*>(a->data), *y = static_cast<const EVC_arc_s*>(b->data);
         return std::fabs(x->radius - y->radius) <= tol && near(x->centre, y->centre, 3) &&
@@ -446,7 +447,8 @@ bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* 
         const double sx = x->poles[3], sy = y->poles[3];
         for (int i = 0; i < x->pole_count; ++i) {
             const double *p = x->poles + 4 * i, *q = y->poles + 4 * i;
-            const double px[3] = {p[0] / p[3], p[1] / p[3], p[2] / p[3]}, qy[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
+            const double px[3] = {p[0] / p[3], p[1] / p[3], p[2] / p[3]},
+                         qy[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
             if (!near(px, qy, 3) || !(std::fabs(p[3] / sx - q[3] / sy) <= tol)) return false;
         }
         return true;
@@ -529,8 +531,7 @@ int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {
         *out = h;
         return 0;
     }
-    default:
-        return 1;
+    default: return 1;
     }
 }
 

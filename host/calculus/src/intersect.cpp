@@ -317,10 +317,14 @@ bool Place(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, cons
     }
     if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), ta, 0, p) != 0) return false;
     double q[3];
-    if (ia.sameParameter) h.ta = ta;
-    else if (em015c(p, a, 0, 0.0, 0, &h.ta, q) < 1) return false;
-    if (ib.sameParameter) h.tb = tb;
-    else if (em015c(p, b, 0, 0.0, 0, &h.tb, q) < 1) return false;
+    if (ia.sameParameter)
+        h.ta = ta;
+    else if (em015c(p, a, 0, 0.0, 0, &h.ta, q) < 1)
+        return false;
+    if (ib.sameParameter)
+        h.tb = tb;
+    else if (em015c(p, b, 0, 0.0, 0, &h.tb, q) < 1)
+        return false;
     return Refine(a, b, h);
 }
 
@@ -443,8 +447,8 @@ int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], d
     return status;
 }
 
-int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3],
-                                double point[3], double* t, double uv[2]) {
+int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
+                                double* t, double uv[2]) {
     if (!curve || !curve->data || !surface || !surface->bsurf || !point || !t || !uv) return 3;
     Handle(Geom_BSplineCurve) gc = calculus::occ::ToGeom(curve);
     Handle(Geom_BSplineSurface) gs = calculus::occ::ToGeom(surface->bsurf);

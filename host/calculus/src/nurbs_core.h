@@ -45,10 +45,10 @@ inline void AppendInteriorKnots(const BCURVE_DATA* c, double end, std::vector<do
 
 // Owned working copy of a curve in book form, written back into a record.
 struct Work {
-    int p = 0;                  // degree
+    int p = 0;  // degree
     int closure = 0;
-    std::vector<double> U;      // knots
-    std::vector<double> Pw;     // homogeneous poles, 4 per pole
+    std::vector<double> U;   // knots
+    std::vector<double> Pw;  // homogeneous poles, 4 per pole
 
     int PoleCount() const { return static_cast<int>(Pw.size() / 4); }
 };

@@ -141,7 +141,8 @@ int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol) {
         const int nu = s->num_poles_u, nv = cols[0].PoleCount();
         std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
         for (int i = 0; i < nu; ++i)
-            for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
+            for (int j = 0; j < nv; ++j)
+                std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
         std::vector<double> Ku(s->knots_u, s->knots_u + s->num_knots_u);
         Replace(s, nu, nv, s->order_u, s->order_v, Ku, cols[0].U, block);
     }
@@ -257,7 +258,8 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
 }
 
 int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value) {
-    if (surface && surface->type == SURF_TYPE_KERNEL) return calculus::EvaluateKernelSurface(surface, request, uv, value);
+    if (surface && surface->type == SURF_TYPE_KERNEL)
+        return calculus::EvaluateKernelSurface(surface, request, uv, value);
     if (!surface || (surface->type != 0 && surface->type != SURF_TYPE_BSURFACE)) return 1;
     return ev4300(surface->bsurf, request, uv, value);
 }
@@ -310,7 +312,8 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     for (int j = 0; j < s->num_poles_v; ++j) {
         Work w = RowCurve(s, j);
         bool clamped = true;
-        for (int i = 0; i < w.p; ++i) clamped = clamped && w.U[i] == w.U[w.p] && w.U[w.U.size() - 1 - i] == w.U[w.U.size() - 1 - w.p];
+        for (int i = 0; i < w.p; ++i)
+            clamped = clamped && w.U[i] == w.U[w.p] && w.U[w.U.size() - 1 - i] == w.U[w.U.size() - 1 - w.p];
         if (!clamped) Clamp(w);
         ElevateDegree(w, tu);
         rows.push_back(std::move(w));
@@ -323,7 +326,8 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
         for (int j = 0; j < s->num_poles_v; ++j) w.Pw.insert(w.Pw.end(), &rows[j].Pw[4 * i], &rows[j].Pw[4 * i] + 4);
         bool clamped = true;
-        for (int q = 0; q < w.p; ++q) clamped = clamped && w.U[q] == w.U[w.p] && w.U[w.U.size() - 1 - q] == w.U[w.U.size() - 1 - w.p];
+        for (int q = 0; q < w.p; ++q)
+            clamped = clamped && w.U[q] == w.U[w.p] && w.U[w.U.size() - 1 - q] == w.U[w.U.size() - 1 - w.p];
         if (!clamped) Clamp(w);
         ElevateDegree(w, tv);
         cols.push_back(std::move(w));
@@ -332,7 +336,8 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
-    BSURF_DATA* out = MakeSurface(nu, nv, orders[0], orders[1], s->closure_u, s->closure_v, rows[0].U, cols[0].U, block);
+    BSURF_DATA* out = MakeSurface(nu, nv, orders[0], orders[1], s->closure_u, s->closure_v, rows[0].U, cols[0].U,
+                                  block);
     if (!out) return fail(2);
     if (error) *error = 0;
     return out;

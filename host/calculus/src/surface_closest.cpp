@@ -104,8 +104,8 @@ bool Optimal(const Derivatives& D, const double* P, const double box[4], double 
 // surface cannot be evaluated; *optimal tells whether the point reached meets
 // the optimality conditions.
 template <class Eval>
-bool NewtonUV(const Eval& eval, const double* P, const double box[4], double& u, double& v, double& d2,
-              double* pos, bool* optimal = nullptr) {
+bool NewtonUV(const Eval& eval, const double* P, const double box[4], double& u, double& v, double& d2, double* pos,
+              bool* optimal = nullptr) {
     Derivatives bufs[2];
     int cur = 0;
     if (!eval(u, v, bufs[cur])) return false;
@@ -197,8 +197,8 @@ struct Best {
 // Unit directions of the bounding polytopes: the axes, then the face and cube
 // diagonals (13 slabs, a 26-sided polytope).
 constexpr double kR2 = 0.70710678118654752, kR3 = 0.57735026918962576;
-constexpr double kDir[13][3] = {{1, 0, 0},     {0, 1, 0},      {0, 0, 1},      {kR2, kR2, 0},   {kR2, -kR2, 0},
-                                {kR2, 0, kR2}, {kR2, 0, -kR2}, {0, kR2, kR2},  {0, kR2, -kR2},  {kR3, kR3, kR3},
+constexpr double kDir[13][3] = {{1, 0, 0},        {0, 1, 0},        {0, 0, 1},       {kR2, kR2, 0},  {kR2, -kR2, 0},
+                                {kR2, 0, kR2},    {kR2, 0, -kR2},   {0, kR2, kR2},   {0, kR2, -kR2}, {kR3, kR3, kR3},
                                 {kR3, kR3, -kR3}, {kR3, -kR3, kR3}, {-kR3, kR3, kR3}};
 
 struct Polytope {
@@ -304,7 +304,8 @@ struct Model {
             if (knotsV[sv + 1] > knotsV[sv]) spansV.push_back(sv);
         const int nu = static_cast<int>(spansU.size()), nv = static_cast<int>(spansV.size());
         nets.resize(static_cast<size_t>(nu) * nv * 4 * count);
-        std::vector<double> Mu((pu + 1) * (pu + 1) * static_cast<size_t>(nu)), Mv((pv + 1) * (pv + 1) * static_cast<size_t>(nv));
+        std::vector<double> Mu((pu + 1) * (pu + 1) * static_cast<size_t>(nu)),
+            Mv((pv + 1) * (pv + 1) * static_cast<size_t>(nv));
         for (int i = 0; i < nu; ++i) SpanExtraction(knotsU.data(), spansU[i], pu, &Mu[i * (pu + 1) * (pu + 1)]);
         for (int j = 0; j < nv; ++j) SpanExtraction(knotsV.data(), spansV[j], pv, &Mv[j * (pv + 1) * (pv + 1)]);
         for (int j = 0; j < nv; ++j)
@@ -413,8 +414,10 @@ bool Settle(const double* Q, int m, int n, const double box[4], const double* P,
         const bool uFixed = sh.sideU != 0;
         const int side = uFixed ? sh.sideU : sh.sideV;
         double sideBox[4] = {box[0], box[1], box[2], box[3]};
-        if (uFixed) sideBox[0] = sideBox[1] = box[side < 0 ? 0 : 1];
-        else sideBox[2] = sideBox[3] = box[side < 0 ? 2 : 3];
+        if (uFixed)
+            sideBox[0] = sideBox[1] = box[side < 0 ? 0 : 1];
+        else
+            sideBox[2] = sideBox[3] = box[side < 0 ? 2 : 3];
         for (const auto& b : settled)
             if (b[0] <= sideBox[0] && sideBox[1] <= b[1] && b[2] <= sideBox[2] && sideBox[3] <= b[3]) return true;
         const double* edge = uFixed ? Q + 4 * (side < 0 ? 0 : m) : Q + 4 * (m + 1) * (side < 0 ? 0 : n);
@@ -423,8 +426,10 @@ bool Settle(const double* Q, int m, int n, const double box[4], const double* P,
         const CurveShape es = AnalyseCurve(edge, degree, stride, P);
         if (es.side) return true;
         if (!es.convex) return false;
-        if (uFixed) local[0] = local[1] = side < 0 ? 0.0 : 1.0;
-        else local[2] = local[3] = side < 0 ? 0.0 : 1.0;
+        if (uFixed)
+            local[0] = local[1] = side < 0 ? 0.0 : 1.0;
+        else
+            local[2] = local[3] = side < 0 ? 0.0 : 1.0;
     } else if (!sh.convex) {
         return false;
     }
@@ -521,8 +526,10 @@ bool GlobalSearch(const BSURF_DATA* s, const double* P, Best& best) {
             h.lb2 = LowerBound2(sc.At(h.slot), count, P);
         }
         for (Piece& h : halves) {
-            if (h.lb2 < best.Cutoff2(model.size)) sc.Push(h);
-            else sc.Give(h.slot);
+            if (h.lb2 < best.Cutoff2(model.size))
+                sc.Push(h);
+            else
+                sc.Give(h.slot);
         }
     }
     return std::isfinite(best.d2);

@@ -89,7 +89,7 @@ TEST(Evaluate, MatchesReferenceAndOpenCascadeUpToThirdDerivative) {
             gp_Pnt P;
             gp_Vec V1, V2, V3;
             occ->D3(t, P, V1, V2, V3);
-            const double o[12] = {P.X(), P.Y(), P.Z(), V1.X(), V1.Y(), V1.Z(),
+            const double o[12] = {P.X(),  P.Y(),  P.Z(),  V1.X(), V1.Y(), V1.Z(),
                                   V2.X(), V2.Y(), V2.Z(), V3.X(), V3.Y(), V3.Z()};
             for (int k = 0; k < 4; ++k) {
                 const double scale = 1.0 + std::hypot(o[3 * k], o[3 * k + 1], o[3 * k + 2]);
@@ -168,19 +168,21 @@ TEST(Evaluate, KnotsSpoiltAfterConstructionAreRefusedWhereTheyAreRead) {
     ASSERT_TRUE(good);
     struct Spoil {
         const char* what;
-        int index;       // knot written
+        int index;  // knot written
         double value;
-        int swap_with;   // -1: write `value`
+        int swap_with;  // -1: write `value`
     } spoils[] = {
-        {"two interior knots swapped", 8, 0, 10},                // values 5 and 7
-        {"a knot lowered below its predecessor", 9, 2.5, -1},    // 6 -> 2.5
+        {"two interior knots swapped", 8, 0, 10},              // values 5 and 7
+        {"a knot lowered below its predecessor", 9, 2.5, -1},  // 6 -> 2.5
         {"a knot raised past its successor", 9, 11.5, -1},
         {"a knot not finite", 9, std::numeric_limits<double>::quiet_NaN(), -1},
     };
     for (const Spoil& sp : spoils) {
         Curve bad(BCEV_copy_bcurve_data(good.get()));
-        if (sp.swap_with >= 0) std::swap(bad->knots[sp.index], bad->knots[sp.swap_with]);
-        else bad->knots[sp.index] = sp.value;
+        if (sp.swap_with >= 0)
+            std::swap(bad->knots[sp.index], bad->knots[sp.swap_with]);
+        else
+            bad->knots[sp.index] = sp.value;
         EXPECT_EQ(BCEV_check_bcurve_data(bad.get()), 2) << sp.what;
         // Evaluation on span s reads knots s - 2 .. s + 3 (and checks them against
         // one neighbour more on each side): reading a spoilt knot refuses. Elsewhere
@@ -357,8 +359,9 @@ TEST(Pieces, SplitReverseReparameteriseAndJoin) {
 TEST(Pieces, ClosedCurveRestartsWhereAsked) {
     // A closed cubic on [0, 1]: cut at t and joined the other way round on the
     // breaks (1 - t, 1), it starts at the old point of t and runs through the old start.
-    Curve c(MakeCurve(4, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
-                      {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 2, 0, 1}, {-1, 1, 0, 2}, {-1, -1, 0, 1}, {0, -1, 0, 1}, {1, 0, 0, 1}}));
+    Curve c(MakeCurve(
+        4, {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1},
+        {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 2, 0, 1}, {-1, 1, 0, 2}, {-1, -1, 0, 1}, {0, -1, 0, 1}, {1, 0, 0, 1}}));
     const double t = 0.3;
     const double first[2] = {t, 1.0}, second[2] = {0.0, t};
     Curve a(em0941(c.get(), first)), b(em0941(c.get(), second));
@@ -398,8 +401,9 @@ TEST(Pieces, PeriodicCurveClampsAndSplits) {
 
 TEST(Compatibility, CommonKnotsKeepBothShapes) {
     Curve a(RationalCubic());
-    Curve b(MakeCurve(4, {0, 0, 0, 0, 0.7, 1.2, 1.2, 2, 2, 2, 2},
-                      {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 1, 2}, {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 0, 1}}));
+    Curve b(
+        MakeCurve(4, {0, 0, 0, 0, 0.7, 1.2, 1.2, 2, 2, 2, 2},
+                  {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 1, 2}, {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 0, 1}}));
     Curve a0(BCEV_copy_bcurve_data(a.get())), b0(BCEV_copy_bcurve_data(b.get()));
     ASSERT_EQ(BCEV_make_2bcs_compatible(a.get(), b.get()), 0);
     ASSERT_EQ(a->pole_count, b->pole_count);

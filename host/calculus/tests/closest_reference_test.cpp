@@ -157,8 +157,10 @@ TEST(ClosestReference, SurfacesNeverFartherThanOpenCascadeOrSisl) {
             for (int i = 0; i < distinct; ++i) {
                 // A wavy sheet, or a tube around the z axis when periodic in u.
                 const double a = 2 * M_PI * i / distinct;
-                if (periodic) pts.push_back({3 * std::cos(a) + 0.3 * bump(rng), 3 * std::sin(a), 1.5 * j + 0.3 * bump(rng), 1.0});
-                else pts.push_back({1.5 * i + 0.2 * bump(rng), 1.5 * j + 0.2 * bump(rng), bump(rng), 1.0});
+                if (periodic)
+                    pts.push_back({3 * std::cos(a) + 0.3 * bump(rng), 3 * std::sin(a), 1.5 * j + 0.3 * bump(rng), 1.0});
+                else
+                    pts.push_back({1.5 * i + 0.2 * bump(rng), 1.5 * j + 0.2 * bump(rng), bump(rng), 1.0});
                 if (rational) pts.back().w = weight(rng);
             }
             for (int i = 0; i < nu - distinct; ++i) pts.push_back(pts[rowStart + i]);

@@ -31,7 +31,9 @@ Evaluator Line() {
     const double a[3] = {0, 0, 0}, b[3] = {3, 4, 0};
     return Evaluator(ev03p1(ev03p0(a, b)));
 }
-Evaluator Arc(double a0 = 0, double a1 = M_PI) { return Evaluator(ev05p1(ev05p0(a0, a1, kO, 2.0, kFrame, kFrame + 3))); }
+Evaluator Arc(double a0 = 0, double a1 = M_PI) {
+    return Evaluator(ev05p1(ev05p0(a0, a1, kO, 2.0, kFrame, kFrame + 3)));
+}
 Evaluator Conic(int kind, double l0, double l1, double k1 = 3, double k2 = 1) {
     const double lim[2] = {l0, l1};
     return Evaluator(ev06p1(ev06p0(kind, lim, kO, k1, k2, kFrame)));
@@ -54,14 +56,13 @@ void CheckDerivatives(CALC_CURVE_struct_s* c, double t) {
 
 TEST(Evaluators, KindsRangesAndDerivatives) {
     Evaluator line = Line(), arc = Arc(), ell = Conic(EVC_CONIC_ELLIPSE, -1, 2), par = Conic(EVC_CONIC_PARABOLA, -2, 3),
-           hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5), bc = BCurve();
+              hyp = Conic(EVC_CONIC_HYPERBOLA, -1, 1.5), bc = BCurve();
     struct Case {
         CALC_CURVE_struct_s* c;
         int kind;
         double lo, hi;
-    } cases[] = {{line.get(), EVC_line, 0, 1},          {arc.get(), EVC_arc, 0, M_PI},
-                 {ell.get(), EVC_ellipse, -1, 2},       {par.get(), EVC_parabola, -2, 3},
-                 {hyp.get(), EVC_hyperbola, -1, 1.5},   {bc.get(), EVC_bcurve, 0, 2}};
+    } cases[] = {{line.get(), EVC_line, 0, 1},     {arc.get(), EVC_arc, 0, M_PI},       {ell.get(), EVC_ellipse, -1, 2},
+                 {par.get(), EVC_parabola, -2, 3}, {hyp.get(), EVC_hyperbola, -1, 1.5}, {bc.get(), EVC_bcurve, 0, 2}};
     for (const Case& cs : cases) {
         ASSERT_NE(cs.c, nullptr);
         EXPECT_EQ(EVC_ask_curve_type(cs.c), cs.kind);
@@ -236,9 +237,9 @@ TEST(ClosestPoint, CornersCompeteAndSayWhatTheyAre) {
     // The polyline (0,0,0)-(10,0,0)-(10,10,0), and a rational cubic valley with a
     // triple knot at its bottom (3, 0, 0).
     Evaluator polyline(ev09p1(MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}})));
-    Evaluator cubic(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2},
-                                     {{0, 3, 0, 1}, {1, 1.5, 0, 1}, {2, 0.5, 0, 1}, {3, 0, 0, 1}, {4, 0.5, 0, 2},
-                                      {5, 1.5, 0, 1}, {6, 3, 0, 1}})));
+    Evaluator cubic(ev09p1(MakeCurve(
+        4, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2},
+        {{0, 3, 0, 1}, {1, 1.5, 0, 1}, {2, 0.5, 0, 1}, {3, 0, 0, 1}, {4, 0.5, 0, 2}, {5, 1.5, 0, 1}, {6, 3, 0, 1}})));
     struct Case {
         const char* what;
         CALC_CURVE_struct_s* curve;

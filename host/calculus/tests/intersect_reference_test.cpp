@@ -39,7 +39,8 @@ Handle(Geom2d_BSplineCurve) Occ2d(const BCURVE_DATA* c) {
 std::vector<std::array<double, 2>> SislCrossings(BCURVE_DATA* a, BCURVE_DATA* b) {
     auto make = [](const BCURVE_DATA* c) {
         std::vector<double> knots(c->knots, c->knots + c->pole_count + c->order), coef;
-        for (int i = 0; i < c->pole_count; ++i) coef.insert(coef.end(), {c->poles[4 * i], c->poles[4 * i + 1], c->poles[4 * i + 3]});
+        for (int i = 0; i < c->pole_count; ++i)
+            coef.insert(coef.end(), {c->poles[4 * i], c->poles[4 * i + 1], c->poles[4 * i + 3]});
         return newCurve(c->pole_count, c->order, knots.data(), coef.data(), 2, 2, 1);
     };
     SISLCurve *sa = make(a), *sb = make(b);
@@ -74,8 +75,10 @@ TEST(IntersectReference, EveryCrossingOpenCascadeOrSislFindsIsOurs) {
         std::vector<P4> pa, pb;
         for (int i = 0; i < n; ++i) pa.push_back({coord(rng), coord(rng), 0, trial % 3 == 0 ? weight(rng) : 1.0});
         for (int i = 0; i < n; ++i) {
-            if (trial % 2) pb.push_back({pa[i].x + spread * u(rng), pa[i].y + spread * u(rng), 0, pa[i].w});
-            else pb.push_back({coord(rng), coord(rng), 0, 1.0});
+            if (trial % 2)
+                pb.push_back({pa[i].x + spread * u(rng), pa[i].y + spread * u(rng), 0, pa[i].w});
+            else
+                pb.push_back({coord(rng), coord(rng), 0, 1.0});
         }
         Curve ca(MakeCurve(order, K, pa)), cb(MakeCurve(order, K, pb));
         Evaluator ea(ev09p1(BCEV_copy_bcurve_data(ca.get()))), eb(ev09p1(BCEV_copy_bcurve_data(cb.get())));
@@ -90,7 +93,8 @@ TEST(IntersectReference, EveryCrossingOpenCascadeOrSislFindsIsOurs) {
             ASSERT_EQ(evcrve(ea.get(), 1, ta[i], da), 0);
             ASSERT_EQ(evcrve(eb.get(), 1, tb[i], db), 0);
             EXPECT_LT(std::hypot(da[0] - db[0], da[1] - db[1]), 1e-9) << trial;
-            const double sine = std::fabs(da[3] * db[4] - da[4] * db[3]) / (std::hypot(da[3], da[4]) * std::hypot(db[3], db[4]));
+            const double sine = std::fabs(da[3] * db[4] - da[4] * db[3]) /
+                                (std::hypot(da[3], da[4]) * std::hypot(db[3], db[4]));
             reach[i] = std::min(0.5, 1e-5 + 4e-6 / std::max(sine, 1e-12));
         }
         auto isOurs = [&](const std::array<double, 2>& x) {
@@ -100,7 +104,8 @@ TEST(IntersectReference, EveryCrossingOpenCascadeOrSislFindsIsOurs) {
         };
         Geom2dAPI_InterCurveCurve occ(Occ2d(ca.get()), Occ2d(cb.get()), 1e-7);
         for (int i = 1; i <= occ.NbPoints(); ++i)
-            EXPECT_TRUE(isOurs({occ.Point(i).X(), occ.Point(i).Y()})) << "OpenCASCADE's crossing " << i << " trial " << trial;
+            EXPECT_TRUE(isOurs({occ.Point(i).X(), occ.Point(i).Y()}))
+                << "OpenCASCADE's crossing " << i << " trial " << trial;
         const std::vector<std::array<double, 2>> sisl = SislCrossings(ca.get(), cb.get());
         for (const auto& x : sisl) EXPECT_TRUE(isOurs(x)) << "SISL's crossing trial " << trial;
         ours += found;

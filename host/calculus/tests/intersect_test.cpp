@@ -31,10 +31,12 @@ Evaluator Circle(double r) {
 TEST(Conversion, EveryKindBecomesTheSameCurve) {
     const double c[3] = {1, 2, 3};
     const double lim_e[2] = {-1, 2.5}, lim_p[2] = {-2, 3}, lim_h[2] = {-1.5, 2};
-    Evaluator kinds[] = {Line(0, 0, 0, 3, 4, 5), Evaluator(ev05p1(ev05p0(0.3, 5.0, c, 2, kFrame, kFrame + 3))),
-                  Evaluator(ev06p1(ev06p0(EVC_CONIC_ELLIPSE, lim_e, c, 3, 1, kFrame))),
-                  Evaluator(ev06p1(ev06p0(EVC_CONIC_PARABOLA, lim_p, c, 0.7, 0, kFrame))),
-                  Evaluator(ev06p1(ev06p0(EVC_CONIC_HYPERBOLA, lim_h, c, 2, 1, kFrame))), Evaluator(ev09p1(RationalCubic()))};
+    Evaluator kinds[] = {Line(0, 0, 0, 3, 4, 5),
+                         Evaluator(ev05p1(ev05p0(0.3, 5.0, c, 2, kFrame, kFrame + 3))),
+                         Evaluator(ev06p1(ev06p0(EVC_CONIC_ELLIPSE, lim_e, c, 3, 1, kFrame))),
+                         Evaluator(ev06p1(ev06p0(EVC_CONIC_PARABOLA, lim_p, c, 0.7, 0, kFrame))),
+                         Evaluator(ev06p1(ev06p0(EVC_CONIC_HYPERBOLA, lim_h, c, 2, 1, kFrame))),
+                         Evaluator(ev09p1(RationalCubic()))};
     for (Evaluator& k : kinds) {
         ASSERT_TRUE(k);
         int st = -1;
@@ -89,7 +91,8 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
     EXPECT_NEAR(t[1], 0.5, 1e-9);
 
     // Two splines that cross where a line meets them; an end touching the other curve counts.
-    Evaluator s1(ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -2, 0, 1}, {3, 0, 0, 1}})));
+    Evaluator s1(
+        ev09p1(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, -2, 0, 1}, {3, 0, 0, 1}})));
     Evaluator s2(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, -1, 0, 1}, {1.5, 3, 0, 2}, {3, 0, 0, 1}})));
     const int n = EVC_intersect_curves(s1.get(), s2.get(), 4, ta, tb, pts);
     ASSERT_GE(n, 2);
@@ -128,13 +131,19 @@ TEST(CurveIntersection, CloseCrossingsAreAllFound) {
     Case cases[] = {
         {"four crossings, two pairs close together",
          Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, .6537, .8672, 1, 1, 1},
-                                    {{-2.736, 4.897, 0, 1}, {3.17, -2.252, 0, 1}, {-6.837, 7.058, 0, 1}, {-5.593, -9.323, 0, 1},
+                                    {{-2.736, 4.897, 0, 1},
+                                     {3.17, -2.252, 0, 1},
+                                     {-6.837, 7.058, 0, 1},
+                                     {-5.593, -9.323, 0, 1},
                                      {-0.04341, -5.789, 0, 1}}))),
-         Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{4.552, 5.795, 0, 1}, {-5.583, -3.566, 0, 1}, {5.343, 6.58, 0, 1}}))),
+         Evaluator(ev09p1(
+             MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{4.552, 5.795, 0, 1}, {-5.583, -3.566, 0, 1}, {5.343, 6.58, 0, 1}}))),
          {{-0.16665, 1.45427}, {-0.16415, 1.44746}, {-0.30696, 1.31822}, {-0.30915, 1.31917}}},
         {"a parabola dipping just below a line",
-         Evaluator(ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{-1, 1 - eps, 0, 1}, {0, -1 - eps, 0, 1}, {1, 1 - eps, 0, 1}}))),
-         Line(-2, 0, 0, 2, 0, 0), {{-std::sqrt(eps), 0}, {std::sqrt(eps), 0}}},
+         Evaluator(
+             ev09p1(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{-1, 1 - eps, 0, 1}, {0, -1 - eps, 0, 1}, {1, 1 - eps, 0, 1}}))),
+         Line(-2, 0, 0, 2, 0, 0),
+         {{-std::sqrt(eps), 0}, {std::sqrt(eps), 0}}},
     };
     for (Case& c : cases) {
         double ta[8], tb[8], pts[24];
@@ -142,7 +151,8 @@ TEST(CurveIntersection, CloseCrossingsAreAllFound) {
         ASSERT_EQ(n, static_cast<int>(c.points.size())) << c.what;
         for (const auto& x : c.points) {
             double nearest = INFINITY;
-            for (int i = 0; i < n; ++i) nearest = std::min(nearest, std::hypot(pts[3 * i] - x[0], pts[3 * i + 1] - x[1]));
+            for (int i = 0; i < n; ++i)
+                nearest = std::min(nearest, std::hypot(pts[3 * i] - x[0], pts[3 * i + 1] - x[1]));
             EXPECT_LT(nearest, 1e-5) << c.what;
         }
         for (int i = 0; i < n; ++i) {

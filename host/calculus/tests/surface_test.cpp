@@ -203,10 +203,16 @@ TEST(SurfaceClosestPoint, MinimaOnBoundaryEdgesAndFoldsAreFound) {
     // Flat for v <= 0.5 (y from 0 to 5), then rising in z: the fold at y = 5, z = 0.
     std::vector<P4> strip = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 5, 0, 1}, {1, 5, 0, 1}, {0, 5, 5, 1}, {1, 5, 5, 1}};
     Case cases[] = {
-        {"biquadratic patch, nearest on the edge v = 0", Surface(MakeSurface(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, bez)),
-         {0.75, -1.67, -11.2}, 11.065, {0.4267, 0}},
-        {"order-2 strip, nearest on the fold", Surface(MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 0.5, 1, 1}, strip)),
-         {0.5, 6, -1}, std::sqrt(2.0), {0.5, 0.5}},
+        {"biquadratic patch, nearest on the edge v = 0",
+         Surface(MakeSurface(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, bez)),
+         {0.75, -1.67, -11.2},
+         11.065,
+         {0.4267, 0}},
+        {"order-2 strip, nearest on the fold",
+         Surface(MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 0.5, 1, 1}, strip)),
+         {0.5, 6, -1},
+         std::sqrt(2.0),
+         {0.5, 0.5}},
     };
     for (Case& c : cases) {
         ASSERT_TRUE(c.surface) << c.what;
@@ -257,7 +263,8 @@ TEST(SurfaceRandom, EvaluationAndEditsAgainstOpenCascade) {
         double box[4];
         BSRF_ask_box(s.get(), box);
         std::vector<std::array<double, 2>> uvs;
-        for (int i = 0; i < 12; ++i) uvs.push_back({box[0] + (box[1] - box[0]) * u01(rng), box[2] + (box[3] - box[2]) * u01(rng)});
+        for (int i = 0; i < 12; ++i)
+            uvs.push_back({box[0] + (box[1] - box[0]) * u01(rng), box[2] + (box[3] - box[2]) * u01(rng)});
         uvs.push_back({box[1], box[3]});
         for (const auto& uv : uvs) {
             SRF_VALUE val;

@@ -19,7 +19,8 @@ constexpr double kStraightCurvature = 1e-12;
 }  // namespace
 
 bool CRV_is_point_on_curve(CALC_CURVE_struct_s* curve, const double point[3], bool extend) {
-    if (!curve || !point || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return false;
+    if (!curve || !point || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
+        return false;
     double t = 0, q[3];
     // Statuses 1 to 4: a foot on the range, the nearest end, a foot on the
     // extension, a corner.

@@ -19,8 +19,7 @@
 // order). Returns the span index s (knots[s] <= t < knots[s + 1], within the
 // domain [knots[order - 1], knots[knot_count - order]]); the first non-zero basis
 // function is s - order + 1. Returns -1 for bad input.
-int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, const double* knots,
-                     double** out);
+int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, const double* knots, double** out);
 
 // --- Record services ------------------------------------------------------
 

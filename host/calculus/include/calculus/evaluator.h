@@ -25,15 +25,15 @@ inline constexpr int32_t CALC_CURVE_CALLBACK = 11;
 // handle themselves (kernel and callback curves) allocate it zeroed with evallo
 // and fill them. The rest is private and valid when zero.
 struct CALC_CURVE_struct_s {
-    void* data;        // kind-specific record
-    int32_t type;      // one of the type codes above
-    double start;      // first parameter
-    double span;       // length of the parameter interval
-    int32_t closure;   // 1 closed (periodic): parameters wrap around the range
+    void* data;       // kind-specific record
+    int32_t type;     // one of the type codes above
+    double start;     // first parameter
+    double span;      // length of the parameter interval
+    int32_t closure;  // 1 closed (periodic): parameters wrap around the range
     // private
-    int32_t has_xform;     // kernel and callback curves: xform applies after evaluation
-    double xform[12];      // 3x3 linear part row by row, then the translation
-    int32_t reversed;      // kernel curves: the handle runs against the kernel curve
+    int32_t has_xform;  // kernel and callback curves: xform applies after evaluation
+    double xform[12];   // 3x3 linear part row by row, then the translation
+    int32_t reversed;   // kernel curves: the handle runs against the kernel curve
 };
 
 // Line record: position start + t * direction for t in [0, 1].
@@ -53,7 +53,7 @@ struct EVC_line_data_s {
 // Arc record: centre + radius (cos t X + sin t Y), t in [limits[0], limits[1]]
 // (radians). X and Y are orthonormal unless a transform made them otherwise.
 struct EVC_arc_s {
-    int32_t full;          // 1 when the arc is a whole circle
+    int32_t full;  // 1 when the arc is a whole circle
     double limits[2];
     double radius;
     double centre[3];
@@ -71,12 +71,12 @@ inline constexpr int32_t EVC_CONIC_HYPERBOLA = 4;
 //   parabola  vertex + t^2 / (4 k1) X + t Y    (k1 the focal length; k2 unused)
 //   hyperbola centre + k1 cosh t X + k2 sinh t Y
 struct EVC_conic_s {
-    int32_t full;          // 1 for a whole ellipse
+    int32_t full;  // 1 for a whole ellipse
     int32_t kind;
     double limits[2];
     double k1;
     double k2;
-    double centre[3];      // the vertex of a parabola
+    double centre[3];  // the vertex of a parabola
     double x_axis[3];
     double y_axis[3];
 };
@@ -217,10 +217,10 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* curve, double t);
 // full multiplicity where the tangent turns, perpendicular to neither side),
 // -1 failure (bad input). *t and closest are written on statuses 1 to 4 only.
 inline constexpr int EVC_CLOSEST_CORNER = 4;
-int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
-           double* t, double closest[3]);
-int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension,
-           double* t, double closest[3]);
+int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
+           double closest[3]);
+int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
+           double closest[3]);
 // Whole-range search without extension: 0 found (a foot, an end or a corner),
 // 1 failure.
 int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], double* t, double closest[3]);
@@ -244,7 +244,7 @@ int ev_cv_par_by_arcl(CALC_CURVE_struct_s* curve, double t0, double s, double* t
 // the range start) with SM_alloc; the caller frees both with SM_free.
 struct ArclRepar {
     CALC_CURVE_struct_s* curve;
-    int options;           // not used; kept for callers that set it
+    int options;  // not used; kept for callers that set it
     int count;
     double* params;
     double* lengths;
@@ -280,8 +280,7 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* curve, int option, int* status);
 // the curve's range, ascending, in host memory (SM_alloc; the caller frees with
 // SM_free). Where the limits ask for more samples than allowed, the worst
 // pieces are split first. 0 success, 1 bad input, 2 the curve cannot be evaluated.
-int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count,
-                                       double** params);
+int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count, double** params);
 
 // Sample table of a curve (parameter and point per sample, in host memory,
 // freed with SM_free) with a chord deviation of 1e-3 of the curve's size and a

@@ -25,5 +25,5 @@ int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max
 // Intersection of a curve with a B-surface nearest the help point (null: the
 // first along the curve). 0 found (t on the curve, uv on the surface), 1 none,
 // 3 failure.
-int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3],
-                                double point[3], double* t, double uv[2]);
+int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
+                                double* t, double uv[2]);
