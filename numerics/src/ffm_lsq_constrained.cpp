@@ -5,10 +5,15 @@
 // the problem from the caller's call-backs.
 #include "numerics/ffm_solvers.h"
 
+#include <bedrock/error.h>
+#include <bedrock/memory.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "ffm_triangular.h"
 
 namespace {
 
@@ -53,6 +58,37 @@ struct MatrixHolder {
     double* operator[](int i) const { return matrix[i]; }
     explicit operator bool() const { return matrix != nullptr; }
 };
+
+// Scratch doubles of the host memory manager, given back on every path (none
+// zeroed).
+struct ScratchDoubles {
+    double* block = nullptr;
+    ScratchDoubles() = default;
+    ScratchDoubles(const ScratchDoubles&) = delete;
+    ScratchDoubles& operator=(const ScratchDoubles&) = delete;
+    ~ScratchDoubles() { SM_free(block); }
+    // Null when the memory is not there.
+    double* Take(std::size_t count) {
+        try {
+            block = static_cast<double*>(SM_alloc(count * sizeof(double)));
+        } catch (const Orvo::Error::Severe& e) {
+            if (!e.IsOutOfMemory()) throw;
+        }
+        return block;
+    }
+};
+
+// Sum of a[i] x[i stride] over n terms, in four running sums so that the
+// additions do not wait on each other.
+double StridedDot(const double* a, const double* x, int stride, int n) {
+    const std::size_t s = static_cast<std::size_t>(stride);
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int q = 0; q < 4; ++q) sum[q] += a[i + q] * x[(i + q) * s];
+    for (; i < n; ++i) sum[0] += a[i] * x[i * s];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
 
 bool IsValid(const LINEAR_SYSTEM_INFO* s) {
     return s && s->matrix && s->rhs && s->num_rows > 0 && s->num_columns > 0 && s->num_rhs > 0;
@@ -173,6 +209,9 @@ int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     if (lsq->num_columns != n || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
     SystemHolder kkt;
     int status = SolveLagrange(lsq, cnstr, nullptr, kkt);
+    // An ill-conditioned Lagrange matrix that the solver still accepts can
+    // leave the constraints unmet: that is no solution.
+    if (status == 0 && !MeetsConstraints(cnstr, kkt->rhs, r)) return 2;
     if (status != 0) {
         // Dependent constraint rows make the Lagrange matrix singular although
         // x may be unique: solve with the independent rows, then the others
@@ -186,6 +225,9 @@ int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
 }
 
 int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
+    using numerics::detail::BackSubstitute;
+    using numerics::detail::CholeskyInPlace;
+    using numerics::detail::ForwardSubstitute;
     if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
     const int N = lsq->num_rows;
     const int w = lsq->num_columns;
@@ -193,53 +235,58 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     const int m = cnstr->num_rows;
     const int r = lsq->num_rhs;
     if (N <= 0 || w < 1 || w > N || cnstr->num_columns != N || cnstr->num_rhs < r) return 2;
+    const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
 
-    // A = L L': the factored copy holds L' in upper band storage, `lower` holds L.
-    MatrixHolder upper(FFU_construct_matrix_ff(N, w));
-    if (!upper) return 2;
-    for (int i = 0; i < N; ++i) std::memcpy(upper[i], lsq->matrix[i], sizeof(double) * w);
-    if (FFM_cholesky_band(upper.matrix, N, w) != 0) return 2;
+    // Scratch, in one block: the band of L' (row j holds L(j + k, j) at k), the
+    // constraint rows and linear terms side by side (row i of W holds entry i
+    // of c_0 .. c_m-1 and b_0 .. b_r-1), the solutions side by side (n x r),
+    // S (m x m), Z y (m x r) and the multipliers (m x r).
+    ScratchDoubles scratch;
+    double* U = scratch.Take(n * w + n * mr + n * r + static_cast<std::size_t>(m) * (m + 2 * r));
+    if (!U) return 2;
+    double* W = U + n * w;
+    double* X = W + n * mr;
+    double* S = X + n * r;
+    double* ZY = S + static_cast<std::size_t>(m) * m;
+    double* Lambda = ZY + static_cast<std::size_t>(m) * r;
+    auto L = [U, w](int i, int j) -> double& { return U[static_cast<std::size_t>(j) * w + (i - j)]; };
+
+    // A = L L' in the copied band.
+    for (int i = 0; i < N; ++i) std::memcpy(U + i * static_cast<std::size_t>(w), lsq->matrix[i], sizeof(double) * w);
+    CholeskyInPlace(N, w, L);
     // A zero pivot means A is only semi-definite: the substitutions would then
     // invent values for the undetermined unknowns, so the banded path gives way
     // to the Lagrange system, which stays regular when C pins those unknowns.
     for (int i = 0; i < N; ++i) {
-        if (!(upper[i][0] > 0.0)) return 2;
+        if (!(L(i, i) > 0.0)) return 2;
     }
-    MatrixHolder lower(FFM_transpose_band(upper.matrix, N, h));
-    if (!lower) return 2;
-
     for (int j = 0; j < std::min(N, 2); ++j) {
         for (int k = 0; k <= h && j + k <= N - 1; ++k) {
             double rebuilt = 0.0;
-            for (int i = std::max(0, j + k - h); i <= j; ++i) rebuilt += lower[j][j - i] * lower[j + k][j + k - i];
+            for (int i = std::max(0, j + k - h); i <= j; ++i) rebuilt += L(j, i) * L(j + k, i);
             const double c = lsq->matrix[j][k];
             const double tol = std::fabs(c) > kFactorCheckLargeEntry ? kFactorCheckTol * 1000.0 : kFactorCheckTol;
             if (!(std::fabs(rebuilt - c) <= tol)) return 2;
         }
     }
 
-    MatrixHolder y(FFU_construct_matrix_ff(r, N));
-    MatrixHolder z(FFU_construct_matrix_ff(m, N));
-    MatrixHolder s(FFU_construct_matrix_ff(m, m));
-    MatrixHolder x(FFU_construct_matrix_ff(r, N));
-    if (!y || !z || !s || !x) return 2;
-    std::vector<double> g(m), lambda(m);
-
-    for (int k = 0; k < r; ++k) {
-        std::memcpy(y[k], lsq->rhs[k], sizeof(double) * N);
-        if (FFM_forward_subst_band(lower.matrix, N, h, y[k]) != 0) return 2;
+    // Z = L^-1 C' and y_k = L^-1 b_k, all in one substitution.
+    for (int i = 0; i < N; ++i) {
+        double* row = W + i * mr;
+        for (int l = 0; l < m; ++l) row[l] = cnstr->matrix[l][i];
+        for (int k = 0; k < r; ++k) row[m + k] = lsq->rhs[k][i];
     }
-    for (int l = 0; l < m; ++l) {
-        std::memcpy(z[l], cnstr->matrix[l], sizeof(double) * N);
-        if (FFM_forward_subst_band(lower.matrix, N, h, z[l]) != 0) return 2;
-    }
-    // S = Z Z' = C A^-1 C'.
-    for (int a = 0; a < m; ++a) {
-        for (int b = 0; b <= a; ++b) {
-            double sum = 0.0;
-            for (int i = 0; i < N; ++i) sum += z[a][i] * z[b][i];
-            s[a][b] = sum;
-            s[b][a] = sum;
+    ForwardSubstitute(N, h, L, W, m + r);
+    // S = Z' Z = C A^-1 C' (lower triangle) and Z' y_k.
+    std::fill(S, S + static_cast<std::size_t>(m) * m + static_cast<std::size_t>(m) * r, 0.0);
+    for (int i = 0; i < N; ++i) {
+        const double* row = W + i * mr;
+        for (int a = 0; a < m; ++a) {
+            const double za = row[a];
+            double* sa = S + static_cast<std::size_t>(a) * m;
+            for (int b = 0; b <= a; ++b) sa[b] += za * row[b];
+            double* zya = ZY + static_cast<std::size_t>(a) * r;
+            for (int k = 0; k < r; ++k) zya[k] += za * row[m + k];
         }
     }
     // Constraint rows that depend on earlier ones (a row given twice, a corner
@@ -247,31 +294,37 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     // multipliers are not unique, but Z' lambda is: the substitutions pick one
     // solution of S lambda = g, and the residual check below tells consistent
     // constraints from contradicting ones.
-    if (FFM_cholesky_full(s.matrix, m) != 0) return 2;
-    for (int k = 0; k < r; ++k) {
+    auto Ls = [S, m](int i, int j) -> double& { return S[static_cast<std::size_t>(i) * m + j]; };
+    CholeskyInPlace(m, m, Ls);
+    for (int l = 0; l < m; ++l)
+        for (int k = 0; k < r; ++k) Lambda[static_cast<std::size_t>(l) * r + k] = -cnstr->rhs[k][l] - ZY[l * r + k];
+    ForwardSubstitute(m, m - 1, Ls, Lambda, r);
+    BackSubstitute(
+        m, m - 1, [S, m](int i, int l) { return S[static_cast<std::size_t>(l) * m + i]; }, Lambda, r);
+    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).
+    for (int i = 0; i < N; ++i) {
+        const double* row = W + i * mr;
+        double* x = X + i * static_cast<std::size_t>(r);
+        for (int k = 0; k < r; ++k) x[k] = -row[m + k];
         for (int l = 0; l < m; ++l) {
-            double zy = 0.0;
-            for (int i = 0; i < N; ++i) zy += z[l][i] * y[k][i];
-            g[l] = -cnstr->rhs[k][l] - zy;
-        }
-        std::copy(g.begin(), g.end(), lambda.begin());
-        if (FFM_forward_subst_full(s.matrix, m, lambda.data()) != 0) return 2;
-        if (FFM_backward_subst_full(s.matrix, m, lambda.data()) != 0) return 2;
-        double* xk = x[k];
-        for (int i = 0; i < N; ++i) xk[i] = -y[k][i];
-        for (int l = 0; l < m; ++l) {
-            const double lam = lambda[l];
-            const double* zl = z[l];
-            for (int i = 0; i < N; ++i) xk[i] -= zl[i] * lam;
-        }
-        if (FFM_backward_subst_band(upper.matrix, N, h, xk) != 0) return 2;
-        for (int l = 0; l < m; ++l) {
-            double cx = 0.0;
-            for (int i = 0; i < N; ++i) cx += cnstr->matrix[l][i] * xk[i];
-            if (!(std::fabs(cx - cnstr->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+            const double z = row[l];
+            const double* lam = Lambda + static_cast<std::size_t>(l) * r;
+            for (int k = 0; k < r; ++k) x[k] -= z * lam[k];
         }
     }
-    for (int k = 0; k < r; ++k) std::memcpy(lsq->rhs[k], x[k], sizeof(double) * N);
+    BackSubstitute(
+        N, h, [&L](int i, int l) { return L(l, i); }, X, r);
+    // Every constraint must hold: C x_k - d_k, row by row.
+    for (int l = 0; l < m; ++l) {
+        const double* c = cnstr->matrix[l];
+        for (int k = 0; k < r; ++k) {
+            if (!(std::fabs(StridedDot(c, X + k, r, N) - cnstr->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+        }
+    }
+    for (int k = 0; k < r; ++k) {
+        double* out = lsq->rhs[k];
+        for (int i = 0; i < N; ++i) out[i] = X[static_cast<std::size_t>(i) * r + k];
+    }
     return 0;
 }
 

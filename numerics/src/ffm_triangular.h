@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace numerics::detail {
 
@@ -16,6 +17,17 @@ namespace numerics::detail {
 // is a few units of rounding of the original diagonal), so the matrix is
 // singular or indefinite to working precision in that direction.
 inline constexpr double kRelativePivotFloor = 1e-14;
+
+// Row i of a substitution divided by its diagonal entry d (by its reciprocal,
+// one division per row); a zero d sets the row to 1.
+inline void ScaleRow(double d, double* row, std::size_t count) {
+    if (d == 0.0) {
+        std::fill(row, row + count, 1.0);
+        return;
+    }
+    const double inv = 1.0 / d;
+    for (std::size_t v = 0; v < count; ++v) row[v] *= inv;
+}
 
 // Cholesky factor L (A = L Lt) in place, no pivoting, for a matrix whose lower
 // half-band holds w entries per row (the diagonal included). L(i, j), j <= i,
@@ -44,28 +56,37 @@ void CholeskyInPlace(int n, int w, Entry&& L) {
     }
 }
 
-// x = L^-1 x for a lower-triangular L of half bandwidth h; a zero diagonal
-// entry never divides: that unknown becomes 1.
+// X = L^-1 X for a lower-triangular L of half bandwidth h, X holding `count`
+// vectors side by side (row i of X at x + i count, so that the vectors'
+// independent substitutions run together). A zero diagonal entry never
+// divides: that row of X becomes 1.
 template <class Entry>
-void ForwardSubstitute(int n, int h, Entry&& L, double* x) {
+void ForwardSubstitute(int n, int h, Entry&& L, double* x, int count = 1) {
+    const std::size_t c = static_cast<std::size_t>(count);
     for (int i = 0; i < n; ++i) {
-        double v = x[i];
-        for (int j = std::max(0, i - h); j < i; ++j) v -= L(i, j) * x[j];
-        const double diag = L(i, i);
-        x[i] = diag != 0.0 ? v / diag : 1.0;
+        double* xi = x + i * c;
+        for (int j = std::max(0, i - h); j < i; ++j) {
+            const double l = L(i, j);
+            const double* xj = x + j * c;
+            for (std::size_t v = 0; v < c; ++v) xi[v] -= l * xj[v];
+        }
+        ScaleRow(L(i, i), xi, c);
     }
 }
 
-// x = U^-1 x for an upper-triangular U of half bandwidth h; a zero diagonal
-// entry never divides: that unknown becomes 1.
+// X = U^-1 X for an upper-triangular U of half bandwidth h, X as above.
 template <class Entry>
-void BackSubstitute(int n, int h, Entry&& U, double* x) {
+void BackSubstitute(int n, int h, Entry&& U, double* x, int count = 1) {
+    const std::size_t c = static_cast<std::size_t>(count);
     for (int i = n - 1; i >= 0; --i) {
-        double v = x[i];
+        double* xi = x + i * c;
         const int last = std::min(n - 1, i + h);
-        for (int l = i + 1; l <= last; ++l) v -= U(i, l) * x[l];
-        const double diag = U(i, i);
-        x[i] = diag != 0.0 ? v / diag : 1.0;
+        for (int l = i + 1; l <= last; ++l) {
+            const double u = U(i, l);
+            const double* xl = x + l * c;
+            for (std::size_t v = 0; v < c; ++v) xi[v] -= u * xl[v];
+        }
+        ScaleRow(U(i, i), xi, c);
     }
 }
 

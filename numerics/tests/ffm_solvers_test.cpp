@@ -76,6 +76,60 @@ TEST_F(SolverTest, DenseRejectsBadShapesAndSingularLeavesRhs) {
     }
 }
 
+// A change of units of equations or unknowns is not singularity: diag(1e-8,
+// 1e8), and well-conditioned systems with rows and columns scaled by up to
+// 1e+-10, solve to rounding; scaled singular systems are still refused.
+TEST_F(SolverTest, DenseBadlyScaledIsNotSingular) {
+    SystemPtr diag(FFU_construct_linear_system(2, 2, 1));
+    diag->matrix[0][0] = 1e-8;
+    diag->matrix[1][1] = 1e8;
+    diag->rhs[0][0] = 1e-8;
+    diag->rhs[0][1] = 1e8;
+    ASSERT_EQ(FFM_linear_system(diag.s), 0);
+    EXPECT_NEAR(diag->rhs[0][0], 1.0, 1e-14);
+    EXPECT_NEAR(diag->rhs[0][1], 1.0, 1e-14);
+
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), e(-10.0, 10.0);
+    for (int trial = 0; trial < 20; ++trial) {
+        const int n = 2 + trial % 7;
+        const bool rows = trial % 3 != 1, columns = trial % 3 != 0;
+        SystemPtr sys(FFU_construct_linear_system(n, n, 1));
+        std::vector<double> row_scale(n), col_scale(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            row_scale[i] = rows ? std::pow(10.0, e(rng)) : 1.0;
+            col_scale[i] = columns ? std::pow(10.0, e(rng)) : 1.0;
+            y[i] = u(rng);
+        }
+        // A = R V C with V diagonally dominant (condition of a few units) and
+        // x = C^-1 y: b = R V y, so every unknown is known to rounding.
+        for (int i = 0; i < n; ++i) {
+            double vy = 0.0;
+            for (int j = 0; j < n; ++j) {
+                const double v = (i == j ? n : 0.0) + u(rng);
+                sys->matrix[i][j] = row_scale[i] * v * col_scale[j];
+                vy += v * y[j];
+            }
+            sys->rhs[0][i] = row_scale[i] * vy;
+        }
+        ASSERT_EQ(FFM_linear_system(sys.s), 0) << trial;
+        // Every unknown to 1e-14 in its own units (y is of size 1).
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(sys->rhs[0][i], y[i] / col_scale[i], 1e-14 / col_scale[i]) << trial;
+
+        // The same scaling of a matrix whose last row repeats the first.
+        for (int j = 0; j < n; ++j) sys->matrix[n - 1][j] = sys->matrix[0][j] * row_scale[n - 1] / row_scale[0];
+        EXPECT_NE(FFM_linear_system(sys.s), 0) << trial;
+    }
+
+    // The constrained solve of an energy 1e8 I: x minimises 1e8 |x|^2 / 2
+    // under x0 + x1 + x2 = 3, so x = (1, 1, 1).
+    SystemPtr lsq(FFU_construct_linear_system(3, 3, 1)), c(FFU_construct_linear_system(1, 3, 1));
+    for (int i = 0; i < 3; ++i) lsq->matrix[i][i] = 1e8, c->matrix[0][i] = 1.0;
+    c->rhs[0][0] = 3.0;
+    ASSERT_EQ(FFM_LEQP_sys_full(lsq.s, c.s), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(lsq->rhs[0][i], 1.0, 1e-14);
+}
+
 // Fills a random symmetric positive definite band (diagonally dominant) in
 // upper band storage, with its LAPACK "U" band copy.
 void RandomSpdBand(LINEAR_SYSTEM_INFO* s, std::vector<double>& ab, std::mt19937& rng) {

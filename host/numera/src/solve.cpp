@@ -1,14 +1,43 @@
-// Dense LU solvers and Brent's root finder.
+// Dense LU solvers and Brent's root finder. SOLVE_lu_solver factors through the
+// system's LAPACK (dgetrf/dgetrs), so that an optimised LAPACK serves when one
+// is installed; ludcmp_a and lubksb_a are the classic in-place pair.
 #include "numera/solve.h"
 
+#include <bedrock/error.h>
+#include <bedrock/memory.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+extern "C" {
+// LAPACK (Fortran calling convention; the trailing length is the hidden
+// length of the character argument).
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetrs_(const char* trans, const int* n, const int* nrhs, const double* a, const int* lda, const int* ipiv,
+             double* b, const int* ldb, int* info, std::size_t trans_length);
+void dlacn2_(const int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
+}
+
 namespace {
 // Scaled partial pivoting: a pivot below this fraction of the largest original
-// entry of its row counts as zero.
+// entry of its row counts as zero. SOLVE_lu_solver applies n times this bound
+// to the pivots of the equilibrated matrix: the rounding left in the pivot of
+// an exactly singular matrix grows with the rows eliminated into it (a 13-row
+// singular system leaves 1.6e-14).
 constexpr double kRelativePivot = 1e-14;
+// Smallest pivots of the equilibrated matrix below this have the condition
+// estimated before the solve is accepted.
+constexpr double kSuspectPivot = 1e-6;
+// Columns of the matrix whose equilibration scales spread wider than this are
+// rescaled before the factorisation.
+constexpr double kColumnSpread = 1024.0;
+// Largest order LAPACK's 32-bit indices address (n * n below 2^31).
+constexpr int kMaxLapackOrder = 46340;
 // Root tolerance when the caller gives none (or no usable one).
 constexpr double kDefaultRootTolerance = 1e-12;
 // Brent's relative precision of the iterate: below 2 kRootEpsilon |b| a step
@@ -65,22 +94,178 @@ void lubksb_a(double** a, int n, const int* indx, double* b) {
     }
 }
 
+namespace {
+
+// Largest absolute value of n doubles; NaNs are passed over. Eight running
+// maxima, so that the comparisons do not wait on each other.
+double LargestMagnitude(const double* v, int n) {
+    double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        for (int k = 0; k < 8; ++k) {
+            const double x = std::fabs(v[j + k]);
+            acc[k] = acc[k] < x ? x : acc[k];
+        }
+    }
+    for (; j < n; ++j) {
+        const double x = std::fabs(v[j]);
+        acc[0] = acc[0] < x ? x : acc[0];
+    }
+    double big = 0.0;
+    for (double a : acc) big = big < a ? a : big;
+    return big;
+}
+
+// Equilibration of the n x n row-major matrix a (LAPACK's rule): row i scaled
+// by r(i), the reciprocal of its largest entry, then column j by c(j), that of
+// its largest row-scaled entry, so that every row and column of R A C has
+// largest entry 1. Also gives the 1-norm of R A C. False for a row or column of
+// zeros, entries that are not finite, or rows too small to scale: singular.
+// `col_sum` is n doubles of working space.
+bool Equilibrate(const double* a, int n, double* r, double* c, double* col_sum, double* norm1) {
+    const std::size_t nn = static_cast<std::size_t>(n);
+    double* col_max = c;  // the column maxima until they become the scales
+    std::fill(col_max, col_max + nn, 0.0);
+    std::fill(col_sum, col_sum + nn, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double* row = a + i * nn;
+        const double ri = 1.0 / LargestMagnitude(row, n);
+        // An infinite entry leaves ri 0, a row of zeros or of subnormals an
+        // infinite ri; a NaN shows in the column sums below.
+        if (!(ri > 0.0 && ri <= DBL_MAX)) return false;
+        r[i] = ri;
+        for (int j = 0; j < n; ++j) {
+            const double v = ri * std::fabs(row[j]);
+            col_max[j] = col_max[j] < v ? v : col_max[j];
+            col_sum[j] += v;
+        }
+    }
+    double norm = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (!(col_max[j] > 0.0) || !std::isfinite(col_sum[j])) return false;
+        c[j] = 1.0 / col_max[j];
+        norm = std::fmax(norm, col_sum[j] * c[j]);
+    }
+    *norm1 = norm;
+    return true;
+}
+
+// Reciprocal 1-norm condition of E = R A C from the LU factors of A' (Hager's
+// estimator, LAPACK's dlacn2): E^-1 x = C^-1 A^-1 R^-1 x and E^-T x = R^-1 A^-T C^-1 x.
+// `work` holds 2n doubles, `isgn` n ints.
+double EquilibratedRcond(const double* lu, const int* ipiv, int n, const double* r, const double* c, double norm1,
+                         double* work, int* isgn) {
+    double* v = work;
+    double* x = work + n;
+    double estimate = 0.0;
+    int kase = 0, isave[3] = {0, 0, 0}, info = 0, one = 1;
+    for (;;) {
+        dlacn2_(&n, v, x, isgn, &estimate, &kase, isave);
+        if (kase == 0) break;
+        // LU of A' = M: A z = y is M' z = y ('T'), A' z = y is M z = y ('N').
+        const char trans = kase == 1 ? 'T' : 'N';
+        const double* in = kase == 1 ? r : c;
+        const double* out = kase == 1 ? c : r;
+        for (int i = 0; i < n; ++i) x[i] /= in[i];
+        dgetrs_(&trans, &n, &one, lu, &n, ipiv, x, &n, &info, 1);
+        for (int i = 0; i < n; ++i) x[i] /= out[i];
+    }
+    return estimate > 0.0 ? 1.0 / (norm1 * estimate) : 0.0;
+}
+
+}  // namespace
+
 int SOLVE_lu_solver(double** a, double** b, int n, int m) {
-    if (!a || !b || n < 1 || m < 1) return 2;
+    if (!a || !b || n < 1 || m < 1 || n > kMaxLapackOrder || m > INT_MAX / n) return 2;
     for (int i = 0; i < n; ++i)
         if (!a[i] || !b[i]) return 2;
-    std::vector<int> indx(n);
-    double d = 1.0;
-    if (int rc = ludcmp_a(a, n, indx.data(), &d)) return rc;
-    std::vector<std::vector<double>> x(m, std::vector<double>(n));
-    for (int c = 0; c < m; ++c) {
-        for (int i = 0; i < n; ++i) x[c][i] = b[i][c];
-        lubksb_a(a, n, indx.data(), x[c].data());
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite(x[c][i])) return 1;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const std::size_t nm = nn * static_cast<std::size_t>(m);
+    bool contiguous = true;
+    for (int i = 1; i < n && contiguous; ++i) contiguous = a[i] == a[0] + i * nn;
+
+    // One scratch block: the right-hand sides by column, the two scales, the
+    // column factors, 2n doubles of working space, the pivot indices and their
+    // permutation and, for rows that are not one block, a copy of the matrix.
+    const std::size_t doubles = nm + 5 * nn + (contiguous ? 0 : nn * nn);
+    void* block = nullptr;
+    try {
+        block = SM_alloc(doubles * sizeof(double) + 2 * nn * sizeof(int));
+    } catch (const Orvo::Error::Severe& e) {
+        if (e.IsOutOfMemory()) return 2;
+        throw;
     }
-    for (int c = 0; c < m; ++c)
-        for (int i = 0; i < n; ++i) b[i][c] = x[c][i];
+    struct Release {
+        void* p;
+        ~Release() { SM_free(p); }
+    } release{block};
+    double* x = static_cast<double*>(block);
+    double* row_scale = x + nm;
+    double* col_scale = row_scale + nn;
+    double* col_factor = col_scale + nn;
+    double* work = col_factor + nn;
+    double* matrix = contiguous ? a[0] : work + 2 * nn;
+    int* ipiv = reinterpret_cast<int*>(static_cast<double*>(block) + doubles);
+    int* perm = ipiv + nn;
+    if (!contiguous)
+        for (int i = 0; i < n; ++i) std::memcpy(matrix + i * nn, a[i], nn * sizeof(double));
+
+    // Singularity is judged on the equilibrated matrix R A C, so that a change
+    // of units of an equation or of an unknown is not taken for it.
+    double norm1 = 0.0;
+    if (!Equilibrate(matrix, n, row_scale, col_scale, work, &norm1)) return 1;
+    // Pivoting among the columns of A is only as good as their scaling: when
+    // their sizes lie far apart, they are first brought near to 1 by powers of
+    // two D (exact), A D y = b is solved and x = D y. The scales C left to the
+    // judgement below are then C D^-1.
+    const bool rescale = *std::max_element(col_scale, col_scale + nn) >
+                         kColumnSpread * *std::min_element(col_scale, col_scale + nn);
+    if (rescale) {
+        for (int j = 0; j < n; ++j) {
+            col_factor[j] = std::ldexp(1.0, std::ilogb(col_scale[j]));
+            col_scale[j] /= col_factor[j];
+        }
+        for (int i = 0; i < n; ++i) {
+            double* row = matrix + i * nn;
+            for (int j = 0; j < n; ++j) row[j] *= col_factor[j];
+        }
+    }
+
+    // The rows of A are the columns of the column-major M = A': factor
+    // P M = L U (partial pivoting among the columns of A) and solve M' X = B.
+    int info = 0;
+    dgetrf_(&n, &n, matrix, &n, ipiv, &info);
+    if (info < 0) return 2;
+    // Pivot k of the equilibrated matrix: P (R A C)' = (C_P L C_P^-1)(C_P U R),
+    // C_P the column scales of A in the order the interchanges left them, so
+    // the pivot is |U(k, k)| c(perm(k)) r(k).
+    for (int k = 0; k < n; ++k) perm[k] = k;
+    for (int k = 0; k < n; ++k) std::swap(perm[k], perm[ipiv[k] - 1]);
+    const double singular = kRelativePivot * n;
+    double smallest = INFINITY;
+    for (int k = 0; k < n; ++k)
+        smallest = std::fmin(smallest, std::fabs(matrix[k * nn + k]) * col_scale[perm[k]] * row_scale[k]);
+    if (!(smallest > singular)) return 1;
+    // Small pivots call for the condition itself: rounding leaves an exactly
+    // singular system pivots of up to some 1e3 units of rounding (elimination
+    // growth), and the reciprocal condition, about the smallest pivot over n,
+    // tells them apart from honest ill-conditioning.
+    if (smallest < kSuspectPivot &&
+        !(EquilibratedRcond(matrix, ipiv, n, row_scale, col_scale, norm1, work, perm) > singular))
+        return 1;
+
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < m; ++c) x[c * nn + i] = b[i][c];
+    const char trans = 'T';
+    dgetrs_(&trans, &n, &m, matrix, &n, ipiv, x, &n, &info, 1);
+    if (info != 0) return 2;
+    if (rescale)
+        for (int c = 0; c < m; ++c)
+            for (int i = 0; i < n; ++i) x[c * nn + i] *= col_factor[i];
+    for (std::size_t k = 0; k < nm; ++k)
+        if (!std::isfinite(x[k])) return 1;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < m; ++c) b[i][c] = x[c * nn + i];
     return 0;
 }
 

@@ -34,6 +34,27 @@ TEST(Solve, SingularAndBadSystemsAreRefusedWithoutTouchingTheRightHandSide) {
     EXPECT_EQ(SOLVE_lu_solver(an, b, 2, 1), 1);
 }
 
+TEST(Solve, LuSolverJudgesTheEquilibratedMatrix) {
+    // Rows in units 1e16 apart: regular; a dependent twin is not.
+    double a0[] = {1e-8, 2e-8, 0}, a1[] = {0, 1e8, 3e8}, a2[] = {1, 0, 1e-16};
+    double* a[] = {a0, a1, a2};
+    double b0[] = {3e-8}, b1[] = {4e8}, b2[] = {1 + 1e-16};  // x = (1, 1, 1)
+    double* b[] = {b0, b1, b2};
+    ASSERT_EQ(SOLVE_lu_solver(a, b, 3, 1), 0);
+    for (double* x : b) EXPECT_NEAR(x[0], 1.0, 1e-14);
+    // An unknown in units 1e16 times smaller: x = (1, 1e16).
+    double c0[] = {1, 1e-16}, c1[] = {1, -1e-16};
+    double* c[] = {c0, c1};
+    double d0[] = {2}, d1[] = {0};
+    double* d[] = {d0, d1};
+    ASSERT_EQ(SOLVE_lu_solver(c, d, 2, 1), 0);
+    EXPECT_NEAR(d0[0], 1.0, 1e-14);
+    EXPECT_NEAR(d1[0], 1e16, 1e2);
+    double s0[] = {1e-8, 2e-8}, s1[] = {1e8, 2e8};
+    double* s[] = {s0, s1};
+    EXPECT_EQ(SOLVE_lu_solver(s, b, 2, 1), 1);
+}
+
 TEST(Solve, LudcmpAndLubksbPair) {
     double a0[] = {1e-20, 1}, a1[] = {1, 1};
     double* a[] = {a0, a1};
@@ -86,7 +107,8 @@ TEST(DifferentialGeometry, CurvatureVariationAgainstFiniteDifferences) {
     auto kvec = [](double t, double out[3]) {
         const double d1[3] = {1, 2 * t, t * t}, d2[3] = {0, 2, 2 * t};
         const double v2 = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
-        const double a[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+        const double a[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
         const double k[3] = {a[1] * d1[2] - a[2] * d1[1], a[2] * d1[0] - a[0] * d1[2], a[0] * d1[1] - a[1] * d1[0]};
         for (int i = 0; i < 3; ++i) out[i] = k[i] / (v2 * v2);
     };

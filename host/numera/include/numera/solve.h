@@ -3,9 +3,13 @@
 #pragma once
 
 // Solves the n x n system A X = B for the m columns of the n x m right-hand
-// side B, by LU decomposition with partial pivoting. A is overwritten
-// (scratch); B receives the solution. Returns 0; 1 when A is singular or the
-// result not finite (B is then left as it was); 2 for bad arguments.
+// side B, by LU decomposition with partial pivoting (the system's LAPACK). A is
+// overwritten (scratch; rows that are one block are factored in place); B
+// receives the solution. Returns 0; 1 when A is singular to working precision
+// (a zero or non-finite row, or a pivot of the equilibrated matrix R A C at or
+// below n 1e-14: rows and columns scaled to largest entry 1, so that badly
+// scaled is not singular) or the result is not finite (B is then left as it was); 2
+// for bad arguments (n above 46340 included) or no memory.
 int SOLVE_lu_solver(double** a, double** b, int n, int m);
 
 // LU decomposition in place with partial pivoting: indx receives the row
