@@ -1,0 +1,267 @@
+// Surface delta decomposition: options, pole parameters, the three base-point
+// methods, the local frame (degenerate ones included), the round trip and
+// surfaces that follow a moved base.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numerics/ffu_delta.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+using testsupport::MakeSurface;
+using testsupport::P4;
+using testsupport::Surface;
+
+namespace {
+
+std::vector<double> clamped(int order, int poles) {
+    std::vector<double> k;
+    const int spans = poles - order + 1;
+    for (int i = 0; i < order; ++i) k.push_back(0.0);
+    for (int i = 1; i < spans; ++i) k.push_back(double(i) / spans + 0.05 * (i % 2));
+    for (int i = 0; i < order; ++i) k.push_back(1.0);
+    return k;
+}
+
+// Rational surface with a smooth, non-planar pole net.
+BSURF_DATA* wavy(int order_u, int order_v, int nu, int nv, double shift = 0.0, bool rational = true) {
+    std::vector<P4> pts;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            pts.push_back({i + 0.1 * j, j + shift, std::sin(0.6 * i + shift) * std::cos(0.5 * j) + 0.3 * shift,
+                           rational ? 1.0 + 0.2 * ((i + j) % 3) : 1.0});
+    return MakeSurface(order_u, order_v, clamped(order_u, nu), clamped(order_v, nv), pts);
+}
+
+// Cubic in u closed periodically (6 distinct poles, 3 repeated), quadratic in v.
+BSURF_DATA* periodic_u(double radius) {
+    std::vector<double> ku;
+    for (int i = 0; i < 13; ++i) ku.push_back((i - 3) / 6.0);
+    std::vector<P4> pts;
+    const int nv = 4;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < 9; ++i) {
+            const double a = 2 * M_PI * (i % 6) / 6.0;
+            pts.push_back({radius * std::cos(a), radius * std::sin(a) + 0.1 * (i % 6), double(j), 1.0});
+        }
+    return MakeSurface(4, 3, ku, clamped(3, nv), pts, 1, 0);
+}
+
+std::vector<double> poles_of(const BSURF_DATA* s) {
+    return {s->poles[0], s->poles[0] + 4 * s->num_poles_u * s->num_poles_v};
+}
+
+double max_difference(const std::vector<double>& a, const std::vector<double>& b) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::fabs(a[i] - b[i]));
+    return m;
+}
+
+FFU_delta_options_s options(int method, int local_frame, int version = 60, int greville = 1) {
+    return {1, greville, method, local_frame, version};
+}
+
+// Base and surface of one shape: a rigid motion of the base carries the surface.
+void rotate(BSURF_DATA* s, double angle, const double shift[3]) {
+    const double c = std::cos(angle), sn = std::sin(angle);
+    for (int j = 0; j < s->num_poles_v; ++j)
+        for (int i = 0; i < s->num_poles_u; ++i) {
+            double* p = s->poles[j] + 4 * i;
+            const double x = p[0], y = p[1];
+            p[0] = c * x - sn * y + shift[0] * p[3];
+            p[1] = sn * x + c * y + shift[1] * p[3];
+            p[2] += shift[2] * p[3];
+        }
+}
+
+}  // namespace
+
+TEST(FfuDelta, InitOptionsFollowTheVersion) {
+    FFU_delta_options_s o{};
+    FFU_delta_init_options(&o, 41);
+    EXPECT_EQ(o.active, 1);
+    EXPECT_EQ(o.greville_parameters, 1);
+    EXPECT_EQ(o.base_method, 0);
+    EXPECT_EQ(o.local_frame, 1);
+    EXPECT_EQ(o.version, 0);
+    FFU_delta_init_options(&o, 42);
+    EXPECT_EQ(o.base_method, 2);
+    EXPECT_EQ(o.version, 42);
+}
+
+TEST(FfuDelta, InactiveOptionsChangeNothing) {
+    testsupport::MemoryBalance balance;
+    Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 6, 5, 0.4));
+    const auto before = poles_of(s.get());
+    FFU_delta_options_s o = options(2, 1);
+    o.active = 0;
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    EXPECT_EQ(poles_of(s.get()), before);
+    FFU_delta_reconstruction(base.get(), s.get(), &o);
+    EXPECT_EQ(poles_of(s.get()), before);
+}
+
+// Uniform parameters of three poles are 0, 0.5 and 1: over the bilinear base
+// (u, v, 0) method 0 leaves exactly the height of each pole.
+TEST(FfuDelta, UniformParametersOfAnOpenDirection) {
+    Surface base(
+        MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}}));
+    std::vector<P4> pts;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) pts.push_back({0.5 * i, double(j), 1.0 + i + 3 * j, 2.0});
+    Surface s(MakeSurface(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, pts));
+    FFU_delta_options_s o = options(0, 0, 60, 0);
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double* p = s->poles[j] + 4 * i;
+            EXPECT_NEAR(p[0], 0.0, 1e-14);
+            EXPECT_NEAR(p[1], 0.0, 1e-14);
+            EXPECT_NEAR(p[2], 1.0 + i + 3 * j, 1e-14);
+            EXPECT_EQ(p[3], 2.0);  // the weight stays, the delta is Cartesian
+        }
+}
+
+// A surface measured against itself: the control net (Greville parameters of
+// the same knots) and the re-interpolation in its own spline space give back
+// its own poles, so every delta is zero.
+TEST(FfuDelta, BaseEqualToTheSurfaceLeavesZeroDeltas) {
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        Surface base(wavy(4, 3, 7, 5, 0.0, false)), s(wavy(4, 3, 7, 5, 0.0, false));
+        FFU_delta_options_s o = options(method, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 7; ++i)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(s->poles[j][4 * i + c], 0.0, 1e-12);
+    }
+}
+
+// The base raised by one degree in u is the same surface in a larger spline
+// space: its re-interpolation there is exact, while its control net (which
+// the raise moved off the old one) is not.
+TEST(FfuDelta, ReinterpolationIsExactInTheSurfacesSplineSpace) {
+    Surface base(wavy(4, 3, 7, 5, 0.0, false));
+    const int orders[2] = {5, 3};
+    int error = 0;
+    for (int method : {2, 1}) {
+        SCOPED_TRACE(method);
+        Surface s(em4350(base.get(), orders, &error));
+        ASSERT_TRUE(s);
+        FFU_delta_options_s o = options(method, 0);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        double largest = 0.0;
+        for (int j = 0; j < s->num_poles_v; ++j)
+            for (int i = 0; i < s->num_poles_u; ++i)
+                for (int c = 0; c < 3; ++c) largest = std::max(largest, std::fabs(s->poles[j][4 * i + c]));
+        if (method == 2)
+            EXPECT_LT(largest, 1e-12);
+        else
+            EXPECT_GT(largest, 1e-3);
+    }
+}
+
+TEST(FfuDelta, RoundTripOverTheSameBase) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int method, local_frame, version;
+    };
+    for (Case c : {Case{0, 0, 60}, Case{0, 1, 60}, Case{1, 1, 60}, Case{2, 1, 60}, Case{2, 1, 42}, Case{2, 0, 0},
+                   Case{7, 1, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.method << " " << c.local_frame << " " << c.version);
+        Surface base(wavy(4, 4, 6, 5)), s(wavy(4, 3, 8, 6, 0.7));
+        const auto before = poles_of(s.get());
+        FFU_delta_options_s o = options(c.method, c.local_frame, c.version);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        EXPECT_GT(max_difference(poles_of(s.get()), before), 0.1);
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    }
+}
+
+// A closed direction: the independent poles carry the deltas and the wrapped
+// ones stay copies of them, through the round trip as well.
+TEST(FfuDelta, PeriodicDirectionKeepsItsWrappedCopies) {
+    for (int method : {0, 1, 2})
+        for (int greville : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << method << " " << greville);
+            Surface base(periodic_u(2.0)), s(periodic_u(2.5));
+            const auto before = poles_of(s.get());
+            FFU_delta_options_s o = options(method, 1, 60, greville);
+            FFU_delta_decomposition(base.get(), s.get(), &o);
+            for (int j = 0; j < s->num_poles_v; ++j)
+                for (int i = 0; i < 3; ++i)
+                    for (int c = 0; c < 4; ++c) EXPECT_EQ(s->poles[j][4 * (i + 6) + c], s->poles[j][4 * i + c]);
+            FFU_delta_reconstruction(base.get(), s.get(), &o);
+            EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+        }
+}
+
+// The surface follows its base: rotate and move the base, and the
+// reconstruction gives the surface moved the same way (every base-point method
+// and the local frame are carried by a rigid motion).
+TEST(FfuDelta, ReconstructionFollowsARigidMotionOfTheBase) {
+    const double shift[3] = {3.0, -1.0, 2.0};
+    for (int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        Surface base(wavy(4, 4, 6, 5)), s(wavy(4, 3, 8, 6, 0.7)), expected(wavy(4, 3, 8, 6, 0.7));
+        rotate(expected.get(), 0.8, shift);
+        FFU_delta_options_s o = options(method, 1);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        rotate(base.get(), 0.8, shift);
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        EXPECT_LT(max_difference(poles_of(s.get()), poles_of(expected.get())), 1e-11);
+    }
+}
+
+// A base with a collapsed edge: along v = 0 all its poles coincide, so Su
+// vanishes there. Below version 60 the frame is singular and the delta stays
+// global; from 60 the twist takes Su's place. Either way the round trip gives
+// the poles back (the reconstruction skips the frame exactly where the
+// decomposition did).
+TEST(FfuDelta, CollapsedEdgeOfTheBase) {
+    std::vector<P4> net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) net.push_back({j * (i - 1.0), double(j), 0.2 * i * j, 1.0});
+    const std::vector<double> k3 = {0, 0, 0, 1, 1, 1};
+    std::vector<P4> pts;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) pts.push_back({j * (i - 1.0) + 0.3, j + 0.2, 1.0 + 0.1 * i, 1.0});
+    for (int version : {0, 60}) {
+        SCOPED_TRACE(version);
+        Surface base(MakeSurface(3, 3, k3, k3, net)), s(MakeSurface(3, 3, k3, k3, pts));
+        const auto before = poles_of(s.get());
+        FFU_delta_options_s o = options(0, 1, version);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        // Pole (1, 0) lies over the apex (0, 0, 0) of the base.
+        const double* p = s->poles[0] + 4;
+        if (version < 60) {
+            EXPECT_NEAR(p[0], 0.3, 1e-14);
+            EXPECT_NEAR(p[1], 0.2, 1e-14);
+            EXPECT_NEAR(p[2], 1.1, 1e-14);
+        } else {
+            // The frame (Suv, Sv, N) is regular: the delta is no longer the global one.
+            EXPECT_GT(std::fabs(p[0] - 0.3) + std::fabs(p[1] - 0.2) + std::fabs(p[2] - 1.1), 1e-3);
+        }
+        FFU_delta_reconstruction(base.get(), s.get(), &o);
+        EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    }
+}
+
+// A pole of weight 0 has no Cartesian point: it is left as it is instead of
+// becoming a division by zero.
+TEST(FfuDelta, ZeroWeightPoleIsLeftAlone) {
+    Surface base(wavy(4, 3, 6, 5)), s(wavy(4, 3, 6, 5, 0.4));
+    double* p = s->poles[2] + 4 * 3;
+    p[3] = 0.0;
+    const std::vector<double> kept(p, p + 4);
+    const auto before = poles_of(s.get());
+    FFU_delta_options_s o = options(2, 1);
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    EXPECT_EQ(std::vector<double>(p, p + 4), kept);
+    FFU_delta_reconstruction(base.get(), s.get(), &o);
+    EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+}
