@@ -400,6 +400,12 @@ TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_E
 // surface of another body is copied.
 TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENTITY_t* body);
 TK_ERROR_t TK_BODY_ask_type(TK_ENTITY_t body, int* body_type);
+// A new sheet body sewn from copies of faces (of one or several bodies, which
+// stay as they are): edges of different faces closer than `tolerance` (kernel
+// lengths, above 0) become shared. *n_sheets receives the number of connected
+// sheets the body holds (1 when the faces join up). TK_ERROR_failed when the
+// sewing gives no face.
+TK_ERROR_t TK_FACE_sew(int n_faces, const TK_ENTITY_t* faces, double tolerance, TK_ENTITY_t* sheet, int* n_sheets);
 
 TK_ERROR_t TK_BODY_ask_faces(TK_ENTITY_t body, int* n_faces, TK_ENTITY_t** faces);
 TK_ERROR_t TK_BODY_ask_edges(TK_ENTITY_t body, int* n_edges, TK_ENTITY_t** edges);

@@ -1,0 +1,21 @@
+// Sewing faces into sheet bodies through the kernel, with the tolerance taken
+// from part lengths into kernel lengths.
+#include "solidshape/secsrf.h"
+
+#include <cmath>
+
+#include "numera/tol.h"
+#include "tvkernel/tvkernel.h"
+
+int SECSRF__mk_sewed_sheet(int face_count, const int* faces, double tolerance, int* sheet, int* n_sheets) {
+    if (sheet) *sheet = 0;
+    if (n_sheets) *n_sheets = 0;
+    if (face_count < 1 || !faces || !sheet || !n_sheets || !std::isfinite(tolerance) || !(tolerance > 0.0)) return 1;
+    TK_ENTITY_t body = 0;
+    int count = 0;
+    if (TK_FACE_sew(face_count, faces, tolerance * pxsfac.part_to_kernel, &body, &count) != TK_ERROR_no_errors)
+        return 2;
+    *sheet = body;
+    *n_sheets = count;
+    return 0;
+}
