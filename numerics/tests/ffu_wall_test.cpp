@@ -1,0 +1,208 @@
+// Walls: sewing, the nearest wall point and the on-wall rules of the fitting
+// versions, plane-section and normal curvatures against the geometry of
+// spheres, and the relative curvature deviations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/fitting.h"
+#include "numerics/ffu_wall.h"
+#include "testsupport/kernel.h"
+#include "testsupport/records.h"
+
+using Orvo::Math::Vector3;
+using testsupport::FacesOf;
+
+namespace {
+
+// Kernel bodies are in metres, the part in millimetres (the default factors).
+int Sphere(double radius_mm) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int Block(double size_mm) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    const double s = size_mm * 0.001;
+    EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+// Runs with a fitting version and puts the previous one back.
+struct FittingVersion {
+    explicit FittingVersion(int v) {
+        BSRF_crvfit_qur_vers(&old);
+        BSRF_crvfit_version(v);
+    }
+    ~FittingVersion() { BSRF_crvfit_version(old); }
+    int old = 0;
+};
+
+}  // namespace
+
+TEST(FfuWall, RegenerateSewsTheBodysFaces) {
+    int sheet = 5;
+    EXPECT_EQ(FFU_regenerate_wall(0, 0.01, &sheet), 0);
+    EXPECT_EQ(sheet, 0);
+    ASSERT_EQ(FFU_regenerate_wall(Block(10), 0.01, &sheet), 0);
+    ASSERT_NE(sheet, 0);
+    EXPECT_EQ(FacesOf(sheet).size(), 6u);
+    // A tolerance the sewing refuses is retried at 0.001.
+    sheet = 0;
+    ASSERT_EQ(FFU_regenerate_wall(Block(10), -1.0, &sheet), 0);
+    EXPECT_NE(sheet, 0);
+    EXPECT_EQ(FFU_regenerate_wall(999999, 0.01, &sheet), 2);
+    EXPECT_EQ(sheet, 0);
+}
+
+// A point 0.005 off the wall along its normal is on it under both rules; one
+// 0.005 off an edge at 45 degrees to both faces' normals is off it below
+// version 62 (more than a degree off the normal) and on it from 62 (within
+// 0.01).
+TEST(FfuWall, OnWallRulesOfTheFittingVersions) {
+    const int sphere = Sphere(50), block = Block(10);
+    // (Points off the sphere's poles, where its parameterisation collapses.)
+    const double along[3] = {0.6 * 50.005, 0, 0.8 * 50.005};
+    const double h = 0.005 / std::sqrt(2.0);
+    const double beside[3] = {10 + h, 5, 10 + h};
+    struct Case {
+        int version, body;
+        const double* point;
+        int on_wall;
+    };
+    for (Case c : {Case{61, sphere, along, 1}, Case{62, sphere, along, 1}, Case{61, block, beside, 0},
+                   Case{62, block, beside, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << (c.point == along ? "along" : "beside"));
+        FittingVersion version(c.version);
+        SRF_VALUE v{};
+        int on_wall = -1;
+        double p[3] = {c.point[0], c.point[1], c.point[2]};
+        ASSERT_EQ(FFU_evaluate_from_wall(c.body, p, 0, &v, &on_wall), 0);
+        EXPECT_EQ(on_wall, c.on_wall);
+        EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]), 1.0,
+                    1e-12);
+    }
+    // A point 0.02 along the normal: beyond the distance rule of 62.
+    FittingVersion version(100);
+    SRF_VALUE v{};
+    int on_wall = -1;
+    double far[3] = {0.6 * 50.02, 0, 0.8 * 50.02};
+    ASSERT_EQ(FFU_evaluate_from_wall(sphere, far, 0, &v, &on_wall), 0);
+    EXPECT_EQ(on_wall, 0);
+}
+
+// Mode 1 gives Su, Sv, Suu and Svv, each in its own place: Svv is the wall's
+// Svv, not its twist.
+TEST(FfuWall, DerivativeModeFillsItsFourVectors) {
+    const int sphere = Sphere(50);
+    double p[3] = {20, 10, 40};
+    SRF_VALUE full{}, d{};
+    int on_wall = -1;
+    ASSERT_EQ(FFU_evaluate_from_wall(sphere, p, 0, &full, &on_wall), 0);
+    ASSERT_EQ(FFU_evaluate_from_wall(sphere, p, 1, &d, &on_wall), 0);
+    EXPECT_EQ(on_wall, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_DOUBLE_EQ(d.su[c], full.su[c]);
+        EXPECT_DOUBLE_EQ(d.sv[c], full.sv[c]);
+        EXPECT_DOUBLE_EQ(d.suu[c], full.suu[c]);
+        EXPECT_DOUBLE_EQ(d.svv[c], full.svv[c]);
+        EXPECT_EQ(d.position[c], 0.0);
+    }
+    EXPECT_GT(testsupport::Dist(full.suv, full.svv), 1.0);
+    EXPECT_EQ(FFU_evaluate_from_wall(0, p, 0, &full, &on_wall), 2);  // no body, no faces
+}
+
+// Sections of a sphere of radius 2 are circles: a plane through the normal
+// cuts a great circle (curvature 1/2 towards the centre), a plane at 60 degrees
+// to the normal a circle of radius 2 sin 60 about the centre's projection.
+TEST(FfuWall, PlaneCutCurvatureOfASphere) {
+    const int sphere = Sphere(2);
+    double p[3] = {0, 2, 0};  // off the sphere's poles
+    Vector3 k;
+    int on_wall = -1;
+    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{0, 0, 3}, &k, &on_wall), 0);
+    EXPECT_NEAR(k.x, 0.0, 1e-9);
+    EXPECT_NEAR(k.y, -0.5, 1e-9);
+    EXPECT_NEAR(k.z, 0.0, 1e-9);
+
+    const double phi = M_PI / 3;
+    const Vector3 m{std::sin(phi), std::cos(phi), 0};
+    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, m, &k, &on_wall), 0);
+    // Circle centre: the sphere's centre projected onto the plane through p.
+    const double d = p[0] * m.x + p[1] * m.y + p[2] * m.z;
+    const double to_centre[3] = {d * m.x - p[0], d * m.y - p[1], d * m.z - p[2]};
+    const double r2 = testsupport::Norm(to_centre) * testsupport::Norm(to_centre);
+    EXPECT_NEAR(r2, std::pow(2 * std::sin(phi), 2), 1e-12);
+    EXPECT_NEAR(k.x, to_centre[0] / r2, 1e-9);
+    EXPECT_NEAR(k.y, to_centre[1] / r2, 1e-9);
+    EXPECT_NEAR(k.z, to_centre[2] / r2, 1e-9);
+
+    EXPECT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{0, 1, 0}, &k, &on_wall), 2);
+    EXPECT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{0, 0, 0}, &k, &on_wall), 2);
+}
+
+// Normal curvatures of the saddle (u, v, uv) at its centre: 1 along the
+// diagonal, 0 along u, -1 along the other diagonal; and of a sphere's wall.
+TEST(FfuWall, NormalCurvatureOfASurfaceOrAWall) {
+    testsupport::Surface saddle(testsupport::MakeSurface(
+        2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, {{-1, -1, 1, 1}, {1, -1, -1, 1}, {-1, 1, -1, 1}, {1, 1, 1, 1}}));
+    SURF surf{};
+    surf.type = SURF_TYPE_BSURFACE;
+    surf.bsurf = saddle.get();
+    struct Case {
+        double direction[3], expected;
+    };
+    // S = (2u - 1, 2v - 1, (2u - 1)(2v - 1)): at the centre x y = z, curvatures +-1 on the diagonals.
+    for (Case c : {Case{{1, 1, 0}, 1.0}, Case{{1, 0, 0}, 0.0}, Case{{1, -1, 0}, -1.0}}) {
+        double k = 9;
+        ASSERT_EQ(FFU_compute_normal_curvature(&surf, 0.5, 0.5, 0, nullptr, c.direction, &k, nullptr), 0);
+        EXPECT_NEAR(k, c.expected, 1e-12);
+    }
+    double p[3] = {0, 30, 40}, dir[3] = {1, 0, 0}, k = 0;
+    int on_wall = -1;
+    ASSERT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, Sphere(50), p, dir, &k, &on_wall), 0);
+    EXPECT_NEAR(std::fabs(k), 1.0 / 50, 1e-9);
+    EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, 0, p, dir, &k, &on_wall), 2);
+    double along_normal[3] = {0, 0, 1};
+    EXPECT_EQ(FFU_compute_normal_curvature(&surf, 0.5, 0.5, 0, nullptr, along_normal, &k, nullptr), 2);
+}
+
+// A segment-data wall: off the wall's edge at 45 degrees is off it below 62,
+// except at versions 60 and 61, where segment walls are always reached.
+TEST(FfuWall, SegmentDataWall) {
+    testsupport::Surface plane(testsupport::MakeSurface(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                                        {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}, {10, 10, 0, 1}}));
+    SURF surf{};
+    surf.type = SURF_TYPE_BSURFACE;
+    surf.bsurf = plane.get();
+    BSRF_seg_data_t segment{{0.0, 1.0}, &surf};
+    double p[3] = {10.003, 5, 0.003};
+    for (auto [version, expected] : {std::pair{59, 0}, std::pair{60, 1}, std::pair{61, 1}, std::pair{62, 1}}) {
+        SCOPED_TRACE(version);
+        FittingVersion v(version);
+        SRF_VALUE value{};
+        int on_wall = -1;
+        ASSERT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 1, 0.5, p, 0, &value, &on_wall), 0);
+        EXPECT_EQ(on_wall, expected);
+        EXPECT_NEAR(value.position[0], 10.0, 1e-9);
+    }
+    SRF_VALUE value{};
+    int on_wall = -1;
+    EXPECT_EQ(FFU_evaluate_from_seg_data_wall(&segment, 0, 0.5, p, 0, &value, &on_wall), 2);
+}
+
+TEST(FfuWall, RelativeDeviations) {
+    EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation(2, -4, 0), 2.0 / 3.0);
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation(1e-12, 1e-12, 0), 0.0);
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation(0.5, 1.0, 2.0), 0.0);  // mean below the tolerance
+    double big[3] = {1e20, 0, 0}, one[3] = {1, 0, 0}, a[3] = {3, 0, 0}, b[3] = {0, 4, 0};
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(big, one, 0), 2.0);
+    EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation_vectors(a, b, 0), 5.0 / 3.5);
+    EXPECT_EQ(FFU_compute_relative_G2G3_deviation_vectors(a, a, 0), 0.0);
+    double c[3] = {9e18, 0, 0}, d[3] = {-9e18, 0, 0};
+    EXPECT_DOUBLE_EQ(FFU_compute_relative_G2G3_deviation_vectors(c, d, 0), 2.0);
+}
