@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calculus/fitting.h"
+#include "numera/vector.h"
 #include "numerics/ffu_wall.h"
 #include "testsupport/kernel.h"
 #include "testsupport/records.h"
@@ -112,7 +113,7 @@ TEST(FfuWall, DerivativeModeFillsItsFourVectors) {
         EXPECT_DOUBLE_EQ(d.svv[c], full.svv[c]);
         EXPECT_EQ(d.position[c], 0.0);
     }
-    EXPECT_GT(testsupport::Dist(full.suv, full.svv), 1.0);
+    EXPECT_GT(Orvo::Math::Distance(full.suv, full.svv), 1.0);
     EXPECT_EQ(FFU_evaluate_from_wall(0, p, 0, &full, &on_wall), 2);  // no body, no faces
 }
 
@@ -135,7 +136,7 @@ TEST(FfuWall, PlaneCutCurvatureOfASphere) {
     // Circle centre: the sphere's centre projected onto the plane through p.
     const double d = p[0] * m.x + p[1] * m.y + p[2] * m.z;
     const double to_centre[3] = {d * m.x - p[0], d * m.y - p[1], d * m.z - p[2]};
-    const double r2 = testsupport::Norm(to_centre) * testsupport::Norm(to_centre);
+    const double r2 = Orvo::Math::Norm(to_centre) * Orvo::Math::Norm(to_centre);
     EXPECT_NEAR(r2, std::pow(2 * std::sin(phi), 2), 1e-12);
     EXPECT_NEAR(k.x, to_centre[0] / r2, 1e-9);
     EXPECT_NEAR(k.y, to_centre[1] / r2, 1e-9);

@@ -24,7 +24,7 @@ int Sphere(double radius) {
     return body;
 }
 
-double Dist(const double* a, const double* b) { return testsupport::Dist(a, b); }
+using Orvo::Math::Distance;
 
 }  // namespace
 
@@ -37,14 +37,14 @@ TEST(NearPoint, SphereFootWithEveryDerivative) {
     ASSERT_EQ(BSRF__get_near_nor(p, int(faces.size()), faces.data(), BSRF_NEAR_ALL, &b), 0);
     const double r = std::sqrt(30.0 * 30 + 40 * 40 + 60 * 60);
     const double foot[3] = {50 * 30 / r, -50 * 40 / r, 50 * 60 / r};
-    EXPECT_LT(Dist(b.position, foot), 1e-7);
+    EXPECT_LT(Distance(b.position, foot), 1e-7);
     // Tangents are perpendicular to the radius and span the raw normal.
     EXPECT_NEAR(Orvo::Math::Dot(b.su, foot), 0.0, 1e-6);
     EXPECT_NEAR(Orvo::Math::Dot(b.sv, foot), 0.0, 1e-6);
     double n[3];
     Orvo::Math::Cross(b.su, b.sv, n);
-    EXPECT_LT(Dist(n, b.raw_normal), 1e-9 * (1 + testsupport::Norm(n)));
-    EXPECT_GT(testsupport::Norm(b.d2[0]) + testsupport::Norm(b.d2[2]), 1.0);
+    EXPECT_LT(Distance(n, b.raw_normal), 1e-9 * (1 + Orvo::Math::Norm(n)));
+    EXPECT_GT(Orvo::Math::Norm(b.d2[0]) + Orvo::Math::Norm(b.d2[2]), 1.0);
 }
 
 // A point beyond the corner of a block: the nearest point of the trimmed faces
@@ -58,7 +58,7 @@ TEST(NearPoint, TrimmedFacesGiveTheCorner) {
     BSRF_near_point_s b;
     ASSERT_EQ(BSRF__get_near_nor(p, int(faces.size()), faces.data(), BSRF_NEAR_ALL, &b), 0);
     const double corner[3] = {10, 10, 10};
-    EXPECT_LT(Dist(b.position, corner), 1e-7);
+    EXPECT_LT(Distance(b.position, corner), 1e-7);
 }
 
 // Request 2 puts the pure second derivatives Suu and Svv in the two slots
@@ -112,7 +112,7 @@ TEST(NearPoint, SegmentDataFollowsTheCurveParameter) {
         ASSERT_EQ(BSRF_get_near_nor_w_seg_data(p, 2, c.parameter, segments, BSRF_NEAR_ALL, &b, &error), 0);
         EXPECT_EQ(error, 0);
         const double foot[3] = {3, 4, c.z};
-        EXPECT_LT(Dist(b.position, foot), 1e-9);
+        EXPECT_LT(Distance(b.position, foot), 1e-9);
         EXPECT_NEAR(std::fabs(b.raw_normal[2]), 100.0, 1e-9);  // |Su x Sv| of a 10 x 10 bilinear patch
     }
     int error = -1;
