@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "knot_placement.h"
 #include "numera/tol.h"
@@ -126,11 +127,21 @@ int* positions_of(const std::vector<Condition>& list, int* count) {
     return out;
 }
 
-bool valid_index(const BCDF_s* d, int index) { return d && index >= 0 && index < d->count(); }
+// True when the data hold a point `index`; otherwise `call` says so.
+bool valid_index(const BCDF_s* d, int index, const char* call) {
+    if (!d) return RDEBUG_REFUSE(false, call, "no data");
+    if (index < 0 || index >= d->count())
+        return RDEBUG_REFUSE(false, call, "point %d outside [0, %d)", index, d->count());
+    return true;
+}
 }  // namespace
 
 BCDF_s* BCDF_create_df_from_pts(const double* points, int count, int dimension, int option) {
-    if (!points || count < 1 || dimension != 3 || (option != 0 && option != 1)) return nullptr;
+    if (!points) return RDEBUG_REFUSE(nullptr, "BCDF_create_df_from_pts", "no points");
+    if (count < 1) return RDEBUG_REFUSE(nullptr, "BCDF_create_df_from_pts", "%d points", count);
+    if (dimension != 3) return RDEBUG_REFUSE(nullptr, "BCDF_create_df_from_pts", "dimension %d, not 3", dimension);
+    if (option != 0 && option != 1)
+        return RDEBUG_REFUSE(nullptr, "BCDF_create_df_from_pts", "option %d neither 0 nor 1", option);
     auto* d = new BCDF_s;
     d->points.assign(points, points + 3 * count);
     d->order = std::clamp(count, 2, 4);
@@ -141,28 +152,42 @@ BCDF_s* BCDF_create_df_from_pts(const double* points, int count, int dimension, 
 void BCDF_free_structure(BCDF_s* data) { delete data; }
 
 int BCDF_check_defining_data(const BCDF_s* data) {
-    if (!data) return BCDF_NO_DATA;
+    const char* call = "BCDF_check_defining_data";
+    if (!data) return RDEBUG_REFUSE(BCDF_NO_DATA, call, "no data");
     const int n = data->count();
-    if (n < (data->periodic ? 3 : 2)) return BCDF_NO_DATA;
-    for (double v : data->points)
-        if (!std::isfinite(v)) return BCDF_NOT_FINITE;
+    if (n < (data->periodic ? 3 : 2))
+        return RDEBUG_REFUSE(BCDF_NO_DATA, call, "%d points, too few for %s curve", n,
+                             data->periodic ? "a periodic" : "an open");
+    for (int i = 0; i < n; ++i)
+        if (!Orvo::Math::AllFinite(data->point(i), 3))
+            return RDEBUG_REFUSE(BCDF_NOT_FINITE, call, "point %d not finite", i);
     for (const auto* list : {&data->slopes, &data->curvatures, &data->curvature_derivs})
         for (const auto& c : *list)
-            if (!Orvo::Math::AllFinite(c.v, 3) || !std::isfinite(c.radius)) return BCDF_NOT_FINITE;
-    for (double t : data->params)
-        if (!std::isfinite(t)) return BCDF_NOT_FINITE;
+            if (!Orvo::Math::AllFinite(c.v, 3) || !std::isfinite(c.radius))
+                return RDEBUG_REFUSE(BCDF_NOT_FINITE, call, "condition at point %d not finite", c.index);
+    for (std::size_t i = 0; i < data->params.size(); ++i)
+        if (!std::isfinite(data->params[i]))
+            return RDEBUG_REFUSE(BCDF_NOT_FINITE, call, "parameter %d not finite", static_cast<int>(i));
     const double tol = EQ_ask_length_tolerance();
     // The fit may take repeated points; interpolation cannot pass twice through one spot in a row.
     if (!data->least_squares)
         for (int i = 1; i < n; ++i)
-            if (VEC3_distance(data->point(i - 1), data->point(i)) <= tol) return BCDF_POINTS_COINCIDE;
+            if (VEC3_distance(data->point(i - 1), data->point(i)) <= tol)
+                return RDEBUG_REFUSE(BCDF_POINTS_COINCIDE, call, "points %d and %d within %g of each other", i - 1, i,
+                                     tol);
     if (static_cast<int>(data->params.size()) == n)
         for (int i = 1; i < n; ++i)
-            if (!(data->params[i] > data->params[i - 1])) return BCDF_BAD_PARAMETERS;
-    if (data->order < 2 || data->order > kMaxOrder) return BCDF_BAD_ORDER;
+            if (!(data->params[i] > data->params[i - 1]))
+                return RDEBUG_REFUSE(BCDF_BAD_PARAMETERS, call, "parameter %d (%g) not above parameter %d (%g)", i,
+                                     data->params[i], i - 1, data->params[i - 1]);
+    if (data->order < 2 || data->order > kMaxOrder)
+        return RDEBUG_REFUSE(BCDF_BAD_ORDER, call, "order %d outside [2, %d]", data->order, kMaxOrder);
     for (const auto& c : data->slopes)
-        if (VEC3_mag(c.v) < Orvo::Numera::kZeroVectorTolerance) return BCDF_BAD_CONDITION;
-    if (data->least_squares && (!(data->tolerance >= 0.0) || data->segments < 1)) return BCDF_BAD_FIT_SETTINGS;
+        if (VEC3_mag(c.v) < Orvo::Numera::kZeroVectorTolerance)
+            return RDEBUG_REFUSE(BCDF_BAD_CONDITION, call, "slope at point %d zero", c.index);
+    if (data->least_squares && (!(data->tolerance >= 0.0) || data->segments < 1))
+        return RDEBUG_REFUSE(BCDF_BAD_FIT_SETTINGS, call, "fit tolerance %g or %d segments refused", data->tolerance,
+                             data->segments);
     return BCDF_OK;
 }
 
@@ -172,7 +197,7 @@ const double* BCDF_return_df_point_array(const BCDF_s* data) {
 }
 
 int BCDF_copy_single_3d_point(const BCDF_s* data, int index, double out[3]) {
-    if (!valid_index(data, index)) return 1;
+    if (!valid_index(data, index, "BCDF_copy_single_3d_point")) return 1;
     std::memcpy(out, data->point(index), 3 * sizeof(double));
     return 0;
 }
@@ -243,7 +268,7 @@ void BCDF_scale_curvature_derivs(BCDF_s* data, double factor) {
 }
 
 void BCDF_change_slope(BCDF_s* data, int kind, const double slope[3], int index) {
-    if (!valid_index(data, index)) return;
+    if (!valid_index(data, index, "BCDF_change_slope")) return;
     if (kind == kSlopeFree) {
         erase_condition(data->slopes, index);
         return;
@@ -257,15 +282,17 @@ void BCDF_replace_slope(BCDF_s* data, const double slope[3], int index, int kind
 }
 
 int BCDF_CALC_auto_slope(BCDF_s* data, int index, double out[3]) {
+    const char* call = "BCDF_CALC_auto_slope";
     out[0] = out[1] = out[2] = 0.0;
-    if (!valid_index(data, index) || data->count() < 2) return 1;
+    if (!valid_index(data, index, call)) return 1;
+    if (data->count() < 2) return RDEBUG_REFUSE(1, call, "one point only");
     data->ensure_params();
     const int n = data->count();
     const auto& t = data->params;
     auto p = [&](int i) { return data->point(i); };
     if (n == 2) {
         const double h = t[1] - t[0];
-        if (!(h > 0.0)) return 1;
+        if (!(h > 0.0)) return RDEBUG_REFUSE(1, call, "parameters %g and %g not increasing", t[0], t[1]);
         for (int k = 0; k < 3; ++k) out[k] = (p(1)[k] - p(0)[k]) / h;
         return 0;
     }
@@ -291,13 +318,16 @@ int BCDF_CALC_auto_slope(BCDF_s* data, int index, double out[3]) {
         ia = index - 1, ib = index, ic = index + 1, ta = t[ia], tb = t[ib], tc = t[ic], at = tb;
     }
     const double dab = ta - tb, dac = ta - tc, dbc = tb - tc;
-    if (dab == 0.0 || dac == 0.0 || dbc == 0.0) return 1;
+    if (dab == 0.0 || dac == 0.0 || dbc == 0.0)
+        return RDEBUG_REFUSE(1, call, "parameters %g, %g, %g around point %d repeat", ta, tb, tc, index);
     // L_a' = (2t - tb - tc) / ((ta - tb)(ta - tc)) and likewise for b and c.
     const double la = (2 * at - tb - tc) / (dab * dac);
     const double lb = (2 * at - ta - tc) / (-dab * dbc);
     const double lc = (2 * at - ta - tb) / (dac * dbc);
     for (int k = 0; k < 3; ++k) out[k] = la * p(ia)[k] + lb * p(ib)[k] + lc * p(ic)[k];
-    return Orvo::Math::AllFinite(out, 3) ? 0 : (out[0] = out[1] = out[2] = 0.0, 1);
+    if (Orvo::Math::AllFinite(out, 3)) return 0;
+    out[0] = out[1] = out[2] = 0.0;
+    return RDEBUG_REFUSE(1, call, "slope at point %d not finite", index);
 }
 
 void BCDF_add_needed_slopes(BCDF_s* data) {
@@ -326,7 +356,7 @@ int* BCDF_create_slope_pos_array(const BCDF_s* data, int* count) {
 }
 
 void BCDF_change_curvature(BCDF_s* data, int kind, const double curvature[3], int index, double radius) {
-    if (!valid_index(data, index)) return;
+    if (!valid_index(data, index, "BCDF_change_curvature")) return;
     if (kind == kCurvatureFree) {
         erase_condition(data->curvatures, index);
         return;
@@ -356,7 +386,7 @@ int* BCDF_create_crvatr_pos_array(const BCDF_s* data, int* count) {
 }
 
 void BCDF_change_crvatr_deriv(BCDF_s* data, const double derivative[3], int index) {
-    if (!valid_index(data, index)) return;
+    if (!valid_index(data, index, "BCDF_change_crvatr_deriv")) return;
     Condition c{index, 0, {derivative[0], derivative[1], derivative[2]}, 0.0};
     insert_condition(data->curvature_derivs, c);
 }
@@ -403,7 +433,9 @@ int BCDF_return_num_segments(const BCDF_s* data) { return data ? data->segments 
 
 const double* BCDF_return_knot_sequence(BCDF_s* data, int* count) {
     if (count) *count = 0;
-    if (BCDF_check_defining_data(data) != BCDF_OK) return nullptr;
+    // BCDF_check_defining_data says which condition failed.
+    if (int status = BCDF_check_defining_data(data); status != BCDF_OK)
+        return RDEBUG_REFUSE(nullptr, "BCDF_return_knot_sequence", "defining data refused (%d)", status);
     data->ensure_params();
     if (data->least_squares) least_squares_knots(*data);
     else interpolation_knots(*data);

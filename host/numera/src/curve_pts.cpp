@@ -3,15 +3,20 @@
 
 #include <cmath>
 
+#include "bedrock/debug.h"
 #include "numera/vec.h"
 
 int em0156c(const double point[3], const CURVE_PTS* table, int count, double* parameter) {
-    if (!parameter) return 1;
+    if (!parameter) return RDEBUG_REFUSE(1, "em0156c", "no output parameter");
     *parameter = 0.0;
-    if (!point || !table || count < 1 || !VEC3_is_finite(point)) return 1;
+    if (!point || !table) return RDEBUG_REFUSE(1, "em0156c", "no point or no table");
+    if (count < 1) return RDEBUG_REFUSE(1, "em0156c", "%d samples", count);
+    if (!VEC3_is_finite(point))
+        return RDEBUG_REFUSE(1, "em0156c", "point (%g, %g, %g) not finite", point[0], point[1], point[2]);
     double best = INFINITY, best_t = 0.0;
     for (int i = 0; i < count; ++i) {
-        if (!VEC3_is_finite(table[i].point) || !std::isfinite(table[i].parameter)) return 1;
+        if (!VEC3_is_finite(table[i].point) || !std::isfinite(table[i].parameter))
+            return RDEBUG_REFUSE(1, "em0156c", "sample %d not finite", i);
         const double d = VEC3_distance(point, table[i].point);
         if (d < best) best = d, best_t = table[i].parameter;
         if (i == 0) continue;

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "bedrock/debug.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "unitize.h"
 
 namespace {
 using Orvo::Numera::kTangentsParallelSine2;
 using Orvo::Numera::kTinyLength;
+using Orvo::Numera::Unitize3;
 
 // Speeds below this give no usable curvature.
 constexpr double kMinSpeed = 1e-12;
@@ -41,9 +44,10 @@ double DGEOM_crv_torsion(const double d1[3], const double d2[3], const double d3
 
 int DGEOM_crv_curvature_variation(const double d1[3], const double d2[3], const double d3[3], double out[3]) {
     out[0] = out[1] = out[2] = 0.0;
-    if (!VEC3_is_finite(d1) || !VEC3_is_finite(d2) || !VEC3_is_finite(d3)) return 1;
+    if (!VEC3_is_finite(d1) || !VEC3_is_finite(d2) || !VEC3_is_finite(d3))
+        return RDEBUG_REFUSE(1, "DGEOM_crv_curvature_variation", "a derivative not finite");
     const double v = VEC3_mag(d1);
-    if (v < kMinSpeed) return 1;
+    if (v < kMinSpeed) return RDEBUG_REFUSE(1, "DGEOM_crv_curvature_variation", "speed %g below %g", v, kMinSpeed);
     // K = (a x C') / v^4 with a = C' x C''; a' = C' x C''' and (v^2)' = 2 C'.C''.
     // dK/dt = (a' x C' + a x C'') / v^4 - 4 (C'.C'') (a x C') / v^6; dK/ds = dK/dt / v.
     double a[3], da[3], t1[3], t2[3], t3[3];
@@ -63,18 +67,25 @@ int DGEOM_srf_normal_curvature(const double su[3], const double sv[3], const dou
                                double* curvature) {
     *curvature = 0.0;
     double n[3];
-    if (!VEC3_unitize(normal, kTinyLength, nullptr, n)) return 1;
+    if (!Unitize3(normal, kTinyLength, nullptr, n))
+        return RDEBUG_REFUSE(1, "DGEOM_srf_normal_curvature", "normal (%g, %g, %g) zero or not finite", normal[0],
+                             normal[1], normal[2]);
     const double E = VEC3_dot(su, su), F = VEC3_dot(su, sv), G = VEC3_dot(sv, sv);
     const double det = E * G - F * F;
-    if (!std::isfinite(det) || !(det > kTangentsParallelSine2 * E * G)) return 1;
+    if (!std::isfinite(det) || !(det > kTangentsParallelSine2 * E * G))
+        return RDEBUG_REFUSE(1, "DGEOM_srf_normal_curvature", "Su and Sv parallel or not finite (EG - F^2 = %g)", det);
     // Components (a, b) of the direction's tangent part: D = a Su + b Sv.
     const double p = VEC3_dot(direction, su), q = VEC3_dot(direction, sv);
     const double a = (G * p - F * q) / det, b = (E * q - F * p) / det;
     const double first = E * a * a + 2.0 * F * a * b + G * b * b;
-    if (!std::isfinite(first) || !(first > kTangentsParallelSine2 * VEC3_dot(direction, direction))) return 1;
+    if (!std::isfinite(first) || !(first > kTangentsParallelSine2 * VEC3_dot(direction, direction)))
+        return RDEBUG_REFUSE(1, "DGEOM_srf_normal_curvature", "direction (%g, %g, %g) has no part in the tangent plane",
+                             direction[0], direction[1], direction[2]);
     const double L = VEC3_dot(suu, n), M = VEC3_dot(suv, n), N = VEC3_dot(svv, n);
     *curvature = (L * a * a + 2.0 * M * a * b + N * b * b) / first;
-    return std::isfinite(*curvature) ? 0 : (*curvature = 0.0, 1);
+    if (std::isfinite(*curvature)) return 0;
+    *curvature = 0.0;
+    return RDEBUG_REFUSE(1, "DGEOM_srf_normal_curvature", "second derivatives not finite");
 }
 
 int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3], const double suu[3],
@@ -83,12 +94,14 @@ int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3],
                                          const double tangent[3], int order, double second[3], double third[3]) {
     for (int i = 0; i < 3; ++i) second[i] = third[i] = 0.0;
     for (const double* v : {su, sv, suu, suv, svv, suuu, suuv, suvv, svvv, tangent})
-        if (!VEC3_is_finite(v)) return 1;
+        if (!VEC3_is_finite(v))
+            return RDEBUG_REFUSE(1, "DGEOM_compute_sectional_G2G3_vectors", "a derivative or the tangent not finite");
     double n[3];
     VEC3_cross(su, sv, n);
     const double E = VEC3_dot(su, su), F = VEC3_dot(su, sv), G = VEC3_dot(sv, sv);
     const double det = E * G - F * F;
-    if (!(det > kTangentsParallelSine2 * E * G) || !VEC3_unitize(n, kTinyLength, nullptr, n)) return 1;
+    if (!(det > kTangentsParallelSine2 * E * G) || !Unitize3(n, kTinyLength, nullptr, n))
+        return RDEBUG_REFUSE(1, "DGEOM_compute_sectional_G2G3_vectors", "Su and Sv parallel (EG - F^2 = %g)", det);
     // Solves Su x + Sv y = (the tangential part of) w: [E F; F G] (x, y) = (w.Su, w.Sv).
     auto tangential_coords = [&](const double w[3], double* x, double* y) {
         const double p = VEC3_dot(w, su), q = VEC3_dot(w, sv);
@@ -100,7 +113,10 @@ int DGEOM_compute_sectional_G2G3_vectors(const double su[3], const double sv[3],
     tangential_coords(tangent, &a, &b);
     for (int i = 0; i < 3; ++i) t[i] = a * su[i] + b * sv[i];
     double len = 0.0;
-    if (!VEC3_unitize(t, kTinyLength, &len, t) || !(len > kMinTangentialPart * VEC3_mag(tangent))) return 1;
+    if (!Unitize3(t, kTinyLength, &len, t) || !(len > kMinTangentialPart * VEC3_mag(tangent)))
+        return RDEBUG_REFUSE(1, "DGEOM_compute_sectional_G2G3_vectors",
+                             "tangent (%g, %g, %g) has no part in the tangent plane", tangent[0], tangent[1],
+                             tangent[2]);
     a /= len;
     b /= len;
     // C'' = Su u'' + Sv v'' + Q2 with Q2 = Suu a^2 + 2 Suv a b + Svv b^2; the

@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "errors.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "unitize.h"
 
 namespace {
 using Orvo::Math::AllFinite;
 using Orvo::Numera::kMatrixTolerance;
 using Orvo::Numera::kMinHomogeneousW;
 using Orvo::Numera::kZeroVectorTolerance;
+using Orvo::Numera::Unitize3;
 
 // A 4x4 matrix whose pivots fall below this fraction of its largest one is
 // singular: its inverse would amplify rounding by more than 1e14.
@@ -61,12 +64,17 @@ void MTX3_identity(MTX3_s* m) {
 
 int MTX3_init(const double x[3], const double y[3], MTX3_s* m) {
     double ux[3], z[3], uz[3], uy[3];
-    if (!VEC3_is_finite(y) || !VEC3_unitize(x, kZeroVectorTolerance, nullptr, ux)) return refuse(m);
+    if (!VEC3_is_finite(y) || !Unitize3(x, kZeroVectorTolerance, nullptr, ux))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init", "X (%g, %g, %g) zero or not finite, or Y not finite", x[0], x[1],
+                             x[2]);
     double uyin[3];
-    if (!VEC3_unitize(y, kZeroVectorTolerance, nullptr, uyin)) return refuse(m);
+    if (!Unitize3(y, kZeroVectorTolerance, nullptr, uyin))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init", "Y (%g, %g, %g) zero", y[0], y[1], y[2]);
     VEC3_cross(ux, uyin, z);
     // Relative test: the sine of the angle between x and y.
-    if (!VEC3_unitize(z, kZeroVectorTolerance, nullptr, uz)) return refuse(m);
+    if (!Unitize3(z, kZeroVectorTolerance, nullptr, uz))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init", "X (%g, %g, %g) and Y (%g, %g, %g) parallel", x[0], x[1], x[2],
+                             y[0], y[1], y[2]);
     VEC3_cross(uz, ux, uy);
     set_rows(m, ux, uy, uz);
     return 1;
@@ -80,16 +88,19 @@ void MTX3_init_no_check(const double x[3], const double y[3], MTX3_s* m) {
 
 int MTX3_init_x_y_z(const double x[3], const double y[3], const double z[3], MTX3_s* m) {
     double ux[3], uy[3], uz[3];
-    if (!VEC3_unitize(x, kZeroVectorTolerance, nullptr, ux) || !VEC3_unitize(y, kZeroVectorTolerance, nullptr, uy) ||
-        !VEC3_unitize(z, kZeroVectorTolerance, nullptr, uz))
-        return refuse(m);
+    if (!Unitize3(x, kZeroVectorTolerance, nullptr, ux) || !Unitize3(y, kZeroVectorTolerance, nullptr, uy) ||
+        !Unitize3(z, kZeroVectorTolerance, nullptr, uz))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init_x_y_z",
+                             "an axis of X (%g, %g, %g), Y (%g, %g, %g), Z (%g, %g, %g) zero or not finite", x[0], x[1],
+                             x[2], y[0], y[1], y[2], z[0], z[1], z[2]);
     set_rows(m, ux, uy, uz);
     return 1;
 }
 
 int MTX3_init_z(const double z[3], MTX3_s* m) {
     double uz[3], ux[3], uy[3];
-    if (!VEC3_unitize(z, kZeroVectorTolerance, nullptr, uz)) return refuse(m);
+    if (!Unitize3(z, kZeroVectorTolerance, nullptr, uz))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init_z", "Z (%g, %g, %g) zero or not finite", z[0], z[1], z[2]);
     VEC3_ask_perpendicular(uz, ux);
     VEC3_cross(uz, ux, uy);
     set_rows(m, ux, uy, uz);
@@ -98,12 +109,16 @@ int MTX3_init_z(const double z[3], MTX3_s* m) {
 
 int MTX3_init_y_z(const double y[3], const double z[3], MTX3_s* m) {
     double uz[3], uy[3], ux[3], yin[3];
-    if (!VEC3_unitize(z, kZeroVectorTolerance, nullptr, uz)) return refuse(m);
-    if (!VEC3_unitize(y, kZeroVectorTolerance, nullptr, yin)) return refuse(m);
+    if (!Unitize3(z, kZeroVectorTolerance, nullptr, uz))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init_y_z", "Z (%g, %g, %g) zero or not finite", z[0], z[1], z[2]);
+    if (!Unitize3(y, kZeroVectorTolerance, nullptr, yin))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init_y_z", "Y (%g, %g, %g) zero or not finite", y[0], y[1], y[2]);
     const double along = VEC3_dot(yin, uz);
     double perp[3];
     for (int i = 0; i < 3; ++i) perp[i] = yin[i] - along * uz[i];
-    if (!VEC3_unitize(perp, kZeroVectorTolerance, nullptr, uy)) return refuse(m);
+    if (!Unitize3(perp, kZeroVectorTolerance, nullptr, uy))
+        return RDEBUG_REFUSE(refuse(m), "MTX3_init_y_z", "Y (%g, %g, %g) parallel to Z (%g, %g, %g)", y[0], y[1], y[2],
+                             z[0], z[1], z[2]);
     VEC3_cross(uy, uz, ux);
     set_rows(m, ux, uy, uz);
     return 1;
@@ -126,13 +141,13 @@ bool MTX3_is_ortho_normal(const MTX3_s* m) {
 
 bool MTX3_ortho_normalize(MTX3_s* m) {
     double x[3], y[3], z[3];
-    if (!AllFinite(m->m, 9) || !VEC3_unitize(m->m, kZeroVectorTolerance, nullptr, x))
+    if (!AllFinite(m->m, 9) || !Unitize3(m->m, kZeroVectorTolerance, nullptr, x))
         ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kDegenerateMatrixCode,
                     "Cannot ortho-normalize a matrix whose X row is zero or not finite");
     const double along = VEC3_dot(m->m + 3, x);
     double perp[3];
     for (int i = 0; i < 3; ++i) perp[i] = m->m[3 + i] - along * x[i];
-    if (!VEC3_unitize(perp, kZeroVectorTolerance, nullptr, y))
+    if (!Unitize3(perp, kZeroVectorTolerance, nullptr, y))
         ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kDegenerateMatrixCode,
                     "Cannot ortho-normalize a matrix whose Y row is zero or parallel to its X row");
     VEC3_cross(x, y, z);
@@ -200,7 +215,10 @@ double MTX3_determinant(const MTX3_s* m) {
 
 int MTX3_rot_about_axis(double angle, const double axis[3], MTX3_s* out) {
     double u[3];
-    if (!std::isfinite(angle) || !VEC3_unitize(axis, kZeroVectorTolerance, nullptr, u)) return refuse(out);
+    if (!std::isfinite(angle)) return RDEBUG_REFUSE(refuse(out), "MTX3_rot_about_axis", "angle %g not finite", angle);
+    if (!Unitize3(axis, kZeroVectorTolerance, nullptr, u))
+        return RDEBUG_REFUSE(refuse(out), "MTX3_rot_about_axis", "axis (%g, %g, %g) zero or not finite", axis[0],
+                             axis[1], axis[2]);
     // Rodrigues: R = cos a I + sin a [u]x + (1 - cos a) u u^T.
     const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
     const double x = u[0], y = u[1], z = u[2];
@@ -230,14 +248,16 @@ void MTX4_multiply(const MTX4_s* a, const MTX4_s* b, MTX4_s* out) {
 }
 
 int MTX4_invert(const MTX4_s* m, MTX4_s* out) {
-    if (!AllFinite(m->m, 16)) return 0;
+    if (!AllFinite(m->m, 16)) return RDEBUG_REFUSE(0, "MTX4_invert", "matrix not finite");
     const Eigen::Map<const Eigen::Matrix<double, 4, 4, Eigen::RowMajor>> a(m->m);
     Eigen::FullPivLU<Eigen::Matrix4d> lu(a);
     // Singular relative to the matrix's own size: the pivots' ratio decides.
     lu.setThreshold(kSingularPivotRatio);
-    if (!lu.isInvertible()) return 0;
+    if (!lu.isInvertible())
+        return RDEBUG_REFUSE(0, "MTX4_invert", "singular: rank %d, pivots below %g of the largest",
+                             static_cast<int>(lu.rank()), kSingularPivotRatio);
     const Eigen::Matrix4d inv = lu.inverse();
-    if (!inv.allFinite()) return 0;
+    if (!inv.allFinite()) return RDEBUG_REFUSE(0, "MTX4_invert", "inverse not finite");
     Eigen::Map<Eigen::Matrix<double, 4, 4, Eigen::RowMajor>>(out->m) = inv;
     return 1;
 }
@@ -271,9 +291,15 @@ void MTX4_init_from_mtx3(const MTX3_s* rotation, const double translation[3], MT
 int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double y1[3],
                       const double origin2[3], const double x2[3], const double y2[3], MTX4_s* out) {
     MTX3_s f1, f2;
-    if (!VEC3_is_finite(origin1) || !VEC3_is_finite(origin2) || !MTX3_init(x1, y1, &f1) || !MTX3_init(x2, y2, &f2)) {
+    if (!VEC3_is_finite(origin1) || !VEC3_is_finite(origin2)) {
         MTX4_identity(out);
-        return 0;
+        return RDEBUG_REFUSE(0, "MTX4_csys_to_csys", "an origin not finite");
+    }
+    // MTX3_init says what is wrong with the axes.
+    const bool first = MTX3_init(x1, y1, &f1);
+    if (!first || !MTX3_init(x2, y2, &f2)) {
+        MTX4_identity(out);
+        return RDEBUG_REFUSE(0, "MTX4_csys_to_csys", "axes of frame %d refused", first ? 2 : 1);
     }
     // A frame's rows are its axes, so F1 takes absolute to frame-1 coordinates
     // and F2^T takes frame-2 coordinates back: L = F2^T F1 maps X1 to X2.
@@ -289,13 +315,15 @@ int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double 
 }
 
 int MTX4_ortho_normalize(MTX4_s* m) {
-    if (!AllFinite(m->m, 16)) return 0;
+    if (!AllFinite(m->m, 16)) return RDEBUG_REFUSE(0, "MTX4_ortho_normalize", "matrix not finite");
     Eigen::Matrix3d a;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a(i, j) = m->m[4 * i + j];
     const Eigen::JacobiSVD<Eigen::Matrix3d> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
     const Eigen::Vector3d s = svd.singularValues();
-    if (!(s(0) > 0.0) || s(1) <= kRankRatio * s(0)) return 0;
+    if (!(s(0) > 0.0) || s(1) <= kRankRatio * s(0))
+        return RDEBUG_REFUSE(0, "MTX4_ortho_normalize", "rotation block of rank below 2: singular values %g, %g, %g",
+                             s(0), s(1), s(2));
     // Polar factor U V^T; with rank 2 the third direction follows from the
     // other two with the handedness of the input (sign of its determinant).
     Eigen::Matrix3d q = svd.matrixU() * svd.matrixV().transpose();
@@ -311,9 +339,14 @@ int MTX4_ortho_normalize(MTX4_s* m) {
 
 int MTX4_rotation(const double point[3], const double axis[3], double angle_degrees, MTX4_s* out) {
     MTX3_s r;
-    if (!VEC3_is_finite(point) || !MTX3_rot_about_axis(angle_degrees * Orvo::Math::kRadiansPerDegree, axis, &r)) {
+    if (!VEC3_is_finite(point)) {
         MTX4_identity(out);
-        return 0;
+        return RDEBUG_REFUSE(0, "MTX4_rotation", "point (%g, %g, %g) not finite", point[0], point[1], point[2]);
+    }
+    // MTX3_rot_about_axis says what is wrong with the axis or angle.
+    if (!MTX3_rot_about_axis(angle_degrees * Orvo::Math::kRadiansPerDegree, axis, &r)) {
+        MTX4_identity(out);
+        return RDEBUG_REFUSE(0, "MTX4_rotation", "axis or angle %g degrees refused", angle_degrees);
     }
     // p' = R (p - c) + c.
     double rc[3], t[3];

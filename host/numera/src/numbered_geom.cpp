@@ -3,16 +3,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "unitize.h"
 
 namespace {
 using Orvo::Math::kTwoPi;
 using Orvo::Numera::kParallelSine2;
 using Orvo::Numera::kZeroVectorTolerance;
+using Orvo::Numera::Unitize3;
 
 // A unit line direction whose part along a unit plane normal is at most this
 // runs parallel to the plane (an angle under 1e-12 rad).
@@ -147,9 +150,12 @@ void h635(const double point[3], const double direction[3], const double plane_p
     double d[3], n[3];
     copy3(point, out);
     if (!VEC3_is_finite(point) || !VEC3_is_finite(plane_point) ||
-        !VEC3_unitize(direction, kZeroVectorTolerance, nullptr, d) ||
-        !VEC3_unitize(normal, kZeroVectorTolerance, nullptr, n)) {
+        !Unitize3(direction, kZeroVectorTolerance, nullptr, d) || !Unitize3(normal, kZeroVectorTolerance, nullptr, n)) {
         *status = 0;
+        RDEBUG_REFUSAL(
+            "h635",
+            "point or plane point not finite, or direction (%g, %g, %g) or normal (%g, %g, %g) zero or not finite",
+            direction[0], direction[1], direction[2], normal[0], normal[1], normal[2]);
         return;
     }
     const double dn = VEC3_dot(d, n);
@@ -169,9 +175,11 @@ void h633(const double p1[3], const double p2[3], const double plane_point[3], c
     double d[3], n[3];
     copy3(p1, out);
     VEC3_sub(p2, p1, d);
-    if (!VEC3_unitize(d, kZeroVectorTolerance, nullptr, d) || !VEC3_unitize(normal, kZeroVectorTolerance, nullptr, n) ||
+    if (!Unitize3(d, kZeroVectorTolerance, nullptr, d) || !Unitize3(normal, kZeroVectorTolerance, nullptr, n) ||
         !VEC3_is_finite(plane_point)) {
         *status = 0;
+        RDEBUG_REFUSAL("h633", "end points coincide or not finite, normal (%g, %g, %g) zero, or plane point not finite",
+                       normal[0], normal[1], normal[2]);
         return;
     }
     int s = 0;
@@ -190,13 +198,15 @@ void h634(const double p1[3], const double n1[3], const double p2[3], const doub
     double u1[3], u2[3], d[3];
     copy3(p1, point);
     zero3(direction);
-    if (!VEC3_is_finite(p1) || !VEC3_is_finite(p2) || !VEC3_unitize(n1, kZeroVectorTolerance, nullptr, u1) ||
-        !VEC3_unitize(n2, kZeroVectorTolerance, nullptr, u2)) {
+    if (!VEC3_is_finite(p1) || !VEC3_is_finite(p2) || !Unitize3(n1, kZeroVectorTolerance, nullptr, u1) ||
+        !Unitize3(n2, kZeroVectorTolerance, nullptr, u2)) {
         *status = 0;
+        RDEBUG_REFUSAL("h634", "a plane point not finite, or normal (%g, %g, %g) or (%g, %g, %g) zero or not finite",
+                       n1[0], n1[1], n1[2], n2[0], n2[1], n2[2]);
         return;
     }
     VEC3_cross(u1, u2, d);
-    if (!VEC3_unitize(d, kZeroVectorTolerance, nullptr, d)) {
+    if (!Unitize3(d, kZeroVectorTolerance, nullptr, d)) {
         *status = 1;
         return;
     }
@@ -217,10 +227,11 @@ void h6343(const double q0[3], const double n0[3], const double q1[3], const dou
            const double n2[3], int* status, double out[3]) {
     zero3(out);
     double u0[3], u1[3], u2[3];
-    if (!VEC3_unitize(n0, kZeroVectorTolerance, nullptr, u0) || !VEC3_unitize(n1, kZeroVectorTolerance, nullptr, u1) ||
-        !VEC3_unitize(n2, kZeroVectorTolerance, nullptr, u2) || !VEC3_is_finite(q0) || !VEC3_is_finite(q1) ||
+    if (!Unitize3(n0, kZeroVectorTolerance, nullptr, u0) || !Unitize3(n1, kZeroVectorTolerance, nullptr, u1) ||
+        !Unitize3(n2, kZeroVectorTolerance, nullptr, u2) || !VEC3_is_finite(q0) || !VEC3_is_finite(q1) ||
         !VEC3_is_finite(q2)) {
         *status = 2;
+        RDEBUG_REFUSAL("h6343", "a normal zero or not finite, or a plane point not finite");
         return;
     }
     // p = (d0 (u1 x u2) + d1 (u2 x u0) + d2 (u0 x u1)) / (u0 . (u1 x u2)), d_i = u_i . q_i.
@@ -231,6 +242,7 @@ void h6343(const double q0[3], const double n0[3], const double q1[3], const dou
     const double det = VEC3_dot(u0, c12);
     if (std::fabs(det) <= kDependentNormals) {
         *status = 2;
+        RDEBUG_REFUSAL("h6343", "normals in one plane (triple product %g)", det);
         return;
     }
     const double d0 = VEC3_dot(u0, q0), d1 = VEC3_dot(u1, q1), d2 = VEC3_dot(u2, q2);
@@ -245,9 +257,9 @@ void h701(const double q0[3], const double n0[3], const double q1[3], const doub
 
 int h638(const double point[3], const double plane_point[3], const double normal[3], double* deviation) {
     double n[3], w[3];
-    if (!VEC3_unitize(normal, kZeroVectorTolerance, nullptr, n)) {
+    if (!Unitize3(normal, kZeroVectorTolerance, nullptr, n)) {
         *deviation = 0.0;
-        return 1;
+        return RDEBUG_REFUSE(1, "h638", "normal (%g, %g, %g) zero or not finite", normal[0], normal[1], normal[2]);
     }
     VEC3_sub(point, plane_point, w);
     *deviation = VEC3_dot(w, n);
@@ -257,9 +269,11 @@ int h638(const double point[3], const double plane_point[3], const double normal
 void h632(const double a[3], const double u[3], const double p[3], const double v[3], int* status, double out[3]) {
     copy3(a, out);
     double uu[3], vv[3];
-    if (!VEC3_is_finite(a) || !VEC3_is_finite(p) || !VEC3_unitize(u, kZeroVectorTolerance, nullptr, uu) ||
-        !VEC3_unitize(v, kZeroVectorTolerance, nullptr, vv)) {
+    if (!VEC3_is_finite(a) || !VEC3_is_finite(p) || !Unitize3(u, kZeroVectorTolerance, nullptr, uu) ||
+        !Unitize3(v, kZeroVectorTolerance, nullptr, vv)) {
         *status = 0;
+        RDEBUG_REFUSAL("h632", "a line point not finite, or direction (%g, %g, %g) or (%g, %g, %g) zero or not finite",
+                       u[0], u[1], u[2], v[0], v[1], v[2]);
         return;
     }
     double s = 0.0, t = 0.0;
@@ -286,8 +300,8 @@ int h630(const double a1[3], const double b1[3], const double a2[3], const doubl
         // Skew: the point of the first line nearest the second.
         double s = 0.0, t = 0.0;
         double uu[3], vv[3];
-        VEC3_unitize(u, 0.0, nullptr, uu);
-        VEC3_unitize(v, 0.0, nullptr, vv);
+        Unitize3(u, 0.0, nullptr, uu);
+        Unitize3(v, 0.0, nullptr, vv);
         closest_parameters(a1, uu, a2, vv, &s, &t);
         point_on(a1, uu, s, out);
     }
@@ -302,6 +316,7 @@ void h600(const double p1[3], const double p2[3], const double q1[3], const doub
     const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
     if (!(lu > kZeroVectorTolerance) || !(lv > kZeroVectorTolerance) || !std::isfinite(lu + lv)) {
         *status = 0;
+        RDEBUG_REFUSAL("h600", "line lengths %g and %g: one zero or not finite", lu, lv);
         return;
     }
     // Cramer on p1 + s u = q1 + t v; parallel when the sine of the angle is negligible.
@@ -324,6 +339,7 @@ void h601(const double row1[3], const double row2[3], int* status, double xy[2])
     xy[0] = xy[1] = 0.0;
     if (!std::isfinite(det) || !(std::fabs(det) > kSingular2x2 * scale * scale)) {
         *status = 1;
+        RDEBUG_REFUSAL("h601", "determinant %g singular against entries of size %g", det, scale);
         return;
     }
     xy[0] = (row1[2] * row2[1] - row1[1] * row2[2]) / det;
@@ -331,6 +347,7 @@ void h601(const double row1[3], const double row2[3], int* status, double xy[2])
     if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) {
         xy[0] = xy[1] = 0.0;
         *status = 1;
+        RDEBUG_REFUSAL("h601", "solution not finite");
         return;
     }
     *status = 2;
@@ -352,7 +369,8 @@ int h223(const double p1[3], const double p2[3], const double p3[3], double cent
     VEC3_cross(a, b, n);
     const double nn = VEC3_dot(n, n);
     const double scale = VEC3_dot(a, a) * VEC3_dot(b, b);
-    if (!std::isfinite(nn) || !(nn > kParallelSine2 * scale) || !(scale > 0.0)) return -1;
+    if (!std::isfinite(nn) || !(nn > kParallelSine2 * scale) || !(scale > 0.0))
+        return RDEBUG_REFUSE(-1, "h223", "points coincide, lie on one line or are not finite");
     // Circumcentre: p1 + (|a|^2 (b x n) + |b|^2 (n x a)) / (2 |n|^2).
     double bn[3], na[3];
     VEC3_cross(b, n, bn);
@@ -387,8 +405,9 @@ void v6045(const double l1[3], const double l2[3], const double x_point[3], doub
     zero3(origin);
     double z[3], w[3], x[3], y[3];
     VEC3_sub(l1, l2, z);
-    if (!VEC3_is_finite(l1) || !VEC3_unitize(z, kZeroVectorTolerance, nullptr, z)) {
+    if (!VEC3_is_finite(l1) || !Unitize3(z, kZeroVectorTolerance, nullptr, z)) {
         *status = 2;
+        RDEBUG_REFUSAL("v6045", "axis points coincide or are not finite");
         return;
     }
     VEC3_sub(x_point, l1, w);
@@ -396,8 +415,10 @@ void v6045(const double l1[3], const double l2[3], const double x_point[3], doub
     for (int i = 0; i < 3; ++i) x[i] = w[i] - along * z[i];
     // The X point must stand off the axis by more than the length tolerance.
     double len = 0.0;
-    if (!VEC3_unitize(x, kZeroVectorTolerance, &len, x) || len <= EQ_ask_length_tolerance()) {
+    if (!Unitize3(x, kZeroVectorTolerance, &len, x) || len <= EQ_ask_length_tolerance()) {
         *status = 2;
+        RDEBUG_REFUSAL("v6045", "X point %g off the axis, within the length tolerance %g", len,
+                       EQ_ask_length_tolerance());
         return;
     }
     VEC3_cross(z, x, y);

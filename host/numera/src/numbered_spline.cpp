@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "numera/bspline_basis.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
@@ -58,13 +59,15 @@ void ders_one_basis_fun(int p, const double* U, int i, double t, int n, double* 
 }  // namespace
 
 int h0917x(double t, const double* knots, int knot_count, int order, double tolerance) {
-    if (!Orvo::Math::KnotVectorUsable(knots, knot_count, order) || !std::isfinite(t)) return -1;
+    if (!Orvo::Math::KnotVectorUsable(knots, knot_count, order, "h0917x")) return -1;
+    if (!std::isfinite(t)) return RDEBUG_REFUSE(-1, "h0917x", "parameter %g not finite", t);
     const int p = order - 1;
     const int first = p, last = knot_count - order - 1;  // spans of the valid range
     const double lo = knots[first], hi = knots[last + 1];
-    if (!(hi > lo)) return -1;
+    if (!(hi > lo)) return RDEBUG_REFUSE(-1, "h0917x", "empty range [%g, %g]", lo, hi);
     const double tol = std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 0.0;
-    if (t < lo - tol || t > hi + tol) return -1;
+    if (t < lo - tol || t > hi + tol)
+        return RDEBUG_REFUSE(-1, "h0917x", "parameter %g outside [%g, %g] by more than %g", t, lo, hi, tol);
     if (t >= hi - tol) {
         // The end of the range belongs to the last non-empty span.
         int s = last;
@@ -84,11 +87,14 @@ int h0917(double t, const double* knots, int knot_count, int order, double toler
 }
 
 int h0916(int knot_count, const double* knots, int index, int order, double t, int derivative_order, double* out) {
-    if (!out || derivative_order < 0 || order > Orvo::Math::kMaxBasisOrder ||
-        !Orvo::Math::KnotVectorUsable(knots, knot_count, order))
-        return 1;
+    if (!out) return RDEBUG_REFUSE(1, "h0916", "no output");
+    if (derivative_order < 0) return RDEBUG_REFUSE(1, "h0916", "derivative order %d below 0", derivative_order);
+    if (order > Orvo::Math::kMaxBasisOrder)
+        return RDEBUG_REFUSE(1, "h0916", "order %d above %d", order, Orvo::Math::kMaxBasisOrder);
+    if (!Orvo::Math::KnotVectorUsable(knots, knot_count, order, "h0916")) return 1;
     const int pole_count = knot_count - order;
-    if (index < 0 || index >= pole_count) return 1;
+    if (index < 0 || index >= pole_count)
+        return RDEBUG_REFUSE(1, "h0916", "basis function %d outside [0, %d)", index, pole_count);
     for (int k = 0; k <= derivative_order; ++k) out[k] = 0.0;
     const int p = order - 1;
     const double lo = knots[p], hi = knots[pole_count];
@@ -96,12 +102,13 @@ int h0916(int knot_count, const double* knots, int index, int order, double t, i
     const double slack = EQ_ask_number_tolerance() * std::max(1.0, hi - lo);
     if (t < lo && t >= lo - slack) t = lo;
     if (t > hi && t <= hi + slack) t = hi;
-    if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1]) return 2;
+    if (!std::isfinite(t) || t < knots[0] || t > knots[knot_count - 1])
+        return RDEBUG_REFUSE(2, "h0916", "parameter %g outside the knots [%g, %g]", t, knots[0], knots[knot_count - 1]);
     if (t >= lo && t <= hi && hi > lo) {
         // Inside the valid range: evaluate the whole span, so that the end of
         // the range is taken from the left like every curve evaluation.
         const int s = h0917x(t, knots, knot_count, order, 0.0);
-        if (s < 0) return 2;
+        if (s < 0) return RDEBUG_REFUSE(2, "h0916", "no span at %g", t);
         if (index < s - p || index > s) return 0;
         const int nd = std::min(derivative_order, p);
         double ders[Orvo::Math::kMaxBasisOrder * Orvo::Math::kMaxBasisOrder];

@@ -3,6 +3,7 @@
 // is installed; ludcmp_a and lubksb_a are the classic in-place pair.
 #include "numera/solve.h"
 
+#include <bedrock/debug.h>
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
 
@@ -43,20 +44,24 @@ constexpr double kDefaultRootTolerance = 1e-12;
 // Brent's relative precision of the iterate: below 2 kRootEpsilon |b| a step
 // cannot move b.
 constexpr double kRootEpsilon = 1e-16;
+// Brent converges within about (log2 of the bracket over the tolerance)^2 steps;
+// more means the function is not continuous in the bracket.
+constexpr int kMaxRootSteps = 200;
 }  // namespace
 
 int ludcmp_a(double** a, int n, int* indx, double* d) {
-    if (!a || !indx || n < 1) return 2;
+    if (!a || !indx) return RDEBUG_REFUSE(2, "ludcmp_a", "no matrix or pivot list");
+    if (n < 1) return RDEBUG_REFUSE(2, "ludcmp_a", "order %d below 1", n);
     if (d) *d = 1.0;
     std::vector<double> scale(n);
     for (int i = 0; i < n; ++i) {
-        if (!a[i]) return 2;
+        if (!a[i]) return RDEBUG_REFUSE(2, "ludcmp_a", "row %d missing", i);
         double big = 0.0;
         for (int j = 0; j < n; ++j) {
-            if (!std::isfinite(a[i][j])) return 1;
+            if (!std::isfinite(a[i][j])) return RDEBUG_REFUSE(1, "ludcmp_a", "entry (%d, %d) not finite", i, j);
             big = std::fmax(big, std::fabs(a[i][j]));
         }
-        if (big == 0.0) return 1;
+        if (big == 0.0) return RDEBUG_REFUSE(1, "ludcmp_a", "row %d zero", i);
         scale[i] = big;
     }
     for (int k = 0; k < n; ++k) {
@@ -67,7 +72,8 @@ int ludcmp_a(double** a, int n, int* indx, double* d) {
             const double r = std::fabs(a[i][k]) / scale[i];
             if (r > best) best = r, p = i;
         }
-        if (!(best > kRelativePivot)) return 1;
+        if (!(best > kRelativePivot))
+            return RDEBUG_REFUSE(1, "ludcmp_a", "column %d: best scaled pivot %g not above %g", k, best, kRelativePivot);
         if (p != k) {
             for (int j = 0; j < n; ++j) std::swap(a[p][j], a[k][j]);
             std::swap(scale[p], scale[k]);
@@ -176,9 +182,13 @@ double EquilibratedRcond(const double* lu, const int* ipiv, int n, const double*
 }  // namespace
 
 int SOLVE_lu_solver(double** a, double** b, int n, int m) {
-    if (!a || !b || n < 1 || m < 1 || n > kMaxLapackOrder || m > INT_MAX / n) return 2;
+    const char* call = "SOLVE_lu_solver";
+    if (!a || !b) return RDEBUG_REFUSE(2, call, "no matrix or right-hand sides");
+    if (n < 1 || m < 1 || n > kMaxLapackOrder || m > INT_MAX / n)
+        return RDEBUG_REFUSE(2, call, "order %d and %d right-hand sides outside [1, %d] and [1, %d]", n, m,
+                             kMaxLapackOrder, n > 0 ? INT_MAX / n : 0);
     for (int i = 0; i < n; ++i)
-        if (!a[i] || !b[i]) return 2;
+        if (!a[i] || !b[i]) return RDEBUG_REFUSE(2, call, "row %d missing", i);
     const std::size_t nn = static_cast<std::size_t>(n);
     const std::size_t nm = nn * static_cast<std::size_t>(m);
     bool contiguous = true;
@@ -192,7 +202,7 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
     try {
         block = SM_alloc(doubles * sizeof(double) + 2 * nn * sizeof(int));
     } catch (const Orvo::Error::Severe& e) {
-        if (e.IsOutOfMemory()) return 2;
+        if (e.IsOutOfMemory()) return RDEBUG_REFUSE(2, call, "no memory for order %d", n);
         throw;
     }
     struct Release {
@@ -213,7 +223,8 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
     // Singularity is judged on the equilibrated matrix R A C, so that a change
     // of units of an equation or of an unknown is not taken for it.
     double norm1 = 0.0;
-    if (!Equilibrate(matrix, n, row_scale, col_scale, work, &norm1)) return 1;
+    if (!Equilibrate(matrix, n, row_scale, col_scale, work, &norm1))
+        return RDEBUG_REFUSE(1, call, "a row or column zero, too small to scale or not finite");
     // Pivoting among the columns of A is only as good as their scaling: when
     // their sizes lie far apart, they are first brought near to 1 by powers of
     // two D (exact), A D y = b is solved and x = D y. The scales C left to the
@@ -235,7 +246,7 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
     // P M = L U (partial pivoting among the columns of A) and solve M' X = B.
     int info = 0;
     dgetrf_(&n, &n, matrix, &n, ipiv, &info);
-    if (info < 0) return 2;
+    if (info < 0) return RDEBUG_REFUSE(2, call, "dgetrf refused argument %d", -info);
     // Pivot k of the equilibrated matrix: P (R A C)' = (C_P L C_P^-1)(C_P U R),
     // C_P the column scales of A in the order the interchanges left them, so
     // the pivot is |U(k, k)| c(perm(k)) r(k).
@@ -245,25 +256,31 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
     double smallest = INFINITY;
     for (int k = 0; k < n; ++k)
         smallest = std::fmin(smallest, std::fabs(matrix[k * nn + k]) * col_scale[perm[k]] * row_scale[k]);
-    if (!(smallest > singular)) return 1;
+    if (!(smallest > singular))
+        return RDEBUG_REFUSE(1, call, "smallest equilibrated pivot %g not above %g", smallest, singular);
     // Small pivots call for the condition itself: rounding leaves an exactly
     // singular system pivots of up to some 1e3 units of rounding (elimination
     // growth), and the reciprocal condition, about the smallest pivot over n,
     // tells them apart from honest ill-conditioning.
-    if (smallest < kSuspectPivot &&
-        !(EquilibratedRcond(matrix, ipiv, n, row_scale, col_scale, norm1, work, perm) > singular))
-        return 1;
+    if (smallest < kSuspectPivot) {
+        const double rcond = EquilibratedRcond(matrix, ipiv, n, row_scale, col_scale, norm1, work, perm);
+        if (!(rcond > singular))
+            return RDEBUG_REFUSE(1, call, "smallest pivot %g, reciprocal condition %g not above %g", smallest, rcond,
+                                 singular);
+    }
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < m; ++c) x[c * nn + i] = b[i][c];
     const char trans = 'T';
     dgetrs_(&trans, &n, &m, matrix, &n, ipiv, x, &n, &info, 1);
-    if (info != 0) return 2;
+    if (info != 0) return RDEBUG_REFUSE(2, call, "dgetrs refused argument %d", -info);
     if (rescale)
         for (int c = 0; c < m; ++c)
             for (int i = 0; i < n; ++i) x[c * nn + i] *= col_factor[i];
     for (std::size_t k = 0; k < nm; ++k)
-        if (!std::isfinite(x[k])) return 1;
+        if (!std::isfinite(x[k]))
+            return RDEBUG_REFUSE(1, call, "unknown %d of right-hand side %d not finite", static_cast<int>(k % nn),
+                                 static_cast<int>(k / nn));
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < m; ++c) b[i][c] = x[c * nn + i];
     return 0;
@@ -271,18 +288,22 @@ int SOLVE_lu_solver(double** a, double** b, int n, int m) {
 
 int SOLVE_function_root(double (*f)(double x, void* data), void* data, double a, double b, double tolerance,
                         double* root) {
-    if (!f || !root || !std::isfinite(a) || !std::isfinite(b)) return 2;
+    if (!f || !root) return RDEBUG_REFUSE(2, "SOLVE_function_root", "no function or no root");
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return RDEBUG_REFUSE(2, "SOLVE_function_root", "bracket [%g, %g] not finite", a, b);
     const double tol = (std::isfinite(tolerance) && tolerance > 0.0) ? tolerance : kDefaultRootTolerance;
     double fa = f(a, data), fb = f(b, data);
     *root = a;
-    if (!std::isfinite(fa) || !std::isfinite(fb)) return 2;
+    if (!std::isfinite(fa) || !std::isfinite(fb))
+        return RDEBUG_REFUSE(2, "SOLVE_function_root", "f(%g) = %g or f(%g) = %g not finite", a, fa, b, fb);
     if (fa == 0.0) return 0;
     *root = b;
     if (fb == 0.0) return 0;
-    if ((fa > 0.0) == (fb > 0.0)) return 1;
+    if ((fa > 0.0) == (fb > 0.0))
+        return RDEBUG_REFUSE(1, "SOLVE_function_root", "no sign change: f(%g) = %g, f(%g) = %g", a, fa, b, fb);
     // Brent: inverse quadratic interpolation or secant, falling back to bisection.
     double c = a, fc = fa, d = b - a, e = d;
-    for (int iter = 0; iter < 200; ++iter) {
+    for (int iter = 0; iter < kMaxRootSteps; ++iter) {
         if ((fb > 0.0) == (fc > 0.0)) {
             c = a, fc = fa;
             d = e = b - a;
@@ -326,9 +347,10 @@ int SOLVE_function_root(double (*f)(double x, void* data), void* data, double a,
         fb = f(b, data);
         if (!std::isfinite(fb)) {
             *root = a;
-            return 2;
+            return RDEBUG_REFUSE(2, "SOLVE_function_root", "f(%g) not finite", b);
         }
     }
     *root = b;
-    return 2;
+    return RDEBUG_REFUSE(2, "SOLVE_function_root", "no convergence in %d steps, bracket width %g", kMaxRootSteps,
+                         std::fabs(c - b));
 }

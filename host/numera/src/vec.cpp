@@ -3,11 +3,15 @@
 
 #include <cmath>
 
+#include "bedrock/debug.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "unitize.h"
 
 using Orvo::Math::kTwoPi;
 using Orvo::Numera::kTinyLength;
+using Orvo::Numera::Unitize2;
+using Orvo::Numera::Unitize3;
 
 namespace {
 void zero3(double v[3]) { v[0] = v[1] = v[2] = 0.0; }
@@ -41,7 +45,7 @@ double VEC3_distance(const double a[3], const double b[3]) {
 
 bool VEC3_is_finite(const double v[3]) { return Orvo::Math::AllFinite(v, 3); }
 
-int VEC3_unitize(const double v[3], double tolerance, double* length, double unit[3]) {
+int Orvo::Numera::Unitize3(const double v[3], double tolerance, double* length, double unit[3]) {
     if (!VEC3_is_finite(v)) {
         if (length) *length = 0.0;
         zero3(unit);
@@ -57,9 +61,16 @@ int VEC3_unitize(const double v[3], double tolerance, double* length, double uni
     return 1;
 }
 
+int VEC3_unitize(const double v[3], double tolerance, double* length, double unit[3]) {
+    if (Unitize3(v, tolerance, length, unit)) return 1;
+    if (!VEC3_is_finite(v)) return RDEBUG_REFUSE(0, "VEC3_unitize", "vector (%g, %g, %g) not finite", v[0], v[1], v[2]);
+    return RDEBUG_REFUSE(0, "VEC3_unitize", "length %g of (%g, %g, %g) below tolerance %g", VEC3_mag(v), v[0], v[1],
+                         v[2], tolerance);
+}
+
 bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return true;
+    if (!Unitize3(a, kTinyLength, nullptr, ua) || !Unitize3(b, kTinyLength, nullptr, ub)) return true;
     double c[3];
     VEC3_cross(ua, ub, c);
     return VEC3_mag(c) <= tolerance;
@@ -67,13 +78,13 @@ bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
 
 bool VEC3_is_perpendicular(const double a[3], const double b[3], double tolerance) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return false;
+    if (!Unitize3(a, kTinyLength, nullptr, ua) || !Unitize3(b, kTinyLength, nullptr, ub)) return false;
     return std::fabs(VEC3_dot(ua, ub)) <= tolerance;
 }
 
 double VEC3_angle_between(const double a[3], const double b[3], const double axis[3]) {
     double ua[3], ub[3];
-    if (!VEC3_unitize(a, kTinyLength, nullptr, ua) || !VEC3_unitize(b, kTinyLength, nullptr, ub)) return 0.0;
+    if (!Unitize3(a, kTinyLength, nullptr, ua) || !Unitize3(b, kTinyLength, nullptr, ub)) return 0.0;
     double c[3];
     VEC3_cross(ua, ub, c);
     // atan2 of |sin| and cos is accurate at every angle, unlike acos near 0 and pi.
@@ -87,9 +98,9 @@ double VEC3_angle_between(const double a[3], const double b[3], const double axi
 
 int VEC3_ask_perpendicular(const double v[3], double out[3]) {
     double u[3];
-    if (!VEC3_unitize(v, kTinyLength, nullptr, u)) {
+    if (!Unitize3(v, kTinyLength, nullptr, u)) {
         zero3(out);
-        return 0;
+        return RDEBUG_REFUSE(0, "VEC3_ask_perpendicular", "vector (%g, %g, %g) zero or not finite", v[0], v[1], v[2]);
     }
     int k = 0;
     for (int i = 1; i < 3; ++i)
@@ -99,10 +110,10 @@ int VEC3_ask_perpendicular(const double v[3], double out[3]) {
     double p[3];
     VEC3_cross(u, e, p);
     // |u x e_k| >= sqrt(2/3) since e_k is the axis farthest from u.
-    return VEC3_unitize(p, kTinyLength, nullptr, out);
+    return Unitize3(p, kTinyLength, nullptr, out);
 }
 
-int VEC2_unitize(const double v[2], double tolerance, double* length, double unit[2]) {
+int Orvo::Numera::Unitize2(const double v[2], double tolerance, double* length, double unit[2]) {
     if (!std::isfinite(v[0]) || !std::isfinite(v[1])) {
         if (length) *length = 0.0;
         unit[0] = unit[1] = 0.0;
@@ -117,4 +128,10 @@ int VEC2_unitize(const double v[2], double tolerance, double* length, double uni
     unit[0] = v[0] / mag;
     unit[1] = v[1] / mag;
     return 1;
+}
+
+int VEC2_unitize(const double v[2], double tolerance, double* length, double unit[2]) {
+    if (Unitize2(v, tolerance, length, unit)) return 1;
+    return RDEBUG_REFUSE(0, "VEC2_unitize", "vector (%g, %g) not finite or shorter than tolerance %g", v[0], v[1],
+                         tolerance);
 }

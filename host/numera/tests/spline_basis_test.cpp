@@ -9,6 +9,7 @@
 
 #include "numera/numbered.h"
 #include "testsupport/bspline_reference.h"
+#include "testsupport/log.h"
 
 using testsupport::CoxDeBoor;
 
@@ -92,6 +93,16 @@ TEST(SplineBasis, BadArgumentsAreRefused) {
     const double backwards[] = {0, 0, 1, 0.5, 1, 1};
     EXPECT_EQ(h0916(6, backwards, 0, 2, 0.2, 0, out), 1);
     EXPECT_EQ(h0916(m, nullptr, 0, 4, 1.0, 1, out), 1);
+}
+
+// The refusal names the knot that breaks the order, on the host log above
+// checking level 0 only.
+TEST(SplineBasis, ARefusalSaysWhichKnotFailsAboveCheckingLevelZero) {
+    const double backwards[] = {0, 0, 1, 0.5, 1, 1};
+    double out[1];
+    auto call = [&] { EXPECT_EQ(h0916(6, backwards, 0, 2, 0.2, 0, out), 1); };
+    EXPECT_EQ(testsupport::LogAt(0, call), "");
+    EXPECT_EQ(testsupport::LogAt(1, call), "h0916: knot 3 (0.5) below knot 2 (1)\n");
 }
 
 TEST(SplineSpan, SpansTolerancesAndOutside) {

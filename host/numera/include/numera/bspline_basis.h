@@ -7,25 +7,46 @@
 
 #include <cmath>
 
+#include "bedrock/debug.h"
+
 namespace Orvo::Math {
 
 // Highest order the basis functions serve (degree 31): their tables live on the stack.
 inline constexpr int kMaxBasisOrder = 32;
 
 // True when the `count` knots are finite and non-decreasing (false for null knots).
-inline bool KnotsNonDecreasing(const double* knots, int count) {
-    if (!knots) return false;
+// Given a `call`, a failure is said as that call's refusal (bedrock/debug.h).
+inline bool KnotsNonDecreasing(const double* knots, int count, const char* call = nullptr) {
+    if (!knots) {
+        if (call) RDEBUG_REFUSAL(call, "no knots");
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(knots[i])) return false;
-        if (i > 0 && knots[i] < knots[i - 1]) return false;
+        if (!std::isfinite(knots[i])) {
+            if (call) RDEBUG_REFUSAL(call, "knot %d (%g) not finite", i, knots[i]);
+            return false;
+        }
+        if (i > 0 && knots[i] < knots[i - 1]) {
+            if (call) RDEBUG_REFUSAL(call, "knot %d (%g) below knot %d (%g)", i, knots[i], i - 1, knots[i - 1]);
+            return false;
+        }
     }
     return true;
 }
 
 // A knot vector the span search and the basis functions can work on: at least
-// 2 * order finite, non-decreasing knots (order at least 1).
-inline bool KnotVectorUsable(const double* knots, int count, int order) {
-    return order >= 1 && count >= 2 * order && KnotsNonDecreasing(knots, count);
+// 2 * order finite, non-decreasing knots (order at least 1). Given a `call`, a
+// failure is said as that call's refusal.
+inline bool KnotVectorUsable(const double* knots, int count, int order, const char* call = nullptr) {
+    if (order < 1) {
+        if (call) RDEBUG_REFUSAL(call, "order %d below 1", order);
+        return false;
+    }
+    if (count < 2 * order) {
+        if (call) RDEBUG_REFUSAL(call, "%d knots, fewer than twice the order %d", count, order);
+        return false;
+    }
+    return KnotsNonDecreasing(knots, count, call);
 }
 
 // Span index s with U[s] <= u < U[s + 1] inside [U[p], U[n + 1]]; the end of the
