@@ -2,6 +2,7 @@
 // Registration of the schemas of subsystem core, in a fixed order: by qualified
 // name, a schema whose classes derive from another listed schema after it.
 
+void FIGUR_register_schema_KLINK_geom();
 void FIGUR_register_schema_MATRIX();
 void FIGUR_register_schema_ModlUtils_FrameOnPath();
 void FIGUR_register_schema_ModlUtils_ISoParmDirector();
@@ -12,6 +13,7 @@ void FIGUR_register_schema_ModlUtils_IntPointData();
 void FIGUR_register_schema_ModlUtils_MultiIntPointData();
 
 void FIGUR_register_core_schemas() {
+    FIGUR_register_schema_KLINK_geom();  // Orvo::KLINK_geom
     FIGUR_register_schema_MATRIX();  // Orvo::MATRIX
     FIGUR_register_schema_ModlUtils_FrameOnPath();  // Orvo::ModlUtils::FrameOnPath
     FIGUR_register_schema_ModlUtils_ISoParmDirector();  // Orvo::ModlUtils::ISoParmDirector

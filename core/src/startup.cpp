@@ -3,6 +3,7 @@
 // family; a family's step takes its place here when the family is built.
 #include "core/startup.h"
 
+#include "core/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
 #include "curves/arc_services.h"
@@ -35,13 +36,13 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: the rule-language link classes
-// (first), the mapping of legacy entity types to their wrapper classes (second),
-// the arc checker; among the modules those of offsets and axes (after directions,
-// around transforms), of B-curves (after hyperbolas), of datum axes, datum
-// planes, planes and coordinate systems (last); and the resolvers of foreign
-// references (after the modules).
+// In this order. Not built yet, and so not here: the mapping of legacy entity types
+// to their wrapper classes (second), the arc checker; among the modules those of
+// offsets and axes (after directions, around transforms), of B-curves (after
+// hyperbolas), of datum axes, datum planes, planes and coordinate systems (last);
+// and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
+    {"KLINK_geom_init", KLINK_geom_init},
     {"entity checkers", InstallEntityCheckers},
     {"MATRIX_init_module", MATRIX_init_module},
     {"CURVE_init_error_table", CURVE_init_error_table},

@@ -15,6 +15,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "instances/occ.h"
+#include "rulelink/klink.h"
 #include "testsupport/entities.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
     const std::vector<std::string> expected = {
-        "entity checkers",     "MATRIX_init_module",  "CURVE_init_error_table", "SO_init_modules",
+        "KLINK_geom_init", "entity checkers",     "MATRIX_init_module",  "CURVE_init_error_table", "SO_init_modules",
         "SO_PARM_UTILS_init_module", "SCALAR_init_module", "DIRR_init_module", "XFORM_init_module", "POINT_init_module", "CURVE_init_module",
         "LINE_init_module",    "CONIC_init_module",   "ARC_init_module",        "ELLIPSE_init_module",
         "PARABOLA_init_module", "HYPERBOLA_init_module", "CURVE_set_entity_resolvers"};
@@ -50,6 +51,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(RM_ask_class_of_type(217, 0), 0);  // directions
     EXPECT_NE(RM_ask_class_of_type(3, 0), 0);  // lines
     EXPECT_NE(RM_ask_class_of_type(5, 0), 0);  // arcs
+    EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
 }
 
 TEST_F(Startup, CurveErrorTableAndTokens) {

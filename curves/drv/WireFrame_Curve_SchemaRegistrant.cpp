@@ -220,6 +220,12 @@ void Curve::SetParms(Orvo::SO_parms* parms) {
                 static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
 }
 
+bool Curve::ask_box_of_segment_in_view(const double* angles, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) {
+    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method Curve::ask_box_of_segment_in_view on &%p of class %s",
+                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class CurveRegistrantHolder {
  public:

@@ -8,6 +8,8 @@
 // towards Y.
 #include "curves/arc_services.h"
 
+#include <cmath>
+
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/MATRIX.h"
@@ -17,15 +19,29 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "entity/es_arc.h"
 #include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "curve_internal.h"
 
 namespace {
 
 constexpr int kWrongClassCode = 660008;
 constexpr int kForeignMatrixCode = 660007;
+constexpr int kArcType = 5;
+// Entries of the record-type table of arcs stored in the old form: their real
+// record (angles, centre, radius) and their matrix record; and the kind of their
+// old relationships.
+constexpr int kOldRealRecordEntry = 1;
+constexpr int kOldMatrixRecordEntry = 3;
+constexpr int kOldRelationshipRecord = 0x40010061;
+// A transform within this of the identity in every element leaves an arc or
+// conic as it is.
+constexpr double kIdentityTolerance = 1e-10;
+// Start and end angles this close make an arc without sweep.
+constexpr double kEqualAngles = 1e-10;
 
 // The matrix of an arc (the identity when it has none).
 MTX3_s ArcMatrix(const Orvo::ARC* arc) {
@@ -92,6 +108,43 @@ void ReverseArc(tag_t tag) {
     const double data[6] = {-a[1], -a[0], c.x, -c.y, -c.z, arc->ask_radius()};
     ES_replace_matrix_of_entity(tag, NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m));
     ARC_set_data(tag, data);
+}
+
+bool IsDegenerateArc(tag_t tag) {
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::ARCClassId)) return false;
+    const auto* arc = static_cast<const Orvo::ARC*>(object);
+    double a[2];
+    arc->ask_start_and_end_angle(&a[0], &a[1]);
+    return !(std::fabs(arc->ask_radius()) > EQ_ask_length_tolerance()) || std::fabs(a[1] - a[0]) <= kEqualAngles;
+}
+
+tag_t CopyDegenerateArc(tag_t tag) {
+    double data[6];
+    ES_ask_data_of_arc(tag, data);
+    const MTX3_s rows = ArcMatrix(ArcOf(tag));
+    tag_t copy = NULL_TAG;
+    ES_create_arc_in_part(NULL_TAG, data, NewMatrixInPart(RM_ask_current_part(), rows), &copy);
+    return copy;
+}
+
+bool IsIdentityTransform(const MTX3_s& a, const double t[3]) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    for (int i = 0; i < 9; ++i)
+        if (!(std::fabs(a.m[i] - identity.m[i]) <= kIdentityTolerance)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(t[i]) <= kIdentityTolerance)) return false;
+    return true;
+}
+
+void TurnMatrixOfEntity(tag_t entity, const MTX3_s& a, const double t[3], double shift[3]) {
+    MTX3_s m;
+    ES_ask_matrix_values_of_entity(entity, m.m);
+    MTX3_s turned;
+    for (int r = 0; r < 3; ++r) MTX3_vec_multiply(&a, m.m + 3 * r, turned.m + 3 * r);
+    ES_replace_matrix_of_entity(entity, NewMatrixInPart(RM_ask_rm_part_of_entity(entity), turned));
+    MTX3_vec_multiply(&turned, t, shift);
 }
 
 }  // namespace curves
@@ -177,7 +230,7 @@ void ARC_set_data_and_csys_matrix(tag_t tag, const double data[6], tag_t matrix)
 }
 
 void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
-    curves::ArcOf(entity);
+    curves::ConicOf(entity);
     if (matrix == NULL_TAG) {
         ES_set_matrix_of_entity(entity, NULL_TAG);
         return;
@@ -207,4 +260,61 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
     MTX3_s inWork;
     for (int r = 0; r < 3; ++r) OCC_untransform_direction(rows.m + 3 * r, workOcc, inWork.m + 3 * r);
     ES_set_matrix_of_entity(entity, NewMatrixInPart(work, inWork));
+}
+
+tag_t ARC__create(tag_t part, int definitionClassId) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t matrix = NewMatrixInPart(part, identity);
+    const double data[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part_condemn(part, data, matrix, &arc);
+    if (definitionClassId != -1)
+        curves::ArcOf(arc)->SetParms(static_cast<Orvo::SO_parms*>(OM_create_object(definitionClassId)));
+    return arc;
+}
+
+void ARC_convert_v9_to_v10() {
+    const int realRecord = RM__record_type_codes[kOldRealRecordEntry];
+    const int matrixRecord = RM__record_type_codes[kOldMatrixRecordEntry];
+    const tag_t part = CONTEXT_ask_work_part();
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(part, kArcType, &state);
+    for (tag_t tag = RM_next_entity_of_type(part, kArcType, &state); tag != NULL_TAG;
+         tag = RM_next_entity_of_type(part, kArcType, &state)) {
+        Orvo::ARC* arc = curves::ArcOf(tag);
+        if (rm503(tag, realRecord) >= 6) {
+            double old[6];
+            rm403(tag, realRecord, 1, 6, old);
+            arc->SetParameters(old);
+            arc->SetCentre(old + 2);
+            arc->SetRadius(old[5]);
+            rm221(tag, realRecord);
+        }
+        if (rm503(tag, matrixRecord) >= 1) {
+            ARC__set_csys_matrix(tag, RM_ask_link(tag, matrixRecord, 1));
+            rm221(tag, kOldRelationshipRecord);
+        }
+    }
+}
+
+int ARC_transform_arc(Orvo::ARC* arc, const MTX3_s& axes) {
+    const tag_t tag = OM_ask_object_tag(arc);
+    // p -> A (p - c) + c with A = R^T M: the arc keeps its centre c and its rows M
+    // become the rows of R.
+    const MTX3_s m = ArcMatrix(arc);
+    const Orvo::Math::Point3 c = arc->ask_center();
+    MTX3_s a, rt;
+    MTX3_transpose(&axes, &rt);
+    MTX3_multiply(&m, &rt, &a);
+    double ac[3], t[3];
+    MTX3_vec_multiply(&a, c.data(), ac);
+    for (int i = 0; i < 3; ++i) t[i] = c.data()[i] - ac[i];
+    if (curves::IsIdentityTransform(a, t) || SO_is_so(tag)) return 0;
+    double shift[3];
+    curves::TurnMatrixOfEntity(tag, a, t, shift);
+    Orvo::Math::Point3 centre = arc->ask_center_in_relative_coords();
+    for (int i = 0; i < 3; ++i) centre.data()[i] += shift[i];
+    ARC_set_center(tag, centre);
+    return 0;
 }

@@ -1,6 +1,7 @@
-// The curve base (Orvo::WireFrame::Curve): its needle density and destroy hook,
-// and the services over curves of any kind: percentage of arc length to a
-// parameter, and reversal of plain curves.
+// The curve base (Orvo::WireFrame::Curve): its copy in a paste, its update, its
+// attention point and visual tag, the source of its user attributes, its needle
+// density and destroy hook; and the services over curves of any kind: percentage
+// of arc length to a parameter, and reversal of plain curves.
 #include "curves/curve_services.h"
 
 #include <cmath>
@@ -9,7 +10,13 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "core/entity_copy.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/es.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "numera/vector.h"
+#include "show/show.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "docu/rm.h"
@@ -23,6 +30,10 @@ constexpr int kArcLengthCode = 680011;
 
 // Percentages this close to 0 or 100 are the ends of the range.
 constexpr double kPercentTolerance = 1e-10;
+// A first derivative this short is no tangent; a unit normal and a tangent whose
+// dot product lies beyond this run nearly along each other.
+constexpr double kNoTangent = 1e-10;
+constexpr double kTangentAlongNormal = 0.9;
 
 // Owns an evaluator for the length of a query.
 struct EvaluatorOwner {
@@ -65,6 +76,95 @@ double Normalised(double t, const double range[2], bool normalise) {
 }  // namespace
 
 namespace Orvo::WireFrame {
+
+// The copy of a curve in a paste: a plain curve entity that runs as the curve
+// does, made from its evaluator; an arc that has no evaluator because it is
+// degenerate (no radius, or no sweep) is copied record for record. The copy takes
+// the curve's status words and layer, and the paste learns it before the base
+// copies the definition onto it.
+int Curve::copy_so(CMCP_closure* closure, tag_t* copy) {
+    const tag_t tag = OM_ask_object_tag(this);
+    tag_t made = NULL_TAG;
+    int status = 1;
+    if (CALC_CURVE_struct_s* evaluator = evcrvu_go(tag)) {
+        kcrvev(evaluator, &made, &status);
+        evcrvf(evaluator);
+    }
+    if ((status != 0 || made == NULL_TAG) && curves::IsDegenerateArc(tag)) made = curves::CopyDegenerateArc(tag);
+    if (made != NULL_TAG) {
+        Orvo::Core::EnterEntityCopy(closure, *this, made);
+        RM_set_layer(made, RM_ask_layer(tag));
+    }
+    if (copy) *copy = made;
+    return SO::copy_so(closure, copy);
+}
+
+SO_update_status_t Curve::update(SO_update_mode_t mode) {
+    if (MACH__checking_level > 0 && RDEBUG_ask_flag("Attr_Update"))
+        RDEBUG_print_message("\nAttr_Update: Curve::update %d (&%p)\n", OM_ask_object_tag(this),
+                             static_cast<void*>(this));
+    return SO::update(mode);
+}
+
+bool Curve::ask_attention_point(DSS_attention_point_context_s* context) {
+    CALC_CURVE_struct_s* evaluator = evcrvu(OM_ask_object_tag(this));
+    const bool found = context->curve(evaluator, context);
+    evcrvf(evaluator);
+    return found;
+}
+
+// A tag placed at the middle of the curve's range, along the curve in its plane.
+// The plane's normal N is the Z row of the curve's matrix (the identity for a
+// curve without one), X and Y its other rows. The direction follows the tangent
+// T: N x T turns it a quarter in the plane; a tangent within about 25 degrees of
+// N (|cos| > 0.9) gives N x (Y x T) instead, which stays well defined; a curve
+// without a tangent there points along X + Y.
+bool Curve::AskVisualTagPositioning(IVisualTagPositioningContext* context) {
+    const tag_t tag = OM_ask_object_tag(this);
+    if (!context->TakesObject(tag)) return false;
+    CALC_CURVE_struct_s* evaluator = evcrvu(tag);
+    if (!evaluator) return false;
+    double range[2], values[6];
+    evcrvp(evaluator, range);
+    const int status = evcrve(evaluator, 1, (range[0] + range[1]) * 0.5, values);
+    evcrvf(evaluator);
+    if (status != 0) return false;
+    context->SetPosition({values[0], values[1], values[2]});
+    double m[9];
+    ES_ask_matrix_values_of_entity(tag, m);
+    const double *x = m, *y = m + 3, *n = m + 6, *t = values + 3;
+    double d[3];
+    if (Math::Norm(t) <= kNoTangent) {
+        for (int i = 0; i < 3; ++i) d[i] = x[i] + y[i];
+    } else if (const double c = Math::Dot(t, n); c < -kTangentAlongNormal || c > kTangentAlongNormal) {
+        double yt[3];
+        Math::Cross(y, t, yt);
+        Math::Cross(n, yt, d);
+    } else {
+        Math::Cross(n, t, d);
+    }
+    context->SetDirection({d[0], d[1], d[2]});
+    context->SetNormal({n[0], n[1], n[2]});
+    return true;
+}
+
+bool Curve::HasUserAttributeSource() const { return HasAttributeSource(); }
+
+Orvo::OM::Object* Curve::GetUserAttributeSource() const {
+    return HasAttributeSource() ? TAG_ask_pointer_of_tag(GetAttributeSource()) : nullptr;
+}
+
+// Only edges and curves lend a curve their user attributes; anything else is
+// ignored. Null clears a source that is there.
+void Curve::SetUserAttributeSource(Orvo::OM::MethodicObject* source) {
+    if (!source) {
+        if (HasAttributeSource()) RemoveAttributeSourceAtt();
+        return;
+    }
+    const int cls = source->GetClassId();
+    if (!Orvo::OM::IsSubClass(cls, ES_solid_edge::ThisClassId) && !Orvo::OM::IsSubClass(cls, CurveClassId)) return;
+    SetAttributeSource(OM_ask_object_tag(source));
+}
 
 int Curve::ask_curve_inter_needle_density() const { return GetCurveInterNeedleDensity(); }
 

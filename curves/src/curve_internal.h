@@ -3,9 +3,11 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "numera/types.h"
 
 namespace Orvo {
 class ARC;
+class CONIC;
 namespace WireFrame {
 class Line;
 }
@@ -17,8 +19,26 @@ namespace curves {
 // any other object or a dead tag.
 Orvo::WireFrame::Line* LineOf(tag_t tag);
 Orvo::ARC* ArcOf(tag_t tag);
+// The arc or conic of a tag; 660008 "%s %u is not of class CONIC_c" otherwise.
+Orvo::CONIC* ConicOf(tag_t tag);
 
 // Reverses a plain arc in place (see CURVE_reverse).
 void ReverseArc(tag_t arc);
+
+// Whether the tag is an arc without extent (a radius within the length
+// tolerance, or start and end angle within 1e-10), which has no evaluator.
+bool IsDegenerateArc(tag_t tag);
+// A plain copy of such an arc in the work part: its record, with a new matrix of
+// the same rows.
+tag_t CopyDegenerateArc(tag_t arc);
+
+// Whether p -> A p + t is the identity within 1e-10 in every element.
+bool IsIdentityTransform(const MTX3_s& a, const double t[3]);
+// Carries the orientation matrix of an arc or conic by the rigid motion
+// p -> A p + t: a new matrix entity of the entity's part, whose rows are A times
+// the old ones, replaces the old one (which goes when nothing else uses it).
+// `shift` receives how the relative coordinates of the entity's points change:
+// each relative point q becomes q + shift (shift = M' t, M' the new matrix).
+void TurnMatrixOfEntity(tag_t entity, const MTX3_s& a, const double t[3], double shift[3]);
 
 }  // namespace curves

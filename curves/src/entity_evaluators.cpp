@@ -1,7 +1,7 @@
 // Evaluators of curve and face entities by tag: the resolvers that the evaluator
 // library (libcalculus) calls to turn a tag into an evaluator.
 //
-// Lines and arcs evaluate from their stored data in the coordinates of their part;
+// Lines, arcs and conics evaluate from their stored data in the coordinates of their part;
 // an occurrence of one evaluates in the assembly: the prototype's curve scaled into
 // the assembly's units, then carried by the occurrence transform. Kernel edges and
 // curves are reached through the host's link of tags to kernel entities; the
@@ -16,6 +16,7 @@
 #include "calculus/surface.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/conic_services.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -71,6 +72,17 @@ CALC_CURVE_struct_s* KernelEvaluator(tag_t host) {
     return scaled;
 }
 
+// A conic from its record: the limits handed over in the form the services give
+// callers (a hyperbola's own y = k2 tan s of its stored s), as ev06p0_load takes them.
+CALC_CURVE_struct_s* ConicEvaluator(const Orvo::CONIC* conic) {
+    const tag_t tag = OM_ask_object_tag(conic);
+    if (rm503(tag, RM_REAL_DATA_CODE) < CONIC_RECORD_ITEMS) return nullptr;
+    double v[13], m[9];
+    es0610(&tag, v);
+    ES_ask_matrix_values_of_entity(tag, m);
+    return ev06p1(ev06p0_load(RM_ask_entity_subtype(tag), v, m));
+}
+
 // The evaluator of a curve object of the library, or of the kernel entity that
 // the host links to the tag; null when there is neither.
 CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
@@ -79,6 +91,8 @@ CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
         if (Orvo::OM::IsSubClass(cls, Orvo::WireFrame::LineClassId))
             return LineEvaluator(static_cast<const Orvo::WireFrame::Line*>(object));
         if (Orvo::OM::IsSubClass(cls, Orvo::ARCClassId)) return ArcEvaluator(static_cast<const Orvo::ARC*>(object));
+        if (Orvo::OM::IsSubClass(cls, Orvo::CONICClassId))
+            return ConicEvaluator(static_cast<const Orvo::CONIC*>(object));
     }
     return KernelEvaluator(tag);
 }
@@ -121,4 +135,5 @@ SURF* CURVE_ask_face_surface(unsigned int tag) {
 void CURVE_set_entity_resolvers() {
     EVC_set_curve_resolver(&CURVE_ask_entity_evaluator);
     EVS_set_surface_resolver(&CURVE_ask_face_surface);
+    CURVE_set_entity_maker();
 }

@@ -6,6 +6,7 @@
 #include "bedrock/error.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/conic_services.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -117,6 +118,9 @@ void es0330(const tag_t* curve, double range[2])
         arc->ask_start_and_end_angle(&range[0], &range[1]);
         return;
     }
+    case 6:
+        es0611(curve, range);
+        return;
     case 8:
         txerr(es0814(curve, range));
         return;

@@ -162,6 +162,47 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
     return c;
 }
 
+EVC_conic_s* ev06p0_load(int kind, const double values[13], const double matrix[9]) {
+    if (!values || !AllFinite(values, 13)) return nullptr;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double* m = matrix ? matrix : identity;
+    // The conic's own axes in the matrix's coordinates, then in absolute ones.
+    const double s = values[11], c = values[12];
+    const double local[2][3] = {{c, s, 0.0}, {-s, c, 0.0}};
+    double frame[9] = {};
+    for (int axis = 0; axis < 2; ++axis)
+        for (int d = 0; d < 3; ++d)
+            frame[3 * axis + d] = local[axis][0] * m[d] + local[axis][1] * m[3 + d] + local[axis][2] * m[6 + d];
+    const double relative[3] = {values[7], values[8], values[2]};
+    double centre[3];
+    for (int d = 0; d < 3; ++d) centre[d] = relative[0] * m[d] + relative[1] * m[3 + d] + relative[2] * m[6 + d];
+    double limits[2] = {std::min(values[0], values[1]), std::max(values[0], values[1])};
+    const double k1 = values[9], k2 = values[10];
+    if (kind == EVC_CONIC_HYPERBOLA) {
+        if (!(k2 > 0.0)) return nullptr;
+        for (double& l : limits) l = std::asinh(l / k2);
+    }
+    return ev06p0(kind, limits, centre, k1, k2, frame);
+}
+
+int ev0600(const EVC_conic_s* conic, double parameter, double point[3]) {
+    if (!conic || !point || !std::isfinite(parameter)) return 1;
+    switch (conic->kind) {
+    case EVC_CONIC_ELLIPSE:
+        EvalTrig(conic->centre, conic->k1, conic->k2, conic->x_axis, conic->y_axis, parameter, 0, point);
+        break;
+    case EVC_CONIC_PARABOLA:
+        EvalParabola(conic, parameter, 0, point);
+        break;
+    case EVC_CONIC_HYPERBOLA:
+        EvalHyperbola(conic, std::asinh(parameter / conic->k2), 0, point);
+        break;
+    default:
+        return 1;
+    }
+    return AllFinite(point, 3) ? 0 : 1;
+}
+
 CALC_CURVE_struct_s* ev03p1(EVC_line_s* line) { return line ? NewHandle(line, CALC_CURVE_LINE, 0.0, 1.0, 0) : nullptr; }
 
 CALC_CURVE_struct_s* ev05p1(EVC_arc_s* arc) {

@@ -522,3 +522,57 @@ TEST(Evaluators, FrenetFrameAndControlPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's 13-value conic arrays: points at their limits against the closed
+// forms of each kind, the conic turned in its plane and placed by a matrix.
+TEST(ConicArrays, PointsAtTheLimitsAreTheClosedForms) {
+    const double r = 0.3, s = std::sin(r), c = std::cos(r);
+    // Rows X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0).
+    const double m[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    // The conic's own frame in absolute coordinates.
+    auto place = [&](double centre_x, double centre_y, double z, double x, double y, double out[3]) {
+        const double u = centre_x + c * x - s * y, v = centre_y + s * x + c * y;  // in the matrix's plane
+        for (int d = 0; d < 3; ++d) out[d] = u * m[d] + v * m[3 + d] + z * m[6 + d];
+    };
+    struct Case {
+        int kind;
+        double limit;
+        double x, y;  // the conic's own coordinates of the point
+    };
+    const double k1 = 4, k2 = 1.5;
+    const Case cases[] = {
+        {EVC_CONIC_ELLIPSE, 0.7, k1 * std::cos(0.7), k2 * std::sin(0.7)},
+        // A hyperbola's limit is its own y: x = k1 sqrt(1 + (y / k2)^2).
+        {EVC_CONIC_HYPERBOLA, -3.0, k1 * std::sqrt(1 + 4.0), -3.0},
+        {EVC_CONIC_HYPERBOLA, 3.0, k1 * std::sqrt(1 + 4.0), 3.0},
+        // A parabola's limit is its own y: x = y^2 / (4 f).
+        {EVC_CONIC_PARABOLA, 2.0, 4.0 / (4 * k1), 2.0},
+    };
+    for (const Case& k : cases) {
+        const double values[13] = {k.limit + 1.0, k.limit, 5.0, 0, 0, 0, 0, 1.0, -2.0, k1, k2, s, c};
+        EVC_conic_s* conic = ev06p0_load(k.kind, values, m);
+        ASSERT_NE(conic, nullptr) << k.kind;
+        EXPECT_LT(conic->limits[0], conic->limits[1]);  // ordered
+        double p[3], expected[3];
+        ASSERT_EQ(ev0600(conic, k.limit, p), 0);
+        place(1.0, -2.0, 5.0, k.x, k.y, expected);
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(p[d], expected[d], 1e-12) << "kind " << k.kind << " limit " << k.limit;
+        // The record runs through the same points as a handle over it.
+        CALC_CURVE_struct_s* handle = ev06p1(conic);
+        double q[3];
+        ASSERT_EQ(evcrve(handle, 0, handle->start + handle->span, q), 0);
+        ASSERT_EQ(ev0600(static_cast<EVC_conic_s*>(handle->data), std::max(k.limit, k.limit + 1.0), p), 0);
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(p[d], q[d], 1e-12);
+        evcrvf(handle);
+    }
+    // Data the evaluator refuses: a flat ellipse the wrong way round, equal limits.
+    const double tall[13] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 1.0, 2.0, 0, 1};
+    EXPECT_EQ(ev06p0_load(EVC_CONIC_ELLIPSE, tall, nullptr), nullptr);
+    const double flat[13] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 2.0, 1.0, 0, 1};
+    EXPECT_EQ(ev06p0_load(EVC_CONIC_ELLIPSE, flat, nullptr), nullptr);
+    EXPECT_EQ(ev0600(nullptr, 0.0, nullptr), 1);
+}
+
+}  // namespace

@@ -52,6 +52,7 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {DOCU_ERR_RECORD_KIND, "Record holds another kind of item"},
     {DOCU_ERR_BAD_ARGUMENT, "Bad argument"},
     {DOCU_ERR_PART_FILE, "Part file cannot be saved or loaded"},
+    {DOCU_ERR_KBE_ATTRIBUTE, "Entity has no rule-language attribute of that token"},
     {DOCU_ERR_EXP_SYNTAX, "Expression cannot be parsed"},
     {DOCU_ERR_EXP_ARITHMETIC, "Expression has no finite value"},
     {DOCU_ERR_EXP_UNKNOWN_NAME, "Expression refers to an unknown name"},

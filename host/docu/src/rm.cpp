@@ -46,6 +46,31 @@ void RM_entity::condemn()
     ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE);
 }
 
+// The displayable entity of this host keeps no rule-language attributes of its
+// own (colour, font and the like are the display's, which is not modelled).
+void RM_displayable_entity::ask_kbe_attributes(int*, int**, int**) {}
+
+int RM_displayable_entity::ask_kbe_attribute_value(int, IM::InstanceValue*) { return DOCU_ERR_KBE_ATTRIBUTE; }
+
+int RM_displayable_entity::set_kbe_attribute_value(int, IM::InstanceValue*) { return DOCU_ERR_KBE_ATTRIBUTE; }
+
+char* RM_displayable_entity::ask_kbe_class_name() const { return nullptr; }
+
+KLINK* RM_displayable_entity::create_klink(OM::Object*) { return nullptr; }
+
+// The displayable entity as such has no geometry for the display to ask about.
+bool RM_displayable_entity::ask_box_in_view(VIEW_base*, const MTX4_s*, BOX3_s*) { return false; }
+
+bool RM_displayable_entity::ask_selection_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) {
+    return ask_box_in_view(view, viewMatrix, box);
+}
+
+bool RM_displayable_entity::ask_in_selection_area(SEL_area_test_context_s*) { return false; }
+
+bool RM_displayable_entity::ask_attention_point(DSS_attention_point_context_s*) { return false; }
+
+bool RM_displayable_entity::AskVisualTagPositioning(IVisualTagPositioningContext*) { return false; }
+
 }  // namespace Orvo
 
 // ---- Type-to-class mapping -----------------------------------------------------

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_copy.h"
 #include "docu/part.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
 
 using namespace Orvo;
@@ -244,6 +246,64 @@ IM::InstanceValue* KLINK_ask_value_of_rule(IM::Instance* instance, int token, bo
     return static_cast<IM::InstanceValue*>(OM_copy_object(own));
 }
 
+namespace {
+
+// A rule's value of one kind, copied out of the instance; the copy is deleted.
+int RuleNumber(IM::Instance* instance, int token, double* out) {
+    bool temporary = false;
+    IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, token, &temporary);
+    if (!value) return KLINK_ERR_no_value;
+    int status = KLINK_ERR_wrong_kind;
+    if (value->Kind() == IM::kKindNumber) {
+        *out = static_cast<IM::NumberInstanceValue*>(value)->GetValue();
+        status = 0;
+    }
+    if (temporary) OM_delete_object(value);
+    return status;
+}
+
+int RuleVector(IM::Instance* instance, const char* rule, Math::Vector3* out) {
+    bool temporary = false;
+    IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, DFK_get_token(rule), &temporary);
+    if (!value) return KLINK_ERR_no_value;
+    int status = KLINK_ERR_wrong_kind;
+    if (value->Kind() == IM::kKindVector) {
+        *out = static_cast<IM::VectorInstanceValue*>(value)->GetVector();
+        status = 0;
+    }
+    if (temporary) OM_delete_object(value);
+    return status;
+}
+
+}  // namespace
+
+int KLINK_ask_angles_of_rules(IM::Instance* instance, int startToken, int endToken, double* start, double* end) {
+    if (start) *start = 0.0;
+    if (end) *end = 0.0;
+    if (!instance || !start || !end) return KLINK_ERR_bad_argument;
+    double a = 0.0, b = 0.0;
+    int status = RuleNumber(instance, startToken, &a);
+    if (status == 0) status = RuleNumber(instance, endToken, &b);
+    if (status != 0) return status;
+    *start = a;
+    *end = b;
+    return 0;
+}
+
+int KLINK_ask_matrix_of_rules(IM::Instance* instance, double matrix[9]) {
+    MTX3_s m;
+    MTX3_identity(&m);
+    if (matrix) std::memcpy(matrix, m.m, sizeof m.m);
+    if (!instance || !matrix) return KLINK_ERR_bad_argument;
+    Math::Vector3 x, y;
+    int status = RuleVector(instance, "X_Axis", &x);
+    if (status == 0) status = RuleVector(instance, "Y_Axis", &y);
+    if (status != 0) return status;
+    if (!MTX3_init(x.data(), y.data(), &m)) return KLINK_ERR_degenerate;
+    std::memcpy(matrix, m.m, sizeof m.m);
+    return 0;
+}
+
 void KLINK_register_class(const char* ruleClass, int linkClassId, int applicationCount,
                           const char* const* applications)
 {
@@ -275,6 +335,24 @@ bool KLINK_is_the_same_class(IM::InstanceManager* /*manager*/, const KLINK* /*li
 bool KLINK_is_read_only(const KLINK* link)
 {
     return link && OM_ask_logical(link, KLINK::readOnlyAttId);
+}
+
+KLINK* KLINK_ask_klink_of_object(tag_t object)
+{
+    const OM::Object* host = TAG_ask_pointer_of_tag(object);
+    if (!host)
+        return nullptr;
+    std::vector<OM::Object*> links;
+    OM_ask_referencing_top_objects(host, KLINKClassId, links);
+    KLINK* oldest = nullptr;
+    for (OM::Object* o : links) {
+        auto* link = static_cast<KLINK*>(o);
+        if (OM_ask_tag(link, KLINK::zw_objectAttId) != object)
+            continue;  // it refers to the object otherwise (as its instance)
+        if (!oldest || OM_ask_object_tag(link) < OM_ask_object_tag(oldest))
+            oldest = link;
+    }
+    return oldest;
 }
 
 char* KQ_get_hostpointer_rule_text(tag_t object, bool crossPart)

@@ -263,6 +263,9 @@ TEST(RuleLinks, TheHostObjectIsMadeOnceUnlessTheLinkIsReadOnlyOrItsTypeChanged)
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(link->ask_zw_object(), host);
     EXPECT_EQ(g_created, 1);
+    // The host object finds its link; the instance (which the link also refers to) does not.
+    EXPECT_EQ(KLINK_ask_klink_of_object(OM_ask_object_tag(host)), link);
+    EXPECT_EQ(KLINK_ask_klink_of_object(OM_ask_object_tag(instance)), nullptr);
 
     // The instance changed its class: the link makes nothing any more.
     OM_set_string(instance, Instance::classNameAttId, "zw_line");
@@ -307,3 +310,40 @@ TEST(RuleTexts, HostPointerTextsNameTheObjectAndItsPartWhenAcross)
 }
 
 }  // namespace
+
+TEST(RuleValues, AnglesAndAxesAreReadFromTheirRules) {
+    const tag_t part = NewPart(testsupport::TempPath("rule_values.prt").c_str());
+    Instance* instance = IM_create_instance(part, "zw_arc");
+    auto set = [&](const char* rule, Orvo::IM::InstanceValue* value) {
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    const int start = DFK_get_token("Start_Angle"), end = DFK_get_token("End_Angle");
+    double a = -1, b = -1, m[9];
+
+    // Missing and wrong-kind rules fail and leave zeros (an identity matrix).
+    EXPECT_EQ(KLINK_ask_angles_of_rules(instance, start, end, &a, &b), KLINK_ERR_no_value);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(KLINK_ask_angles_of_rules(nullptr, start, end, &a, &b), KLINK_ERR_bad_argument);
+    set("Start_Angle", IM_create_number_value(30.0));
+    set("End_Angle", IM_create_vector_value({1, 0, 0}));
+    EXPECT_EQ(KLINK_ask_angles_of_rules(instance, start, end, &a, &b), KLINK_ERR_wrong_kind);
+    set("End_Angle", IM_create_number_value(400.0));
+    ASSERT_EQ(KLINK_ask_angles_of_rules(instance, start, end, &a, &b), 0);
+    EXPECT_EQ(a, 30.0);  // degrees, as the rules hold them
+    EXPECT_EQ(b, 400.0);
+
+    EXPECT_EQ(KLINK_ask_matrix_of_rules(instance, m), KLINK_ERR_no_value);
+    EXPECT_EQ(m[0], 1.0);
+    // Axes that are neither unit nor perpendicular still make a right-handed frame
+    // with X along the X rule and Y in the plane of both.
+    set("X_Axis", IM_create_vector_value({0, 2, 0}));
+    set("Y_Axis", IM_create_vector_value({1, 1, 0}));
+    ASSERT_EQ(KLINK_ask_matrix_of_rules(instance, m), 0);
+    const double expected[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], expected[i], 1e-15) << i;
+    set("Y_Axis", IM_create_vector_value({0, -3, 0}));
+    EXPECT_EQ(KLINK_ask_matrix_of_rules(instance, m), KLINK_ERR_degenerate);
+    EXPECT_EQ(m[4], 1.0);
+    PART_close(part);
+}

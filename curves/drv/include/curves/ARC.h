@@ -69,6 +69,20 @@ class ARC : public Orvo::CONIC {
     virtual void ask_start_and_end_angle(double* start_angle, double* end_angle) const;
     // The arc's matrix object, null when it has none.
     virtual Orvo::MATRIX* ask_csys_matrix() const;
+    // Rule language: the arc's table ("Radius", the angles in degrees, "Center", the axes), then the displayable entity's.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    int ask_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    int set_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    char* ask_kbe_class_name() const override;
+    Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
+    char* ask_icon_name() const override;
+    char* ask_journal_class_name() const override;
+    // Boxes in a view: the circle's sub-arcs enclosed by their tangent polygons.
+    bool ask_box_of_segment_in_view(const double* angles, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    bool ask_selection_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // The curve's tag placement, pointing away from the centre in the arc's plane.
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
 
  protected:
     // Attribute identifiers, bound at registration.

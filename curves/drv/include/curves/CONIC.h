@@ -36,6 +36,14 @@ class CONIC : public Orvo::WireFrame::Curve {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    // Rule language: "Center" (absolute) and the axes "X_Axis" and "Y_Axis", then the displayable entity's.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    int ask_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    int set_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    // Whether the curve lies in the selection area: points along it, both ends included.
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+
  protected:
     CONIC(int classId, void* omData);
     ~CONIC() override;

@@ -70,6 +70,8 @@ class Curve : public Orvo::SO {
     virtual Orvo::SO_parms* GetParms() const;
     // stores the definition (null removes it); each concrete curve class holds its own
     virtual void SetParms(Orvo::SO_parms* parms);
+    // widens the box by the curve over the parameter range `angles` (the whole curve when null) as the view shows it; false when it cannot
+    virtual bool ask_box_of_segment_in_view(const double* angles, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box);
 
     // Inherited operations overridden by generated bodies (see each definition).
     // the curve's own clean-up, then the smart object's
@@ -78,6 +80,17 @@ class Curve : public Orvo::SO {
     // Declared by the class description; defined inline or in src/.
     virtual int ask_curve_inter_needle_density() const;
     virtual void set_curve_inter_needle_density(int density);
+    // A plain copy of the curve's geometry in the paste, then the base copy of its definition.
+    int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    SO_update_status_t update(SO_update_mode_t mode) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // The object whose user attributes the curve shows: an edge or another curve, null for none.
+    bool SupportUserAttributeSource() const { return true; }
+    bool HasUserAttributeSource() const;
+    Orvo::OM::Object* GetUserAttributeSource() const;
+    // Takes an edge or a curve as the source (other objects are ignored); null clears it.
+    void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
 
  protected:
     void SetCurveInterNeedleDensity(int value);

@@ -151,6 +151,21 @@ EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, c
 EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], double k1, double k2,
                     const double frame[9]);
 
+// Conic record of the host's 13-value conic array (values 1-2 the limits, 3 the
+// centre z, 4-7 the end points (not read), 8-9 the centre x, y, 10-11 the sizes
+// k1, k2, 12-13 the sine and cosine of the in-plane rotation r), placed by
+// `matrix` (rows X, Y, Z; null for the identity): the conic's own axes are
+// cos r X + sin r Y and -sin r X + cos r Y, its centre M^T (c.x, c.y, c.z). The
+// limits are those the host hands to its callers: an ellipse's angles, a
+// parabola's and a hyperbola's own y coordinates (the record's parameter, t,
+// of a hyperbola is asinh(y / k2)); they are ordered low first. Null where
+// ev06p0 refuses the data (a zero or reversed size, an ellipse whose k2 exceeds
+// k1, equal limits) or the kind is no conic kind.
+EVC_conic_s* ev06p0_load(int kind, const double values[13], const double matrix[9]);
+// The point of a conic record at a parameter given as ev06p0_load takes its
+// limits (a hyperbola's own y). 0 success, 1 bad input (null, not finite).
+int ev0600(const EVC_conic_s* conic, double parameter, double point[3]);
+
 // Handles that take over a record. Null for a null record.
 CALC_CURVE_struct_s* ev03p1(EVC_line_s* line);
 CALC_CURVE_struct_s* ev05p1(EVC_arc_s* arc);

@@ -17,6 +17,7 @@ inline constexpr int DOCU_ERR_RECORD_RANGE = 2500011;    // item or position out
 inline constexpr int DOCU_ERR_RECORD_KIND = 2500012;     // reals asked of an int record and the like
 inline constexpr int DOCU_ERR_BAD_ARGUMENT = 2500013;    // null output, negative count and the like
 inline constexpr int DOCU_ERR_PART_FILE = 2500014;       // a part cannot be saved or loaded
+inline constexpr int DOCU_ERR_KBE_ATTRIBUTE = 2500015;   // no rule-language attribute of that token
 inline constexpr int DOCU_ERR_EXP_SYNTAX = 2500020;      // formula does not parse
 inline constexpr int DOCU_ERR_EXP_ARITHMETIC = 2500021;  // formula has no finite value
 inline constexpr int DOCU_ERR_EXP_UNKNOWN_NAME = 2500022;  // formula names no expression of the part

@@ -26,6 +26,21 @@ namespace Orvo {
 namespace Docu {
 struct ClassAccess;
 }
+namespace IM {
+class InstanceValue;
+}
+class KLINK;
+}  // namespace Orvo
+
+// Records of the display (libshow) that entities answer to.
+struct BOX3_s;
+struct MTX4_s;
+struct SEL_area_test_context_s;
+struct DSS_attention_point_context_s;
+class IVisualTagPositioningContext;
+class VIEW_base;
+
+namespace Orvo {
 
 
 // Base of every entity of a part. The fields are the object manager's storage
@@ -72,6 +87,38 @@ protected:
 class RM_displayable_entity : public RM_entity {
 public:
     static int& ThisClassId;
+
+    // ---- Rule-language attributes (read and written by the rule language through
+    // the entity's link, librulelink) ----
+    // Appends the entity's rule-language attributes: *count grows, *tokens and
+    // *kinds (SM_alloc arrays, or null) grow with it as KLINK_ask_attributes
+    // grows them. Families list their own attributes, then call this base, which
+    // has none of its own in this host.
+    virtual void ask_kbe_attributes(int* count, int** tokens, int** kinds);
+    // Reads (writes) the attribute of that token into (from) the value: 0, or an
+    // error code. The base knows no attribute: DOCU_ERR_KBE_ATTRIBUTE.
+    virtual int ask_kbe_attribute_value(int token, IM::InstanceValue* value);
+    virtual int set_kbe_attribute_value(int token, IM::InstanceValue* value);
+    // The rule-language class of the entity, a new string (SM_free); the base has
+    // none (null).
+    virtual char* ask_kbe_class_name() const;
+    // A new link between the entity and a rule-language instance; the base makes
+    // none (null).
+    virtual KLINK* create_klink(OM::Object* ruleInstance);
+
+    // ---- What the display asks (records of libshow) ----
+    // Widens the box by the entity as the view shows it (points mapped through the
+    // view's matrix); false when the entity cannot be boxed. The base cannot.
+    virtual bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box);
+    // The box the selection uses; the base: ask_box_in_view.
+    virtual bool ask_selection_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box);
+    // Whether the entity lies in the area of the selection test; the base: no.
+    virtual bool ask_in_selection_area(SEL_area_test_context_s* context);
+    // Hands the entity to the attention-point routines of the context and answers
+    // theirs; the base has no point: false.
+    virtual bool ask_attention_point(DSS_attention_point_context_s* context);
+    // Places a visual tag of the entity; the base places none: false.
+    virtual bool AskVisualTagPositioning(IVisualTagPositioningContext* context);
 
 protected:
     friend struct Docu::ClassAccess;

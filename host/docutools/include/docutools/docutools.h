@@ -177,6 +177,20 @@ int CRV_PROPS_calc_plane_of_curve(CALC_CURVE_struct_s* curve, double normal[3], 
 // a tag that names no curve the resolver knows.
 int es0814(const tag_t* spline, double range[2]);
 
+// --- curve entities from evaluator curves ---------------------------------------------------
+
+// Makes a plain curve entity of the work part that runs as the evaluator curve
+// does over its parameter range: 0 with the entity's tag, or a non-zero status
+// (PX_ERROR_wrong_type: no entity class takes curves of that kind;
+// PX_ERROR_bad_value: the curve's data make no entity) with tag 0. The entity
+// classes are the library's: its curve family installs the maker at start-up.
+using PX_curve_entity_maker_t = int (*)(CALC_CURVE_struct_s* curve, tag_t* entity);
+void PX_set_curve_entity_maker(PX_curve_entity_maker_t maker);
+// The curve entity of an evaluator curve through the installed maker. *entity
+// is 0 and *status non-zero when none can be made: PX_ERROR_bad_value for a null
+// curve, PX_ERROR_wrong_type without a maker, else the maker's status.
+void kcrvev(CALC_CURVE_struct_s* curve, tag_t* entity, int* status);
+
 // --- principal boxes of evaluator curves and surfaces -------------------------------------
 
 // Principal box of an evaluator curve over [range[0], range[1]] (its own range

@@ -96,6 +96,8 @@ enum : int {
     KLINK_ERR_bad_argument = 2620001,  // null table, object, value or output
     KLINK_ERR_wrong_kind = 2620002,    // the value is not of the attribute's kind
     KLINK_ERR_read_only = 2620003,     // the attribute has no writer
+    KLINK_ERR_no_value = 2620004,      // the instance has no value of a rule asked for
+    KLINK_ERR_degenerate = 2620005,    // axes that make no frame (a zero X, or Y along X)
 };
 
 // Fills the token slot of every row (once per session).
@@ -117,6 +119,18 @@ int KLINK_set_attribute_value(KLINK_class_t* table, Orvo::OM::Object* hostObject
 // (OM_delete_object) as *temporary says; null when the instance has no such rule.
 Orvo::IM::InstanceValue* KLINK_ask_value_of_rule(Orvo::IM::Instance* instance, int token, bool* temporary);
 
+// The instance's two angle rules of those tokens, numbers in the rule language's
+// degrees, as they stand: 0, or KLINK_ERR_bad_argument (null instance or
+// output), KLINK_ERR_no_value (a rule without value) or KLINK_ERR_wrong_kind (a
+// value that is no number); the outputs are then 0.
+int KLINK_ask_angles_of_rules(Orvo::IM::Instance* instance, int startToken, int endToken, double* start, double* end);
+// The orientation matrix (rows X, Y, Z) of the instance's "X_Axis" and "Y_Axis"
+// rules (vectors): X = unit(x), Z = unit(x X y), Y = Z X X, so that axes that are
+// not quite unit or perpendicular still make a frame. 0, or an error code as
+// above, or KLINK_ERR_degenerate for a zero X or a Y along X; the matrix is then
+// the identity.
+int KLINK_ask_matrix_of_rules(Orvo::IM::Instance* instance, double matrix[9]);
+
 // ---- Link classes and links ---------------------------------------------------------
 
 // Registers the link class that serves a rule-language class in the applications
@@ -132,6 +146,9 @@ int KLINK_ask_link_class(const char* ruleClass, const char* application);
 bool KLINK_is_the_same_class(Orvo::IM::InstanceManager* manager, const Orvo::KLINK* link, int classToken,
                              int instanceClass);
 bool KLINK_is_read_only(const Orvo::KLINK* link);
+// The link whose host object is the object (the oldest when several are); null
+// when none is.
+Orvo::KLINK* KLINK_ask_klink_of_object(tag_t object);
 
 // ---- Rule texts -------------------------------------------------------------------
 

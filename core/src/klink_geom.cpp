@@ -1,0 +1,24 @@
+// The rule-language links of the library's geometry and their registration by
+// rule-language class name at start-up.
+#include "core/klink_geom.h"
+
+#include "core/KLINK_geom.h"
+#include "curves/ARC.h"
+#include "curves/arc_services.h"
+
+namespace Orvo {
+
+void KLINK_arc::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    ARC_ask_kbe_attributes(count, tokens, kinds);
+}
+
+OM::Object* KLINK_arc::create_zw_object() { return ARC_create_arc_for_klink(this); }
+
+}  // namespace Orvo
+
+void KLINK_geom_init() {
+    // The rule-language classes of the families built so far; the others (points,
+    // conics, B-curves, coordinate systems, components) join when theirs are.
+    const char* const modelling[] = {"solid_modeling|drafting"};
+    KLINK_register_class("zw_arc", Orvo::KLINK_arcClassId, 1, modelling);
+}
