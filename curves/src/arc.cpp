@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kWrongClassCode = 660008;
 constexpr int kForeignMatrixCode = 660007;
 constexpr int kArcType = 5;
 // Entries of the record-type table of arcs stored in the old form: their real
@@ -84,13 +83,7 @@ void WriteRecord(tag_t tag, Orvo::ARC* arc, const double data[6]) {
 
 namespace curves {
 
-Orvo::ARC* ArcOf(tag_t tag) {
-    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::ARCClassId))
-        ERROR_raise(__FILE__, __LINE__, kWrongClassCode, "%s %u is not of class ARC_c",
-                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
-    return static_cast<Orvo::ARC*>(object);
-}
+Orvo::ARC* ArcOf(tag_t tag) { return OfClass<Orvo::ARC>(tag, "ARC_c"); }
 
 void ReverseArc(tag_t tag) {
     Orvo::ARC* arc = ArcOf(tag);

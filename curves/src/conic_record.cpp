@@ -145,13 +145,7 @@ void ArrayOf(const CALC_CURVE_conic_s& data, double v[13]) {
 
 namespace curves {
 
-Orvo::CONIC* ConicOf(tag_t tag) {
-    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::CONICClassId))
-        ERROR_raise(__FILE__, __LINE__, CONIC_ERR_NOT_A_CONIC, "%s %u is not of class CONIC_c",
-                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
-    return static_cast<Orvo::CONIC*>(object);
-}
+Orvo::CONIC* ConicOf(tag_t tag) { return OfClass<Orvo::CONIC>(tag, "CONIC_c"); }
 
 }  // namespace curves
 

@@ -15,6 +15,14 @@ class Line;
 
 namespace curves {
 
+// The object of a tag as class T (or a subclass): 660008 "%s %u is not of class
+// <cName>" for any other object or a dead tag, whatever the checking level.
+Orvo::OM::Object* ObjectOfClass(tag_t tag, int classId, const char* cName);
+template <class T>
+T* OfClass(tag_t tag, const char* cName) {
+    return static_cast<T*>(ObjectOfClass(tag, T::ThisClassId, cName));
+}
+
 // The line or arc of a tag; 660008 "%s %u is not of class LINE_c" (ARC_c) for
 // any other object or a dead tag.
 Orvo::WireFrame::Line* LineOf(tag_t tag);

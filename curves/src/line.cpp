@@ -36,13 +36,15 @@ void RefreshDirection(tag_t tag, const Orvo::WireFrame::Line* line) {
 
 namespace curves {
 
-Orvo::WireFrame::Line* LineOf(tag_t tag) {
+Orvo::OM::Object* ObjectOfClass(tag_t tag, int classId, const char* cName) {
     Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::WireFrame::LineClassId))
-        ERROR_raise(__FILE__, __LINE__, kWrongClassCode, "%s %u is not of class LINE_c",
-                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
-    return static_cast<Orvo::WireFrame::Line*>(object);
+    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), classId))
+        ERROR_raise(__FILE__, __LINE__, kWrongClassCode, "%s %u is not of class %s",
+                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag, cName);
+    return object;
 }
+
+Orvo::WireFrame::Line* LineOf(tag_t tag) { return OfClass<Orvo::WireFrame::Line>(tag, "LINE_c"); }
 
 }  // namespace curves
 

@@ -15,7 +15,7 @@
 #include "curves/WireFrame_Line.h"
 #include "entity/es_matrix.h"
 #include "instances/occ.h"
-#include "testsupport/curves.h"
+#include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -30,16 +30,12 @@ namespace {
 const double kX[3] = {0, 1, 0};
 const double kY[3] = {0, 0, 1};
 
-class Arcs : public ::testing::Test {
+class Arcs : public testsupport::CurvePartTest {
 protected:
-    static void SetUpTestSuite() { testsupport::StartCurves(); }
     void SetUp() override {
-        part = testsupport::NewPart(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        CONTEXT_set_work_part(part);
-        CONTEXT_set_root_part_quiet(part);
+        CurvePartTest::SetUp();
         matrix = testsupport::NewMatrix(part, kX, kY);
     }
-    void TearDown() override { PART_close(part); }
 
     tag_t NewArc(bool condemned = false, bool occurrenceable = true) {
         return OM_ask_object_tag(
@@ -53,7 +49,6 @@ protected:
         return {a[0], a[1], c.x, c.y, c.z, Arc(tag)->ask_radius()};
     }
 
-    tag_t part = NULL_TAG;
     tag_t matrix = NULL_TAG;
 };
 

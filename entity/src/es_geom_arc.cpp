@@ -19,7 +19,10 @@ namespace {
 // Kernel curve class of a circle.
 constexpr int kKernelCircle = 3002;
 
+// Whether the tag (the prototype of an occurrence) is a kernel edge; such an edge
+// is answered by the kernel as it stands.
 bool IsKernelEdge(tag_t tag) {
+    if (OCC_is_entity_occurrence(tag)) tag = OCC_ask_prototype_of_occ(tag);
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;

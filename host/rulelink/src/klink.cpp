@@ -248,30 +248,25 @@ IM::InstanceValue* KLINK_ask_value_of_rule(IM::Instance* instance, int token, bo
 
 namespace {
 
-// A rule's value of one kind, copied out of the instance; the copy is deleted.
-int RuleNumber(IM::Instance* instance, int token, double* out) {
+// A rule's number (kind kKindNumber, one value) or vector (kKindVector, three),
+// copied out of the instance; the copy is deleted.
+int RuleValues(IM::Instance* instance, int token, int kind, double* out)
+{
     bool temporary = false;
     IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, token, &temporary);
-    if (!value) return KLINK_ERR_no_value;
+    if (!value)
+        return KLINK_ERR_no_value;
     int status = KLINK_ERR_wrong_kind;
-    if (value->Kind() == IM::kKindNumber) {
+    if (value->Kind() == kind && kind == IM::kKindNumber) {
         *out = static_cast<IM::NumberInstanceValue*>(value)->GetValue();
         status = 0;
-    }
-    if (temporary) OM_delete_object(value);
-    return status;
-}
-
-int RuleVector(IM::Instance* instance, const char* rule, Math::Vector3* out) {
-    bool temporary = false;
-    IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, DFK_get_token(rule), &temporary);
-    if (!value) return KLINK_ERR_no_value;
-    int status = KLINK_ERR_wrong_kind;
-    if (value->Kind() == IM::kKindVector) {
-        *out = static_cast<IM::VectorInstanceValue*>(value)->GetVector();
+    } else if (value->Kind() == kind && kind == IM::kKindVector) {
+        const Math::Vector3 v = static_cast<IM::VectorInstanceValue*>(value)->GetVector();
+        std::memcpy(out, v.data(), 3 * sizeof(double));
         status = 0;
     }
-    if (temporary) OM_delete_object(value);
+    if (temporary)
+        OM_delete_object(value);
     return status;
 }
 
@@ -282,8 +277,8 @@ int KLINK_ask_angles_of_rules(IM::Instance* instance, int startToken, int endTok
     if (end) *end = 0.0;
     if (!instance || !start || !end) return KLINK_ERR_bad_argument;
     double a = 0.0, b = 0.0;
-    int status = RuleNumber(instance, startToken, &a);
-    if (status == 0) status = RuleNumber(instance, endToken, &b);
+    int status = RuleValues(instance, startToken, IM::kKindNumber, &a);
+    if (status == 0) status = RuleValues(instance, endToken, IM::kKindNumber, &b);
     if (status != 0) return status;
     *start = a;
     *end = b;
@@ -296,8 +291,8 @@ int KLINK_ask_matrix_of_rules(IM::Instance* instance, double matrix[9]) {
     if (matrix) std::memcpy(matrix, m.m, sizeof m.m);
     if (!instance || !matrix) return KLINK_ERR_bad_argument;
     Math::Vector3 x, y;
-    int status = RuleVector(instance, "X_Axis", &x);
-    if (status == 0) status = RuleVector(instance, "Y_Axis", &y);
+    int status = RuleValues(instance, DFK_get_token("X_Axis"), IM::kKindVector, x.data());
+    if (status == 0) status = RuleValues(instance, DFK_get_token("Y_Axis"), IM::kKindVector, y.data());
     if (status != 0) return status;
     if (!MTX3_init(x.data(), y.data(), &m)) return KLINK_ERR_degenerate;
     std::memcpy(matrix, m.m, sizeof m.m);

@@ -1,0 +1,300 @@
+// Arc services: the creator that definitions fill, the conversion of arcs stored
+// in the old record form, turning an arc onto new axes, the rule-language
+// attributes and the arc of a rule-language link, boxes in views and the tag
+// placement of arcs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "core/KLINK_geom.h"
+#include "core/klink_geom.h"
+#include "curves/ARC.h"
+#include "docu/errors.h"
+#include "docu/es.h"
+#include "entity/es_arc.h"
+#include "numera/mtx.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "show/show.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+
+using Orvo::ARC;
+using Orvo::Math::Point3;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Rows X = (0, 1, 0), Y = (0, 0, 1): Z = (1, 0, 0).
+const double kX[3] = {0, 1, 0};
+const double kY[3] = {0, 0, 1};
+
+class ArcServices : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() {
+        CurvePartTest::SetUpTestSuite();
+        KLINK_geom_init();
+    }
+    void SetUp() override {
+        CurvePartTest::SetUp();
+        matrix = testsupport::NewMatrix(part, kX, kY);
+    }
+
+    tag_t NewArc(double a0 = 0.25, double a1 = 2.0, double r = 3.0) {
+        return OM_ask_object_tag(Orvo::ARCFactory::object(part, a0, a1, r, {1, 2, 4}, matrix, false, true));
+    }
+    static ARC* Arc(tag_t tag) { return Orvo::OM::TagToPointer<ARC>(tag); }
+    static std::vector<double> Record(tag_t tag) {
+        double d[6];
+        ES_ask_data_of_arc(tag, d);
+        return {d, d + 6};
+    }
+    static MTX3_s Rows(tag_t tag) {
+        MTX3_s m;
+        ES_ask_matrix_values_of_entity(tag, m.m);
+        return m;
+    }
+
+    tag_t matrix = NULL_TAG;
+};
+
+TEST_F(ArcServices, CreatorMakesACondemnedUnitArcWithAnEmptyDefinition) {
+    const tag_t plain = ARC__create(part, -1);
+    EXPECT_TRUE(RM_ask_condemned_state(plain));
+    EXPECT_FALSE(SO_is_so(plain));
+    EXPECT_EQ(Record(plain), (std::vector<double>{0, 1, 0, 0, 0, 1}));
+    EXPECT_TRUE(MTX3_is_identity(&(const MTX3_s&)Rows(plain), 0.0));
+    testsupport::RegisterFixedCurveParms();
+    const tag_t smart = ARC__create(part, testsupport::FixedCurveParms::classId);
+    EXPECT_TRUE(SO_is_so(smart));
+}
+
+TEST_F(ArcServices, OldRecordsConvertIntoAttributesAndTheirMatrixIntoTheLink) {
+    const int realRecord = RM__record_type_codes[1], matrixRecord = RM__record_type_codes[3];
+    const tag_t full = NewArc(), partial = NewArc();
+    const tag_t other = testsupport::NewMatrix(part, kY, kX);
+    const double old[6] = {-1, 1, 5, 6, 7, 0.5};
+    rm203(full, realRecord, 6, old);
+    rm203(partial, realRecord, 5, old);  // too short: the attributes stay
+    for (tag_t arc : {full, partial}) {
+        RM_add_link(arc, matrixRecord, other, RM__record_type_codes[4]);
+        rm202(arc, 0x40010061, 1, &realRecord);
+    }
+    const std::vector<double> kept = Record(partial);
+    ARC_convert_v9_to_v10();
+    EXPECT_EQ(Record(full), (std::vector<double>(old, old + 6)));
+    EXPECT_EQ(rm503(full, realRecord), 0);
+    EXPECT_EQ(Record(partial), kept);
+    EXPECT_EQ(rm503(partial, realRecord), 5);
+    for (tag_t arc : {full, partial}) {
+        EXPECT_EQ(Arc(arc)->ask_matrix_tag(), other);
+        EXPECT_EQ(rm503(arc, 0x40010061), 0);
+    }
+}
+
+TEST_F(ArcServices, TurningAnArcKeepsItsCentreRadiusAndAnglesOnTheNewAxes) {
+    const tag_t arc = NewArc();
+    const Point3 centre = Arc(arc)->ask_center();
+    // R: X = (1, 0, 0), Y = (0, 0.6, 0.8).
+    const double x[3] = {1, 0, 0}, y[3] = {0, 0.6, 0.8};
+    MTX3_s r;
+    ASSERT_TRUE(MTX3_init(x, y, &r));
+    EXPECT_EQ(ARC_transform_arc(Arc(arc), r), 0);
+    const MTX3_s m = Rows(arc);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], r.m[i], 1e-15) << i;
+    const Point3 moved = Arc(arc)->ask_center();
+    testsupport::ExpectNear3(moved.data(), centre.x, centre.y, centre.z, 1e-13);
+    const std::vector<double> data = Record(arc);
+    EXPECT_EQ(data[0], 0.25);
+    EXPECT_EQ(data[1], 2.0);
+    EXPECT_EQ(data[5], 3.0);
+    // The same axes again change nothing; a smart arc is left alone.
+    const tag_t now = Arc(arc)->ask_matrix_tag();
+    ARC_transform_arc(Arc(arc), r);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), now);
+    testsupport::MakeSmart(arc);
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    ARC_transform_arc(Arc(arc), identity);
+    EXPECT_EQ(Arc(arc)->ask_matrix_tag(), now);
+}
+
+TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
+    const tag_t arc = NewArc();
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    Arc(arc)->ask_kbe_attributes(&count, &tokens, &kinds);
+    ASSERT_EQ(count, 6);
+    EXPECT_STREQ(DFK_ask_token_name(tokens[0]), "Radius");
+    EXPECT_EQ(kinds[3], Orvo::IM::kKindPoint);
+    SM_free(tokens);
+    SM_free(kinds);
+
+    auto* number = IM_create_number_value(0);
+    auto* point = IM_create_point_value({0, 0, 0});
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
+    EXPECT_NEAR(number->GetValue(), 2.0 * 57.29577951308235, 1e-12);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Center"), point), 0);
+    testsupport::ExpectNear3(point->GetPoint().data(), 4, 1, 2, 1e-15);
+    // A value of the wrong kind, an attribute no table knows.
+    EXPECT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Radius"), point), KLINK_ERR_wrong_kind);
+    EXPECT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Colour"), number), DOCU_ERR_KBE_ATTRIBUTE);
+
+    // Without a link the one angle written takes the place of its own.
+    number->SetValue(90.0);
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
+    EXPECT_NEAR(Record(arc)[1], kPi / 2, 1e-14);  // the rule language's own radian factor
+    EXPECT_EQ(Record(arc)[0], 0.25);
+    point->SetPoint({10, 1, 2});  // absolute: relative centre (1, 2, 10)
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Center"), point), 0);
+    EXPECT_EQ(Record(arc)[4], 10.0);
+    // Writes to a smart arc are ignored without an error, like its setters.
+    testsupport::MakeSmart(arc);
+    number->SetValue(5.0);
+    EXPECT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
+    EXPECT_EQ(Record(arc)[5], 3.0);
+    OM_delete_object(number);
+    OM_delete_object(point);
+    char* name = Arc(arc)->ask_kbe_class_name();
+    EXPECT_STREQ(name, "zw_arc");
+    SM_free(name);
+}
+
+TEST_F(ArcServices, ARuleInstanceMakesItsArcAndWritesThroughItsLink) {
+    Orvo::IM::Instance* instance = IM_create_instance(part, "zw_arc");
+    auto set = [&](const char* rule, Orvo::IM::InstanceValue* value) {
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    set("Radius", IM_create_number_value(2.0));
+    set("Start_Angle", IM_create_number_value(0.0));
+    set("End_Angle", IM_create_number_value(180.0));
+    set("Center", IM_create_point_value({1, 1, 1}));
+    // Axes neither unit nor perpendicular: X along the rule, Y in the plane of both.
+    set("X_Axis", IM_create_vector_value({2, 0, 0}));
+    set("Y_Axis", IM_create_vector_value({1, 3, 0}));
+    auto* link = Orvo::KLINK_arcFactory::klink_arc(instance, nullptr);
+    Orvo::OM::Object* made = link->ask_zw_object();
+    ASSERT_NE(made, nullptr);
+    const tag_t arc = OM_ask_object_tag(made);
+    EXPECT_EQ(PART_ask_part_of_object(arc), part);
+    const std::vector<double> data = Record(arc);
+    EXPECT_NEAR(data[1], kPi, 1e-14);
+    EXPECT_EQ(data[5], 2.0);
+    testsupport::ExpectNear3(Arc(arc)->ask_center().data(), 1, 1, 1, 1e-15);
+    const MTX3_s m = Rows(arc);
+    const double want[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-15) << i;
+    EXPECT_EQ(KLINK_ask_klink_of_object(arc), link);
+
+    // Through the link, writing one angle takes both angle rules of the instance.
+    set("Start_Angle", IM_create_number_value(90.0));
+    auto* number = IM_create_number_value(45.0);
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
+    EXPECT_NEAR(Record(arc)[0], kPi / 2, 1e-14);
+    EXPECT_NEAR(Record(arc)[1], kPi, 1e-14);
+    OM_delete_object(number);
+
+    // Axes that make no frame are refused as a matrix that is not orthonormal.
+    Orvo::IM::Instance* flat = IM_create_instance(part, "zw_arc");
+    for (const char* rule : {"Radius", "Start_Angle", "End_Angle", "Center", "X_Axis"})
+        IM_set_rule_value(flat, rule, instance->ask_rule(DFK_get_token(rule)));
+    IM_set_rule_value(flat, "Y_Axis", instance->ask_rule(DFK_get_token("X_Axis")));
+    auto* bad = Orvo::KLINK_arcFactory::klink_arc(flat, nullptr);
+    testsupport::RaisedText(660015, [&] { bad->ask_zw_object(); });
+}
+
+TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
+    MTX4_s view;
+    MTX4_identity(&view);
+    // Matrix rows: X = (1, 0, 0), Y = (0, 1, 0); centre at the origin, radius 1.
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    matrix = testsupport::NewMatrix(part, x, y);
+    auto box = [&](double a0, double a1) {
+        const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, a0, a1, 1.0, {0, 0, 0}, matrix, false, true));
+        BOX3_s b;
+        BOX3_init_empty(&b);
+        EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+        return b;
+    };
+    // Equal angles: the whole circle.
+    const BOX3_s circle = box(1.0, 1.0);
+    EXPECT_LE(circle.min_x, -1.0);
+    EXPECT_GE(circle.max_y, 1.0);
+    EXPECT_LE(circle.min_y, -1.0);
+    // A sweep of a quarter turn starting at -pi/16 is cut in two: the corner where
+    // the first piece's end tangent meets its middle tangent lies on the X axis at
+    // 1 / cos(pi/16). Just beyond a quarter turn it is cut in four, tighter.
+    const double quarter = kPi / 2;
+    EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + quarter).max_x, 1.0 / std::cos(kPi / 16), 1e-12);
+    const double beyond = box(-kPi / 16, -kPi / 16 + quarter + 3e-10).max_x;
+    EXPECT_LT(beyond, 1.0 / std::cos(kPi / 32) + 1e-12);
+    // Every point of an arc lies in its box.
+    const BOX3_s some = box(0.3, 4.0);
+    for (int i = 0; i <= 100; ++i) {
+        const double t = 0.3 + 3.7 * i / 100.0;
+        EXPECT_GE(std::cos(t), some.min_x - 1e-15);
+        EXPECT_LE(std::cos(t), some.max_x + 1e-15);
+        EXPECT_GE(std::sin(t), some.min_y - 1e-15);
+        EXPECT_LE(std::sin(t), some.max_y + 1e-15);
+    }
+    // The selection box takes the centre in; a bad view or radius gives no box.
+    const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0, 0.1, 1.0, {5, 0, 0}, matrix, false, true));
+    BOX3_s b;
+    BOX3_init_empty(&b);
+    ASSERT_TRUE(Arc(arc)->ask_selection_box_in_view(nullptr, &view, &b));
+    EXPECT_EQ(b.min_x, 5.0);
+    view.m[3] = std::nan("");
+    EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    MTX4_identity(&view);
+    ARC_set_radius(arc, std::nan(""));
+    EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+}
+
+TEST_F(ArcServices, AnOccurrenceAnswersItsPrototypeInTheAssemblysUnits) {
+    const tag_t arc = NewArc();
+    // An inch assembly holding the millimetre part moved by 10 along X.
+    const tag_t assembly = testsupport::NewPart("arc_occurrence_assembly", PART_UNITS_INCHES);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const double inch = 1.0 / 25.4;
+    double data[6], centre[3], radius = 0.0;
+    ES_ask_data_of_arc(occurrence, data);
+    EXPECT_EQ(data[0], 0.25);
+    EXPECT_NEAR(data[5], 3.0 * inch, 1e-15);
+    ES_ask_radius_of_arc(occurrence, &radius);
+    EXPECT_EQ(radius, data[5]);
+    // The absolute centre (4, 1, 2) mm, in inches, moved by 10.
+    ES_ask_absolute_center_of_arc(occurrence, centre);
+    testsupport::ExpectNear3(centre, 4 * inch + 10, inch, 2 * inch, 1e-14);
+    PART_close(assembly);
+}
+
+TEST_F(ArcServices, TagsPointAwayFromTheCentreAndNamesShowTheArc) {
+    const tag_t arc = NewArc();
+    VisualTagPlacement placement;
+    ASSERT_TRUE(Arc(arc)->AskVisualTagPositioning(&placement));
+    // At the middle angle t = 1.125: position centre + 3 (cos t X + sin t Y).
+    const Point3 c = Arc(arc)->ask_center();
+    const double t = 1.125;
+    const Point3 p = placement.GetPosition();
+    testsupport::ExpectNear3(p.data(), c.x, c.y + 3 * std::cos(t), c.z + 3 * std::sin(t), 1e-13);
+    const Orvo::Math::Vector3 d = placement.Direction(), n = placement.Normal();
+    testsupport::ExpectNear3(d.data(), 0, 3 * std::cos(t), 3 * std::sin(t), 1e-13);
+    testsupport::ExpectNear3(n.data(), 1, 0, 0, 0);
+    VisualTagPlacement other(arc + 1000);
+    EXPECT_FALSE(Arc(arc)->AskVisualTagPositioning(&other));
+    char* icon = Arc(arc)->ask_icon_name();
+    char* journal = Arc(arc)->ask_journal_class_name();
+    EXPECT_STREQ(icon, "arc");
+    EXPECT_STREQ(journal, "Arc");
+    SM_free(icon);
+    SM_free(journal);
+}
+
+}  // namespace
