@@ -5,7 +5,10 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/interpart.h"
+#include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/units.h"
 #include "numera/types.h"
 #include "scalar_internal.h"
 #include "scalars/SCALAR.h"
@@ -37,6 +40,28 @@ SCALAR* ScalarOrRaise(tag_t tag) {
 void WriteValue(SCALAR* scalar, double value) {
     RM_set_modified(scalar);
     scalar->SetDbl(value);
+}
+
+double UnitFactor(tag_t target, tag_t source, int dimensionality) {
+    if (PART_ask_units_of_object(target) == PART_ask_units_of_object(source)) return 1.0;
+    const double f = IP_ask_mixed_units_scale(target, source);
+    switch (dimensionality) {
+        case SCALAR_dim_length: return f;
+        case SCALAR_dim_area: return f * f;
+        case SCALAR_dim_volume: return f * f * f;
+        case SCALAR_dim_mass:
+        case SCALAR_dim_force: {
+            const int measure = dimensionality == SCALAR_dim_mass ? UNIT_measure_mass : UNIT_measure_force;
+            return UNIT_convert_value(UNITS_ask_base_unit_type(source, measure), UNITS_ask_base_unit_type(target, measure),
+                                      1.0);
+        }
+        default: return 1.0;
+    }
+}
+
+double ValueInUnitsOf(tag_t target, tag_t scalar) {
+    const SCALAR* object = ScalarOrRaise(scalar);
+    return object->GetDbl() * UnitFactor(target, scalar, object->GetDimensionality());
 }
 
 }  // namespace Orvo::Scalars

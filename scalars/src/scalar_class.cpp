@@ -54,7 +54,7 @@ int SCALAR::copy_so(CMCP_closure* closure, tag_t* copy) {
     if (!copy) return SO::copy_so(closure, copy);
     // Copies are pasted into the work part, the paste's target.
     const tag_t made = SCALAR__create(CONTEXT_ask_work_part(), -1);
-    SCALAR__set_double(made, GetDbl());
+    SCALAR__set_double(made, Scalars::ValueInUnitsOf(made, ask_tag()));
     SCALAR__set_dimensionality(made, GetDimensionality());
     Core::EnterEntityCopy(closure, *this, made);
     OM_set_int(OM::TagToPointer<SCALAR>(made), RM_entity::layerAttId, m_layer);

@@ -15,5 +15,13 @@ SCALAR* ScalarOrRaise(tag_t tag);
 void WriteValue(SCALAR* scalar, double value);
 // Tells the rule language that the expressions reading the scalar changed.
 void NotifyExpressions(SCALAR* scalar);
+// The factor that takes a value of the given dimensionality from the units of
+// `source`'s part into those of `target`'s part: 1 for parts of the same units,
+// angles and plain numbers; the length factor f for lengths, f² for areas and f³
+// for volumes; kilograms and pound-mass, newtons and pound-force between each
+// other for masses and forces.
+double UnitFactor(tag_t target, tag_t source, int dimensionality);
+// The scalar's value in the units of `target`'s part.
+double ValueInUnitsOf(tag_t target, tag_t scalar);
 
 }  // namespace Orvo::Scalars

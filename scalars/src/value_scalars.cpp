@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/interpart.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -16,6 +17,7 @@
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "scalars/SCALAR.h"
+#include "scalar_internal.h"
 #include "scalars/scalar.h"
 #include "xforms/xform.h"
 
@@ -61,13 +63,15 @@ SO_evaluate_status_t SCALAR_exp_parms::evaluate_scalar_parms(SO_update_mode_t, d
 // ---- Extracted scalar -----------------------------------------------------------------------
 
 SO_evaluate_status_t SCALAR_extract_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
-    double value = SCALAR_ask_double(GetSourceScalar());
+    // Values of other parts are brought into the units of this scalar's part.
+    const tag_t owner = AskOwnerTag();
+    double value = Scalars::ValueInUnitsOf(owner, GetSourceScalar());
     const tag_t scale = GetScale();
     if (scale != NULL_TAG) {
         if (XFORM_is_xform(scale))
             value *= XFORM_ask_scale(scale);
         else if (SCALAR_is_scalar(scale))
-            value *= SCALAR_ask_double(scale);
+            value *= Scalars::ValueInUnitsOf(owner, scale);
         else
             ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_BAD_SCALE, "%s %u is not of class XFORM_c or SCALAR_c",
                             ClassNameOf(scale), scale);
@@ -110,6 +114,8 @@ SO_evaluate_status_t ReciprocalValueScalarParms::evaluate_scalar_parms(SO_update
 SO_evaluate_status_t SCALAR_curve_par_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
     double point[3];
     ES_ask_coordinates_of_point(GetPoint(), point);
+    // The curve evaluates in its own part's units.
+    IP_scale_point_if_mixed_units(GetCurve(), GetPoint(), point);
     CALC_CURVE_struct_s* curve = evcrvu(GetCurve());
     if (!curve) return SO_evaluate_failed;
     double t = 0.0;
@@ -132,8 +138,10 @@ SO_evaluate_status_t SCALAR_curve_par_parms::evaluate_scalar_parms(SO_update_mod
 
 SO_evaluate_status_t SCALAR_faces_dbl_diag_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
     double sum = 0.0;
+    const tag_t owner = AskOwnerTag();
     for (int i = 0, n = GetFacesLength(); i < n; ++i) {
-        SURF* surface = evsrfu(GetFacesElem(i));
+        const tag_t face = GetFacesElem(i);
+        SURF* surface = evsrfu(face);
         if (!surface) continue;
         double range[4];
         double box[12];
@@ -143,7 +151,8 @@ SO_evaluate_status_t SCALAR_faces_dbl_diag_parms::evaluate_scalar_parms(SO_updat
         if (status != 0) continue;
         // The box is a corner and three edge vectors: its diagonal is their sum.
         const double d[3] = {box[3] + box[6] + box[9], box[4] + box[7] + box[10], box[5] + box[8] + box[11]};
-        sum += 2.0 * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        // A face of another part is measured in that part's units.
+        sum += 2.0 * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * IP_ask_mixed_units_scale(owner, face);
     }
     *result = sum;
     return SO_evaluate_ok;

@@ -21,6 +21,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 
@@ -110,6 +111,44 @@ TEST_F(ValueScalars, ExtractedScalarsCopyTheirSourceTimesAScalarScale) {
     EXPECT_EQ(SCALAR_ask_double(s), 0.0);
 }
 
+TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
+    testsupport::ScratchPart inches("value_scalars_inch.prt", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(part.Tag());
+    struct Case {
+        int dimensionality;
+        double inInches, inMillimetres;
+    };
+    const Case cases[] = {
+        {SCALAR_dim_none, 5, 5},
+        {SCALAR_dim_angle, 30, 30},
+        {SCALAR_dim_length, 2, 50.8},
+        {SCALAR_dim_area, 2, 2 * 25.4 * 25.4},
+        {SCALAR_dim_volume, 2, 2 * 25.4 * 25.4 * 25.4},
+        {SCALAR_dim_mass, 1, 0.45359237},        // pound-mass to kilogram
+        {SCALAR_dim_force, 1, 4.4482216152605},  // pound-force to newton
+    };
+    CMCP_closure* closure = CMCP_create_closure(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dimensionality);
+        const tag_t source = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, c.inInches, c.dimensionality);
+        const tag_t extract =
+            SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, c.dimensionality);
+        EXPECT_NEAR(SCALAR_ask_double(extract), c.inMillimetres, 1e-12 * c.inMillimetres);
+        // A copy pasted into the millimetre work part holds the value in millimetres.
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+        EXPECT_EQ(PART_ask_part_of_object(copy), part.Tag());
+        EXPECT_NEAR(SCALAR_ask_double(copy), c.inMillimetres, 1e-12 * c.inMillimetres);
+    }
+    CMCP_delete_closure(closure);
+    // A plain scale scalar of the other part is a number: taken as it is.
+    const tag_t length = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, 1.0, SCALAR_dim_length);
+    const tag_t factor = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, 3.0, SCALAR_dim_none);
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_extract(part.Tag(), SO_update_within_modeling, length, factor,
+                                                        SCALAR_dim_length)),
+                76.2, 1e-12);
+}
+
 TEST_F(ValueScalars, ReciprocalsRefuseEveryValueBelowTheLengthTolerance) {
     const tag_t source = Plain(0.5);
     const tag_t s = ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, source,
@@ -175,13 +214,16 @@ TEST_F(ValueScalars, FaceDiagonalsAddTwiceEachBoxDiagonal) {
 }
 
 TEST_F(ValueScalars, OccurrenceFacesMakeAnExtractedScalarWhenUpdatedAtOnce) {
-    testsupport::ScratchPart child("value_scalars_child.prt");
-    CONTEXT_set_work_part(part.Tag());
-    const tag_t face = Face(child.Tag(), 0.03, 0.04);
-    const tag_t occurrence = testsupport::OccurrenceIn(part.Tag(), child.Tag(), face, 100.0);
+    // An assembly in inches holds the scalar; the face of this millimetre part, 30 by
+    // 40, is read in inches.
+    testsupport::ScratchPart assembly("value_scalars_assembly.prt", PART_UNITS_INCHES);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    const tag_t face = Face(part.Tag(), 0.03, 0.04);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), face, 100.0);
     ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
 
-    const tag_t made = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 1, &occurrence);
+    const tag_t made = SCALAR_create_faces_dbl_diag(assembly.Tag(), SO_update_within_modeling, 1, &occurrence);
     auto* extract = static_cast<SCALAR_extract_parms*>(SO_ask_parms(made));
     ASSERT_NE(extract, nullptr);
     ASSERT_EQ(extract->GetClassId(), SCALAR_extract_parmsClassId);
@@ -189,10 +231,10 @@ TEST_F(ValueScalars, OccurrenceFacesMakeAnExtractedScalarWhenUpdatedAtOnce) {
     const tag_t inner = extract->GetSourceScalar();
     auto* faces = static_cast<SCALAR_faces_dbl_diag_parms*>(SO_ask_parms(inner));
     EXPECT_EQ(faces->GetFacesElem(0), face);  // the prototype
-    EXPECT_NEAR(SCALAR_ask_double(made), 100.0, 1e-6);
+    EXPECT_NEAR(SCALAR_ask_double(made), 100.0 / 25.4, 1e-9);
 
     // Updated later, the scalar keeps the occurrence and is itself the answer.
-    const tag_t later = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_after_modeling, 1, &occurrence);
+    const tag_t later = SCALAR_create_faces_dbl_diag(assembly.Tag(), SO_update_after_modeling, 1, &occurrence);
     auto* kept = static_cast<SCALAR_faces_dbl_diag_parms*>(SO_ask_parms(later));
     ASSERT_EQ(kept->GetClassId(), SCALAR_faces_dbl_diag_parmsClassId);
     EXPECT_EQ(kept->GetFacesElem(0), occurrence);
