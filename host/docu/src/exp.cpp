@@ -3,6 +3,7 @@
 // manager knows who depends on whom and part files keep the links). Edits are
 // checked in full (syntax, names, rings, finite values) before they take effect.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -544,10 +545,10 @@ void EXP_set_dimensionality(tag_t exp, int dimensionality)
 
 std::string EXP_format_value(double value)
 {
-    // 17 significant digits give the same double back.
+    // The shortest text that gives the same double back ("0.1", not 0.1 to 17 digits).
     char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 bool EXP_ask_value_of_exp_str(const char* text, double* value)

@@ -172,6 +172,11 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     double back = 0;
     ASSERT_TRUE(EXP_ask_value_of_exp_str(EXP_format_value(v).c_str(), &back));
     EXPECT_EQ(back, v);  // the text gives the same double
+    EXPECT_EQ(EXP_format_value(0.1), "0.1");  // and is no longer than it needs to be
+    for (double x : {1.23456789012345678, -2.5e-7, 1e300, 5e-324}) {
+        ASSERT_TRUE(EXP_ask_value_of_exp_str(EXP_format_value(x).c_str(), &back)) << x;
+        EXPECT_EQ(back, x);
+    }
     EXPECT_FALSE(EXP_ask_value_of_exp_str("p0 + 1", &back));
     EXPECT_FALSE(EXP_ask_value_of_exp_str("1 +", &back));
     EXPECT_EQ(EXP_ask_vars_of_exp_str(part, "a*b + a"), (std::vector<std::string>{"a", "b"}));

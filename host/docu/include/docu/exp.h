@@ -106,7 +106,7 @@ void EXP__set_unit_type(tag_t exp, int unitType);
 int EXP_ask_dimensionality(tag_t exp);
 void EXP_set_dimensionality(tag_t exp, int dimensionality);
 
-// Text of a value as a formula (round-trips the double).
+// Text of a value as a formula: the shortest that gives the same double back.
 std::string EXP_format_value(double value);
 // True, with the value, when the text is a formula without names.
 bool EXP_ask_value_of_exp_str(const char* text, double* value);
