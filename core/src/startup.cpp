@@ -15,6 +15,7 @@
 #include "docu/so.h"
 #include "frames/dirr.h"
 #include "points/point.h"
+#include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "xforms/xform.h"
 
@@ -37,10 +38,10 @@ struct Step {
 };
 
 // In this order. Not built yet, and so not here: the mapping of legacy entity types
-// to their wrapper classes (second), the arc checker; among the modules those of
-// offsets and axes (after directions, around transforms), of B-curves (after
-// hyperbolas), of datum axes, datum planes, planes and coordinate systems (last);
-// and the resolvers of foreign references (after the modules).
+// to their wrapper classes (second), the arc checker; among the modules that of
+// axes (between offsets and transforms), of B-curves (after hyperbolas), of datum
+// axes, datum planes, planes and coordinate systems (last); and the resolvers of
+// foreign references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"entity checkers", InstallEntityCheckers},
@@ -50,6 +51,7 @@ const Step kSteps[] = {
     {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
     {"SCALAR_init_module", SCALAR_init_module},
     {"DIRR_init_module", DIRR_init_module},
+    {"OFFSET_init_module", OFFSET_init_module},
     {"XFORM_init_module", XFORM_init_module},
     {"POINT_init_module", POINT_init_module},
     {"CURVE_init_module", CURVE_init_module},

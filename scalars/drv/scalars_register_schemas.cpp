@@ -2,8 +2,10 @@
 // Registration of the schemas of subsystem scalars, in a fixed order: by qualified
 // name, a schema whose classes derive from another listed schema after it.
 
+void FIGUR_register_schema_OFFSET();
 void FIGUR_register_schema_SCALAR();
 
 void FIGUR_register_scalars_schemas() {
+    FIGUR_register_schema_OFFSET();  // Orvo::OFFSET
     FIGUR_register_schema_SCALAR();  // Orvo::SCALAR
 }
