@@ -1,10 +1,17 @@
-// B-spline least-squares curve fit of 10,000 points: our banded fit against a
-// fixed-knot least-squares approximation of OpenCASCADE (AppDef_BSplineCompute
-// with the same parameters, knots, degree and end points), and against
-// GeomAPI_PointsToBSpline (degree 3, C2, the same parameters), which chooses its
-// own knots: ours then fits with that curve's knots and pole count. Reports the
-// time of each and, as counters, the largest deviation between the fitted
-// curves and the largest data residual of each.
+// B-spline least-squares curve fit of 10,000 points with fixed end poles:
+//  - fit/<poles>/ours against fit/<poles>/plain_dpbsv, a plain banded
+//    normal-equation fit (span walk over the sorted parameters, Cox-de Boor
+//    basis, the normal equations in LAPACK's upper band with the end poles
+//    moved to the right-hand side, one dpbsv of the reference LAPACK, loaded
+//    explicitly) on the same knots, parameters and end poles; the largest pole
+//    difference relative to the poles' size is the counter "pole_diff";
+//  - fit/<poles>/occt: a fixed-knot least-squares approximation of OpenCASCADE
+//    (AppDef_BSplineCompute with the same parameters, knots, degree and end
+//    points), and GeomAPI_PointsToBSpline (degree 3, C2, the same parameters),
+//    which chooses its own knots: ours then fits with that curve's knots and
+//    pole count.
+// Counters: the largest deviation between the fitted curves and the largest
+// data residual of each.
 #include <benchmark/benchmark.h>
 
 #include <AppDef_BSplineCompute.hxx>
@@ -19,11 +26,15 @@
 #include <gp_Pnt.hxx>
 #include <math_Vector.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "numerics/ffm_bspline_fit.h"
+#include "testsupport/lapack_refs.h"
 
 namespace {
 
@@ -66,6 +77,75 @@ std::vector<double> fit_ours(const Problem& p) {
     if (status != 0) out.clear();
     return out;
 }
+
+using Dpbsv = void(const char*, const int*, const int*, const int*, double*, const int*, double*, const int*, int*,
+                   std::size_t);
+
+// The plain banded fit: poles 0 and n - 1 are the first and last data points,
+// the n - 2 others solve the normal equations N'N x = N'y less the end poles'
+// terms, in LAPACK's upper band storage (A(i, j) at ab[k - 1 + i - j + j k]).
+std::vector<double> fit_plain(const Problem& p, Dpbsv* dpbsv) {
+    const int k = kOrder, n = p.poles, free = n - 2, kd = k - 1;
+    const double* U = p.knots.data();
+    const double* first = p.points.data();
+    const double* last = p.points.data() + 3 * (kPoints - 1);
+    std::vector<double> ab(static_cast<size_t>(k) * free, 0.0), b(static_cast<size_t>(free) * 3, 0.0);
+    int span = k - 1;
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = p.params[i];
+        while (span < n - 1 && t >= U[span + 1]) ++span;  // sorted parameters
+        double N[kOrder], left[kOrder], right[kOrder];
+        N[0] = 1.0;
+        for (int j = 1; j < k; ++j) {
+            left[j] = t - U[span + 1 - j];
+            right[j] = U[span + j] - t;
+            double saved = 0.0;
+            for (int r = 0; r < j; ++r) {
+                const double temp = N[r] / (right[r + 1] + left[j - r]);
+                N[r] = saved + right[r + 1] * temp;
+                saved = left[j - r] * temp;
+            }
+            N[j] = saved;
+        }
+        const double* y = p.points.data() + 3 * i;
+        for (int a = 0; a < k; ++a) {
+            const int ia = span - kd + a - 1;  // index among the free poles
+            if (ia < 0 || ia >= free) continue;
+            for (int c = 0; c < 3; ++c) b[ia + c * free] += N[a] * y[c];
+            for (int bb = 0; bb < k; ++bb) {
+                const int ib = span - kd + bb - 1;
+                const double v = N[a] * N[bb];
+                if (ib < 0 || ib >= free) {
+                    const double* fixed = ib < 0 ? first : last;
+                    for (int c = 0; c < 3; ++c) b[ia + c * free] -= v * fixed[c];
+                } else if (ib >= ia) {
+                    ab[kd + ia - ib + static_cast<size_t>(ib) * k] += v;
+                }
+            }
+        }
+    }
+    int info = 0, rhs = 3, ldab = k;
+    dpbsv("U", &free, &kd, &rhs, ab.data(), &ldab, b.data(), &free, &info, 1);
+    std::vector<double> out;
+    if (info != 0) return out;
+    out.assign(first, first + 3);
+    for (int j = 0; j < free; ++j)
+        for (int c = 0; c < 3; ++c) out.push_back(b[j + c * free]);
+    out.insert(out.end(), last, last + 3);
+    return out;
+}
+
+// Largest pole difference relative to the largest pole coordinate.
+double pole_difference(const std::vector<double>& a, const std::vector<double>& b) {
+    double diff = 0.0, size = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        diff = std::max(diff, std::fabs(a[i] - b[i]));
+        size = std::max(size, std::fabs(b[i]));
+    }
+    return a.size() == b.size() && size > 0.0 ? diff / size : INFINITY;
+}
+
+Dpbsv* netlib_dpbsv() { return testsupport::NetlibLapack().Symbol<Dpbsv>("dpbsv_"); }
 
 std::vector<double> fit_occt(const Problem& p) {
     TColgp_Array1OfPnt points(1, kPoints);
@@ -153,6 +233,22 @@ void BM_FitOurs(benchmark::State& state) {
     }
     state.counters["max_residual"] = max_residual(p, poles);
     state.counters["max_dev_vs_occt"] = max_deviation(p, poles, reference);
+    if (Dpbsv* dpbsv = netlib_dpbsv()) state.counters["pole_diff"] = pole_difference(poles, fit_plain(p, dpbsv));
+}
+
+void BM_FitPlain(benchmark::State& state) {
+    Dpbsv* dpbsv = netlib_dpbsv();
+    Problem p = make_problem(static_cast<int>(state.range(0)));
+    std::vector<double> poles;
+    for (auto _ : state) {
+        poles = fit_plain(p, dpbsv);
+        benchmark::DoNotOptimize(poles.data());
+    }
+    if (poles.empty()) {
+        state.SkipWithError("fit failed");
+        return;
+    }
+    state.counters["max_residual"] = max_residual(p, poles);
 }
 
 void BM_FitOcct(benchmark::State& state) {
@@ -244,11 +340,40 @@ void BM_FitOursOnPointsToBSplineKnots(benchmark::State& state) {
     state.counters["max_dev_vs_ref"] = max_deviation(with_knots, poles, reference);
 }
 
+void Register() {
+    const testsupport::LapackLibrary& netlib = testsupport::NetlibLapack();
+    if (netlib.Available())
+        std::printf("plain_dpbsv: LAPACK from %s, BLAS from %s\n", netlib.lapack_file.c_str(),
+                    netlib.blas_file.c_str());
+    else
+        std::printf("plain_dpbsv: not measured (%s)\n", netlib.error.c_str());
+    for (int poles : {50, 200, 1000}) {
+        const std::string name = "fit/" + std::to_string(poles) + "/";
+        benchmark::RegisterBenchmark((name + "ours").c_str(), BM_FitOurs)->Arg(poles)->Unit(benchmark::kMicrosecond);
+        if (netlib.Available())
+            benchmark::RegisterBenchmark((name + "plain_dpbsv").c_str(), BM_FitPlain)
+                ->Arg(poles)
+                ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "occt").c_str(), BM_FitOcct)->Arg(poles)->Unit(benchmark::kMicrosecond);
+    }
+    for (int tolerance = 0; tolerance < 3; ++tolerance) {
+        const std::string name = "fit_own_knots/" + std::to_string(tolerance) + "/";
+        benchmark::RegisterBenchmark((name + "occt_points_to_bspline").c_str(), BM_PointsToBSpline)
+            ->Arg(tolerance)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "ours").c_str(), BM_FitOursOnPointsToBSplineKnots)
+            ->Arg(tolerance)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_PointsToBSpline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitOursOnPointsToBSplineKnots)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitOurs)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitOcct)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,7 +12,6 @@
 
 namespace {
 
-using numerics::detail::kRelativePivotFloor;
 using Orvo::Math::AllFinite;
 
 }  // namespace
@@ -32,53 +31,9 @@ int FFM_sym_sys_band(LINEAR_SYSTEM_INFO* system) {
         if (!b[k] || !AllFinite(b[k], n)) return 2;
     }
 
-    // Factor A = L D L' in place. When row j is reached, row r < j holds at
-    // position j-r the undivided value L(j, r) d(r), and at later positions
-    // entries still to be reduced by the rows between r and j.
-    for (int j = 0; j < n; ++j) {
-        const int s = std::max(0, j - w + 1);
-        double* row_j = a[j];
-        const double original = row_j[0];
-        const int last = std::min(w - 1, n - 1 - j);
-        double d = original;
-        for (int r = s; r < j; ++r) {
-            double* row_r = a[r];
-            const int off = j - r;
-            const double u = row_r[off];
-            const double l_jr = u / row_r[0];
-            d -= u * l_jr;
-            row_r[off] = l_jr;
-            // Entries (j, j+l) lose L(j, r) a(r, j+l) for every j+l still in
-            // row r's band: a contiguous run of both rows.
-            const int run = std::min(last, r + w - 1 - j);
-            const double* src = row_r + off;
-            for (int l = 1; l <= run; ++l) row_j[l] -= l_jr * src[l];
-        }
-        if (!(original > 0.0) || !(d > kRelativePivotFloor * original)) return 2;
-        row_j[0] = d;
-    }
-
-    // Forward substitution with L (column by column: row j of the band holds
-    // L(j+l, j) at position l), then D^-1 and back substitution with L'.
-    for (int j = 0; j < n; ++j) {
-        const double* row_j = a[j];
-        const int last = std::min(w - 1, n - 1 - j);
-        for (int k = 0; k < m; ++k) {
-            double* x = b[k];
-            const double xj = x[j];
-            for (int l = 1; l <= last; ++l) x[j + l] -= xj * row_j[l];
-        }
-    }
-    for (int j = n - 1; j >= 0; --j) {
-        const double* row_j = a[j];
-        const int last = std::min(w - 1, n - 1 - j);
-        for (int k = 0; k < m; ++k) {
-            double* x = b[k];
-            double v = x[j] / row_j[0];
-            for (int l = 1; l <= last; ++l) v -= x[j + l] * row_j[l];
-            x[j] = v;
-        }
-    }
+    auto row = [a](int j) { return a[j]; };
+    if (!numerics::detail::FactorBandLDL(n, w, row)) return 2;
+    numerics::detail::SolveBandLDL(n, w, row, m, [b](int j, int v) -> double& { return b[v][j]; });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -17,16 +18,13 @@
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
 
+#include "ffm_triangular.h"
+
 namespace {
 
 constexpr int kFailed = -2;
 // A pivot this small in magnitude is zero whatever the scale of the data.
 constexpr double kPivotAbsolute = 1e-25;
-// Without pivoting, the pivots of a positive definite normal matrix lie in
-// (0, original diagonal]. A pivot below this fraction of its row's original
-// diagonal has lost all but a few digits to cancellation: the matrix is
-// singular to working precision (a span without enough data).
-constexpr double kPivotRelative = 1e-12;
 
 using Orvo::Math::AllFinite;
 
@@ -46,7 +44,16 @@ struct Scratch {
         blocks[count++] = p;
         return static_cast<T*>(p);
     }
+    // A rows x columns row-pointer matrix in one block, not zeroed.
     double** matrix(int rows, int columns) {
+        const std::size_t r = static_cast<std::size_t>(rows), c = static_cast<std::size_t>(columns);
+        double** m = reinterpret_cast<double**>(take<double>(r + r * c));
+        double* data = reinterpret_cast<double*>(m + r);
+        for (std::size_t i = 0; i < r; ++i) m[i] = data + i * c;
+        return m;
+    }
+    // A zeroed rows x columns matrix (the work matrices of the records).
+    double** zeroed_matrix(int rows, int columns) {
         double** m = FFU_construct_matrix_ff(rows, columns);
         if (!m) throw std::bad_alloc();
         matrices[n_matrices++] = m;
@@ -60,50 +67,93 @@ struct Scratch {
     }
 };
 
-}  // namespace
-
-void BsplineBasisAtParameters(int order, const double* knots, int knot_count, const double* params,
-                              int point_count, int nderiv, int* first, double* basis) {
-    const int k = order, groups = nderiv + 1;
-    double* out[BCEV_MAX_ORDER + 1] = {};
+// Normal equations of one order and dimension, unrolled when K and D are above
+// 0 (the loops over the local basis and the coordinates then have fixed
+// lengths), else of order k_rt and dimension dim_rt.
+template <int K, int D>
+void AccumulateNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim_rt,
+                               int k_rt, int nderiv, const double* deriv_weights, double** band, double** rhs) {
+    const int k = K > 0 ? K : k_rt, dim = D > 0 ? D : dim_rt, groups = nderiv + 1;
     for (int i = 0; i < point_count; ++i) {
-        double* entry = basis + static_cast<std::size_t>(i) * groups * k;
-        for (int d = 0; d < groups && d <= BCEV_MAX_ORDER; ++d) out[d] = entry + d * k;
-        // Derivatives of order k and above vanish; the evaluator is asked for
-        // those below and the rest are zero.
-        const int asked = std::min(nderiv, std::min(k - 1, BCEV_MAX_ORDER));
-        std::fill(entry, entry + groups * k, 0.0);
-        int s = compute_bsplines(params[i], asked, 1, k, knot_count, knots, out);
-        first[i] = s < 0 ? -1 : s - k + 1;
+        const int f = first[i];
+        if (f < 0) continue;
+        const double* N = basis + static_cast<std::size_t>(i) * groups * k;
+        const double* y = data[0] + static_cast<std::size_t>(i) * dim;
+        for (int a = 0; a < k; ++a) {
+            double* row = band[f + a] + (k - 1) - a;  // row[f + b] is entry (f + a, f + b)
+            const double na = N[a];
+            for (int b = a; b < k; ++b) row[b] += na * N[b];
+            double* r = rhs[f + a];
+            for (int c = 0; c < dim; ++c) r[c] += na * y[c];
+        }
+        for (int d = 1; d <= nderiv; ++d) {
+            const double weight = deriv_weights[d - 1];
+            const double* Nd = N + d * k;
+            const double* yd = data[d] + static_cast<std::size_t>(i) * dim;
+            for (int a = 0; a < k; ++a) {
+                double* row = band[f + a] + (k - 1) - a;
+                const double wa = weight * Nd[a];
+                for (int b = a; b < k; ++b) row[b] += wa * Nd[b];
+                double* r = rhs[f + a];
+                for (int c = 0; c < dim; ++c) r[c] += wa * yd[c];
+            }
+        }
     }
 }
 
-void BsplineNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim,
-                            int order, int pole_count, int nderiv, const double* deriv_weights, double** band,
-                            double** rhs) {
-    const int k = order, groups = nderiv + 1, width = 2 * k - 1;
+}  // namespace
+
+void BsplineBasisAtParameters(int order, const double* knots, int knot_count, const double* params, int point_count,
+                              int nderiv, int* first, double* basis) {
+    using Orvo::Math::BasisFuns;
+    using Orvo::Math::DersBasisFuns;
+    using Orvo::Math::FindSpan;
+    const int k = order, p = order - 1, groups = nderiv + 1;
+    // The span and basis functions that compute_bsplines gives (the right-hand
+    // span at a knot), evaluated once per parameter straight into the table.
+    // Parameters usually come sorted: the span of the previous one is tried
+    // before the search.
+    const bool usable = knots && k >= 1 && k <= BCEV_MAX_ORDER && knot_count >= 2 * k;
+    const int n = knot_count - k - 1;  // the last pole's index
+    const int nd = std::min(nderiv, p);
+    int span = p;
+    for (int i = 0; i < point_count; ++i) {
+        double* entry = basis + static_cast<std::size_t>(i) * groups * k;
+        const double t = params[i];
+        if (!usable || !std::isfinite(t)) {
+            first[i] = -1;
+            std::fill(entry, entry + groups * k, 0.0);
+            continue;
+        }
+        if (!(knots[span] <= t && t < knots[span + 1])) span = FindSpan(n, p, t, knots);
+        if (nd == 0)
+            BasisFuns(span, t, p, knots, entry);
+        else
+            DersBasisFuns(span, t, p, nd, knots, entry);
+        // Derivatives of order k and above vanish.
+        if (nderiv > nd) std::fill(entry + (nd + 1) * k, entry + groups * k, 0.0);
+        first[i] = span - p;
+    }
+}
+
+void BsplineNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim, int order,
+                            int pole_count, int nderiv, const double* deriv_weights, double** band, double** rhs) {
+    const int k = order, width = 2 * k - 1;
     for (int r = 0; r < pole_count; ++r) {
         std::fill(band[r], band[r] + width, 0.0);
         std::fill(rhs[r], rhs[r] + dim, 0.0);
     }
-    for (int i = 0; i < point_count; ++i) {
-        const int f = first[i];
-        if (f < 0) continue;
-        const double* entry = basis + static_cast<std::size_t>(i) * groups * k;
-        for (int a = 0; a < k; ++a) {
-            double* row = band[f + a] + (k - 1) - a;  // row[f + b] is entry (f + a, f + b)
-            for (int b = a; b < k; ++b) {
-                double v = entry[a] * entry[b];
-                for (int d = 1; d <= nderiv; ++d) v += deriv_weights[d - 1] * entry[d * k + a] * entry[d * k + b];
-                row[b] += v;
-            }
-            for (int c = 0; c < dim; ++c) {
-                double v = entry[a] * data[0][static_cast<std::size_t>(i) * dim + c];
-                for (int d = 1; d <= nderiv; ++d)
-                    v += deriv_weights[d - 1] * entry[d * k + a] * data[d][static_cast<std::size_t>(i) * dim + c];
-                rhs[f + a][c] += v;
-            }
-        }
+    auto accumulate = [&](auto order, auto dimension) {
+        AccumulateNormalEquations<decltype(order)::value, decltype(dimension)::value>(
+            basis, first, data, point_count, dim, k, nderiv, deriv_weights, band, rhs);
+    };
+    using Three = std::integral_constant<int, 3>;
+    using Any = std::integral_constant<int, 0>;
+    switch (dim == 3 ? k : 0) {
+    case 2: accumulate(std::integral_constant<int, 2>(), Three()); break;
+    case 3: accumulate(Three(), Three()); break;
+    case 4: accumulate(std::integral_constant<int, 4>(), Three()); break;
+    default: accumulate(Any(), Any());
     }
     // Mirror the upper band into the lower: (i + l, i) = (i, i + l).
     for (int i = 0; i < pole_count; ++i)
@@ -131,46 +181,18 @@ int BsplineSolveBandedFixedEnds(double** band, double** rhs, const double* fixed
         for (int r = last; r >= std::max(s, l - k + 1); --r)
             for (int c = 0; c < dim; ++c) rhs[r][c] -= pole(l)[c] * at(r, l);
 
-    // Pivot limits from the rows' original diagonals (NaN-safe comparisons:
-    // a pivot that is not a number fails as well).
-    double* limit = nullptr;
-    try {
-        limit = static_cast<double*>(SM_alloc(sizeof(double) * static_cast<std::size_t>(n)));
-    } catch (const Orvo::Error::Severe&) {
-        return kFailed;
-    }
-    for (int r = s; r <= last; ++r) limit[r] = std::max(kPivotAbsolute, kPivotRelative * std::fabs(at(r, r)));
-    auto pivot_ok = [&](int r) { return at(r, r) >= limit[r]; };
-
-    int status = 0;
-    // Gaussian elimination in the band, without pivoting.
-    for (int r = s; r < last && status == 0; ++r) {
-        if (!pivot_ok(r)) {
-            status = kFailed;
-            break;
-        }
-        const double inv = 1.0 / at(r, r);
-        for (int l = 1; l < k && r + l <= last; ++l) {
-            const double f = at(r + l, r) * inv;
-            if (f == 0.0) continue;
-            for (int j = 1; j < k && r + j <= last; ++j) at(r + l, r + j) -= f * at(r, r + j);
-            for (int c = 0; c < dim; ++c) rhs[r + l][c] -= f * rhs[r][c];
-        }
-    }
-    // Back substitution.
-    for (int r = last; r >= s && status == 0; --r) {
-        if (!pivot_ok(r)) {
-            status = kFailed;
-            break;
-        }
-        for (int c = 0; c < dim; ++c) {
-            double v = rhs[r][c];
-            for (int j = 1; j < k && r + j <= last; ++j) v -= pole(r + j)[c] * at(r, r + j);
-            pole(r)[c] = v / at(r, r);
-        }
-    }
-    SM_free(limit);
-    return status;
+    // The free rows' upper band (row r from its diagonal on) is the symmetric
+    // band of the shared root-free Cholesky; the normal matrix is positive
+    // definite unless some span has too little data, which its pivot rule
+    // refuses, as it does a pivot below the absolute floor.
+    const int free = last - s + 1;
+    auto row = [&](int j) { return band[s + j] + (k - 1); };
+    if (!numerics::detail::FactorBandLDL(free, k, row)) return kFailed;
+    for (int j = 0; j < free; ++j)
+        if (!(row(j)[0] >= kPivotAbsolute)) return kFailed;
+    numerics::detail::SolveBandLDL(free, k, row, dim, [&](int j, int c) -> double& { return rhs[s + j][c]; });
+    for (int r = s; r <= last; ++r) std::memcpy(pole(r), rhs[r], sizeof(double) * dim);
+    return 0;
 }
 
 int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int dim, double** data,
@@ -183,10 +205,11 @@ int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int d
         return kFailed;
     if (point_count > 0 && (!params || !data)) return kFailed;
     if (nderiv > 0 && !deriv_weights) return kFailed;
-    // Bad numbers fail the fit rather than come back as a fit of NaNs.
-    if (point_count > 0 && !AllFinite(params, static_cast<std::size_t>(point_count))) return kFailed;
+    // Bad numbers fail the fit rather than come back as a fit of NaNs: a
+    // parameter that is not finite has no span (below), a data value that is
+    // not finite leaves one in the right-hand sides, which are checked.
     for (int d = 0; d <= nderiv && point_count > 0; ++d)
-        if (!data[d] || !AllFinite(data[d], static_cast<std::size_t>(point_count) * dim)) return kFailed;
+        if (!data[d]) return kFailed;
     for (int d = 0; d < nderiv; ++d)
         if (!(deriv_weights[d] >= 0.0) || !std::isfinite(deriv_weights[d])) return kFailed;
     if ((nstart > 0 && (!fixed_start || !AllFinite(fixed_start, static_cast<std::size_t>(nstart) * dim))) ||
@@ -203,6 +226,8 @@ int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int d
         for (int i = 0; i < point_count; ++i)
             if (first[i] < 0) return kFailed;
         BsplineNormalEquations(basis, first, data, point_count, dim, k, n, nderiv, deriv_weights, band, rhs);
+        for (int r = 0; r < n; ++r)
+            if (!AllFinite(rhs[r], static_cast<std::size_t>(dim))) return kFailed;
         return BsplineSolveBandedFixedEnds(band, rhs, fixed_start, fixed_end, k, n, dim, nstart, nend, output);
     } catch (const std::bad_alloc&) {
         return kFailed;
@@ -244,7 +269,7 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
         // The matrix depends only on the sections' parameters: one normal matrix
         // serves every pole column, and all columns are solved in one LU solve
         // (the solver overwrites the matrix, which is scratch here).
-        double** normal = scratch.matrix(u, u);
+        double** normal = scratch.zeroed_matrix(u, u);
         for (int i = 0; i < section_count; ++i) {
             const double* nf = folded + static_cast<std::size_t>(i) * u;
             for (int j = 0; j < u; ++j)
@@ -257,7 +282,7 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
             if (empty) return kFailed;  // an independent pole that no section influences
         }
         const int columns = poles * c;
-        double** rhs = scratch.matrix(u, columns);
+        double** rhs = scratch.zeroed_matrix(u, columns);
         for (int i = 0; i < section_count; ++i) {
             const double* nf = folded + static_cast<std::size_t>(i) * u;
             const double* pw = sections[i]->poles;

@@ -1,7 +1,10 @@
-// The Cholesky factor and the triangular substitutions of the freeform
-// numerics, written once over an accessor to the factor's entries, so that the
-// dense forms (full n x n rows) and the banded forms (band storage) run the same
-// arithmetic; the dense forms are the banded ones with the whole matrix as band.
+// The symmetric factorisations and the triangular substitutions of the freeform
+// numerics, each written once: the Cholesky factor and the substitutions over
+// an accessor to the factor's entries, so that the dense forms (full n x n
+// rows) and the banded forms (band storage) run the same arithmetic (the dense
+// forms are the banded ones with the whole matrix as band); the root-free
+// Cholesky factor L D Lt of a band over its rows, which the banded solver and
+// the B-spline fit's normal equations share.
 #pragma once
 
 #include <algorithm>
@@ -87,6 +90,67 @@ void BackSubstitute(int n, int h, Entry&& U, double* x, int count = 1) {
             for (std::size_t v = 0; v < c; ++v) xi[v] -= u * xl[v];
         }
         ScaleRow(U(i, i), xi, c);
+    }
+}
+
+// Root-free Cholesky A = L D Lt of a symmetric band in place, no pivoting:
+// row(j) points at the n-row band's row j, holding A(j, j + l) at position l
+// for l < w (positions past the last row are not read). Afterwards position 0
+// holds d(j) and position l the multiplier L(j + l, j). False when the band is
+// not positive definite to working precision (kRelativePivotFloor; a row's
+// original diagonal not above 0 included); the band is then part-factored.
+template <class Row>
+bool FactorBandLDL(int n, int w, Row&& row) {
+    for (int j = 0; j < n; ++j) {
+        const int s = std::max(0, j - w + 1);
+        double* row_j = row(j);
+        const double original = row_j[0];
+        const int last = std::min(w - 1, n - 1 - j);
+        double d = original;
+        // Row r < j holds at position j - r the undivided value L(j, r) d(r),
+        // and at later positions entries still to be reduced by the rows
+        // between r and j.
+        for (int r = s; r < j; ++r) {
+            double* row_r = row(r);
+            const int off = j - r;
+            const double u = row_r[off];
+            const double l_jr = u / row_r[0];
+            d -= u * l_jr;
+            row_r[off] = l_jr;
+            // Entries (j, j + l) lose L(j, r) a(r, j + l) for every j + l still
+            // in row r's band: a contiguous run of both rows.
+            const int run = std::min(last, r + w - 1 - j);
+            const double* src = row_r + off;
+            for (int l = 1; l <= run; ++l) row_j[l] -= l_jr * src[l];
+        }
+        if (!(original > 0.0) || !(d > kRelativePivotFloor * original)) return false;
+        row_j[0] = d;
+    }
+    return true;
+}
+
+// Solves L D Lt x = b with the factors of FactorBandLDL, for `count` right-hand
+// sides: value(j, v) is entry j of right-hand side v, overwritten by the solution.
+template <class Row, class Value>
+void SolveBandLDL(int n, int w, Row&& row, int count, Value&& value) {
+    // Forward substitution with L, column by column (row j of the band holds
+    // L(j + l, j) at position l), then D^-1 and back substitution with Lt.
+    for (int j = 0; j < n; ++j) {
+        const double* row_j = row(j);
+        const int last = std::min(w - 1, n - 1 - j);
+        for (int v = 0; v < count; ++v) {
+            const double xj = value(j, v);
+            for (int l = 1; l <= last; ++l) value(j + l, v) -= xj * row_j[l];
+        }
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const double* row_j = row(j);
+        const int last = std::min(w - 1, n - 1 - j);
+        for (int v = 0; v < count; ++v) {
+            double x = value(j, v) / row_j[0];
+            for (int l = 1; l <= last; ++l) x -= value(j + l, v) * row_j[l];
+            value(j, v) = x;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // reference Cox-de Boor recursion of the test support.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -29,8 +30,8 @@ std::vector<double> curve_point(const std::vector<double>& U, int order, const s
 }
 
 // Derivative by central differences of the reference curve (used as data only).
-std::vector<double> curve_derivative(const std::vector<double>& U, int order, const std::vector<double>& poles,
-                                     int dim, double t) {
+std::vector<double> curve_derivative(const std::vector<double>& U, int order, const std::vector<double>& poles, int dim,
+                                     double t) {
     const double h = 1e-6;
     double a = std::max(U[order - 1], t - h), b = std::min(U[U.size() - order], t + h);
     auto pa = curve_point(U, order, poles, dim, a), pb = curve_point(U, order, poles, dim, b);
@@ -126,9 +127,30 @@ TEST(BsplineLeastSquaresFit, ARepeatedFitTakesNothingFromTheSystem) {
     const double weights[1] = {0.5};
     std::vector<double> out;
     int status = 0;
-    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls([&] { status |= fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights); }),
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls(
+                  [&] { status |= fit(4, U, 3, s, 0, 0, {}, {}, out, 1, weights); }),
               0u);
     EXPECT_EQ(status, 0);
+}
+
+// The span of each parameter is found whatever the order of the parameters
+// (the previous span is only a first guess): shuffled data, with parameters on
+// the knots and at both ends, give the fit of the sorted data.
+TEST(BsplineLeastSquaresFit, ParameterOrderDoesNotMatter) {
+    const std::vector<double> U = {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1};
+    Sampled sorted = sample(U, 4, random_poles(8, 3, 21), 3, 41);  // steps of 1/40 hit every knot
+    std::vector<int> order(sorted.params.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    Sampled shuffled;
+    for (int i : order) {
+        shuffled.params.push_back(sorted.params[i]);
+        shuffled.points.insert(shuffled.points.end(), sorted.points.begin() + 3 * i, sorted.points.begin() + 3 * i + 3);
+    }
+    std::vector<double> a, b;
+    ASSERT_EQ(fit(4, U, 3, sorted, 0, 0, {}, {}, a), 0);
+    ASSERT_EQ(fit(4, U, 3, shuffled, 0, 0, {}, {}, b), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-12) << i;
 }
 
 TEST(BsplineLeastSquaresFit, AllPolesFixedReturnsTheFixedRows) {
@@ -338,8 +360,8 @@ TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
     std::vector<double> U4;
     for (int i = 0; i < 4 + 2 * 4 - 1; ++i) U4.push_back(double(i - 3) / 4);
     const std::vector<double> twice = {0.1, 0.35, 0.35, 0.8};
-    EXPECT_EQ(loft_fit_periodic(sections.data(), 4, 4, U4.data(), static_cast<int>(U4.size()), 0, twice.data(),
-                                out.data()),
-              -2);
+    EXPECT_EQ(
+        loft_fit_periodic(sections.data(), 4, 4, U4.data(), static_cast<int>(U4.size()), 0, twice.data(), out.data()),
+        -2);
     for (BCURVE_DATA* s : sections) ev0952(s);
 }
