@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "numerics/ffm_bspline_fit.h"
+#include "testsupport/benchmark_main.h"
 #include "testsupport/lapack_refs.h"
 
 namespace {
@@ -369,11 +370,4 @@ void Register() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return testsupport::RunRegisteredBenchmarks(argc, argv, Register); }
