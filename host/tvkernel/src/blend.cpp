@@ -48,15 +48,17 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
     TK_ERROR_t err;
     Entity* b = get_class(body, TK_CLASS_body, err);
     if (!b) return err;
-    if (n_edges < 1) return TK_ERROR_bad_value;
-    if (!edges) return TK_ERROR_null_argument;
-    if (!std::isfinite(radius)) return TK_ERROR_bad_value;
-    if (radius <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (n_edges < 1) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d edges", n_edges);
+    if (!edges) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "edges null");
+    if (!std::isfinite(radius)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g not finite", radius);
+    if (radius <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", radius, TK_LINEAR_PRECISION);
     std::vector<TopoDS_Edge> chosen;
     for (int i = 0; i < n_edges; ++i) {
         Entity* e = get_class(edges[i], TK_CLASS_edge, err);
         if (!e) return err;
-        if (e->body != body) return TK_ERROR_bad_value;
+        if (e->body != body)
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "edge %d not of body %d", edges[i], body);
         chosen.push_back(TopoDS::Edge(e->shape));
     }
     TK_GUARD_BEGIN
@@ -66,7 +68,7 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
     BRepFilletAPI_MakeFillet mk(old_shape);
     for (const TopoDS_Edge& e : chosen) mk.Add(radius, e);
     mk.Build();
-    if (!mk.IsDone()) return TK_ERROR_failed;
+    if (!mk.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE fillet failed");
     const TopoDS_Shape result = mk.Shape();
 
     // Records made before stay valid for faces the blend did not touch;
@@ -105,9 +107,10 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
 }
 
 TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options, TK_FACE_find_blend_unders_r_s* result) {
-    if (!result) return TK_ERROR_null_argument;
+    if (!result) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result null");
     *result = TK_FACE_find_blend_unders_r_s{0, nullptr};
-    if (options && options->o_t_version != 2) return TK_ERROR_bad_version;
+    if (options && options->o_t_version != 2)
+        return RDEBUG_REFUSE(TK_ERROR_bad_version, __func__, "options version %d, not 2", options->o_t_version);
     TK_ERROR_t err;
     Entity* f = get_class(face, TK_CLASS_face, err);
     if (!f) return err;
@@ -133,7 +136,7 @@ TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_
 }
 
 TK_ERROR_t TK_FACE_find_blend_unders_r_f(TK_FACE_find_blend_unders_r_s* result) {
-    if (!result) return TK_ERROR_null_argument;
+    if (!result) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result null");
     for (int i = 0; i < result->n_groups; ++i) TK_MEMORY_free(result->groups[i].faces);
     TK_MEMORY_free(result->groups);
     *result = TK_FACE_find_blend_unders_r_s{0, nullptr};
@@ -154,7 +157,7 @@ double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
 }  // namespace
 
 TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_BLENDSF_sf_s{{0, 0}, {0, 0}, 0, {{0, 0}}};
     TK_ERROR_t err;
     Entity* s = get_class(blend_surface, TK_CLASS_blend, err);
@@ -165,7 +168,8 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
     for (int t : b->topology->face_tags)
         if (Entity* f = find(t); f && f->geometry == blend_surface) face = f;
     const BlendRecord* rec = face ? blend_record(*b, face->shape) : nullptr;
-    if (!rec || rec->sides.size() != 2) return TK_ERROR_failed;
+    if (!rec || rec->sides.size() != 2)
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "surface %d has no blend record with two sides", blend_surface);
     const double r = rec->radius;
     for (int i = 0; i < 2; ++i) {
         int under = rec->sides[i].empty() ? 0 : tag_of_face(*b, rec->sides[i][0]);
@@ -196,7 +200,8 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         gp_Pnt p = at(section_in_u, sm, along);
         gp_Dir normal;
         const double uu = section_in_u ? sm : along, vv = section_in_u ? along : sm;
-        if (GeomLib::NormEstim(surf, gp_Pnt2d(uu, vv), kLocalTolerance, normal) > 1) return TK_ERROR_degenerate;
+        if (GeomLib::NormEstim(surf, gp_Pnt2d(uu, vv), kLocalTolerance, normal) > 1)
+            return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "no normal at (%g, %g)", uu, vv);
         // Of the two points a radius away along the normal, the centre is the
         // one the rest of the section keeps a radius away from.
         gp_Pnt q = at(section_in_u, s0 + (s1 - s0) * 0.1, along);
@@ -204,7 +209,7 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         centres(i + 1) = std::fabs(q.Distance(c1) - r) <= std::fabs(q.Distance(c2) - r) ? c1 : c2;
     }
     GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, kBuildTolerance);
-    if (!fit.IsDone()) return TK_ERROR_failed;
+    if (!fit.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE fit of the spine failed");
     Handle(Geom_BSplineCurve) spine = fit.Curve();
     sf->spine = add_curve(spine);
     sf->spine_interval = TK_INTERVAL_s{{spine->FirstParameter(), spine->LastParameter()}};

@@ -76,34 +76,34 @@ bool is_curve_class(TK_CLASS_t c) { return c >= 3001 && c <= 3099; }
 bool is_surface_class(TK_CLASS_t c) { return c >= 4001 && c <= 4099; }
 bool is_topology_class(TK_CLASS_t c) { return c >= 301 && c <= 307; }
 
-Entity* get(int tag, TK_ERROR_t& err) {
+Entity* get(int tag, TK_ERROR_t& err, const char* call) {
     Entity* e = find(tag);
-    err = e ? TK_ERROR_no_errors : TK_ERROR_not_an_entity;
+    err = e ? TK_ERROR_no_errors : RDEBUG_REFUSE(TK_ERROR_not_an_entity, call, "tag %d is no live entity", tag);
     return e;
 }
 
-Entity* get_curve(int tag, TK_ERROR_t& err) {
-    Entity* e = get(tag, err);
+Entity* get_curve(int tag, TK_ERROR_t& err, const char* call) {
+    Entity* e = get(tag, err, call);
     if (e && !is_curve_class(e->cls)) {
-        err = TK_ERROR_wrong_class;
+        err = RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "tag %d of class %d is no curve", tag, e->cls);
         return nullptr;
     }
     return e;
 }
 
-Entity* get_surface(int tag, TK_ERROR_t& err) {
-    Entity* e = get(tag, err);
+Entity* get_surface(int tag, TK_ERROR_t& err, const char* call) {
+    Entity* e = get(tag, err, call);
     if (e && !is_surface_class(e->cls)) {
-        err = TK_ERROR_wrong_class;
+        err = RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "tag %d of class %d is no surface", tag, e->cls);
         return nullptr;
     }
     return e;
 }
 
-Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err) {
-    Entity* e = get(tag, err);
+Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err, const char* call) {
+    Entity* e = get(tag, err, call);
     if (e && e->cls != cls) {
-        err = TK_ERROR_wrong_class;
+        err = RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "tag %d of class %d, not %d", tag, e->cls, cls);
         return nullptr;
     }
     return e;
@@ -164,14 +164,18 @@ bool finite(const TK_VECTOR_s& v) {
     return std::isfinite(v.coord[0]) && std::isfinite(v.coord[1]) && std::isfinite(v.coord[2]);
 }
 
-TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax) {
-    if (!finite(b.location) || !finite(b.axis) || !finite(b.ref_direction)) return TK_ERROR_bad_value;
+TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax, const char* call) {
+    if (!finite(b.location) || !finite(b.axis) || !finite(b.ref_direction))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, call, "basis set not finite");
     gp_Vec z = vec(b.axis), x = vec(b.ref_direction);
-    if (z.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (z.Magnitude() <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, call, "axis of length %g", z.Magnitude());
     z.Normalize();
     // The reference direction is made perpendicular to the axis; it must not lie along it.
     gp_Vec xp = x - z * x.Dot(z);
-    if (x.Magnitude() <= TK_LINEAR_PRECISION || xp.Magnitude() <= kParallelSine * x.Magnitude()) return TK_ERROR_degenerate;
+    if (x.Magnitude() <= TK_LINEAR_PRECISION || xp.Magnitude() <= kParallelSine * x.Magnitude())
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, call, "reference direction (%g, %g, %g) zero or along the axis",
+                             x.X(), x.Y(), x.Z());
     ax = gp_Ax2(pnt(b.location), gp_Dir(z), gp_Dir(xp));
     return TK_ERROR_no_errors;
 }
@@ -228,8 +232,8 @@ TopoDS_Shape shape_of(const Entity& e) {
 
 void* tk_alloc(std::size_t bytes) { return SM_alloc(bytes); }
 
-TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out) {
-    if (!n) return TK_ERROR_null_argument;
+TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out, const char* call) {
+    if (!n) return RDEBUG_REFUSE(TK_ERROR_null_argument, call, "no count");
     // Untagged (hidden) sub-shapes are left out.
     std::vector<int> live;
     for (int t : tags)
@@ -438,13 +442,13 @@ int tag_of_vertex(const Entity& body, const TopoDS_Shape& s) { return tag_in(bod
 using namespace tk;
 
 TK_ERROR_t TK_ENTITY_is(TK_ENTITY_t entity, TK_LOGICAL_t* is_entity) {
-    if (!is_entity) return TK_ERROR_null_argument;
+    if (!is_entity) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "is_entity null");
     *is_entity = find(entity) != nullptr;
     return TK_ERROR_no_errors;
 }
 
 TK_ERROR_t TK_ENTITY_ask_class(TK_ENTITY_t entity, TK_CLASS_t* class_) {
-    if (!class_) return TK_ERROR_null_argument;
+    if (!class_) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "class_ null");
     TK_ERROR_t err;
     Entity* e = get(entity, err);
     *class_ = e ? e->cls : TK_CLASS_null;
@@ -452,17 +456,23 @@ TK_ERROR_t TK_ENTITY_ask_class(TK_ENTITY_t entity, TK_CLASS_t* class_) {
 }
 
 TK_ERROR_t TK_ENTITY_delete(int n_entities, const TK_ENTITY_t* entities) {
-    if (n_entities < 0) return TK_ERROR_bad_value;
-    if (n_entities > 0 && !entities) return TK_ERROR_null_argument;
+    if (n_entities < 0) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d entities", n_entities);
+    if (n_entities > 0 && !entities)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "%d entities but no list", n_entities);
     // Check everything first: either all go or none.
     for (int i = 0; i < n_entities; ++i) {
         TK_ERROR_t err;
         Entity* e = get(entities[i], err);
         if (!e) return err;
-        if (is_topology_class(e->cls) && e->cls != TK_CLASS_body) return TK_ERROR_wrong_class;
-        if (e->owner_body != 0) return TK_ERROR_attached_geometry;
+        if (is_topology_class(e->cls) && e->cls != TK_CLASS_body)
+            return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d is topology of class %d", entities[i],
+                                 e->cls);
+        if (e->owner_body != 0)
+            return RDEBUG_REFUSE(TK_ERROR_attached_geometry, __func__, "entity %d is geometry of body %d", entities[i],
+                                 e->owner_body);
         for (int j = 0; j < i; ++j)
-            if (entities[j] == entities[i]) return TK_ERROR_bad_value;
+            if (entities[j] == entities[i])
+                return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "entity %d given twice", entities[i]);
     }
     for (int i = 0; i < n_entities; ++i) {
         Entity* e = find(entities[i]);
@@ -475,7 +485,7 @@ TK_ERROR_t TK_ENTITY_delete(int n_entities, const TK_ENTITY_t* entities) {
 }
 
 TK_ERROR_t TK_ENTITY_copy(TK_ENTITY_t entity, TK_ENTITY_t* copy) {
-    if (!copy) return TK_ERROR_null_argument;
+    if (!copy) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "copy null");
     *copy = 0;
     TK_ERROR_t err;
     Entity* e = get(entity, err);
@@ -486,7 +496,8 @@ TK_ERROR_t TK_ENTITY_copy(TK_ENTITY_t entity, TK_ENTITY_t* copy) {
         *copy = add_body(cp.Shape());
         return TK_ERROR_no_errors;
     }
-    if (is_topology_class(e->cls)) return TK_ERROR_wrong_class;
+    if (is_topology_class(e->cls))
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d is topology of class %d", entity, e->cls);
     Entity c;
     c.cls = e->cls;
     c.point = e->point;
@@ -508,11 +519,12 @@ TK_ERROR_t TK_MEMORY_free(void* memory) {
 int TK_SESSION_ask_entity_count() { return live_count(); }
 
 TK_ERROR_t TK_VECTOR_perpendicular(const TK_VECTOR_s* v1, const TK_VECTOR_s* v2, TK_VECTOR_s* perpendicular) {
-    if (!v1 || !perpendicular) return TK_ERROR_null_argument;
+    if (!v1 || !perpendicular) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "v1 or perpendicular null");
     *perpendicular = TK_VECTOR_s{{0, 0, 0}};
-    if (!finite(*v1) || (v2 && !finite(*v2))) return TK_ERROR_bad_value;
+    if (!finite(*v1) || (v2 && !finite(*v2))) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "a vector not finite");
     gp_Vec a = vec(*v1);
-    if (a.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (a.Magnitude() <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "v1 of length %g", a.Magnitude());
     a.Normalize();
     if (v2) {
         gp_Vec c = a.Crossed(vec(*v2));

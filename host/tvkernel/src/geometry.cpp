@@ -49,21 +49,30 @@ Handle(T) surf_as(const Handle(Geom_Surface)& s) {
 
 bool positive_finite(double v) { return std::isfinite(v) && v > TK_LINEAR_PRECISION; }
 
-// Checks the knot and vertex data of a standard form; false with err set when wrong.
-bool check_knots(int degree, int n_vertices, bool periodic, int n_knots, const int* mult, const double* knot, TK_ERROR_t& err) {
+// Checks the knot and vertex data of a standard form; false with err set when
+// wrong, said as a refusal of `call`.
+bool check_knots(int degree, int n_vertices, bool periodic, int n_knots, const int* mult, const double* knot,
+                 TK_ERROR_t& err, const char* call = __builtin_FUNCTION()) {
     err = TK_ERROR_bad_knots;
-    if (n_knots < 2 || !mult || !knot) return false;
+    if (n_knots < 2 || !mult || !knot)
+        return RDEBUG_REFUSE(false, call, "%d knots, or no knots or multiplicities", n_knots);
     long sum = 0;
     for (int i = 0; i < n_knots; ++i) {
-        if (!std::isfinite(knot[i]) || mult[i] < 1 || mult[i] > degree + 1) return false;
-        if (i > 0 && !(knot[i] > knot[i - 1])) return false;
+        if (!std::isfinite(knot[i]) || mult[i] < 1 || mult[i] > degree + 1)
+            return RDEBUG_REFUSE(false, call, "knot %d (%g) not finite or of multiplicity %d outside [1, %d]", i,
+                                 knot[i], mult[i], degree + 1);
+        if (i > 0 && !(knot[i] > knot[i - 1]))
+            return RDEBUG_REFUSE(false, call, "knot %d (%g) not above knot %d (%g)", i, knot[i], i - 1, knot[i - 1]);
         sum += mult[i];
     }
     if (periodic) {
         // One period: equal end multiplicities, all but the last sum to n_vertices.
-        if (mult[0] != mult[n_knots - 1] || sum - mult[n_knots - 1] != n_vertices) return false;
+        if (mult[0] != mult[n_knots - 1] || sum - mult[n_knots - 1] != n_vertices)
+            return RDEBUG_REFUSE(false, call, "periodic end multiplicities %d, %d or %ld knots for %d vertices",
+                                 mult[0], mult[n_knots - 1], sum - mult[n_knots - 1], n_vertices);
     } else if (sum != n_vertices + degree + 1) {
-        return false;
+        return RDEBUG_REFUSE(false, call, "%ld knots with multiplicity for %d vertices of degree %d", sum, n_vertices,
+                             degree);
     }
     err = TK_ERROR_no_errors;
     return true;
@@ -74,9 +83,9 @@ bool check_knots(int degree, int n_vertices, bool periodic, int n_knots, const i
 // --- points, lines, conics -------------------------------------------------------
 
 TK_ERROR_t TK_POINT_create(const TK_POINT_sf_s* sf, TK_ENTITY_t* point) {
-    if (!sf || !point) return TK_ERROR_null_argument;
+    if (!sf || !point) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or point null");
     *point = 0;
-    if (!finite(sf->position)) return TK_ERROR_bad_value;
+    if (!finite(sf->position)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "position not finite");
     Entity e;
     e.cls = TK_CLASS_point;
     e.point = pnt(sf->position);
@@ -85,7 +94,7 @@ TK_ERROR_t TK_POINT_create(const TK_POINT_sf_s* sf, TK_ENTITY_t* point) {
 }
 
 TK_ERROR_t TK_POINT_ask(TK_ENTITY_t point, TK_POINT_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_POINT_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(point, TK_CLASS_point, err);
@@ -95,11 +104,13 @@ TK_ERROR_t TK_POINT_ask(TK_ENTITY_t point, TK_POINT_sf_s* sf) {
 }
 
 TK_ERROR_t TK_LINE_create(const TK_LINE_sf_s* sf, TK_ENTITY_t* line) {
-    if (!sf || !line) return TK_ERROR_null_argument;
+    if (!sf || !line) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or line null");
     *line = 0;
-    if (!finite(sf->basis_set.location) || !finite(sf->basis_set.axis)) return TK_ERROR_bad_value;
+    if (!finite(sf->basis_set.location) || !finite(sf->basis_set.axis))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "location or axis not finite");
     gp_Vec d = vec(sf->basis_set.axis);
-    if (d.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (d.Magnitude() <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "axis of length %g", d.Magnitude());
     TK_GUARD_BEGIN
     *line = add_curve(new Geom_Line(pnt(sf->basis_set.location), gp_Dir(d)));
     return TK_ERROR_no_errors;
@@ -107,7 +118,7 @@ TK_ERROR_t TK_LINE_create(const TK_LINE_sf_s* sf, TK_ENTITY_t* line) {
 }
 
 TK_ERROR_t TK_LINE_ask(TK_ENTITY_t line, TK_LINE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_LINE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(line, TK_CLASS_line, err);
@@ -119,12 +130,14 @@ TK_ERROR_t TK_LINE_ask(TK_ENTITY_t line, TK_LINE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_CIRCLE_create(const TK_CIRCLE_sf_s* sf, TK_ENTITY_t* circle) {
-    if (!sf || !circle) return TK_ERROR_null_argument;
+    if (!sf || !circle) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or circle null");
     *circle = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->radius)) return TK_ERROR_bad_value;
-    if (!positive_finite(sf->radius)) return TK_ERROR_degenerate;
+    if (!std::isfinite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g not finite", sf->radius);
+    if (!positive_finite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", sf->radius, TK_LINEAR_PRECISION);
     TK_GUARD_BEGIN
     *circle = add_curve(new Geom_Circle(ax, sf->radius));
     return TK_ERROR_no_errors;
@@ -132,7 +145,7 @@ TK_ERROR_t TK_CIRCLE_create(const TK_CIRCLE_sf_s* sf, TK_ENTITY_t* circle) {
 }
 
 TK_ERROR_t TK_CIRCLE_ask(TK_ENTITY_t circle, TK_CIRCLE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_CIRCLE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(circle, TK_CLASS_circle, err);
@@ -144,12 +157,15 @@ TK_ERROR_t TK_CIRCLE_ask(TK_ENTITY_t circle, TK_CIRCLE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_ELLIPSE_create(const TK_ELLIPSE_sf_s* sf, TK_ENTITY_t* ellipse) {
-    if (!sf || !ellipse) return TK_ERROR_null_argument;
+    if (!sf || !ellipse) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or ellipse null");
     *ellipse = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->R1) || !std::isfinite(sf->R2)) return TK_ERROR_bad_value;
-    if (!positive_finite(sf->R2) || sf->R1 < sf->R2) return TK_ERROR_degenerate;
+    if (!std::isfinite(sf->R1) || !std::isfinite(sf->R2))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radii %g, %g not finite", sf->R1, sf->R2);
+    if (!positive_finite(sf->R2) || sf->R1 < sf->R2)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "minor radius %g not above %g or above major radius %g",
+                             sf->R2, TK_LINEAR_PRECISION, sf->R1);
     TK_GUARD_BEGIN
     *ellipse = add_curve(new Geom_Ellipse(ax, sf->R1, sf->R2));
     return TK_ERROR_no_errors;
@@ -157,7 +173,7 @@ TK_ERROR_t TK_ELLIPSE_create(const TK_ELLIPSE_sf_s* sf, TK_ENTITY_t* ellipse) {
 }
 
 TK_ERROR_t TK_ELLIPSE_ask(TK_ENTITY_t ellipse, TK_ELLIPSE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_ELLIPSE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(ellipse, TK_CLASS_ellipse, err);
@@ -172,14 +188,18 @@ TK_ERROR_t TK_ELLIPSE_ask(TK_ENTITY_t ellipse, TK_ELLIPSE_sf_s* sf) {
 // --- B-curves -----------------------------------------------------------------------
 
 TK_ERROR_t TK_BCURVE_create(const TK_BCURVE_sf_s* sf, TK_ENTITY_t* bcurve) {
-    if (!sf || !bcurve) return TK_ERROR_null_argument;
+    if (!sf || !bcurve) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or bcurve null");
     *bcurve = 0;
-    if (!sf->vertex) return TK_ERROR_null_argument;
+    if (!sf->vertex) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf->vertex null");
     const int p = sf->degree, n = sf->n_vertices;
-    if (p < 1 || p > 25) return TK_ERROR_bad_value;
-    if (sf->vertex_dim != 3 && sf->vertex_dim != 4) return TK_ERROR_bad_value;
-    if ((sf->vertex_dim == 4) != (sf->is_rational != 0)) return TK_ERROR_bad_value;
-    if (n < p + 1 || (sf->is_periodic && n < 2)) return TK_ERROR_too_few_vertices;
+    if (p < 1 || p > 25) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "degree %d outside [1, 25]", p);
+    if (sf->vertex_dim != 3 && sf->vertex_dim != 4)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vertex dimension %d neither 3 nor 4", sf->vertex_dim);
+    if ((sf->vertex_dim == 4) != (sf->is_rational != 0))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vertex dimension %d does not match rational %d",
+                             sf->vertex_dim, sf->is_rational);
+    if (n < p + 1 || (sf->is_periodic && n < 2))
+        return RDEBUG_REFUSE(TK_ERROR_too_few_vertices, __func__, "%d vertices for degree %d", n, p);
     TK_ERROR_t err;
     if (!check_knots(p, n, sf->is_periodic != 0, sf->n_knots, sf->knot_mult, sf->knot, err)) return err;
     const int d = sf->vertex_dim;
@@ -188,8 +208,9 @@ TK_ERROR_t TK_BCURVE_create(const TK_BCURVE_sf_s* sf, TK_ENTITY_t* bcurve) {
     for (int i = 0; i < n; ++i) {
         const double* v = sf->vertex + static_cast<std::size_t>(i) * d;
         double w = d == 4 ? v[3] : 1.0;
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(w)) return TK_ERROR_bad_value;
-        if (w <= 0.0) return TK_ERROR_bad_value;
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(w))
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vertex %d not finite", i);
+        if (w <= 0.0) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "weight %g of vertex %d not positive", w, i);
         // Homogeneous vertices: the position is the first three values over the weight.
         poles(i + 1) = gp_Pnt(v[0] / w, v[1] / w, v[2] / w);
         weights(i + 1) = w;
@@ -209,7 +230,7 @@ TK_ERROR_t TK_BCURVE_create(const TK_BCURVE_sf_s* sf, TK_ENTITY_t* bcurve) {
 }
 
 TK_ERROR_t TK_BCURVE_ask(TK_ENTITY_t bcurve, TK_BCURVE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_BCURVE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(bcurve, TK_CLASS_bcurve, err);
@@ -218,7 +239,7 @@ TK_ERROR_t TK_BCURVE_ask(TK_ENTITY_t bcurve, TK_BCURVE_sf_s* sf) {
     Handle(Geom_BSplineCurve) c = basis_as<Geom_BSplineCurve>(e->curve);
     if (c.IsNull()) {
         Handle(Geom_BezierCurve) bz = basis_as<Geom_BezierCurve>(e->curve);
-        if (bz.IsNull()) return TK_ERROR_unsupported;
+        if (bz.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "curve %d is no B-curve", bcurve);
         TColStd_Array1OfReal k(1, 2);
         TColStd_Array1OfInteger m(1, 2);
         k(1) = 0;
@@ -261,10 +282,12 @@ TK_ERROR_t TK_BCURVE_reparameterise(TK_ENTITY_t bcurve, double t0, double t1) {
     TK_ERROR_t err;
     Entity* e = get_class(bcurve, TK_CLASS_bcurve, err);
     if (!e) return err;
-    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 - t0 > kRoundoff)) return TK_ERROR_bad_value;
-    if (e->owner_body) return TK_ERROR_attached_geometry;
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 - t0 > kRoundoff))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "interval [%g, %g] empty or not finite", t0, t1);
+    if (e->owner_body)
+        return RDEBUG_REFUSE(TK_ERROR_attached_geometry, __func__, "entity is geometry of body %d", e->owner_body);
     Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(e->curve);
-    if (c.IsNull()) return TK_ERROR_unsupported;
+    if (c.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "curve %d is no B-curve", bcurve);
     TK_GUARD_BEGIN
     TColStd_Array1OfReal k(1, c->NbKnots());
     c->Knots(k);
@@ -276,17 +299,19 @@ TK_ERROR_t TK_BCURVE_reparameterise(TK_ENTITY_t bcurve, double t0, double t1) {
 }
 
 TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* options, TK_BCURVE_extend_r_s* result) {
-    if (!options || !result) return TK_ERROR_null_argument;
+    if (!options || !result) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "options or result null");
     *result = TK_BCURVE_extend_r_s{TK_extension_not_made, 0, {{0, 0}}};
-    if (options->o_t_version != 2) return TK_ERROR_bad_version;
+    if (options->o_t_version != 2)
+        return RDEBUG_REFUSE(TK_ERROR_bad_version, __func__, "options version %d, not 2", options->o_t_version);
     TK_ERROR_t err;
     Entity* e = get_class(bcurve, TK_CLASS_bcurve, err);
     if (!e) return err;
     Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(e->curve);
-    if (c.IsNull()) return TK_ERROR_unsupported;
+    if (c.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "curve %d is no B-curve", bcurve);
     auto wanted = [](int extent, double length) { return extent == TK_extension_length && length > TK_LINEAR_PRECISION; };
     for (double len : {options->start_length, options->end_length})
-        if (!std::isfinite(len) || len < 0) return TK_ERROR_bad_value;
+        if (!std::isfinite(len) || len < 0)
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "extension length %g negative or not finite", len);
     const bool at_start = wanted(options->start_extent, options->start_length);
     const bool at_end = wanted(options->end_extent, options->end_length);
     result->interval = TK_INTERVAL_s{{c->FirstParameter(), c->LastParameter()}};
@@ -319,7 +344,7 @@ TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* opti
     };
     if (at_start) extend(false, options->start_shape, options->start_length);
     if (at_end) extend(true, options->end_shape, options->end_length);
-    if (x.IsNull()) return TK_ERROR_failed;
+    if (x.IsNull()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no extended curve");
     result->new_curve = add_curve(x);
     result->status = TK_extension_done;
     result->interval = TK_INTERVAL_s{{x->FirstParameter(), x->LastParameter()}};
@@ -329,7 +354,7 @@ TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* opti
 
 TK_ERROR_t TK_BCURVE_extend_r_f(TK_BCURVE_extend_r_s* result) {
     // The result holds no kernel arrays; the new curve stays the caller's.
-    if (!result) return TK_ERROR_null_argument;
+    if (!result) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result null");
     *result = TK_BCURVE_extend_r_s{TK_extension_not_made, 0, {{0, 0}}};
     return TK_ERROR_no_errors;
 }
@@ -343,7 +368,7 @@ TK_ERROR_t TK_BCURVE_extend_r_f(TK_BCURVE_extend_r_s* result) {
     TK_GUARD_END
 
 TK_ERROR_t TK_PLANE_create(const TK_PLANE_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
@@ -351,66 +376,84 @@ TK_ERROR_t TK_PLANE_create(const TK_PLANE_sf_s* sf, TK_ENTITY_t* out) {
 }
 
 TK_ERROR_t TK_CYL_create(const TK_CYL_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->radius)) return TK_ERROR_bad_value;
-    if (!positive_finite(sf->radius)) return TK_ERROR_degenerate;
+    if (!std::isfinite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g not finite", sf->radius);
+    if (!positive_finite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", sf->radius, TK_LINEAR_PRECISION);
     TK_MAKE_SURF(new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius))
 }
 
 TK_ERROR_t TK_CONE_create(const TK_CONE_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->radius) || !std::isfinite(sf->semi_angle) || sf->radius < 0) return TK_ERROR_bad_value;
-    if (!(sf->semi_angle > TK_ANGULAR_PRECISION && sf->semi_angle < M_PI / 2 - TK_ANGULAR_PRECISION)) return TK_ERROR_bad_value;
+    if (!std::isfinite(sf->radius) || !std::isfinite(sf->semi_angle) || sf->radius < 0)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g or semi-angle %g negative or not finite",
+                             sf->radius, sf->semi_angle);
+    if (!(sf->semi_angle > TK_ANGULAR_PRECISION && sf->semi_angle < M_PI / 2 - TK_ANGULAR_PRECISION))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "semi-angle %g outside (0, pi/2)", sf->semi_angle);
     TK_MAKE_SURF(new Geom_ConicalSurface(gp_Ax3(ax), sf->semi_angle, sf->radius))
 }
 
 TK_ERROR_t TK_SPHERE_create(const TK_SPHERE_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->radius)) return TK_ERROR_bad_value;
-    if (!positive_finite(sf->radius)) return TK_ERROR_degenerate;
+    if (!std::isfinite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g not finite", sf->radius);
+    if (!positive_finite(sf->radius))
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", sf->radius, TK_LINEAR_PRECISION);
     TK_MAKE_SURF(new Geom_SphericalSurface(gp_Ax3(ax), sf->radius))
 }
 
 TK_ERROR_t TK_TORUS_create(const TK_TORUS_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(sf->basis_set, ax)) return err;
-    if (!std::isfinite(sf->major_radius) || !std::isfinite(sf->minor_radius)) return TK_ERROR_bad_value;
-    if (!positive_finite(sf->minor_radius) || !positive_finite(sf->major_radius)) return TK_ERROR_degenerate;
+    if (!std::isfinite(sf->major_radius) || !std::isfinite(sf->minor_radius))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radii %g, %g not finite", sf->major_radius,
+                             sf->minor_radius);
+    if (!positive_finite(sf->minor_radius) || !positive_finite(sf->major_radius))
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radii %g, %g not above %g", sf->major_radius,
+                             sf->minor_radius, TK_LINEAR_PRECISION);
     TK_MAKE_SURF(new Geom_ToroidalSurface(gp_Ax3(ax), sf->major_radius, sf->minor_radius))
 }
 
 TK_ERROR_t TK_SPUN_create(const TK_SPUN_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
     TK_ERROR_t err;
     Entity* prof = get_curve(sf->profile, err);
     if (!prof) return err;
-    if (!finite(sf->axis.location) || !finite(sf->axis.axis)) return TK_ERROR_bad_value;
-    if (vec(sf->axis.axis).Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (!finite(sf->axis.location) || !finite(sf->axis.axis))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "axis not finite");
+    if (vec(sf->axis.axis).Magnitude() <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "axis of length %g", vec(sf->axis.axis).Magnitude());
     Handle(Geom_Curve) c = Handle(Geom_Curve)::DownCast(prof->curve->Copy());
     if (prof->bounded) c = new Geom_TrimmedCurve(c, prof->t0, prof->t1);
     TK_MAKE_SURF(new Geom_SurfaceOfRevolution(c, gp_Ax1(pnt(sf->axis.location), gp_Dir(vec(sf->axis.axis)))))
 }
 
 TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* out) {
-    if (!sf || !out) return TK_ERROR_null_argument;
+    if (!sf || !out) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or out null");
     *out = 0;
-    if (!sf->vertex) return TK_ERROR_null_argument;
+    if (!sf->vertex) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf->vertex null");
     const int pu = sf->u_degree, pv = sf->v_degree, nu = sf->n_u_vertices, nv = sf->n_v_vertices, d = sf->vertex_dim;
-    if (pu < 1 || pv < 1 || pu > 25 || pv > 25) return TK_ERROR_bad_value;
-    if ((d != 3 && d != 4) || ((d == 4) != (sf->is_rational != 0))) return TK_ERROR_bad_value;
-    if (nu < pu + 1 || nv < pv + 1) return TK_ERROR_too_few_vertices;
+    if (pu < 1 || pv < 1 || pu > 25 || pv > 25)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "degrees %d, %d outside [1, 25]", pu, pv);
+    if ((d != 3 && d != 4) || ((d == 4) != (sf->is_rational != 0)))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vertex dimension %d does not match rational %d", d,
+                             sf->is_rational);
+    if (nu < pu + 1 || nv < pv + 1)
+        return RDEBUG_REFUSE(TK_ERROR_too_few_vertices, __func__, "%d x %d vertices for degrees %d, %d", nu, nv, pu,
+                             pv);
     TK_ERROR_t err;
     if (!check_knots(pu, nu, sf->is_u_periodic != 0, sf->n_u_knots, sf->u_knot_mult, sf->u_knot, err)) return err;
     if (!check_knots(pv, nv, sf->is_v_periodic != 0, sf->n_v_knots, sf->v_knot_mult, sf->v_knot, err)) return err;
@@ -420,7 +463,9 @@ TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* out) {
         for (int i = 0; i < nu; ++i) {
             const double* v = sf->vertex + (static_cast<std::size_t>(j) * nu + i) * d;
             double w = d == 4 ? v[3] : 1.0;
-            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(w) || w <= 0) return TK_ERROR_bad_value;
+            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(w) || w <= 0)
+                return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vertex (%d, %d) not finite or of weight %g", i, j,
+                                     w);
             poles(i + 1, j + 1) = gp_Pnt(v[0] / w, v[1] / w, v[2] / w);
             weights(i + 1, j + 1) = w;
         }
@@ -441,8 +486,10 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
-    if (!std::isfinite(distance)) return TK_ERROR_bad_value;
-    if (e->owner_body) return TK_ERROR_attached_geometry;
+    if (!std::isfinite(distance))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "distance %g not finite", distance);
+    if (e->owner_body)
+        return RDEBUG_REFUSE(TK_ERROR_attached_geometry, __func__, "entity is geometry of body %d", e->owner_body);
     if (std::fabs(distance) <= TK_LINEAR_PRECISION) return TK_ERROR_no_errors;
     TK_GUARD_BEGIN
     // An offset collapses where it reaches a centre of curvature: 1 - d k <= 0
@@ -457,7 +504,9 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
             GeomLProp_SLProps props(e->surface, q.X(), q.Y(), 2, kLocalTolerance);
             if (!props.IsCurvatureDefined()) continue;
             for (double k : {props.MaxCurvature(), props.MinCurvature()})
-                if (1.0 - distance * k <= kRoundoff) return TK_ERROR_degenerate;
+                if (1.0 - distance * k <= kRoundoff)
+                    return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__,
+                                         "offset %g reaches a centre of curvature (curvature %g)", distance, k);
         }
     }
     Handle(Geom_OffsetSurface) off = new Geom_OffsetSurface(e->surface, distance);
@@ -466,7 +515,8 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
     if (simple.IsNull()) {
         // Offsetting a cylinder, sphere, torus or cone through its axis gives nothing.
         if (e->cls == TK_CLASS_cyl || e->cls == TK_CLASS_sphere || e->cls == TK_CLASS_torus || e->cls == TK_CLASS_cone)
-            return TK_ERROR_degenerate;
+            return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "offset %g collapses surface %d onto its axis",
+                                 distance, surface);
         simple = off;
     }
     e->surface = simple;
@@ -476,7 +526,7 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
 }
 
 TK_ERROR_t TK_PLANE_ask(TK_ENTITY_t plane, TK_PLANE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_PLANE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(plane, TK_CLASS_plane, err);
@@ -486,7 +536,7 @@ TK_ERROR_t TK_PLANE_ask(TK_ENTITY_t plane, TK_PLANE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_CYL_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(cyl, TK_CLASS_cyl, err);
@@ -498,7 +548,7 @@ TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
 }
 
 TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_CONE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(cone, TK_CLASS_cone, err);
@@ -511,7 +561,7 @@ TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_SPHERE_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(sphere, TK_CLASS_sphere, err);
@@ -523,7 +573,7 @@ TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_TORUS_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(torus, TK_CLASS_torus, err);
@@ -536,7 +586,7 @@ TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
 }
 
 TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_SPUN_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(spun, TK_CLASS_spun, err);
@@ -552,7 +602,7 @@ TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
 }
 
 TK_ERROR_t TK_OFFSET_ask(TK_ENTITY_t offset, TK_OFFSET_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     *sf = TK_OFFSET_sf_s{};
     TK_ERROR_t err;
     Entity* e = get_class(offset, TK_CLASS_offset, err);
@@ -578,15 +628,19 @@ static bool in_curve_range(const Entity& e, double t) {
 }
 
 TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s p[]) {
-    if (!p) return TK_ERROR_null_argument;
+    if (!p) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "p null");
     // Only a valid request says how many entries the caller's array holds.
     if (n_derivs >= 0 && n_derivs <= 3)
         for (int k = 0; k <= n_derivs; ++k) p[k] = TK_VECTOR_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
-    if (!std::isfinite(t) || n_derivs < 0 || n_derivs > 3) return TK_ERROR_bad_value;
-    if (!in_curve_range(*e, t)) return TK_ERROR_outside_range;
+    if (!std::isfinite(t) || n_derivs < 0 || n_derivs > 3)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "parameter %g or %d derivatives outside [0, 3]", t,
+                             n_derivs);
+    if (!in_curve_range(*e, t))
+        return RDEBUG_REFUSE(TK_ERROR_outside_range, __func__, "parameter %g outside [%g, %g]", t,
+                             e->curve->FirstParameter(), e->curve->LastParameter());
     TK_GUARD_BEGIN
     gp_Pnt q;
     gp_Vec d1, d2, d3;
@@ -605,7 +659,7 @@ TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s 
 }
 
 TK_ERROR_t TK_CURVE_ask_interval(TK_ENTITY_t curve, TK_INTERVAL_s* interval) {
-    if (!interval) return TK_ERROR_null_argument;
+    if (!interval) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "interval null");
     *interval = TK_INTERVAL_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
@@ -615,7 +669,7 @@ TK_ERROR_t TK_CURVE_ask_interval(TK_ENTITY_t curve, TK_INTERVAL_s* interval) {
 }
 
 TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
-    if (!param) return TK_ERROR_null_argument;
+    if (!param) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "param null");
     *param = TK_CURVE_param_s{};
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
@@ -633,7 +687,7 @@ TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
 }
 
 TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length, TK_INTERVAL_s* bounds_used) {
-    if (!length) return TK_ERROR_null_argument;
+    if (!length) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "length null");
     *length = 0;
     if (bounds_used) *bounds_used = TK_INTERVAL_s{};
     TK_ERROR_t err;
@@ -643,8 +697,11 @@ TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval
     if (interval) {
         t0 = interval->value[0];
         t1 = interval->value[1];
-        if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0) return TK_ERROR_bad_value;
-        if (!in_curve_range(*e, t0) || !in_curve_range(*e, t1)) return TK_ERROR_outside_range;
+        if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0)
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "interval [%g, %g] reversed or not finite", t0, t1);
+        if (!in_curve_range(*e, t0) || !in_curve_range(*e, t1))
+            return RDEBUG_REFUSE(TK_ERROR_outside_range, __func__, "interval [%g, %g] outside [%g, %g]", t0, t1,
+                                 e->curve->FirstParameter(), e->curve->LastParameter());
     } else {
         curve_interval(*e, t0, t1);
     }
@@ -657,12 +714,12 @@ TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval
 }
 
 TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* position, double* t) {
-    if (!position || !t) return TK_ERROR_null_argument;
+    if (!position || !t) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "position or t null");
     *t = 0;
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
-    if (!finite(*position)) return TK_ERROR_bad_value;
+    if (!finite(*position)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "position not finite");
     TK_GUARD_BEGIN
     double t0, t1;
     curve_interval(*e, t0, t1);
@@ -673,13 +730,15 @@ TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* po
 }
 
 TK_ERROR_t TK_CURVE_convert_parm_to_ki(TK_ENTITY_t curve, double t, double* ki) {
-    if (!ki) return TK_ERROR_null_argument;
+    if (!ki) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "ki null");
     *ki = 0;
     TK_ERROR_t err;
     Entity* e = get_curve(curve, err);
     if (!e) return err;
-    if (!std::isfinite(t)) return TK_ERROR_bad_value;
-    if (!in_curve_range(*e, t)) return TK_ERROR_outside_range;
+    if (!std::isfinite(t)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "parameter %g not finite", t);
+    if (!in_curve_range(*e, t))
+        return RDEBUG_REFUSE(TK_ERROR_outside_range, __func__, "parameter %g outside [%g, %g]", t,
+                             e->curve->FirstParameter(), e->curve->LastParameter());
     *ki = t;
     return TK_ERROR_no_errors;
 }
@@ -687,14 +746,16 @@ TK_ERROR_t TK_CURVE_convert_parm_to_ki(TK_ENTITY_t curve, double t, double* ki) 
 // --- surface evaluation ------------------------------------------------------------
 
 TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[]) {
-    if (!p) return TK_ERROR_null_argument;
+    if (!p) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "p null");
     if (n_u_derivs >= 0 && n_v_derivs >= 0 && n_u_derivs <= 3 && n_v_derivs <= 3)
         for (int k = 0; k < (n_u_derivs + 1) * (n_v_derivs + 1); ++k) p[k] = TK_VECTOR_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
-    if (!std::isfinite(uv.param[0]) || !std::isfinite(uv.param[1])) return TK_ERROR_bad_value;
-    if (n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 3 || n_v_derivs > 3) return TK_ERROR_bad_value;
+    if (!std::isfinite(uv.param[0]) || !std::isfinite(uv.param[1]))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "uv (%g, %g) not finite", uv.param[0], uv.param[1]);
+    if (n_u_derivs < 0 || n_v_derivs < 0 || n_u_derivs > 3 || n_v_derivs > 3)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "derivatives %d, %d outside [0, 3]", n_u_derivs, n_v_derivs);
     TK_GUARD_BEGIN
     const double u = uv.param[0], v = uv.param[1];
     for (int j = 0; j <= n_v_derivs; ++j)
@@ -710,7 +771,7 @@ TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v
 }
 
 TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[], TK_VECTOR_s* normal) {
-    if (!normal) return TK_ERROR_null_argument;
+    if (!normal) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "normal null");
     *normal = TK_VECTOR_s{};
     if (TK_ERROR_t err = TK_SURF_eval(surface, uv, n_u_derivs, n_v_derivs, p)) return err;
     Entity* e = find(surface);
@@ -718,19 +779,21 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
     gp_Dir n;
     // Status 0: normal from the derivatives; 1: estimated at a singular point; more: none.
     int status = GeomLib::NormEstim(e->surface, gp_Pnt2d(uv.param[0], uv.param[1]), kLocalTolerance, n);
-    if (status > 1) return TK_ERROR_degenerate;
+    if (status > 1)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "no normal at (%g, %g) (estimate status %d)", uv.param[0],
+                             uv.param[1], status);
     *normal = tkv(n.XYZ());
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* position, TK_UV_s* uv) {
-    if (!position || !uv) return TK_ERROR_null_argument;
+    if (!position || !uv) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "position or uv null");
     *uv = TK_UV_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
-    if (!finite(*position)) return TK_ERROR_bad_value;
+    if (!finite(*position)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "position not finite");
     TK_GUARD_BEGIN
     ShapeAnalysis_Surface sas(e->surface);
     gp_Pnt2d q = sas.ValueOfUV(pnt(*position), kUVTolerance);
@@ -741,7 +804,7 @@ TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* p
 }
 
 TK_ERROR_t TK_SURF_ask_uvbox(TK_ENTITY_t surface, TK_UVBOX_s* uvbox) {
-    if (!uvbox) return TK_ERROR_null_argument;
+    if (!uvbox) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "uvbox null");
     *uvbox = TK_UVBOX_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
@@ -753,7 +816,7 @@ TK_ERROR_t TK_SURF_ask_uvbox(TK_ENTITY_t surface, TK_UVBOX_s* uvbox) {
 }
 
 TK_ERROR_t TK_SURF_ask_params(TK_ENTITY_t surface, TK_SURF_params_s* params) {
-    if (!params) return TK_ERROR_null_argument;
+    if (!params) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "params null");
     *params = TK_SURF_params_s{};
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);

@@ -4,6 +4,8 @@
 
 #include "tvkernel/tvkernel.h"
 
+#include "bedrock/debug.h"
+
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
@@ -71,11 +73,12 @@ Entity* find(int tag);                      // null when not live
 void erase(int tag);
 int live_count();
 
-// Looks up a live entity and checks its class group; sets err otherwise.
-Entity* get(int tag, TK_ERROR_t& err);
-Entity* get_curve(int tag, TK_ERROR_t& err);
-Entity* get_surface(int tag, TK_ERROR_t& err);
-Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err);
+// Looks up a live entity and checks its class group; sets err otherwise, and
+// says so as a refusal of `call` (by default the kernel call asking).
+Entity* get(int tag, TK_ERROR_t& err, const char* call = __builtin_FUNCTION());
+Entity* get_curve(int tag, TK_ERROR_t& err, const char* call = __builtin_FUNCTION());
+Entity* get_surface(int tag, TK_ERROR_t& err, const char* call = __builtin_FUNCTION());
+Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err, const char* call = __builtin_FUNCTION());
 
 bool is_curve_class(TK_CLASS_t c);
 bool is_surface_class(TK_CLASS_t c);
@@ -134,8 +137,9 @@ inline TK_VECTOR_s tkv(const gp_XYZ& p) { return TK_VECTOR_s{{p.X(), p.Y(), p.Z(
 inline TK_VECTOR_s tkv(const gp_Pnt& p) { return tkv(p.XYZ()); }
 inline TK_VECTOR_s tkv(const gp_Vec& p) { return tkv(p.XYZ()); }
 // A frame from a basis set; the reference direction is made perpendicular to
-// the axis. Fails on non-finite values, a zero axis or a reference along it.
-TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax);
+// the axis. Fails on non-finite values, a zero axis or a reference along it,
+// saying so as a refusal of `call`.
+TK_ERROR_t make_ax2(const TK_AXIS2_sf_s& b, gp_Ax2& ax, const char* call = __builtin_FUNCTION());
 TK_AXIS2_sf_s basis_of(const gp_Ax2& ax);
 
 // The curve's parameter interval, infinite ends cut at TK_SIZE_BOX.
@@ -161,21 +165,23 @@ T* copy_array(const std::vector<T>& v) {
     return a;
 }
 // Hands out a tag list as a kernel array.
-TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out);
+TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out, const char* call = __builtin_FUNCTION());
 
 }  // namespace tk
 
 // Runs a kernel call body, turning OpenCASCADE failures and memory exhaustion
-// into error codes: no exception crosses the interface.
+// into error codes, said as refusals of the call: no exception crosses the
+// interface.
 #define TK_GUARD_BEGIN try {
-#define TK_GUARD_END                                  \
-    }                                                 \
-    catch (const Standard_Failure&) {                 \
-        return TK_ERROR_failed;                       \
-    }                                                 \
-    catch (const std::bad_alloc&) {                   \
-        return TK_ERROR_failed;                       \
-    }                                                 \
-    catch (const std::exception&) {                   \
-        return TK_ERROR_failed;                       \
+#define TK_GUARD_END                                                                                                \
+    }                                                                                                               \
+    catch (const Standard_Failure& failure) {                                                                       \
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE failed: %s %s", failure.DynamicType()->Name(), \
+                             failure.GetMessageString());                                                           \
+    }                                                                                                               \
+    catch (const std::bad_alloc&) {                                                                                 \
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "out of memory");                                           \
+    }                                                                                                               \
+    catch (const std::exception& failure) {                                                                         \
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "%s", failure.what());                                      \
     }

@@ -29,9 +29,11 @@ using namespace tk;
 
 namespace {
 
-TK_ERROR_t check_options(const TK_range_o_s* o) {
-    if (o && o->o_t_version != 2) return TK_ERROR_bad_version;
-    if (o && o->bound_1 == TK_range_bound_distance && !(std::isfinite(o->distance_bound) && o->distance_bound >= 0)) return TK_ERROR_bad_value;
+TK_ERROR_t check_options(const TK_range_o_s* o, const char* call = __builtin_FUNCTION()) {
+    if (o && o->o_t_version != 2)
+        return RDEBUG_REFUSE(TK_ERROR_bad_version, call, "options version %d, not 2", o->o_t_version);
+    if (o && o->bound_1 == TK_range_bound_distance && !(std::isfinite(o->distance_bound) && o->distance_bound >= 0))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, call, "distance bound %g negative or not finite", o->distance_bound);
     return TK_ERROR_no_errors;
 }
 
@@ -96,19 +98,23 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
     return true;
 }
 
-TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
-    if (!vector || !result || !range) return TK_ERROR_null_argument;
+TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
+                        TK_range_1_r_s* range, const char* call = __builtin_FUNCTION()) {
+    if (!vector || !result || !range)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, call, "vector, result or range null");
     *result = TK_range_not_found;
     *range = TK_range_1_r_s{};
-    if (TK_ERROR_t err = check_options(options)) return err;
-    if (!finite(*vector)) return TK_ERROR_bad_value;
+    if (TK_ERROR_t err = check_options(options, call)) return err;
+    if (!finite(*vector)) return RDEBUG_REFUSE(TK_ERROR_bad_value, call, "vector not finite");
     TK_ERROR_t err;
-    Entity* e = get(tag, err);
+    Entity* e = get(tag, err, call);
     if (!e) return err;
-    if (topol != is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    if (topol != is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin)
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "entity %d of class %d is no %s", tag, e->cls,
+                             topol ? "face, edge, vertex or body" : "geometry");
     TK_GUARD_BEGIN
     gp_Pnt p = pnt(*vector), q;
-    if (!nearest_point(*e, p, q)) return TK_ERROR_failed;
+    if (!nearest_point(*e, p, q)) return RDEBUG_REFUSE(TK_ERROR_failed, call, "no nearest point on entity %d", tag);
     const double d = p.Distance(q);
     if (!within_bound(options, d)) return TK_ERROR_no_errors;
     range->distance = d;
@@ -118,31 +124,39 @@ TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK
     TK_GUARD_END
 }
 
-TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* options, int* result, TK_range_2_r_s* range, bool second_topol = false) {
-    if (!result || !range) return TK_ERROR_null_argument;
+TK_ERROR_t range_pair(int tag1, int tag2, bool first_topol, const TK_range_o_s* options, int* result,
+                      TK_range_2_r_s* range, bool second_topol = false, const char* call = __builtin_FUNCTION()) {
+    if (!result || !range) return RDEBUG_REFUSE(TK_ERROR_null_argument, call, "result or range null");
     *result = TK_range_not_found;
     *range = TK_range_2_r_s{};
-    if (TK_ERROR_t err = check_options(options)) return err;
+    if (TK_ERROR_t err = check_options(options, call)) return err;
     TK_ERROR_t err;
-    Entity* a = get(tag1, err);
+    Entity* a = get(tag1, err, call);
     if (!a) return err;
-    Entity* b = get(tag2, err);
+    Entity* b = get(tag2, err, call);
     if (!b) return err;
-    if (first_topol != is_topology_class(a->cls) || second_topol != is_topology_class(b->cls)) return TK_ERROR_wrong_class;
-    if (a->cls == TK_CLASS_loop || a->cls == TK_CLASS_fin || b->cls == TK_CLASS_loop || b->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    if (first_topol != is_topology_class(a->cls) || second_topol != is_topology_class(b->cls))
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "entity %d (class %d) or %d (class %d) of the wrong kind",
+                             tag1, a->cls, tag2, b->cls);
+    if (a->cls == TK_CLASS_loop || a->cls == TK_CLASS_fin || b->cls == TK_CLASS_loop || b->cls == TK_CLASS_fin)
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, call, "entity %d or %d is a loop or fin", tag1, tag2);
     TK_GUARD_BEGIN
     gp_Pnt qa, qb;
     if (b->cls == TK_CLASS_point) {
-        if (!nearest_point(*a, b->point, qa)) return TK_ERROR_failed;
+        if (!nearest_point(*a, b->point, qa))
+            return RDEBUG_REFUSE(TK_ERROR_failed, call, "no nearest point on entity %d", tag1);
         qb = b->point;
     } else if (a->cls == TK_CLASS_point) {
-        if (!nearest_point(*b, a->point, qb)) return TK_ERROR_failed;
+        if (!nearest_point(*b, a->point, qb))
+            return RDEBUG_REFUSE(TK_ERROR_failed, call, "no nearest point on entity %d", tag2);
         qa = a->point;
     } else {
         TopoDS_Shape sa = shape_of(*a), sb = shape_of(*b);
-        if (sa.IsNull() || sb.IsNull()) return TK_ERROR_failed;
+        if (sa.IsNull() || sb.IsNull())
+            return RDEBUG_REFUSE(TK_ERROR_failed, call, "no shape of entity %d or %d", tag1, tag2);
         BRepExtrema_DistShapeShape d(sa, sb);
-        if (!d.IsDone() || d.NbSolution() < 1) return TK_ERROR_failed;
+        if (!d.IsDone() || d.NbSolution() < 1)
+            return RDEBUG_REFUSE(TK_ERROR_failed, call, "OpenCASCADE distance between %d and %d not found", tag1, tag2);
         qa = d.PointOnShape1(1);
         qb = d.PointOnShape2(1);
     }
@@ -206,10 +220,12 @@ TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, c
 }
 
 TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
-    if (!result || !range || !vector) return TK_ERROR_null_argument;
+    if (!result || !range || !vector)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result or range or vector null");
     *result = TK_range_not_found;
     *range = TK_range_1_r_s{};
-    if (n_topols < 0 || (n_topols > 0 && !topols)) return TK_ERROR_bad_value;
+    if (n_topols < 0 || (n_topols > 0 && !topols))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d entities, or no list", n_topols);
     for (int i = 0; i < n_topols; ++i) {
         int r;
         TK_range_1_r_s one;
@@ -235,15 +251,17 @@ TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_ran
 }
 
 TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges) {
-    if (!vector || !n_ranges || !ranges) return TK_ERROR_null_argument;
+    if (!vector || !n_ranges || !ranges)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "vector or n_ranges or ranges null");
     *n_ranges = 0;
     *ranges = nullptr;
     if (TK_ERROR_t err = check_options(options)) return err;
-    if (!finite(*vector)) return TK_ERROR_bad_value;
+    if (!finite(*vector)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vector not finite");
     TK_ERROR_t err;
     Entity* e = get(geom, err);
     if (!e) return err;
-    if (is_topology_class(e->cls)) return TK_ERROR_wrong_class;
+    if (is_topology_class(e->cls))
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d is topology of class %d", geom, e->cls);
     TK_GUARD_BEGIN
     const gp_Pnt p = pnt(*vector);
     std::vector<TK_range_1_r_s> out;
@@ -261,7 +279,8 @@ TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vecto
             if (add(e->curve->Value(t))) out.back().end.parameters[0] = t;
     } else {
         gp_Pnt q;
-        if (!nearest_point(*e, p, q)) return TK_ERROR_failed;
+        if (!nearest_point(*e, p, q))
+            return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no nearest point on entity %d", geom);
         add(q);
     }
     *n_ranges = static_cast<int>(out.size());
@@ -271,7 +290,7 @@ TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vecto
 }
 
 TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges, TK_range_2_r_s** ranges) {
-    if (!n_ranges || !ranges) return TK_ERROR_null_argument;
+    if (!n_ranges || !ranges) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_ranges or ranges null");
     *n_ranges = 0;
     *ranges = nullptr;
     if (TK_ERROR_t err = check_options(options)) return err;
@@ -280,7 +299,8 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
     if (!a) return err;
     Entity* b = get(geom_2, err);
     if (!b) return err;
-    if (is_topology_class(a->cls) || is_topology_class(b->cls)) return TK_ERROR_wrong_class;
+    if (is_topology_class(a->cls) || is_topology_class(b->cls))
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d or %d is topology", geom_1, geom_2);
     TK_GUARD_BEGIN
     std::vector<TK_range_2_r_s> out;
     // Adds a range unless the distance bound excludes it; whether it was added.
@@ -304,7 +324,8 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
             }
         } else {
             gp_Pnt q;
-            if (!nearest_point(*other, p, q)) return TK_ERROR_failed;
+            if (!nearest_point(*other, p, q))
+                return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no nearest point on the other entity");
             a_point ? add(p, q) : add(q, p);
         }
     } else if (is_curve_class(a->cls) && is_curve_class(b->cls)) {
@@ -427,7 +448,7 @@ bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
 }  // namespace
 
 TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options, int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts, int** types) {
-    if (!n_intersections) return TK_ERROR_null_argument;
+    if (!n_intersections) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_intersections null");
     *n_intersections = 0;
     if (vectors) *vectors = nullptr;
     if (uvs) *uvs = nullptr;
@@ -441,20 +462,23 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     double t0, t1;
     curve_interval(*c, t0, t1);
     if (options) {
-        if (options->o_t_version != 1) return TK_ERROR_bad_version;
+        if (options->o_t_version != 1)
+            return RDEBUG_REFUSE(TK_ERROR_bad_version, __func__, "options version %d, not 1", options->o_t_version);
         if (options->have_interval) {
             t0 = options->interval.value[0];
             t1 = options->interval.value[1];
-            if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0) return TK_ERROR_bad_value;
+            if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0)
+                return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "interval [%g, %g] reversed or not finite", t0, t1);
         }
-        if (options->have_box && !valid_box(options->box)) return TK_ERROR_bad_value;
+        if (options->have_box && !valid_box(options->box))
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "box reversed or not finite");
     }
     TK_GUARD_BEGIN
     const bool periodic = !c->bounded && c->curve->IsPeriodic();
     const double period = periodic ? c->curve->Period() : 0.0;
     const double margin = kRelativeMargin * std::max(1.0, t1 - t0);
     GeomAPI_IntCS inter(c->curve, s->surface);
-    if (!inter.IsDone()) return TK_ERROR_failed;
+    if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
     struct Hit {
         double t;
         TK_VECTOR_s p;
@@ -505,7 +529,7 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
 }
 
 TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors, int* n_curves, TK_ENTITY_t** curves) {
-    if (!n_curves || !curves) return TK_ERROR_null_argument;
+    if (!n_curves || !curves) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_curves or curves null");
     *n_curves = 0;
     *curves = nullptr;
     if (n_vectors) *n_vectors = 0;
@@ -516,8 +540,10 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     Entity* b = get_surface(surface_2, err);
     if (!b) return err;
     if (options) {
-        if (options->o_t_version != 1) return TK_ERROR_bad_version;
-        if (options->have_box && !valid_box(options->box)) return TK_ERROR_bad_value;
+        if (options->o_t_version != 1)
+            return RDEBUG_REFUSE(TK_ERROR_bad_version, __func__, "options version %d, not 1", options->o_t_version);
+        if (options->have_box && !valid_box(options->box))
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "box reversed or not finite");
     }
     TK_BOX_s world{{-TK_SIZE_BOX, -TK_SIZE_BOX, -TK_SIZE_BOX, TK_SIZE_BOX, TK_SIZE_BOX, TK_SIZE_BOX}};
     const bool boxed = options && options->have_box;
@@ -525,7 +551,7 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     TK_GUARD_BEGIN
     // Curves (approximated where not analytic) and isolated touching points.
     GeomInt_IntSS inter(a->surface, b->surface, kBuildTolerance, Standard_True, Standard_False, Standard_False);
-    if (!inter.IsDone()) return TK_ERROR_failed;
+    if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
     std::vector<TK_VECTOR_s> touching;
     for (int i = 1; i <= inter.NbPoints(); ++i)
         if (in_box(box, inter.Point(i), kLocalTolerance)) touching.push_back(tkv(inter.Point(i)));
@@ -558,7 +584,7 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
 }
 
 TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals) {
-    if (!n_curves || !curves) return TK_ERROR_null_argument;
+    if (!n_curves || !curves) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_curves or curves null");
     *n_curves = 0;
     *curves = nullptr;
     if (intervals) *intervals = nullptr;
@@ -571,7 +597,7 @@ TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n
     BRepAlgoAPI_Section sec(a->shape, b->shape, Standard_False);
     sec.Approximation(Standard_True);
     sec.Build();
-    if (!sec.IsDone()) return TK_ERROR_failed;
+    if (!sec.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE section not done");
     std::vector<int> out;
     std::vector<TK_INTERVAL_s> iv;
     for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
@@ -592,7 +618,7 @@ TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n
 // --- imprinting -----------------------------------------------------------------------
 
 TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new_edges, TK_ENTITY_t** new_edges) {
-    if (!n_new_edges) return TK_ERROR_null_argument;
+    if (!n_new_edges) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_new_edges null");
     *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
     TK_ERROR_t err;
@@ -606,7 +632,7 @@ TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new
     sec.ComputePCurveOn1(Standard_True);
     sec.Approximation(Standard_True);
     sec.Build();
-    if (!sec.IsDone()) return TK_ERROR_failed;
+    if (!sec.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE section not done");
     TopTools_ListOfShape tools;
     for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) tools.Append(ex.Current());
     if (tools.IsEmpty()) return give_tags({}, n_new_edges, new_edges);
@@ -617,7 +643,8 @@ TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new
     split.SetArguments(args);
     split.SetTools(tools);
     split.Build();
-    if (!split.IsDone() || split.HasErrors()) return TK_ERROR_failed;
+    if (!split.IsDone() || split.HasErrors())
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE split failed");
     TopoDS_Shape result = split.Shape();
     TopTools_IndexedMapOfShape old_edges = b->topology->edges;
     rebuild_body(body, result);

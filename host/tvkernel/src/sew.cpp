@@ -14,10 +14,12 @@
 using namespace tk;
 
 TK_ERROR_t TK_FACE_sew(int n_faces, const TK_ENTITY_t* faces, double tolerance, TK_ENTITY_t* sheet, int* n_sheets) {
-    if (!faces || !sheet || !n_sheets) return TK_ERROR_null_argument;
+    if (!faces || !sheet || !n_sheets)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "faces, sheet or count null");
     *sheet = 0;
     *n_sheets = 0;
-    if (n_faces < 1 || !std::isfinite(tolerance) || !(tolerance > 0.0)) return TK_ERROR_bad_value;
+    if (n_faces < 1 || !std::isfinite(tolerance) || !(tolerance > 0.0))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d faces or tolerance %g not positive", n_faces, tolerance);
     TK_GUARD_BEGIN
     BRepBuilderAPI_Sewing sewing(tolerance);
     for (int i = 0; i < n_faces; ++i) {
@@ -37,7 +39,8 @@ TK_ERROR_t TK_FACE_sew(int n_faces, const TK_ENTITY_t* faces, double tolerance, 
         builder.Add(shell, sewn);
         sewn = shell;
     }
-    if (sewn.IsNull() || !TopExp_Explorer(sewn, TopAbs_FACE).More()) return TK_ERROR_failed;
+    if (sewn.IsNull() || !TopExp_Explorer(sewn, TopAbs_FACE).More())
+        return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE sewing gave no faces");
     int shells = 0;
     for (TopExp_Explorer e(sewn, TopAbs_SHELL); e.More(); e.Next()) ++shells;
     // Faces that joined nothing stay loose; each is a sheet of its own.

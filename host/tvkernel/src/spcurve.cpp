@@ -95,7 +95,7 @@ bool is_spcurve(const Handle(Geom_Curve)& c) { return c->IsKind(STANDARD_TYPE(SP
 }  // namespace tk
 
 TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve) {
-    if (!sf || !spcurve) return TK_ERROR_null_argument;
+    if (!sf || !spcurve) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf or spcurve null");
     *spcurve = 0;
     TK_ERROR_t err;
     Entity* s = get_surface(sf->surface, err);
@@ -103,7 +103,7 @@ TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve) {
     Entity* c = get_class(sf->b_curve, TK_CLASS_bcurve, err);
     if (!c) return err;
     Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->curve);
-    if (b.IsNull()) return TK_ERROR_unsupported;
+    if (b.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "curve %d is no B-curve", sf->b_curve);
     TK_GUARD_BEGIN
     // The B-curve's x and y are the surface parameters; it must lie in z = 0.
     const int n = b->NbPoles();
@@ -111,7 +111,8 @@ TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve) {
     TColStd_Array1OfReal weights(1, n);
     for (int i = 1; i <= n; ++i) {
         gp_Pnt q = b->Pole(i);
-        if (std::fabs(q.Z()) > TK_LINEAR_PRECISION) return TK_ERROR_bad_value;
+        if (std::fabs(q.Z()) > TK_LINEAR_PRECISION)
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "B-curve vertex off the uv plane (z %g)", q.Z());
         poles(i) = gp_Pnt2d(q.X(), q.Y());
         weights(i) = b->Weight(i);
     }
@@ -129,7 +130,7 @@ TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve) {
 }
 
 TK_ERROR_t TK_SPCURVE_ask(TK_ENTITY_t spcurve, TK_SPCURVE_sf_s* sf) {
-    if (!sf) return TK_ERROR_null_argument;
+    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
     sf->surface = sf->b_curve = 0;
     TK_ERROR_t err;
     Entity* e = get_class(spcurve, TK_CLASS_spcurve, err);
@@ -137,7 +138,7 @@ TK_ERROR_t TK_SPCURVE_ask(TK_ENTITY_t spcurve, TK_SPCURVE_sf_s* sf) {
     TK_GUARD_BEGIN
     Handle(SPCurve) c = Handle(SPCurve)::DownCast(e->curve);
     Handle(Geom2d_BSplineCurve) pc = Handle(Geom2d_BSplineCurve)::DownCast(c->Curve2d());
-    if (pc.IsNull()) return TK_ERROR_unsupported;
+    if (pc.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "no parameter curve of %d", spcurve);
     const int n = pc->NbPoles();
     TColgp_Array1OfPnt poles(1, n);
     TColStd_Array1OfReal weights(1, n);

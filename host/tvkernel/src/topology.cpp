@@ -44,9 +44,9 @@ namespace {
 // The body entity owning a topology entity.
 Entity* body_of(const Entity& e) { return find(e.body); }
 
-TK_ERROR_t get_topol(int tag, TK_CLASS_t cls, Entity*& e) {
+TK_ERROR_t get_topol(int tag, TK_CLASS_t cls, Entity*& e, const char* call = __builtin_FUNCTION()) {
     TK_ERROR_t err;
-    e = get_class(tag, cls, err);
+    e = get_class(tag, cls, err, call);
     return err;
 }
 
@@ -108,8 +108,8 @@ std::vector<int> unique(const std::vector<int>& v) {
     return out;
 }
 
-TK_ERROR_t make_body(const TopoDS_Shape& s, TK_ENTITY_t* body) {
-    if (s.IsNull()) return TK_ERROR_failed;
+TK_ERROR_t make_body(const TopoDS_Shape& s, TK_ENTITY_t* body, const char* call = __builtin_FUNCTION()) {
+    if (s.IsNull()) return RDEBUG_REFUSE(TK_ERROR_failed, call, "no shape made");
     *body = add_body(s);
     return TK_ERROR_no_errors;
 }
@@ -119,61 +119,75 @@ TK_ERROR_t make_body(const TopoDS_Shape& s, TK_ENTITY_t* body) {
 // --- creation ---------------------------------------------------------------------------
 
 TK_ERROR_t TK_BODY_create_solid_block(double x, double y, double z, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
-    if (!basis_set || !body) return TK_ERROR_null_argument;
+    if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
     *body = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return TK_ERROR_bad_value;
-    if (x <= TK_LINEAR_PRECISION || y <= TK_LINEAR_PRECISION || z <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "size %g x %g x %g not finite", x, y, z);
+    if (x <= TK_LINEAR_PRECISION || y <= TK_LINEAR_PRECISION || z <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "size %g x %g x %g not above %g", x, y, z,
+                             TK_LINEAR_PRECISION);
     TK_GUARD_BEGIN
     return make_body(BRepPrimAPI_MakeBox(ax, x, y, z).Shape(), body);
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_BODY_create_solid_cyl(double radius, double height, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
-    if (!basis_set || !body) return TK_ERROR_null_argument;
+    if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
     *body = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
-    if (!std::isfinite(radius) || !std::isfinite(height)) return TK_ERROR_bad_value;
-    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (!std::isfinite(radius) || !std::isfinite(height))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g or height %g not finite", radius, height);
+    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g or height %g not above %g", radius, height,
+                             TK_LINEAR_PRECISION);
     TK_GUARD_BEGIN
     return make_body(BRepPrimAPI_MakeCylinder(ax, radius, height).Shape(), body);
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
-    if (!basis_set || !body) return TK_ERROR_null_argument;
+    if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
     *body = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
-    if (!std::isfinite(radius) || !std::isfinite(height) || !std::isfinite(semi_angle)) return TK_ERROR_bad_value;
-    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
-    if (!(semi_angle > TK_ANGULAR_PRECISION && semi_angle < M_PI / 2 - TK_ANGULAR_PRECISION)) return TK_ERROR_bad_value;
+    if (!std::isfinite(radius) || !std::isfinite(height) || !std::isfinite(semi_angle))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g, height %g or semi-angle %g not finite", radius,
+                             height, semi_angle);
+    if (radius <= TK_LINEAR_PRECISION || height <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g or height %g not above %g", radius, height,
+                             TK_LINEAR_PRECISION);
+    if (!(semi_angle > TK_ANGULAR_PRECISION && semi_angle < M_PI / 2 - TK_ANGULAR_PRECISION))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "semi-angle %g outside (0, pi/2)", semi_angle);
     // The top radius follows from the half angle; the cone may close to its apex.
     const double top = radius - height * std::tan(semi_angle);
-    if (top < -TK_LINEAR_PRECISION) return TK_ERROR_bad_value;
+    if (top < -TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "cone reaches its apex below height %g (top radius %g)",
+                             height, top);
     TK_GUARD_BEGIN
     return make_body(BRepPrimAPI_MakeCone(ax, radius, std::max(0.0, top), height).Shape(), body);
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_BODY_create_solid_sphere(double radius, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
-    if (!basis_set || !body) return TK_ERROR_null_argument;
+    if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
     *body = 0;
     gp_Ax2 ax;
     if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
-    if (!std::isfinite(radius)) return TK_ERROR_bad_value;
-    if (radius <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (!std::isfinite(radius)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radius %g not finite", radius);
+    if (radius <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", radius, TK_LINEAR_PRECISION);
     TK_GUARD_BEGIN
     return make_body(BRepPrimAPI_MakeSphere(ax, radius).Shape(), body);
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_ENTITY_t* body) {
-    if (!profiles || !body) return TK_ERROR_null_argument;
+    if (!profiles || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "profiles or body null");
     *body = 0;
-    if (n_profiles < 2) return TK_ERROR_bad_value;
+    if (n_profiles < 2) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d profiles", n_profiles);
     TK_GUARD_BEGIN
     BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, kLoftTolerance);
     for (int i = 0; i < n_profiles; ++i) {
@@ -182,32 +196,35 @@ TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_E
         if (!c) return err;
         double t0, t1;
         curve_interval(*c, t0, t1);
-        if (c->curve->Value(t0).Distance(c->curve->Value(t1)) > kLoftTolerance) return TK_ERROR_bad_value;  // not closed
+        if (c->curve->Value(t0).Distance(c->curve->Value(t1)) > kLoftTolerance)
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "profile %d not closed: ends %g apart", profiles[i],
+                                 c->curve->Value(t0).Distance(c->curve->Value(t1)));  // not closed
         BRepBuilderAPI_MakeEdge me(c->curve, t0, t1);
-        if (!me.IsDone()) return TK_ERROR_failed;
+        if (!me.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no edge of profile %d", profiles[i]);
         loft.AddWire(BRepBuilderAPI_MakeWire(me.Edge()).Wire());
     }
     loft.Build();
-    if (!loft.IsDone()) return TK_ERROR_failed;
+    if (!loft.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE loft failed");
     return make_body(loft.Shape(), body);
     TK_GUARD_END
 }
 
 TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENTITY_t* body) {
-    if (!body) return TK_ERROR_null_argument;
+    if (!body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "body null");
     *body = 0;
     TK_ERROR_t err;
     Entity* e = get_surface(surface, err);
     if (!e) return err;
     const double* b = uvbox.param;
     for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(b[i])) return TK_ERROR_bad_value;
-    if (!(b[2] > b[0]) || !(b[3] > b[1])) return TK_ERROR_degenerate;
+        if (!std::isfinite(b[i])) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "uv box not finite");
+    if (!(b[2] > b[0]) || !(b[3] > b[1]))
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "uv box [%g, %g] x [%g, %g] empty", b[0], b[2], b[1], b[3]);
     TK_GUARD_BEGIN
     const bool adopt = e->owner_body == 0;
     Handle(Geom_Surface) s = adopt ? e->surface : Handle(Geom_Surface)::DownCast(e->surface->Copy());
     BRepBuilderAPI_MakeFace mf(s, b[0], b[2], b[1], b[3], kBuildTolerance);
-    if (!mf.IsDone()) return TK_ERROR_failed;
+    if (!mf.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE face not made");
     TopoDS_Shell shell;
     BRep_Builder builder;
     builder.MakeShell(shell);
@@ -224,7 +241,7 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
 }
 
 TK_ERROR_t TK_BODY_ask_type(TK_ENTITY_t body, int* body_type) {
-    if (!body_type) return TK_ERROR_null_argument;
+    if (!body_type) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "body_type null");
     *body_type = 0;
     Entity* b;
     if (TK_ERROR_t err = get_topol(body, TK_CLASS_body, b)) return err;
@@ -271,7 +288,7 @@ TK_ERROR_t TK_BODY_ask_vertices(TK_ENTITY_t body, int* n, TK_ENTITY_t** vertices
 }
 
 TK_ERROR_t TK_FACE_ask_body(TK_ENTITY_t face, TK_ENTITY_t* body) {
-    if (!body) return TK_ERROR_null_argument;
+    if (!body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "body null");
     *body = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
@@ -303,7 +320,7 @@ TK_ERROR_t TK_FACE_ask_edges(TK_ENTITY_t face, int* n, TK_ENTITY_t** edges) {
 }
 
 TK_ERROR_t TK_FACE_ask_surf(TK_ENTITY_t face, TK_ENTITY_t* surface) {
-    if (!surface) return TK_ERROR_null_argument;
+    if (!surface) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "surface null");
     *surface = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
@@ -314,7 +331,7 @@ TK_ERROR_t TK_FACE_ask_surf(TK_ENTITY_t face, TK_ENTITY_t* surface) {
 }
 
 TK_ERROR_t TK_FACE_ask_oriented_surf(TK_ENTITY_t face, TK_ENTITY_t* surface, TK_LOGICAL_t* orientation) {
-    if (!surface || !orientation) return TK_ERROR_null_argument;
+    if (!surface || !orientation) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "surface or orientation null");
     *orientation = 0;
     if (TK_ERROR_t err = TK_FACE_ask_surf(face, surface)) return err;
     *orientation = find(face)->shape.Orientation() == TopAbs_REVERSED;
@@ -322,7 +339,7 @@ TK_ERROR_t TK_FACE_ask_oriented_surf(TK_ENTITY_t face, TK_ENTITY_t* surface, TK_
 }
 
 TK_ERROR_t TK_LOOP_ask_face(TK_ENTITY_t loop, TK_ENTITY_t* face) {
-    if (!face) return TK_ERROR_null_argument;
+    if (!face) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "face null");
     *face = 0;
     Entity* l;
     if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
@@ -331,7 +348,7 @@ TK_ERROR_t TK_LOOP_ask_face(TK_ENTITY_t loop, TK_ENTITY_t* face) {
 }
 
 TK_ERROR_t TK_LOOP_ask_type(TK_ENTITY_t loop, int* loop_type) {
-    if (!loop_type) return TK_ERROR_null_argument;
+    if (!loop_type) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "loop_type null");
     *loop_type = 0;
     Entity* l;
     if (TK_ERROR_t err = get_topol(loop, TK_CLASS_loop, l)) return err;
@@ -362,7 +379,7 @@ TK_ERROR_t TK_LOOP_ask_edges(TK_ENTITY_t loop, int* n, TK_ENTITY_t** edges) {
 }
 
 TK_ERROR_t TK_FIN_ask_loop(TK_ENTITY_t fin, TK_ENTITY_t* loop) {
-    if (!loop) return TK_ERROR_null_argument;
+    if (!loop) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "loop null");
     *loop = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
@@ -371,7 +388,7 @@ TK_ERROR_t TK_FIN_ask_loop(TK_ENTITY_t fin, TK_ENTITY_t* loop) {
 }
 
 TK_ERROR_t TK_FIN_ask_edge(TK_ENTITY_t fin, TK_ENTITY_t* edge) {
-    if (!edge) return TK_ERROR_null_argument;
+    if (!edge) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "edge null");
     *edge = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
@@ -380,7 +397,7 @@ TK_ERROR_t TK_FIN_ask_edge(TK_ENTITY_t fin, TK_ENTITY_t* edge) {
 }
 
 TK_ERROR_t TK_FIN_is_positive(TK_ENTITY_t fin, TK_LOGICAL_t* is_positive) {
-    if (!is_positive) return TK_ERROR_null_argument;
+    if (!is_positive) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "is_positive null");
     *is_positive = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(fin, TK_CLASS_fin, f)) return err;
@@ -411,7 +428,7 @@ TK_ERROR_t TK_EDGE_ask_fins(TK_ENTITY_t edge, int* n, TK_ENTITY_t** fins) {
 }
 
 TK_ERROR_t TK_EDGE_ask_vertices(TK_ENTITY_t edge, TK_ENTITY_t vertices[2]) {
-    if (!vertices) return TK_ERROR_null_argument;
+    if (!vertices) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "vertices null");
     vertices[0] = vertices[1] = 0;
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
@@ -428,7 +445,7 @@ TK_ERROR_t TK_EDGE_ask_vertices(TK_ENTITY_t edge, TK_ENTITY_t vertices[2]) {
 }
 
 TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve) {
-    if (!curve) return TK_ERROR_null_argument;
+    if (!curve) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "curve null");
     *curve = 0;
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
@@ -440,7 +457,7 @@ TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve) {
 }
 
 TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval, TK_LOGICAL_t* sense) {
-    if (!curve) return TK_ERROR_null_argument;
+    if (!curve) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "curve null");
     *curve = 0;
     if (ends) ends[0] = ends[1] = TK_VECTOR_s{};
     if (interval) *interval = TK_INTERVAL_s{};
@@ -469,11 +486,13 @@ TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_
 }
 
 TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICAL_t* is_smooth) {
-    if (!is_smooth) return TK_ERROR_null_argument;
+    if (!is_smooth) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "is_smooth null");
     *is_smooth = 0;
     Entity* e;
     if (TK_ERROR_t err = get_topol(edge, TK_CLASS_edge, e)) return err;
-    if (!std::isfinite(angle_tolerance) || angle_tolerance < 0) return TK_ERROR_bad_value;
+    if (!std::isfinite(angle_tolerance) || angle_tolerance < 0)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "angle tolerance %g negative or not finite",
+                             angle_tolerance);
     TK_GUARD_BEGIN
     std::vector<int> faces;
     for (int fin : e->children) faces.push_back(find(fin)->face);
@@ -496,11 +515,13 @@ TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICA
             const TopoDS_Face fc = TopoDS::Face(find(distinct[i])->shape);
             double pf, pl;
             Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(ed, fc, pf, pl);
-            if (pc.IsNull()) return TK_ERROR_failed;
+            if (pc.IsNull())
+                return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no parameter curve of edge %d on a face", edge);
             gp_Pnt2d uv = pc->Value(t);
             BRepAdaptor_Surface as(fc);
             BRepLProp_SLProps props(as, uv.X(), uv.Y(), 1, kLocalTolerance);
-            if (!props.IsNormalDefined()) return TK_ERROR_degenerate;
+            if (!props.IsNormalDefined())
+                return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "no normal on a face of edge %d", edge);
             normals[i] = props.Normal();
             if (fc.Orientation() == TopAbs_REVERSED) normals[i].Reverse();
         }
@@ -512,7 +533,7 @@ TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICA
 }
 
 TK_ERROR_t TK_VERTEX_ask_point(TK_ENTITY_t vertex, TK_ENTITY_t* point) {
-    if (!point) return TK_ERROR_null_argument;
+    if (!point) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "point null");
     *point = 0;
     Entity* v;
     if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
@@ -532,7 +553,7 @@ TK_ERROR_t TK_VERTEX_ask_point(TK_ENTITY_t vertex, TK_ENTITY_t* point) {
 }
 
 TK_ERROR_t TK_VERTEX_ask_position(TK_ENTITY_t vertex, TK_VECTOR_s* position) {
-    if (!position) return TK_ERROR_null_argument;
+    if (!position) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "position null");
     *position = TK_VECTOR_s{};
     Entity* v;
     if (TK_ERROR_t err = get_topol(vertex, TK_CLASS_vertex, v)) return err;
@@ -541,7 +562,7 @@ TK_ERROR_t TK_VERTEX_ask_position(TK_ENTITY_t vertex, TK_VECTOR_s* position) {
 }
 
 TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t** edges, TK_LOGICAL_t** senses) {
-    if (!n) return TK_ERROR_null_argument;
+    if (!n) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n null");
     *n = 0;
     if (edges) *edges = nullptr;
     if (senses) *senses = nullptr;
@@ -574,17 +595,19 @@ TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t*
 // --- boxes ----------------------------------------------------------------------------
 
 TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
-    if (!box) return TK_ERROR_null_argument;
+    if (!box) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "box null");
     *box = TK_BOX_s{};
     TK_ERROR_t err;
     Entity* e = get(topol, err);
     if (!e) return err;
-    if (!is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin) return TK_ERROR_wrong_class;
+    if (!is_topology_class(e->cls) || e->cls == TK_CLASS_loop || e->cls == TK_CLASS_fin)
+        return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d of class %d is no body, face, edge or vertex",
+                             topol, e->cls);
     TK_GUARD_BEGIN
     Bnd_Box b;
     // The exact box of the geometry, not the loose box of the tolerances.
     BRepBndLib::AddOptimal(e->shape, b, Standard_False, Standard_False);
-    if (b.IsVoid()) return TK_ERROR_failed;
+    if (b.IsVoid()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "empty box");
     b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
     return TK_ERROR_no_errors;
     TK_GUARD_END
@@ -593,7 +616,7 @@ TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
 // --- faces: uv boxes, containment, extremes --------------------------------------------
 
 TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
-    if (!uvbox) return TK_ERROR_null_argument;
+    if (!uvbox) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "uvbox null");
     *uvbox = TK_UVBOX_s{};
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
@@ -606,7 +629,7 @@ TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
 }
 
 TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
-    if (!is_uvbox) return TK_ERROR_null_argument;
+    if (!is_uvbox) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "is_uvbox null");
     *is_uvbox = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
@@ -638,12 +661,15 @@ TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
 }
 
 TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options, TK_ENTITY_t** results) {
-    if (!options || !results) return TK_ERROR_null_argument;
+    if (!options || !results) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "options or results null");
     *results = nullptr;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
-    if (options->n_vectors < 0 || (options->n_vectors > 0 && !options->vectors)) return TK_ERROR_bad_value;
-    if (options->vectors_dimension != 1 && options->vectors_dimension != 2) return TK_ERROR_bad_value;
+    if (options->n_vectors < 0 || (options->n_vectors > 0 && !options->vectors))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d vectors, or no vectors", options->n_vectors);
+    if (options->vectors_dimension != 1 && options->vectors_dimension != 2)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "vector dimension %d neither 1 nor 2",
+                             options->vectors_dimension);
     TK_GUARD_BEGIN
     const TopoDS_Face fc = TopoDS::Face(f->shape);
     Handle(Geom_Surface) surf = BRep_Tool::Surface(fc);
@@ -654,7 +680,7 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
     for (int i = 0; i < options->n_vectors; ++i) {
         const double* v = options->vectors + static_cast<std::size_t>(i) * width;
         for (int k = 0; k < width; ++k)
-            if (!std::isfinite(v[k])) return TK_ERROR_bad_value;
+            if (!std::isfinite(v[k])) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "a vector not finite");
         gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : sas.ValueOfUV(gp_Pnt(v[0], v[1], v[2]), kUVTolerance);
         BRepClass_FaceClassifier cls(fc, uv, kBuildTolerance);
         TopAbs_State st = cls.State();
@@ -686,13 +712,16 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
 }
 
 TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3, TK_VECTOR_s* position) {
-    if (!d1 || !d2 || !d3 || !position) return TK_ERROR_null_argument;
+    if (!d1 || !d2 || !d3 || !position)
+        return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "a direction or the position null");
     *position = TK_VECTOR_s{};
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
-    if (!finite(*d1) || !finite(*d2) || !finite(*d3)) return TK_ERROR_bad_value;
+    if (!finite(*d1) || !finite(*d2) || !finite(*d3))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "a direction not finite");
     gp_Vec a = vec(*d1), b = vec(*d2), c = vec(*d3);
-    if (a.Magnitude() <= TK_LINEAR_PRECISION) return TK_ERROR_degenerate;
+    if (a.Magnitude() <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "first direction of length %g", a.Magnitude());
     TK_GUARD_BEGIN
     a.Normalize();
     if (b.Magnitude() > TK_LINEAR_PRECISION) b.Normalize();

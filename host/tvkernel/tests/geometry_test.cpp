@@ -4,6 +4,7 @@
 
 #include "bedrock/memory.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ TEST(TkEntity, BadInputGivesErrorCodes) {
     TK_UV_s uv{{0, 0}};
     EXPECT_EQ(TK_SURF_eval(c, uv, 0, 0, p), TK_ERROR_wrong_class);
     EXPECT_EQ(TK_ENTITY_delete(1, &c), TK_ERROR_no_errors);
+}
+
+// A refusal names the call and the condition that failed, on the host log above
+// checking level 0 only; a lookup shared by the calls names the call that asked.
+TEST(TkEntity, RefusalsSayWhichConditionFailedAboveCheckingLevelZero) {
+    double v[] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
+    int mult[] = {3, 3};
+    double knot[] = {1, 0};
+    TK_BCURVE_sf_s sf{2, 3, 3, 0, v, 2, mult, knot, 0, 0};
+    int c = 0;
+    TK_LINE_sf_s line;
+    auto refused = [&] {
+        EXPECT_EQ(TK_BCURVE_create(&sf, &c), TK_ERROR_bad_knots);
+        EXPECT_EQ(TK_LINE_ask(123456789, &line), TK_ERROR_not_an_entity);
+    };
+    EXPECT_EQ(testsupport::LogAt(0, refused), "");
+    EXPECT_EQ(testsupport::LogAt(1, refused),
+              "TK_BCURVE_create: knot 1 (0) not above knot 0 (1)\n"
+              "TK_LINE_ask: tag 123456789 is no live entity\n");
 }
 
 TEST(TkCurve, CircleEvaluationAndLengthAgreeWithHandValues) {
