@@ -8,6 +8,7 @@
 
 #include "gen/GenCoverage.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
 #include "testsupport/errors.h"
@@ -29,6 +30,26 @@ void ExpectIndexError(F&& body) {
 }
 
 }  // namespace
+
+// Runs before the suite below registers the schema. A registrant whose memory
+// cannot be had is reported (the memory manager raises out of the registration)
+// rather than leaving its class unregistered in silence; a later call registers.
+TEST(GenRegistration, AHolderWithoutMemoryRaisesAndALaterCallRegisters) {
+    ASSERT_EQ(HolderClassId, 0);
+    SM_set_limit(1);
+    bool outOfMemory = false;
+    try {
+        FIGUR_register_schema_GenCoverage();
+    } catch (const Orvo::Error::Severe& e) {
+        outOfMemory = e.IsOutOfMemory();
+    }
+    SM_set_limit(0);
+    EXPECT_TRUE(outOfMemory);
+    EXPECT_EQ(HolderClassId, 0);
+    FIGUR_register_schema_GenCoverage();
+    EXPECT_GT(HolderClassId, 0);
+    EXPECT_GT(LeafClassId, 0);
+}
 
 TEST_F(GenCoverage, RegistersWithDescribedNumbers) {
     EXPECT_EQ(OM_ask_class_number(HolderClassId), 100u);
