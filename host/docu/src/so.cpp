@@ -693,7 +693,7 @@ void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
         return;
     }
     if (option == SO_update_within_modeling)
-        Docu::EvaluateNow(tag, true);
+        Docu::EvaluateNow(tag, true, "SO_update_called_from_create");
     else
         Docu::LogForUpdate(tag, true);
 }
@@ -726,5 +726,5 @@ SO_update_status_t SO_evaluate(tag_t tag)
     SO* so = Docu::SmartObject(tag);
     if (!so->GetParms())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u has no definition to evaluate", tag);
-    return Docu::EvaluateNow(tag, false);
+    return Docu::EvaluateNow(tag, false, "SO_evaluate");
 }

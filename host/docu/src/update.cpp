@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -277,8 +278,9 @@ void RecordStatus(tag_t tag, int status)
     last[tag] = static_cast<signed char>(status);
 }
 
-SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
-{
+// Runs the definition of one object; a failure is said as a refusal of `call`
+// when the call runs the object on its own (an update says it with its order).
+SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode, const char* call = nullptr) {
     SO_update_status_t status = so->update(mode);
     // Replacing its owner's data by an object of another class gives the tag to
     // that object: the status goes to whatever the tag names now.
@@ -296,6 +298,9 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode)
         break;
     case SO_update_failed:
         Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+        if (call)
+            RDEBUG_REFUSAL(call, "smart object %u: its definition (%s) failed", tag,
+                           so->GetParms() ? OM_ask_class_name(so->GetParms()->GetClassId()) : "none");
         break;
     default:
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_STATUS, "Unexpected update status %d for smart object %u",
@@ -324,10 +329,13 @@ void Evaluate(UpdateSession& u)
             // dependant until it updates.
             Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
             node.flags |= Node::kFailedOrStale;
+            RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u not evaluated: %s", node.tag,
+                           u.state.IsDeferred(node.tag) ? "deferred" : "delayed");
             continue;
         }
         int ps = 0;
         bool parentFailedHere = false;
+        tag_t blocking = NULL_TAG;  // the first parent that failed or is gone
         for (std::uint32_t k = node.firstParent, end = u.ParentEnd(i); k < end; ++k) {
             tag_t p = u.parents[k];
             if (const Node* parent = u.NodeOf(p)) {
@@ -336,9 +344,11 @@ void Evaluate(UpdateSession& u)
                 if (parent->Has(Node::kFailedOrStale)) {
                     ps |= SO_PARENT_FAILED;
                     parentFailedHere = true;
+                    if (blocking == NULL_TAG) blocking = p;
                 }
-            } else {
-                ps |= OutsideParentBits(p);
+            } else if (int bits = OutsideParentBits(p)) {
+                ps |= bits;
+                if (blocking == NULL_TAG) blocking = p;
             }
         }
         node.parentStatus = static_cast<std::uint8_t>(ps);
@@ -357,6 +367,8 @@ void Evaluate(UpdateSession& u)
             Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
             node.flags |= Node::kFailedOrStale;
             ++stats.skipped;
+            RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u not evaluated: parent %u %s", node.tag, blocking,
+                           TAG_ask_pointer_of_tag(blocking) ? "failed or is out of date" : "deleted");
             continue;
         }
         int permission = so->can_update();
@@ -364,6 +376,8 @@ void Evaluate(UpdateSession& u)
             Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
             node.flags |= Node::kFailedOrStale;
             ++stats.skipped;
+            RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u not evaluated: its permission refused (%d)", node.tag,
+                           permission);
             if (permission == 4)  // parents still loading: try again next time
                 Docu::LogForUpdate(node.tag, node.Has(Node::kInitial));
             continue;
@@ -380,6 +394,8 @@ void Evaluate(UpdateSession& u)
         else {
             ++stats.failed;
             node.flags |= Node::kFailedOrStale;
+            RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u: its definition (%s) failed", node.tag,
+                           OM_ask_class_name(so->GetParms()->GetClassId()));
         }
     }
 }
@@ -419,8 +435,7 @@ void LogForUpdate(tag_t tag, bool initial)
     Session().state.Write(tag).flags |= static_cast<std::uint8_t>(LogEntry::kToUpdate | (initial ? LogEntry::kInitial : 0));
 }
 
-SO_update_status_t EvaluateNow(tag_t tag, bool initial)
-{
+SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
     SO* so = SmartObject(tag);
     // The rules of a full update hold here too: a parent that is deleted or itself
     // out of date, or a refused permission, leaves the object out of date. A
@@ -428,22 +443,30 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial)
     // next update.
     UpdateSession& u = Session();
     int parentBits = 0;
+    tag_t blocking = NULL_TAG;  // the first parent that failed or is gone
     ParentsOf(so, u.nowParents);
     for (tag_t parent : u.nowParents)
-        parentBits |= OutsideParentBits(parent);
+        if (int bits = OutsideParentBits(parent)) {
+            parentBits |= bits;
+            if (blocking == NULL_TAG) blocking = parent;
+        }
     int permission = parentBits ? 0 : so->can_update();
     if (parentBits || permission != 0) {
         ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
         if ((parentBits & SO_PARENT_FAILED) || permission == 4)
             LogForUpdate(tag, initial);
-        return SO_update_failed;
+        if (parentBits)
+            return RDEBUG_REFUSE(SO_update_failed, call, "smart object %u not evaluated: parent %u %s", tag, blocking,
+                                 parentBits & SO_PARENT_DELETED ? "deleted" : "out of date");
+        return RDEBUG_REFUSE(SO_update_failed, call, "smart object %u not evaluated: its permission refused (%d)", tag,
+                             permission);
     }
-    if (u.inUpdate)
-        return RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
+    if (u.inUpdate) return RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal, call);
     OM_undo_mark_t mark = OM_set_undo_mark();
     u.inUpdate = true;
     try {
-        SO_update_status_t status = RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal);
+        SO_update_status_t status = RunDefinition(so, tag, initial ? SO_update_mode_initial : SO_update_mode_normal,
+                                                  call);
         // Dependants of an object evaluated on its own follow at the next update.
         if (status == SO_update_changed &&
             OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(tag), SO::ThisClassId) > 0)
@@ -493,8 +516,10 @@ void UPDATE_log_entity_to_delete(tag_t tag)
         return;
     // The object may keep itself out of the log.
     if (OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId) &&
-        !static_cast<OM::MethodicObject*>(object)->on_logged_to_delete())
+        !static_cast<OM::MethodicObject*>(object)->on_logged_to_delete()) {
+        RDEBUG_REFUSAL("UPDATE_log_entity_to_delete", "object %u keeps itself out of the deletion log", tag);
         return;
+    }
     state.AddDeletion(tag);
 }
 
@@ -822,8 +847,10 @@ void DUC_undefer_object(tag_t tag)
     if (!u.state.IsDeferred(tag))
         return;
     SO* so = Docu::SmartObjectOrNull(tag);
-    if (so && !so->can_undefer())
+    if (so && !so->can_undefer()) {
+        RDEBUG_REFUSAL("DUC_undefer_object", "smart object %u refuses to be undeferred", tag);
         return;
+    }
     u.state.Undefer(tag);
     if (so)
         Docu::LogForUpdate(tag, false);

@@ -16,6 +16,7 @@
 #include "docu/update.h"
 #include "test_family.h"
 #include "testsupport/errors.h"
+#include "testsupport/log.h"
 #include "testsupport/paths.h"
 
 using namespace TestFamily;
@@ -204,6 +205,23 @@ TEST_F(Lifecycle, FailedEvaluationLeavesObjectAndDependantsOutOfDate)
     EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);
     EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);
     EXPECT_FALSE(RM_ask_out_of_date_state(e));
+}
+
+// The update says which object failed and why its dependant was left out, on the
+// host log above checking level 0 only.
+TEST_F(Lifecycle, AFailedEvaluationIsSaidAboveCheckingLevelZero) {
+    UPDATE_do_update();
+    auto fail = [&](double value) {
+        return [this, value] {
+            SetPlain(a, value);  // d > 100
+            EXPECT_EQ(UPDATE_do_update(), 1);
+        };
+    };
+    EXPECT_EQ(testsupport::LogAt(0, fail(40.0)), "");
+    EXPECT_EQ(testsupport::LogAt(1, fail(50.0)),
+              "UPDATE_do_update: smart object " + std::to_string(d) +
+                  ": its definition (TestFamily::TestSumParms) failed\n" + "UPDATE_do_update: smart object " +
+                  std::to_string(e) + " not evaluated: parent " + std::to_string(d) + " failed or is out of date\n");
 }
 
 TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas)
