@@ -37,23 +37,23 @@ int DefinitionValueType(tag_t scalar) {
 
 const char* AreaSuffix(int valueType) {
     switch (valueType) {
-        case 0: return ".area";
-        case 1: return ".perimeter";
-        default: return "";
+    case 0: return ".area";
+    case 1: return ".perimeter";
+    default: return "";
     }
 }
 
 const char* MassSuffix(int valueType) {
     switch (valueType) {
-        case 0: return ".surface_area";
-        case 1: return ".volume";
-        case 2: return ".mass";
-        case 3: return ".centroidx";
-        case 4: return ".centroidY";
-        case 5: return ".centroidZ";
-        case 40: return ".radius_of_gyration";
-        case 41: return ".weight";
-        default: return "";
+    case 0: return ".surface_area";
+    case 1: return ".volume";
+    case 2: return ".mass";
+    case 3: return ".centroidx";
+    case 4: return ".centroidY";
+    case 5: return ".centroidZ";
+    case 40: return ".radius_of_gyration";
+    case 41: return ".weight";
+    default: return "";
     }
 }
 
@@ -137,7 +137,9 @@ int SCALAR__ask_measure_class_of_name(tag_t scalar) {
 }
 
 bool SCALAR_is_distance_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_distance_parmsClassId); }
-bool SCALAR_is_dist_btn_comp_sets_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_dist_comp_sets_parmsClassId); }
+bool SCALAR_is_dist_btn_comp_sets_so(tag_t tag) {
+    return SCALAR_is_scalar_parms(tag, SCALAR_dist_comp_sets_parmsClassId);
+}
 bool SCALAR_is_local_dist_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_local_dist_parmsClassId); }
 bool SCALAR_is_projected_dist_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_projected_dist_parmsClassId); }
 bool SCALAR_is_max_dist_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_max_dist_parmsClassId); }
@@ -149,21 +151,19 @@ bool SCALAR_is_area_property_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, 
 bool SCALAR_is_mass_property_so(tag_t tag) { return SCALAR_is_scalar_parms(tag, SCALAR_mass_property_parmsClassId); }
 
 bool SCALAR__is_measure_so(tag_t tag) {
-    for (bool (*test)(tag_t) : {SCALAR_is_max_dist_so, SCALAR_is_length_so, SCALAR_is_arc_radius_so,
-                                SCALAR_is_distance_so, SCALAR_is_dist_btn_comp_sets_so, SCALAR_is_projected_dist_so,
-                                SCALAR_is_local_dist_so, SCALAR_is_angle_2_obj_so, SCALAR_is_angle_3_pts_so,
-                                SCALAR_is_mass_property_so, SCALAR_is_area_property_so})
+    for (bool (*test)(tag_t) :
+         {SCALAR_is_max_dist_so, SCALAR_is_length_so, SCALAR_is_arc_radius_so, SCALAR_is_distance_so,
+          SCALAR_is_dist_btn_comp_sets_so, SCALAR_is_projected_dist_so, SCALAR_is_local_dist_so,
+          SCALAR_is_angle_2_obj_so, SCALAR_is_angle_3_pts_so, SCALAR_is_mass_property_so, SCALAR_is_area_property_so})
         if (test(tag)) return true;
     return false;
 }
 
-int AREA__ask_so_value_type(tag_t scalar) {
-    return NameHas(scalar, ".perimeter") && !NameHas(scalar, ".area") ? 1 : 0;
-}
+int AREA__ask_so_value_type(tag_t scalar) { return NameHas(scalar, ".perimeter") && !NameHas(scalar, ".area") ? 1 : 0; }
 
 int MASS__ask_so_value_type(tag_t scalar) {
-    const std::pair<const char*, int> kSuffixes[] = {{".centroidZ", 5}, {".centroidY", 4}, {".centroidx", 3},
-                                                     {".radius_of_gyration", 40}, {".weight", 41}, {".mass", 2}};
+    const std::pair<const char*, int> kSuffixes[] = {{".centroidZ", 5},           {".centroidY", 4}, {".centroidx", 3},
+                                                     {".radius_of_gyration", 40}, {".weight", 41},   {".mass", 2}};
     for (const auto& [suffix, type] : kSuffixes)
         if (NameHas(scalar, suffix)) return type;
     return NameHas(scalar, ".volume") || !NameHas(scalar, ".surface_area") ? 1 : 0;
@@ -192,7 +192,8 @@ void MEASURE_build_measurement_kq_set(tag_t object) {
     if (!PART_is_part_fully_loaded(part))
         ERROR_internal(__FILE__, __LINE__, "Cannot build measurement KQ set. Part %u is partially loaded.", part);
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t)) {
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
         OM::Object* o = TAG_ask_pointer_of_tag(t);
         if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), SCALARClassId)) continue;
         if (RM_ask_entity_type(t) == kScalarType && SCALAR__is_measure_so(t))

@@ -127,7 +127,8 @@ bool EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
             double q[9];
             h110(r, q);
             double back[3];
-            for (int i = 0; i < 3; ++i) back[i] = (q[3 * i] * v[0] + q[3 * i + 1] * v[1] + q[3 * i + 2] * v[2]) / (scaled ? scale : 1.0);
+            for (int i = 0; i < 3; ++i)
+                back[i] = (q[3 * i] * v[0] + q[3 * i + 1] * v[1] + q[3 * i + 2] * v[2]) / (scaled ? scale : 1.0);
             std::copy(back, back + 3, v);
             mapped = true;
         }
@@ -290,11 +291,13 @@ void OFFSET_transform(tag_t offset, const MTX4_s* matrix) {
 }
 
 bool OFFSET_flip_direction(tag_t offset) {
-    if (MACH__checking_level > 0 && offset == NULL_TAG) ERROR_assertion_failed(__FILE__, __LINE__, "offset != NULL_TAG");
+    if (MACH__checking_level > 0 && offset == NULL_TAG)
+        ERROR_assertion_failed(__FILE__, __LINE__, "offset != NULL_TAG");
     OFFSET_check_offset(offset);
     if (auto* parms = static_cast<OFFSET_rm_parms*>(SO_ask_parms(offset))) {
-        for (int classId : {OFFSET_dir_dist_parmsClassId, OFFSET_extract_parmsClassId, OFFSET_three_scalars_parmsClassId,
-                            OFFSET_cylindrical_parmsClassId, OFFSET_spherical_parmsClassId})
+        for (int classId :
+             {OFFSET_dir_dist_parmsClassId, OFFSET_extract_parmsClassId, OFFSET_three_scalars_parmsClassId,
+              OFFSET_cylindrical_parmsClassId, OFFSET_spherical_parmsClassId})
             if (OM::IsSubClass(parms->GetClassId(), classId)) return false;
         parms->SetFlip(!parms->GetFlip());
         // The definition changed: the offset updates again with its own option.

@@ -46,16 +46,16 @@ double UnitFactor(tag_t target, tag_t source, int dimensionality) {
     if (PART_ask_units_of_object(target) == PART_ask_units_of_object(source)) return 1.0;
     const double f = IP_ask_mixed_units_scale(target, source);
     switch (dimensionality) {
-        case SCALAR_dim_length: return f;
-        case SCALAR_dim_area: return f * f;
-        case SCALAR_dim_volume: return f * f * f;
-        case SCALAR_dim_mass:
-        case SCALAR_dim_force: {
-            const int measure = dimensionality == SCALAR_dim_mass ? UNIT_measure_mass : UNIT_measure_force;
-            return UNIT_convert_value(UNITS_ask_base_unit_type(source, measure), UNITS_ask_base_unit_type(target, measure),
-                                      1.0);
-        }
-        default: return 1.0;
+    case SCALAR_dim_length: return f;
+    case SCALAR_dim_area: return f * f;
+    case SCALAR_dim_volume: return f * f * f;
+    case SCALAR_dim_mass:
+    case SCALAR_dim_force: {
+        const int measure = dimensionality == SCALAR_dim_mass ? UNIT_measure_mass : UNIT_measure_force;
+        return UNIT_convert_value(UNITS_ask_base_unit_type(source, measure), UNITS_ask_base_unit_type(target, measure),
+                                  1.0);
+    }
+    default: return 1.0;
     }
 }
 
@@ -140,7 +140,8 @@ void SCALAR_set_unit_type(tag_t scalar, UNIT_type* unit) {
 }
 
 bool SCALAR_is_scalar(tag_t tag) {
-    if (MACH__checking_level > 0 && tag == NULL_TAG) ERROR_assertion_failed(__FILE__, __LINE__, "scalar_so != NULL_TAG");
+    if (MACH__checking_level > 0 && tag == NULL_TAG)
+        ERROR_assertion_failed(__FILE__, __LINE__, "scalar_so != NULL_TAG");
     if (tag == NULL_TAG) return false;
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), SCALARClassId);
@@ -164,16 +165,16 @@ void SCALAR_transform(tag_t scalar, const MTX4_s* matrix) {
     const int dimensionality = SCALAR__ask_dimensionality(scalar);
     double factor = 1.0;
     switch (dimensionality) {
-        case SCALAR_dim_none:
-        case SCALAR_dim_angle: break;
-        case SCALAR_dim_length: factor = s; break;
-        case SCALAR_dim_area: factor = s * s; break;
-        case SCALAR_dim_volume:
-        case SCALAR_dim_mass:
-        case SCALAR_dim_force: factor = s * s * s; break;
-        default:
-            ERROR_internal(__FILE__, __LINE__, "Scalar %u has an unexpected dimensionality %u", scalar,
-                           static_cast<unsigned>(dimensionality));
+    case SCALAR_dim_none:
+    case SCALAR_dim_angle: break;
+    case SCALAR_dim_length: factor = s; break;
+    case SCALAR_dim_area: factor = s * s; break;
+    case SCALAR_dim_volume:
+    case SCALAR_dim_mass:
+    case SCALAR_dim_force: factor = s * s * s; break;
+    default:
+        ERROR_internal(__FILE__, __LINE__, "Scalar %u has an unexpected dimensionality %u", scalar,
+                       static_cast<unsigned>(dimensionality));
     }
     SCALAR__set_double(scalar, value * factor);
 }

@@ -99,8 +99,8 @@ TEST_F(MeasureNames, ValueTypesFromNames) {
         int area;
     };
     const Case cases[] = {
-        {"body_measurement1", 1, 0},          {"body_measurement1.surface_area", 0, 0},
-        {"body_measurement1.volume", 1, 0},   {"body_measurement1.centroidZ", 5, 0},
+        {"body_measurement1", 1, 0},           {"body_measurement1.surface_area", 0, 0},
+        {"body_measurement1.volume", 1, 0},    {"body_measurement1.centroidZ", 5, 0},
         {"body_measurement1.centroidx", 3, 0}, {"face_measurement1.perimeter", 1, 1},
         {"face_measurement1.area", 1, 0},
     };

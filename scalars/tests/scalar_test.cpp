@@ -164,8 +164,10 @@ TEST_F(Scalars, AbstractEvaluationAndUnexpectedStatusesAreRefused) {
     const tag_t s = SCALAR__create(part.Tag(), SCALAR_dist_2_points_parmsClassId);
     auto* parms = static_cast<SCALAR_parms*>(SO_ask_parms(s));
     double out = 0.0;
-    const std::string text = RaisedText(580203, [&] { parms->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &out); });
-    EXPECT_NE(text.find("Attempt to invoke abstract method SCALAR_parms::evaluate_scalar_parms on &"), std::string::npos);
+    const std::string text = RaisedText(580203,
+                                        [&] { parms->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &out); });
+    EXPECT_NE(text.find("Attempt to invoke abstract method SCALAR_parms::evaluate_scalar_parms on &"),
+              std::string::npos);
     EXPECT_NE(text.find("of class Orvo::SCALAR_dist_2_points_parms"), std::string::npos) << text;
 }
 
@@ -177,7 +179,7 @@ TEST_F(Scalars, TransformScalesPlainScalarsByTheirDimensionality) {
         int dimensionality;
         double expected;
     };
-    const Case cases[] = {{SCALAR_dim_none, 3},   {SCALAR_dim_length, 6}, {SCALAR_dim_area, 12}, {SCALAR_dim_volume, 24},
+    const Case cases[] = {{SCALAR_dim_none, 3},  {SCALAR_dim_length, 6}, {SCALAR_dim_area, 12}, {SCALAR_dim_volume, 24},
                           {SCALAR_dim_mass, 24}, {SCALAR_dim_angle, 3},  {SCALAR_dim_force, 24}};
     for (const Case& c : cases) {
         const tag_t s = Plain(3.0, c.dimensionality);

@@ -130,9 +130,10 @@ TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
     CMCP_closure* closure = CMCP_create_closure(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dimensionality);
-        const tag_t source = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, c.inInches, c.dimensionality);
-        const tag_t extract =
-            SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, c.dimensionality);
+        const tag_t source = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, c.inInches,
+                                                  c.dimensionality);
+        const tag_t extract = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG,
+                                                    c.dimensionality);
         EXPECT_NEAR(SCALAR_ask_double(extract), c.inMillimetres, 1e-12 * c.inMillimetres);
         // A copy pasted into the millimetre work part holds the value in millimetres.
         tag_t copy = NULL_TAG;
@@ -144,8 +145,8 @@ TEST_F(ValueScalars, ValuesOfAPartOfOtherUnitsAreReadInTheScalarsUnits) {
     // A plain scale scalar of the other part is a number: taken as it is.
     const tag_t length = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, 1.0, SCALAR_dim_length);
     const tag_t factor = SCALAR_create_double(inches.Tag(), SO_update_within_modeling, 3.0, SCALAR_dim_none);
-    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_extract(part.Tag(), SO_update_within_modeling, length, factor,
-                                                        SCALAR_dim_length)),
+    EXPECT_NEAR(SCALAR_ask_double(
+                    SCALAR_create_extract(part.Tag(), SO_update_within_modeling, length, factor, SCALAR_dim_length)),
                 76.2, 1e-12);
 }
 

@@ -34,7 +34,7 @@ protected:
 };
 
 struct Holder : TaggedObject {
-    Object* held;  // not owned
+    Object* held;   // not owned
     VarArray list;  // not owned either
     static inline AttributeId heldAttId, listAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Holder(c, d) : nullptr; }
@@ -49,7 +49,8 @@ bool Register() {
         Att(&SharedClassId, &Shared::valueAttId, "value", 101, OM_FIELD_OFFSET(Shared, value), kTypeInt, 0, 0),
     };
     static ClassAttributeStruct holder[] = {
-        Att(&HolderClassId, &Holder::heldAttId, "held", 201, OM_FIELD_OFFSET(Holder, held), kTypeSubObject, 0, 0x2000000),
+        Att(&HolderClassId, &Holder::heldAttId, "held", 201, OM_FIELD_OFFSET(Holder, held), kTypeSubObject, 0,
+            0x2000000),
         Att(&HolderClassId, &Holder::listAttId, "list", 202, OM_FIELD_OFFSET(Holder, list), kTypeSubObject,
             kVariableLength, kAttVariableArray),
     };

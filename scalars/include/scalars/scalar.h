@@ -25,11 +25,11 @@ enum SCALAR_dim_option_t {
     SCALAR_dim_force = 6
 };
 
-inline constexpr int SCALAR_ERR_WRONG_CLASS = 660008;        // not a scalar, or not expression-defined
-inline constexpr int SCALAR_ERR_INTERPART_EXP = 1520023;     // an expression of another part
-inline constexpr int SCALAR_ERR_NOT_ON_CURVE = 1520026;      // the point of a curve parameter is off the curve
-inline constexpr int SCALAR_ERR_BAD_SCALE = 1520038;         // scale of an extracted scalar of another class
-inline constexpr int SCALAR_ERR_RECIPROCAL_VALUE = 671723;   // reciprocal of a value below the length tolerance
+inline constexpr int SCALAR_ERR_WRONG_CLASS = 660008;       // not a scalar, or not expression-defined
+inline constexpr int SCALAR_ERR_INTERPART_EXP = 1520023;    // an expression of another part
+inline constexpr int SCALAR_ERR_NOT_ON_CURVE = 1520026;     // the point of a curve parameter is off the curve
+inline constexpr int SCALAR_ERR_BAD_SCALE = 1520038;        // scale of an extracted scalar of another class
+inline constexpr int SCALAR_ERR_RECIPROCAL_VALUE = 671723;  // reciprocal of a value below the length tolerance
 
 // Start-up of the scalar module: two routing scalar definitions of the older
 // build are declared moved to the routing schema, and entity type 215 maps to
