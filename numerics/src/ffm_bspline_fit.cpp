@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
@@ -30,8 +31,11 @@ using Orvo::Math::AllFinite;
 
 // A knot vector to fit on: usable by the basis functions, with a parameter range
 // that is not empty.
-bool knots_usable(const double* knots, int knot_count, int order) {
-    return Orvo::Math::KnotVectorUsable(knots, knot_count, order) && knots[order - 1] < knots[knot_count - order];
+bool knots_usable(const double* knots, int knot_count, int order, const char* call) {
+    if (!Orvo::Math::KnotVectorUsable(knots, knot_count, order, call)) return false;
+    if (!(knots[order - 1] < knots[knot_count - order]))
+        return RDEBUG_REFUSE(false, call, "empty range [%g, %g]", knots[order - 1], knots[knot_count - order]);
+    return true;
 }
 
 // Scratch memory that is given back on every path.
@@ -163,9 +167,10 @@ void BsplineNormalEquations(const double* basis, const int* first, double** data
 int BsplineSolveBandedFixedEnds(double** band, double** rhs, const double* fixed_start, const double* fixed_end,
                                 int order, int pole_count, int dim, int nstart, int nend, double* output) {
     const int k = order, n = pole_count, s = nstart, e = nend, last = n - e - 1;
-    if (!band || !rhs || !output || k < 1 || n < 1 || dim < 1 || s < 0 || e < 0 || s + e > n ||
-        (s > 0 && !fixed_start) || (e > 0 && !fixed_end))
-        return kFailed;
+    if (!band || !rhs || !output || (s > 0 && !fixed_start) || (e > 0 && !fixed_end))
+        return RDEBUG_REFUSE(kFailed, __func__, "no band, right-hand sides, output or fixed poles");
+    if (k < 1 || n < 1 || dim < 1 || s < 0 || e < 0 || s + e > n)
+        return RDEBUG_REFUSE(kFailed, __func__, "order %d, %d poles of dimension %d, %d and %d fixed", k, n, dim, s, e);
     auto at = [&](int i, int j) -> double& { return band[i][k - 1 + (j - i)]; };
     auto pole = [&](int j) { return output + static_cast<std::size_t>(j) * dim; };
 
@@ -187,9 +192,11 @@ int BsplineSolveBandedFixedEnds(double** band, double** rhs, const double* fixed
     // refuses, as it does a pivot below the absolute floor.
     const int free = last - s + 1;
     auto row = [&](int j) { return band[s + j] + (k - 1); };
-    if (!numerics::detail::FactorBandLDL(free, k, row)) return kFailed;
+    // The factorisation says which pivot failed.
+    if (!numerics::detail::FactorBandLDL(free, k, row, __func__)) return kFailed;
     for (int j = 0; j < free; ++j)
-        if (!(row(j)[0] >= kPivotAbsolute)) return kFailed;
+        if (!(row(j)[0] >= kPivotAbsolute))
+            return RDEBUG_REFUSE(kFailed, __func__, "pole %d: pivot %g below %g", s + j, row(j)[0], kPivotAbsolute);
     numerics::detail::SolveBandLDL(free, k, row, dim, [&](int j, int c) -> double& { return rhs[s + j][c]; });
     for (int r = s; r <= last; ++r) std::memcpy(pole(r), rhs[r], sizeof(double) * dim);
     return 0;
@@ -200,21 +207,26 @@ int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int d
                            int nderiv, const double* fixed_start, const double* fixed_end, int nstart, int nend,
                            double* output) {
     const int k = order, n = knot_count - order;
-    if (!output || dim < 1 || nderiv < 0 || point_count < 0 || nstart < 0 || nend < 0 ||
-        !knots_usable(knots, knot_count, k) || nstart + nend > n)
-        return kFailed;
-    if (point_count > 0 && (!params || !data)) return kFailed;
-    if (nderiv > 0 && !deriv_weights) return kFailed;
+    if (!output) return RDEBUG_REFUSE(kFailed, __func__, "no output");
+    if (dim < 1 || nderiv < 0 || point_count < 0 || nstart < 0 || nend < 0)
+        return RDEBUG_REFUSE(kFailed, __func__, "dimension %d, %d derivatives, %d points, %d and %d fixed", dim, nderiv,
+                             point_count, nstart, nend);
+    if (!knots_usable(knots, knot_count, k, __func__)) return kFailed;
+    if (nstart + nend > n) return RDEBUG_REFUSE(kFailed, __func__, "%d and %d fixed of %d poles", nstart, nend, n);
+    if (point_count > 0 && (!params || !data)) return RDEBUG_REFUSE(kFailed, __func__, "no parameters or data");
+    if (nderiv > 0 && !deriv_weights) return RDEBUG_REFUSE(kFailed, __func__, "no derivative weights");
     // Bad numbers fail the fit rather than come back as a fit of NaNs: a
     // parameter that is not finite has no span (below), a data value that is
     // not finite leaves one in the right-hand sides, which are checked.
     for (int d = 0; d <= nderiv && point_count > 0; ++d)
-        if (!data[d]) return kFailed;
+        if (!data[d]) return RDEBUG_REFUSE(kFailed, __func__, "no data of derivative %d", d);
     for (int d = 0; d < nderiv; ++d)
-        if (!(deriv_weights[d] >= 0.0) || !std::isfinite(deriv_weights[d])) return kFailed;
+        if (!(deriv_weights[d] >= 0.0) || !std::isfinite(deriv_weights[d]))
+            return RDEBUG_REFUSE(kFailed, __func__, "weight %g of derivative %d negative or not finite",
+                                 deriv_weights[d], d + 1);
     if ((nstart > 0 && (!fixed_start || !AllFinite(fixed_start, static_cast<std::size_t>(nstart) * dim))) ||
         (nend > 0 && (!fixed_end || !AllFinite(fixed_end, static_cast<std::size_t>(nend) * dim))))
-        return kFailed;
+        return RDEBUG_REFUSE(kFailed, __func__, "fixed poles missing or not finite");
 
     try {
         Scratch scratch;
@@ -224,28 +236,33 @@ int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int d
         int* first = scratch.take<int>(static_cast<std::size_t>(point_count));
         BsplineBasisAtParameters(k, knots, knot_count, params, point_count, nderiv, first, basis);
         for (int i = 0; i < point_count; ++i)
-            if (first[i] < 0) return kFailed;
+            if (first[i] < 0) return RDEBUG_REFUSE(kFailed, __func__, "parameter %d (%g) not finite", i, params[i]);
         BsplineNormalEquations(basis, first, data, point_count, dim, k, n, nderiv, deriv_weights, band, rhs);
         for (int r = 0; r < n; ++r)
-            if (!AllFinite(rhs[r], static_cast<std::size_t>(dim))) return kFailed;
+            if (!AllFinite(rhs[r], static_cast<std::size_t>(dim)))
+                return RDEBUG_REFUSE(kFailed, __func__, "data not finite (right-hand side of pole %d)", r);
         return BsplineSolveBandedFixedEnds(band, rhs, fixed_start, fixed_end, k, n, dim, nstart, nend, output);
     } catch (const std::bad_alloc&) {
-        return kFailed;
-    } catch (const Orvo::Error::Severe&) {
-        return kFailed;
+        return RDEBUG_REFUSE(kFailed, __func__, "out of memory for %d poles", n);
+    } catch (const Orvo::Error::Severe& e) {
+        return RDEBUG_REFUSE(kFailed, __func__, "%s", e.what());
     }
 }
 
 int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, const double* knots, int knot_count,
                       int rational, const double* params, double* output) {
     const int k = order, u = knot_count - 2 * k + 1, c = rational ? 4 : 3;
-    if (!sections || section_count < 1 || !params || !output || !knots_usable(knots, knot_count, k) || u < 1)
-        return kFailed;
-    if (!AllFinite(params, static_cast<std::size_t>(section_count))) return kFailed;
+    if (!sections || !params || !output) return RDEBUG_REFUSE(kFailed, __func__, "no sections, parameters or output");
+    if (section_count < 1) return RDEBUG_REFUSE(kFailed, __func__, "%d sections", section_count);
+    if (!knots_usable(knots, knot_count, k, __func__)) return kFailed;
+    if (u < 1) return RDEBUG_REFUSE(kFailed, __func__, "%d knots leave no pole of order %d", knot_count, k);
+    if (!AllFinite(params, static_cast<std::size_t>(section_count)))
+        return RDEBUG_REFUSE(kFailed, __func__, "a parameter not finite");
     const int poles = sections[0] ? sections[0]->pole_count : 0;
-    if (poles < 1) return kFailed;
+    if (poles < 1) return RDEBUG_REFUSE(kFailed, __func__, "first section missing or without poles");
     for (int i = 0; i < section_count; ++i)
-        if (!sections[i] || sections[i]->pole_count != poles || !sections[i]->poles) return kFailed;
+        if (!sections[i] || sections[i]->pole_count != poles || !sections[i]->poles)
+            return RDEBUG_REFUSE(kFailed, __func__, "section %d missing or not of %d poles", i, poles);
 
     try {
         Scratch scratch;
@@ -258,11 +275,13 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
         double* folded = scratch.take<double>(static_cast<std::size_t>(section_count) * u);
         std::fill(folded, folded + static_cast<std::size_t>(section_count) * u, 0.0);
         for (int i = 0; i < section_count; ++i) {
-            if (first[i] < 0) return kFailed;
+            if (first[i] < 0) return RDEBUG_REFUSE(kFailed, __func__, "no span of parameter %d (%g)", i, params[i]);
             for (int a = 0; a < k; ++a) {
                 int j = first[i] + a;
                 if (j >= u) j -= u;
-                if (j < 0 || j >= u) return kFailed;
+                if (j < 0 || j >= u)
+                    return RDEBUG_REFUSE(kFailed, __func__, "basis function %d of section %d outside the period of %d",
+                                         j, i, u);
                 folded[static_cast<std::size_t>(i) * u + j] += basis[static_cast<std::size_t>(i) * k + a];
             }
         }
@@ -279,7 +298,7 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
         for (int j = 0; j < u; ++j) {
             bool empty = true;
             for (int l = 0; l < u && empty; ++l) empty = normal[j][l] == 0.0;
-            if (empty) return kFailed;  // an independent pole that no section influences
+            if (empty) return RDEBUG_REFUSE(kFailed, __func__, "no section moves pole %d", j);  // an independent pole
         }
         const int columns = poles * c;
         double** rhs = scratch.zeroed_matrix(u, columns);
@@ -292,14 +311,16 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
                     for (int v = 0; v < c; ++v) rhs[j][p * c + v] += nf[j] * pw[4 * p + v];
             }
         }
+        // SOLVE_lu_solver says which condition failed.
         int status = SOLVE_lu_solver(normal, rhs, u, columns);
-        if (status == 0)
-            for (int j = 0; j < u; ++j)
-                std::memcpy(output + static_cast<std::size_t>(j) * columns, rhs[j], sizeof(double) * columns);
-        return status == 0 ? 0 : kFailed;
+        if (status != 0)
+            return RDEBUG_REFUSE(kFailed, __func__, "normal equations of %d poles refused (%d)", u, status);
+        for (int j = 0; j < u; ++j)
+            std::memcpy(output + static_cast<std::size_t>(j) * columns, rhs[j], sizeof(double) * columns);
+        return 0;
     } catch (const std::bad_alloc&) {
-        return kFailed;
-    } catch (const Orvo::Error::Severe&) {
-        return kFailed;
+        return RDEBUG_REFUSE(kFailed, __func__, "out of memory for %d poles", u);
+    } catch (const Orvo::Error::Severe& e) {
+        return RDEBUG_REFUSE(kFailed, __func__, "%s", e.what());
     }
 }

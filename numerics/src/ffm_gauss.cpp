@@ -2,6 +2,7 @@
 // of a B-spline basis, the fairing term of the spline fits.
 #include "numerics/ffm_solvers.h"
 
+#include <bedrock/debug.h>
 #include <numera/bspline_basis.h>
 #include <numera/numbered.h>
 #include <numera/tol.h>
@@ -20,10 +21,11 @@ constexpr double kShortestSpan = 1e-15;
 }  // namespace
 
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights) {
-    if (n < 1 || !nodes || !weights) return 2;
+    if (n < 1 || !nodes || !weights) return RDEBUG_REFUSE(2, __func__, "no nodes or weights, or %d nodes", n);
     // Nodes of no interval: an end that is not finite, or a length beyond the
     // doubles (the weights sum to it).
-    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(b - a)) return 2;
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(b - a))
+        return RDEBUG_REFUSE(2, __func__, "interval [%g, %g] not finite", a, b);
     const double mid = (a + b) * 0.5;
     const double half = (b - a) * 0.5;
     for (int i = 1; i <= n / 2 + n % 2; ++i) {
@@ -54,10 +56,12 @@ int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, d
 
 int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree, int r,
                                  double** gram) {
-    if (!knots || !gram || degree < 0 || r < 0 || num_poles < 1 || num_knots != num_poles + degree + 1) return 2;
+    if (!knots || !gram || degree < 0 || r < 0 || num_poles < 1 || num_knots != num_poles + degree + 1)
+        return RDEBUG_REFUSE(2, __func__, "no knots or matrix, or %d knots for %d poles of degree %d, derivative %d",
+                             num_knots, num_poles, degree, r);
     // The span search needs finite, non-decreasing knots; without them the
     // spans would be skipped and a zero matrix returned as a result.
-    if (!Orvo::Math::KnotsNonDecreasing(knots, num_knots)) return 2;
+    if (!Orvo::Math::KnotsNonDecreasing(knots, num_knots, __func__)) return 2;
     const int p = degree;
     const int order = p + 1;
     for (int i = 0; i < num_poles; ++i) {
@@ -75,14 +79,17 @@ int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_pol
         const double centre = (knots[s] + knots[s + 1]) * 0.5;
         for (int q = 0; q < order; ++q) {
             const double t = half * xi[q] + centre;
-            if (h0917x(t, knots, num_knots, order, tolerance) < 0) return 2;
+            if (h0917x(t, knots, num_knots, order, tolerance) < 0)
+                return RDEBUG_REFUSE(2, __func__, "no span at quadrature node %g", t);
             // The node lies inside span s; the span search may name a
             // neighbour when the span is shorter than its tolerance, which
             // would integrate the wrong basis functions.
             const int first = s - p;
             for (int k = 0; k <= p; ++k) {
                 const int status = h0916(num_knots, knots, first + k, order, t, r, derivs.data());
-                if (status != 0) return status;
+                if (status != 0)
+                    return RDEBUG_REFUSE(status, __func__, "basis function %d at %g refused (%d)", first + k, t,
+                                         status);
                 values[k] = derivs[r];
             }
             const double scale = wq[q] * half;

@@ -5,6 +5,7 @@
 // the problem from the caller's call-backs.
 #include "numerics/ffm_solvers.h"
 
+#include <bedrock/debug.h>
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
 
@@ -152,7 +153,7 @@ int SolveLagrange(const LINEAR_SYSTEM_INFO* lsq, const LINEAR_SYSTEM_INFO* cnstr
     const int r = lsq->num_rhs;
     auto row = [&](int l) { return rows ? (*rows)[l] : l; };
     kkt.Reset(FFU_construct_linear_system(n + m, n + m, r));
-    if (!kkt) return 2;
+    if (!kkt) return RDEBUG_REFUSE(2, "FFM_linear_system", "no memory for a Lagrange system of order %d", n + m);
     for (int i = 0; i < n; ++i) {
         std::memcpy(kkt->matrix[i], lsq->matrix[i], sizeof(double) * n);
         for (int l = 0; l < m; ++l) kkt->matrix[i][n + l] = cnstr->matrix[row(l)][i];
@@ -187,14 +188,16 @@ bool IndependentRows(const LINEAR_SYSTEM_INFO* cnstr, std::vector<int>* rows) {
 }
 
 // True when x (r solutions of n values, rows of `x`) meets the constraint rows
-// from `first` on.
-bool MeetsConstraints(const LINEAR_SYSTEM_INFO* cnstr, double* const* x, int r, int first = 0) {
+// from `first` on; otherwise `call` says which row does not.
+bool MeetsConstraints(const LINEAR_SYSTEM_INFO* cnstr, double* const* x, int r, const char* call, int first = 0) {
     for (int l = first; l < cnstr->num_rows; ++l) {
         for (int k = 0; k < r; ++k) {
             double cx = 0.0;
             for (int i = 0; i < cnstr->num_columns; ++i) cx += cnstr->matrix[l][i] * x[k][i];
             const double d = cnstr->rhs[k][l];
-            if (!(std::fabs(cx - d) <= kConstraintResidualTol * (1.0 + std::fabs(d)))) return false;
+            if (!(std::fabs(cx - d) <= kConstraintResidualTol * (1.0 + std::fabs(d))))
+                return RDEBUG_REFUSE(false, call, "constraint %d of right-hand side %d missed by %g (value %g)", l, k,
+                                     cx - d, d);
         }
     }
     return true;
@@ -203,22 +206,29 @@ bool MeetsConstraints(const LINEAR_SYSTEM_INFO* cnstr, double* const* x, int r, 
 }  // namespace
 
 int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
-    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
     const int n = lsq->num_rows;
     const int r = lsq->num_rhs;
-    if (lsq->num_columns != n || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
+    if (lsq->num_columns != n || cnstr->num_columns != n || cnstr->num_rhs < r)
+        return RDEBUG_REFUSE(2, __func__,
+                             "%d x %d system with %d constraints of %d columns, %d and %d right-hand sides", n,
+                             lsq->num_columns, cnstr->num_rows, cnstr->num_columns, r, cnstr->num_rhs);
     SystemHolder kkt;
     int status = SolveLagrange(lsq, cnstr, nullptr, kkt);
     // An ill-conditioned Lagrange matrix that the solver still accepts can
     // leave the constraints unmet: that is no solution.
-    if (status == 0 && !MeetsConstraints(cnstr, kkt->rhs, r)) return 2;
+    if (status == 0 && !MeetsConstraints(cnstr, kkt->rhs, r, __func__)) return 2;
     if (status != 0) {
         // Dependent constraint rows make the Lagrange matrix singular although
         // x may be unique: solve with the independent rows, then the others
         // must hold as well.
         std::vector<int> rows;
-        if (!IndependentRows(cnstr, &rows) || rows.empty()) return status;
-        if (SolveLagrange(lsq, cnstr, &rows, kkt) != 0 || !MeetsConstraints(cnstr, kkt->rhs, r)) return status;
+        if (!IndependentRows(cnstr, &rows) || rows.empty())
+            return RDEBUG_REFUSE(status, __func__, "Lagrange system singular, its %d constraint rows independent",
+                                 cnstr->num_rows);
+        if (SolveLagrange(lsq, cnstr, &rows, kkt) != 0 || !MeetsConstraints(cnstr, kkt->rhs, r, __func__))
+            return RDEBUG_REFUSE(status, __func__, "no solution over the %d independent constraint rows",
+                                 static_cast<int>(rows.size()));
     }
     for (int k = 0; k < r; ++k) std::memcpy(lsq->rhs[k], kkt->rhs[k], sizeof(double) * n);
     return 0;
@@ -228,13 +238,16 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     using numerics::detail::BackSubstitute;
     using numerics::detail::CholeskyInPlace;
     using numerics::detail::ForwardSubstitute;
-    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
     const int N = lsq->num_rows;
     const int w = lsq->num_columns;
     const int h = w - 1;
     const int m = cnstr->num_rows;
     const int r = lsq->num_rhs;
-    if (N <= 0 || w < 1 || w > N || cnstr->num_columns != N || cnstr->num_rhs < r) return 2;
+    if (N <= 0 || w < 1 || w > N || cnstr->num_columns != N || cnstr->num_rhs < r)
+        return RDEBUG_REFUSE(2, __func__,
+                             "%d rows of band width %d with constraints of %d columns, %d and %d right-hand sides", N,
+                             w, cnstr->num_columns, r, cnstr->num_rhs);
     const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
 
     // Scratch, in one block: the band of L' (row j holds L(j + k, j) at k), the
@@ -243,7 +256,7 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     // S (m x m), Z y (m x r) and the multipliers (m x r).
     ScratchDoubles scratch;
     double* U = scratch.Take(n * w + n * mr + n * r + static_cast<std::size_t>(m) * (m + 2 * r));
-    if (!U) return 2;
+    if (!U) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns and %d constraints", N, m);
     double* W = U + n * w;
     double* X = W + n * mr;
     double* S = X + n * r;
@@ -258,7 +271,8 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     // invent values for the undetermined unknowns, so the banded path gives way
     // to the Lagrange system, which stays regular when C pins those unknowns.
     for (int i = 0; i < N; ++i) {
-        if (!(L(i, i) > 0.0)) return 2;
+        if (!(L(i, i) > 0.0))
+            return RDEBUG_REFUSE(2, __func__, "energy matrix only semi-definite: zero pivot of unknown %d", i);
     }
     for (int j = 0; j < std::min(N, 2); ++j) {
         for (int k = 0; k <= h && j + k <= N - 1; ++k) {
@@ -266,7 +280,9 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
             for (int i = std::max(0, j + k - h); i <= j; ++i) rebuilt += L(j, i) * L(j + k, i);
             const double c = lsq->matrix[j][k];
             const double tol = std::fabs(c) > kFactorCheckLargeEntry ? kFactorCheckTol * 1000.0 : kFactorCheckTol;
-            if (!(std::fabs(rebuilt - c) <= tol)) return 2;
+            if (!(std::fabs(rebuilt - c) <= tol))
+                return RDEBUG_REFUSE(2, __func__, "factor does not rebuild entry (%d, %d): %g against %g", j, j + k,
+                                     rebuilt, c);
         }
     }
 
@@ -318,7 +334,9 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     for (int l = 0; l < m; ++l) {
         const double* c = cnstr->matrix[l];
         for (int k = 0; k < r; ++k) {
-            if (!(std::fabs(StridedDot(c, X + k, r, N) - cnstr->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+            const double residual = StridedDot(c, X + k, r, N) - cnstr->rhs[k][l];
+            if (!(std::fabs(residual) <= kConstraintResidualTol))
+                return RDEBUG_REFUSE(2, __func__, "constraint %d of right-hand side %d missed by %g", l, k, residual);
         }
     }
     for (int k = 0; k < r; ++k) {
@@ -330,12 +348,13 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
 
 int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h, LINEAR_SYSTEM_INFO** band_out,
                            LINEAR_SYSTEM_INFO** cnstr_out) {
-    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 1) return 2;
+    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 1)
+        return RDEBUG_REFUSE(2, __func__, "empty system, no output, or half bandwidth %d", h);
     const int N = lsq->num_rows;
-    if (lsq->num_columns != N) return 2;
+    if (lsq->num_columns != N) return RDEBUG_REFUSE(2, __func__, "%d x %d system not square", N, lsq->num_columns);
     SystemHolder band(FFU_construct_linear_system(N, h + 1, lsq->num_rhs));
     SystemHolder copy(CopyConstraintRows(cnstr, cnstr->num_rows));
-    if (!band || !copy) return 2;
+    if (!band || !copy) return RDEBUG_REFUSE(2, __func__, "no memory for the band of %d rows", N);
     for (int i = 0; i < N; ++i) {
         const int last = std::min(h, N - 1 - i);
         for (int k = 0; k <= last; ++k) band->matrix[i][k] = lsq->matrix[i][i + k];
@@ -348,16 +367,19 @@ int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, i
 
 int FFM_band_sys_from_xyz_blocks(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
                                  LINEAR_SYSTEM_INFO** band_out, LINEAR_SYSTEM_INFO** cnstr_out) {
-    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 0) return 2;
+    if (!IsValid(lsq) || !IsValid(cnstr) || !band_out || !cnstr_out || h < 0)
+        return RDEBUG_REFUSE(2, __func__, "empty system, no output, or half bandwidth %d", h);
     const int N = lsq->num_rows;
-    if (N < 3 || N % 3 != 0 || lsq->num_columns != N || cnstr->num_columns != N) return 2;
+    if (N < 3 || N % 3 != 0 || lsq->num_columns != N || cnstr->num_columns != N)
+        return RDEBUG_REFUSE(2, __func__, "%d x %d system with constraints of %d columns: not square blocks of three",
+                             N, lsq->num_columns, cnstr->num_columns);
     const int c = N / 3;
     // Interleaved index 3p + q stands for block index q c + p.
     auto block = [c](int j) { return (j % 3) * c + j / 3; };
     const int w = 3 * h + 3;
     SystemHolder band(FFU_construct_linear_system(N, w, lsq->num_rhs));
     SystemHolder copy(FFU_construct_linear_system(cnstr->num_rows, N, cnstr->num_rhs));
-    if (!band || !copy) return 2;
+    if (!band || !copy) return RDEBUG_REFUSE(2, __func__, "no memory for the band of %d rows", N);
     for (int j = 0; j < N; ++j) {
         const int last = std::min(w - 1, N - 1 - j);
         for (int k = 0; k <= last; ++k) band->matrix[j][k] = lsq->matrix[block(j)][block(j + k)];
@@ -376,7 +398,8 @@ int FFM_band_sys_from_xyz_blocks(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cn
 
 int FFM_eliminate_fixed_band(LINEAR_SYSTEM_INFO* band, const int* fixed, double** fixed_values,
                              LINEAR_SYSTEM_INFO** reduced_out) {
-    if (!IsValid(band) || !fixed || !fixed_values || !reduced_out) return 2;
+    if (!IsValid(band) || !fixed || !fixed_values || !reduced_out)
+        return RDEBUG_REFUSE(2, __func__, "empty band, or no fixed unknowns, values or output");
     const int n = band->num_rows;
     const int w = band->num_columns;
     int free_count = 0;
@@ -384,9 +407,9 @@ int FFM_eliminate_fixed_band(LINEAR_SYSTEM_INFO* band, const int* fixed, double*
     for (int i = 0; i < n; ++i) {
         if (!fixed[i]) new_index[i] = free_count++;
     }
-    if (free_count == 0) return 2;
+    if (free_count == 0) return RDEBUG_REFUSE(2, __func__, "every unknown fixed");
     SystemHolder reduced(FFU_construct_linear_system(free_count, w, band->num_rhs));
-    if (!reduced) return 2;
+    if (!reduced) return RDEBUG_REFUSE(2, __func__, "no memory for %d free unknowns", free_count);
     for (int l = 0; l < n; ++l) {
         const int nl = new_index[l];
         if (nl < 0) continue;
@@ -409,14 +432,15 @@ int FFM_eliminate_fixed_band(LINEAR_SYSTEM_INFO* band, const int* fixed, double*
 
 int FFM_eliminate_fixed_cnstr(LINEAR_SYSTEM_INFO* cnstr, const int* fixed, double** fixed_values,
                               LINEAR_SYSTEM_INFO** reduced_out) {
-    if (!IsValid(cnstr) || !fixed || !fixed_values || !reduced_out) return 2;
+    if (!IsValid(cnstr) || !fixed || !fixed_values || !reduced_out)
+        return RDEBUG_REFUSE(2, __func__, "empty constraints, or no fixed unknowns, values or output");
     const int rows = cnstr->num_rows;
     const int n = cnstr->num_columns;
     int free_count = 0;
     for (int i = 0; i < n; ++i) free_count += fixed[i] ? 0 : 1;
-    if (free_count == 0) return 2;
+    if (free_count == 0) return RDEBUG_REFUSE(2, __func__, "every unknown fixed");
     SystemHolder reduced(FFU_construct_linear_system(rows, free_count, cnstr->num_rhs));
-    if (!reduced) return 2;
+    if (!reduced) return RDEBUG_REFUSE(2, __func__, "no memory for %d free unknowns", free_count);
     for (int j = 0; j < rows; ++j) {
         int pos = 0;
         for (int i = 0; i < n; ++i) {
@@ -434,7 +458,7 @@ int FFM_eliminate_fixed_cnstr(LINEAR_SYSTEM_INFO* cnstr, const int* fixed, doubl
 }
 
 int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used) {
-    if (!band || !band->matrix || !used) return 2;
+    if (!band || !band->matrix || !used) return RDEBUG_REFUSE(2, __func__, "no band or output");
     int result = 0;
     for (int i = 0; i < band->num_rows; ++i) {
         const int last = std::min(band->num_columns - 1, band->num_rows - 1 - i);
@@ -451,12 +475,16 @@ int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used) {
 
 int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
                               int bandwidth) {
-    if (!IsValid(lsq) || !IsValid(cnstr)) return 2;
+    if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
     // The fixing rows are the last n_fix rows; more than there are cannot be read.
-    if (n_fix < 0 || n_fix > cnstr->num_rows) return 2;
+    if (n_fix < 0 || n_fix > cnstr->num_rows)
+        return RDEBUG_REFUSE(2, __func__, "%d fixing rows of %d constraint rows", n_fix, cnstr->num_rows);
     // Every least-squares right-hand side needs its constraint values, and the
     // constraint rows one coefficient per unknown.
-    if (cnstr->num_rhs < lsq->num_rhs || cnstr->num_columns != lsq->num_rows) return 2;
+    if (cnstr->num_rhs < lsq->num_rhs || cnstr->num_columns != lsq->num_rows)
+        return RDEBUG_REFUSE(
+            2, __func__, "constraints of %d columns and %d right-hand sides for %d unknowns and %d right-hand sides",
+            cnstr->num_columns, cnstr->num_rhs, lsq->num_rows, lsq->num_rhs);
     LINEAR_SYSTEM_INFO* band_raw = nullptr;
     LINEAR_SYSTEM_INFO* cnstr_raw = nullptr;
     // A dense matrix is taken into band storage no wider than the band it
@@ -467,7 +495,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
         half_band = std::max(1, std::min(bandwidth, UsedHalfBandwidth(lsq)));
     const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, half_band, &band_raw, &cnstr_raw)
                                    : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
-    if (built != 0) return 2;
+    if (built != 0) return RDEBUG_REFUSE(2, __func__, "band form of the system refused");
     SystemHolder band(band_raw);
     SystemHolder cnstr_copy(cnstr_raw);
     FFU_destruct_matrix_ff(lsq->matrix);
@@ -478,7 +506,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     const int rc = cnstr_copy->num_rhs;
     std::vector<int> fixed(N, 0);
     MatrixHolder fixed_values(FFU_construct_matrix_ff(rc, N));
-    if (!fixed_values) return 2;
+    if (!fixed_values) return RDEBUG_REFUSE(2, __func__, "no memory for fixed values");
     int num_fixed = 0;
     std::vector<char> row_fixes(rows, 0);
     // A row among the last n_fix fixes an unknown only when that unknown is the
@@ -524,13 +552,17 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             for (int k = 0; k < std::min(rc, band->num_rhs); ++k) {
                 double cx = 0.0;
                 for (int i = 0; i < N; ++i) cx += cnstr_copy->matrix[v][i] * fixed_values[k][i];
-                if (!(std::fabs(cx - cnstr_copy->rhs[k][v]) <= kConstraintResidualTol)) return 2;
+                if (!(std::fabs(cx - cnstr_copy->rhs[k][v]) <= kConstraintResidualTol))
+                    return RDEBUG_REFUSE(2, __func__,
+                                         "every unknown fixed, constraint %d of right-hand side %d missed by %g", v, k,
+                                         cx - cnstr_copy->rhs[k][v]);
             }
         }
     } else {
         if (num_fixed > 0) {
             LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
-            if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0) return 2;
+            if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0)
+                return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns refused", num_fixed);
             solved.Reset(reduced_raw);
             int used = 0;
             FFM_ask_used_bandwidth(solved.system, &used);
@@ -540,7 +572,8 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
         }
         if (!kept.empty()) {
             SystemHolder rows_kept(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
-            if (!rows_kept) return 2;
+            if (!rows_kept)
+                return RDEBUG_REFUSE(2, __func__, "no memory for %d constraint rows", static_cast<int>(kept.size()));
             for (std::size_t l = 0; l < kept.size(); ++l) {
                 std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
                 for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
@@ -548,7 +581,8 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             if (num_fixed > 0) {
                 LINEAR_SYSTEM_INFO* rc_raw = nullptr;
                 if (FFM_eliminate_fixed_cnstr(rows_kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0)
-                    return 2;
+                    return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns from the constraints refused",
+                                         num_fixed);
                 active.Reset(rc_raw);
             } else {
                 active.Reset(rows_kept.Release());
@@ -564,7 +598,9 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
                     continue;
                 }
                 for (int k = 0; k < rc; ++k) {
-                    if (!(std::fabs(active->rhs[k][l]) <= kConstraintResidualTol)) return 2;
+                    if (!(std::fabs(active->rhs[k][l]) <= kConstraintResidualTol))
+                        return RDEBUG_REFUSE(2, __func__, "constraint %d left without free unknowns is missed by %g",
+                                             kept[l], active->rhs[k][l]);
                 }
             }
             if (live.empty()) {
@@ -587,7 +623,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             if (status != 0) return status;
         } else if (FFM_LEQP_sys_band(solved.system, active.system) != 0) {
             SystemHolder dense(DenseFromBand(solved.system));
-            if (!dense) return 2;
+            if (!dense) return RDEBUG_REFUSE(2, __func__, "no memory for the dense system");
             const int status = FFM_LEQP_sys_full(dense.system, active.system);
             if (status != 0) return status;
             for (int k = 0; k < solved->num_rhs; ++k)
@@ -612,24 +648,28 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
 int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
                                  FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
                                  int* n_fix_out, LINEAR_SYSTEM_INFO** cnstr_out) {
-    if (!size_cb || !term_a || !lsq_out || !n_fix_out || !cnstr_out) return 2;
+    if (!size_cb || !term_a || !lsq_out || !n_fix_out || !cnstr_out)
+        return RDEBUG_REFUSE(2, __func__, "no size or term callback, or no output");
     *lsq_out = nullptr;
     *cnstr_out = nullptr;
     *n_fix_out = 0;
     int n = 0, bandwidth = 0, r = 0;
     size_cb(data, &n, &bandwidth, &r);
-    if (r < 1 || n < 1) return 2;
+    if (r < 1 || n < 1)
+        return RDEBUG_REFUSE(2, __func__, "size callback gave %d unknowns and %d right-hand sides", n, r);
     SystemHolder sum(FFU_construct_linear_system(n, n, r));
-    if (!sum) return 2;
+    if (!sum) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns", n);
     for (FFM_term_cb_t term : {term_a, term_b, term_c}) {
         if (!term) continue;
         LINEAR_SYSTEM_INFO* t_raw = nullptr;
         const int status = term(data, &t_raw);
         SystemHolder t(t_raw);
-        if (status != 0) return status;
+        if (status != 0) return RDEBUG_REFUSE(status, __func__, "a term callback refused (%d)", status);
         if (!t) continue;
         // A term of another shape cannot be added entry by entry.
-        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns != n || t->num_rhs != r) return 2;
+        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns != n || t->num_rhs != r)
+            return RDEBUG_REFUSE(2, __func__, "term of %d x %d with %d right-hand sides for %d unknowns and %d",
+                                 t->num_rows, t->num_columns, t->num_rhs, n, r);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) sum->matrix[i][j] += t->matrix[i][j];
         }
@@ -655,7 +695,7 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
         const int status = cnstr_cb(data, &cnstr, &n_fix);
         if (status != 0) {
             if (cnstr) FFU_destruct_linear_system(cnstr);
-            return status;
+            return RDEBUG_REFUSE(status, __func__, "the constraint callback refused (%d)", status);
         }
     }
     *lsq_out = sum.Release();
@@ -665,12 +705,15 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
 }
 
 int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution) {
-    if (!IsValid(lsq) || !solution) return 2;
+    if (!IsValid(lsq) || !solution) return RDEBUG_REFUSE(2, __func__, "least-squares system empty or no solution");
     const int n = lsq->num_rows;
     const int r = lsq->num_rhs;
     double** result = nullptr;
     if (cnstr) {
-        if (!IsValid(cnstr) || cnstr->num_columns != n || cnstr->num_rhs < r) return 2;
+        if (!IsValid(cnstr) || cnstr->num_columns != n || cnstr->num_rhs < r)
+            return RDEBUG_REFUSE(2, __func__,
+                                 "constraints empty, or of %d columns and %d right-hand sides for %d unknowns and %d",
+                                 cnstr->num_columns, cnstr->num_rhs, n, r);
     }
     if (cnstr && cnstr->num_rows >= n) {
         // As many constraints as unknowns: the constraints alone decide.
@@ -678,12 +721,12 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         cnstr->num_rows = n;
         SystemHolder square(CopyConstraintRows(cnstr, n));
         cnstr->num_rows = rows;
-        if (!square) return 2;
+        if (!square) return RDEBUG_REFUSE(2, __func__, "no memory for %d constraint rows", n);
         const int status = FFM_linear_system(square.system);
         if (status == 0) {
             // Surplus rows are not solved for; a solution that breaks one of
             // them would be a wrong answer, so the rows must agree.
-            if (!MeetsConstraints(cnstr, square->rhs, r, n)) return 2;
+            if (!MeetsConstraints(cnstr, square->rhs, r, __func__, n)) return 2;
             for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
             return 0;
         }

@@ -3,6 +3,7 @@
 // sorts. All memory comes from the host memory manager except knot copies.
 #include "numerics/ffm_records.h"
 
+#include <bedrock/debug.h>
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
 
@@ -13,12 +14,15 @@ namespace {
 
 // Re-raises the error in flight as a host error carrying this module's location,
 // or returns normally when it was the memory manager running out (the caller
-// then answers null).
-void RethrowUnlessOutOfMemory(int line) {
+// then answers null, which `call` says).
+void RethrowUnlessOutOfMemory(int line, const char* call = __builtin_FUNCTION()) {
     try {
         throw;
     } catch (const Orvo::Error::Severe& e) {
-        if (e.IsOutOfMemory()) return;
+        if (e.IsOutOfMemory()) {
+            RDEBUG_REFUSAL(call, "out of memory");
+            return;
+        }
         throw Orvo::Error::Severe(e.Code(), e.Text(), __FILE__, line);
     } catch (const std::exception& e) {
         throw Orvo::Error::Severe(Orvo::Error::kInternalErrorCode, e.what(), __FILE__, line);
@@ -26,8 +30,9 @@ void RethrowUnlessOutOfMemory(int line) {
 }
 
 template <class T>
-T** ConstructRowPointerMatrix(int rows, int columns) {
-    if (rows < 1 || columns < 0) return nullptr;  // a matrix without row 0 cannot be freed
+T** ConstructRowPointerMatrix(int rows, int columns, const char* call) {
+    // A matrix without row 0 cannot be freed.
+    if (rows < 1 || columns < 0) return RDEBUG_REFUSE(nullptr, call, "%d rows of %d columns", rows, columns);
     T** matrix = static_cast<T**>(SM_calloc(static_cast<std::size_t>(rows), sizeof(T*)));
     T* block;
     try {
@@ -81,7 +86,7 @@ void HeapSort(int n, Key key, Take take, Put put, Move move, HeldKey held_key) {
 
 double** FFU_construct_matrix_ff(int rows, int columns) {
     try {
-        return ConstructRowPointerMatrix<double>(rows, columns);
+        return ConstructRowPointerMatrix<double>(rows, columns, __func__);
     } catch (...) {
         RethrowUnlessOutOfMemory(__LINE__);
         return nullptr;
@@ -95,13 +100,13 @@ void FFU_destruct_matrix_ff(double** matrix) {
 }
 
 std::int32_t** FFU_construct_matrix_int(int rows, int columns) {
-    return ConstructRowPointerMatrix<std::int32_t>(rows, columns);
+    return ConstructRowPointerMatrix<std::int32_t>(rows, columns, __func__);
 }
 
 // The host stand-in keeps persistent blocks in the same manager, so these
 // matrices are freed by FFU_destruct_matrix_int like the others.
 std::int32_t** FFU_construct_matrix_int_persistent(int rows, int columns) {
-    return ConstructRowPointerMatrix<std::int32_t>(rows, columns);
+    return ConstructRowPointerMatrix<std::int32_t>(rows, columns, __func__);
 }
 
 void FFU_destruct_matrix_int(std::int32_t** matrix) {
@@ -111,7 +116,8 @@ void FFU_destruct_matrix_int(std::int32_t** matrix) {
 }
 
 double*** FFU_construct_3dim_matrix_ff(int planes, int rows, int columns) {
-    if (planes < 1 || rows < 1 || columns < 0) return nullptr;
+    if (planes < 1 || rows < 1 || columns < 0)
+        return RDEBUG_REFUSE(nullptr, __func__, "%d planes of %d rows of %d columns", planes, rows, columns);
     double*** top = nullptr;
     double* block = nullptr;
     int built = 0;
@@ -147,7 +153,8 @@ void FFU_destruct_3dim_matrix_ff(int planes, double*** array) {
 }
 
 LINEAR_SYSTEM_INFO* FFU_construct_linear_system(int rows, int columns, int num_rhs) {
-    if (rows < 1 || columns < 1 || num_rhs < 1) return nullptr;
+    if (rows < 1 || columns < 1 || num_rhs < 1)
+        return RDEBUG_REFUSE(nullptr, __func__, "%d x %d system with %d right-hand sides", rows, columns, num_rhs);
     double** matrix = FFU_construct_matrix_ff(rows, columns);
     double** rhs = FFU_construct_matrix_ff(num_rhs, rows);
     LINEAR_SYSTEM_INFO* system = nullptr;
@@ -175,7 +182,7 @@ LINEAR_SYSTEM_INFO* FFU_construct_linear_system(int rows, int columns, int num_r
 }
 
 int FFU_destruct_linear_system(LINEAR_SYSTEM_INFO* system) {
-    if (!system) return 2;
+    if (!system) return RDEBUG_REFUSE(2, __func__, "no system");
     if (system->matrix) {
         FFU_destruct_matrix_ff(system->matrix);
         system->matrix = nullptr;
@@ -189,7 +196,9 @@ int FFU_destruct_linear_system(LINEAR_SYSTEM_INFO* system) {
 }
 
 DATA_POINT_INFO* FFU_construct_data_point_info(int num_coords, int num_params, int num_points) {
-    if (num_coords < 1 || num_params < 1 || num_points < 1) return nullptr;
+    if (num_coords < 1 || num_params < 1 || num_points < 1)
+        return RDEBUG_REFUSE(nullptr, __func__, "%d coordinates, %d parameters, %d points", num_coords, num_params,
+                             num_points);
     DATA_POINT_INFO* record;
     try {
         record = static_cast<DATA_POINT_INFO*>(SM_calloc(1, sizeof(DATA_POINT_INFO)));
@@ -223,7 +232,7 @@ DATA_POINT_INFO* FFU_construct_data_point_info(int num_coords, int num_params, i
 }
 
 DATA_POINT_INFO* FFU_copy_data_point_info(const DATA_POINT_INFO* source) {
-    if (!source) return nullptr;
+    if (!source) return RDEBUG_REFUSE(nullptr, __func__, "no source");
     DATA_POINT_INFO* copy = FFU_construct_data_point_info(source->num_coords, source->num_params, source->num_points);
     if (!copy) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(source->num_points) * sizeof(double);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "bedrock/debug.h"
+
 namespace numerics::detail {
 
 // The pivot rule of the symmetric factorisations (L D Lt and L Lt alike): a
@@ -98,9 +100,10 @@ void BackSubstitute(int n, int h, Entry&& U, double* x, int count = 1) {
 // for l < w (positions past the last row are not read). Afterwards position 0
 // holds d(j) and position l the multiplier L(j + l, j). False when the band is
 // not positive definite to working precision (kRelativePivotFloor; a row's
-// original diagonal not above 0 included); the band is then part-factored.
+// original diagonal not above 0 included), said as a refusal of `call`; the
+// band is then part-factored.
 template <class Row>
-bool FactorBandLDL(int n, int w, Row&& row) {
+bool FactorBandLDL(int n, int w, Row&& row, const char* call) {
     for (int j = 0; j < n; ++j) {
         const int s = std::max(0, j - w + 1);
         double* row_j = row(j);
@@ -123,7 +126,9 @@ bool FactorBandLDL(int n, int w, Row&& row) {
             const double* src = row_r + off;
             for (int l = 1; l <= run; ++l) row_j[l] -= l_jr * src[l];
         }
-        if (!(original > 0.0) || !(d > kRelativePivotFloor * original)) return false;
+        if (!(original > 0.0) || !(d > kRelativePivotFloor * original))
+            return RDEBUG_REFUSE(false, call, "row %d: pivot %g not above %g of its diagonal %g", j, d,
+                                 kRelativePivotFloor, original);
         row_j[0] = d;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "calculus/surface.h"
 #include "ffu_scratch.h"
 #include "numera/bspline_basis.h"
@@ -220,12 +221,15 @@ double fraction(const ScratchVector<double>& params, int a, double t) {
 // parameters of the base, first along u for each surface column, then along v.
 // False (nothing changed) when the base has a pole without a usable weight or
 // fewer than two poles in a direction.
-bool add_control_net(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, const Params& bp, double sign) {
+bool add_control_net(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, const Params& bp, double sign,
+                     const char* call) {
     const int bu = base->num_poles_u, bv = base->num_poles_v;
-    if (bu < 2 || bv < 2) return false;
+    if (bu < 2 || bv < 2) return RDEBUG_REFUSE(false, call, "base of %d x %d poles: no control net to add", bu, bv);
     for (int r = 0; r < bv; ++r)
         for (int i = 0; i < bu; ++i)
-            if (!has_weight(base->poles[r] + 4 * i)) return false;
+            if (!has_weight(base->poles[r] + 4 * i))
+                return RDEBUG_REFUSE(false, call, "base pole (%d, %d) of weight %g: no control net to add", i, r,
+                                     base->poles[r][4 * i + 3]);
     ScratchVector<double> column(static_cast<std::size_t>(bv) * 3);
     int span_u = 0;
     for (int i = pr.u.first; i < pr.u.last; ++i) {
@@ -340,8 +344,8 @@ bool add_reinterpolated(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr,
     return true;
 }
 
-void add_base_points(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, const FFU_delta_options_s& o,
-                     double sign) {
+void add_base_points(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, const FFU_delta_options_s& o, double sign,
+                     const char* call) {
     switch (o.base_method) {
     case 0: add_base_positions(base, s, pr, sign); break;
     case 2:
@@ -349,7 +353,7 @@ void add_base_points(const BSURF_DATA* base, BSURF_DATA* s, const Params& pr, co
         [[fallthrough]];
     case 1: {
         const Params bp = surface_parameters(base, o.greville_parameters != 0);
-        add_control_net(base, s, pr, bp, sign);
+        add_control_net(base, s, pr, bp, sign, call);
         break;
     }
     default: break;
@@ -362,8 +366,14 @@ void scale_by_weight(BSURF_DATA* s, const Params& pr, bool divide) {
     });
 }
 
-bool usable(const BSURF_DATA* base, const BSURF_DATA* s, const FFU_delta_options_s* o) {
-    return o && o->active != 0 && base && s && BSRF_check_bsurf_data(s) == 0 && BSRF_check_bsurf_data(base) == 0;
+// Whether the call has work to do; `call` says why not, except for options
+// switched off, which ask for nothing.
+bool usable(const BSURF_DATA* base, const BSURF_DATA* s, const FFU_delta_options_s* o, const char* call) {
+    if (!o || o->active == 0) return false;
+    if (!base || !s) return RDEBUG_REFUSE(false, call, "no base or no surface");
+    if (int status = BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(false, call, "surface refused (%d)", status);
+    if (int status = BSRF_check_bsurf_data(base)) return RDEBUG_REFUSE(false, call, "base refused (%d)", status);
+    return true;
 }
 
 }  // namespace
@@ -379,19 +389,19 @@ void FFU_delta_init_options(FFU_delta_options_s* options, int version) {
 }
 
 void FFU_delta_decomposition(BSURF_DATA* base, BSURF_DATA* surface, FFU_delta_options_s* options) {
-    if (!usable(base, surface, options)) return;
+    if (!usable(base, surface, options, __func__)) return;
     const Params pr = surface_parameters(surface, options->greville_parameters != 0);
     scale_by_weight(surface, pr, true);
-    add_base_points(base, surface, pr, *options, -1.0);
+    add_base_points(base, surface, pr, *options, -1.0, __func__);
     if (options->local_frame == 1) apply_frames(base, surface, pr, options->version, true);
     refresh_wrapped(surface, pr);
 }
 
 void FFU_delta_reconstruction(BSURF_DATA* base, BSURF_DATA* surface, FFU_delta_options_s* options) {
-    if (!usable(base, surface, options)) return;
+    if (!usable(base, surface, options, __func__)) return;
     const Params pr = surface_parameters(surface, options->greville_parameters != 0);
     if (options->local_frame == 1) apply_frames(base, surface, pr, options->version, false);
-    add_base_points(base, surface, pr, *options, 1.0);
+    add_base_points(base, surface, pr, *options, 1.0, __func__);
     scale_by_weight(surface, pr, false);
     refresh_wrapped(surface, pr);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
@@ -93,7 +94,9 @@ int insert_surface_knot(BSURF_DATA* surface, bool in_u, double value) {
 }  // namespace
 
 BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
-    if (!curve || !curve->knots || !curve->poles || curve->pole_count < 1 || curve->order < 1) return nullptr;
+    if (!curve || !curve->knots || !curve->poles || curve->pole_count < 1 || curve->order < 1)
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve, knots or poles, or %d poles of order %d",
+                             curve ? curve->pole_count : 0, curve ? curve->order : 0);
     const int n = curve->pole_count, k = curve->order;
     try {
         EvArrays arrays;
@@ -104,14 +107,14 @@ BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
         const int header[3] = {n, k, curve->closure};
         return adopt(arrays, ev091p(header, knots, poles));
     } catch (const Orvo::Error::Severe&) {
-        return nullptr;  // evaluator memory ran out
+        return RDEBUG_REFUSE(nullptr, __func__, "no evaluator memory for %d poles", n);
     }
 }
 
 BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
     if (!surface || !surface->knots_u || !surface->knots_v || !surface->poles || surface->num_poles_u < 1 ||
         surface->num_poles_v < 1 || surface->num_knots_u < 1 || surface->num_knots_v < 1)
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "no surface, knots or poles, or no poles or knots in a direction");
     const int nu = surface->num_poles_u, nv = surface->num_poles_v;
     const int header[6] = {nu, nv, surface->order_u, surface->order_v, surface->closure_u, surface->closure_v};
     try {
@@ -124,13 +127,15 @@ BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
         for (int j = 0; j < nv; ++j) std::memcpy(rows[j], surface->poles[j], sizeof(double) * 4 * nu);
         return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
     } catch (const Orvo::Error::Severe&) {
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "no evaluator memory for %d x %d poles", nu, nv);
     }
 }
 
 BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure) {
     // orders beyond the records' limit are refused before anything is allocated
-    if (order < 1 || order > BCEV_MAX_ORDER || pole_count < 1) return nullptr;
+    if (order < 1 || order > BCEV_MAX_ORDER || pole_count < 1)
+        return RDEBUG_REFUSE(nullptr, __func__, "order %d outside [1, %d] or %d poles", order, BCEV_MAX_ORDER,
+                             pole_count);
     try {
         EvArrays arrays;
         double* poles = arrays.doubles(static_cast<std::size_t>(pole_count) * 4);
@@ -139,14 +144,15 @@ BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure
         const int header[3] = {pole_count, order, closure};
         return adopt(arrays, ev091p(header, knots, poles));
     } catch (const Orvo::Error::Severe&) {
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "no evaluator memory for %d poles", pole_count);
     }
 }
 
 BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, int poles_v, int closure_u,
                                         int closure_v) {
     if (order_u < 1 || order_v < 1 || order_u > BCEV_MAX_ORDER || order_v > BCEV_MAX_ORDER || poles_u < 1 || poles_v < 1)
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "orders %d, %d outside [1, %d] or %d x %d poles", order_u, order_v,
+                             BCEV_MAX_ORDER, poles_u, poles_v);
     try {
         EvArrays arrays;
         double** rows = arrays.pole_rows(poles_u, poles_v, true);
@@ -155,7 +161,7 @@ BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, i
         const int header[6] = {poles_u, poles_v, order_u, order_v, closure_u, closure_v};
         return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
     } catch (const Orvo::Error::Severe&) {
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "no evaluator memory for %d x %d poles", poles_u, poles_v);
     }
 }
 
@@ -187,17 +193,23 @@ void FFU_insert_a_knot_to_BCURVE(BCURVE_DATA** curve, double value, int times) {
     CALC_CURVE_struct_s* evaluator = ev09p1(copy);
     if (!evaluator) {
         ev0952(copy);
+        RDEBUG_REFUSAL(__func__, "curve refused by its record check");
         return;
     }
     try {
         for (int i = 0; i < times; ++i) {
             CALC_CURVE_struct_s* refined = BCEV_add_knot(evaluator, value);
-            if (!refined) break;  // a value the curve refuses leaves the knots inserted so far
+            if (!refined) {
+                // A value the curve refuses leaves the knots inserted so far.
+                RDEBUG_REFUSAL(__func__, "knot %g refused after %d insertions", value, i);
+                break;
+            }
             evcrvf(evaluator);
             evaluator = refined;
         }
     } catch (const Orvo::Error::Severe&) {
         evcrvf(evaluator);  // memory ran out: the caller's record stays as it was
+        RDEBUG_REFUSAL(__func__, "out of evaluator memory");
         return;
     }
     BCURVE_DATA* result = EVC_ask_bcurve_data(evaluator);
@@ -217,7 +229,7 @@ void FFU_insert_span_ctr_knots_to_BCURVE(BCURVE_DATA** curve, int count) {
 }
 
 int FFU_insert_span_ctr_knots_to_BSURF(BSURF_DATA* surface, int direction, int count) {
-    if (!surface) return 2;
+    if (!surface) return RDEBUG_REFUSE(2, __func__, "no surface");
     const bool in_u = direction != 0;
     for (int pass = 0; pass < count; ++pass) {
         const int order = in_u ? surface->order_u : surface->order_v;
@@ -231,19 +243,23 @@ int FFU_insert_span_ctr_knots_to_BSURF(BSURF_DATA* surface, int direction, int c
         } catch (const Orvo::Error::Severe&) {
             status = 2;  // memory ran out; knots inserted before stay
         }
-        if (status != 0) return status;
+        if (status != 0)
+            return RDEBUG_REFUSE(status, __func__, "knot %g not inserted (%d)", 0.5 * (knots[j - 1] + knots[j]),
+                                 status);
     }
     return 0;
 }
 
 int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
-    if (n < 1 || !surfaces) return 2;
+    if (n < 1 || !surfaces) return RDEBUG_REFUSE(2, __func__, "no surfaces, or %d", n);
     for (int i = 0; i < n; ++i)
-        if (!surfaces[i]) return 2;
+        if (!surfaces[i]) return RDEBUG_REFUSE(2, __func__, "surface %d missing", i);
     auto order_of = [&](const BSURF_DATA* s) { return direction_u ? s->order_u : s->order_v; };
     const int order = order_of(surfaces[0]);
     for (int i = 1; i < n; ++i)
-        if (order_of(surfaces[i]) != order) return 2;
+        if (order_of(surfaces[i]) != order)
+            return RDEBUG_REFUSE(2, __func__, "surface %d of order %d, the first of order %d", i, order_of(surfaces[i]),
+                                 order);
     if (n == 1) return 0;
 
     // Iso-parameter curves carry each surface's knot vector in the chosen
@@ -256,16 +272,18 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
             const BSURF_DATA* s = surfaces[i];
             double at = direction_u ? s->knots_v[s->order_v - 1] : s->knots_u[s->order_u - 1];
             curves.push_back(em0918(surfaces[i], direction_u ? 2 : 1, at));
-            if (!curves.back()) return 2;
+            if (!curves.back()) return RDEBUG_REFUSE(2, __func__, "no boundary curve of surface %d", i);
         }
         // After the first pass curve 0 holds the union of all the knot vectors;
         // the second brings the earlier curves up to that union as well. A pair
         // that cannot be made compatible (different parameter ranges) has no
         // common knot vector: nothing is changed and the call fails.
         for (int k = 1; k < n; ++k)
-            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0) return 2;
+            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0)
+                return RDEBUG_REFUSE(2, __func__, "knot vectors of surfaces 0 and %d not made compatible", k);
         for (int k = 1; k < n - 1; ++k)
-            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0) return 2;
+            if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0)
+                return RDEBUG_REFUSE(2, __func__, "knot vectors of surfaces 0 and %d not made compatible", k);
 
         const BCURVE_DATA* all = curves[0];
         const double* target = all->knots + order;
@@ -297,7 +315,7 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
 }
 
 int FFU_swap_uv_of_bsurf(const BSURF_DATA* input, BSURF_DATA** output) {
-    if (!input || !output) return 2;
+    if (!input || !output) return RDEBUG_REFUSE(2, __func__, "no input or output");
     const int nu = input->num_poles_u, nv = input->num_poles_v;
     const int header[6] = {nv, nu, input->order_v, input->order_u, input->closure_v, input->closure_u};
     try {
@@ -311,11 +329,11 @@ int FFU_swap_uv_of_bsurf(const BSURF_DATA* input, BSURF_DATA** output) {
         for (int j = 0; j < nu; ++j)
             for (int i = 0; i < nv; ++i) std::memcpy(rows[j] + 4 * i, input->poles[i] + 4 * j, sizeof(double) * 4);
         BSURF_DATA* swapped = adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
-        if (!swapped) return 2;
+        if (!swapped) return RDEBUG_REFUSE(2, __func__, "swapped surface refused by its record check");
         *output = swapped;
         return 0;
     } catch (const Orvo::Error::Severe&) {
-        return 2;
+        return RDEBUG_REFUSE(2, __func__, "out of evaluator memory");
     }
 }
 
@@ -324,7 +342,10 @@ void FFU_FLIP_BSURF_DATA(BSURF_DATA** surface) {
     const BSURF_DATA* old = *surface;
     BSURF_DATA* flipped = FFU_create_empty_BSURF_DATA(old->order_v, old->order_u, old->num_poles_v,
                                                       old->num_poles_u, old->closure_v, old->closure_u);
-    if (!flipped) return;
+    if (!flipped) {
+        RDEBUG_REFUSAL(__func__, "no flipped record made");
+        return;
+    }
     std::memcpy(flipped->knots_v, old->knots_u, sizeof(double) * static_cast<std::size_t>(old->order_u + old->num_poles_u));
     std::memcpy(flipped->knots_u, old->knots_v, sizeof(double) * static_cast<std::size_t>(old->order_v + old->num_poles_v));
     for (int j = 0; j < old->num_poles_u; ++j)
@@ -337,9 +358,9 @@ void FFU_FLIP_BSURF_DATA(BSURF_DATA** surface) {
 
 int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool free_old) {
     if (!(t >= kMinShift && t <= 1.0 - kMinShift)) return 0;
-    if (!curve || !*curve) return 1;
+    if (!curve || !*curve) return RDEBUG_REFUSE(1, __func__, "no curve");
     const BCURVE_DATA* record = EVC_ask_bcurve_data(*curve);
-    if (!record) return 1;
+    if (!record) return RDEBUG_REFUSE(1, __func__, "curve is no B-curve");
     BCURVE_DATA* pieces[2] = {nullptr, nullptr};
     BCURVE_DATA* joined = nullptr;
     CALC_CURVE_struct_s* moved = nullptr;
@@ -368,7 +389,7 @@ int FFU_reparameterize_closed_curve(CALC_CURVE_struct_s** curve, double t, bool 
     ev0952(pieces[1]);
     if (!moved) {
         ev0952(joined);
-        return 1;
+        return RDEBUG_REFUSE(1, __func__, "the curve not cut and joined again at %g", t);
     }
     if (free_old) evcrvf(*curve);
     *curve = moved;

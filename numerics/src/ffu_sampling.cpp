@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/records.h"
@@ -23,7 +24,8 @@ constexpr double kConverged2 = 1e-20;
 constexpr int kRepairSteps = 150;
 
 // Scratch memory of the host and knot arrays of evaluator memory; null when
-// memory runs out, which the operations here report as a failure status.
+// memory runs out, which the operations here report as a failure status (and
+// say as their refusal).
 void* host_block(std::size_t bytes) {
     try {
         return SM_alloc(bytes);
@@ -62,12 +64,14 @@ double curve_length(CALC_CURVE_struct_s* curve, double a, double b) {
 }  // namespace
 
 int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POINT_INFO* points) {
-    if (!range || !usable(points)) return 2;
-    if (!std::isfinite(range[0]) || !std::isfinite(range[1])) return 2;  // no parameters to map onto
+    if (!range || !usable(points)) return RDEBUG_REFUSE(2, __func__, "no range, or no points or parameters");
+    // No parameters to map onto.
+    if (!std::isfinite(range[0]) || !std::isfinite(range[1]))
+        return RDEBUG_REFUSE(2, __func__, "range [%g, %g] not finite", range[0], range[1]);
     const int n = points->num_points;
     const int rows = std::min(points->num_coords, 3);
     double* d = host_doubles(static_cast<std::size_t>(n));
-    if (!d) return 2;
+    if (!d) return RDEBUG_REFUSE(2, __func__, "out of memory for %d points", n);
     d[0] = 0.0;
     for (int i = 1; i < n; ++i) {
         double sum = 0.0;
@@ -98,14 +102,17 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
 
 double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, int last_pole, int degree) {
     const int m = last_point, n = last_pole, p = degree;
-    if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points) return nullptr;
+    if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points)
+        return RDEBUG_REFUSE(nullptr, __func__, "no points, or last point %d, last pole %d, degree %d of %d points", m,
+                             n, p, points ? points->num_points : 0);
     const double* t = points->params[0];
     // Knots averaged from parameters out of order (or not numbers) would not
     // be a knot vector.
     for (int i = 0; i <= m; ++i)
-        if (!std::isfinite(t[i]) || (i > 0 && !(t[i] >= t[i - 1]))) return nullptr;
+        if (!std::isfinite(t[i]) || (i > 0 && !(t[i] >= t[i - 1])))
+            return RDEBUG_REFUSE(nullptr, __func__, "parameter %d (%g) not finite or below the one before", i, t[i]);
     double* knots = ev_knots(static_cast<std::size_t>(n + p + 2));
-    if (!knots) return nullptr;
+    if (!knots) return RDEBUG_REFUSE(nullptr, __func__, "out of evaluator memory for %d knots", n + p + 2);
     for (int i = 0; i <= p; ++i) {
         knots[i] = t[0];
         knots[n + 1 + i] = t[m];
@@ -133,7 +140,7 @@ double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, 
 
 double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2, const double* knots2,
                                    int* merged_count) {
-    if (!merged_count) return nullptr;
+    if (!merged_count) return RDEBUG_REFUSE(nullptr, __func__, "no count output");
     if (count1 <= 0 || !knots1) {
         *merged_count = count2;
         return knots2 && count2 > 0 ? FFU_copy_a_knot_vector(count2, knots2) : nullptr;
@@ -143,11 +150,13 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
         return FFU_copy_a_knot_vector(count1, knots1);
     }
     const double first = knots1[0], last = knots1[count1 - 1];
-    if (knots2[0] < first || knots2[count2 - 1] > last) return nullptr;
+    if (knots2[0] < first || knots2[count2 - 1] > last)
+        return RDEBUG_REFUSE(nullptr, __func__, "second vector [%g, %g] beyond the first [%g, %g]", knots2[0],
+                             knots2[count2 - 1], first, last);
 
     // Values of the second vector strictly inside a span of the first.
     double* added = host_doubles(static_cast<std::size_t>(count2));
-    if (!added) return nullptr;
+    if (!added) return RDEBUG_REFUSE(nullptr, __func__, "out of memory for %d knots", count2);
     int n_added = 0;
     for (int s = 0; s < count2; ++s) {
         const double v = knots2[s];
@@ -180,15 +189,17 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
                                    int knot_count, int fixed_count, const double* fixed_knots,
                                    double* knots_out) {
     const int p = degree, N = knot_count;
-    if (!points_for_averaging || !points_to_repair || !knots_out || curve_count < 1 || p < 1 ||
-        N < 2 * (p + 1) || (fixed_count > 0 && !fixed_knots))
-        return 2;
+    if (!points_for_averaging || !points_to_repair || !knots_out || (fixed_count > 0 && !fixed_knots))
+        return RDEBUG_REFUSE(2, __func__, "no points, output or fixed knots");
+    if (curve_count < 1 || p < 1 || N < 2 * (p + 1))
+        return RDEBUG_REFUSE(2, __func__, "%d curves, degree %d, %d knots", curve_count, p, N);
     for (int c = 0; c < curve_count; ++c)
-        if (!usable(points_for_averaging[c]) || !usable(points_to_repair[c])) return 2;
+        if (!usable(points_for_averaging[c]) || !usable(points_to_repair[c]))
+            return RDEBUG_REFUSE(2, __func__, "points of curve %d empty", c);
 
     const DATA_POINT_INFO* first = points_for_averaging[0];
     double* common = host_doubles(static_cast<std::size_t>(N));
-    if (!common) return 2;
+    if (!common) return RDEBUG_REFUSE(2, __func__, "out of memory for %d knots", N);
     std::fill(common, common + N, 0.0);
     for (int i = 0; i <= p; ++i) {
         common[i] = first->params[0][0];
@@ -200,7 +211,7 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         double* own = FFU_select_a_knot_vector(pts, pts->num_points - 1, N - p - 2, p);
         if (!own) {
             SM_free(common);
-            return 2;
+            return RDEBUG_REFUSE(2, __func__, "no knot vector of curve %d", c);
         }
         for (int i = p + 1; i <= N - p - 2; ++i) common[i] += own[i] / curve_count;
         evfree(own, "ev");
@@ -213,7 +224,7 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         merged = FFU_merge_two_knot_vectors(fixed_count, fixed_knots, N, common, &merged_count);
         if (!merged) {
             SM_free(common);
-            return 2;
+            return RDEBUG_REFUSE(2, __func__, "fixed knots not merged");
         }
         merged_is_ev = true;
     }
@@ -229,14 +240,15 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
                                    int fixed_count, const double* fixed_knots, double* knots_out) {
     const int p = degree, N = wanted_count;
     int K = current_count;
-    if (!points || !knots || !knots_out || curve_count < 1 || p < 0 || K < 2 * (p + 1) ||
-        (fixed_count > 0 && !fixed_knots))
-        return 2;
+    if (!points || !knots || !knots_out || (fixed_count > 0 && !fixed_knots))
+        return RDEBUG_REFUSE(2, __func__, "no points, knots, output or fixed knots");
+    if (curve_count < 1 || p < 0 || K < 2 * (p + 1))
+        return RDEBUG_REFUSE(2, __func__, "%d curves, degree %d, %d knots", curve_count, p, K);
     for (int c = 0; c < curve_count; ++c)
-        if (!usable(points[c])) return 2;
+        if (!usable(points[c])) return RDEBUG_REFUSE(2, __func__, "points of curve %d empty", c);
     // The span scan skips spans it cannot order; knots that are not numbers or
     // decrease would come back unrepaired as if they were a knot vector.
-    if (!Orvo::Math::KnotsNonDecreasing(knots, K)) return 2;
+    if (!Orvo::Math::KnotsNonDecreasing(knots, K, __func__)) return 2;
 
     auto near_fixed = [&](double v) {
         for (int i = 0; i < fixed_count; ++i)
@@ -286,14 +298,15 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         ++required;
         if (++steps >= kRepairSteps) break;
     }
-    if (K > N) return 2;
+    if (K > N) return RDEBUG_REFUSE(2, __func__, "%d knots after the repair, more than the %d wanted", K, N);
     std::memcpy(knots_out, knots, sizeof(double) * static_cast<std::size_t>(K));
     return 0;
 }
 
 int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* points, double span_start,
                                 double span_end) {
-    if (!usable(points) || points->num_points < 2 || points->num_coords < 1) return 2;
+    if (!usable(points) || points->num_points < 2 || points->num_coords < 1)
+        return RDEBUG_REFUSE(2, __func__, "no points, or fewer than two, or no coordinates");
     const int n = points->num_points;
     const double* t = points->params[0];
     int gap = -1;
@@ -303,7 +316,7 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
             break;
         }
     }
-    if (gap < 0) return 2;
+    if (gap < 0) return RDEBUG_REFUSE(2, __func__, "no gap between points around [%g, %g]", span_start, span_end);
 
     double xyz[3] = {0.0, 0.0, 0.0};
     double t_new;
@@ -317,9 +330,9 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
         double lt = curve_length(curve, t0, t1);
         double error = 0.0;
         t_new = FFU_locate_pnt_on_crv_by_arclength(curve, lb + ls / 2.0, lt, nullptr, &error);
-        if (!(error * error <= kConverged2)) return 2;
+        if (!(error * error <= kConverged2)) return RDEBUG_REFUSE(2, __func__, "arc-length search missed by %g", error);
         double out[3];
-        if (evcrve(curve, 0, t_new, out) != 0) return 2;
+        if (evcrve(curve, 0, t_new, out) != 0) return RDEBUG_REFUSE(2, __func__, "curve not evaluated at %g", t_new);
         std::memcpy(xyz, out, sizeof xyz);
     } else {
         for (int r = 0; r < std::min(points->num_coords, 3); ++r)
@@ -337,7 +350,7 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
         FFU_destruct_matrix_ff(coords);
         FFU_destruct_matrix_ff(params);
         SM_free(flags);
-        return 2;
+        return RDEBUG_REFUSE(2, __func__, "out of memory for %d points", n + 1);
     }
     auto widen = [&](double** from, double** to, int r, double value) {
         std::memcpy(to[r], from[r], sizeof(double) * static_cast<std::size_t>(gap + 1));
@@ -368,7 +381,7 @@ double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc
     double& err = error ? *error : dummy;
     if (!curve) {
         err = 1.0;  // no curve: a failure by the callers' test
-        return 0.0;
+        return RDEBUG_REFUSE(0.0, __func__, "no curve");
     }
     double t0, t1;
     curve_interval(curve, t0, t1);
@@ -444,7 +457,7 @@ double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc
     }
     if (!bracketed || !std::isfinite(f)) {
         err = t1 - t0;  // no sign change: report failure through the error
-        return x;
+        return RDEBUG_REFUSE(x, __func__, "arc length %g of %g not bracketed from %g", s, L, x);
     }
     double mid = 0.5 * (a + b), half = 0.5 * std::fabs(b - a);
     for (int k = 0; k < 200 && half * half > kConverged2; ++k) {
@@ -487,7 +500,7 @@ bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const 
                                     const bool inclusive[2], double tolerance, const double curve_range[2],
                                     bool closed, double* violated_limit) {
     if (violated_limit) *violated_limit = value;
-    if (!limits || !has_limit || !inclusive) return false;
+    if (!limits || !has_limit || !inclusive) return RDEBUG_REFUSE(false, __func__, "no limits");
     const double x = value, lo = limits[0], hi = limits[1], e = tolerance;
     double violated = x;
     bool pass;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "calculus/fitting.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
@@ -75,8 +76,9 @@ int near_request(int mode) { return mode == 1 ? BSRF_NEAR_DERIVATIVES : BSRF_NEA
 void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 // Copies the near-point buffer into the evaluation record as the mode asks;
-// true when the mode goes on to the normal and the on-wall rule.
-bool take_buffer(const BSRF_near_point_s& b, int mode, SRF_VALUE* v) {
+// true when the mode goes on to the normal and the on-wall rule. A mode other
+// than 0 and 1 copies nothing, which `call` says.
+bool take_buffer(const BSRF_near_point_s& b, int mode, SRF_VALUE* v, const char* call) {
     if (mode == 1) {
         copy3(v->su, b.su);
         copy3(v->sv, b.sv);
@@ -84,7 +86,7 @@ bool take_buffer(const BSRF_near_point_s& b, int mode, SRF_VALUE* v) {
         copy3(v->svv, b.d2[1]);
         return false;
     }
-    if (mode != 0) return false;
+    if (mode != 0) return RDEBUG_REFUSE(false, call, "mode %d neither 0 nor 1: nothing evaluated", mode);
     copy3(v->position, b.position);
     copy3(v->su, b.su);
     copy3(v->sv, b.sv);
@@ -122,40 +124,42 @@ void finish_full_evaluation(const double point[3], SRF_VALUE* v, int* on_wall) {
 int FFU_regenerate_wall(int body, double tolerance, int* sheet) {
     if (sheet) *sheet = 0;
     if (body == 0) return 0;
-    if (!sheet) return kFailed;
+    if (!sheet) return RDEBUG_REFUSE(kFailed, __func__, "no sheet output");
     Faces faces(body);
-    if (faces.count() < 1) return kFailed;
+    if (faces.count() < 1) return RDEBUG_REFUSE(kFailed, __func__, "body %d has no faces", body);
     int made = 0, sheets = 0;
     if (SECSRF__mk_sewed_sheet(faces.count(), faces.tags(), tolerance, &made, &sheets) != 0 || made == 0) {
         made = 0;
         if (SECSRF__mk_sewed_sheet(faces.count(), faces.tags(), kRetrySewTolerance, &made, &sheets) != 0 || made == 0)
-            return kFailed;
+            return RDEBUG_REFUSE(kFailed, __func__, "faces of body %d not sewn at %g nor at %g", body, tolerance,
+                                 kRetrySewTolerance);
     }
     *sheet = made;
     return 0;
 }
 
 int FFU_evaluate_from_wall(int body, double point[3], int mode, SRF_VALUE* value, int* on_wall) {
-    if (!point || !value || !on_wall) return kFailed;
+    if (!point || !value || !on_wall) return RDEBUG_REFUSE(kFailed, __func__, "no point, value or on-wall output");
     Faces faces(body);
-    if (faces.count() < 1) return kFailed;
+    if (faces.count() < 1) return RDEBUG_REFUSE(kFailed, __func__, "body %d has no faces", body);
     *on_wall = 1;
     BSRF_near_point_s buffer;
     // A wall point that cannot be found is a failure, not a point at the origin.
-    if (BSRF__get_near_nor(point, faces.count(), faces.tags(), near_request(mode), &buffer) != 0) return kFailed;
-    if (take_buffer(buffer, mode, value)) finish_full_evaluation(point, value, on_wall);
+    if (BSRF__get_near_nor(point, faces.count(), faces.tags(), near_request(mode), &buffer) != 0)
+        return RDEBUG_REFUSE(kFailed, __func__, "no near point on the %d faces of body %d", faces.count(), body);
+    if (take_buffer(buffer, mode, value, __func__)) finish_full_evaluation(point, value, on_wall);
     return 0;
 }
 
 int FFU_evaluate_from_seg_data_wall(BSRF_seg_data_t* wall, int count, double parameter, double point[3], int mode,
                                     SRF_VALUE* value, int* on_wall) {
-    if (!point || !value || !on_wall) return kFailed;
+    if (!point || !value || !on_wall) return RDEBUG_REFUSE(kFailed, __func__, "no point, value or on-wall output");
     *on_wall = 1;
     BSRF_near_point_s buffer;
     int error = 0;
     BSRF_get_near_nor_w_seg_data(point, count, parameter, wall, near_request(mode), &buffer, &error);
-    if (error != 0) return kFailed;
-    if (take_buffer(buffer, mode, value)) {
+    if (error != 0) return RDEBUG_REFUSE(kFailed, __func__, "no near point on the wall data (%d)", error);
+    if (take_buffer(buffer, mode, value, __func__)) {
         finish_full_evaluation(point, value, on_wall);
         const int version = fitting_version();
         if (version >= kSegDataAlwaysOnFirst && version <= kSegDataAlwaysOnLast) *on_wall = 1;
@@ -164,7 +168,7 @@ int FFU_evaluate_from_seg_data_wall(BSRF_seg_data_t* wall, int count, double par
 }
 
 int FFU_plane_cut_curvature_at_value(SRF_VALUE value, Vector3 plane_normal, Vector3* curvature) {
-    if (!curvature) return kFailed;
+    if (!curvature) return RDEBUG_REFUSE(kFailed, __func__, "no curvature output");
     const double e = EQ_ask_length_tolerance();
     const double* N = value.normal;
     const double* m = plane_normal.data();
@@ -172,7 +176,7 @@ int FFU_plane_cut_curvature_at_value(SRF_VALUE value, Vector3 plane_normal, Vect
     double T[3];
     M::Cross(N, m, T);
     const double lt = M::Norm(T);
-    if (lt <= e) return kFailed;
+    if (lt <= e) return RDEBUG_REFUSE(kFailed, __func__, "plane normal along the surface normal (sine %g)", lt);
     for (double& c : T) c /= lt;
     // Su and Sv scaled to at most unit length, so that the Gram determinant
     // measures their angle rather than their size.
@@ -182,10 +186,11 @@ int FFU_plane_cut_curvature_at_value(SRF_VALUE value, Vector3 plane_normal, Vect
     for (int c = 0; c < 3; ++c) a[c] = scale * value.su[c], b[c] = scale * value.sv[c];
     const double aa = M::Dot(a, a), ab = M::Dot(a, b), bb = M::Dot(b, b);
     const double gram = aa * bb - ab * ab;
-    if (gram <= e) return kFailed;
+    if (gram <= e) return RDEBUG_REFUSE(kFailed, __func__, "Su and Sv parallel (Gram determinant %g)", gram);
     const double nm = M::Dot(N, m);
     const double sine2 = 1.0 - nm * nm;
-    if (std::fabs(sine2) <= e) return kFailed;
+    if (std::fabs(sine2) <= e)
+        return RDEBUG_REFUSE(kFailed, __func__, "plane normal along the surface normal (sine squared %g)", sine2);
     // T = du Su + dv Sv by the normal equations in the scaled basis.
     const double ta = M::Dot(T, a), tb = M::Dot(T, b);
     const double du = scale * (bb * ta - ab * tb) / gram, dv = scale * (aa * tb - ab * ta) / gram;
@@ -203,29 +208,35 @@ int FFU_plane_cut_curvature_at_value(SRF_VALUE value, Vector3 plane_normal, Vect
 int FFU_compute_plane_cut_wall_curvature(int body, double point[3], Vector3 plane_normal, Vector3* curvature,
                                          int* on_wall) {
     double unit[3], length = 0.0;
-    if (!curvature || !on_wall) return kFailed;
-    if (!(M::Norm(plane_normal.data()) > EQ_ask_length_tolerance())) return kFailed;
+    if (!curvature || !on_wall) return RDEBUG_REFUSE(kFailed, __func__, "no curvature or on-wall output");
+    if (!(M::Norm(plane_normal.data()) > EQ_ask_length_tolerance()))
+        return RDEBUG_REFUSE(kFailed, __func__, "plane normal of length %g", M::Norm(plane_normal.data()));
     VEC3_unitize(plane_normal.data(), EQ_ask_length_tolerance(), &length, unit);
     SRF_VALUE value{};
-    if (FFU_evaluate_from_wall(body, point, 0, &value, on_wall) != 0) return kFailed;
+    if (FFU_evaluate_from_wall(body, point, 0, &value, on_wall) != 0)
+        return RDEBUG_REFUSE(kFailed, __func__, "point not evaluated on the wall of body %d", body);
     return FFU_plane_cut_curvature_at_value(value, Vector3{unit[0], unit[1], unit[2]}, curvature);
 }
 
 int FFU_compute_normal_curvature(SURF* surface, double u, double v, int body, double point[3], double direction[3],
                                  double* curvature, int* on_wall) {
-    if (!curvature || !direction) return kFailed;
+    if (!curvature || !direction) return RDEBUG_REFUSE(kFailed, __func__, "no curvature output or direction");
     SRF_VALUE value{};
     if (surface) {
         const double uv[2] = {u, v};
-        if (evsrfe(surface, kCurvatureRequest, uv, &value) != 0) return kFailed;
+        if (evsrfe(surface, kCurvatureRequest, uv, &value) != 0)
+            return RDEBUG_REFUSE(kFailed, __func__, "surface not evaluated at (%g, %g)", u, v);
     } else {
-        if (body == 0 || !point || !on_wall) return kFailed;
-        if (FFU_evaluate_from_wall(body, point, 0, &value, on_wall) != 0) return kFailed;
+        if (body == 0 || !point || !on_wall)
+            return RDEBUG_REFUSE(kFailed, __func__, "no surface, and no body, point or on-wall output");
+        if (FFU_evaluate_from_wall(body, point, 0, &value, on_wall) != 0)
+            return RDEBUG_REFUSE(kFailed, __func__, "point not evaluated on the wall of body %d", body);
     }
-    return DGEOM_srf_normal_curvature(value.su, value.sv, value.suu, value.suv, value.svv, value.normal, direction,
-                                      curvature) == 0
-               ? 0
-               : kFailed;
+    // DGEOM_srf_normal_curvature says which condition failed.
+    if (DGEOM_srf_normal_curvature(value.su, value.sv, value.suu, value.suv, value.svv, value.normal, direction,
+                                   curvature) != 0)
+        return RDEBUG_REFUSE(kFailed, __func__, "no normal curvature at the point");
+    return 0;
 }
 
 double FFU_compute_relative_G2G3_deviation(double a, double b, double tolerance) {

@@ -3,6 +3,7 @@
 // intersection of two convex polygons.
 #include "numerics/hull2d.h"
 
+#include <bedrock/debug.h>
 #include <bedrock/error.h>
 #include <bedrock/memory.h>
 #include <numera/tol.h>
@@ -128,15 +129,15 @@ std::vector<Point2> ClipConvex(const Polygon& a, const Polygon& b) {
 
 int HULL2D_find_hull(const double* points, int n, int** hull) {
     if (hull) *hull = nullptr;
-    if (!points || !hull || n <= 0) return 0;
+    if (!points || !hull || n <= 0) return RDEBUG_REFUSE(0, __func__, "no points or output, or %d points", n);
     // Coordinates that are not finite have no place in the x-y order the chains
     // sort by: no hull.
     for (int i = 0; i < 2 * n; ++i) {
-        if (!std::isfinite(points[i])) return 0;
+        if (!std::isfinite(points[i])) return RDEBUG_REFUSE(0, __func__, "point %d not finite", i / 2);
     }
     if (n == 1) {
         int* out = AllocateOrNull<int>(2);
-        if (!out) return 0;
+        if (!out) return RDEBUG_REFUSE(0, __func__, "out of memory");
         out[0] = out[1] = 0;
         *hull = out;
         return 2;
@@ -172,7 +173,7 @@ int HULL2D_find_hull(const double* points, int n, int** hull) {
 
     const int count = a + b;
     int* out = AllocateOrNull<int>(static_cast<std::size_t>(count));
-    if (!out) return 0;
+    if (!out) return RDEBUG_REFUSE(0, __func__, "out of memory for %d hull points", count);
     for (int i = 0; i < count; ++i) out[i] = ref[i];
     *hull = out;
     return count;
@@ -182,7 +183,10 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
                           int* opening_count, int** openings) {
     if (opening_count) *opening_count = 0;
     if (openings) *openings = nullptr;
-    if (!hull || !points || !opening_count || !openings || n <= 0 || hull_count <= 0) return;
+    if (!hull || !points || !opening_count || !openings || n <= 0 || hull_count <= 0) {
+        RDEBUG_REFUSAL(__func__, "no hull, points or output, or %d points and %d hull points", n, hull_count);
+        return;
+    }
     std::vector<unsigned char> marked(n, 0);
     for (int i = 0; i < hull_count; ++i) {
         if (hull[i] >= 0 && hull[i] < n) marked[hull[i]] = 1;
@@ -195,7 +199,10 @@ void HULL2D_find_openings(const int* hull, int hull_count, const double* points,
     const int capacity = n / 2;
     if (capacity == 0) return;
     int* pairs = AllocateOrNull<int>(2 * static_cast<std::size_t>(capacity));
-    if (!pairs) return;
+    if (!pairs) {
+        RDEBUG_REFUSAL(__func__, "out of memory for %d openings", capacity);
+        return;
+    }
     int found = 0;
 
     auto next = [n](int i) { return (i + 1) % n; };
@@ -264,7 +271,8 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
     }
     if (turning) turning[0] = turning[1] = 0.0;
     if (angle) *angle = 0.0;
-    if (!points || !extreme || !turning || !angle || n <= 0 || start < 0 || start >= n || end < 0 || end >= n) return 1;
+    if (!points || !extreme || !turning || !angle || n <= 0 || start < 0 || start >= n || end < 0 || end >= n)
+        return RDEBUG_REFUSE(1, __func__, "no points or outputs, or ends %d and %d outside [0, %d)", start, end, n);
     // Half the opening angle (degrees) widens the steep band around 90 to 270;
     // the margin keeps a step at exactly that angle out of it.
     constexpr double kHalfAngleMargin = 1e-10;
@@ -272,7 +280,9 @@ int HULL2D_classify_openings(int start, int end, const double* points, int n, do
     const double s2 = step_length * step_length;
     auto P = [points](int i) { return Point2{points[2 * i], points[2 * i + 1]}; };
     const Vector2 chord = P(end) - P(start);
-    if (Dot(chord, chord) <= s2) return 1;
+    if (Dot(chord, chord) <= s2)
+        return RDEBUG_REFUSE(1, __func__, "chord of length %g within a step %g", std::sqrt(Dot(chord, chord)),
+                             step_length);
 
     const double reference[3] = {0.0, 0.0, -1.0};
     const double chord3[3] = {chord.x, chord.y, 0.0};
@@ -349,13 +359,14 @@ int HULL2D_find_hull_collision(int N, const Point2* P, const Vector2* V, int M, 
                                int* count, Point2** vertices) {
     if (count) *count = 0;
     if (vertices) *vertices = nullptr;
-    if (!count || !vertices || !P || !V || !Q || !W || N < 1 || M < 1) return 0;
+    if (!count || !vertices || !P || !V || !Q || !W || N < 1 || M < 1)
+        return RDEBUG_REFUSE(0, __func__, "no polygons or outputs, or %d and %d vertices", N, M);
     for (int i = 0; i < N; ++i)
         if (!std::isfinite(P[i].x) || !std::isfinite(P[i].y) || !std::isfinite(V[i].x) || !std::isfinite(V[i].y))
-            return 0;
+            return RDEBUG_REFUSE(0, __func__, "vertex %d of the first polygon not finite", i);
     for (int j = 0; j < M; ++j)
         if (!std::isfinite(Q[j].x) || !std::isfinite(Q[j].y) || !std::isfinite(W[j].x) || !std::isfinite(W[j].y))
-            return 0;
+            return RDEBUG_REFUSE(0, __func__, "vertex %d of the second polygon not finite", j);
 
     // Distances below this count as zero: the polygons' size times a few
     // rounding errors, so that shared vertices and edges touch exactly.
@@ -373,7 +384,7 @@ int HULL2D_find_hull_collision(int N, const Point2* P, const Vector2* V, int M, 
 
     const std::size_t capacity = std::max(static_cast<std::size_t>(N) + M, polygon.size());
     Point2* out = AllocateOrNull<Point2>(capacity);
-    if (!out) return 0;
+    if (!out) return RDEBUG_REFUSE(0, __func__, "out of memory for %d vertices", static_cast<int>(capacity));
     *vertices = out;
     if (p_in_q) return 2;
     if (q_in_p) return 3;

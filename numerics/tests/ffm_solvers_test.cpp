@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "testsupport/log.h"
 #include "testsupport/memory.h"
 
 extern "C" {
@@ -231,6 +232,22 @@ TEST_F(SolverTest, BandRejectsPivotsThatAreNotPositive) {
     EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
     s->num_columns = 1;
     EXPECT_EQ(FFM_sym_sys_band(nullptr), 2);
+}
+
+// The refusal names the row whose pivot fails, on the host log above checking
+// level 0 only.
+TEST_F(SolverTest, BandRefusalSaysWhichPivotFailsAboveCheckingLevelZero) {
+    auto refuse = [] {
+        SystemPtr s(FFU_construct_linear_system(2, 2, 1));  // indefinite [1 2; 2 1]
+        s->matrix[0][0] = 1.0;
+        s->matrix[0][1] = 2.0;
+        s->matrix[1][0] = 1.0;
+        s->rhs[0][0] = 1.0;
+        s->rhs[0][1] = 2.0;
+        EXPECT_EQ(FFM_sym_sys_band(s.s), 2);
+    };
+    EXPECT_EQ(testsupport::LogAt(0, refuse), "");
+    EXPECT_EQ(testsupport::LogAt(1, refuse), "FFM_sym_sys_band: row 1: pivot -3 not above 1e-14 of its diagonal 1\n");
 }
 
 TEST_F(SolverTest, CholeskyFullAndBandAgree) {
