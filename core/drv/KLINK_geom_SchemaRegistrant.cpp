@@ -70,6 +70,69 @@ KLINK_geomRegistrantHolder::~KLINK_geomRegistrantHolder() {
 
 namespace Orvo {
 
+// ---- Orvo::KLINK_line ----
+
+int KLINK_lineClassId = 0;
+int& KLINK_line::ThisClassId = KLINK_lineClassId;
+
+KLINK_line::KLINK_line(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_line::~KLINK_line() = default;
+
+Orvo::OM::Object* KLINK_line::CreateKLINK_lineCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_line(classId, omData);
+}
+
+std::size_t KLINK_line::SizeOfKLINK_lineCallback(void*) { return sizeof(KLINK_line); }
+
+KLINK_line* KLINK_lineFactory::klink_line(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_line*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_lineClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_lineRegistrantHolder {
+ public:
+    KLINK_lineRegistrantHolder();
+    ~KLINK_lineRegistrantHolder();
+    KLINK_lineRegistrantHolder(const KLINK_lineRegistrantHolder&) = delete;
+    KLINK_lineRegistrantHolder& operator=(const KLINK_lineRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_lineRegistrantHolder::KLINK_lineRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_line"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_line", 1, formerNames, &KLINK_lineClassId, 300u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_line::CreateKLINK_lineCallback, &KLINK_line::SizeOfKLINK_lineCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_lineRegistrantHolder::~KLINK_lineRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
 // ---- Orvo::KLINK_arc ----
 
 int KLINK_arcClassId = 0;
@@ -134,5 +197,6 @@ KLINK_arcRegistrantHolder::~KLINK_arcRegistrantHolder() {
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_KLINK_geom() {
     static Orvo::KLINK_geomRegistrantHolder holderKLINK_geom;
+    static Orvo::KLINK_lineRegistrantHolder holderKLINK_line;
     static Orvo::KLINK_arcRegistrantHolder holderKLINK_arc;
 }

@@ -4,9 +4,17 @@
 
 #include "core/KLINK_geom.h"
 #include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
+#include "curves/line_services.h"
 
 namespace Orvo {
+
+void KLINK_line::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    LINE_ask_kbe_attributes(count, tokens, kinds);
+}
+
+OM::Object* KLINK_line::create_zw_object() { return LINE_create_line_for_klink(this); }
 
 void KLINK_arc::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     ARC_ask_kbe_attributes(count, tokens, kinds);
@@ -20,5 +28,6 @@ void KLINK_geom_init() {
     // The rule-language classes of the families built so far; the others (points,
     // conics, B-curves, coordinate systems, components) join when theirs are.
     const char* const modelling[] = {"solid_modeling|drafting"};
+    KLINK_register_class("zw_line", Orvo::KLINK_lineClassId, 1, modelling);
     KLINK_register_class("zw_arc", Orvo::KLINK_arcClassId, 1, modelling);
 }

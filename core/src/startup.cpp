@@ -13,7 +13,9 @@
 #include "curves/line_services.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
 #include "points/point.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -39,8 +41,8 @@ struct Step {
 
 // In this order. Not built yet, and so not here: the mapping of legacy entity types
 // to their wrapper classes (second), the arc checker; among the modules that of
-// axes (between offsets and transforms), of B-curves (after hyperbolas), of datum
-// axes, datum planes, planes and coordinate systems (last); and the resolvers of
+// axes (between offsets and transforms), of B-curves (after hyperbolas, before
+// datum axes), of planes and coordinate systems (last); and the resolvers of
 // foreign references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
@@ -61,6 +63,8 @@ const Step kSteps[] = {
     {"ELLIPSE_init_module", ELLIPSE_init_module},
     {"PARABOLA_init_module", PARABOLA_init_module},
     {"HYPERBOLA_init_module", HYPERBOLA_init_module},
+    {"DAXIS_init_module", DAXIS_init_module},
+    {"DPLANE_init_module", DPLANE_init_module},
     // Evaluators of entity tags: the curve family's resolvers, once every class of
     // curve entity is mapped.
     {"CURVE_set_entity_resolvers", CURVE_set_entity_resolvers},

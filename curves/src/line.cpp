@@ -1,36 +1,67 @@
 // Line entities (Orvo::WireFrame::Line): the start-up mapping of entity type 3,
-// the factory of plain lines, the end-point query and the end-point writers with
-// the refresh of a line's optional direction record.
+// the factory of plain lines and the lines that definitions fill, the end-point
+// writers, the direction record and the direction, and the conversion of lines
+// stored in the old record form.
 #include "curves/line_services.h"
 
 #include "bedrock/error.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/errors.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "entity/es_line.h"
+#include "instances/occ.h"
 #include "numera/vec.h"
 #include "curve_internal.h"
 
 namespace {
 
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
 constexpr int kWrongClassCode = 660008;
-// Entry of the record-type table under which a line keeps its unit direction, so
-// that a line whose ends meet keeps a direction. The host's real records hold one
-// double per item: the direction is items 1 to 3.
+constexpr int kLineType = 3;
+// Entries of the record-type table: the line's unit direction (items 1 to 3), and
+// the end points of lines stored in the old form (six items).
 constexpr int kDirectionRecordEntry = 57;
+constexpr int kOldEndsRecordEntry = 1;
+// Vectors shorter than this are not made unit; squared directions this short are
+// no direction.
+constexpr double kUnitTolerance = 1e-10;
+constexpr double kNoDirection2 = 1e-20;
 
 int DirectionRecord() { return RM__record_type_codes[kDirectionRecordEntry]; }
+
+Vector3 UnitFromTo(const Point3& start, const Point3& end) {
+    const double d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+    Vector3 unit;
+    double length = 0.0;
+    VEC3_unitize(d, kUnitTolerance, &length, unit.data());
+    return unit;
+}
 
 // After end points are written: a line with a direction record stores the new
 // direction, unless its ends now meet, in which case it keeps the old one.
 void RefreshDirection(tag_t tag, const Orvo::WireFrame::Line* line) {
     if (rm503(tag, DirectionRecord()) == 0) return;
-    Orvo::Math::Point3 start, end;
+    Point3 start, end;
     line->ask_end_points(start, end);
-    double d[3], unit[3], length = 0.0;
-    VEC3_sub(end.data(), start.data(), d);
-    VEC3_unitize(d, 1e-10, &length, unit);
-    if (VEC3_dot(unit, unit) > 1e-20) rm413(tag, DirectionRecord(), 1, 3, unit);
+    const Vector3 unit = UnitFromTo(start, end);
+    if (VEC3_dot(unit.data(), unit.data()) > kNoDirection2) rm413(tag, DirectionRecord(), 1, 3, unit.data());
 }
+
+// The line of a writer that leaves smart lines alone, marked modified; null for a
+// smart line. (A drafting edge would be written all the same; this host draws no
+// drawings.)
+Orvo::WireFrame::Line* WritableLine(tag_t tag) {
+    Orvo::WireFrame::Line* line = curves::LineOf(tag);
+    if (SO_is_so(tag)) return nullptr;
+    RM_set_modified(line);
+    return line;
+}
+
+tag_t Prototype(tag_t tag) { return OCC_is_entity_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
 
 }  // namespace
 
@@ -50,12 +81,12 @@ Orvo::WireFrame::Line* LineOf(tag_t tag) { return OfClass<Orvo::WireFrame::Line>
 
 namespace Orvo::WireFrame {
 
-void Line::init_create_from_points(tag_t part, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end) {
+void Line::init_create_from_points(tag_t part, const Point3& start, const Point3& end) {
     const tag_t tag = RM_init_entity(this, part);
     LINE_set_end_points(tag, start, end);
 }
 
-void Line::ask_end_points(Orvo::Math::Point3& start, Orvo::Math::Point3& end) const {
+void Line::ask_end_points(Point3& start, Point3& end) const {
     GetStartPoint(start.data());
     GetEndPoint(end.data());
 }
@@ -70,18 +101,114 @@ void LINE_init_module() {
     RM_set_ambiguous_subtype_mapping(3, LineClassId);
 }
 
-void LINE__set_end_points(tag_t tag, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end) {
+tag_t LINE__create(tag_t part, int definitionClassId, const double ends[6]) {
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part_condemn(part, ends, &line);
+    if (definitionClassId != -1)
+        curves::LineOf(line)->SetParms(static_cast<Orvo::SO_parms*>(OM_create_object(definitionClassId)));
+    return line;
+}
+
+void LINE__set_end_points(tag_t tag, const Point3& start, const Point3& end) {
     auto* line = curves::LineOf(tag);
-    RM_set_modified(RM_ask_non_null_entity(tag, 0));
+    RM_set_modified(line);
     line->SetStartPoint(start.data());
     line->SetEndPoint(end.data());
     RefreshDirection(tag, line);
 }
 
-void LINE_set_end_points(tag_t tag, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end) {
+void LINE_set_end_points(tag_t tag, const Point3& start, const Point3& end) {
     curves::LineOf(tag);
-    // A smart line's geometry belongs to its definition. (A drafting edge would be
-    // written all the same; this host draws no drawings, so there are none.)
     if (SO_is_so(tag)) return;
     LINE__set_end_points(tag, start, end);
+}
+
+void LINE_set_start_point(tag_t tag, const Point3& start) {
+    if (Orvo::WireFrame::Line* line = WritableLine(tag)) {
+        line->SetStartPoint(start.data());
+        RefreshDirection(tag, line);
+    }
+}
+
+void LINE_set_end_point(tag_t tag, const Point3& end) {
+    if (Orvo::WireFrame::Line* line = WritableLine(tag)) {
+        line->SetEndPoint(end.data());
+        RefreshDirection(tag, line);
+    }
+}
+
+void LINE_set_direction(tag_t tag, const Vector3& direction) {
+    if (SO_is_so(tag)) return;
+    Orvo::WireFrame::Line* line = WritableLine(tag);
+    Point3 start, end;
+    line->ask_end_points(start, end);
+    Vector3 unit;
+    double ignored = 0.0;
+    VEC3_unitize(direction.data(), kUnitTolerance, &ignored, unit.data());
+    const double length = VEC3_distance(start.data(), end.data());
+    const Point3 moved{start.x + unit.x * length, start.y + unit.y * length, start.z + unit.z * length};
+    line->SetEndPoint(moved.data());
+    RefreshDirection(tag, line);
+}
+
+Vector3 LINE_ask_direction(tag_t tag) {
+    const tag_t prototype = Prototype(tag);
+    const Orvo::WireFrame::Line* line = curves::LineOf(prototype);
+    Vector3 direction;
+    if (rm503(prototype, DirectionRecord()) > 0) {
+        rm403(prototype, DirectionRecord(), 1, 3, direction.data());
+    } else {
+        Point3 start, end;
+        line->ask_end_points(start, end);
+        direction = UnitFromTo(start, end);
+    }
+    if (prototype != tag) OCC_transform_direction(direction.data(), tag, direction.data());
+    return direction;
+}
+
+bool LINE_has_direction_data(tag_t tag) {
+    const tag_t prototype = Prototype(tag);
+    curves::LineOf(prototype);
+    return rm503(prototype, DirectionRecord()) > 0;
+}
+
+void LINE_add_direction_data(tag_t tag) {
+    if (SO_is_so(tag)) return;
+    const Orvo::WireFrame::Line* line = curves::LineOf(tag);
+    if (rm503(tag, DirectionRecord()) > 0) return;
+    Point3 start, end;
+    line->ask_end_points(start, end);
+    rm203(tag, DirectionRecord(), 3, UnitFromTo(start, end).data());
+}
+
+// The record is the line's: another object, or a line without it, is refused
+// rather than given a record it does not keep.
+void LINE_set_direction_data(tag_t tag, const Vector3& direction) {
+    curves::LineOf(tag);
+    if (rm503(tag, DirectionRecord()) == 0)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Line %u has no direction record", tag);
+    rm413(tag, DirectionRecord(), 1, 3, direction.data());
+}
+
+void LINE_remove_direction_data(tag_t tag) {
+    if (SO_is_so(tag)) return;
+    curves::LineOf(tag);
+    if (rm503(tag, DirectionRecord()) > 0) rm221(tag, DirectionRecord());
+}
+
+void LINE_convert_v9_to_v10() {
+    const int oldEnds = RM__record_type_codes[kOldEndsRecordEntry];
+    const tag_t part = PART_ask_rm_part_of_part(CONTEXT_ask_work_part());
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(part, kLineType, &state);
+    for (tag_t tag = RM_next_entity_of_type(part, kLineType, &state); tag != NULL_TAG;
+         tag = RM_next_entity_of_type(part, kLineType, &state)) {
+        if (rm503(tag, oldEnds) != 6) continue;
+        double ends[6];
+        rm403(tag, oldEnds, 1, 6, ends);
+        auto* line = curves::LineOf(tag);
+        line->SetStartPoint(ends);
+        line->SetEndPoint(ends + 3);
+        rm221(tag, oldEnds);
+    }
 }

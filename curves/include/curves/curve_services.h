@@ -7,6 +7,12 @@
 
 struct CALC_CURVE_struct_s;
 
+// A placeholder curve for a definition to fill: a condemned line from (0, 0, 0) to
+// (1, 0, 0) in the part and, unless the class id is -1, a new definition of that
+// class as its own. Its first update replaces the placeholder's data (and class)
+// by the curve the definition evaluates.
+tag_t CURVE__create(tag_t part, int definitionClassId);
+
 // Start-up hooks of the curve and conic bases; the bases map no entity type of
 // their own, so both do nothing and only keep their places in the start-up order.
 void CURVE_init_module();

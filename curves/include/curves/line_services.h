@@ -1,17 +1,73 @@
 // Services of line entities (entity type 3): the start-up mapping of type 3 to
-// the line classes and the writers of a line's end points.
+// the line classes, the lines that definitions fill, the writers of a line's end
+// points, its optional direction record and its direction, the conversion of
+// lines stored in the old record form, and the line made from a rule-language
+// instance.
+//
+// Writers leave a smart line (one with a definition) unchanged without an error,
+// since its definition owns its geometry: callers are not told. A tag that is no
+// line raises 660008 "%s %u is not of class LINE_c". The `LINE__` writers are
+// those of definition updates and write whatever the line's state.
+//
+// Direction record: a line may keep its unit direction in a record of its own
+// (added on request), so that it keeps a direction when its ends meet. Writers of
+// end points refresh it with the direction from start to end unless the ends now
+// meet.
 #pragma once
 
 #include "bedrock/om.h"
 #include "numera/types.h"
 
+namespace Orvo {
+namespace WireFrame {
+class Line;
+}
+class KLINK_line;
+}  // namespace Orvo
+
 // Maps entity type 3: subtype 101 to LineReference, subtypes 0 and 1 and every
 // other subtype to Line.
 void LINE_init_module();
 
-// Writes both end points of a plain line (or of a smart line that is a drafting
-// edge); a smart line is left unchanged without an error, since its definition
-// owns its geometry. A tag that is no line raises 660008 "%s %u is not of class LINE_c".
+// A condemned plain line between the two points (six doubles, start then end) in
+// the part and, unless the class id is -1, a new definition of that class as its
+// own (its parents unset; nothing is updated).
+tag_t LINE__create(tag_t part, int definitionClassId, const double ends[6]);
+
 void LINE_set_end_points(tag_t line, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end);
-// The writer of definition updates: both end points whatever the line's state.
 void LINE__set_end_points(tag_t line, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end);
+void LINE_set_start_point(tag_t line, const Orvo::Math::Point3& start);
+void LINE_set_end_point(tag_t line, const Orvo::Math::Point3& end);
+// Keeps the start and the length and points the line along the direction (made
+// unit); a line of zero length stays on its start.
+void LINE_set_direction(tag_t line, const Orvo::Math::Vector3& direction);
+
+// The line's unit direction: its direction record when it has one, else the unit
+// vector from start to end. A line whose ends meet and that has no record has no
+// direction: the zero vector. An occurrence answers its prototype's direction
+// carried into the assembly.
+Orvo::Math::Vector3 LINE_ask_direction(tag_t line);
+// Whether the line (the prototype of an occurrence) keeps a direction record.
+bool LINE_has_direction_data(tag_t line);
+// Adds the direction record with the unit direction from start to end; a smart
+// line, or one that has the record, is left alone.
+void LINE_add_direction_data(tag_t line);
+// Writes the record's direction as given (not made unit). The line must be a line
+// that has the record: 660008 for another object, DOCU_ERR_NO_RECORD for a line
+// without one.
+void LINE_set_direction_data(tag_t line, const Orvo::Math::Vector3& direction);
+// Deletes the direction record; a smart line is left alone.
+void LINE_remove_direction_data(tag_t line);
+
+// Converts every line of the work part whose old end-point record holds exactly
+// six items (start, then end) into its end-point attributes; the old record goes.
+void LINE_convert_v9_to_v10();
+
+// The line of a rule-language link: "Start_Point" and "End_Point" of the link's
+// instance, made in the instance's part; the instance's values of the displayable
+// entity's attributes are set on it. An instance or rule value of the wrong class
+// is refused.
+Orvo::WireFrame::Line* LINE_create_line_for_klink(Orvo::KLINK_line* link);
+// The line's rule-language attributes ("Start_Point", "End_Point"), appended as
+// KLINK_ask_attributes appends them.
+void LINE_ask_kbe_attributes(int* count, int** tokens, int** kinds);

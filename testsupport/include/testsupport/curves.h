@@ -16,6 +16,8 @@
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "entity/es_matrix.h"
+#include "frames/daxis.h"
+#include "frames/dplane.h"
 #include "entity/es_point.h"
 #include "numera/vec.h"
 #include "docu/rm.h"
@@ -36,6 +38,8 @@ inline void StartCurves() {
     ELLIPSE_init_module();
     PARABOLA_init_module();
     HYPERBOLA_init_module();
+    DAXIS_init_module();
+    DPLANE_init_module();
     CURVE_set_entity_resolvers();
 }
 

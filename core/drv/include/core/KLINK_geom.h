@@ -12,6 +12,9 @@ namespace Orvo {
 
 class KLINK_geom;
 extern int KLINK_geomClassId;
+class KLINK_line;
+class KLINK_lineFactory;
+extern int KLINK_lineClassId;
 class KLINK_arc;
 class KLINK_arcFactory;
 extern int KLINK_arcClassId;
@@ -29,6 +32,37 @@ class KLINK_geom : public Orvo::KLINK {
  private:
     friend class KLINK_geomRegistrantHolder;
     static Orvo::OM::Object* CreateKLINK_geomCallback(void* memory, int classId, void* omData);
+};
+
+// The link of a "zw_line" instance and its line.
+// Orvo::KLINK_line: class number 300, flags 0x0 (concrete).
+class KLINK_line : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The line's rule-language attributes.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The line of the instance's rules.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_line(int classId, void* omData);
+    ~KLINK_line() override;
+
+ private:
+    friend class KLINK_lineRegistrantHolder;
+    friend class KLINK_lineFactory;
+    static Orvo::OM::Object* CreateKLINK_lineCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_lineCallback(void* object);
+};
+
+// Creates KLINK_line objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_lineFactory {
+ public:
+    // a link of the instance and the line (either may be null)
+    static KLINK_line* klink_line(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
 };
 
 // The link of a "zw_arc" instance and its arc.

@@ -34,6 +34,12 @@ class CurveParms : public Orvo::SO_parms {
     // the curve the definition gives now: a new curve entity, or the owner's own tag
     virtual SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve);
 
+    // Declared by the class description; defined inline or in src/.
+    // Evaluates the definition and puts the new curve's data into the owning curve (see curve_parms_definitions.cpp).
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
+    // Never pruned while an annotation follows the curve.
+    bool ask_prune_update(int reason) const override;
+
  protected:
     CurveParms(int classId, void* omData);
     ~CurveParms() override;

@@ -1,0 +1,70 @@
+// Datum axes (entity type 196): a segment from a start point to an end point
+// kept in the six reals of the axis's real-data record, its direction the unit
+// vector from start to end, with display settings (fixed size and its scale, the
+// distances by which the displayed axis was resized, flags of datum coordinate
+// system axes). An axis with a definition is recomputed by its update; one
+// without is set directly.
+//
+// Public operations verify the class: a tag whose object is no datum axis raises
+// 660008 "%s %u is not of class DAXIS_c". Readers marked occurrence-aware read an
+// occurrence's prototype and carry points and vectors into the assembly. The
+// public setters are for axes without definition ("value axes"): above checking
+// level 0 they assert that; the double-underscore forms act on what they are
+// given.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+#include "numera/types.h"
+
+inline constexpr int DAXIS_TYPE = 196;
+inline constexpr int DAXIS_ERR_NOT_A_DAXIS = 660008;
+
+// Maps entity type 196, subtype 0, to DAXIS.
+void DAXIS_init_module();
+
+// A condemned axis in the part from (0, 0, 0) to (1, 0, 0) and, unless the class
+// id is -1, a new definition of that class as its own.
+tag_t DAXIS__create(tag_t part, int definitionClassId);
+// A value axis between the two points, handed to its first update with the option.
+tag_t DAXIS_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& start,
+                           const Orvo::Math::Point3& end);
+
+void DAXIS__set_end_points(tag_t daxis, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end);
+// Value axis only; an occurrence sets its prototype.
+void DAXIS_set_end_points(tag_t daxis, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end);
+
+// Occurrence-aware readers: the start point, the unit direction, both ends.
+Orvo::Math::Point3 DAXIS__ask_point(tag_t daxis);
+Orvo::Math::Vector3 DAXIS__ask_direction(tag_t daxis);
+void DAXIS__ask_end_points(tag_t daxis, double start[3], double end[3]);
+Orvo::Math::Point3 DAXIS_ask_point(tag_t daxis);
+Orvo::Math::Vector3 DAXIS_ask_direction(tag_t daxis);
+void DAXIS_ask_end_points(tag_t daxis, double start[3], double end[3]);
+
+// Moves both ends of a value axis as homogeneous points; a smart axis is left alone.
+void DAXIS_transform(tag_t daxis, const MTX4_s* matrix);
+
+// Display settings (setters: value axis only; readers: occurrence-aware).
+void DAXIS_set_fixed_flag(tag_t daxis, bool fixed);
+bool DAXIS_ask_fixed_flag(tag_t daxis);
+void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis);
+bool DAXIS_is_datum_csys_axis(tag_t daxis);
+void DAXIS_set_display_scale_factor(tag_t daxis, double scale);
+double DAXIS_ask_display_scale_factor(tag_t daxis);
+void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked);
+bool DAXIS_is_sop_ai_axis(tag_t daxis);
+void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance);
+double DAXIS_ask_resized_distance_at_start(tag_t daxis);
+void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance);
+double DAXIS_ask_resized_distance_at_end(tag_t daxis);
+void DAXIS_set_axis_index(tag_t daxis, int index);
+int DAXIS_ask_axis_index(tag_t daxis);
+// The session-only mark of an axis of the active sketch's coordinate system (on
+// the prototype; no class check).
+void DAXIS_setAxisOfCSYSOfActiveSketch(tag_t daxis, bool mark);
+bool DAXIS_isAxisOfCSYSOfActiveSketch(tag_t daxis);
+
+// Puts the end at the resized end distance from the start along the axis (a
+// distance of 0 keeps it) and writes both ends as DAXIS_set_end_points does.
+void DAXIS_update_display_points(tag_t daxis);

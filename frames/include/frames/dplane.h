@@ -1,0 +1,73 @@
+// Datum planes (entity type 197): an unbounded plane given by a point and a
+// normal, with an orientation matrix (rows X, Y, Z, Z the normal) and the four
+// corners of the rectangle it is drawn in, kept in the eighteen reals of the
+// plane's real-data record (point, normal, corners 1 to 4). A plane with a
+// definition is recomputed by its update; one without is set directly.
+//
+// Public operations verify the class: a tag whose object is no datum plane raises
+// 660008 "%s %u is not of class DPLANE_c". Readers marked occurrence-aware read an
+// occurrence's prototype and carry points and vectors into the assembly. The
+// public setters are for planes without definition: above checking level 0 they
+// assert that; the double-underscore forms act on what they are given.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+#include "numera/types.h"
+
+inline constexpr int DPLANE_TYPE = 197;
+inline constexpr int DPLANE_ERR_NOT_A_DPLANE = 660008;
+
+// Maps entity type 197, subtype 0, to DPLANE; installs the planes of datum planes
+// for the sketch library's plane intersections.
+void DPLANE_init_module();
+
+// A condemned plane in the part through the origin with normal (0, 0, 1), an
+// identity matrix and the unit square as corners, and, unless the class id is -1,
+// a new definition of that class as its own.
+tag_t DPLANE__create(tag_t part, int definitionClassId);
+// A plane without definition through the point with the matrix's axes (its Z the
+// normal), handed to its first update with the option; the corners stay the unit
+// square at the origin.
+tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
+                            const MTX3_s& matrix);
+
+void DPLANE__set_point(tag_t dplane, const Orvo::Math::Point3& point);
+void DPLANE_set_point(tag_t dplane, const Orvo::Math::Point3& point);
+// The normal is stored as given; readers make it unit.
+void DPLANE__set_direction(tag_t dplane, const Orvo::Math::Vector3& normal);
+void DPLANE_set_direction(tag_t dplane, const Orvo::Math::Vector3& normal);
+// A matrix entity of the part with those rows becomes the plane's (an equal
+// existing one may be taken).
+void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix);
+void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix);
+void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]);
+void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]);
+
+// Occurrence-aware readers.
+Orvo::Math::Point3 DPLANE_ask_point(tag_t dplane);
+Orvo::Math::Vector3 DPLANE_ask_direction(tag_t dplane);
+void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]);
+Orvo::Math::Point3 DPLANE_ask_center_point(tag_t dplane);
+// The prototype's matrix, its Z turned to agree with the stored normal (Y and Z
+// negated, X kept, when they disagree); not carried into an assembly.
+MTX3_s DPLANE_ask_matrix(tag_t dplane);
+
+// Moves a plane without definition: point and corners as homogeneous points,
+// normal and matrix by the upper 3x3 block (the matrix rows made unit again). A
+// smart plane is left alone.
+void DPLANE_transform(tag_t dplane, const MTX4_s* matrix);
+
+// Display settings (setters: plane without definition only; readers occurrence-aware).
+void DPLANE_set_fixed_flag(tag_t dplane, bool fixed);
+bool DPLANE_ask_fixed_flag(tag_t dplane);
+void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane);
+bool DPLANE_is_datum_csys_plane(tag_t dplane);
+void DPLANE_set_display_scale_factor(tag_t dplane, double scale);
+double DPLANE_ask_display_scale_factor(tag_t dplane);
+// The side of the quarter square drawn for a plane of a datum coordinate system.
+double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor);
+// The session-only mark of the sketch plane of a slave coordinate system (on the
+// prototype; no class check).
+void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark);
+int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane);

@@ -1,0 +1,206 @@
+// Datum axes: the entity's record of end points, its creators, readers through
+// occurrences, transform, display settings, copy and names.
+#include "frames/daxis.h"
+
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/entity_copy.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "frames/DAXIS.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "numera/vec.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+constexpr int kRecord = RM_REAL_DATA_CODE;
+constexpr double kUnitTolerance = 1e-10;
+// Fixed display lengths: of an ordinary axis, and per unit of scale of a datum
+// coordinate system axis and of a marked axis.
+constexpr double kFixedLength = 1.4;
+constexpr double kCsysAxisLength = 0.7;
+constexpr double kMarkedAxisLength = 1.2;
+
+DAXIS* Axis(tag_t tag) {
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), DAXISClassId))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class DAXIS_c",
+                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
+    return static_cast<DAXIS*>(object);
+}
+
+tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+
+// The axis of a public setter: the prototype of an occurrence, class checked, and
+// (above checking level 0) one without definition.
+DAXIS* ValueAxis(tag_t tag) {
+    const tag_t prototype = Prototype(tag);
+    DAXIS* axis = Axis(prototype);
+    if (MACH__checking_level > 0 && SO_is_so(prototype)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( daxis )");
+    return axis;
+}
+
+// The record of the prototype, both ends carried into the assembly for an occurrence.
+void Ends(tag_t tag, double start[3], double end[3]) {
+    const tag_t prototype = Prototype(tag);
+    Axis(prototype);
+    double v[6];
+    rm403(prototype, kRecord, 1, 6, v);
+    std::copy(v, v + 3, start);
+    std::copy(v + 3, v + 6, end);
+    if (prototype != tag) {
+        OCC_transform_point(start, tag, start);
+        OCC_transform_point(end, tag, end);
+    }
+}
+
+void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
+    RM_set_modified(axis);
+    const double v[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
+    rm413(OM_ask_object_tag(axis), kRecord, 1, 6, v);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+char* DAXIS::ask_icon_name() const { return SM_string_copy("datumaxis"); }
+
+char* DAXIS::ask_journal_class_name() const { return SM_string_copy("DatumAxis"); }
+
+double DAXIS::AskFixedAxisLength() const {
+    if (MACH__checking_level > 0 && !GetScalingWithZoom())
+        ERROR_assertion_failed(__FILE__, __LINE__, "DAXIS_ask_fixed_flag(entity)");
+    if (GetIsDatumCsysAxis()) return GetDisplayScaleFactor() * kCsysAxisLength;
+    if (GetIsSopAiAxis()) return GetDisplayScaleFactor() * kMarkedAxisLength;
+    return kFixedLength;
+}
+
+// The copy is a value axis of the work part with the source's display settings;
+// the source's end points are the copy's to have only where the host's linked
+// features give them (none in this host), else its update places it.
+int DAXIS::copy_so(CMCP_closure* closure, tag_t* copy) {
+    const tag_t made = DAXIS__create(CONTEXT_ask_work_part(), -1);
+    DAXIS* axis = Axis(made);
+    axis->SetScalingWithZoom(GetScalingWithZoom());
+    axis->SetIsDatumCsysAxis(GetIsDatumCsysAxis());
+    axis->SetDisplayScaleFactor(GetDisplayScaleFactor());
+    axis->SetResizedDistanceAtStart(GetResizedDistanceAtStart());
+    axis->SetResizedDistanceAtEnd(GetResizedDistanceAtEnd());
+    // Without a definition nothing would place the copy: it takes the source's ends.
+    if (!GetParms()) {
+        double s[3], e[3];
+        Ends(OM_ask_object_tag(this), s, e);
+        DAXIS__set_end_points(made, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
+    }
+    Core::EnterEntityCopy(closure, *this, made);
+    if (copy) *copy = made;
+    return SO::copy_so(closure, copy);
+}
+
+}  // namespace Orvo
+
+void DAXIS_init_module() { RM_set_type_class_mapping(DAXIS_TYPE, 0, DAXISClassId); }
+
+tag_t DAXIS__create(tag_t part, int definitionClassId) {
+    OM::Object* object = OM_create_object(DAXISClassId);
+    const tag_t tag = RM_init_entity(object, part);
+    static_cast<RM_entity*>(object)->condemn();
+    const double record[6] = {0, 0, 0, 1, 0, 0};
+    rm203(tag, kRecord, 6, record);
+    if (definitionClassId != -1)
+        static_cast<DAXIS*>(object)->SetParms(static_cast<SO_parms*>(OM_create_object(definitionClassId)));
+    return tag;
+}
+
+tag_t DAXIS_create_doubles(tag_t part, SO_update_option_t option, const Point3& start, const Point3& end) {
+    const tag_t tag = DAXIS__create(part, -1);
+    DAXIS__set_end_points(tag, start, end);
+    SO_update_called_from_create(tag, option);
+    return tag;
+}
+
+void DAXIS__set_end_points(tag_t daxis, const Point3& start, const Point3& end) { WriteEnds(Axis(daxis), start, end); }
+
+void DAXIS_set_end_points(tag_t daxis, const Point3& start, const Point3& end) {
+    WriteEnds(ValueAxis(daxis), start, end);
+}
+
+Point3 DAXIS__ask_point(tag_t daxis) {
+    double s[3], e[3];
+    Ends(daxis, s, e);
+    return {s[0], s[1], s[2]};
+}
+
+Vector3 DAXIS__ask_direction(tag_t daxis) {
+    const tag_t prototype = Prototype(daxis);
+    double s[3], e[3];
+    Ends(prototype, s, e);
+    double d[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
+    if (prototype != daxis) OCC_transform_vector(d, daxis, d);
+    Vector3 unit;
+    double length = 0.0;
+    VEC3_unitize(d, kUnitTolerance, &length, unit.data());
+    return unit;
+}
+
+void DAXIS__ask_end_points(tag_t daxis, double start[3], double end[3]) { Ends(daxis, start, end); }
+Point3 DAXIS_ask_point(tag_t daxis) { return DAXIS__ask_point(daxis); }
+Vector3 DAXIS_ask_direction(tag_t daxis) { return DAXIS__ask_direction(daxis); }
+void DAXIS_ask_end_points(tag_t daxis, double start[3], double end[3]) { Ends(daxis, start, end); }
+
+void DAXIS_transform(tag_t daxis, const MTX4_s* matrix) {
+    DAXIS* axis = Axis(daxis);
+    if (SO_is_so(daxis)) return;
+    double s[3], e[3];
+    Ends(daxis, s, e);
+    MTX4_transform_point(matrix, s, s);
+    MTX4_transform_point(matrix, e, e);
+    WriteEnds(axis, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
+}
+
+void DAXIS_set_fixed_flag(tag_t daxis, bool fixed) { ValueAxis(daxis)->SetScalingWithZoom(fixed); }
+bool DAXIS_ask_fixed_flag(tag_t daxis) { return Axis(Prototype(daxis))->GetScalingWithZoom(); }
+void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis) { ValueAxis(daxis)->SetIsDatumCsysAxis(csysAxis); }
+bool DAXIS_is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
+void DAXIS_set_display_scale_factor(tag_t daxis, double scale) { ValueAxis(daxis)->SetDisplayScaleFactor(scale); }
+double DAXIS_ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
+void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked) { ValueAxis(daxis)->SetIsSopAiAxis(marked); }
+bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsSopAiAxis(); }
+void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance) {
+    ValueAxis(daxis)->SetResizedDistanceAtStart(distance);
+}
+double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
+void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance) {
+    ValueAxis(daxis)->SetResizedDistanceAtEnd(distance);
+}
+double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
+void DAXIS_set_axis_index(tag_t daxis, int index) { ValueAxis(daxis)->SetAxisIndex(index); }
+int DAXIS_ask_axis_index(tag_t daxis) { return Axis(Prototype(daxis))->GetAxisIndex(); }
+
+void DAXIS_setAxisOfCSYSOfActiveSketch(tag_t daxis, bool mark) {
+    OM_set_logical(TAG_ask_pointer_of_tag(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId, mark);
+}
+bool DAXIS_isAxisOfCSYSOfActiveSketch(tag_t daxis) {
+    return OM_ask_logical(TAG_ask_pointer_of_tag(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId);
+}
+
+void DAXIS_update_display_points(tag_t daxis) {
+    double s[3], e[3];
+    Ends(daxis, s, e);
+    const double x = DAXIS_ask_resized_distance_at_end(daxis);
+    if (std::fabs(x) > kUnitTolerance) {
+        const Vector3 d = DAXIS__ask_direction(daxis);
+        for (int i = 0; i < 3; ++i) e[i] = s[i] + x * d.data()[i];
+    }
+    DAXIS_set_end_points(daxis, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
+}

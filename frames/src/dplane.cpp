@@ -1,0 +1,250 @@
+// Datum planes: the entity's record (point, normal, display corners) and matrix,
+// its creators, readers through occurrences, transform, display settings, copy
+// and names, and the plane of a datum plane for the sketch library.
+#include "frames/dplane.h"
+
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/entity_copy.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "entity/es_matrix.h"
+#include "frames/DPLANE.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "planar/sket.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+constexpr int kRecord = RM_REAL_DATA_CODE;
+constexpr int kRecordItems = 18;
+constexpr double kUnitTolerance = 1e-10;
+// The quarter square of a datum coordinate system plane: 0.7 of the scale, halved.
+constexpr double kCsysPlaneSize = 0.7 * 0.5;
+
+DPLANE* Plane(tag_t tag) {
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !OM::IsSubClass(object->GetClassId(), DPLANEClassId))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class DPLANE_c",
+                    object ? OM_ask_class_name(object->GetClassId()) : "Deleted object", tag);
+    return static_cast<DPLANE*>(object);
+}
+
+tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+
+DPLANE* ValuePlane(tag_t tag) {
+    DPLANE* plane = Plane(tag);
+    if (MACH__checking_level > 0 && SO_is_so(tag)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( dplane )");
+    return plane;
+}
+
+// Items [first, first + count) of the prototype's record.
+void Read(tag_t tag, int first, int count, double* values) {
+    const tag_t prototype = Prototype(tag);
+    Plane(prototype);
+    rm403(prototype, kRecord, first, count, values);
+}
+
+void Write(DPLANE* plane, int first, int count, const double* values) {
+    RM_set_modified(plane);
+    rm413(OM_ask_object_tag(plane), kRecord, first, count, values);
+}
+
+// Points of the prototype carried into the assembly for an occurrence.
+void Carry(tag_t tag, double* point) {
+    if (Prototype(tag) != tag) OCC_transform_point(point, tag, point);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+char* DPLANE::ask_icon_name() const { return SM_string_copy("datumplane"); }
+
+char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
+
+// The copy is a plane of the work part without definition, with the source's
+// point, normal, matrix, corners and display settings; a definition copied onto
+// it places it at its update.
+int DPLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
+    const tag_t source = OM_ask_object_tag(this);
+    const tag_t made = DPLANE__create(CONTEXT_ask_work_part(), -1);
+    DPLANE* plane = Plane(made);
+    plane->SetScalingWithZoom(GetScalingWithZoom());
+    plane->SetIsDatumCsysPlane(GetIsDatumCsysPlane());
+    plane->SetDisplayScaleFactor(GetDisplayScaleFactor());
+    double record[kRecordItems];
+    rm403(source, kRecord, 1, kRecordItems, record);
+    Write(plane, 1, kRecordItems, record);
+    DPLANE__set_matrix(made, DPLANE_ask_matrix(source));
+    Core::EnterEntityCopy(closure, *this, made);
+    if (copy) *copy = made;
+    return SO::copy_so(closure, copy);
+}
+
+}  // namespace Orvo
+
+namespace {
+
+// The plane of a datum plane for the sketch library: its point, unit normal and
+// display corners (an occurrence's carried into the assembly).
+bool DatumPlaneOfTag(tag_t tag, SKET_plane_s* plane) {
+    const OM::Object* object = TAG_ask_pointer_of_tag(Prototype(tag));
+    if (!object || !OM::IsSubClass(object->GetClassId(), DPLANEClassId)) return false;
+    const Point3 p = DPLANE_ask_point(tag);
+    const Vector3 n = DPLANE_ask_direction(tag);
+    std::copy(p.data(), p.data() + 3, plane->point);
+    std::copy(n.data(), n.data() + 3, plane->normal);
+    double corners[4][3];
+    DPLANE_ask_end_points(tag, corners);
+    plane->extent_count = 4;
+    for (int i = 0; i < 4; ++i) std::copy(corners[i], corners[i] + 3, plane->extent[i]);
+    return true;
+}
+
+}  // namespace
+
+void DPLANE_init_module() {
+    RM_set_type_class_mapping(DPLANE_TYPE, 0, DPLANEClassId);
+    SKET_set_datum_plane_query(&DatumPlaneOfTag);
+}
+
+tag_t DPLANE__create(tag_t part, int definitionClassId) {
+    OM::Object* object = OM_create_object(DPLANEClassId);
+    const tag_t tag = RM_init_entity(object, part);
+    static_cast<RM_entity*>(object)->condemn();
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t matrix = NULL_TAG;
+    ES_create_matrix_in_part(RM_ask_rm_part_of_entity(tag), identity, ES_MATRIX_NEW, &matrix);
+    ES_set_matrix_of_entity(tag, matrix);
+    const double record[kRecordItems] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    rm203(tag, kRecord, kRecordItems, record);
+    if (definitionClassId != -1)
+        static_cast<DPLANE*>(object)->SetParms(static_cast<SO_parms*>(OM_create_object(definitionClassId)));
+    return tag;
+}
+
+tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Point3& point, const MTX3_s& matrix) {
+    if (MACH__checking_level > 0 && !MTX3_is_ortho_normal(&matrix))
+        ERROR_assertion_failed(__FILE__, __LINE__, "MTX3_is_ortho_normal( matrix )");
+    const tag_t tag = DPLANE__create(part, -1);
+    DPLANE_set_point(tag, point);
+    DPLANE_set_direction(tag, {matrix.m[6], matrix.m[7], matrix.m[8]});
+    DPLANE_set_matrix(tag, matrix);
+    SO_update_called_from_create(tag, option);
+    return tag;
+}
+
+void DPLANE__set_point(tag_t dplane, const Point3& point) { Write(Plane(dplane), 1, 3, point.data()); }
+void DPLANE_set_point(tag_t dplane, const Point3& point) { Write(ValuePlane(dplane), 1, 3, point.data()); }
+void DPLANE__set_direction(tag_t dplane, const Vector3& normal) { Write(Plane(dplane), 4, 3, normal.data()); }
+void DPLANE_set_direction(tag_t dplane, const Vector3& normal) { Write(ValuePlane(dplane), 4, 3, normal.data()); }
+
+void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
+    Plane(dplane);
+    const tag_t current = ES_ask_matrix_tag_of_entity(dplane);
+    tag_t made = NULL_TAG;
+    ES_create_matrix_in_part(RM_ask_rm_part_of_entity(dplane), matrix.m, ES_MATRIX_NEW, &made);
+    if (made != current) ES_replace_matrix_of_entity(dplane, made);
+}
+
+void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
+    ValuePlane(dplane);
+    DPLANE__set_matrix(dplane, matrix);
+}
+
+void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]) { Write(Plane(dplane), 7, 12, corners[0]); }
+void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
+    Write(ValuePlane(dplane), 7, 12, corners[0]);
+}
+
+Point3 DPLANE_ask_point(tag_t dplane) {
+    Point3 p;
+    Read(dplane, 1, 3, p.data());
+    Carry(dplane, p.data());
+    return p;
+}
+
+Vector3 DPLANE_ask_direction(tag_t dplane) {
+    double n[3];
+    Read(dplane, 4, 3, n);
+    if (Prototype(dplane) != dplane) OCC_transform_vector(n, dplane, n);
+    Vector3 unit;
+    double length = 0.0;
+    VEC3_unitize(n, kUnitTolerance, &length, unit.data());
+    return unit;
+}
+
+void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]) {
+    Read(dplane, 7, 12, corners[0]);
+    for (int i = 0; i < 4; ++i) Carry(dplane, corners[i]);
+}
+
+Point3 DPLANE_ask_center_point(tag_t dplane) {
+    double c[4][3];
+    DPLANE_ask_end_points(dplane, c);
+    Point3 centre;
+    for (int d = 0; d < 3; ++d) centre.data()[d] = ((c[3][d] + c[2][d]) / 2 + (c[1][d] + c[0][d]) / 2) / 2;
+    return centre;
+}
+
+MTX3_s DPLANE_ask_matrix(tag_t dplane) {
+    const tag_t prototype = Prototype(dplane);
+    double n[3];
+    Read(prototype, 4, 3, n);
+    MTX3_s m;
+    ES_ask_matrix_values_of_entity(prototype, m.m);
+    if (VEC3_dot(m.m + 6, n) >= 0.0) return m;
+    // Y and Z turned over, X kept: the Z axis along the stored normal.
+    const double y[3] = {-m.m[3], -m.m[4], -m.m[5]}, z[3] = {-m.m[6], -m.m[7], -m.m[8]};
+    MTX3_init_y_z(y, z, &m);
+    return m;
+}
+
+void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
+    DPLANE* plane = Plane(dplane);
+    if (SO_is_so(dplane)) return;
+    double record[kRecordItems];
+    rm403(dplane, kRecord, 1, kRecordItems, record);
+    MTX4_transform_point(matrix, record, record);
+    MTX4_transform_vector(matrix, record + 3, record + 3);
+    for (int i = 0; i < 4; ++i) MTX4_transform_point(matrix, record + 6 + 3 * i, record + 6 + 3 * i);
+    MTX3_s rotation, current, turned;
+    MTX4_ask_rotation(matrix, &rotation);
+    ES_ask_matrix_values_of_entity(dplane, current.m);
+    MTX3_multiply_t(&rotation, &current, &turned);
+    for (int r = 0; r < 3; ++r) {
+        double length = 0.0;
+        VEC3_unitize(turned.m + 3 * r, kUnitTolerance, &length, turned.m + 3 * r);
+    }
+    Write(plane, 1, kRecordItems, record);
+    DPLANE__set_matrix(dplane, turned);
+}
+
+void DPLANE_set_fixed_flag(tag_t dplane, bool fixed) { ValuePlane(dplane)->SetScalingWithZoom(fixed); }
+bool DPLANE_ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
+void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane) { ValuePlane(dplane)->SetIsDatumCsysPlane(csysPlane); }
+bool DPLANE_is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
+void DPLANE_set_display_scale_factor(tag_t dplane, double scale) {
+    ValuePlane(dplane)->SetDisplayScaleFactor(scale);
+}
+double DPLANE_ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
+double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
+
+void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark) {
+    OM_set_int(TAG_ask_pointer_of_tag(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId, mark);
+}
+int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane) {
+    return OM_ask_int(TAG_ask_pointer_of_tag(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId);
+}
