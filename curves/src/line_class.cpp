@@ -26,7 +26,10 @@ int g_startPoint, g_endPoint;
 // The point of a rule value, which must be a point value whatever the checking
 // level: a value of another class is refused, not read as a point.
 IM::PointInstanceValue* PointValue(IM::InstanceValue* value) {
-    return OM::TagToPointer<IM::PointInstanceValue>(OM_ask_object_tag(value));
+    if (!value || !OM::IsSubClass(value->GetClassId(), IM_PointInstanceValueClassId))
+        ERROR_raise(__FILE__, __LINE__, KLINK_ERR_wrong_kind, "A rule value of class %s is no point",
+                    value ? OM_ask_class_name(value->GetClassId()) : "none");
+    return static_cast<IM::PointInstanceValue*>(value);
 }
 
 int ReadEnd(OM::Object* host, IM::InstanceValue* value, bool start) {

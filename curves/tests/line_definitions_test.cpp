@@ -1,0 +1,290 @@
+// Smart lines: between two points, where two planes meet (datum planes and a
+// planar face) and along a datum axis. Each follows its parents through update,
+// undo and save and load; a failed update keeps the line and its tag; the
+// tolerance rule of line updates; copies in a paste; resizing; pruning.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/line_definitions.h"
+#include "docu/om_table.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "planar/sket.h"
+#include "points/point.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/om_classes.h"
+#include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+
+namespace {
+
+// A sketch feature of the test: a feature record that the sketch library is told
+// is a sketch.
+int TestSketchClassId = 0;
+class TestSketch : public Orvo::FEATURE_RECORD {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    TestSketch(int c, void* d) : Orvo::FEATURE_RECORD(c, d) {}
+};
+int& TestSketch::ThisClassId = TestSketchClassId;
+const char* const kSketchSchema[] = {"TestSketches"};
+Orvo::OM::ClassRegistrant g_sketch("Test::TestSketch", 0, nullptr, &TestSketchClassId, 100, 0, 0, nullptr,
+                                   "Orvo::FEATURE_RECORD", "Test::TestSketches", 1, kSketchSchema, 1,
+                                   Orvo::Docu::ClassAccess::Create<TestSketch>,
+                                   Orvo::Docu::ClassAccess::Size<TestSketch>, nullptr, nullptr);
+
+class SmartLines : public testsupport::CurvePartTest {
+protected:
+    tag_t Point(Point3 p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(part, p.data(), &t);
+        return t;
+    }
+    void Move(tag_t point, Point3 p) {
+        POINT_set_coordinates(point, p);
+        UPDATE_log_entity_changed(point);
+    }
+    tag_t Plane(Point3 origin, const double x[3], const double y[3]) {
+        MTX3_s m;
+        MTX3_init(x, y, &m);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, origin, m);
+    }
+    static void ExpectEnds(tag_t line, Point3 a, Point3 b, double tol = 1e-12) {
+        double e[6];
+        ES_ask_coordinates_of_line(line, e);
+        testsupport::ExpectNear3(e, a.x, a.y, a.z, tol);
+        testsupport::ExpectNear3(e + 3, b.x, b.y, b.z, tol);
+    }
+    static Orvo::WireFrame::LineParms* Parms(tag_t line) {
+        return static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line));
+    }
+};
+
+const double kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
+
+TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLoad) {
+    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
+    const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
+    EXPECT_TRUE(RM_ask_alive_state(line));
+    ExpectEnds(line, {0, 0, 0}, {3, 4, 0});
+    tag_t s = NULL_TAG, e = NULL_TAG;
+    LINE_ask_two_points(line, &s, &e);
+    EXPECT_EQ(s, a);
+    EXPECT_EQ(e, b);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Move(b, {6, 8, 1});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectEnds(line, {0, 0, 0}, {6, 8, 1});
+    OM_rollback_to_mark(mark);
+    ExpectEnds(line, {0, 0, 0}, {3, 4, 0});
+
+    // Points on each other: the update raises and leaves the line, with its tag.
+    Move(b, {0, 0, 0});
+    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520009);
+    ExpectEnds(line, {0, 0, 0}, {3, 4, 0});
+    EXPECT_EQ(RM_ask_entity_type(line), 3);
+    UPDATE_clear_log();
+
+    const std::string path = testsupport::TempPath("smart_lines_saved.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    CONTEXT_set_work_part(part);
+    tag_t state = NULL_TAG, loaded = NULL_TAG;
+    RM_cycle_entities_by_type(part, 3, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 3, &state))
+        if (SO_is_so(t)) loaded = t;
+    ASSERT_NE(loaded, NULL_TAG);
+    ExpectEnds(loaded, {0, 0, 0}, {3, 4, 0});
+    LINE_ask_two_points(loaded, &s, &e);
+    Move(e, {-3, -4, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectEnds(loaded, {0, 0, 0}, {-3, -4, 0});
+    std::remove(path.c_str());
+
+    EXPECT_EQ(testsupport::CodeOf([&] { LINE_create_two_points(part, SO_update_within_modeling, s, s); }),
+              Orvo::Error::kInternalErrorCode);
+}
+
+TEST_F(SmartLines, MovesWithinTheLengthToleranceAreNoChangeAfterTheFirstEvaluation) {
+    const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
+    const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
+    const double small = 0.5 * EQ_ask_length_tolerance();
+    POINT_set_coordinates(b, {1 + small, 0, 0});
+    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_unchanged);
+    ExpectEnds(line, {0, 0, 0}, {1, 0, 0}, 0);
+    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectEnds(line, {0, 0, 0}, {1 + small, 0, 0}, 0);
+    // A point out of date fails the line quietly.
+    RM_set_out_of_date_state(a, true);
+    EXPECT_EQ(Parms(line)->update_so(SO_update_mode_normal), SO_update_failed);
+    RM_set_out_of_date_state(a, false);
+    // Lines evaluate their points, never new curve entities.
+    tag_t ignored = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] { Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &ignored); }),
+              Orvo::Error::kInternalErrorCode);
+    // Plain points have no definition to ask: the curve definition's answer.
+    EXPECT_TRUE(Parms(line)->ask_prune_update(0));
+    EXPECT_FALSE(Parms(line)->ask_prune_update(1));
+}
+
+TEST_F(SmartLines, ALineWhereTwoDatumPlanesMeetFollowsThem) {
+    // z = 0 and x = 2: they meet along y at x = 2, over the planes' unit squares.
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), wall = Plane({2, 0, 0}, kY, kZ);
+    double ends[6] = {5, 5, 5, 6, 6, 6};
+    const tag_t line = LINE_create_two_plane(part, SO_update_within_modeling, floor, wall, ends);
+    // The caller's points were replaced by the provisional ones (the wall is awake).
+    EXPECT_EQ(ends[0], 0.0);
+    EXPECT_EQ(ends[3], 1.0);
+    tag_t p0 = NULL_TAG, p1 = NULL_TAG;
+    LINE_ask_two_planes(line, &p0, &p1);
+    EXPECT_EQ(p0, floor);
+    EXPECT_EQ(p1, wall);
+    // Along z x x = y, over the corners' span 0 to 1.
+    ExpectEnds(line, {2, 0, 0}, {2, 1, 0});
+    // The floor rises to z = 3.
+    DPLANE_set_point(floor, {0, 0, 3});
+    UPDATE_log_entity_changed(floor);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectEnds(line, {2, 0, 3}, {2, 1, 3});
+    // Planes that no longer meet fail the update, and the line stays.
+    DPLANE_set_direction(wall, {0, 0, 1});
+    UPDATE_log_entity_changed(wall);
+    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520021);
+    ExpectEnds(line, {2, 0, 3}, {2, 1, 3});
+    UPDATE_clear_log();
+    // With a sleeping second plane the caller's points are kept.
+    RM_set_sleep_state(wall, true);
+    double kept[6] = {5, 5, 5, 6, 6, 6};
+    LINE_create_two_plane(part, SO_update_dont_update, floor, wall, kept);
+    EXPECT_EQ(kept[0], 5.0);
+}
+
+TEST_F(SmartLines, ALineWhereADatumPlaneMeetsAPlanarFace) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * k, 10 * k, 10 * k, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(part, block);
+    tag_t top = NULL_TAG;  // the face z = 10
+    int n = 0;
+    int* faces = nullptr;
+    TK_BODY_ask_faces(block, &n, &faces);
+    for (int i = 0; i < n; ++i) {
+        double point[3], normal[3];
+        int reversed = 0;
+        PX_ask_face_normal_at_midpoint(pxlook(faces[i]), point, normal, &reversed);
+        if (point[2] > 9.0) top = pxlook(faces[i]);
+    }
+    TK_MEMORY_free(faces);
+    ASSERT_NE(top, NULL_TAG);
+    const tag_t wall = Plane({4, 0, 0}, kY, kZ);
+    double ends[6];
+    const tag_t line = LINE_create_two_plane(part, SO_update_within_modeling, wall, top, ends);
+    // Along x x z = -y, over the face's box (y 0 to 10).
+    ExpectEnds(line, {4, 10, 10}, {4, 0, 10}, 1e-9);
+    TK_ENTITY_delete(1, &block);
+}
+
+TEST_F(SmartLines, ALineAlongADatumAxisFollowsIt) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 1, 1}, {1, 1, 5});
+    const tag_t line = LINE_create_daxis(part, SO_update_within_modeling, axis);
+    ExpectEnds(line, {1, 1, 1}, {1, 1, 5});
+    EXPECT_EQ(static_cast<Orvo::WireFrame::LineDatumAxisParms*>(SO_ask_parms(line))->ask_daxis(), axis);
+    tag_t s = 9, e = 9;
+    LINE_ask_two_points(line, &s, &e);  // no line between points
+    EXPECT_EQ(s, NULL_TAG);
+    DAXIS_set_end_points(axis, {0, 0, 0}, {2, 0, 0});
+    UPDATE_log_entity_changed(axis);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectEnds(line, {0, 0, 0}, {2, 0, 0});
+    // An axis of no length.
+    DAXIS_set_end_points(axis, {3, 3, 3}, {3, 3, 3});
+    UPDATE_log_entity_changed(axis);
+    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520009);
+    ExpectEnds(line, {0, 0, 0}, {2, 0, 0});
+    UPDATE_clear_log();
+}
+
+TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
+    const tag_t floor = Plane({0, 0, 0}, kX, kY), wall = Plane({2, 0, 0}, kY, kZ);
+    double ends[6];
+    const tag_t line = LINE_create_two_plane(part, SO_update_within_modeling, floor, wall, ends);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    const tag_t along = LINE_create_daxis(part, SO_update_within_modeling, axis);
+    const tag_t otherFloor = Plane({0, 0, 1}, kX, kY), otherWall = Plane({3, 0, 0}, kY, kZ);
+
+    struct Case {
+        const char* what;
+        tag_t source;
+        std::vector<std::pair<tag_t, tag_t>> map;
+        int code;
+        int failure;
+    };
+    // A point entity stands in for a parent copied as something else.
+    const tag_t notAPlane = Point({0, 0, 0});
+    const Case cases[] = {
+        {"planes copied", line, {{floor, otherFloor}, {wall, otherWall}}, 0, 0},
+        {"second plane not copied", line, {{floor, otherFloor}}, 671254, 674452},
+        {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
+        {"axis not copied", along, {}, 671254, 674411},
+        {"axis copied as no axis", along, {{axis, notAPlane}}, 674256, 674411},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+        for (const auto& [from, to] : c.map) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), from, to);
+        tag_t copy = NULL_TAG;
+        const int code = CMCP_copy_object(closure, c.source, &copy);
+        EXPECT_EQ(code, c.code);
+        const auto failures = CMCP_ask_paste_failures(closure);
+        if (c.failure) {
+            ASSERT_FALSE(failures.empty());
+            EXPECT_EQ(failures.back().code, c.failure);
+        } else {
+            ASSERT_NE(copy, NULL_TAG);
+            tag_t p0 = NULL_TAG, p1 = NULL_TAG;
+            LINE_ask_two_planes(copy, &p0, &p1);
+            EXPECT_EQ(p0, otherFloor);
+            EXPECT_EQ(p1, otherWall);
+            EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
+            ExpectEnds(copy, {3, 0, 1}, {3, 1, 1});
+        }
+        CMCP_delete_closure(closure);
+    }
+}
+
+TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {
+    SKET_register_sketch_record_class(TestSketchClassId);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    const tag_t sketched = LINE_create_daxis(part, SO_update_within_modeling, axis);
+    const tag_t free = LINE_create_daxis(part, SO_update_within_modeling, axis);
+    // A sketch feature made the first line.
+    auto* sketch = OM_create_object(TestSketchClassId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), sketch);
+    OM_set_array_length(sketch, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(sketch, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &sketched);
+    DAXIS_set_end_points(axis, {0, 0, 0}, {0, 0, 7});
+    LINE_daxis_line_update_after_resize(axis);
+    ExpectEnds(sketched, {0, 0, 0}, {0, 0, 7});
+    ExpectEnds(free, {0, 0, 0}, {0, 0, 1});
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Line services and the line class: lines that definitions fill, the one-point
+// and direction writers, the direction record and the direction (a line of no
+// length, occurrences), the conversion of old records, the rule language, boxes
+// of segments, area selection, attention points and names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bedrock/memory.h"
+#include "core/KLINK_geom.h"
+#include "core/klink_geom.h"
+#include "curves/WireFrame_Line.h"
+#include "docu/errors.h"
+#include "numera/mtx.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "show/show.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::WireFrame::Line;
+
+namespace {
+
+class LineServices : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() {
+        CurvePartTest::SetUpTestSuite();
+        KLINK_geom_init();
+    }
+    tag_t NewLine(Point3 a, Point3 b) {
+        return OM_ask_object_tag(Orvo::WireFrame::LineFactory::create_from_points(part, a, b));
+    }
+    static Line* Of(tag_t tag) { return Orvo::OM::TagToPointer<Line>(tag); }
+    static void ExpectEnds(tag_t line, Point3 a, Point3 b) {
+        Point3 s, e;
+        Of(line)->ask_end_points(s, e);
+        testsupport::ExpectNear3(s.data(), a.x, a.y, a.z, 1e-15);
+        testsupport::ExpectNear3(e.data(), b.x, b.y, b.z, 1e-15);
+    }
+};
+
+TEST_F(LineServices, CreatedLinesAreCondemnedAndTakeTheirDefinition) {
+    const double ends[6] = {1, 2, 3, 4, 5, 6};
+    const tag_t plain = LINE__create(part, -1, ends);
+    EXPECT_TRUE(RM_ask_condemned_state(plain));
+    EXPECT_FALSE(SO_is_so(plain));
+    ExpectEnds(plain, {1, 2, 3}, {4, 5, 6});
+    testsupport::RegisterFixedCurveParms();
+    const tag_t smart = LINE__create(part, testsupport::FixedCurveParms::classId, ends);
+    EXPECT_TRUE(SO_is_so(smart));
+    // Subtype 101 is a line reference.
+    EXPECT_EQ(RM_ask_class_of_type(3, 101), Orvo::WireFrame::LineReferenceClassId);
+    EXPECT_EQ(RM_ask_class_of_type(3, 7), Orvo::WireFrame::LineClassId);
+}
+
+TEST_F(LineServices, OnePointAndDirectionWritersFollowTheSmartObjectRule) {
+    const tag_t line = NewLine({0, 0, 0}, {3, 0, 0});
+    LINE_set_start_point(line, {1, 0, 0});
+    LINE_set_end_point(line, {1, 4, 0});
+    ExpectEnds(line, {1, 0, 0}, {1, 4, 0});
+    // The direction keeps the start and the length.
+    LINE_set_direction(line, {0, 0, 2});
+    ExpectEnds(line, {1, 0, 0}, {1, 0, 4});
+    const tag_t point = NewLine({2, 2, 2}, {2, 2, 2});
+    LINE_set_direction(point, {1, 0, 0});
+    ExpectEnds(point, {2, 2, 2}, {2, 2, 2});
+    // Writes to a smart line are ignored, silently.
+    testsupport::MakeSmart(line);
+    LINE_set_start_point(line, {9, 9, 9});
+    LINE_set_end_point(line, {9, 9, 9});
+    LINE_set_direction(line, {1, 0, 0});
+    ExpectEnds(line, {1, 0, 0}, {1, 0, 4});
+    testsupport::RaisedText(660008, [&] { LINE_set_start_point(point + 1000, {0, 0, 0}); });
+}
+
+TEST_F(LineServices, DirectionRecordAndDirection) {
+    const tag_t line = NewLine({0, 0, 0}, {0, 3, 4});
+    EXPECT_FALSE(LINE_has_direction_data(line));
+    const Vector3 d = LINE_ask_direction(line);
+    testsupport::ExpectNear3(d.data(), 0, 0.6, 0.8, 1e-15);
+    LINE_add_direction_data(line);
+    EXPECT_TRUE(LINE_has_direction_data(line));
+    // The ends meet: the recorded direction stays the line's.
+    LINE_set_end_points(line, {1, 1, 1}, {1, 1, 1});
+    testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0.6, 0.8, 1e-15);
+    // Written as given, not made unit; refused on a line without the record and on
+    // another object.
+    LINE_set_direction_data(line, {0, 0, 2});
+    testsupport::ExpectNear3(LINE_ask_direction(line).data(), 0, 0, 2, 0);
+    const tag_t bare = NewLine({0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(testsupport::CodeOf([&] { LINE_set_direction_data(bare, {1, 0, 0}); }), DOCU_ERR_NO_RECORD);
+    EXPECT_FALSE(LINE_has_direction_data(bare));
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    testsupport::RaisedText(660008, [&] { LINE_set_direction_data(matrix, {1, 0, 0}); });
+    // A line of no length without record has no direction: the zero vector.
+    testsupport::ExpectNear3(LINE_ask_direction(bare).data(), 0, 0, 0, 0);
+    LINE_remove_direction_data(line);
+    EXPECT_FALSE(LINE_has_direction_data(line));
+    // A smart line gets no record and keeps its own.
+    LINE_add_direction_data(line);
+    testsupport::MakeSmart(line);
+    LINE_remove_direction_data(line);
+    EXPECT_TRUE(LINE_has_direction_data(line));
+}
+
+TEST_F(LineServices, AnOccurrenceAnswersItsPrototypesDirectionTurnedIntoTheAssembly) {
+    const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
+    LINE_add_direction_data(line);
+    const tag_t assembly = testsupport::NewPart("line_direction_assembly");
+    // A quarter turn about Z: X becomes Y.
+    const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, turn, "child");
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, line);
+    EXPECT_TRUE(LINE_has_direction_data(occurrence));
+    testsupport::ExpectNear3(LINE_ask_direction(occurrence).data(), 0, 1, 0, 1e-15);
+    PART_close(assembly);
+}
+
+TEST_F(LineServices, OldEndPointRecordsOfSixItemsConvert) {
+    const int oldEnds = RM__record_type_codes[1];
+    const tag_t converted = NewLine({0, 0, 0}, {1, 0, 0}), untouched = NewLine({0, 0, 0}, {1, 0, 0});
+    const double six[6] = {1, 2, 3, 4, 5, 6};
+    rm203(converted, oldEnds, 6, six);
+    rm203(untouched, oldEnds, 5, six);
+    LINE_convert_v9_to_v10();
+    ExpectEnds(converted, {1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(rm503(converted, oldEnds), 0);
+    ExpectEnds(untouched, {0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(rm503(untouched, oldEnds), 5);
+    LINE_convert_v9_to_v10();  // nothing left to convert
+    ExpectEnds(converted, {1, 2, 3}, {4, 5, 6});
+}
+
+TEST_F(LineServices, TheRuleLanguageReadsWritesAndMakesLines) {
+    Orvo::IM::Instance* instance = IM_create_instance(part, "zw_line");
+    auto set = [&](const char* rule, Orvo::IM::InstanceValue* value) {
+        IM_set_rule_value(instance, rule, value);
+        OM_delete_object(value);
+    };
+    set("Start_Point", IM_create_point_value({1, 2, 3}));
+    set("End_Point", IM_create_point_value({4, 5, 6}));
+    auto* link = Orvo::KLINK_lineFactory::klink_line(instance, nullptr);
+    const tag_t line = OM_ask_object_tag(link->ask_zw_object());
+    ExpectEnds(line, {1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(PART_ask_part_of_object(line), part);
+    char* name = Of(line)->ask_kbe_class_name();
+    EXPECT_STREQ(name, "zw_line");
+    SM_free(name);
+
+    auto* point = IM_create_point_value({0, 0, 0});
+    ASSERT_EQ(Of(line)->ask_kbe_attribute_value(DFK_get_token("End_Point"), point), 0);
+    testsupport::ExpectNear3(point->GetPoint().data(), 4, 5, 6, 0);
+    point->SetPoint({7, 7, 7});
+    ASSERT_EQ(Of(line)->set_kbe_attribute_value(DFK_get_token("Start_Point"), point), 0);
+    ExpectEnds(line, {7, 7, 7}, {4, 5, 6});
+    // A smart line ignores the write and says nothing.
+    testsupport::MakeSmart(line);
+    point->SetPoint({8, 8, 8});
+    EXPECT_EQ(Of(line)->set_kbe_attribute_value(DFK_get_token("Start_Point"), point), 0);
+    ExpectEnds(line, {7, 7, 7}, {4, 5, 6});
+    OM_delete_object(point);
+
+    // A rule value of another class is refused at every checking level.
+    Orvo::IM::Instance* wrong = IM_create_instance(part, "zw_line");
+    IM_set_rule_value(wrong, "Start_Point", instance->ask_rule(DFK_get_token("Start_Point")));
+    auto* vector = IM_create_vector_value({1, 0, 0});
+    IM_set_rule_value(wrong, "End_Point", vector);
+    OM_delete_object(vector);
+    auto* bad = Orvo::KLINK_lineFactory::klink_line(wrong, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { bad->ask_zw_object(); }), KLINK_ERR_wrong_kind);
+}
+
+TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
+    const tag_t line = NewLine({0, 0, 0}, {4, 8, 0});
+    MTX4_s view;
+    MTX4_identity(&view);
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    ASSERT_TRUE(Of(line)->ask_box_in_view(nullptr, &view, &box));
+    EXPECT_EQ(box.max_x, 4.0);
+    EXPECT_EQ(box.max_y, 8.0);
+    const double middle[2] = {0.25, 0.75};
+    BOX3_init_empty(&box);
+    ASSERT_TRUE(Of(line)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
+    EXPECT_EQ(box.min_x, 1.0);
+    EXPECT_EQ(box.max_y, 6.0);
+    const tag_t bad = NewLine({0, 0, 0}, {std::nan(""), 0, 0});
+    EXPECT_FALSE(Of(bad)->ask_box_in_view(nullptr, &view, &box));
+
+    SEL_rectangle_area_s area{};
+    MTX4_identity(&area.view);
+    area.low[0] = 1, area.low[1] = 0, area.high[0] = 2, area.high[1] = 10;  // crossed by the line
+    SEL_area_test_context_s context;
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
+    EXPECT_TRUE(Of(line)->ask_in_selection_area(&context));
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_INSIDE);
+    EXPECT_FALSE(Of(line)->ask_in_selection_area(&context));
+
+    const double cursor[3] = {0, 5, 0};
+    DSS_attention_point_context_s attention;
+    DSS_init_attention_point_context(&attention, cursor);
+    ASSERT_TRUE(Of(line)->ask_attention_point(&attention));
+    testsupport::ExpectNear3(attention.point, 2, 4, 0, 1e-15);
+
+    char* icon = Of(line)->ask_icon_name();
+    char* journal = Of(line)->ask_journal_class_name();
+    EXPECT_STREQ(icon, "line_wendpts");
+    EXPECT_STREQ(journal, "Line");
+    SM_free(icon);
+    SM_free(journal);
+}
+
+}  // namespace

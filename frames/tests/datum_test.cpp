@@ -1,0 +1,215 @@
+// Datum axes and datum planes: new entities and their records, class checks,
+// readers through occurrences, transforms (smart ones left alone), display
+// settings, the normal against the matrix, copies in a paste, and save and load.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "core/matrix.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "entity/es_matrix.h"
+#include "frames/DAXIS.h"
+#include "frames/DPLANE.h"
+#include "frames/daxis.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "testsupport/paths.h"
+#include "timeline/cmcp.h"
+
+using testsupport::ExpectNear3;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+// A datum-axis definition that keeps what is stored: enough to make an axis smart.
+class FixedAxisParms : public Orvo::DAXIS_parms {
+public:
+    static inline int classId = 0;
+    SO_update_status_t update_so(SO_update_mode_t) override { return SO_update_unchanged; }
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) FixedAxisParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(FixedAxisParms); }
+    static void Register() {
+        static const char* const names[] = {"TestDatums", "Test::Datums"};
+        static Orvo::OM::ClassRegistrant registrant("Test::FixedAxisParms", 0, nullptr, &classId, 900,
+                                                    Orvo::OM::kClassSubObject, 0, nullptr, "Orvo::DAXIS_parms",
+                                                    "Test::Datums", 2, names, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    FixedAxisParms(int id, void* omData) : Orvo::DAXIS_parms(id, omData) {}
+};
+
+class Datums : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SO_init_modules();
+        MATRIX_init_module();
+        DAXIS_init_module();
+        DPLANE_init_module();
+    }
+    testsupport::ScratchPart scratch{"datums.prt"};
+    const tag_t part = scratch.Tag();
+};
+
+TEST_F(Datums, ANewAxisRunsAlongXAndReadsThroughOccurrences) {
+    const tag_t axis = DAXIS__create(part, -1);
+    EXPECT_EQ(RM_ask_entity_type(axis), 196);
+    EXPECT_TRUE(RM_ask_condemned_state(axis));
+    double s[3], e[3];
+    DAXIS_ask_end_points(axis, s, e);
+    ExpectNear3(s, 0, 0, 0, 0);
+    ExpectNear3(e, 1, 0, 0, 0);
+    ExpectNear3(DAXIS_ask_direction(axis).data(), 1, 0, 0, 0);
+
+    const tag_t placed = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {1, 2, 7});
+    EXPECT_TRUE(RM_ask_alive_state(placed));
+    ExpectNear3(DAXIS_ask_point(placed).data(), 1, 2, 3, 0);
+    ExpectNear3(DAXIS_ask_direction(placed).data(), 0, 0, 1, 0);
+    // An occurrence moved by 10 along X: points carried, flags read from the prototype.
+    DAXIS_set_axis_index(placed, 4);
+    tag_t assembly = NULL_TAG;
+    PART_create_part(testsupport::TempPath("datums_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, placed, 10.0);
+    ExpectNear3(DAXIS_ask_point(occurrence).data(), 11, 2, 3, 1e-15);
+    ExpectNear3(DAXIS_ask_direction(occurrence).data(), 0, 0, 1, 1e-15);
+    EXPECT_EQ(DAXIS_ask_axis_index(occurrence), 4);
+    PART_close(assembly);
+
+    const tag_t plane = DPLANE__create(part, -1);
+    const std::string text = testsupport::RaisedText(660008, [&] { DAXIS_ask_point(plane); });
+    EXPECT_NE(text.find("is not of class DAXIS_c"), std::string::npos);
+}
+
+TEST_F(Datums, AxisDisplaySettingsAndResizing) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 3, 4});
+    struct {
+        bool csys, marked;
+        double scale, length;
+    } const cases[] = {{false, false, 3.0, 1.4}, {true, false, 3.0, 0.7 * 3.0}, {false, true, 3.0, 1.2 * 3.0}};
+    DAXIS_set_fixed_flag(axis, true);
+    for (const auto& c : cases) {
+        DAXIS_set_datum_csys_axis(axis, c.csys);
+        DAXIS_set_sop_ai_axis(axis, c.marked);
+        DAXIS_set_display_scale_factor(axis, c.scale);
+        EXPECT_DOUBLE_EQ(Orvo::OM::TagToPointer<Orvo::DAXIS>(axis)->AskFixedAxisLength(), c.length);
+    }
+    // A resized end of 0 keeps the ends; of 10 puts the end 10 from the start.
+    DAXIS_update_display_points(axis);
+    double s[3], e[3];
+    DAXIS_ask_end_points(axis, s, e);
+    ExpectNear3(e, 0, 3, 4, 0);
+    DAXIS_set_resized_distance_at_end(axis, 10.0);
+    EXPECT_EQ(DAXIS_ask_resized_distance_at_end(axis), 10.0);
+    DAXIS_update_display_points(axis);
+    DAXIS_ask_end_points(axis, s, e);
+    ExpectNear3(e, 0, 6, 8, 1e-14);
+    DAXIS_setAxisOfCSYSOfActiveSketch(axis, true);
+    EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
+}
+
+TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
+    const tag_t plane = DPLANE__create(part, -1);
+    EXPECT_EQ(RM_ask_entity_type(plane), 197);
+    ExpectNear3(DPLANE_ask_center_point(plane).data(), 0.5, 0.5, 0, 0);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, 0);
+    EXPECT_DOUBLE_EQ(DPLANE_ask_datum_csys_plane_size(1.0), 0.35);
+    // A stored normal against the matrix's Z turns Y and Z over and keeps X.
+    DPLANE_set_direction(plane, {0, 0, -3});
+    const MTX3_s m = DPLANE_ask_matrix(plane);
+    const double want[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-15) << i;
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, -1, 0);
+
+    // Made on a frame: point, normal and matrix from it, corners the unit square.
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    MTX3_s frame;
+    MTX3_init(x, y, &frame);
+    const tag_t placed = DPLANE_create_doubles(part, SO_update_within_modeling, {5, 0, 0}, frame);
+    ExpectNear3(DPLANE_ask_direction(placed).data(), 1, 0, 0, 0);
+    ExpectNear3(DPLANE_ask_point(placed).data(), 5, 0, 0, 0);
+    double corners[4][3];
+    DPLANE_ask_end_points(placed, corners);
+    ExpectNear3(corners[2], 1, 1, 0, 0);
+}
+
+TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const tag_t plane = DPLANE__create(part, -1);
+    // A quarter turn about Z, then a move by (0, 0, 2).
+    MTX4_s t;
+    const double rows[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 1};
+    std::copy(rows, rows + 16, t.m);
+    DAXIS_transform(axis, &t);
+    double s[3], e[3];
+    DAXIS_ask_end_points(axis, s, e);
+    ExpectNear3(s, 0, 0, 2, 1e-15);
+    ExpectNear3(e, 0, 1, 2, 1e-15);
+    DPLANE_transform(plane, &t);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 2, 1e-15);
+    const MTX3_s m = DPLANE_ask_matrix(plane);
+    ExpectNear3(m.m, 0, 1, 0, 1e-15);  // X turned onto Y
+    double corners[4][3];
+    DPLANE_ask_end_points(plane, corners);
+    ExpectNear3(corners[1], 0, 1, 2, 1e-15);
+
+    // Smart datums stay where their definitions put them.
+    FixedAxisParms::Register();
+    const tag_t smartAxis = DAXIS__create(part, FixedAxisParms::classId);
+    ASSERT_TRUE(SO_is_so(smartAxis));
+    DAXIS_transform(smartAxis, &t);
+    DAXIS_ask_end_points(smartAxis, s, e);
+    ExpectNear3(e, 1, 0, 0, 0);
+}
+
+TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {4, 5, 6});
+    DAXIS_set_display_scale_factor(axis, 3.0);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 0, 1};
+    MTX3_s frame;
+    MTX3_init(x, y, &frame);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {7, 8, 9}, frame);
+    DPLANE_set_fixed_flag(plane, true);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t axisCopy = NULL_TAG, planeCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, axis, &axisCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &planeCopy), 0);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), axis), axisCopy);
+    CMCP_delete_closure(closure);
+    double s[3], e[3];
+    DAXIS_ask_end_points(axisCopy, s, e);
+    ExpectNear3(e, 4, 5, 6, 0);
+    EXPECT_EQ(DAXIS_ask_display_scale_factor(axisCopy), 3.0);
+    ExpectNear3(DPLANE_ask_point(planeCopy).data(), 7, 8, 9, 0);
+    ExpectNear3(DPLANE_ask_direction(planeCopy).data(), 0, -1, 0, 1e-15);
+    EXPECT_TRUE(DPLANE_ask_fixed_flag(planeCopy));
+
+    const std::string path = testsupport::TempPath("datums_saved.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    const tag_t loaded = PART_open(path.c_str());
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, 197, &state);
+    const tag_t again = RM_next_entity_of_type(loaded, 197, &state);
+    ASSERT_NE(again, NULL_TAG);
+    ExpectNear3(DPLANE_ask_point(again).data(), 7, 8, 9, 0);
+    EXPECT_TRUE(DPLANE_ask_fixed_flag(again));
+    char* journal = Orvo::OM::TagToPointer<Orvo::DPLANE>(again)->ask_journal_class_name();
+    EXPECT_STREQ(journal, "DatumPlane");
+    SM_free(journal);
+    PART_close(loaded);
+    std::remove(path.c_str());
+}
+
+}  // namespace
