@@ -1,14 +1,19 @@
-// The demo: associative points that follow their curves. In a millimetre part it
-// makes a line, an arc and a kernel body (a loft from a circle to a closed wavy
-// B-spline, so that it has a closed circular edge and a closed B-spline edge), and
-// an associative point on each curve and edge at 30 % of its arc length. It then
-// moves and reshapes the curves (the line's end moves, the arc's radius grows, the
-// kernel body is rebuilt in a new shape) and updates; undoes the update; saves the
-// part, loads it again and makes the same changes to the loaded part. At each step
-// it prints every point, its distance to its curve and where on its curve it lies,
-// and checks that the point is on its curve at 30 % of the arc length, where it
-// should be. Any point that does not follow its curve makes the demo fail (exit
-// status 1).
+// The demo: associative points that follow their curves, and smart lines that
+// follow their parents. In a millimetre part it makes a line, an arc and a kernel
+// body (a loft from a circle to a closed wavy B-spline, so that it has a closed
+// circular edge and a closed B-spline edge), and an associative point on each
+// curve and edge at 30 % of its arc length; a smart line from the point on the
+// line to the point on the arc; and two datum planes with the smart line where
+// they meet. It then moves and reshapes the curves (the line's end moves, the
+// arc's radius grows, the kernel body is rebuilt in a new shape), raises one datum
+// plane and turns the other, and updates; undoes the update; saves the part, loads
+// it again and makes the same changes to the loaded part. At each step it prints
+// every point, its distance to its curve and where on its curve it lies, and
+// checks that the point is on its curve at 30 % of the arc length, where it should
+// be; and it prints both smart lines and checks that the first joins its two
+// points and that the second lies in both planes across their extents. Anything
+// that does not follow its parents makes the demo fail (exit status 1).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +30,7 @@
 #include "core/startup.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
+#include "curves/line_definitions.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -34,6 +40,8 @@
 #include "entity/es_line.h"
 #include "entity/es_matrix.h"
 #include "entity/es_point.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/types.h"
 #include "numera/vector.h"
@@ -146,11 +154,15 @@ void Relink(int from, int to) {
 
 // ---- the model --------------------------------------------------------------------
 
-// The four curves and the points on them.
+// The four curves and the points on them; the smart line between two of the
+// points; the two datum planes and the smart line where they meet.
 struct Model {
     tag_t part = NULL_TAG;
     tag_t curves[4] = {};
     tag_t points[4] = {};
+    tag_t joining = NULL_TAG;
+    tag_t planes[2] = {};
+    tag_t meeting = NULL_TAG;
 };
 const char* const kCurveNames[4] = {"line", "arc", "circular edge", "B-spline edge"};
 enum { kLine, kArc, kCircle, kSpline };
@@ -184,6 +196,21 @@ Model Build(tag_t part, int body) {
         m.points[i] = POINT_create_on_curve(part, SO_update_within_modeling, m.curves[i], scalar,
                                             POINT_on_curve_percent_arc_length, false);
     }
+    m.joining = LINE_create_two_points(part, SO_update_within_modeling, m.points[kLine], m.points[kArc]);
+    // A floor at z = 5 drawn over 40 x 30 mm, and a wall at x = 20 drawn from y = -10
+    // to 50 and z = 0 to 20: they meet along y at x = 20, z = 5.
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    MTX3_s floor, wall;
+    MTX3_init(x, y, &floor);
+    MTX3_init(y, z, &wall);
+    m.planes[0] = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 5}, floor);
+    m.planes[1] = DPLANE_create_doubles(part, SO_update_within_modeling, {20, 0, 0}, wall);
+    const double floorCorners[4][3] = {{0, 0, 5}, {40, 0, 5}, {40, 30, 5}, {0, 30, 5}};
+    const double wallCorners[4][3] = {{20, -10, 0}, {20, 50, 0}, {20, 50, 20}, {20, -10, 20}};
+    DPLANE_set_end_points(m.planes[0], floorCorners);
+    DPLANE_set_end_points(m.planes[1], wallCorners);
+    double ends[6];
+    m.meeting = LINE_create_two_plane(part, SO_update_within_modeling, m.planes[0], m.planes[1], ends);
     return m;
 }
 
@@ -199,14 +226,37 @@ Model Find(tag_t part) {
         m.points[n] = t;
         m.curves[n++] = POINT_on_curve_ask_curve(t);
     }
+    // The smart lines: the one between two points and the one between two planes.
+    state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 3, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 3, &state)) {
+        tag_t a = NULL_TAG, b = NULL_TAG;
+        LINE_ask_two_points(t, &a, &b);
+        if (a != NULL_TAG) {
+            m.joining = t;
+        } else if (SO_is_so(t)) {
+            m.meeting = t;
+            LINE_ask_two_planes(t, &m.planes[0], &m.planes[1]);
+        }
+    }
     return m;
 }
 
 // Moves the line's end, enlarges the arc and rebuilds the kernel body in its second
-// shape; each changed curve is logged for the update. Returns the new body.
+// shape; raises the floor to z = 12 and turns the wall to the plane x + y = 30
+// (its corners turn with it); each changed curve and plane is logged for the
+// update. Returns the new body.
 int Reshape(const Model& m) {
     LINE_set_end_points(m.curves[kLine], {0, 0, 0}, {60, 80, 0});
     ARC_set_radius(m.curves[kArc], 35.0);
+    DPLANE_set_point(m.planes[0], {0, 0, 12});
+    // A turn by 45 degrees about the vertical through (20, 10): the wall's normal
+    // (1, 0, 0) becomes (1, 1, 0) / sqrt 2 and its point (20, 0) goes to (27.07, 2.93).
+    MTX4_s turn;
+    const double pivot[3] = {20, 10, 0}, up[3] = {0, 0, 1};
+    MTX4_rotation(pivot, up, 45.0, &turn);
+    DPLANE_transform(m.planes[1], &turn);
+    for (tag_t plane : m.planes) UPDATE_log_entity_changed(plane);
     const int before = KernelBodyOf(m);
     const int after = Loft(kSecondShape);
     Relink(before, after);
@@ -266,6 +316,69 @@ std::vector<Reading> Report(const char* step, const Model& m, bool& ok, const st
     return readings;
 }
 
+// Prints both smart lines and checks them: the first joins the point on the line
+// to the point on the arc; the second lies in both planes and spans the
+// projections of both planes' corners onto it. Unless `earlier` is null, each
+// must have moved from the ends given there. Returns the lines' ends.
+std::vector<double> ReportLines(const Model& m, bool& ok, const std::vector<double>* earlier = nullptr) {
+    std::vector<double> ends(12);
+    ES_ask_coordinates_of_line(m.joining, ends.data());
+    ES_ask_coordinates_of_line(m.meeting, ends.data() + 6);
+    // The joining line's ends against its points.
+    double a[3], b[3];
+    ES_ask_coordinates_of_point(m.points[kLine], a);
+    ES_ask_coordinates_of_point(m.points[kArc], b);
+    const double joinOff = std::max(Orvo::Math::Distance(a, ends.data()), Orvo::Math::Distance(b, ends.data() + 3));
+    // The meeting line against both planes: its ends in each plane, and the span of
+    // every corner along it from the start.
+    double planeOff = 0.0, spanOff = 0.0;
+    const double* s = ends.data() + 6;
+    const double* e = ends.data() + 9;
+    const double length = Orvo::Math::Distance(s, e);
+    double u[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
+    for (double& c : u) c = length > 0 ? c / length : 0.0;
+    double low = 1e300, high = -1e300;
+    for (tag_t plane : m.planes) {
+        const Point3 p = DPLANE_ask_point(plane);
+        const auto n = DPLANE_ask_direction(plane);
+        for (const double* q : {s, e}) {
+            const double d[3] = {q[0] - p.x, q[1] - p.y, q[2] - p.z};
+            planeOff = std::max(planeOff, std::fabs(Orvo::Math::Dot(d, n.data())));
+        }
+        double corners[4][3];
+        DPLANE_ask_end_points(plane, corners);
+        for (const auto& c : corners) {
+            const double d[3] = {c[0] - s[0], c[1] - s[1], c[2] - s[2]};
+            const double t = Orvo::Math::Dot(d, u);
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+    }
+    spanOff = std::max(std::fabs(low), std::fabs(high - length));
+    const bool joins = joinOff <= kSame;
+    const bool meets = length > 1.0 && planeOff <= kSame && spanOff <= kSame;
+    bool moved = true;
+    if (earlier) {
+        moved = Orvo::Math::Distance(ends.data() + 3, earlier->data() + 3) > 1.0 &&
+                Orvo::Math::Distance(ends.data() + 6, earlier->data() + 6) > 1.0;
+    }
+    std::printf("  line between the points   (%8.3f %8.3f %8.3f) to (%8.3f %8.3f %8.3f) mm, %.1e mm off its points%s\n",
+                Plain(ends[0]), Plain(ends[1]), Plain(ends[2]), Plain(ends[3]), Plain(ends[4]), Plain(ends[5]), joinOff,
+                joins && moved ? "" : "   <-- DOES NOT FOLLOW ITS POINTS");
+    std::printf("  line where the planes meet (%8.3f %8.3f %8.3f) to (%8.3f %8.3f %8.3f) mm, %.1e mm off the planes%s\n",
+                Plain(s[0]), Plain(s[1]), Plain(s[2]), Plain(e[0]), Plain(e[1]), Plain(e[2]), planeOff,
+                meets && moved ? "" : "   <-- DOES NOT FOLLOW ITS PLANES");
+    ok = ok && joins && meets && moved;
+    return ends;
+}
+
+// Whether two readings of the lines are the same (undo, save and load).
+bool SameLines(const std::vector<double>& a, const std::vector<double>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > kSame) return false;
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -297,6 +410,7 @@ int main() {
         Model model = Build(part, firstBody);
         const std::vector<Reading> created = Report("points made at 30 % of the arc length of their curves:", model,
                                                     ok);
+        const std::vector<double> linesMade = ReportLines(model, ok);
 
         // Move and reshape the curves, and update, under an undo mark.
         OM_undo_mark_t mark = OM_set_undo_mark();
@@ -308,12 +422,18 @@ int main() {
             failures);
         ok = ok && failures == 0;
         const std::vector<Reading> updated = Report("", model, ok, &created);
+        std::printf("  (floor raised to z = 12, wall turned 45 degrees about the vertical through (20, 10))\n");
+        const std::vector<double> linesUpdated = ReportLines(model, ok, &linesMade);
 
         // Undo: the part goes back to the mark, and the host's kernel undo gives the
         // part's edges their former body again.
         OM_rollback_to_mark(mark);
         Relink(secondBody, firstBody);
         Report("after undo (back where they were made):", model, ok, nullptr, &created);
+        if (!SameLines(ReportLines(model, ok), linesMade)) {
+            std::printf("  the smart lines are not back where they were made\n");
+            ok = false;
+        }
 
         // Saved, closed and loaded again: the kernel body comes back with the part.
         PART_save(part, nullptr);
@@ -323,6 +443,10 @@ int main() {
         const tag_t loaded = PART_open(file.c_str());
         Model reloaded = Find(loaded);
         Report("loaded again (where they were saved):", reloaded, ok, nullptr, &created);
+        if (!SameLines(ReportLines(reloaded, ok), linesMade)) {
+            std::printf("  the smart lines are not where they were saved\n");
+            ok = false;
+        }
 
         // The same changes to the loaded part give the same points as the first update.
         const int loadedBody = KernelBodyOf(reloaded);
@@ -339,12 +463,17 @@ int main() {
                 ok = false;
             }
         }
+        if (!SameLines(ReportLines(reloaded, ok, &linesMade), linesUpdated)) {
+            std::printf("  the smart lines are not where the first update put them\n");
+            ok = false;
+        }
 
         PART_close(loaded);
         for (int body : {firstBody, secondBody, loadedBody, thirdBody}) TK_ENTITY_delete(1, &body);
         std::filesystem::remove_all(dir);
-        std::printf("\n%s\n", ok ? "every point followed its curve through update, undo, save and load"
-                                 : "SOME POINT DID NOT FOLLOW ITS CURVE");
+        std::printf("\n%s\n", ok ? "every point followed its curve and every smart line its parents through update, "
+                                   "undo, save and load"
+                                 : "SOMETHING DID NOT FOLLOW ITS PARENTS");
         return ok ? 0 : 1;
     } catch (const Orvo::Error::Severe& e) {
         std::fprintf(stderr, "figur_demo: error %d: %s\n", e.Code(), e.what());
