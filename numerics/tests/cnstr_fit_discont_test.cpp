@@ -1,0 +1,318 @@
+// Continuity assessment of fitted surfaces with known defects along a
+// boundary: a position gap, a tangent kink and a curvature jump against a
+// planar neighbour, the position limits, the tangent-plane check, walls and
+// the interior points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "calculus/fitting.h"
+#include "numerics/cnstr_fit_discont.h"
+#include "numerics/ffu_records.h"
+#include "testsupport/kernel.h"
+#include "testsupport/records.h"
+
+using testsupport::MakeSurface;
+using testsupport::P4;
+using testsupport::Surface;
+
+namespace {
+
+struct FittingVersion {
+    explicit FittingVersion(int v) {
+        BSRF_crvfit_qur_vers(&old);
+        BSRF_crvfit_version(v);
+    }
+    ~FittingVersion() { BSRF_crvfit_version(old); }
+    int old = 0;
+};
+
+// S(u, v) = (u, v, z(u, v)) on [0, 1]^2, quadratic in u and linear in v: z
+// given at the poles u = 0, 0.5, 1 (the Bernstein coefficients) and v = 0, 1.
+BSURF_DATA* Sheet(std::function<double(int i, int j)> z) {
+    std::vector<P4> pts;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) pts.push_back({0.5 * i, double(j), z(i, j), 1.0});
+    return MakeSurface(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, pts);
+}
+
+// z = c u^2: poles 0, 0, c.
+BSURF_DATA* Parabolic(double c) {
+    return Sheet([c](int i, int) { return i == 2 ? c : 0.0; });
+}
+
+struct Target {
+    double normal[3] = {0, 0, 1};
+    double su[3] = {1, 0, 0}, sv[3] = {0, 1, 0}, suu[3] = {0, 0, 0}, svv[3] = {0, 0, 0}, suv[3] = {0, 0, 0};
+    double tol[3] = {0.01, 0.5, 0.1};
+};
+
+// The fit records of a boundary-0 assessment: boundary 0 (u = 0) carries five
+// points on the line (0, v, 0) with the targets of the plane z = 0 beyond it.
+struct Fixture {
+    SRF_LAYOUT_INFO layout{};
+    CNSTR_FIT_DISCONT_INFO discont{};
+    BNDRY_DATA_INFO bndry{};
+    BNDRY_CURVE_INFO crvs{};
+    int codes[2][2] = {{0, 0}, {0, 0}};
+    CNSTR_FIT_INFO fit{};
+
+    Fixture(int continuity, const Target& t = Target{}, int count = 5) {
+        fit.layout = &layout;
+        fit.discont_info = &discont;
+        fit.bndry_data = &bndry;
+        fit.bndry_crvs = &crvs;
+        crvs.num_crvs[0] = crvs.num_crvs[1] = 2;
+        crvs.crv_codes[0] = codes[0];
+        crvs.crv_codes[1] = codes[1];
+        bndry.continuity[0] = continuity;
+        bndry.no_bndry_rows = 1;
+        DATA_POINT_INFO* set = FFU_construct_data_point_info(24, 5, count);
+        bndry.bndry_points[0] = set;
+        for (int i = 0; i < count; ++i) {
+            const double v = count > 1 ? double(i) / (count - 1) : 0.5;
+            set->coords[1][i] = v;
+            for (int c = 0; c < 3; ++c) {
+                set->coords[3 + c][i] = t.normal[c];
+                set->coords[6 + c][i] = t.su[c];
+                set->coords[9 + c][i] = t.sv[c];
+                set->coords[12 + c][i] = t.suu[c];
+                set->coords[15 + c][i] = t.svv[c];
+                set->coords[18 + c][i] = t.suv[c];
+                set->coords[21 + c][i] = t.tol[c];
+            }
+            set->params[0][i] = 0.0;
+            set->params[1][i] = v;
+        }
+    }
+    ~Fixture() {
+        FFU_destruct_data_point_info(4, bndry.bndry_points);
+        FFU_destruct_data_point_info(1, &bndry.interior_points);
+    }
+    DATA_POINT_INFO* set() { return bndry.bndry_points[0]; }
+    int assess(BSURF_DATA* s) {
+        int verdict = -7;
+        EXPECT_EQ(CNSTR_FIT_assess_bsrf_discont(s, &fit, &verdict), 0);
+        return verdict;
+    }
+};
+
+}  // namespace
+
+// One surface per defect against the same G2 boundary: the level that fails,
+// its deviation, and the highest level met.
+TEST(CnstrFitDiscont, KnownDefectsAlongABoundary) {
+    FittingVersion version(100);
+    struct Case {
+        const char* name;
+        BSURF_DATA* surface;
+        int level_met;
+        double dev[3];
+    };
+    const double kink = std::tan(2.0 * M_PI / 180);
+    for (Case c : {Case{"smooth", Parabolic(0.0), 2, {0, 0, 0}},
+                   Case{"gap 0.05", Sheet([](int, int) { return 0.05; }), -1, {0.05, 0, 0}},
+                   Case{"kink 2 degrees", Sheet([kink](int i, int) { return 0.5 * i * kink; }), 0, {0, 2, 0}},
+                   Case{"curvature 1", Parabolic(0.5), 1, {0, 0, 1.0}}}) {
+        SCOPED_TRACE(c.name);
+        Surface s(c.surface);
+        Fixture f(2);
+        EXPECT_EQ(f.assess(s.get()), c.level_met == 2 ? 1 : 0);
+        EXPECT_EQ(f.discont.level_met[0], c.level_met);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(f.discont.max_dev[0][k], c.dev[k], 1e-9) << k;
+            EXPECT_EQ(f.discont.passed[0][k], c.dev[k] > f.set()->coords[21 + k][0] ? 0 : 1) << k;
+        }
+        // Boundaries without data meet position, their level.
+        for (int b = 1; b < 4; ++b) EXPECT_EQ(f.discont.level_met[b], 0);
+    }
+}
+
+// A boundary of level 0 is only position-checked, whatever its other defects.
+TEST(CnstrFitDiscont, PositionLevelChecksPositionOnly) {
+    Surface s(Parabolic(0.5));
+    Fixture f(0);
+    EXPECT_EQ(f.assess(s.get()), 1);
+    EXPECT_EQ(f.discont.level_met[0], 0);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(f.discont.passed[0][k], 1);
+        EXPECT_EQ(f.discont.max_dev[0][k], 0.0);
+    }
+}
+
+// The boundary limit of 100 caps every point's tolerance; with the curve end
+// checked and its code 0 the first point's tolerance is the limit instead.
+TEST(CnstrFitDiscont, PositionLimits) {
+    for (auto [gap, passed] : {std::pair{150.0, 0}, std::pair{50.0, 1}}) {
+        Surface s(Sheet([gap](int, int) { return gap; }));
+        Fixture f(0);
+        for (int i = 0; i < 5; ++i) f.set()->coords[21][i] = 200.0;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][0], passed) << gap;
+        EXPECT_DOUBLE_EQ(f.discont.max_dev[0][0], gap);
+    }
+    // z = 0.005 v: the first point lies on the boundary, the others within
+    // their own 0.01 but beyond the first point's 0.001.
+    for (auto [check, code, passed] : {std::tuple{0, 0, 1}, std::tuple{1, 0, 0}, std::tuple{1, 3, 1}}) {
+        SCOPED_TRACE(testing::Message() << check << " " << code);
+        Surface s(Sheet([](int, int j) { return 0.005 * j; }));
+        Fixture f(0);
+        f.set()->coords[21][0] = 0.001;
+        f.bndry.crv_check[0] = check;
+        f.codes[0][0] = code;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][0], passed);
+    }
+}
+
+// From fitting version 40, when every boundary meets its positions, a checked
+// boundary must run in its targets' tangent planes: targets tilted 5 degrees
+// about the boundary's direction fail its position level at an inner point.
+TEST(CnstrFitDiscont, TangentPlaneCheckOfThePositionLevel) {
+    Target t;
+    t.normal[1] = std::sin(5 * M_PI / 180);
+    t.normal[2] = std::cos(5 * M_PI / 180);
+    t.tol[1] = 1.0;
+    for (auto [v, passed] : {std::pair{40, 0}, std::pair{39, 1}}) {
+        SCOPED_TRACE(v);
+        FittingVersion version(v);
+        Surface s(Parabolic(0.0));
+        Fixture f(0, t);
+        f.bndry.crv_check[0] = 1;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][0], passed);
+        EXPECT_EQ(f.discont.max_dev[0][0], 0.0);  // the distances themselves are zero
+        if (!passed) {
+            EXPECT_GT(f.discont.max_dev_param[0][0], 0.0);
+            EXPECT_LT(f.discont.max_dev_param[0][0], 1.0);
+        }
+    }
+}
+
+// The normal measure is unsigned: a reversed target normal is no deviation,
+// and a 170-degree kink reads as 10 degrees (wall and surface normals need not
+// point the same way).
+TEST(CnstrFitDiscont, NormalMeasureIgnoresTheNormalsSense) {
+    Surface s(Parabolic(0.0));
+    SURF surf;
+    FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+    double point[24] = {};
+    struct Case {
+        double angle, expected;
+    };
+    for (Case c : {Case{180, 0}, Case{170, 10}, Case{10, 10}}) {
+        const double r = c.angle * M_PI / 180;
+        double a[3] = {0, std::sin(r), std::cos(r)}, result = -1;
+        ASSERT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(1, point, nullptr, 0, &surf, 0.3, 0.4, 0, a, nullptr, nullptr,
+                                                          &result),
+                  0);
+        EXPECT_NEAR(result, c.expected, 1e-9) << c.angle;
+    }
+}
+
+// Relative curvature: targets of curvature 1 against a surface of 1.2 give
+// 0.2 / 1.1 under both the older mean rule and the rule of version 75.
+TEST(CnstrFitDiscont, RelativeCurvature) {
+    Target t;
+    t.suu[2] = 1.0;  // the neighbour curves by 1 across the boundary
+    for (int v : {74, 75}) {
+        FittingVersion version(v);
+        Surface s(Parabolic(0.6));
+        Fixture f(2, t);
+        f.bndry.relative_g2 = 1;
+        f.assess(s.get());
+        EXPECT_NEAR(f.discont.max_dev[0][2], 0.2 / 1.1, 1e-9) << v;
+    }
+}
+
+// Points without a target normal, or without a tolerance, are not measured.
+TEST(CnstrFitDiscont, PointsLeftOutOfTheSurfaceMeasures) {
+    Surface s(Parabolic(0.5));
+    Target t;
+    t.normal[2] = 0.0;
+    Fixture f(2, t);
+    f.assess(s.get());
+    EXPECT_EQ(f.discont.passed[0][1], 1);
+    EXPECT_EQ(f.discont.passed[0][2], 1);
+    EXPECT_EQ(f.discont.max_dev[0][2], 0.0);
+
+    Target no_tolerance;
+    no_tolerance.tol[2] = 0.0;
+    Fixture g(2, no_tolerance);
+    EXPECT_EQ(g.assess(s.get()), 1);
+    EXPECT_EQ(g.discont.max_dev[0][2], 0.0);
+}
+
+// Below version 60 the target curvature comes from the wall: a real planar
+// sheet beside the boundary gives the same measure as the stored derivatives
+// of later versions. Without a wall no point can be measured, and the boundary
+// fails its curvature level instead of passing unmeasured.
+TEST(CnstrFitDiscont, CurvatureTargetsFromTheWall) {
+    int wall = 0;
+    ASSERT_EQ(
+        TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{-0.001, 0, 0, 0.001}}, &wall),
+        TK_ERROR_no_errors);
+    Surface s(Parabolic(0.5));
+    for (auto [v, w, passed, dev] :
+         {std::tuple{59, wall, 0, 1.0}, std::tuple{60, 0, 0, 1.0}, std::tuple{59, 0, 0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << v << " " << w);
+        FittingVersion version(v);
+        Fixture f(2);
+        f.bndry.wall[0] = w;
+        f.assess(s.get());
+        EXPECT_EQ(f.discont.passed[0][2], passed);
+        EXPECT_NEAR(f.discont.max_dev[0][2], dev, 1e-9);
+        EXPECT_EQ(f.discont.level_met[0], 1);
+    }
+}
+
+// With corner rows the measures visit the ends of the set only; a set of one
+// point is measured once and decides alone.
+TEST(CnstrFitDiscont, EndsOnlyWithCornerRows) {
+    const double kink = std::tan(2.0 * M_PI / 180);
+    Surface s(Sheet([kink](int i, int j) { return 0.5 * i * kink * j; }));  // the kink grows with v
+    Fixture ends(1);
+    ends.bndry.no_bndry_rows = 0;
+    ends.assess(s.get());
+    EXPECT_DOUBLE_EQ(ends.discont.max_dev_param[0][1], 1.0);
+    Fixture one(1, Target{}, 1);
+    one.bndry.no_bndry_rows = 0;
+    one.assess(s.get());
+    EXPECT_NEAR(one.discont.max_dev_param[0][1], 0.5, 1e-15);
+    EXPECT_EQ(one.discont.passed[0][1], 0);
+}
+
+TEST(CnstrFitDiscont, InteriorDeviation) {
+    Surface s(Parabolic(0.0));
+    Fixture f(0);
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 1);
+    DATA_POINT_INFO* in = FFU_construct_data_point_info(24, 5, 2);
+    f.bndry.interior_points = in;
+    const double pts[2][3] = {{0.5, 0.5, 0.02}, {0.25, 0.75, -0.005}};
+    for (int i = 0; i < 2; ++i) {
+        for (int c = 0; c < 3; ++c) in->coords[c][i] = pts[i][c];
+        in->coords[21][i] = 0.01;
+        in->params[0][i] = 0.4;
+        in->params[1][i] = 0.4;
+    }
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 0);
+    EXPECT_EQ(f.discont.interior_ok, 0);
+    EXPECT_NEAR(f.discont.max_interior_dev, 0.02, 1e-12);
+    EXPECT_NEAR(f.discont.max_interior_uv[0], 0.5, 1e-9);
+    EXPECT_NEAR(f.discont.max_interior_uv[1], 0.5, 1e-9);
+}
+
+TEST(CnstrFitDiscont, MissingRecordsFail) {
+    Surface s(Parabolic(0.0));
+    Fixture f(0);
+    f.fit.bndry_crvs = nullptr;
+    int verdict = 3;
+    EXPECT_EQ(CNSTR_FIT_assess_bsrf_discont(s.get(), &f.fit, &verdict), 2);
+    EXPECT_EQ(verdict, 3);
+    f.fit.bndry_crvs = &f.crvs;
+    f.fit.discont_info = nullptr;
+    EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
+}
