@@ -1,0 +1,663 @@
+// Lofting B-surfaces through section curves: the set-up (inputs checked,
+// rational sections normalised, section parameters by chord length, end data
+// sampled), one fit of the loft direction through the pole columns with its
+// parameter update, the direct fit at rising degrees, and the two entries with
+// their refinement loops.
+#include "numerics/loft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "bedrock/error.h"
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
+#include "loft_internal.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
+#include "numerics/ffm_bspline_fit.h"
+#include "numerics/ffu_records.h"
+
+namespace {
+
+using namespace Orvo::Numerics::Loft;
+using Orvo::Numerics::ScratchVector;
+namespace M = Orvo::Math;
+
+constexpr int kFailed = -2;
+
+// Fitting versions: normalising rational sections by their largest weight (40)
+// and then by their mean weight (60); no tangent checks of closed linear
+// sections (50); the direct fit and the stricter parameter update (above 40);
+// the iteration cap of 100 (40 and below).
+constexpr int kNormaliseLargestVersion = 40;
+constexpr int kNormaliseMeanVersion = 60;
+constexpr int kClosedLinearVersion = 50;
+constexpr int kDirectFitVersion = 40;
+constexpr int kOldVersion = 40;
+constexpr int kOldIterationCap = 100;
+
+// Weights this small have no Cartesian point; chord lengths this short make no loft.
+constexpr double kMinWeight = 1e-25;
+constexpr double kMinTotalChord = 1e-10;
+// Unit tangents and curvature vectors of the section ends.
+constexpr double kTinyDerivative = 1e-25;
+// Re-estimated section parameters must step up by at least this.
+constexpr double kMinParameterStep = 1e-6;
+// Projection of a section's end point onto an iso-parameter curve: the
+// distance that is a hit, the end zone where the start is kept, the smallest
+// derivative and curvature term, the cosine that is perpendicular enough, and
+// the evaluations allowed.
+constexpr double kProjectionHit = 1e-7;
+constexpr double kProjectionEndZone = 1e-5;
+constexpr double kProjectionTiny = 1e-10;
+constexpr double kProjectionPerpendicular = 1e-5;
+constexpr int kProjectionEvaluations = 20;
+// Highest derivative order an end can be given (position and three derivatives).
+constexpr int kMaxEndValues = 4;
+
+int query_version() {
+    int version = 0;
+    BSRF_crvfit_qur_vers(&version);
+    return version;
+}
+
+double* pole(BCURVE_DATA* c, int p) { return c->poles + 4 * p; }
+
+// ---- Inputs ------------------------------------------------------------------
+
+bool same_knots(const BCURVE_DATA* a, const BCURVE_DATA* b) {
+    const int n = a->pole_count + a->order;
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(a->knots[i] - b->knots[i]) > 1e-12 * (1.0 + std::fabs(a->knots[i]))) return false;
+    return true;
+}
+
+// Weights of one sign and usable magnitude.
+bool weights_usable(const BCURVE_DATA* c) {
+    const bool negative = c->poles[3] < 0.0;
+    for (int p = 0; p < c->pole_count; ++p) {
+        const double w = c->poles[4 * p + 3];
+        if (!(std::fabs(w) >= kMinWeight) || (w < 0.0) != negative) return false;
+    }
+    return true;
+}
+
+// Everything the loft reads is checked before anything is changed: sections
+// compatible with the first, weights usable, derivative data within the
+// relations that turn them into poles, and non-rational where they are given.
+bool inputs_usable(BCURVE_DATA** sections, int count, const int* check_flags, const double* tolerances, int degree,
+                   int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output) {
+    if (!sections || count < 2 || !check_flags || !tolerances || !output) return false;
+    if (degree < 1 || degree + 1 > BCEV_MAX_ORDER) return false;
+    for (int i = 0; i < count; ++i) {
+        const BCURVE_DATA* c = sections[i];
+        if (!c || BCEV_check_bcurve_data(c) != 0 || !weights_usable(c)) return false;
+        if (c->order != sections[0]->order || c->pole_count != sections[0]->pole_count || !same_knots(c, sections[0]))
+            return false;
+    }
+    for (auto [n, data] : {std::pair{start_count, start_data}, std::pair{end_count, end_data}}) {
+        if (n < 0 || n > kMaxEndValues || n > degree + 1) return false;
+        if (!data || n == 0) continue;
+        for (int p = 0; p < sections[0]->pole_count; ++p)
+            if (!data[p] || !M::AllFinite(data[p], 3 * n)) return false;
+        for (int i = 0; i < count; ++i)
+            if (sections[i]->non_rational == 0) return false;  // three values per pole, the fit needs four
+    }
+    return true;
+}
+
+// ---- Set-up ------------------------------------------------------------------
+
+void loft_init_info(LOFT_INFO& info, BCURVE_DATA** sections, int count, const int* fixed, const int* check_flags,
+                    const double* tol, int degree, int start_count, int end_count, double** start_data,
+                    double** end_data) {
+    info.sections = sections;
+    info.section_count = count;
+    info.fixed_knot_flags = fixed;
+    info.degree = degree;
+    std::copy(check_flags, check_flags + 7, info.check_flags);
+    info.interior_tolerance = check_flags[6] ? tol[3] : 10.0 * tol[0];
+    info.position_tolerance = tol[0];
+    info.angle_tolerance = tol[1];
+    info.curvature_tolerance = tol[2];
+    info.start_count = start_data ? start_count : 0;
+    info.end_count = end_data ? end_count : 0;
+    info.start_data = start_data;
+    info.end_data = end_data;
+    info.derivs_given = start_data || end_data ? 1 : 0;
+
+    const int version = query_version();
+    for (int i = 0; i < count; ++i) {
+        BCURVE_DATA* c = sections[i];
+        if (c->non_rational != 0) continue;
+        // The same points with weights near 1: the fit of homogeneous values
+        // then treats the sections alike.
+        const int n = c->pole_count;
+        if (version >= kNormaliseLargestVersion) {
+            double largest = c->poles[3];
+            for (int p = 1; p < n; ++p) largest = std::max(largest, c->poles[4 * p + 3]);
+            if (largest < 0.0) largest = c->poles[3];  // one sign: the weight nearest zero
+            for (int p = 0; p < n; ++p)
+                for (int k = 0; k < 4; ++k) pole(c, p)[k] /= largest;
+        }
+        if (version >= kNormaliseMeanVersion) {
+            double sum = 0.0;
+            for (int p = 0; p < n; ++p) sum += c->poles[4 * p + 3];
+            const double mean = sum / n;
+            for (int p = 0; p < n; ++p)
+                for (int k = 0; k < 4; ++k) pole(c, p)[k] /= mean;
+        }
+        info.rational = 1;
+    }
+    if (version >= kClosedLinearVersion)
+        for (int i = 0; i < count; ++i)
+            if (sections[i]->order <= 2 && sections[i]->closure != 0) info.check_flags[2] = info.check_flags[3] = 0;
+
+    info.added_sections.assign(static_cast<std::size_t>(count), -1);
+    info.iteration_position_dev.assign(static_cast<std::size_t>(count), 0.0);
+}
+
+bool loft_compute_parameters(LOFT_INFO& info) {
+    const BCURVE_DATA* first = info.first();
+    const int k = first->order, n = first->pole_count, count = info.count();
+    const double a = first->knots[k - 1], b = first->knots[n];
+    info.sample_count = (2 * k) / (n - k + 1) + 2;
+    info.sample_params.resize(static_cast<std::size_t>(info.sample_count));
+    for (int j = 0; j < info.sample_count; ++j) info.sample_params[j] = a + (j + 1) * (b - a) / (info.sample_count + 1);
+
+    // Chord lengths between the pole columns' Cartesian points.
+    info.section_params.assign(static_cast<std::size_t>(count), 0.0);
+    for (int i = 1; i < count; ++i) {
+        double sum = 0.0;
+        for (int p = 0; p < n; ++p) {
+            const double* q0 = info.sections[i - 1]->poles + 4 * p;
+            const double* q1 = info.sections[i]->poles + 4 * p;
+            if (std::fabs(q0[3]) < kMinWeight || std::fabs(q1[3]) < kMinWeight) return false;
+            double d[3];
+            for (int c = 0; c < 3; ++c) d[c] = q1[c] / q1[3] - q0[c] / q0[3];
+            sum += M::Norm(d);
+        }
+        info.section_params[i] = info.section_params[i - 1] + sum;
+    }
+    const double total = info.section_params[count - 1];
+    if (!(total >= kMinTotalChord)) return false;
+    for (double& v : info.section_params) v /= total;
+    info.section_params[count - 1] = 1.0;
+    return true;
+}
+
+bool loft_sample_sections(LOFT_INFO& info) {
+    const int count = info.count();
+    const std::size_t ends = 2 * static_cast<std::size_t>(count);
+    info.end_points.assign(3 * ends, 0.0);
+    info.end_tangents.assign(3 * ends, 0.0);
+    info.end_curvatures.assign(3 * ends, 0.0);
+    info.end_d1.assign(3 * ends, 0.0);
+    info.end_d2.assign(3 * ends, 0.0);
+    info.end_u.assign(ends, 0.0);
+    info.end_v.assign(ends, 0.0);
+    info.position_dev.assign(ends, 0.0);
+    info.angle_dev.assign(ends, 0.0);
+    info.curvature_dev.assign(ends, 0.0);
+    info.interior_dev.assign(static_cast<std::size_t>(count) * info.sample_count, 0.0);
+    const bool tangents = info.check_flags[2] || info.check_flags[3];
+    const bool curvatures = info.check_flags[4] || info.check_flags[5];
+    for (int i = 0; i < count; ++i) {
+        double range[2];
+        BCEV_ask_range(info.sections[i], range);
+        for (int end = 0; end < 2; ++end) {
+            const std::size_t e = static_cast<std::size_t>(end) * count + i;
+            double out[9];
+            if (bcrv_evaluation(info.sections[i], range[end], 2, out, 0, 1) != 0) return false;
+            std::memcpy(&info.end_points[3 * e], out, 3 * sizeof(double));
+            std::memcpy(&info.end_d1[3 * e], out + 3, 3 * sizeof(double));
+            std::memcpy(&info.end_d2[3 * e], out + 6, 3 * sizeof(double));
+            info.end_u[e] = range[end];
+            info.end_v[e] = info.section_params[i];
+            if (tangents) {
+                double length = 0.0;
+                VEC3_unitize(out + 3, kTinyDerivative, &length, &info.end_tangents[3 * e]);
+            }
+            if (curvatures) {
+                // ((d1 x d2) x d1) / |d1|^4: the curvature vector of the section.
+                double c[3], k[3];
+                M::Cross(out + 3, out + 6, c);
+                M::Cross(c, out + 3, k);
+                const double l2 = M::Dot(out + 3, out + 3), l4 = l2 * l2;
+                for (int x = 0; x < 3; ++x) info.end_curvatures[3 * e + x] = l4 >= kTinyDerivative ? k[x] / l4 : 0.0;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace Orvo::Numerics::Loft {
+
+void loft_init_active_sections(LOFT_INFO& info) {
+    info.active_sections.clear();
+    info.active_sections.push_back(0);
+    for (int i = 1; i < info.count() - 1; ++i)
+        if (info.fixed_knot_flags && info.fixed_knot_flags[i] != 0) info.active_sections.push_back(i);
+    info.active_sections.push_back(info.count() - 1);
+}
+
+}  // namespace Orvo::Numerics::Loft
+
+namespace {
+
+// ---- One fit -------------------------------------------------------------------
+
+// Knots of the loft direction: the active sections' parameters, clamped at
+// both ends, or extended periodically by the spans at the other end.
+ScratchVector<double> loft_build_knots(const LOFT_INFO& info) {
+    const int d = info.degree, m = static_cast<int>(info.active_sections.size());
+    ScratchVector<double> t;
+    t.reserve(static_cast<std::size_t>(m + 2 * d));
+    const double w0 = info.section_params[info.active_sections.front()];
+    const double wl = info.section_params[info.active_sections.back()];
+    for (int k = 0; k < d; ++k) t.push_back(w0);
+    for (int a : info.active_sections) t.push_back(info.section_params[a]);
+    for (int k = 0; k < d; ++k) t.push_back(wl);
+    if (info.periodic)
+        for (int k = 0; k < d; ++k) {
+            t[d - 1 - k] = t[d - k] - (t[d + m - 1 - k] - t[d + m - 2 - k]);
+            t[d + m + k] = t[d + m - 1 + k] + (t[d + 1 + k] - t[d + k]);
+        }
+    return t;
+}
+
+int values_per_pole(const LOFT_INFO& info) { return info.rational ? 4 : 3; }
+
+// Fixed pole rows at one end: from the end derivatives of every pole column,
+// or the end section's own row. Rows run in pole order.
+void fixed_rows(const LOFT_INFO& info, const ScratchVector<double>& knots, bool start, ScratchVector<double>& rows,
+                int& count) {
+    const int n_u = info.first()->pole_count, c = values_per_pole(info);
+    const int pole_count = static_cast<int>(knots.size()) - info.degree - 1;
+    if (info.derivatives_at(start)) {
+        count = start ? info.start_count : info.end_count;
+        rows.assign(static_cast<std::size_t>(count) * n_u * c, 0.0);
+        double out[kMaxEndValues][3];
+        for (int p = 0; p < n_u; ++p) {
+            LoftSetDerivPoints(start ? info.start_data[p] : info.end_data[p], count, info.degree, pole_count,
+                               const_cast<double*>(knots.data()), start ? 1 : 0, out);
+            for (int r = 0; r < count; ++r) {
+                // End results run inwards from the last pole; rows run in pole order.
+                const int row = start ? r : count - 1 - r;
+                std::memcpy(&rows[(static_cast<std::size_t>(row) * n_u + p) * c], out[r], 3 * sizeof(double));
+            }
+        }
+        return;
+    }
+    count = 1;
+    rows.resize(static_cast<std::size_t>(n_u) * c);
+    const BCURVE_DATA* s = info.sections[start ? 0 : info.count() - 1];
+    for (int p = 0; p < n_u; ++p)
+        std::memcpy(&rows[static_cast<std::size_t>(p) * c], s->poles + 4 * p, c * sizeof(double));
+}
+
+// Pole rows of the loft direction (row j: the surface's pole row j).
+bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, ScratchVector<double>& rows) {
+    const int n_u = info.first()->pole_count, c = values_per_pole(info), dim = n_u * c, count = info.count();
+    const int order = info.degree + 1, knot_count = static_cast<int>(knots.size());
+    if (info.periodic) {
+        rows.resize(static_cast<std::size_t>(knot_count - 2 * order + 1) * dim);
+        return loft_fit_periodic(info.sections, count, order, knots.data(), knot_count, info.rational,
+                                 info.section_params.data(), rows.data()) == 0;
+    }
+    ScratchVector<double> data(static_cast<std::size_t>(count) * dim);
+    for (int i = 0; i < count; ++i)
+        for (int p = 0; p < n_u; ++p)
+            std::memcpy(&data[(static_cast<std::size_t>(i) * n_u + p) * c], info.sections[i]->poles + 4 * p,
+                        c * sizeof(double));
+    ScratchVector<double> start_rows, end_rows;
+    int nstart = 0, nend = 0;
+    fixed_rows(info, knots, true, start_rows, nstart);
+    fixed_rows(info, knots, false, end_rows, nend);
+    const int pole_count = knot_count - order;
+    if (nstart + nend > pole_count) return false;
+    rows.resize(static_cast<std::size_t>(pole_count) * dim);
+    double* positions = data.data();
+    return BsplineLeastSquaresFit(order, knots.data(), knot_count, dim, &positions, nullptr, info.section_params.data(),
+                                  0, count, 0, start_rows.data(), end_rows.data(), nstart, nend, rows.data()) == 0;
+}
+
+// The surface over the fitted rows: u as the first section, v as fitted.
+BSURF_DATA* loft_create_surface(const LOFT_INFO& info, const ScratchVector<double>& knots,
+                                const ScratchVector<double>& rows) {
+    const BCURVE_DATA* first = info.first();
+    const int n_u = first->pole_count, c = values_per_pole(info), d = info.degree;
+    const int n_v = static_cast<int>(knots.size()) - d - 1;
+    const int fitted = static_cast<int>(rows.size()) / (n_u * c);
+    BSURF_DATA* s = FFU_create_empty_BSURF_DATA(first->order, d + 1, n_u, n_v, first->closure, info.periodic);
+    if (!s) return nullptr;
+    std::memcpy(s->knots_u, first->knots, sizeof(double) * static_cast<std::size_t>(n_u + first->order));
+    std::memcpy(s->knots_v, knots.data(), sizeof(double) * knots.size());
+    for (int j = 0; j < n_v; ++j) {
+        const double* row = &rows[static_cast<std::size_t>(j % fitted) * n_u * c];
+        for (int i = 0; i < n_u; ++i) {
+            double* q = s->poles[j] + 4 * i;
+            std::memcpy(q, row + static_cast<std::size_t>(i) * c, c * sizeof(double));
+            if (c == 3) q[3] = 1.0;
+        }
+    }
+    FFU_init_bsrf_for_evaluation(s);
+    return s;
+}
+
+// Nearest parameter of the curve to the point from t0 by Newton's method on
+// the squared distance; false when the search fails.
+bool project_onto(BCURVE_DATA* curve, const double point[3], double t0, double& t) {
+    double range[2];
+    BCEV_ask_range(curve, range);
+    const double a = range[0], b = range[1];
+    t = t0;
+    if (std::fabs(t0 - a) <= kProjectionEndZone * (b - a) || std::fabs(t0 - b) <= kProjectionEndZone * (b - a))
+        return true;
+    for (int evaluation = 0; evaluation < kProjectionEvaluations; ++evaluation) {
+        double out[9];
+        if (bcrv_evaluation(curve, t, 2, out, 0, 1) != 0) return false;
+        double r[3];
+        for (int c = 0; c < 3; ++c) r[c] = out[c] - point[c];
+        const double g = M::Norm(r);
+        if (g < kProjectionHit) return true;
+        const double* d1 = out + 3;
+        const double* d2 = out + 6;
+        const double l1 = M::Norm(d1);
+        if (l1 < kProjectionTiny) return false;
+        const double f = M::Dot(d1, r);
+        if (std::fabs(f) / (g * l1) < kProjectionPerpendicular) return true;
+        const double h = M::Dot(d2, r) + l1 * l1;
+        if (std::fabs(h) < kProjectionTiny) return false;
+        t = std::clamp(t - f / h, a, b);
+    }
+    return false;
+}
+
+// Projects the sections' end points onto the surface's end iso-curves and,
+// without derivative data, moves every section parameter towards them.
+bool loft_update_parameters(LOFT_INFO& info, const BSURF_DATA* surface) {
+    double box[4];
+    BSRF_ask_box(surface, box);
+    BCURVE_DATA* iso[2] = {em0918(surface, 1, box[0]), em0918(surface, 1, box[1])};
+    const bool made = iso[0] && iso[1];
+    const int count = info.count();
+    ScratchVector<double> projected(2 * static_cast<std::size_t>(count));
+    if (made)
+        for (int end = 0; end < 2; ++end)
+            for (int i = 0; i < count; ++i) {
+                const std::size_t e = static_cast<std::size_t>(end) * count + i;
+                double t = info.section_params[i];
+                if (!project_onto(iso[end], &info.end_points[3 * e], info.section_params[i], t))
+                    t = info.section_params[i];
+                projected[e] = t;
+                info.end_u[e] = box[end];
+                info.end_v[e] = t;
+            }
+    ev0952(iso[0]);
+    ev0952(iso[1]);
+    if (!made) return false;
+    if (info.derivs_given) return true;
+
+    const double s = info.sample_count;
+    ScratchVector<double> v(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        v[i] = (s * info.section_params[i] + projected[i] + projected[count + i]) / (s + 2.0);
+    v[0] = 0.0;
+    v[count - 1] = 1.0;
+    // Newer versions keep parameters at least 1e-6 apart; the older rule took
+    // any re-estimate, but one that reverses or repeats parameters would make
+    // a knot vector that no fit accepts, and is discarded as well.
+    const double step = info.fit_version > kOldVersion ? kMinParameterStep : 0.0;
+    for (int i = 1; i < count; ++i)
+        if (!(v[i] - v[i - 1] >= step) || !(v[i] > v[i - 1])) return true;
+    info.section_params.swap(v);
+    return true;
+}
+
+// Fits the current configuration once (twice without derivative data, the
+// second time at the updated parameters). Null on failure.
+BSURF_DATA* loft_fit(LOFT_INFO& info) {
+    auto fit_once = [&info]() -> BSURF_DATA* {
+        const ScratchVector<double> knots = loft_build_knots(info);
+        ScratchVector<double> rows;
+        if (!loft_fit_poles(info, knots, rows)) return nullptr;
+        return loft_create_surface(info, knots, rows);
+    };
+    BSURF_DATA* surface = fit_once();
+    if (!surface) return nullptr;
+    if (!loft_update_parameters(info, surface)) {
+        ev4350(surface);
+        return nullptr;
+    }
+    if (info.derivs_given) return surface;
+    BSURF_DATA* second = fit_once();
+    if (!second) return surface;
+    ev4350(surface);
+    loft_update_parameters(info, second);
+    return second;
+}
+
+// Fits with the initial active sections at rising degrees up to D; the first
+// surface that passes every check, else null. Degree and parameters are
+// restored on every exit.
+BSURF_DATA* loft_direct_fit(LOFT_INFO& info, int D, const int* segment_limit) {
+    const ScratchVector<double> saved = info.section_params;
+    BSURF_DATA* result = nullptr;
+    const int from = segment_limit ? 2 : std::min(info.count() - 1, D);
+    for (int d = from; d <= D; ++d) {
+        info.degree = d;
+        if (info.count() < d + 1) break;
+        BSURF_DATA* surface = loft_fit(info);
+        if (!surface) break;
+        if (loft_check_surface(info, surface, d) == kPassed) {
+            result = surface;
+            break;
+        }
+        ev4350(surface);
+    }
+    info.degree = D;
+    info.section_params = saved;
+    return result;
+}
+
+// A surface whose loft direction stayed below the degree asked for is raised
+// to it; the old surface is released. False when the raise reports an error.
+bool raise_degree(BSURF_DATA*& surface, int degree) {
+    if (!surface || surface->order_v >= degree + 1) return true;
+    const int orders[2] = {surface->order_u, degree + 1};
+    int error = 0;
+    BSURF_DATA* raised = em4350(surface, orders, &error);
+    ev4350(surface);
+    surface = raised;
+    return error == 0 && raised;
+}
+
+// Common set-up of both entries; false for inputs the loft refuses.
+bool set_up(LOFT_INFO& info, BCURVE_DATA** sections, int count, int* fixed, int* check_flags, double* tol, int degree,
+            int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output) {
+    if (!inputs_usable(sections, count, check_flags, tol, degree, start_count, end_count, start_data, end_data, output))
+        return false;
+    loft_init_info(info, sections, count, fixed, check_flags, tol, degree, start_count, end_count, start_data,
+                   end_data);
+    if (!loft_compute_parameters(info)) return false;
+    loft_init_active_sections(info);
+    return loft_sample_sections(info);
+}
+
+// The best earlier configuration of the constraint entry: the iteration
+// k <= r - 2 with the smallest end-position deviation, refitted.
+BSURF_DATA* loft_restore_best_iteration(LOFT_INFO& info, int r) {
+    if (r <= 1) return nullptr;
+    int best = 0;
+    for (int k = 1; k <= r - 2; ++k)
+        if (info.iteration_position_dev[k] < info.iteration_position_dev[best]) best = k;
+    loft_init_active_sections(info);
+    for (int k = 0; k < best; ++k) {
+        const int added = info.added_sections[k];
+        auto at = std::lower_bound(info.active_sections.begin(), info.active_sections.end(), added);
+        if (at == info.active_sections.end() || *at != added) info.active_sections.insert(at, added);
+    }
+    return loft_fit(info);
+}
+
+// Runs an entry's body; running out of memory fails the loft.
+template <class F>
+int guarded(F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+    } catch (const Orvo::Error::Severe&) {
+    }
+    return kFailed;
+}
+
+}  // namespace
+
+int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
+                     double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output) {
+    if (output) *output = nullptr;
+    BSURF_DATA* previous = nullptr;
+    BSURF_DATA* current = nullptr;
+    const int status = guarded([&]() -> int {
+        LOFT_INFO info;
+        const int version = query_version();
+        if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, 0, 0, nullptr,
+                    nullptr, output))
+            return kFailed;
+        info.fit_version = version;
+        auto finish = [&](BSURF_DATA* surface, int st) {
+            if (version >= kDirectFitVersion && !segment_limit && surface && !raise_degree(surface, degree))
+                st = kFailed;
+            *output = surface;
+            return st;
+        };
+        if (version >= kDirectFitVersion)
+            if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
+        if (count <= degree + 1) return kFailed;
+        int R = count - degree - 1;
+        if (version <= kOldVersion) R = std::min(R, kOldIterationCap);
+        for (int r = 0; r < R; ++r) {
+            current = loft_fit(info);
+            if (!current) {
+                BSURF_DATA* kept = previous;
+                previous = nullptr;
+                return finish(kept, kFailed);
+            }
+            const Criterion criterion = loft_check_surface(info, current, r);
+            if (criterion == kPassed) {
+                if (close && !info.periodic && r < R - 1) {
+                    // Fitted once more, closed, with the same sections.
+                    info.periodic = 1;
+                    ev4350(previous);
+                    previous = current;
+                    current = nullptr;
+                    continue;
+                }
+                ev4350(previous);
+                previous = nullptr;
+                BSURF_DATA* passed = current;
+                current = nullptr;
+                return finish(passed, 0);
+            }
+            if ((segment_limit && r + 1 >= *segment_limit) || r == R - 1 || !loft_add_section(info, r, criterion)) {
+                ev4350(previous);
+                previous = nullptr;
+                BSURF_DATA* last = current;
+                current = nullptr;
+                return finish(last, kFailed);
+            }
+            ev4350(previous);
+            previous = current;
+            current = nullptr;
+        }
+        return kFailed;
+    });
+    ev4350(previous);
+    ev4350(current);
+    return status;
+}
+
+int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
+                                double* loft_tolerances, int degree, int* segment_limit, int start_count, int end_count,
+                                double** start_data, double** end_data, BSURF_DATA** output) {
+    if (output) *output = nullptr;
+    BSURF_DATA* current = nullptr;
+    const int status = guarded([&]() -> int {
+        LOFT_INFO info;
+        if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, start_count,
+                    end_count, start_data, end_data, output))
+            return kFailed;
+        auto finish = [&](BSURF_DATA* surface, int st) {
+            if (!segment_limit && surface && !raise_degree(surface, degree)) st = kFailed;
+            *output = surface;
+            return st;
+        };
+        auto fallback = [&](int r) {
+            ev4350(current);
+            current = nullptr;
+            BSURF_DATA* best = loft_restore_best_iteration(info, r);
+            return best ? finish(best, 1) : kFailed;
+        };
+        if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
+        if (count <= degree + 1) return kFailed;
+        const int R = std::min(count - degree - 1, kOldIterationCap);
+        for (int r = 0; r < R; ++r) {
+            current = loft_fit(info);
+            if (!current) return fallback(r);
+            const Criterion criterion = loft_check_surface(info, current, r);
+            if (criterion == kPassed) {
+                BSURF_DATA* passed = current;
+                current = nullptr;
+                return finish(passed, 0);
+            }
+            if (segment_limit && current->num_poles_v - current->order_v + 1 >= *segment_limit) {
+                BSURF_DATA* last = current;
+                current = nullptr;
+                return finish(last, 1);
+            }
+            if (r == R - 1 || !loft_add_section(info, r, criterion)) return fallback(r);
+            ev4350(current);
+            current = nullptr;
+        }
+        return kFailed;
+    });
+    ev4350(current);
+    return status;
+}
+
+void LoftSetDerivPoints(double* end_data, int count, int degree, int pole_count, double* knots, int at_start,
+                        double out[][3]) {
+    if (!end_data || !out || !knots || count < 1 || count > kMaxEndValues || count > degree + 1) return;
+    const int p = degree, n = pole_count;
+    const double* t = knots;
+    const double* D[kMaxEndValues] = {};
+    for (int r = 0; r < count; ++r) D[r] = end_data + 3 * r;
+    // The derivatives of a clamped B-spline at its start in terms of its first
+    // poles (and at its end, with signs, in terms of its last), solved for the poles.
+    const double sign = at_start ? 1.0 : -1.0;
+    double c1, h = 0, c2 = 0, c3 = 0;
+    if (at_start) {
+        c1 = t[p + 1] - t[1];
+        if (count > 2) h = t[p + 1] - t[p], c2 = t[p + 2] - t[p];
+        if (count > 3) c3 = t[p + 3] - t[p];
+    } else {
+        c1 = t[n + p] - t[n - 1];
+        if (count > 2) h = t[n] - t[n - 1], c2 = t[n] - t[n - 2];
+        if (count > 3) c3 = t[n] - t[n - 3];
+    }
+    for (int x = 0; x < 3; ++x) {
+        out[0][x] = D[0][x];
+        if (count > 1) out[1][x] = out[0][x] + sign * c1 * D[1][x] / p;
+        if (count > 2) out[2][x] = out[1][x] + sign * (D[1][x] + sign * h * D[2][x] / (p - 1)) * c2 / p;
+        if (count > 3)
+            out[3][x] = out[2][x] +
+                        sign * (D[1][x] + sign * ((c2 + h) * D[2][x] + sign * c2 * h * D[3][x] / (p - 2)) / (p - 1)) *
+                            c3 / p;
+    }
+}

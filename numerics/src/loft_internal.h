@@ -1,0 +1,67 @@
+// The loft's work record and its steps, shared by the fit (loft.cpp) and the
+// checks and refinement (loft_check.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "calculus/records.h"
+#include "ffu_scratch.h"
+
+namespace Orvo::Numerics::Loft {
+
+// Check criteria: the first limit a surface exceeds.
+enum Criterion : int {
+    kPassed = -1,
+    kPosition = 0,
+    kTangent = 1,
+    kCurvature = 2,
+    kInterior = 4,
+};
+
+// The loft's work record, one per call. Per end point arrays hold the starts
+// of the sections first, then their ends (2 x count entries).
+struct LOFT_INFO {
+    BCURVE_DATA** sections = nullptr;
+    int section_count = 0;
+    int fit_version = 0;  // 0 in the constraint entry
+    const int* fixed_knot_flags = nullptr;
+    int degree = 0;  // current degree of the loft direction
+    int rational = 0;
+    int periodic = 0;
+    int check_flags[7] = {};
+    double interior_tolerance = 0.0;
+    double position_tolerance = 0.0, angle_tolerance = 0.0, curvature_tolerance = 0.0;
+    int start_count = 0, end_count = 0;
+    double** start_data = nullptr;
+    double** end_data = nullptr;
+    double v_range[2] = {0.0, 1.0};
+    ScratchVector<int> active_sections;  // sorted indices whose parameters are knots
+    int sample_count = 0;
+    ScratchVector<double> sample_params;
+    ScratchVector<double> section_params;                            // v of each section
+    ScratchVector<double> end_u, end_v;                              // surface parameters of the end points
+    ScratchVector<double> end_points, end_tangents, end_curvatures;  // 3 doubles each
+    ScratchVector<double> end_d1, end_d2;                            // the sections' end derivatives
+    ScratchVector<double> position_dev, angle_dev, curvature_dev;
+    ScratchVector<double> interior_dev;  // count x sample count, section by section
+    ScratchVector<int> added_sections;   // the section made active after each iteration
+    ScratchVector<double> iteration_position_dev;
+    int derivs_given = 0;
+
+    int count() const { return section_count; }
+    const BCURVE_DATA* first() const { return sections[0]; }
+    bool derivatives_at(bool start) const { return start ? start_data && start_count > 0 : end_data && end_count > 0; }
+};
+
+// Checks of a fitted surface for iteration r: the first criterion exceeded,
+// or kPassed; every measured deviation is kept for the refinement.
+Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r);
+
+// Makes one more section active after iteration r failed with the criterion;
+// false when no section can be added.
+bool loft_add_section(LOFT_INFO& info, int r, Criterion criterion);
+
+// The active sections of the first fit: the ends and the fixed knots.
+void loft_init_active_sections(LOFT_INFO& info);
+
+}  // namespace Orvo::Numerics::Loft

@@ -1,0 +1,482 @@
+// Lofting through section curves: surfaces checked by the distance from
+// densely sampled section points to them, the direct fit and the degree
+// raise, closed lofts, end derivatives, the iteration limits and fallbacks,
+// refused inputs, and what becomes of the caller's sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "numerics/loft.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+using testsupport::Curve;
+using testsupport::MakeCurve;
+using testsupport::P4;
+using testsupport::Surface;
+
+namespace {
+
+struct FittingVersion {
+    explicit FittingVersion(int v) {
+        BSRF_crvfit_qur_vers(&old);
+        BSRF_crvfit_version(v);
+    }
+    ~FittingVersion() { BSRF_crvfit_version(old); }
+    int old = 0;
+};
+
+using Shape = std::function<void(double u, double v, double p[3])>;
+
+// A smooth wavy sheet of 10 x 20 model units.
+void Wavy(double u, double v, double p[3]) {
+    p[0] = 10 * u + 0.5 * v;
+    p[1] = 20 * v;
+    p[2] = 2 * std::sin(3 * u + 1) * std::cos(2 * v) + 3 * v * v;
+}
+
+// Sections of a shape at v = i / (count - 1): cubic interpolants of `points`
+// points at uniform parameters, so that they share one knot vector.
+struct Sections {
+    std::vector<Curve> owned;
+    std::vector<BCURVE_DATA*> ptrs;
+    Sections(int count, int points, const Shape& shape) {
+        for (int i = 0; i < count; ++i) {
+            std::vector<double> xyz;
+            for (int k = 0; k < points; ++k) {
+                double p[3];
+                shape(double(k) / (points - 1), double(i) / (count - 1), p);
+                xyz.insert(xyz.end(), p, p + 3);
+            }
+            int status = -1;
+            owned.emplace_back(
+                BCEV_interpolate_points(points, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status));
+            EXPECT_EQ(status, 0);
+            ptrs.push_back(owned.back().get());
+        }
+    }
+    explicit Sections(std::vector<BCURVE_DATA*> curves) {
+        for (BCURVE_DATA* c : curves) {
+            owned.emplace_back(c);
+            ptrs.push_back(c);
+        }
+    }
+    BCURVE_DATA** data() { return ptrs.data(); }
+    int count() const { return static_cast<int>(ptrs.size()); }
+};
+
+struct Options {
+    int flags[7] = {1, 1, 0, 0, 0, 0, 0};
+    double tol[4] = {0.01, 1.0, 0.1, 0.0};
+};
+
+// Largest distance from 101 points of each section to the surface (closest points).
+double LargestDistance(Sections& s, BSURF_DATA* surface) {
+    double worst = 0.0;
+    for (BCURVE_DATA* c : s.ptrs) {
+        double range[2];
+        BCEV_ask_range(c, range);
+        for (int k = 0; k <= 100; ++k) {
+            double p[3], foot[3], uv[2];
+            EXPECT_EQ(BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / 100, 0, p), 0);
+            EXPECT_EQ(BSRF_closest_point(surface, p, nullptr, foot, uv), 0);
+            worst = std::max(worst, Orvo::Math::Distance(p, foot));
+        }
+    }
+    return worst;
+}
+
+int Loft(Sections& s, int degree, Surface& out, const Options& o = Options{}, int* limit = nullptr, int close = 0,
+         int* fixed = nullptr) {
+    BSURF_DATA* surface = nullptr;
+    Options copy = o;
+    const int status = BSRF_loft_curves(s.data(), s.count(), fixed, copy.flags, copy.tol, degree, limit, close,
+                                        &surface);
+    out.reset(surface);
+    return status;
+}
+
+std::vector<double> PolesOf(const BCURVE_DATA* c) { return {c->poles, c->poles + 4 * c->pole_count}; }
+
+}  // namespace
+
+// Sections of a wavy sheet: the loft passes within the tolerances, and every
+// sampled section point lies within them of the surface.
+TEST(Loft, SectionsLieOnTheLoftedSurface) {
+    testsupport::MemoryBalance balance;
+    for (int count : {5, 12, 30}) {
+        SCOPED_TRACE(count);
+        Sections s(count, 9, Wavy);
+        Options o;
+        o.flags[6] = 1;
+        o.tol[3] = 0.02;
+        Surface surface;
+        ASSERT_EQ(Loft(s, 3, surface, o), 0);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->order_v, 4);
+        EXPECT_EQ(surface->num_poles_u, s.ptrs[0]->pole_count);
+        EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
+    }
+}
+
+// The same through the constraint entry, which always starts with the direct fit.
+TEST(Loft, ConstraintEntryWithoutDerivatives) {
+    Sections s(15, 9, Wavy);
+    Options o;
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, 0, nullptr,
+                                          nullptr, &out),
+              0);
+    Surface surface(out);
+    EXPECT_LT(LargestDistance(s, surface.get()), 0.1);
+}
+
+// Rational sections (quarter circles of a cone): the loft fits homogeneous
+// poles and the circles stay on the surface. The caller's sections come back
+// rescaled, with the same points.
+TEST(Loft, RationalSectionsAreRescaledInPlace) {
+    const double h = std::sqrt(0.5);
+    std::vector<BCURVE_DATA*> arcs;
+    for (int i = 0; i < 5; ++i) {
+        const double r = 2 + i, z = 3.0 * i;
+        arcs.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{r, 0, z, 2}, {r, r, z, 2 * h}, {0, r, z, 2}}));
+    }
+    Sections s(arcs);
+    std::vector<std::vector<double>> points;
+    for (BCURVE_DATA* c : s.ptrs) {
+        std::vector<double> p;
+        for (int k = 0; k <= 10; ++k) {
+            double x[3];
+            BCEV_evaluate(c, k / 10.0, 0, x);
+            p.insert(p.end(), x, x + 3);
+        }
+        points.push_back(p);
+    }
+    FittingVersion version(60);
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface), 0);
+    EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
+    for (int i = 0; i < 5; ++i) {
+        const BCURVE_DATA* c = s.ptrs[i];
+        EXPECT_NEAR((c->poles[3] + c->poles[7] + c->poles[11]) / 3, 1.0, 1e-15);  // mean weight 1
+        for (int k = 0; k <= 10; ++k) {
+            double x[3];
+            BCEV_evaluate(s.ptrs[i], k / 10.0, 0, x);
+            EXPECT_LT(Orvo::Math::Distance(x, &points[i][3 * k]), 1e-12);
+        }
+    }
+}
+
+TEST(Loft, NonRationalSectionsAreLeftAlone) {
+    Sections s(6, 7, Wavy);
+    std::vector<std::vector<double>> before;
+    for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface), 0);
+    for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
+}
+
+// Two sections: from version 40 the direct fit runs at degree 1 and the
+// surface is raised to the degree asked for; before 40 there are too few
+// sections for the degree. Three sections try degree 2.
+TEST(Loft, FewSectionsAndTheDegreeRaise) {
+    for (auto [version, count, status, order_v] :
+         {std::tuple{40, 2, 0, 4}, std::tuple{39, 2, -2, 0}, std::tuple{100, 3, 0, 4}}) {
+        SCOPED_TRACE(testing::Message() << version << " " << count);
+        FittingVersion v(version);
+        Sections s(count, 6, [](double u, double v, double p[3]) {
+            p[0] = 5 * u;
+            p[1] = 8 * v;
+            p[2] = u * u + 0.5 * v * v;  // quadratic in v: degree 2 fits three sections exactly
+        });
+        Surface surface;
+        EXPECT_EQ(Loft(s, 3, surface), status);
+        EXPECT_EQ(surface ? surface->order_v : 0, order_v);
+        if (surface) {
+            EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
+        }
+    }
+    // Three sections with the middle one a fixed knot: the direct fit at
+    // degree 2 has more pole rows than it can determine and gives no surface,
+    // and there are too few sections to iterate.
+    Sections s(3, 6, Wavy);
+    int fixed[3] = {0, 1, 0};
+    Surface surface;
+    EXPECT_EQ(Loft(s, 3, surface, Options{}, nullptr, 0, fixed), -2);
+    EXPECT_FALSE(surface);
+}
+
+// With a segment limit the direct fit starts at degree 2, the refinement stops
+// at the limit with the last surface (status -2, surface kept), and the degree
+// is not raised.
+TEST(Loft, SegmentLimit) {
+    Sections s(20, 9, Wavy);
+    Options o;
+    o.tol[0] = 1e-9;
+    int limit = 3;
+    Surface surface;
+    EXPECT_EQ(Loft(s, 3, surface, o, &limit), -2);
+    ASSERT_TRUE(surface);
+    // Three iterations: two ends and two added sections.
+    EXPECT_EQ(surface->num_poles_v, 4 + 3 - 1);
+}
+
+// Status -2 can come with a surface: the iterations ran out without passing.
+// The plain entry caps them at 100 up to version 40, and runs count - degree - 1
+// from 41 on.
+TEST(Loft, IterationLimitsOfThePlainEntry) {
+    Sections s(150, 5, [](double u, double v, double p[3]) {
+        p[0] = 4 * u;
+        p[1] = 30 * v;
+        p[2] = 0.3 * std::sin(97 * v * v) * (1 + u);  // detail no few knots follow
+    });
+    Options o;
+    o.tol[0] = 1e-12;
+    for (auto [version, active] : {std::pair{40, 101}, std::pair{41, 147}}) {
+        SCOPED_TRACE(version);
+        FittingVersion v(version);
+        Surface surface;
+        EXPECT_EQ(Loft(s, 3, surface, o), -2);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->num_poles_v, active + 3 - 1);
+    }
+}
+
+// Constraint entry: without a pass it falls back to the best earlier
+// configuration from iteration 2 on (status 1), and has nothing to fall back
+// to in iterations 0 and 1.
+TEST(Loft, ConstraintEntryFallback) {
+    Options o;
+    o.tol[0] = 1e-12;
+    for (auto [count, status] : {std::pair{5, -2}, std::pair{6, -2}, std::pair{10, 1}}) {
+        SCOPED_TRACE(count);
+        Sections s(count, 7, Wavy);
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, 0, nullptr,
+                                              nullptr, &out),
+                  status);
+        Surface surface(out);
+        EXPECT_EQ(surface != nullptr, status == 1);
+        if (surface) {
+            EXPECT_EQ(surface->order_v, 4);
+        }
+    }
+}
+
+// A closed loft around a ring: the open fit passes, the loft is fitted once
+// more as periodic and returned closed; every section lies on it.
+TEST(Loft, ClosedLoft) {
+    const int n = 24;
+    Sections s(n + 1, 9, [](double u, double v, double p[3]) {
+        const double a = 2 * M_PI * v, r = 10 + 2 * std::cos(2 * M_PI * u) + 0.5 * std::sin(3 * a);
+        p[0] = r * std::cos(a);
+        p[1] = r * std::sin(a);
+        p[2] = 2 * std::sin(2 * M_PI * u);
+    });
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = 0.05;
+    o.tol[3] = 0.05;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 1), 0);
+    EXPECT_EQ(surface->closure_v, 1);
+    EXPECT_LT(LargestDistance(s, surface.get()), 0.05);
+    // Across the seam the surface is smooth: equal derivatives in v at 0 and 1.
+    SRF_VALUE a, b;
+    const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
+    ASSERT_EQ(ev4300(surface.get(), 0x38, uv0, &a), 0);
+    ASSERT_EQ(ev4300(surface.get(), 0x38, uv1, &b), 0);
+    EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9);
+    EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-8);
+}
+
+// End poles from derivatives reproduce a clamped B-spline's own first and last
+// poles from its end derivatives, for non-uniform knots and up to third order.
+TEST(Loft, EndPolesFromDerivatives) {
+    for (int degree : {3, 5}) {
+        std::vector<double> knots(degree + 1, 0.0);
+        for (double k : {0.13, 0.3, 0.31, 0.55, 0.8}) knots.push_back(k);
+        knots.insert(knots.end(), degree + 1, 1.0);
+        const int n = static_cast<int>(knots.size()) - degree - 1;
+        std::vector<P4> pts;
+        for (int i = 0; i < n; ++i) pts.push_back({double(i), std::sin(1.3 * i), std::cos(0.7 * i * i), 1.0});
+        Curve c(MakeCurve(degree + 1, knots, pts));
+        for (int at_start : {1, 0}) {
+            double out[12];
+            ASSERT_EQ(bcrv_evaluation(c.get(), at_start ? 0.0 : 1.0, 3, out, 0, 1), 0);
+            for (int count = 1; count <= 4; ++count) {
+                SCOPED_TRACE(testing::Message() << degree << " " << at_start << " " << count);
+                double poles[4][3];
+                LoftSetDerivPoints(out, count, degree, n, knots.data(), at_start, poles);
+                for (int r = 0; r < count; ++r) {
+                    const int index = at_start ? r : n - 1 - r;
+                    EXPECT_LT(Orvo::Math::Distance(poles[r], c->poles + 4 * index), 1e-10) << r;
+                }
+            }
+        }
+    }
+}
+
+// With derivative data the surface starts and ends with the given derivatives
+// in v: its pole rows there are the derivative rows. The first and last
+// sections are not measured.
+TEST(Loft, ConstraintEntryMeetsTheEndDerivatives) {
+    Sections s(8, 6, Wavy);
+    const int n_u = s.ptrs[0]->pole_count;
+    // Position and first derivative at both ends (with only the end sections
+    // active the four pole rows of a cubic are then all fixed; the refinement
+    // frees more).
+    std::vector<std::vector<double>> start(n_u), end(n_u);
+    std::vector<double*> start_ptr, end_ptr;
+    for (int p = 0; p < n_u; ++p) {
+        const double* q0 = s.ptrs[0]->poles + 4 * p;
+        const double* q1 = s.ptrs[s.count() - 1]->poles + 4 * p;
+        start[p] = {q0[0], q0[1], q0[2], 0.5, 20.0, 0.1 * p};
+        end[p] = {q1[0], q1[1], q1[2], 0.5, 21.0, 6.0};
+        start_ptr.push_back(start[p].data());
+        end_ptr.push_back(end[p].data());
+    }
+    Options o;
+    o.tol[0] = 0.05;
+    BSURF_DATA* out = nullptr;
+    ASSERT_GE(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 2, 2,
+                                          start_ptr.data(), end_ptr.data(), &out),
+              0);
+    Surface surface(out);
+    ASSERT_TRUE(surface);
+    // Sv along v = 0 is the curve of the given first derivatives (the section's basis).
+    for (double u : {0.0, 0.3, 0.77, 1.0}) {
+        double expected[3] = {0, 0, 0}, end_d1[3] = {0, 0, 0};
+        double basis_curve[3];
+        std::vector<P4> d1s, d1e;
+        for (int p = 0; p < n_u; ++p) {
+            d1s.push_back({start[p][3], start[p][4], start[p][5], 1.0});
+            d1e.push_back({end[p][3], end[p][4], end[p][5], 1.0});
+        }
+        Curve cs(MakeCurve(s.ptrs[0]->order, testsupport::KnotsOf(s.ptrs[0]), d1s));
+        Curve ce(MakeCurve(s.ptrs[0]->order, testsupport::KnotsOf(s.ptrs[0]), d1e));
+        BCEV_evaluate(cs.get(), u, 0, expected);
+        BCEV_evaluate(ce.get(), u, 0, end_d1);
+        SRF_VALUE a, b;
+        const double uv0[2] = {u, 0.0}, uv1[2] = {u, 1.0};
+        ASSERT_EQ(ev4300(surface.get(), 3, uv0, &a), 0);
+        ASSERT_EQ(ev4300(surface.get(), 3, uv1, &b), 0);
+        EXPECT_LT(Orvo::Math::Distance(a.sv, expected), 1e-9) << u;
+        EXPECT_LT(Orvo::Math::Distance(b.sv, end_d1), 1e-9) << u;
+        BCEV_evaluate(s.ptrs[0], u, 0, basis_curve);
+        EXPECT_LT(Orvo::Math::Distance(a.position, basis_curve), 1e-9);
+    }
+}
+
+// Inputs the loft refuses come back -2 without a surface, sections untouched.
+TEST(Loft, RefusedInputs) {
+    testsupport::MemoryBalance balance;
+    auto check = [](Sections& s, int degree = 3, int start_count = 0, double** start_data = nullptr) {
+        std::vector<std::vector<double>> before;
+        for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
+        Options o;
+        BSURF_DATA* out = reinterpret_cast<BSURF_DATA*>(0x1);
+        EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr,
+                                              start_count, 0, start_data, nullptr, &out),
+                  -2);
+        EXPECT_EQ(out, nullptr);
+        out = reinterpret_cast<BSURF_DATA*>(0x1);
+        if (!start_data) {
+            EXPECT_EQ(BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr, 0, &out), -2);
+            EXPECT_EQ(out, nullptr);
+        }
+        for (int i = 0; i < s.count(); ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
+    };
+    {
+        SCOPED_TRACE("a pole of weight 0");
+        Sections s(5, 6, Wavy);
+        s.ptrs[2]->poles[4 * 1 + 3] = 0.0;
+        s.ptrs[2]->non_rational = 0;
+        check(s);
+    }
+    {
+        SCOPED_TRACE("weights of both signs");
+        const double h = std::sqrt(0.5);
+        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, -h}, {0, 2, 1, 1}})});
+        check(s);
+    }
+    {
+        SCOPED_TRACE("coincident sections");
+        Sections s(4, 6, [](double u, double, double p[3]) { p[0] = u, p[1] = u * u, p[2] = 0; });
+        check(s);
+    }
+    {
+        SCOPED_TRACE("incompatible sections");
+        Sections a(3, 6, Wavy), b(2, 7, Wavy);
+        Sections s(
+            {BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1]), BCEV_copy_bcurve_data(b.ptrs[0])});
+        check(s);
+        Sections k({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(a.ptrs[1])});
+        k.ptrs[1]->knots[4] += 0.01;  // same counts, other knots
+        check(k);
+    }
+    {
+        SCOPED_TRACE("derivative counts");
+        Sections s(6, 6, Wavy);
+        std::vector<double> d(15, 0.0);
+        std::vector<double*> data(s.ptrs[0]->pole_count, d.data());
+        check(s, 3, 5, data.data());  // above 4
+        check(s, 1, 3, data.data());  // above degree + 1
+    }
+    {
+        SCOPED_TRACE("derivative data with rational sections");
+        const double h = std::sqrt(0.5);
+        Sections s({MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{1, 0, 0, 1}, {1, 1, 0, h}, {0, 1, 0, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{2, 0, 1, 1}, {2, 2, 1, h}, {0, 2, 1, 1}}),
+                    MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{3, 0, 2, 1}, {3, 3, 2, h}, {0, 3, 2, 1}})});
+        std::vector<double> d(6, 0.0);
+        std::vector<double*> data(3, d.data());
+        check(s, 2, 2, data.data());
+    }
+    {
+        SCOPED_TRACE("one section");
+        Sections a(2, 6, Wavy);
+        Sections s({BCEV_copy_bcurve_data(a.ptrs[0])});
+        check(s);
+    }
+}
+
+// Without tangent or curvature flags only the interior check decides: with no
+// end flags and a loose interior tolerance the direct fit passes at once.
+TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
+    Sections s(10, 7, Wavy);
+    Options o;
+    for (int& f : o.flags) f = 0;
+    o.tol[0] = 1e-12;  // the end positions are not measured
+    o.flags[6] = 1;
+    o.tol[3] = 50.0;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o), 0);
+    EXPECT_EQ(surface->num_poles_v, 4);  // two active sections: one Bézier span
+}
+
+// Tangent and curvature checks: sections of a cylinder around z meet the loft
+// surface at right angles at their ends only when it follows them.
+TEST(Loft, TangentAndCurvatureChecks) {
+    Sections s(9, 9, [](double u, double v, double p[3]) {
+        const double a = 0.5 * M_PI * u;
+        p[0] = (5 + v) * std::cos(a);
+        p[1] = (5 + v) * std::sin(a);
+        p[2] = 10 * v + std::sin(3 * v);
+    });
+    Options o;
+    for (int i = 2; i < 6; ++i) o.flags[i] = 1;
+    o.tol[1] = 0.5;
+    o.tol[2] = 0.05;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o), 0);
+    EXPECT_LT(LargestDistance(s, surface.get()), 0.01);
+}
