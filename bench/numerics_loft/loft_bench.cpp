@@ -1,0 +1,201 @@
+// Loft through 5, 20 and 50 cubic B-spline sections of a smooth sheet: ours
+// (BSRF_loft_curves, degree 3) against OpenCASCADE's approximated loft through
+// sections (BRepOffsetAPI_ThruSections, not ruled, maximum degree 3, chord
+// length parameters, C2), each at the same requested tolerance. Reports the
+// time of each and, as counters, the surface's pole count and the largest
+// distance from the sections (201 points each) to the surface, both surfaces
+// measured by OpenCASCADE's projection.
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/records.h"
+#include "numerics/loft.h"
+
+namespace {
+
+constexpr int kPointsPerSection = 15;
+constexpr int kSamplesPerSection = 200;
+const double kTolerances[] = {1e-2, 1e-3, 1e-4};
+
+// A smooth sheet of about 100 x 100 model units.
+void Sheet(double u, double v, double p[3]) {
+    p[0] = 100 * u + 5 * v;
+    p[1] = 100 * v + 3 * std::sin(2 * u);
+    p[2] = 10 * std::sin(3 * u + 1) * std::cos(2.5 * v) + 8 * v * v + 4 * u * v;
+}
+
+// Sections at v = i / (n - 1): cubic interpolants of 15 points at uniform
+// parameters (one knot vector for all).
+struct Sections {
+    std::vector<BCURVE_DATA*> curves;
+    explicit Sections(int n) {
+        for (int i = 0; i < n; ++i) {
+            std::vector<double> xyz;
+            for (int k = 0; k < kPointsPerSection; ++k) {
+                double p[3];
+                Sheet(double(k) / (kPointsPerSection - 1), double(i) / (n - 1), p);
+                xyz.insert(xyz.end(), p, p + 3);
+            }
+            int status = 0;
+            curves.push_back(BCEV_interpolate_points(kPointsPerSection, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr,
+                                                     nullptr, nullptr, &status));
+        }
+    }
+    ~Sections() {
+        for (BCURVE_DATA* c : curves) ev0952(c);
+    }
+};
+
+// Distinct knots and multiplicities of a flat knot vector.
+void Flat(const double* knots, int count, TColStd_Array1OfReal*& k, TColStd_Array1OfInteger*& m) {
+    std::vector<double> values;
+    std::vector<int> mults;
+    for (int i = 0; i < count; ++i) {
+        if (!values.empty() && knots[i] == values.back())
+            ++mults.back();
+        else
+            values.push_back(knots[i]), mults.push_back(1);
+    }
+    k = new TColStd_Array1OfReal(1, int(values.size()));
+    m = new TColStd_Array1OfInteger(1, int(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) (*k)(int(i) + 1) = values[i], (*m)(int(i) + 1) = mults[i];
+}
+
+Handle(Geom_BSplineCurve) ToOcc(const BCURVE_DATA* c) {
+    TColgp_Array1OfPnt poles(1, c->pole_count);
+    for (int i = 0; i < c->pole_count; ++i)
+        poles(i + 1) = gp_Pnt(c->poles[4 * i], c->poles[4 * i + 1], c->poles[4 * i + 2]);
+    TColStd_Array1OfReal* k;
+    TColStd_Array1OfInteger* m;
+    Flat(c->knots, c->pole_count + c->order, k, m);
+    Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, *k, *m, c->order - 1);
+    delete k;
+    delete m;
+    return curve;
+}
+
+Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
+    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
+    TColStd_Array2OfReal weights(1, s->num_poles_u, 1, s->num_poles_v);
+    for (int j = 0; j < s->num_poles_v; ++j)
+        for (int i = 0; i < s->num_poles_u; ++i) {
+            const double* q = s->poles[j] + 4 * i;
+            poles(i + 1, j + 1) = gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+            weights(i + 1, j + 1) = q[3];
+        }
+    TColStd_Array1OfReal *ku, *kv;
+    TColStd_Array1OfInteger *mu, *mv;
+    Flat(s->knots_u, s->num_knots_u, ku, mu);
+    Flat(s->knots_v, s->num_knots_v, kv, mv);
+    Handle(Geom_BSplineSurface)
+        surface = new Geom_BSplineSurface(poles, weights, *ku, *kv, *mu, *mv, s->order_u - 1, s->order_v - 1);
+    delete ku, delete kv, delete mu, delete mv;
+    return surface;
+}
+
+// Largest distance from the sections' points to the surface.
+double LargestDistance(const Sections& s, const Handle(Geom_Surface) & surface) {
+    double worst = 0.0;
+    for (BCURVE_DATA* c : s.curves) {
+        double range[2];
+        BCEV_ask_range(c, range);
+        for (int k = 0; k <= kSamplesPerSection; ++k) {
+            double p[3];
+            BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / kSamplesPerSection, 0, p);
+            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
+            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+        }
+    }
+    return worst;
+}
+
+BSURF_DATA* LoftOurs(Sections& s, double tolerance, int* status) {
+    int flags[7] = {1, 1, 0, 0, 0, 0, 1};
+    double tol[4] = {tolerance, 1.0, 0.1, tolerance};
+    BSURF_DATA* surface = nullptr;
+    *status = BSRF_loft_curves(s.curves.data(), int(s.curves.size()), nullptr, flags, tol, 3, nullptr, 0, &surface);
+    return surface;
+}
+
+Handle(Geom_BSplineSurface) LoftOcc(const Sections& s, double tolerance) {
+    BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, tolerance);
+    loft.SetMaxDegree(3);
+    loft.SetParType(Approx_ChordLength);
+    loft.SetContinuity(GeomAbs_C2);
+    loft.CheckCompatibility(Standard_False);
+    for (BCURVE_DATA* c : s.curves)
+        loft.AddWire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(ToOcc(c)).Edge()).Wire());
+    loft.Build();
+    if (!loft.IsDone()) return nullptr;
+    TopExp_Explorer face(loft.Shape(), TopAbs_FACE);
+    if (!face.More()) return nullptr;
+    return Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(face.Current())));
+}
+
+void BM_LoftOurs(benchmark::State& state) {
+    const double tolerance = kTolerances[state.range(1)];
+    Sections sections(int(state.range(0)));
+    BSURF_DATA* surface = nullptr;
+    int status = 0;
+    for (auto _ : state) {
+        ev4350(surface);
+        surface = LoftOurs(sections, tolerance, &status);
+        benchmark::DoNotOptimize(surface);
+    }
+    if (!surface) {
+        state.SkipWithError("loft failed");
+        return;
+    }
+    state.counters["status"] = status;
+    state.counters["poles"] = surface->num_poles_u * surface->num_poles_v;
+    state.counters["poles_v"] = surface->num_poles_v;
+    state.counters["max_dist"] = LargestDistance(sections, ToOcc(surface));
+    ev4350(surface);
+}
+
+void BM_LoftOcct(benchmark::State& state) {
+    const double tolerance = kTolerances[state.range(1)];
+    Sections sections(int(state.range(0)));
+    Handle(Geom_BSplineSurface) surface;
+    for (auto _ : state) {
+        surface = LoftOcc(sections, tolerance);
+        benchmark::DoNotOptimize(surface.get());
+    }
+    if (surface.IsNull()) {
+        state.SkipWithError("reference loft failed");
+        return;
+    }
+    state.counters["poles"] = surface->NbUPoles() * surface->NbVPoles();
+    state.counters["poles_v"] = surface->NbVPoles();
+    state.counters["max_dist"] = LargestDistance(sections, surface);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {5, 20, 50})
+        for (int t : {0, 1, 2}) b->Args({n, t});
+    b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoftOurs)->Apply(Sizes);
+BENCHMARK(BM_LoftOcct)->Apply(Sizes);
+BENCHMARK_MAIN();
