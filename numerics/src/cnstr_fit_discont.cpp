@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "calculus/fitting.h"
 #include "calculus/surface.h"
+#include "ffu_version.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -37,12 +37,6 @@ constexpr int kRelativeRuleVersion = 75;
 constexpr double kDefaultBoundaryLimit = 100.0;
 // Tolerance of the relative curvature deviation from version 75.
 constexpr double kRelativeCurvatureTolerance = 1e-6;
-
-int fitting_version() {
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    return version;
-}
 
 bool readable(const DATA_POINT_INFO* set) {
     return set && set->num_points > 0 && set->num_coords >= kRows && set->num_params >= 2 && set->coords && set->params;
@@ -200,7 +194,7 @@ int curvature_measure(const double* point, SURF* surface, double u, double v, in
     if (!fit || !fit->bndry_data || !a || !b) return kFailed;
     double m[3];
     M::Cross(a, b, m);
-    const int version = fitting_version();
+    const int version = Orvo::Numerics::FittingVersion();
     double target = 0.0, fitted = 0.0;
     int on_wall = 0;
     double position[3] = {point[kPosition], point[kPosition + 1], point[kPosition + 2]};
@@ -293,7 +287,8 @@ int CNSTR_FIT_compute_g0_discont(SURF* surface, CNSTR_FIT_INFO* fit) {
     // are checked must also run in the target's tangent plane.
     const BNDRY_CURVE_INFO* crvs = fit->bndry_crvs;
     const bool all_passed = d->passed[0][0] && d->passed[1][0] && d->passed[2][0] && d->passed[3][0];
-    if (fitting_version() < kTangentPlaneVersion || crvs->num_crvs[0] < 1 || crvs->num_crvs[1] < 1 || !all_passed)
+    if (Orvo::Numerics::FittingVersion() < kTangentPlaneVersion || crvs->num_crvs[0] < 1 || crvs->num_crvs[1] < 1 ||
+        !all_passed)
         return 0;
     for (int b = 0; b < 4; ++b) {
         const DATA_POINT_INFO* set = data->bndry_points[b];

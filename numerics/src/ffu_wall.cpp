@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bedrock/debug.h"
-#include "calculus/fitting.h"
+#include "ffu_version.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
@@ -65,12 +65,6 @@ private:
     int* m_faces = nullptr;
 };
 
-int fitting_version() {
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    return version;
-}
-
 int near_request(int mode) { return mode == 1 ? BSRF_NEAR_DERIVATIVES : BSRF_NEAR_ALL; }
 
 void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
@@ -108,7 +102,7 @@ void finish_full_evaluation(const double point[3], SRF_VALUE* v, int* on_wall) {
     double offset[3];
     for (int c = 0; c < 3; ++c) offset[c] = point[c] - v->position[c];
     const double distance = M::Norm(offset);
-    if (fitting_version() >= kDistanceRuleVersion) {
+    if (Orvo::Numerics::FittingVersion() >= kDistanceRuleVersion) {
         if (distance > kOnWallDistance) *on_wall = 0;
         return;
     }
@@ -161,7 +155,7 @@ int FFU_evaluate_from_seg_data_wall(BSRF_seg_data_t* wall, int count, double par
     if (error != 0) return RDEBUG_REFUSE(kFailed, __func__, "no near point on the wall data (%d)", error);
     if (take_buffer(buffer, mode, value, __func__)) {
         finish_full_evaluation(point, value, on_wall);
-        const int version = fitting_version();
+        const int version = Orvo::Numerics::FittingVersion();
         if (version >= kSegDataAlwaysOnFirst && version <= kSegDataAlwaysOnLast) *on_wall = 1;
     }
     return 0;

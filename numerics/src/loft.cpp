@@ -12,9 +12,9 @@
 
 #include "bedrock/error.h"
 #include "calculus/bspline.h"
-#include "calculus/fitting.h"
 #include "calculus/surface.h"
 #include "loft_internal.h"
+#include "ffu_version.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "numerics/ffm_bspline_fit.h"
@@ -57,12 +57,6 @@ constexpr double kProjectionPerpendicular = 1e-5;
 constexpr int kProjectionEvaluations = 20;
 // Highest derivative order an end can be given (position and three derivatives).
 constexpr int kMaxEndValues = 4;
-
-int query_version() {
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    return version;
-}
 
 double* pole(BCURVE_DATA* c, int p) { return c->poles + 4 * p; }
 
@@ -129,7 +123,7 @@ void loft_init_info(LOFT_INFO& info, BCURVE_DATA** sections, int count, const in
     info.end_data = end_data;
     info.derivs_given = start_data || end_data ? 1 : 0;
 
-    const int version = query_version();
+    const int version = Orvo::Numerics::FittingVersion();
     for (int i = 0; i < count; ++i) {
         BCURVE_DATA* c = sections[i];
         if (c->non_rational != 0) continue;
@@ -526,7 +520,7 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
     BSURF_DATA* current = nullptr;
     const int status = guarded([&]() -> int {
         LOFT_INFO info;
-        const int version = query_version();
+        const int version = Orvo::Numerics::FittingVersion();
         if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, 0, 0, nullptr,
                     nullptr, output))
             return kFailed;

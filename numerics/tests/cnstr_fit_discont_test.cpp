@@ -8,26 +8,18 @@
 #include <functional>
 #include <vector>
 
-#include "calculus/fitting.h"
 #include "numerics/cnstr_fit_discont.h"
 #include "numerics/ffu_records.h"
 #include "testsupport/kernel.h"
+#include "testsupport/fitting.h"
 #include "testsupport/records.h"
 
+using testsupport::FittingVersion;
 using testsupport::MakeSurface;
 using testsupport::P4;
 using testsupport::Surface;
 
 namespace {
-
-struct FittingVersion {
-    explicit FittingVersion(int v) {
-        BSRF_crvfit_qur_vers(&old);
-        BSRF_crvfit_version(v);
-    }
-    ~FittingVersion() { BSRF_crvfit_version(old); }
-    int old = 0;
-};
 
 // S(u, v) = (u, v, z(u, v)) on [0, 1]^2, quadratic in u and linear in v: z
 // given at the poles u = 0, 0.5, 1 (the Bernstein coefficients) and v = 0, 1.

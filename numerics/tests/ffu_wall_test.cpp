@@ -6,14 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "calculus/fitting.h"
 #include "numera/vector.h"
 #include "numerics/ffu_wall.h"
 #include "testsupport/kernel.h"
+#include "testsupport/fitting.h"
 #include "testsupport/records.h"
 
 using Orvo::Math::Vector3;
 using testsupport::FacesOf;
+using testsupport::FittingVersion;
 
 namespace {
 
@@ -32,16 +33,6 @@ int Block(double size_mm) {
     EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
     return body;
 }
-
-// Runs with a fitting version and puts the previous one back.
-struct FittingVersion {
-    explicit FittingVersion(int v) {
-        BSRF_crvfit_qur_vers(&old);
-        BSRF_crvfit_version(v);
-    }
-    ~FittingVersion() { BSRF_crvfit_version(old); }
-    int old = 0;
-};
 
 }  // namespace
 

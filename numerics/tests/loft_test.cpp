@@ -10,28 +10,20 @@
 #include <vector>
 
 #include "calculus/bspline.h"
-#include "calculus/fitting.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
 #include "numerics/loft.h"
 #include "testsupport/evaluator_memory.h"
+#include "testsupport/fitting.h"
 #include "testsupport/records.h"
 
 using testsupport::Curve;
+using testsupport::FittingVersion;
 using testsupport::MakeCurve;
 using testsupport::P4;
 using testsupport::Surface;
 
 namespace {
-
-struct FittingVersion {
-    explicit FittingVersion(int v) {
-        BSRF_crvfit_qur_vers(&old);
-        BSRF_crvfit_version(v);
-    }
-    ~FittingVersion() { BSRF_crvfit_version(old); }
-    int old = 0;
-};
 
 using Shape = std::function<void(double u, double v, double p[3])>;
 
