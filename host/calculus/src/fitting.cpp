@@ -30,8 +30,107 @@ using Orvo::Math::Distance;
 
 int g_fit_version = BSRF_CRVFIT_DEFAULT_VERSION;
 
+// Scratch arrays in the host's memory pools.
+using HostVector = std::vector<double, Orvo::Memory::SMAlloc<double>>;
+
+// A pivot of the collocation system's elimination below this fraction of its
+// row's largest original entry sends the system to the pivoting solver.
+constexpr double kCollocationPivot = 1e-10;
+
+// The banded collocation system of an interpolation with three right-hand
+// sides. Each row holds p + 1 basis values starting at a column that never
+// decreases from row to row and lies within one of the diagonal, so that
+// elimination without pivoting keeps to the band of h = p + 1 columns each
+// side of it (a row outside that band makes the system unsolvable here, as
+// it does for the pivoting solver's band); B-spline collocation
+// matrices are totally positive, which makes that elimination stable (de
+// Boor). A tiny pivot (derivative rows can break total positivity) hands the
+// system to LAPACK's banded LU with partial pivoting (dgbsv) instead.
+class Collocation {
+public:
+    Collocation(int dim, int p)
+        : dim_(dim), p_(p), h_(p + 1), width_(2 * h_ + 1), band_(static_cast<size_t>(dim) * width_, 0.0),
+          rhs_(3 * static_cast<size_t>(dim), 0.0), rowMax_(dim, 0.0), first_(dim, 0) {}
+
+    // Row i: `values` at columns first .. first + p, and its right-hand side.
+    void Row(int i, int first, const double* values, const double* rhs) {
+        first_[i] = first;
+        if (first < i - h_ || first + p_ > i + h_) {
+            outside_ = true;
+            return;
+        }
+        for (int j = 0; j <= p_; ++j) {
+            At(i, first + j) = values[j];
+            rowMax_[i] = std::max(rowMax_[i], std::fabs(values[j]));
+        }
+        for (int d = 0; d < 3; ++d) rhs_[d * static_cast<size_t>(dim_) + i] = rhs[d];
+    }
+
+    bool Solve() {
+        if (outside_) return false;
+        if (Eliminate()) return AllFinite(rhs_.data(), 3 * dim_);
+        return SolvePivoting();
+    }
+
+    double Solution(int i, int d) const { return rhs_[d * static_cast<size_t>(dim_) + i]; }
+
+private:
+    // Entry (i, j) with |i - j| <= h: row i's slot j - i + h.
+    double& At(int i, int j) { return band_[static_cast<size_t>(i) * width_ + (j - i + h_)]; }
+
+    bool Eliminate() {
+        // Kept for the pivoting solver should a pivot fail.
+        saved_.assign(band_.begin(), band_.end());
+        savedRhs_.assign(rhs_.begin(), rhs_.end());
+        for (int k = 0; k < dim_; ++k) {
+            const double pivot = At(k, k);
+            if (!(std::fabs(pivot) > kCollocationPivot * rowMax_[k])) return false;
+            const int last = std::min(dim_ - 1, k + h_);
+            for (int i = k + 1; i <= last; ++i) {
+                if (first_[i] > k) break;  // rows below start right of column k
+                const double l = At(i, k) / pivot;
+                if (l == 0.0) continue;
+                for (int j = k; j <= last; ++j) At(i, j) -= l * At(k, j);
+                for (int d = 0; d < 3; ++d)
+                    rhs_[d * static_cast<size_t>(dim_) + i] -= l * rhs_[d * static_cast<size_t>(dim_) + k];
+            }
+        }
+        for (int k = dim_ - 1; k >= 0; --k) {
+            const int last = std::min(dim_ - 1, k + h_);
+            for (int d = 0; d < 3; ++d) {
+                double* x = rhs_.data() + d * static_cast<size_t>(dim_);
+                double v = x[k];
+                for (int j = k + 1; j <= last; ++j) v -= At(k, j) * x[j];
+                x[k] = v / At(k, k);
+            }
+        }
+        return true;
+    }
+
+    bool SolvePivoting() {
+        band_.swap(saved_);
+        rhs_.swap(savedRhs_);
+        const int kl = h_, ku = h_, ldab = 2 * kl + ku + 1;
+        HostVector ab(static_cast<size_t>(ldab) * dim_, 0.0);
+        for (int i = 0; i < dim_; ++i)
+            for (int j = std::max(0, i - h_); j <= std::min(dim_ - 1, i + h_); ++j)
+                ab[(kl + ku + i - j) + static_cast<size_t>(j) * ldab] = At(i, j);
+        std::vector<int, Orvo::Memory::SMAlloc<int>> ipiv(dim_);
+        const int nrhs = 3;
+        int info = 0;
+        dgbsv_(&dim_, &kl, &ku, &nrhs, ab.data(), &ldab, ipiv.data(), rhs_.data(), &dim_, &info);
+        return info == 0 && AllFinite(rhs_.data(), 3 * dim_);
+    }
+
+    int dim_, p_, h_, width_;
+    bool outside_ = false;
+    HostVector band_, rhs_, rowMax_, saved_, savedRhs_;
+    std::vector<int, Orvo::Memory::SMAlloc<int>> first_;
+};
+
 // Parameters, given or computed; false for bad ones.
-bool Params(int count, const double* points, int method, const double* given, std::vector<double>& u) {
+template <class Vec>
+bool Params(int count, const double* points, int method, const double* given, Vec& u) {
     u.resize(count);
     if (given) {
         for (int i = 0; i < count; ++i) {
@@ -45,7 +144,8 @@ bool Params(int count, const double* points, int method, const double* given, st
 
 // Knots by the averaging of eq. (9.69): `interior` knots spread over the
 // parameters so that every span holds parameters.
-void SpreadKnots(const std::vector<double>& u, int p, int interior, std::vector<double>& U) {
+template <class Vec>
+void SpreadKnots(const Vec& u, int p, int interior, Vec& U) {
     const int m = static_cast<int>(u.size()) - 1;
     U.assign(interior + 2 * (p + 1), 0.0);
     for (int i = 0; i <= p; ++i) {
@@ -117,14 +217,15 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
         return Fail(status, 1);
     if ((start_tangent && !AllFinite(start_tangent, 3)) || (end_tangent && !AllFinite(end_tangent, 3)))
         return Fail(status, 1);
-    std::vector<double> u;
+    // Scratch from the host's pools: a repeated call takes nothing from the system.
+    HostVector u;
     if (!Params(count, points, method, params, u)) return Fail(status, params ? 1 : 2);
     const int ds = start_tangent ? 1 : 0, de = end_tangent ? 1 : 0;
     const int N = count - 1;
-    const int n = N + ds + de;          // last pole index
+    const int n = N + ds + de;  // last pole index
     const int p = std::min(order - 1, n);
     const int interior = n - p;
-    std::vector<double> U;
+    HostVector U;
     if (ds && de && interior == N - p + 2 && N - p + 1 >= 0) {
         // Eq. (9.22): averages of p consecutive parameters, shifted by one.
         U.assign(n + p + 2, 0.0);
@@ -153,16 +254,18 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
         SpreadKnots(u, p, interior, U);
     }
     // Banded collocation system, rows: Q0, [D0], Q1 .. Q(N-1), [DN], QN.
-    const int dim = n + 1, kl = p + 1, ku = p + 1, ldab = 2 * kl + ku + 1;
-    std::vector<double> ab(static_cast<size_t>(ldab) * dim, 0.0), rhs(3 * static_cast<size_t>(dim), 0.0);
-    auto A = [&](int i, int j) -> double& { return ab[(kl + ku + i - j) + static_cast<size_t>(j) * ldab]; };
+    const int dim = n + 1;
+    Collocation sys(dim, p);
     double ders[2 * BCEV_MAX_ORDER];
-    int row = 0;
+    int row = 0, s = p;
     auto put = [&](double t, int nd, const double* value) {
-        const int s = FindSpan(n, p, t, U.data());
-        DersBasisFuns(s, t, p, nd, U.data(), ders);
-        for (int j = 0; j <= p; ++j) A(row, s - p + j) = ders[nd * (p + 1) + j];
-        for (int d = 0; d < 3; ++d) rhs[d * static_cast<size_t>(dim) + row] = value[d];
+        // Parameters increase: the span search walks on from the last one.
+        while (s < n && t >= U[s + 1]) ++s;
+        if (nd == 0)
+            BasisFuns(s, t, p, U.data(), ders);
+        else
+            DersBasisFuns(s, t, p, nd, U.data(), ders);
+        sys.Row(row, s - p, ders + nd * (p + 1), value);
         ++row;
     };
     put(u[0], 0, points);
@@ -170,16 +273,22 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
     for (int k = 1; k < N; ++k) put(u[k], 0, points + 3 * k);
     if (de) put(u[N], 1, end_tangent);
     put(u[N], 0, points + 3 * N);
-    std::vector<int> ipiv(dim);
-    const int nrhs = 3;
-    int info = 0;
-    dgbsv_(&dim, &kl, &ku, &nrhs, ab.data(), &ldab, ipiv.data(), rhs.data(), &dim, &info);
-    if (info != 0 || !AllFinite(rhs.data(), 3 * dim)) return Fail(status, 2);
-    std::vector<double> P3(3 * static_cast<size_t>(dim));
-    for (int i = 0; i < dim; ++i)
-        for (int d = 0; d < 3; ++d) P3[3 * i + d] = rhs[d * static_cast<size_t>(dim) + i];
-    BCURVE_DATA* c = Build(p, U, P3);
-    if (!c) return Fail(status, 2);
+    if (!sys.Solve()) return Fail(status, 2);
+    // The record straight from the solution: knots as they are, poles of weight 1.
+    auto* knots = static_cast<double*>(evallo(sizeof(double) * U.size(), "ev"));
+    auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * dim, "ev"));
+    std::copy(U.begin(), U.end(), knots);
+    for (int i = 0; i < dim; ++i) {
+        for (int d = 0; d < 3; ++d) poles[4 * i + d] = sys.Solution(i, d);
+        poles[4 * i + 3] = 1.0;
+    }
+    const int header[3] = {dim, p + 1, 0};
+    BCURVE_DATA* c = ev091p(header, knots, poles);
+    if (!c) {
+        evfree(knots, "ev");
+        evfree(poles, "ev");
+        return Fail(status, 2);
+    }
     if (status) *status = 0;
     return c;
 }

@@ -14,6 +14,7 @@
 #include "numera/numbered.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+#include "testsupport/system_allocations.h"
 
 namespace {
 
@@ -105,6 +106,25 @@ TEST(Interpolation, CloseToOpenCascadeOnSmoothData) {
     ev0952(c);
 }
 
+// The interpolation's scratch (parameters, knots, the banded system) comes from
+// the host's pools: a repeated call of a size seen before takes nothing from
+// the system, with and without end tangents.
+TEST(Interpolation, ARepeatedCallTakesNothingFromTheSystem) {
+    if (!SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    const std::vector<double> pts = Helix(1000);
+    const double t0[3] = {0, 1, 0.3}, t1[3] = {-1, 0, 0.3};
+    for (const double* tangent : {static_cast<const double*>(nullptr), t0}) {
+        auto call = [&] {
+            int status = -1;
+            BCURVE_DATA* c = BCEV_interpolate_points(1000, pts.data(), 4, BCEV_PARAM_CHORD, nullptr, tangent,
+                                                     tangent ? t1 : nullptr, &status);
+            ASSERT_EQ(status, 0);
+            ev0952(c);
+        };
+        EXPECT_EQ(SystemAllocationsOfRepeatedCalls(call), 0u);
+    }
+}
+
 TEST(Approximation, RecoversAPolynomialUnderEveryEndCondition) {
     const int m = 101;
     std::vector<double> pts(3 * m), u(m);
@@ -118,7 +138,8 @@ TEST(Approximation, RecoversAPolynomialUnderEveryEndCondition) {
     for (int cond : {BCEV_FIT_FREE_ENDS, BCEV_FIT_HOLD_ENDS, BCEV_FIT_HOLD_TANGENTS}) {
         double dev = -1;
         int st = -1;
-        BCURVE_DATA* c = BCEV_approximate_points(m, pts.data(), 4, 9, BCEV_PARAM_UNIFORM, u.data(), cond, d0, d1, &dev, &st);
+        BCURVE_DATA* c = BCEV_approximate_points(m, pts.data(), 4, 9, BCEV_PARAM_UNIFORM, u.data(), cond, d0, d1, &dev,
+                                                 &st);
         ASSERT_TRUE(c) << cond;
         EXPECT_EQ(st, 0);
         EXPECT_EQ(c->pole_count, 9);
@@ -244,7 +265,8 @@ TEST(FitFromSamples, MeetsTheToleranceOnTheSameParameter) {
     EXPECT_LT(Distance(d + 3, given), 1e-12);
     ev0952(c);
     const double bad[1] = {0.0};
-    EXPECT_EQ(BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, bad, 0, nullptr, 0, nullptr, 0, err, &st), nullptr);
+    EXPECT_EQ(BSRF_crvfit_b(SampleHelix, &ctx, interval, 0, nullptr, bad, 0, nullptr, 0, nullptr, 0, err, &st),
+              nullptr);
     EXPECT_EQ(st, 1);
 }
 
