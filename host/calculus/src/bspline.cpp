@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "bcurve_eval.h"
 #include "nurbs_core.h"
 
 using calculus::detail::Work;
@@ -299,12 +301,46 @@ void PolePoint(const double* pw, double out[3]) {
 // functions, so a record spoilt elsewhere still evaluates soundly here, and
 // one spoilt here is refused.
 bool SpanWindowSound(const double* U, int p, int s, double t, double a, double b) {
-    for (int i = s - p; i <= s + p + 1; ++i)
-        if (!std::isfinite(U[i]) || (i > s - p && U[i] < U[i - 1])) return false;
+    // A NaN fails every comparison, so "not in order" catches it too; an
+    // infinite knot read makes the result infinite, which evaluation refuses.
+    for (int i = s - p + 1; i <= s + p + 1; ++i)
+        if (!(U[i] >= U[i - 1])) return false;
     if (!(U[s] < U[s + 1])) return false;
     if (t < a) return U[s] == a;
     if (t > b) return U[s + 1] == b;
     return U[s] <= t && t <= U[s + 1];
+}
+
+// Homogeneous derivatives A[k] (k <= nd) of span s at t from the basis
+// functions and the derivative control points of the span (Algorithms A3.3
+// and A3.4): PK[k] are the poles of the k-th derivative, evaluated with the
+// basis functions of degree p - k that the triangular table holds.
+void BasisDerivatives(const BCURVE_DATA* c, int s, double t, int nd, double A[4][4]) {
+    const int p = c->order - 1;
+    const double* U = c->knots;
+    const double* P = c->poles + 4 * (s - p);
+    double ndu[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
+    if (p == 2)
+        BasisTable<2>(s, t, p, U, ndu);
+    else
+        BasisTable<-1>(s, t, p, U, ndu);
+    double PK[2][BCEV_MAX_ORDER][4];
+    for (int i = 0; i <= p; ++i)
+        for (int d = 0; d < 4; ++d) PK[0][i][d] = P[4 * i + d];
+    for (int j = 0; j <= p; ++j)
+        for (int d = 0; d < 4; ++d) A[0][d] += ndu[j][p] * PK[0][j][d];
+    const int r1 = s - p;
+    for (int k = 1; k <= nd; ++k) {
+        const double(*prev)[4] = PK[(k - 1) & 1];
+        double(*cur)[4] = PK[k & 1];
+        const double scale = p - k + 1;
+        for (int i = 0; i <= p - k; ++i) {
+            const double f = scale / (U[r1 + i + p + 1] - U[r1 + i + k]);
+            for (int d = 0; d < 4; ++d) cur[i][d] = f * (prev[i + 1][d] - prev[i][d]);
+        }
+        for (int j = 0; j <= p - k; ++j)
+            for (int d = 0; d < 4; ++d) A[k][d] += ndu[j][p - k] * cur[j][d];
+    }
 }
 
 }  // namespace
@@ -447,7 +483,76 @@ double BCEV_calc_ith_Greville_abscissa(const BCURVE_DATA* c, int i) {
     return BCEV_calc_ith_Greville_abscissa(i, c->pole_count, c->order, c->knots);
 }
 
-int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
+namespace calculus::detail {
+
+namespace {
+
+constexpr int32_t kFirstSpan = 1, kLastSpan = 2, kUnitWeights = 4;
+
+bool SameBits(const double* a, const double* b, int count) {
+    uint64_t diff = 0;
+    for (int i = 0; i < count; ++i) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+// The cache holds t's span: t inside it (or beyond the end of the domain that
+// it closes) and the record's knots and poles there unchanged, bit for bit (a
+// -0 for a 0 merely rebuilds).
+bool CubicHolds(const CALC_CURVE_cubic_span_s& k, const BCURVE_DATA* c, double t) {
+    if (c->knots != k.knots || c->poles != k.poles || c->pole_count != k.pole_count) return false;
+    if (!(t >= k.lo || (k.flags & kFirstSpan)) || !(t < k.hi || (k.flags & kLastSpan))) return false;
+    return SameBits(c->knots + k.span - 3, k.window, 8) & SameBits(c->poles + 4 * (k.span - 3), k.copy, 16);
+}
+
+void CubicBuild(CALC_CURVE_cubic_span_s& k, const BCURVE_DATA* c, int s) {
+    const int n = c->pole_count - 1;
+    const double* U = c->knots;
+    k.knots = c->knots;
+    k.poles = c->poles;
+    k.span = s;
+    k.pole_count = c->pole_count;
+    std::memcpy(k.window, U + s - 3, sizeof k.window);
+    std::memcpy(k.copy, c->poles + 4 * (s - 3), sizeof k.copy);
+    k.lo = U[s];
+    k.hi = U[s + 1];
+    k.flags = (k.lo == U[3] ? kFirstSpan : 0) | (k.hi == U[n + 1] ? kLastSpan : 0) |
+              (k.copy[3] == 1.0 && k.copy[7] == 1.0 && k.copy[11] == 1.0 && k.copy[15] == 1.0 ? kUnitWeights : 0);
+    k.mid = 0.5 * (k.lo + k.hi);
+    const double half = 0.5 * (k.hi - k.lo);
+    k.inv_half = 1.0 / half;
+    double ders[16];
+    DersBasisFuns(s, k.mid, 3, 3, U, ders);
+    const double scale[4] = {1.0, half, half * half / 2, half * half * half / 6};
+    for (int o = 0; o < 4; ++o)
+        for (int d = 0; d < 4; ++d) {
+            double v = 0.0;
+            for (int j = 0; j < 4; ++j) v += ders[4 * o + j] * k.copy[4 * j + d];
+            k.coef[o][d] = v * scale[o];
+        }
+}
+
+// A[o] for o <= nd at t, by Horner's scheme.
+void CubicEvaluate(const CALC_CURVE_cubic_span_s& k, double t, int nd, double A[4][4]) {
+    const double x = (t - k.mid) * k.inv_half;
+    const double(*c)[4] = k.coef;
+    for (int d = 0; d < 4; ++d) A[0][d] = ((c[3][d] * x + c[2][d]) * x + c[1][d]) * x + c[0][d];
+    if (nd < 1) return;
+    const double h1 = k.inv_half, h2 = h1 * h1, h3 = h2 * h1;
+    for (int d = 0; d < 4; ++d) {
+        A[1][d] = ((3 * c[3][d] * x + 2 * c[2][d]) * x + c[1][d]) * h1;
+        A[2][d] = (6 * c[3][d] * x + 2 * c[2][d]) * h2;
+        A[3][d] = 6 * c[3][d] * h3;
+    }
+}
+
+}  // namespace
+
+int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE_cubic_span_s* cubic) {
     if (!c || !out || nderiv < 0 || nderiv > 3 || !std::isfinite(t)) return 1;
     if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || !c->knots || !c->poles) return 2;
     const int p = c->order - 1, n = c->pole_count - 1;
@@ -457,59 +562,56 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     if (c->closure == 1 && (t < a || t > b)) {
         t = Orvo::Math::WrapIntoPeriod(t, a, b - a);
     }
-    int s = c->span_cache;
-    if (!(s >= p && s <= n && U[s] <= t && (t < U[s + 1] || (s == n && t <= U[s + 1])) && U[s] < U[s + 1]))
-        s = FindSpan(n, p, t, U);
-    // Callers write records directly, so the knots this evaluation reads are
-    // checked on every call (2p values, not the whole vector): in order, finite,
-    // a non-empty span that holds t (or is the end span t extends).
-    if (!SpanWindowSound(U, p, s, t, a, b)) {
-        c->span_cache = -1;
-        return 2;
-    }
-    c->span_cache = s;
-    const double* P = c->poles + 4 * (s - p);
-    if (nderiv == 0) {
-        double N[BCEV_MAX_ORDER];
-        BasisFuns(s, t, p, U, N);
-        double x = 0, y = 0, z = 0, w = 0;
-        for (int j = 0; j <= p; ++j) {
-            const double* q = P + 4 * j;
-            x += N[j] * q[0];
-            y += N[j] * q[1];
-            z += N[j] * q[2];
-            w += N[j] * q[3];
-        }
-        if (w == 0.0 || !std::isfinite(w)) return 2;
-        out[0] = x / w;
-        out[1] = y / w;
-        out[2] = z / w;
-        // Spoilt records (knots edited out of order, poles not finite) give no silent NaN.
-        return std::isfinite(out[0] + out[1] + out[2]) ? 0 : 2;
-    }
-    // Derivatives from the derivative control points of the span (Algorithms
-    // A3.3 and A3.4): PK[k] are the poles of the k-th derivative, evaluated with
-    // the basis functions of degree p - k that the triangular table holds.
     const int nd = std::min(nderiv, p);
-    double ndu[BCEV_MAX_ORDER][BCEV_MAX_ORDER];
-    BasisTable<-1>(s, t, p, U, ndu);
-    double PK[2][BCEV_MAX_ORDER][4];
-    for (int i = 0; i <= p; ++i)
-        for (int d = 0; d < 4; ++d) PK[0][i][d] = P[4 * i + d];
-    double A[4][4] = {};
-    for (int j = 0; j <= p; ++j)
-        for (int d = 0; d < 4; ++d) A[0][d] += ndu[j][p] * PK[0][j][d];
-    const int r1 = s - p;
-    for (int k = 1; k <= nd; ++k) {
-        const double(*prev)[4] = PK[(k - 1) & 1];
-        double(*cur)[4] = PK[k & 1];
-        const double scale = p - k + 1;
-        for (int i = 0; i <= p - k; ++i) {
-            const double f = scale / (U[r1 + i + p + 1] - U[r1 + i + k]);
-            for (int d = 0; d < 4; ++d) cur[i][d] = f * (prev[i + 1][d] - prev[i][d]);
+    double A[4][4] = {};  // homogeneous derivatives (x w, y w, z w, w) up to nd
+    if (p != 3) cubic = nullptr;
+    if (!cubic || !CubicHolds(*cubic, c, t)) {
+        int s = c->span_cache;
+        if (!(s >= p && s <= n && U[s] <= t && (t < U[s + 1] || (s == n && t <= U[s + 1])) && U[s] < U[s + 1]))
+            s = FindSpan(n, p, t, U);
+        // Callers write records directly, so the knots this evaluation reads are
+        // checked on every call (2p values, not the whole vector): in order, finite,
+        // a non-empty span that holds t (or is the end span t extends).
+        if (!SpanWindowSound(U, p, s, t, a, b)) {
+            c->span_cache = -1;
+            return 2;
         }
-        for (int j = 0; j <= p - k; ++j)
-            for (int d = 0; d < 4; ++d) A[k][d] += ndu[j][p - k] * cur[j][d];
+        c->span_cache = s;
+        if (cubic) {
+            CubicBuild(*cubic, c, s);
+        } else if (nderiv == 0) {
+            // The point alone: basis functions, one sum, one reciprocal.
+            double N[BCEV_MAX_ORDER];
+            BasisFuns(s, t, p, U, N);
+            const double* P = c->poles + 4 * (s - p);
+            double x = 0, y = 0, z = 0, w = 0;
+            for (int j = 0; j <= p; ++j) {
+                const double* q = P + 4 * j;
+                x += N[j] * q[0];
+                y += N[j] * q[1];
+                z += N[j] * q[2];
+                w += N[j] * q[3];
+            }
+            if (w == 0.0 || !std::isfinite(w)) return 2;
+            const double inv = 1.0 / w;
+            out[0] = x * inv;
+            out[1] = y * inv;
+            out[2] = z * inv;
+            // Spoilt records (poles not finite) give no silent NaN.
+            return std::isfinite(out[0] + out[1] + out[2]) ? 0 : 2;
+        } else {
+            BasisDerivatives(c, s, t, nd, A);
+        }
+    }
+    if (cubic) {
+        CubicEvaluate(*cubic, t, nd, A);
+        if (cubic->flags & kUnitWeights) {
+            // A polynomial span: the homogeneous derivatives are the curve's.
+            double sum = 0.0;
+            for (int k = 0; k <= nderiv; ++k)
+                for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = k <= nd ? A[k][d] : 0.0);
+            return std::isfinite(sum) ? 0 : 2;
+        }
     }
     const double w0 = A[0][3];
     if (w0 == 0.0 || !std::isfinite(w0)) return 2;
@@ -519,7 +621,8 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
         const double inv = 1.0 / w0;
         double sum = 0.0;
         for (int k = 0; k <= nderiv; ++k)
-            for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = A[k][d] * inv);
+            for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = k <= nd ? A[k][d] * inv : 0.0);
+        // Spoilt records (knots edited out of order, poles not finite) give no silent NaN.
         return std::isfinite(sum) ? 0 : 2;
     }
     // Quotient rule (Leibniz): C(k) = (A(k) - sum_{i=1..k} binom(k, i) w(i) C(k - i)) / w.
@@ -535,6 +638,12 @@ int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
     for (int k = 0; k <= nderiv; ++k)
         for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = C[k][d]);
     return std::isfinite(sum) ? 0 : 2;
+}
+
+}  // namespace calculus::detail
+
+int BCEV_evaluate(BCURVE_DATA* c, double t, int nderiv, double* out) {
+    return calculus::detail::EvaluateBCurve(c, t, nderiv, out, nullptr);
 }
 
 int bcrv_evaluation(BCURVE_DATA* curve, double t, int nderiv, double* out, int, int) {

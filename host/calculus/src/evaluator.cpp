@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "calculus/bspline.h"
+#include "bcurve_eval.h"
 #include "bezier.h"
 #include "kernel_curves.h"
 #include "numera/tol.h"
@@ -367,7 +368,7 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         return 0;
     }
     case CALC_CURVE_BCURVE: {
-        const int st = BCEV_evaluate(static_cast<BCURVE_DATA*>(c->data), t, nd, out);
+        const int st = calculus::detail::EvaluateBCurve(static_cast<BCURVE_DATA*>(c->data), t, nd, out, &c->cubic);
         return st == 0 ? 0 : (st == 1 ? 1 : 2);
     }
     case CALC_CURVE_KERNEL: return calculus::EvaluateKernelCurve(c, nd, t, out);

@@ -99,6 +99,33 @@ TEST(Evaluators, KindsRangesAndDerivatives) {
     EXPECT_EQ(EVC_ask_bcurve_data(bc.get())->order, 4);
 }
 
+// A cubic B-curve handle keeps its last span's polynomial between calls; a
+// record edited in place (callers write records directly) is followed at once.
+TEST(Evaluators, ACubicHandleFollowsItsRecordEditedInPlace) {
+    std::vector<double> U = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
+    std::vector<P4> pts;
+    for (int i = 0; i < 6; ++i) pts.push_back({double(i), std::sin(i), 0.5 * i, 1.0 + 0.2 * (i % 2)});
+    Evaluator h(ev09p1(MakeCurve(4, U, pts)));
+    ASSERT_TRUE(h);
+    BCURVE_DATA* rec = EVC_ask_bcurve_data(h.get());
+    auto same = [&](double t) {
+        double a[12], b[12];
+        const int sa = evcrve(h.get(), 3, t, a), sb = BCEV_evaluate(rec, t, 3, b);
+        EXPECT_EQ(sa, sb) << t;
+        if (sa == 0) {
+            for (int i = 0; i < 12; ++i) EXPECT_NEAR(a[i], b[i], 1e-12 * (1 + std::fabs(b[i]))) << t;
+        }
+        return sa;
+    };
+    for (double t = 1.1; t < 1.9; t += 0.1) EXPECT_EQ(same(t), 0);
+    rec->poles[4 * 3 + 1] += 0.5;  // a pole of the cached span moves
+    EXPECT_EQ(same(1.5), 0);
+    rec->poles[4 * 3 + 3] = 1.0;  // its weight too
+    EXPECT_EQ(same(1.6), 0);
+    std::swap(rec->knots[4], rec->knots[5]);  // knots of the span put out of order
+    EXPECT_EQ(same(1.5), 2);
+}
+
 TEST(Evaluators, BadRecordsAreRefused) {
     const double c[3] = {0, 0, 0}, nan3[3] = {NAN, 0, 0};
     EXPECT_EQ(ev05p0(0, 2 * M_PI + 1e-9, c, 1, kFrame, kFrame + 3), nullptr);

@@ -21,6 +21,22 @@ inline constexpr int32_t CALC_CURVE_BCURVE = 9;
 inline constexpr int32_t CALC_CURVE_KERNEL = 10;
 inline constexpr int32_t CALC_CURVE_CALLBACK = 11;
 
+// Private to the evaluators: the polynomial of the cubic span a B-curve handle
+// evaluated last, kept for the next evaluation on the same span (all zero:
+// none). Its copies of the span's knots and poles tell whether the record
+// still holds them.
+struct CALC_CURVE_cubic_span_s {
+    const double* knots;  // the record's arrays it was made from
+    const double* poles;
+    int32_t span;
+    int32_t pole_count;  // the record's, with which the ends of its domain were read
+    int32_t flags;       // 1 first span of the domain, 2 last span, 4 every weight 1
+    double window[8];    // knots span - 3 .. span + 4
+    double copy[16];     // poles span - 3 .. span
+    double lo, hi, mid, inv_half;
+    double coef[4][4];  // homogeneous Taylor coefficients in x = (t - mid) * inv_half
+};
+
 // The evaluator handle. The first five fields are public: callers that build a
 // handle themselves (kernel and callback curves) allocate it zeroed with evallo
 // and fill them. The rest is private and valid when zero.
@@ -31,9 +47,10 @@ struct CALC_CURVE_struct_s {
     double span;      // length of the parameter interval
     int32_t closure;  // 1 closed (periodic): parameters wrap around the range
     // private
-    int32_t has_xform;  // kernel and callback curves: xform applies after evaluation
-    double xform[12];   // 3x3 linear part row by row, then the translation
-    int32_t reversed;   // kernel curves: the handle runs against the kernel curve
+    int32_t has_xform;              // kernel and callback curves: xform applies after evaluation
+    double xform[12];               // 3x3 linear part row by row, then the translation
+    int32_t reversed;               // kernel curves: the handle runs against the kernel curve
+    CALC_CURVE_cubic_span_s cubic;  // B-curves of order 4
 };
 
 // Line record: position start + t * direction for t in [0, 1].
