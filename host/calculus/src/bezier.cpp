@@ -261,6 +261,13 @@ namespace {
 // Bernstein polynomials of degree m at s and their first and second
 // derivatives (zero where the degree is too low).
 void Bernstein(int m, double s, double* B, double* B1, double* B2) {
+    if (m == 3) {
+        const double u = 1.0 - s;
+        B[0] = u * u * u, B[1] = 3 * s * u * u, B[2] = 3 * s * s * u, B[3] = s * s * s;
+        B1[0] = -3 * u * u, B1[1] = 3 * u * (u - 2 * s), B1[2] = 3 * s * (2 * u - s), B1[3] = 3 * s * s;
+        B2[0] = 6 * u, B2[1] = 6 * (3 * s - 2), B2[2] = 6 * (1 - 3 * s), B2[3] = 6 * s;
+        return;
+    }
     // Degrees raised in place by B_i^k = (1 - s) B_i^(k-1) + s B_(i-1)^(k-1);
     // the derivatives come from degrees m - 1 and m - 2.
     const double t = 1.0 - s;
@@ -305,7 +312,14 @@ bool Project(const double A[6][4], double out[6][3]) {
 
 }  // namespace
 
-bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out[6][3]) {
+namespace {
+
+// The sums of EvaluatePatch; M, N >= 0 fix the degrees at compile time (the
+// loops unroll), -1 takes them from m, n.
+template <int M, int N>
+bool PatchSums(const double* Q, int m, int n, double s, double t, double out[6][3]) {
+    if (M >= 0) m = M;
+    if (N >= 0) n = N;
     double Bu[BCEV_MAX_ORDER], Bu1[BCEV_MAX_ORDER], Bu2[BCEV_MAX_ORDER];
     double Bv[BCEV_MAX_ORDER], Bv1[BCEV_MAX_ORDER], Bv2[BCEV_MAX_ORDER];
     Bernstein(m, s, Bu, Bu1, Bu2);
@@ -331,6 +345,13 @@ bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out
         }
     }
     return Project(A, out);
+}
+
+}  // namespace
+
+bool EvaluatePatch(const double* Q, int m, int n, double s, double t, double out[6][3]) {
+    if (m == 3 && n == 3) return PatchSums<3, 3>(Q, m, n, s, t, out);  // bicubic: the common case
+    return PatchSums<-1, -1>(Q, m, n, s, t, out);
 }
 
 namespace {
