@@ -47,14 +47,17 @@ function(figur_add_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${FIGUR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  # Tests run side by side (ctest -j): an OpenBLAS serving as the system's LAPACK
+  # keeps to one thread in each, as its threads would otherwise contend for the
+  # cores and turn small solves from microseconds into seconds.
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0;OPENBLAS_NUM_THREADS=1")
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
   if(A_BOTH_CHECKING_LEVELS)
     add_test(NAME ${name}_checking1 COMMAND ${name})
-    set_tests_properties(${name}_checking1 PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=1")
+    set_tests_properties(${name}_checking1 PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=1;OPENBLAS_NUM_THREADS=1")
   endif()
 endfunction()
 

@@ -220,8 +220,8 @@ double max_deviation(const Problem& p, const std::vector<double>& a, const std::
     return worst;
 }
 
-void BM_FitOurs(benchmark::State& state) {
-    Problem p = make_problem(static_cast<int>(state.range(0)));
+void BM_FitOurs(benchmark::State& state, int pole_count) {
+    Problem p = make_problem(pole_count);
     std::vector<double> poles;
     for (auto _ : state) {
         poles = fit_ours(p);
@@ -237,9 +237,9 @@ void BM_FitOurs(benchmark::State& state) {
     if (Dpbsv* dpbsv = netlib_dpbsv()) state.counters["pole_diff"] = pole_difference(poles, fit_plain(p, dpbsv));
 }
 
-void BM_FitPlain(benchmark::State& state) {
+void BM_FitPlain(benchmark::State& state, int pole_count) {
     Dpbsv* dpbsv = netlib_dpbsv();
-    Problem p = make_problem(static_cast<int>(state.range(0)));
+    Problem p = make_problem(pole_count);
     std::vector<double> poles;
     for (auto _ : state) {
         poles = fit_plain(p, dpbsv);
@@ -252,8 +252,8 @@ void BM_FitPlain(benchmark::State& state) {
     state.counters["max_residual"] = max_residual(p, poles);
 }
 
-void BM_FitOcct(benchmark::State& state) {
-    Problem p = make_problem(static_cast<int>(state.range(0)));
+void BM_FitOcct(benchmark::State& state, int pole_count) {
+    Problem p = make_problem(pole_count);
     std::vector<double> poles;
     for (auto _ : state) {
         poles = fit_occt(p);
@@ -350,12 +350,11 @@ void Register() {
         std::printf("plain_dpbsv: not measured (%s)\n", netlib.error.c_str());
     for (int poles : {50, 200, 1000}) {
         const std::string name = "fit/" + std::to_string(poles) + "/";
-        benchmark::RegisterBenchmark((name + "ours").c_str(), BM_FitOurs)->Arg(poles)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "ours").c_str(), BM_FitOurs, poles)->Unit(benchmark::kMicrosecond);
         if (netlib.Available())
-            benchmark::RegisterBenchmark((name + "plain_dpbsv").c_str(), BM_FitPlain)
-                ->Arg(poles)
+            benchmark::RegisterBenchmark((name + "plain_dpbsv").c_str(), BM_FitPlain, poles)
                 ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((name + "occt").c_str(), BM_FitOcct)->Arg(poles)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "occt").c_str(), BM_FitOcct, poles)->Unit(benchmark::kMicrosecond);
     }
     for (int tolerance = 0; tolerance < 3; ++tolerance) {
         const std::string name = "fit_own_knots/" + std::to_string(tolerance) + "/";

@@ -5,12 +5,14 @@
 #include <bedrock/memory.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
+#include "testsupport/system_allocations.h"
 
 extern "C" {
 void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb, int* info);
@@ -129,6 +131,36 @@ TEST_F(SolverTest, DenseBadlyScaledIsNotSingular) {
     c->rhs[0][0] = 3.0;
     ASSERT_EQ(FFM_LEQP_sys_full(lsq.s, c.s), 0);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(lsq->rhs[0][i], 1.0, 1e-14);
+}
+
+// The dense and the constrained solves take their scratch from the host's pools
+// (and the LAPACK keeps its own buffers): solving again with the same sizes
+// takes nothing from the system.
+TEST_F(SolverTest, RepeatedSolvesTakeNothingFromTheSystem) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const int n = 200, m = 5;
+    SystemPtr dense(FFU_construct_linear_system(n, n, 3)), band(FFU_construct_linear_system(n, 3, 1)),
+        cnstr(FFU_construct_linear_system(m, n, 1));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) dense->matrix[i][j] = u(rng) + (i == j ? n : 0.0);
+        band->matrix[i][0] = 4.0, band->matrix[i][1] = -1.0, band->matrix[i][2] = 0.5;
+        band->rhs[0][i] = u(rng);
+    }
+    for (int l = 0; l < m; ++l)
+        for (int i = 0; i < n; ++i) cnstr->matrix[l][i] = u(rng);
+    std::vector<double> b(n);
+    int status = 0;
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls([&] {
+                  for (int k = 0; k < 3; ++k) std::fill(dense->rhs[k], dense->rhs[k] + n, 1.0);
+                  status |= FFM_linear_system(dense.s);
+                  std::copy(band->rhs[0], band->rhs[0] + n, b.begin());
+                  status |= FFM_LEQP_sys_band(band.s, cnstr.s);
+                  std::copy(b.begin(), b.end(), band->rhs[0]);
+              }),
+              0u);
+    EXPECT_EQ(status, 0);
 }
 
 // Fills a random symmetric positive definite band (diagonally dominant) in

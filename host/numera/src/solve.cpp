@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 // LAPACK (Fortran calling convention; the trailing length is the hidden
 // length of the character argument).
@@ -73,7 +77,8 @@ int ludcmp_a(double** a, int n, int* indx, double* d) {
             if (r > best) best = r, p = i;
         }
         if (!(best > kRelativePivot))
-            return RDEBUG_REFUSE(1, "ludcmp_a", "column %d: best scaled pivot %g not above %g", k, best, kRelativePivot);
+            return RDEBUG_REFUSE(1, "ludcmp_a", "column %d: best scaled pivot %g not above %g", k, best,
+                                 kRelativePivot);
         if (p != k) {
             for (int j = 0; j < n; ++j) std::swap(a[p][j], a[k][j]);
             std::swap(scale[p], scale[k]);
@@ -102,23 +107,30 @@ void lubksb_a(double** a, int n, const int* indx, double* b) {
 
 namespace {
 
-// Largest absolute value of n doubles; NaNs are passed over. Eight running
-// maxima, so that the comparisons do not wait on each other.
+// Largest absolute value of n doubles; NaNs are passed over. Several running
+// maxima, so that the comparisons do not wait on each other (two lanes each
+// where SSE2 is there: the compiler does not vectorise this reduction itself).
 double LargestMagnitude(const double* v, int n) {
-    double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     int j = 0;
+    double big = 0.0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
     for (; j + 8 <= n; j += 8) {
-        for (int k = 0; k < 8; ++k) {
-            const double x = std::fabs(v[j + k]);
-            acc[k] = acc[k] < x ? x : acc[k];
-        }
+        // maxpd keeps the first operand when the second is a NaN.
+        a0 = _mm_max_pd(a0, _mm_and_pd(magnitude, _mm_loadu_pd(v + j)));
+        a1 = _mm_max_pd(a1, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 2)));
+        a2 = _mm_max_pd(a2, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 4)));
+        a3 = _mm_max_pd(a3, _mm_and_pd(magnitude, _mm_loadu_pd(v + j + 6)));
     }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_max_pd(_mm_max_pd(a0, a1), _mm_max_pd(a2, a3)));
+    big = lanes[0] < lanes[1] ? lanes[1] : lanes[0];
+#endif
     for (; j < n; ++j) {
         const double x = std::fabs(v[j]);
-        acc[0] = acc[0] < x ? x : acc[0];
+        big = big < x ? x : big;
     }
-    double big = 0.0;
-    for (double a : acc) big = big < a ? a : big;
     return big;
 }
 

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks of a bench build and prints the table of bench/cases.tsv.
+
+Every Google Benchmark binary of the build runs whole ("suite": all its cases in
+one process, in random interleaving); then every case of the table runs alone
+(a process of its own running only that case's benchmarks, ours and the
+references interleaved). Medians of 5 repetitions. For each case the table shows
+ours, the best reference and their ratio, alone and in the suite, whether the
+two ratios agree within noise, and whether the goal is met. Binaries that are
+not Google Benchmark programs run once and their output is shown as it is.
+
+Usage: report.py BUILD_DIR [--repetitions N] [--only REGEX] [--out DIR]
+"""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def parse_cases(path):
+    cases = []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            label, goal, metric, ours, refs = line.split("\t")
+            m = re.fullmatch(r"<=\s*([0-9.eE+-]+)", goal.strip())
+            if not m:
+                sys.exit(f"cases.tsv: bad goal {goal!r} in {label!r}")
+            cases.append({
+                "label": label,
+                "goal": float(m.group(1)),
+                "metric": metric,
+                "ours": [split_ref(ours)],
+                "refs": [] if refs.strip() == "-" else [split_ref(r) for r in refs.split(",")],
+            })
+    return cases
+
+
+def split_ref(text):
+    binary, _, pattern = text.strip().partition(":")
+    return binary, pattern
+
+
+def is_google_benchmark(path):
+    try:
+        out = subprocess.run(["ldd", path], capture_output=True, text=True, check=False).stdout
+    except OSError:
+        return False
+    return "libbenchmark" in out
+
+
+def run_benchmark(path, out_file, repetitions, pattern=None):
+    """Runs a Google Benchmark binary into a JSON file; the runs by name."""
+    args = [path, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+            "--benchmark_format=console", f"--benchmark_out={out_file}", "--benchmark_out_format=json"]
+    if pattern:
+        args.append(f"--benchmark_filter={pattern}")
+    proc = subprocess.run(args, capture_output=True, text=True, check=False)
+    if proc.returncode != 0 or not os.path.exists(out_file):
+        print(f"  {os.path.basename(path)} failed ({proc.returncode}): {proc.stderr.strip()[-400:]}")
+        return {}
+    try:
+        with open(out_file) as f:
+            data = json.load(f)
+    except ValueError:
+        print(f"  {os.path.basename(path)}: no results (no benchmark matched {pattern!r})")
+        return {}
+    # Repetitions of each run, by run name (the name without the aggregate); a
+    # benchmark that reports its aggregates only gives its median instead.
+    runs, medians = {}, {}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                medians[b["run_name"]] = b
+            continue
+        runs.setdefault(b["run_name"], []).append(b)
+    for name, b in medians.items():
+        runs.setdefault(name, [b])
+    return runs
+
+
+def value(metric, run):
+    """The measured value of one repetition (time in ns, or a counter)."""
+    if metric == "time":
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run.get("time_unit", "ns")]
+        return run["real_time"] * scale
+    if metric.startswith("counter:"):
+        total = 0.0
+        for name in metric[len("counter:"):].split("+"):
+            if name not in run:
+                return None
+            total += run[name]
+        return total
+    sys.exit(f"cases.tsv: unknown metric {metric!r}")
+
+
+def measure(runs, metric, pattern):
+    """Median and relative spread of the run whose name matches `pattern`."""
+    for name, reps in runs.items():
+        if re.fullmatch(pattern, name):
+            values = [v for v in (value(metric, r) for r in reps) if v is not None]
+            if not values:
+                return None
+            median = statistics.median(values)
+            spread = (max(values) - min(values)) / median if median else 0.0
+            return median, spread, name
+    return None
+
+
+def best(runs_by_binary, metric, refs):
+    found = [measure(runs_by_binary.get(b, {}), metric, p) for b, p in refs]
+    found = [f for f in found if f]
+    return min(found, key=lambda f: f[0]) if found else None
+
+
+def fmt(v, metric):
+    if v is None:
+        return "-"
+    if metric == "time":
+        for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+            if v >= scale:
+                return f"{v / scale:.3g} {unit}"
+        return f"{v:.3g} ns"
+    return f"{v:.4g}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--repetitions", type=int, default=5)
+    ap.add_argument("--only", help="run only the cases whose label matches this regex")
+    ap.add_argument("--out", default=None, help="directory of the JSON results")
+    opts = ap.parse_args()
+    bindir = os.path.join(opts.build, "bin")
+    out = opts.out or os.path.join(opts.build, "bench-results")
+    os.makedirs(out, exist_ok=True)
+    cases = parse_cases(os.path.join(HERE, "cases.tsv"))
+    if opts.only:
+        cases = [c for c in cases if re.search(opts.only, c["label"])]
+    binaries = sorted(f for f in os.listdir(bindir) if f.endswith("_bench"))
+    needed = {b for c in cases for b, _ in c["ours"] + c["refs"]}
+
+    print(f"== Suites ({', '.join(binaries)})")
+    suite = {}
+    for b in binaries:
+        path = os.path.join(bindir, b)
+        if opts.only and b not in needed:
+            continue
+        if is_google_benchmark(path):
+            print(f"-- {b}", flush=True)
+            suite[b] = run_benchmark(path, os.path.join(out, f"{b}.suite.json"), opts.repetitions)
+        elif not opts.only:
+            print(f"-- {b} (own output)", flush=True)
+            proc = subprocess.run([path], capture_output=True, text=True, check=False)
+            print(proc.stdout.rstrip())
+
+    print("== Cases alone", flush=True)
+    alone = []
+    for i, c in enumerate(cases):
+        runs = {}
+        for b in {b for b, _ in c["ours"] + c["refs"]}:
+            path = os.path.join(bindir, b)
+            if not os.path.exists(path):
+                continue
+            pattern = "|".join(f"^{p}$" for bb, p in c["ours"] + c["refs"] if bb == b)
+            runs[b] = run_benchmark(path, os.path.join(out, f"case{i}.{b}.json"), opts.repetitions, pattern)
+        alone.append(runs)
+
+    print()
+    header = ("case", "goal", "ours alone", "ref alone", "ratio alone", "ours suite", "ref suite", "ratio suite",
+              "agree", "met")
+    rows = []
+    for c, runs in zip(cases, alone):
+        row = [c["label"], f"<= {c['goal']:g}"]
+        ratios = []
+        for source in (runs, suite):
+            o = best(source, c["metric"], c["ours"])
+            r = best(source, c["metric"], c["refs"]) if c["refs"] else None
+            ratio = None
+            if o and c["refs"] and r:
+                ratio = o[0] / r[0]
+            elif o and not c["refs"]:
+                ratio = o[0]
+            row += [fmt(o[0] if o else None, c["metric"]), fmt(r[0] if r else None, c["metric"]),
+                    f"{ratio:.3g}" if ratio is not None and c["refs"] else "-"]
+            ratios.append((ratio, (o[1] if o else 0) + (r[1] if r else 0)))
+        (ra, na), (rs, ns) = ratios
+        if ra is None or rs is None:
+            agree = "missing"
+        else:
+            # Within noise: the two ratios differ by less than the repetitions'
+            # spread of both runs, and never by more than 15 %.
+            diff = abs(ra - rs) / max(ra, rs)
+            agree = "yes" if diff <= max(0.05, min(0.15, na + ns)) else f"no ({diff:.0%})"
+        worst = max(r for r in (ra, rs) if r is not None) if ra is not None or rs is not None else None
+        met = "-" if worst is None else ("yes" if worst <= c["goal"] else "NO")
+        row += [agree, met]
+        rows.append(row)
+    widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
+    for r in [header] + rows:
+        print("  ".join(str(x).ljust(w) for x, w in zip(r, widths)))
+
+
+if __name__ == "__main__":
+    main()
