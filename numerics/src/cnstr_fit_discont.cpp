@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "calculus/surface.h"
 #include "ffu_version.h"
 #include "numera/dgeom.h"
@@ -160,8 +161,9 @@ void visit_tangent_points(const BNDRY_DATA_INFO* data, const DATA_POINT_INFO* se
     }
 }
 
-int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level) {
-    if (!surface || !fit || !fit->discont_info || !fit->bndry_data) return kFailed;
+int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level, const char* call) {
+    if (!surface || !fit || !fit->discont_info || !fit->bndry_data)
+        return RDEBUG_REFUSE(kFailed, call, "no surface, fit record, results record or boundary data");
     const BNDRY_DATA_INFO* data = fit->bndry_data;
     for (int b = 0; b < 4; ++b) {
         LevelResult result(fit->discont_info, b, level);
@@ -190,8 +192,9 @@ int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level) {
 
 // The curvature measure: normal curvatures of target and surface in m = a x b.
 int curvature_measure(const double* point, SURF* surface, double u, double v, int wall, const double* a,
-                      const double* b, const CNSTR_FIT_INFO* fit, double* result) {
-    if (!fit || !fit->bndry_data || !a || !b) return kFailed;
+                      const double* b, const CNSTR_FIT_INFO* fit, double* result, const char* call) {
+    if (!fit || !fit->bndry_data || !a || !b)
+        return RDEBUG_REFUSE(kFailed, call, "curvature measure without fit record, boundary data or directions");
     double m[3];
     M::Cross(a, b, m);
     const int version = Orvo::Numerics::FittingVersion();
@@ -205,9 +208,10 @@ int curvature_measure(const double* point, SURF* surface, double u, double v, in
                                                                 point + kSvv, point + kNormal, m, &target) == 0
                                          ? 0
                                          : kFailed);
-    if (target_status != 0 || !std::isfinite(target)) return kFailed;
+    if (target_status != 0 || !std::isfinite(target))
+        return RDEBUG_REFUSE(kFailed, call, "no target curvature (wall %d, fitting version %d)", wall, version);
     if (FFU_compute_normal_curvature(surface, u, v, 0, nullptr, m, &fitted, &on_wall) != 0 || !std::isfinite(fitted))
-        return kFailed;
+        return RDEBUG_REFUSE(kFailed, call, "no curvature of the surface at (%g, %g)", u, v);
     const double d = std::fabs(std::fabs(fitted) - std::fabs(target));
     if (fit->bndry_data->relative_g2 != 1) {
         *result = d;
@@ -225,18 +229,21 @@ int curvature_measure(const double* point, SURF* surface, double u, double v, in
 int CNSTR_FIT_compute_discont_at_common_pnt(int measure_type, double* point, CALC_CURVE_struct_s* curve,
                                             double curve_parameter, SURF* surface, double u, double v, int wall,
                                             double* a, double* b, CNSTR_FIT_INFO* fit, double* result) {
-    if (!point || !result) return kFailed;
+    static constexpr const char* call = "CNSTR_FIT_compute_discont_at_common_pnt";
+    if (!point || !result) return RDEBUG_REFUSE(kFailed, call, "no point or result");
     switch (measure_type) {
     case CNSTR_FIT_MEASURE_POSITION: {
         double t = 0.0, closest[3];
-        if (!curve || em015a(point + kPosition, curve, 1, curve_parameter, 0, &t, closest) == -1) return kFailed;
+        if (!curve || em015a(point + kPosition, curve, 1, curve_parameter, 0, &t, closest) == -1)
+            return RDEBUG_REFUSE(kFailed, call, "no closest point on the boundary curve from %g", curve_parameter);
         *result = M::Distance(point + kPosition, closest);
         return 0;
     }
     case CNSTR_FIT_MEASURE_NORMAL: {
         const double uv[2] = {u, v};
         SRF_VALUE val;
-        if (!a || !surface || evsrfe(surface, SRF_REQ_NORMAL, uv, &val) != 0) return kFailed;
+        if (!a || !surface || evsrfe(surface, SRF_REQ_NORMAL, uv, &val) != 0)
+            return RDEBUG_REFUSE(kFailed, call, "no target normal, or no surface normal at (%g, %g)", u, v);
         // Unsigned: the wall's normal and the surface's need not point the same way.
         double c[3];
         M::Cross(a, val.normal, c);
@@ -244,26 +251,28 @@ int CNSTR_FIT_compute_discont_at_common_pnt(int measure_type, double* point, CAL
         return 0;
     }
     case CNSTR_FIT_MEASURE_TANGENT_PLANE: {
-        if (!a || !b) return kFailed;
+        if (!a || !b) return RDEBUG_REFUSE(kFailed, call, "tangent-plane measure without both directions");
         const double lb = M::Norm(b);
-        if (!(lb > 0.0)) return kFailed;
+        if (!(lb > 0.0)) return RDEBUG_REFUSE(kFailed, call, "the surface tangent at (%g, %g) vanishes", u, v);
         double c[3];
         M::Cross(a, b, c);
         const double angle = std::asin(std::clamp(M::Norm(c) / lb, -1.0, 1.0)) * M::kDegreesPerRadian;
         *result = std::fabs(90.0 - angle);
         return 0;
     }
-    case CNSTR_FIT_MEASURE_CURVATURE: return curvature_measure(point, surface, u, v, wall, a, b, fit, result);
-    default: return kFailed;
+    case CNSTR_FIT_MEASURE_CURVATURE: return curvature_measure(point, surface, u, v, wall, a, b, fit, result, call);
+    default: return RDEBUG_REFUSE(kFailed, call, "measure type %d", measure_type);
     }
 }
 
 int CNSTR_FIT_compute_g0_discont(SURF* surface, CNSTR_FIT_INFO* fit) {
     if (!surface || !surface->bsurf || !fit || !fit->discont_info || !fit->bndry_data || !fit->bndry_crvs ||
         !fit->layout)
-        return kFailed;
+        return RDEBUG_REFUSE(kFailed, __func__,
+                             "no B-surface, or a fit record without results, boundary data, boundary "
+                             "curves or layout");
     BoundaryCurves curves;
-    if (!curves.make(surface->bsurf)) return kFailed;
+    if (!curves.make(surface->bsurf)) return RDEBUG_REFUSE(kFailed, __func__, "boundary iso-curves not made");
     CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
     const BNDRY_DATA_INFO* data = fit->bndry_data;
     for (int b = 0; b < 4; ++b) {
@@ -311,15 +320,15 @@ int CNSTR_FIT_compute_g0_discont(SURF* surface, CNSTR_FIT_INFO* fit) {
 }
 
 int CNSTR_FIT_compute_g1_discont(SURF* surface, CNSTR_FIT_INFO* fit) {
-    return surface_measures(surface, fit, kLevelTangent);
+    return surface_measures(surface, fit, kLevelTangent, __func__);
 }
 
 int CNSTR_FIT_compute_g2_discont(SURF* surface, CNSTR_FIT_INFO* fit) {
-    return surface_measures(surface, fit, kLevelCurvature);
+    return surface_measures(surface, fit, kLevelCurvature, __func__);
 }
 
 int CNSTR_FIT_compute_bsrf_discont(BSURF_DATA* surface, CNSTR_FIT_INFO* fit) {
-    if (!surface) return kFailed;
+    if (!surface) return RDEBUG_REFUSE(kFailed, __func__, "no surface");
     SURF surf;
     FFU_BSURF_DATA_to_SURF(surface, &surf);
     if (int status = CNSTR_FIT_compute_g0_discont(&surf, fit)) return status;
@@ -347,7 +356,8 @@ int CNSTR_FIT_assess_bsrf_discont(BSURF_DATA* surface, CNSTR_FIT_INFO* fit, int*
 }
 
 int CNSTR_FIT_compute_interior_deviation(BSURF_DATA* surface, CNSTR_FIT_INFO* fit) {
-    if (!surface || !fit || !fit->discont_info || !fit->bndry_data) return kFailed;
+    if (!surface || !fit || !fit->discont_info || !fit->bndry_data)
+        return RDEBUG_REFUSE(kFailed, __func__, "no surface, fit record, results record or boundary data");
     CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
     d->interior_ok = 1;
     d->max_interior_dev = 0.0;

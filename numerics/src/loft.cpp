@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
@@ -83,22 +84,35 @@ bool weights_usable(const BCURVE_DATA* c) {
 // compatible with the first, weights usable, derivative data within the
 // relations that turn them into poles, and non-rational where they are given.
 bool inputs_usable(BCURVE_DATA** sections, int count, const int* check_flags, const double* tolerances, int degree,
-                   int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output) {
-    if (!sections || count < 2 || !check_flags || !tolerances || !output) return false;
-    if (degree < 1 || degree + 1 > BCEV_MAX_ORDER) return false;
+                   int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output,
+                   const char* call) {
+    if (!sections || count < 2 || !check_flags || !tolerances || !output)
+        return RDEBUG_REFUSE(false, call, "%d sections, or sections, flags, tolerances or output null", count);
+    if (degree < 1 || degree + 1 > BCEV_MAX_ORDER) return RDEBUG_REFUSE(false, call, "degree %d", degree);
     for (int i = 0; i < count; ++i) {
         const BCURVE_DATA* c = sections[i];
-        if (!c || BCEV_check_bcurve_data(c) != 0 || !weights_usable(c)) return false;
+        if (!c) return RDEBUG_REFUSE(false, call, "section %d null", i);
+        if (int status = BCEV_check_bcurve_data(c))
+            return RDEBUG_REFUSE(false, call, "section %d refused (%d)", i, status);
+        if (!weights_usable(c))
+            return RDEBUG_REFUSE(false, call, "section %d has a weight below %g or weights of both signs", i,
+                                 kMinWeight);
         if (c->order != sections[0]->order || c->pole_count != sections[0]->pole_count || !same_knots(c, sections[0]))
-            return false;
+            return RDEBUG_REFUSE(false, call,
+                                 "section %d (order %d, %d poles) not compatible with section 0 (order %d, %d poles)",
+                                 i, c->order, c->pole_count, sections[0]->order, sections[0]->pole_count);
     }
     for (auto [n, data] : {std::pair{start_count, start_data}, std::pair{end_count, end_data}}) {
-        if (n < 0 || n > kMaxEndValues || n > degree + 1) return false;
+        if (n < 0 || n > kMaxEndValues || n > degree + 1)
+            return RDEBUG_REFUSE(false, call, "%d end values at degree %d (at most %d and degree + 1)", n, degree,
+                                 kMaxEndValues);
         if (!data || n == 0) continue;
         for (int p = 0; p < sections[0]->pole_count; ++p)
-            if (!data[p] || !M::AllFinite(data[p], 3 * n)) return false;
+            if (!data[p] || !M::AllFinite(data[p], 3 * n))
+                return RDEBUG_REFUSE(false, call, "end data of pole column %d null or not finite", p);
         for (int i = 0; i < count; ++i)
-            if (sections[i]->non_rational == 0) return false;  // three values per pole, the fit needs four
+            if (sections[i]->non_rational == 0)  // three values per pole, the fit needs four
+                return RDEBUG_REFUSE(false, call, "derivative data with rational section %d", i);
     }
     return true;
 }
@@ -154,7 +168,7 @@ void loft_init_info(LOFT_INFO& info, BCURVE_DATA** sections, int count, const in
     info.iteration_position_dev.assign(static_cast<std::size_t>(count), 0.0);
 }
 
-bool loft_compute_parameters(LOFT_INFO& info) {
+bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
     const BCURVE_DATA* first = info.first();
     const int k = first->order, n = first->pole_count, count = info.count();
     const double a = first->knots[k - 1], b = first->knots[n];
@@ -169,7 +183,9 @@ bool loft_compute_parameters(LOFT_INFO& info) {
         for (int p = 0; p < n; ++p) {
             const double* q0 = info.sections[i - 1]->poles + 4 * p;
             const double* q1 = info.sections[i]->poles + 4 * p;
-            if (std::fabs(q0[3]) < kMinWeight || std::fabs(q1[3]) < kMinWeight) return false;
+            if (std::fabs(q0[3]) < kMinWeight || std::fabs(q1[3]) < kMinWeight)
+                return RDEBUG_REFUSE(false, call, "pole %d of section %d or %d has a weight below %g", p, i - 1, i,
+                                     kMinWeight);
             double d[3];
             for (int c = 0; c < 3; ++c) d[c] = q1[c] / q1[3] - q0[c] / q0[3];
             sum += M::Norm(d);
@@ -177,13 +193,14 @@ bool loft_compute_parameters(LOFT_INFO& info) {
         info.section_params[i] = info.section_params[i - 1] + sum;
     }
     const double total = info.section_params[count - 1];
-    if (!(total >= kMinTotalChord)) return false;
+    if (!(total >= kMinTotalChord))
+        return RDEBUG_REFUSE(false, call, "sections coincide (chord length %g below %g)", total, kMinTotalChord);
     for (double& v : info.section_params) v /= total;
     info.section_params[count - 1] = 1.0;
     return true;
 }
 
-bool loft_sample_sections(LOFT_INFO& info) {
+bool loft_sample_sections(LOFT_INFO& info, const char* call) {
     const int count = info.count();
     const std::size_t ends = 2 * static_cast<std::size_t>(count);
     info.end_points.assign(3 * ends, 0.0);
@@ -205,7 +222,8 @@ bool loft_sample_sections(LOFT_INFO& info) {
         for (int end = 0; end < 2; ++end) {
             const std::size_t e = static_cast<std::size_t>(end) * count + i;
             double out[9];
-            if (bcrv_evaluation(info.sections[i], range[end], 2, out, 0, 1) != 0) return false;
+            if (int status = bcrv_evaluation(info.sections[i], range[end], 2, out, 0, 1))
+                return RDEBUG_REFUSE(false, call, "section %d not evaluated at %g (%d)", i, range[end], status);
             std::memcpy(&info.end_points[3 * e], out, 3 * sizeof(double));
             std::memcpy(&info.end_d1[3 * e], out + 3, 3 * sizeof(double));
             std::memcpy(&info.end_d2[3 * e], out + 6, 3 * sizeof(double));
@@ -474,14 +492,16 @@ bool raise_degree(BSURF_DATA*& surface, int degree) {
 
 // Common set-up of both entries; false for inputs the loft refuses.
 bool set_up(LOFT_INFO& info, BCURVE_DATA** sections, int count, int* fixed, int* check_flags, double* tol, int degree,
-            int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output) {
-    if (!inputs_usable(sections, count, check_flags, tol, degree, start_count, end_count, start_data, end_data, output))
+            int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output,
+            const char* call) {
+    if (!inputs_usable(sections, count, check_flags, tol, degree, start_count, end_count, start_data, end_data, output,
+                       call))
         return false;
     loft_init_info(info, sections, count, fixed, check_flags, tol, degree, start_count, end_count, start_data,
                    end_data);
-    if (!loft_compute_parameters(info)) return false;
+    if (!loft_compute_parameters(info, call)) return false;
     loft_init_active_sections(info);
-    return loft_sample_sections(info);
+    return loft_sample_sections(info, call);
 }
 
 // The best earlier configuration of the constraint entry: the iteration
@@ -502,43 +522,47 @@ BSURF_DATA* loft_restore_best_iteration(LOFT_INFO& info, int r) {
 
 // Runs an entry's body; running out of memory fails the loft.
 template <class F>
-int guarded(F body) {
+int guarded(const char* call, F body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
     } catch (const Orvo::Error::Severe&) {
     }
-    return kFailed;
+    return RDEBUG_REFUSE(kFailed, call, "out of memory");
 }
 
 }  // namespace
 
 int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
                      double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output) {
+    static constexpr const char* call = "BSRF_loft_curves";
     if (output) *output = nullptr;
     BSURF_DATA* previous = nullptr;
     BSURF_DATA* current = nullptr;
-    const int status = guarded([&]() -> int {
+    const int status = guarded(call, [&]() -> int {
         LOFT_INFO info;
         const int version = Orvo::Numerics::FittingVersion();
         if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, 0, 0, nullptr,
-                    nullptr, output))
+                    nullptr, output, call))
             return kFailed;
         info.fit_version = version;
         auto finish = [&](BSURF_DATA* surface, int st) {
             if (version >= kDirectFitVersion && !segment_limit && surface && !raise_degree(surface, degree))
-                st = kFailed;
+                st = RDEBUG_REFUSE(kFailed, call, "raising the loft direction to degree %d failed", degree);
             *output = surface;
             return st;
         };
         if (version >= kDirectFitVersion)
             if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
-        if (count <= degree + 1) return kFailed;
+        if (count <= degree + 1)
+            return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
+                                 count, degree);
         int R = count - degree - 1;
         if (version <= kOldVersion) R = std::min(R, kOldIterationCap);
         for (int r = 0; r < R; ++r) {
             current = loft_fit(info);
             if (!current) {
+                RDEBUG_REFUSAL(call, "the fit of iteration %d failed: the previous surface is returned", r);
                 BSURF_DATA* kept = previous;
                 previous = nullptr;
                 return finish(kept, kFailed);
@@ -560,6 +584,8 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
                 return finish(passed, 0);
             }
             if ((segment_limit && r + 1 >= *segment_limit) || r == R - 1 || !loft_add_section(info, r, criterion)) {
+                RDEBUG_REFUSAL(call, "iteration %d of %d misses criterion %d and cannot refine further", r, R,
+                               int(criterion));
                 ev4350(previous);
                 previous = nullptr;
                 BSURF_DATA* last = current;
@@ -580,15 +606,17 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
 int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
                                 double* loft_tolerances, int degree, int* segment_limit, int start_count, int end_count,
                                 double** start_data, double** end_data, BSURF_DATA** output) {
+    static constexpr const char* call = "BSRF_loft_curves_constraint";
     if (output) *output = nullptr;
     BSURF_DATA* current = nullptr;
-    const int status = guarded([&]() -> int {
+    const int status = guarded(call, [&]() -> int {
         LOFT_INFO info;
         if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, start_count,
-                    end_count, start_data, end_data, output))
+                    end_count, start_data, end_data, output, call))
             return kFailed;
         auto finish = [&](BSURF_DATA* surface, int st) {
-            if (!segment_limit && surface && !raise_degree(surface, degree)) st = kFailed;
+            if (!segment_limit && surface && !raise_degree(surface, degree))
+                st = RDEBUG_REFUSE(kFailed, call, "raising the loft direction to degree %d failed", degree);
             *output = surface;
             return st;
         };
@@ -596,10 +624,13 @@ int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_kn
             ev4350(current);
             current = nullptr;
             BSURF_DATA* best = loft_restore_best_iteration(info, r);
-            return best ? finish(best, 1) : kFailed;
+            return best ? finish(best, 1)
+                        : RDEBUG_REFUSE(kFailed, call, "iteration %d failed with no earlier configuration to refit", r);
         };
         if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
-        if (count <= degree + 1) return kFailed;
+        if (count <= degree + 1)
+            return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
+                                 count, degree);
         const int R = std::min(count - degree - 1, kOldIterationCap);
         for (int r = 0; r < R; ++r) {
             current = loft_fit(info);

@@ -15,6 +15,7 @@
 #include "numerics/loft.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fitting.h"
+#include "testsupport/log.h"
 #include "testsupport/records.h"
 
 using testsupport::Curve;
@@ -471,4 +472,16 @@ TEST(Loft, TangentAndCurvatureChecks) {
     Surface surface;
     ASSERT_EQ(Loft(s, 3, surface, o), 0);
     EXPECT_LT(LargestDistance(s, surface.get()), 0.01);
+}
+
+// A refusal says which condition failed above checking level 0, and nothing at 0.
+TEST(Loft, RefusalsSayWhy) {
+    Sections a(3, 6, Wavy), b(2, 7, Wavy);
+    Sections s({BCEV_copy_bcurve_data(a.ptrs[0]), BCEV_copy_bcurve_data(b.ptrs[0])});
+    Options o;
+    BSURF_DATA* out = nullptr;
+    auto loft = [&] { BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out); };
+    EXPECT_NE(testsupport::LogAt(1, loft).find("BSRF_loft_curves: section 1 (order 4, 7 poles) not compatible"),
+              std::string::npos);
+    EXPECT_EQ(testsupport::LogAt(0, loft), "");
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "calculus/surface.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -16,10 +17,11 @@ namespace {
 bool request_known(int request) { return request == BSRF_NEAR_DERIVATIVES || request == BSRF_NEAR_ALL; }
 
 // Evaluates the surface at uv into the buffer as the request asks.
-int fill(const SURF* surface, const double uv[2], int request, BSRF_near_point_s* buffer) {
+int fill(const SURF* surface, const double uv[2], int request, BSRF_near_point_s* buffer, const char* call) {
     SRF_VALUE v;
     const int mask = request == BSRF_NEAR_ALL ? SRF_REQ_ALL : (SRF_REQ_SU | SRF_REQ_SV | SRF_REQ_SUU | SRF_REQ_SVV);
-    if (evsrfe(surface, mask, uv, &v) != 0) return 2;
+    if (int status = evsrfe(surface, mask, uv, &v))
+        return RDEBUG_REFUSE(2, call, "wall surface not evaluated at (%g, %g) (%d)", uv[0], uv[1], status);
     *buffer = BSRF_near_point_s{};
     std::memcpy(buffer->position, v.position, sizeof v.position);
     std::memcpy(buffer->su, v.su, sizeof v.su);
@@ -61,17 +63,18 @@ const BSRF_seg_data_t* segment_at(int count, const BSRF_seg_data_t* segments, do
 int BSRF__get_near_nor(const double point[3], int face_count, const int* faces, int request,
                        BSRF_near_point_s* buffer) {
     if (!point || !faces || !buffer || face_count < 1 || !request_known(request) || !Orvo::Math::AllFinite(point, 3))
-        return 1;
+        return RDEBUG_REFUSE(1, __func__, "%d faces, request %d, or a point or output null or not finite", face_count,
+                             request);
     const double f = pxsfac.part_to_kernel;
     const TK_VECTOR_s at = {{point[0] * f, point[1] * f, point[2] * f}};
     int result = 0;
     TK_range_1_r_s range;
     if (TK_TOPOL_range_array_vector(face_count, faces, &at, nullptr, &result, &range) != TK_ERROR_no_errors ||
         result != TK_range_found || range.end.n_parameters != 2)
-        return 2;
+        return RDEBUG_REFUSE(2, __func__, "no nearest point on %d faces", face_count);
     SURF* surface = EVS_create_face_surface(range.end.entity);
-    if (!surface) return 2;
-    const int status = fill(surface, range.end.parameters, request, buffer);
+    if (!surface) return RDEBUG_REFUSE(2, __func__, "face %d has no surface", range.end.entity);
+    const int status = fill(surface, range.end.parameters, request, buffer, __func__);
     evsrff(surface);
     return status;
 }
@@ -85,7 +88,12 @@ int BSRF_get_near_nor_w_seg_data(const double point[3], int count, double parame
         double closest[3], uv[2];
         status = 2;
         if (segment->surface && em0158ss(segment->surface, point, nullptr, closest, uv) == 0)
-            status = fill(segment->surface, uv, request, buffer);
+            status = fill(segment->surface, uv, request, buffer, __func__);
+        else
+            RDEBUG_REFUSAL(__func__, "point not projected onto the segment at %g", parameter);
+    } else {
+        RDEBUG_REFUSAL(__func__, "%d segments, request %d, or a point, segment or output null or not finite", count,
+                       request);
     }
     if (error) *error = status;
     return status;

@@ -25,7 +25,7 @@ TK_ERROR_t TK_FACE_sew(int n_faces, const TK_ENTITY_t* faces, double tolerance, 
     for (int i = 0; i < n_faces; ++i) {
         TK_ERROR_t err;
         Entity* face = get_class(faces[i], TK_CLASS_face, err);
-        if (!face) return err;
+        if (!face) return RDEBUG_REFUSE(err, __func__, "entity %d is no face (%d)", faces[i], err);
         // Sewing may change tolerances of the shapes it is given: it works on copies.
         sewing.Add(BRepBuilderAPI_Copy(face->shape).Shape());
     }
