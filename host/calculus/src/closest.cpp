@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
@@ -369,11 +370,14 @@ bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
     return std::isfinite(best.d2);
 }
 
+// The closest point of the exported calls; a refusal is said as one of `call`.
 int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, double guess, int extension, double* t,
-                 double* closest) {
-    if (!P || !c || !c->data || !t || !closest) return -1;
-    if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2])) return -1;
-    if (!(c->span >= 0.0) || !std::isfinite(c->start) || !std::isfinite(c->span)) return -1;
+                 double* closest, const char* call) {
+    if (!P || !c || !c->data || !t || !closest) return RDEBUG_REFUSE(-1, call, "no point, curve or outputs");
+    if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2]))
+        return RDEBUG_REFUSE(-1, call, "point (%g, %g, %g) not finite", P[0], P[1], P[2]);
+    if (!(c->span >= 0.0) || !std::isfinite(c->start) || !std::isfinite(c->span))
+        return RDEBUG_REFUSE(-1, call, "range from %g spanning %g reversed or not finite", c->start, c->span);
     const Range r = HandleRange(c);
     const bool closed = c->closure == 1;
     Foot best;
@@ -381,19 +385,20 @@ int ClosestPoint(const double* P, CALC_CURVE_struct_s* c, int guess_method, doub
     if (c->type == CALC_CURVE_LINE) {
         // The foot on the line's carrier in closed form.
         double e[6];
-        if (evcrve(c, 1, 0.0, e) != 0) return -1;
+        if (evcrve(c, 1, 0.0, e) != 0) return RDEBUG_REFUSE(-1, call, "line not evaluated");
         const double dd = Dot(e + 3, e + 3);
-        if (dd == 0.0) return -1;
+        if (dd == 0.0) return RDEBUG_REFUSE(-1, call, "line without direction");
         const double rv[3] = {P[0] - e[0], P[1] - e[1], P[2] - e[2]};
         best.t = Dot(rv, e + 3) / dd;
         found = true;
     } else if (guess_method == 1 && std::isfinite(guess)) {
         found = Newton(c, P, std::clamp(guess, r.lo, r.hi), r, !closed, best) && IsFoot(c, P, best.t);
     }
-    if (!found && !GlobalSearch(c, P, r, best)) return -1;
+    if (!found && !GlobalSearch(c, P, r, best))
+        return RDEBUG_REFUSE(-1, call, "no closest point found on [%g, %g]", r.lo, r.hi);
     double e[3];
     auto finish = [&](int status) {
-        if (evcrve(c, 0, best.t, e) != 0) return -1;
+        if (evcrve(c, 0, best.t, e) != 0) return RDEBUG_REFUSE(-1, call, "curve not evaluated at the foot %g", best.t);
         *t = best.t;
         std::memcpy(closest, e, sizeof e);
         return status;
@@ -554,32 +559,34 @@ int InvertLength(CALC_CURVE_struct_s* c, double t0, double s, double end, double
 
 int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
            double closest[3]) {
-    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
+    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest, __func__);
 }
 
 int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
            double closest[3]) {
-    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest);
+    return ClosestPoint(point, curve, guess_method, guess, extension, t, closest, __func__);
 }
 
 int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], double* t, double closest[3]) {
-    return ClosestPoint(point, curve, 0, 0.0, 0, t, closest) > 0 ? 0 : 1;
+    return ClosestPoint(point, curve, 0, 0.0, 0, t, closest, __func__) > 0 ? 0 : 1;
 }
 
 int EVC_ask_closest_point(CALC_CURVE_struct_s* curve, const double point[3], int algorithm, double* t,
                           double closest[3]) {
     const double mid = curve ? curve->start + 0.5 * curve->span : 0.0;
-    return ClosestPoint(point, curve, algorithm == 1 ? 1 : 0, mid, 0, t, closest) > 0 ? 0 : 1;
+    return ClosestPoint(point, curve, algorithm == 1 ? 1 : 0, mid, 0, t, closest, __func__) > 0 ? 0 : 1;
 }
 
 double ev_crv_length(CALC_CURVE_struct_s* curve, const double range[2], double tolerance) {
-    if (!curve || !curve->data || !range || !std::isfinite(range[0]) || !std::isfinite(range[1])) return -1;
+    if (!curve || !curve->data || !range || !std::isfinite(range[0]) || !std::isfinite(range[1]))
+        return RDEBUG_REFUSE(-1, __func__, "no curve or range, or range not finite");
     const double a = std::min(range[0], range[1]), b = std::max(range[0], range[1]);
     return Length(curve, a, b, DefaultTol(tolerance));
 }
 
 int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
-    if (!c || !c->data || !t || !std::isfinite(t0) || !std::isfinite(s)) return 1;
+    if (!c || !c->data || !t || !std::isfinite(t0) || !std::isfinite(s))
+        return RDEBUG_REFUSE(1, __func__, "no curve or output, or start %g or length %g not finite", t0, s);
     const Range r = HandleRange(c);
     const double end = s >= 0 ? r.hi : r.lo;
     if (s >= 0 ? t0 > end : t0 < end) {
@@ -588,7 +595,7 @@ int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
     }
     const double total = s >= 0 ? Length(c, t0, end, kInverseLengthAccuracy)
                                 : Length(c, end, t0, kInverseLengthAccuracy);
-    if (total < 0) return 1;
+    if (total < 0) return RDEBUG_REFUSE(1, __func__, "length from %g not measured", t0);
     if (s >= 0) return InvertLength(c, t0, s, end, total, t);
     // Backwards: invert on the reversed direction by symmetry of the bracket.
     const double target = total + s;  // length from `end` forwards
@@ -600,7 +607,7 @@ int ev_cv_par_by_arcl(CALC_CURVE_struct_s* c, double t0, double s, double* t) {
 }
 
 int ev_fill_arclrepar(ArclRepar* rp) {
-    if (!rp || !rp->curve || !rp->curve->data) return 1;
+    if (!rp || !rp->curve || !rp->curve->data) return RDEBUG_REFUSE(1, __func__, "no table or curve");
     CALC_CURVE_struct_s* c = rp->curve;
     const Range r = HandleRange(c);
     std::vector<double> br = Breaks(c, r);
@@ -623,7 +630,7 @@ int ev_fill_arclrepar(ArclRepar* rp) {
         if (l < 0) {
             SM_free(params);
             SM_free(lengths);
-            return 2;
+            return RDEBUG_REFUSE(2, __func__, "length of [%g, %g] not measured", ts[i - 1], ts[i]);
         }
         params[i] = ts[i];
         lengths[i] = lengths[i - 1] + l;
@@ -637,12 +644,13 @@ int ev_fill_arclrepar(ArclRepar* rp) {
 int ev_cv_par_by_arcl2(const ArclRepar* rp, double t0, double s, double* t) {
     if (!rp || !rp->curve || !rp->params || !rp->lengths || rp->count < 2 || !t || !std::isfinite(t0) ||
         !std::isfinite(s))
-        return 1;
+        return RDEBUG_REFUSE(1, __func__, "no table, curve or output, or start %g or length %g not finite", t0, s);
     CALC_CURVE_struct_s* c = rp->curve;
     const double* P = rp->params;
     const double* L = rp->lengths;
     const int n = rp->count;
-    if (t0 < P[0] || t0 > P[n - 1]) return 1;
+    if (t0 < P[0] || t0 > P[n - 1])
+        return RDEBUG_REFUSE(1, __func__, "start %g outside the table [%g, %g]", t0, P[0], P[n - 1]);
     // Cumulative length at t0, then the target length from the range start.
     int k = static_cast<int>(std::upper_bound(P, P + n, t0) - P) - 1;
     k = std::clamp(k, 0, n - 2);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
@@ -60,14 +61,17 @@ BCURVE_DATA* Conic(CALC_CURVE_struct_s* c, double a, double b, bool hyperbolic) 
 }  // namespace
 
 BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
-    if (!c || !c->data || option != 1) return Fail(status, 1);
+    if (!c || !c->data || option != 1)
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "no curve or curve data, or option %d, not 1", option);
     const double a = c->start, b = c->start + c->span;
-    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) return Fail(status, 1);
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "range [%g, %g] empty or not finite", a, b);
     BCURVE_DATA* out = nullptr;
     switch (c->type) {
     case CALC_CURVE_LINE: {
         double p0[3], p1[3];
-        if (evcrve(c, 0, a, p0) || evcrve(c, 0, b, p1)) return Fail(status, 2);
+        if (evcrve(c, 0, a, p0) || evcrve(c, 0, b, p1))
+            return RDEBUG_REFUSE(Fail(status, 2), __func__, "line not evaluated at its ends");
         Work w;
         w.p = 1;
         w.U = {a, a, b, b};
@@ -84,7 +88,8 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         if (kind == EVC_CONIC_PARABOLA) {
             // One quadratic Bezier segment: exact with the same parameter.
             double e0[6], e1[6];
-            if (evcrve(c, 1, a, e0) || evcrve(c, 1, b, e1)) return Fail(status, 2);
+            if (evcrve(c, 1, a, e0) || evcrve(c, 1, b, e1))
+                return RDEBUG_REFUSE(Fail(status, 2), __func__, "parabola not evaluated at its ends");
             double mid[3];
             for (int i = 0; i < 3; ++i) mid[i] = e0[i] + 0.5 * (b - a) * e0[3 + i];
             Work w;
@@ -120,7 +125,8 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         double e[6], d0[3], d1[3];
         for (int i = 0; i < n; ++i) {
             params[i] = a + (b - a) * i / (n - 1);
-            if (evcrve(c, 1, params[i], e)) return Fail(status, 2);
+            if (evcrve(c, 1, params[i], e))
+                return RDEBUG_REFUSE(Fail(status, 2), __func__, "curve not evaluated at %g", params[i]);
             std::copy(e, e + 3, &pts[3 * i]);
             if (i == 0) std::copy(e + 3, e + 6, d0);
             if (i == n - 1) std::copy(e + 3, e + 6, d1);
@@ -129,10 +135,9 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         out = BCEV_interpolate_points(n, pts.data(), 4, BCEV_PARAM_UNIFORM, params.data(), d0, d1, &st);
         break;
     }
-    default:
-        return Fail(status, 1);
+    default: return RDEBUG_REFUSE(Fail(status, 1), __func__, "curve type %d has no B-curve form", c->type);
     }
-    if (!out) return Fail(status, 2);
+    if (!out) return RDEBUG_REFUSE(Fail(status, 2), __func__, "no B-curve made of the curve of type %d", c->type);
     if (status) *status = 0;
     return out;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "calculus/bspline.h"
 #include "bcurve_eval.h"
 #include "bezier.h"
@@ -107,7 +108,7 @@ bool OrthonormalAxes(const double* x, const double* y) {
 }  // namespace
 
 EVC_line_s* ev03p0(const double start[3], const double end[3]) {
-    if (!AllFinite(start, 3) || !AllFinite(end, 3)) return nullptr;
+    if (!AllFinite(start, 3) || !AllFinite(end, 3)) return RDEBUG_REFUSE(nullptr, __func__, "end points not finite");
     auto* l = NewRecord<EVC_line_s>();
     for (int d = 0; d < 3; ++d) {
         l->start[d] = start[d];
@@ -118,11 +119,15 @@ EVC_line_s* ev03p0(const double start[3], const double end[3]) {
 
 EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, const double x_axis[3],
                   const double y_axis[3]) {
-    if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + kTurnExcess) ||
-        !(radius > 0.0) || !std::isfinite(radius) || !AllFinite(centre, 3) || !AllFinite(x_axis, 3) ||
-        !AllFinite(y_axis, 3))
-        return nullptr;
-    if (!OrthonormalAxes(x_axis, y_axis)) return nullptr;
+    if (!std::isfinite(a0) || !std::isfinite(a1) || !(a1 > a0) || a1 - a0 > kTwoPi * (1 + kTurnExcess))
+        return RDEBUG_REFUSE(nullptr, __func__, "angles [%g, %g] empty, not finite or beyond a turn", a0, a1);
+    if (!(radius > 0.0) || !std::isfinite(radius))
+        return RDEBUG_REFUSE(nullptr, __func__, "radius %g not positive and finite", radius);
+    if (!AllFinite(centre, 3) || !AllFinite(x_axis, 3) || !AllFinite(y_axis, 3))
+        return RDEBUG_REFUSE(nullptr, __func__, "centre or axes not finite");
+    if (!OrthonormalAxes(x_axis, y_axis))
+        return RDEBUG_REFUSE(nullptr, __func__, "axes (%g, %g, %g) and (%g, %g, %g) not a unit pair at right angles",
+                             x_axis[0], x_axis[1], x_axis[2], y_axis[0], y_axis[1], y_axis[2]);
     auto* a = NewRecord<EVC_arc_s>();
     a->limits[0] = a0;
     a->limits[1] = a1;
@@ -136,19 +141,28 @@ EVC_arc_s* ev05p0(double a0, double a1, const double centre[3], double radius, c
 
 EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], double k1, double k2,
                     const double frame[9]) {
-    if (!limits || !frame || !AllFinite(centre, 3) || !AllFinite(frame, 3) || !AllFinite(frame + 3, 3)) return nullptr;
-    if (!std::isfinite(limits[0]) || !std::isfinite(limits[1]) || !(limits[1] > limits[0])) return nullptr;
-    if (!std::isfinite(k1) || !(k1 > 0.0) || !OrthonormalAxes(frame, frame + 3)) return nullptr;
+    if (!limits || !frame || !AllFinite(centre, 3) || !AllFinite(frame, 3) || !AllFinite(frame + 3, 3))
+        return RDEBUG_REFUSE(nullptr, __func__, "no limits or frame, or centre or axes not finite");
+    if (!std::isfinite(limits[0]) || !std::isfinite(limits[1]) || !(limits[1] > limits[0]))
+        return RDEBUG_REFUSE(nullptr, __func__, "limits [%g, %g] empty or not finite", limits[0], limits[1]);
+    if (!std::isfinite(k1) || !(k1 > 0.0) || !OrthonormalAxes(frame, frame + 3))
+        return RDEBUG_REFUSE(nullptr, __func__, "first size %g not positive, or axes not a unit pair at right angles",
+                             k1);
     switch (kind) {
     case EVC_CONIC_ELLIPSE:
-        if (!(k2 > 0.0) || k2 > k1 || limits[1] - limits[0] > kTwoPi * (1 + kTurnExcess)) return nullptr;
+        if (!(k2 > 0.0) || k2 > k1 || limits[1] - limits[0] > kTwoPi * (1 + kTurnExcess))
+            return RDEBUG_REFUSE(
+                nullptr, __func__,
+                "ellipse radii %g, %g (minor above major or not positive) or limits [%g, %g] beyond a turn", k1, k2,
+                limits[0], limits[1]);
         break;
     case EVC_CONIC_HYPERBOLA:
         if (!(k2 > 0.0) || !std::isfinite(k2) || std::fabs(limits[0]) > 700 || std::fabs(limits[1]) > 700)
-            return nullptr;
+            return RDEBUG_REFUSE(nullptr, __func__, "hyperbola size %g not positive or limits [%g, %g] beyond 700", k2,
+                                 limits[0], limits[1]);
         break;
     case EVC_CONIC_PARABOLA: break;
-    default: return nullptr;
+    default: return RDEBUG_REFUSE(nullptr, __func__, "conic kind %d unknown", kind);
     }
     auto* c = NewRecord<EVC_conic_s>();
     c->kind = kind;
@@ -164,7 +178,7 @@ EVC_conic_s* ev06p0(int kind, const double limits[2], const double centre[3], do
 }
 
 EVC_conic_s* ev06p0_load(int kind, const double values[13], const double matrix[9]) {
-    if (!values || !AllFinite(values, 13)) return nullptr;
+    if (!values || !AllFinite(values, 13)) return RDEBUG_REFUSE(nullptr, __func__, "no values, or values not finite");
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double* m = matrix ? matrix : identity;
     // The conic's own axes in the matrix's coordinates, then in absolute ones.
@@ -180,14 +194,15 @@ EVC_conic_s* ev06p0_load(int kind, const double values[13], const double matrix[
     double limits[2] = {std::min(values[0], values[1]), std::max(values[0], values[1])};
     const double k1 = values[9], k2 = values[10];
     if (kind == EVC_CONIC_HYPERBOLA) {
-        if (!(k2 > 0.0)) return nullptr;
+        if (!(k2 > 0.0)) return RDEBUG_REFUSE(nullptr, __func__, "hyperbola size %g not positive", k2);
         for (double& l : limits) l = std::asinh(l / k2);
     }
     return ev06p0(kind, limits, centre, k1, k2, frame);
 }
 
 int ev0600(const EVC_conic_s* conic, double parameter, double point[3]) {
-    if (!conic || !point || !std::isfinite(parameter)) return 1;
+    if (!conic || !point || !std::isfinite(parameter))
+        return RDEBUG_REFUSE(1, __func__, "no conic or point, or parameter %g not finite", parameter);
     switch (conic->kind) {
     case EVC_CONIC_ELLIPSE:
         EvalTrig(conic->centre, conic->k1, conic->k2, conic->x_axis, conic->y_axis, parameter, 0, point);
@@ -198,10 +213,10 @@ int ev0600(const EVC_conic_s* conic, double parameter, double point[3]) {
     case EVC_CONIC_HYPERBOLA:
         EvalHyperbola(conic, std::asinh(parameter / conic->k2), 0, point);
         break;
-    default:
-        return 1;
+    default: return RDEBUG_REFUSE(1, __func__, "conic kind %d unknown", conic->kind);
     }
-    return AllFinite(point, 3) ? 0 : 1;
+    if (AllFinite(point, 3)) return 0;
+    return RDEBUG_REFUSE(1, __func__, "point at %g not finite", parameter);
 }
 
 CALC_CURVE_struct_s* ev03p1(EVC_line_s* line) { return line ? NewHandle(line, CALC_CURVE_LINE, 0.0, 1.0, 0) : nullptr; }
@@ -217,6 +232,7 @@ CALC_CURVE_struct_s* ev06p1(EVC_conic_s* conic) {
 }
 
 CALC_CURVE_struct_s* ev09p1(BCURVE_DATA* curve) {
+    // BCEV_check_bcurve_data says which condition failed.
     if (BCEV_check_bcurve_data(curve)) return nullptr;
     double r[2];
     BCEV_ask_range(curve, r);
@@ -239,7 +255,7 @@ void evcrvf(CALC_CURVE_struct_s* curve) {
 void EVC_free(CALC_CURVE_struct_s* curve) { evcrvf(curve); }
 
 CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* c) {
-    if (!c) return nullptr;
+    if (!c) return RDEBUG_REFUSE(nullptr, __func__, "no curve");
     void* data = nullptr;
     auto copy = [&](std::size_t bytes) {
         if (!c->data) return static_cast<void*>(nullptr);
@@ -255,9 +271,9 @@ CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* c) {
     case CALC_CURVE_CALLBACK: data = copy(sizeof(PROC_CV_DATA)); break;
     case CALC_CURVE_BCURVE:
         data = BCEV_copy_bcurve_data(static_cast<const BCURVE_DATA*>(c->data));
-        if (!data) return nullptr;
+        if (!data) return RDEBUG_REFUSE(nullptr, __func__, "B-curve record not copied");
         break;
-    default: return nullptr;
+    default: return RDEBUG_REFUSE(nullptr, __func__, "curve type %d unknown", c->type);
     }
     auto* h = NewRecord<CALC_CURVE_struct_s>();
     *h = *c;
@@ -266,9 +282,11 @@ CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* c) {
 }
 
 CALC_CURVE_struct_s* evcrvx(const CALC_CURVE_struct_s* c, const double m[9], const double t[3]) {
-    if (!c || !m || !t || !AllFinite(t, 3)) return nullptr;
+    if (!c || !m || !t || !AllFinite(t, 3))
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve, matrix or translation, or translation not finite");
     for (int i = 0; i < 9; ++i)
-        if (!std::isfinite(m[i])) return nullptr;
+        if (!std::isfinite(m[i])) return RDEBUG_REFUSE(nullptr, __func__, "matrix entry %d not finite", i);
+    // ev_copy_curve says which condition failed.
     CALC_CURVE_struct_s* h = ev_copy_curve(c);
     if (!h) return nullptr;
     switch (h->type) {
@@ -324,15 +342,16 @@ CALC_CURVE_struct_s* evcrvx(const CALC_CURVE_struct_s* c, const double m[9], con
 static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out);
 
 int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
-    if (!c || !out || nd < 0 || nd > 3 || !std::isfinite(t)) return 1;
-    if (!c->data) return 2;
+    if (!c || !out || nd < 0 || nd > 3 || !std::isfinite(t))
+        return RDEBUG_REFUSE(1, __func__, "no curve or output, %d derivatives, or parameter %g not finite", nd, t);
+    if (!c->data) return RDEBUG_REFUSE(2, __func__, "curve without data");
     if (c->closure == 1 && c->span > 0 && (t < c->start || t > c->start + c->span)) {
         t = Orvo::Math::WrapIntoPeriod(t, c->start, c->span);
     }
     const int st = EvaluateKind(c, nd, t, out);
     if (st != 0) return st;
     for (int i = 0; i < 3 * (nd + 1); ++i)
-        if (!std::isfinite(out[i])) return 2;
+        if (!std::isfinite(out[i])) return RDEBUG_REFUSE(2, __func__, "value %d at %g not finite", i, t);
     if (c->has_xform) ApplyXform(c->xform, out, nd);
     return 0;
 }
@@ -361,10 +380,11 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
         else if (k->kind == EVC_CONIC_PARABOLA)
             EvalParabola(k, t, nd, out);
         else if (k->kind == EVC_CONIC_HYPERBOLA) {
-            if (std::fabs(t) > 700) return 1;  // cosh would overflow
+            // cosh would overflow
+            if (std::fabs(t) > 700) return RDEBUG_REFUSE(1, "evcrve", "hyperbola parameter %g beyond 700", t);
             EvalHyperbola(k, t, nd, out);
         } else
-            return 2;
+            return RDEBUG_REFUSE(2, "evcrve", "conic kind %d unknown", k->kind);
         return 0;
     }
     case CALC_CURVE_BCURVE: {
@@ -374,14 +394,14 @@ static int EvaluateKind(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     case CALC_CURVE_KERNEL: return calculus::EvaluateKernelCurve(c, nd, t, out);
     case CALC_CURVE_CALLBACK: {
         const auto* p = static_cast<const PROC_CV_DATA*>(c->data);
-        if (!p->callback) return 2;
+        if (!p->callback) return RDEBUG_REFUSE(2, "evcrve", "callback curve without callback");
         double interval[2] = {t, t};
         int status = 0;
         p->callback(p->data, interval, 1, nd, out, out + 3, &status);
-        if (status != 0) return 2;
+        if (status != 0) return RDEBUG_REFUSE(2, "evcrve", "callback refused %g (%d)", t, status);
         return 0;
     }
-    default: return 2;
+    default: return RDEBUG_REFUSE(2, "evcrve", "curve type %d unknown", c->type);
     }
 }
 
@@ -419,7 +439,8 @@ int EVC_ask_curve_type(const CALC_CURVE_struct_s* c) {
 }
 
 int EVC_ask_line_data(const CALC_CURVE_struct_s* c, EVC_line_data_s* data) {
-    if (!data || EVC_ask_curve_type(c) != EVC_line) return 1;
+    if (!data || EVC_ask_curve_type(c) != EVC_line)
+        return RDEBUG_REFUSE(1, __func__, "no output, or curve of type %d is no line", EVC_ask_curve_type(c));
     const auto* l = static_cast<const EVC_line_s*>(c->data);
     // The handle's range may cut the record's [0, 1].
     const double t0 = c->start, t1 = c->start + c->span;
@@ -434,24 +455,30 @@ int EVC_ask_line_data(const CALC_CURVE_struct_s* c, EVC_line_data_s* data) {
 }
 
 int EVC_ask_arc_data(const CALC_CURVE_struct_s* c, EVC_arc_s* data) {
-    if (!data || EVC_ask_curve_type(c) != EVC_arc) return 1;
+    if (!data || EVC_ask_curve_type(c) != EVC_arc)
+        return RDEBUG_REFUSE(1, __func__, "no output, or curve of type %d is no arc", EVC_ask_curve_type(c));
     *data = *static_cast<const EVC_arc_s*>(c->data);
     data->limits[0] = c->start;
     data->limits[1] = c->start + c->span;
     return 0;
 }
 
-static int AskConic(const CALC_CURVE_struct_s* c, int type, EVC_conic_s* data) {
-    if (!data || EVC_ask_curve_type(c) != type) return 1;
+static int AskConic(const CALC_CURVE_struct_s* c, int type, EVC_conic_s* data, const char* call) {
+    if (!data || EVC_ask_curve_type(c) != type)
+        return RDEBUG_REFUSE(1, call, "no output, or curve of type %d, not %d", EVC_ask_curve_type(c), type);
     *data = *static_cast<const EVC_conic_s*>(c->data);
     data->limits[0] = c->start;
     data->limits[1] = c->start + c->span;
     return 0;
 }
 
-int EVC_ask_ellipse_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) { return AskConic(c, EVC_ellipse, d); }
-int EVC_ask_parabola_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) { return AskConic(c, EVC_parabola, d); }
-int EVC_ask_hyperbola_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) { return AskConic(c, EVC_hyperbola, d); }
+int EVC_ask_ellipse_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) { return AskConic(c, EVC_ellipse, d, __func__); }
+int EVC_ask_parabola_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) {
+    return AskConic(c, EVC_parabola, d, __func__);
+}
+int EVC_ask_hyperbola_data(const CALC_CURVE_struct_s* c, EVC_conic_s* d) {
+    return AskConic(c, EVC_hyperbola, d, __func__);
+}
 
 BCURVE_DATA* EVC_ask_bcurve_data(const CALC_CURVE_struct_s* c) {
     return (c && c->type == CALC_CURVE_BCURVE) ? static_cast<BCURVE_DATA*>(c->data) : nullptr;
@@ -522,9 +549,9 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* c, double t) {
 }
 
 int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {
-    if (!out) return 1;
+    if (!out) return RDEBUG_REFUSE(1, __func__, "no output");
     *out = nullptr;
-    if (!c || !c->data) return 1;
+    if (!c || !c->data) return RDEBUG_REFUSE(1, __func__, "no curve or curve data");
     const double a = c->start, b = c->start + c->span;
     switch (c->type) {
     case CALC_CURVE_LINE: {
@@ -556,7 +583,7 @@ int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {
     }
     case CALC_CURVE_BCURVE: {
         CALC_CURVE_struct_s* h = ev_copy_curve(c);
-        if (!h) return 1;
+        if (!h) return RDEBUG_REFUSE(1, __func__, "B-curve not copied");
         auto* bc = static_cast<BCURVE_DATA*>(h->data);
         double r[2];
         BCEV_ask_range(bc, r);
@@ -573,16 +600,17 @@ int ev_rev_dir(const CALC_CURVE_struct_s* c, CALC_CURVE_struct_s** out) {
         *out = h;
         return 0;
     }
-    default: return 1;
+    default: return RDEBUG_REFUSE(1, __func__, "curve type %d cannot be reversed", c->type);
     }
 }
 
 CALC_CURVE_struct_s* kpart_cv(const CALC_CURVE_struct_s* c, double t0, double t1) {
-    if (!c || !std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return nullptr;
+    if (!c || !std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0))
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve, or part [%g, %g] empty or not finite", t0, t1);
     if (c->type == CALC_CURVE_BCURVE) {
         const double r[2] = {t0, t1};
         BCURVE_DATA* piece = em0941(static_cast<const BCURVE_DATA*>(c->data), r);
-        if (!piece) return nullptr;
+        if (!piece) return RDEBUG_REFUSE(nullptr, __func__, "no B-curve piece [%g, %g]", t0, t1);
         CALC_CURVE_struct_s* h = ev09p1(piece);
         if (!h) ev0952(piece);
         return h;
@@ -596,7 +624,7 @@ CALC_CURVE_struct_s* kpart_cv(const CALC_CURVE_struct_s* c, double t0, double t1
         auto* a = static_cast<EVC_arc_s*>(h->data);
         if (t1 - t0 > kTwoPi * (1 + kTurnExcess)) {
             evcrvf(h);
-            return nullptr;
+            return RDEBUG_REFUSE(nullptr, __func__, "arc part [%g, %g] beyond a turn", t0, t1);
         }
         a->limits[0] = t0;
         a->limits[1] = t1;
@@ -611,12 +639,12 @@ CALC_CURVE_struct_s* kpart_cv(const CALC_CURVE_struct_s* c, double t0, double t1
 }
 
 CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* c, double u) {
-    if (!c || c->type != CALC_CURVE_BCURVE) return nullptr;
+    if (!c || c->type != CALC_CURVE_BCURVE) return RDEBUG_REFUSE(nullptr, __func__, "no curve, or curve is no B-curve");
     BCURVE_DATA* copy = BCEV_copy_bcurve_data(static_cast<const BCURVE_DATA*>(c->data));
-    if (!copy) return nullptr;
+    if (!copy) return RDEBUG_REFUSE(nullptr, __func__, "B-curve not copied");
     if (bc_add_m_knot(copy, u, 1) != 0) {
         ev0952(copy);
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "knot %g not inserted", u);
     }
     CALC_CURVE_struct_s* h = ev09p1(copy);
     if (!h) ev0952(copy);
@@ -625,27 +653,28 @@ CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* c, double u) {
 
 int EVC_evaluate_unit_vectors(CALC_CURVE_struct_s* c, double t, double point[3], double tangent[3], double normal[3],
                               double binormal[3]) {
-    if (!point || !tangent || !normal || !binormal) return 1;
+    if (!point || !tangent || !normal || !binormal) return RDEBUG_REFUSE(1, __func__, "no outputs");
     double e[9];
-    if (evcrve(c, 2, t, e) != 0) return 1;
+    if (evcrve(c, 2, t, e) != 0) return RDEBUG_REFUSE(1, __func__, "curve not evaluated at %g", t);
     std::memcpy(point, e, 3 * sizeof(double));
     for (int d = 0; d < 3; ++d) tangent[d] = normal[d] = binormal[d] = 0.0;
     const double s = Norm(e + 3);
-    if (!(s > kTinyLength)) return 2;
+    if (!(s > kTinyLength)) return RDEBUG_REFUSE(2, __func__, "speed %g at %g: no tangent", s, t);
     for (int d = 0; d < 3; ++d) tangent[d] = e[3 + d] / s;
     // Binormal along C' x C''; straight where that vanishes against |C'|^2 |C''|.
     const double* a = e + 3;
     const double* b = e + 6;
     double cr[3];
     Orvo::Math::Cross(a, b, cr);
-    if (!Orvo::Math::Unit(cr, kStraight * s * Norm(b), binormal)) return 3;
+    if (!Orvo::Math::Unit(cr, kStraight * s * Norm(b), binormal))
+        return RDEBUG_REFUSE(3, __func__, "curve straight at %g: no normal", t);
     Orvo::Math::Cross(binormal, tangent, normal);
     return 0;
 }
 
 int EVC_ask_bcurve_control_3(const CALC_CURVE_struct_s* c, double* out) {
     const BCURVE_DATA* b = EVC_ask_bcurve_data(c);
-    if (!b || !out) return 1;
+    if (!b || !out) return RDEBUG_REFUSE(1, __func__, "curve is no B-curve, or no output");
     for (int i = 0; i < b->pole_count; ++i)
         for (int d = 0; d < 3; ++d) out[3 * i + d] = b->poles[4 * i + d] / b->poles[4 * i + 3];
     return 0;
@@ -653,7 +682,7 @@ int EVC_ask_bcurve_control_3(const CALC_CURVE_struct_s* c, double* out) {
 
 int EVC_ask_bcurve_control_4(const CALC_CURVE_struct_s* c, double* out) {
     const BCURVE_DATA* b = EVC_ask_bcurve_data(c);
-    if (!b || !out) return 1;
+    if (!b || !out) return RDEBUG_REFUSE(1, __func__, "curve is no B-curve, or no output");
     for (int i = 0; i < b->pole_count; ++i) {
         for (int d = 0; d < 3; ++d) out[4 * i + d] = b->poles[4 * i + d] / b->poles[4 * i + 3];
         out[4 * i + 3] = b->poles[4 * i + 3];

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bezier.h"
 #include "calculus/bspline.h"
 #include "numera/tol.h"
@@ -413,9 +414,10 @@ bool Approaches(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>
 
 int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
                          double* points) {
-    if (!a || !b || !a->data || !b->data || max < 0) return -1;
+    if (!a || !b || !a->data || !b->data || max < 0)
+        return RDEBUG_REFUSE(-1, __func__, "no curves, or %d intersections asked", max);
     std::vector<Hit> meets;
-    if (!Meetings(a, b, meets)) return -1;
+    if (!Meetings(a, b, meets)) return RDEBUG_REFUSE(-1, __func__, "a curve has no B-curve form");
     const int n = std::min<int>(max, static_cast<int>(meets.size()));
     for (int i = 0; i < n; ++i) {
         if (ta) ta[i] = meets[i].ta;
@@ -426,9 +428,9 @@ int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max
 }
 
 int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], double point[3], double t[2]) {
-    if (!a || !b || !a->data || !b->data || !point || !t) return 3;
+    if (!a || !b || !a->data || !b->data || !point || !t) return RDEBUG_REFUSE(3, __func__, "no curves or outputs");
     std::vector<Hit> meets;
-    if (!Meetings(a, b, meets)) return 3;
+    if (!Meetings(a, b, meets)) return RDEBUG_REFUSE(3, __func__, "a curve has no B-curve form");
     const Hit* best = nullptr;
     for (const Hit& h : meets)
         if (!best || (help && Distance(h.p, help) < Distance(best->p, help))) best = &h;
@@ -437,7 +439,8 @@ int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], d
     if (!best) {
         // No intersection: the closest approach.
         status = 1;
-        if (!Approaches(a, b, approaches) || approaches.empty()) return 3;
+        if (!Approaches(a, b, approaches) || approaches.empty())
+            return RDEBUG_REFUSE(3, __func__, "curves neither meet nor approach");
         for (const Hit& h : approaches)
             if (!best || h.gap < best->gap) best = &h;
     }
@@ -449,10 +452,11 @@ int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], d
 
 int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
                                 double* t, double uv[2]) {
-    if (!curve || !curve->data || !surface || !surface->bsurf || !point || !t || !uv) return 3;
+    if (!curve || !curve->data || !surface || !surface->bsurf || !point || !t || !uv)
+        return RDEBUG_REFUSE(3, __func__, "no curve, B-surface or outputs");
     Handle(Geom_BSplineCurve) gc = calculus::occ::ToGeom(curve);
     Handle(Geom_BSplineSurface) gs = calculus::occ::ToGeom(surface->bsurf);
-    if (gc.IsNull() || gs.IsNull()) return 3;
+    if (gc.IsNull() || gs.IsNull()) return RDEBUG_REFUSE(3, __func__, "curve or surface has no OpenCASCADE form");
     struct SHit {
         double t, u, v;
         double p[3];
@@ -460,7 +464,7 @@ int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface,
     std::vector<SHit> hits;
     try {
         GeomAPI_IntCS inter(gc, gs);
-        if (!inter.IsDone()) return 3;
+        if (!inter.IsDone()) return RDEBUG_REFUSE(3, __func__, "OpenCASCADE intersection not done");
         for (int i = 1; i <= inter.NbPoints(); ++i) {
             double u, v, w;
             inter.Parameters(i, u, v, w);
@@ -471,10 +475,10 @@ int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface,
             if (em015c(q, curve, 0, 0.0, 0, &h.t, foot) < 1) continue;
             hits.push_back(h);
         }
-    } catch (const Standard_Failure&) {
-        return 3;
+    } catch (const Standard_Failure& failure) {
+        return RDEBUG_REFUSE(3, __func__, "OpenCASCADE failed: %s", failure.GetMessageString());
     }
-    if (hits.empty()) return 1;
+    if (hits.empty()) return RDEBUG_REFUSE(1, __func__, "curve and surface do not meet");
     const SHit* best = &hits[0];
     for (const SHit& h : hits)
         if (help ? Distance(h.p, help) < Distance(best->p, help) : h.t < best->t) best = &h;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bedrock/debug.h"
 #include "numera/tol.h"
 #include "tvkernel/tvkernel.h"
 
@@ -15,7 +16,8 @@ int EvaluateKernelCurve(const CALC_CURVE_struct_s* c, int nd, double t, double* 
     // A reversed handle meets the kernel curve at start + end - t.
     const double tk = c->reversed ? (2.0 * c->start + c->span - t) : t;
     TK_VECTOR_s p[4];
-    if (TK_CURVE_eval(k->tag, tk, nd, p) != TK_ERROR_no_errors) return 2;
+    if (TK_CURVE_eval(k->tag, tk, nd, p) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(2, "evcrve", "kernel curve %d not evaluated at %g", k->tag, tk);
     const double scale = pxsfac.kernel_to_part;
     for (int i = 0; i <= nd; ++i) {
         const double sign = (c->reversed && (i % 2 == 1)) ? -1.0 : 1.0;
@@ -48,9 +50,12 @@ CALC_CURVE_struct_s* KernelHandle(int curve, double first, double last, int peri
 
 CALC_CURVE_struct_s* EVC_create_kernel_curve(int curve) {
     TK_CURVE_param_s param;
-    if (TK_CURVE_ask_param(curve, &param) != TK_ERROR_no_errors) return nullptr;
+    if (TK_CURVE_ask_param(curve, &param) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(nullptr, __func__, "no parameters of kernel curve %d", curve);
     const double a = param.interval.value[0], b = param.interval.value[1];
-    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) return nullptr;
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
+        return RDEBUG_REFUSE(nullptr, __func__, "interval [%g, %g] of kernel curve %d empty or not finite", a, b,
+                             curve);
     const int periodic = param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed;
     return KernelHandle(curve, a, b, periodic ? 1 : 0, 0);
 }
@@ -61,9 +66,10 @@ CALC_CURVE_struct_s* EVC_create_edge_curve(int edge) {
     TK_INTERVAL_s interval;
     TK_LOGICAL_t sense = 1;
     if (TK_EDGE_ask_geometry(edge, &curve, ends, &interval, &sense) != TK_ERROR_no_errors || curve == 0)
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve of kernel edge %d", edge);
     const double a = interval.value[0], b = interval.value[1];
-    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a)) return nullptr;
+    if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
+        return RDEBUG_REFUSE(nullptr, __func__, "interval [%g, %g] of kernel edge %d empty or not finite", a, b, edge);
     // A closed edge (a whole circle) keeps the curve's periodicity.
     TK_CURVE_param_s param;
     int periodic = 0;
@@ -75,10 +81,13 @@ CALC_CURVE_struct_s* EVC_create_edge_curve(int edge) {
 }
 
 CALC_CURVE_struct_s* kfp_c03(const double start[3], const double vector[3], double scale) {
-    if (!start || !vector || !std::isfinite(scale) || !(scale > 0.0)) return nullptr;
+    if (!start || !vector || !std::isfinite(scale) || !(scale > 0.0))
+        return RDEBUG_REFUSE(nullptr, __func__, "no start or vector, or scale %g not positive", scale);
     double end[3];
     for (int d = 0; d < 3; ++d) end[d] = start[d] + scale * vector[d];
-    if (!(vector[0] != 0.0 || vector[1] != 0.0 || vector[2] != 0.0)) return nullptr;  // no direction
+    if (!(vector[0] != 0.0 || vector[1] != 0.0 || vector[2] != 0.0))
+        return RDEBUG_REFUSE(nullptr, __func__, "zero vector: no direction");
+    // ev03p0 says which condition failed.
     EVC_line_s* line = ev03p0(start, end);
     if (!line) return nullptr;
     return ev03p1(line);
@@ -96,13 +105,15 @@ CALC_CURVE_struct_s* kfp_crv(int curve, int option1, int option2, double toleran
 int kfp_tv_edge_ev(int fin, double tolerance, int* sense, CALC_CURVE_struct_s** curve) {
     (void)tolerance;  // the edge's own curve is evaluated exactly
     if (curve) *curve = nullptr;
-    if (!curve) return 1;
+    if (!curve) return RDEBUG_REFUSE(1, __func__, "no curve output");
     TK_ENTITY_t edge = 0;
     TK_LOGICAL_t positive = 1;
-    if (TK_FIN_ask_edge(fin, &edge) != TK_ERROR_no_errors || edge == 0) return 1;
-    if (TK_FIN_is_positive(fin, &positive) != TK_ERROR_no_errors) return 1;
+    if (TK_FIN_ask_edge(fin, &edge) != TK_ERROR_no_errors || edge == 0)
+        return RDEBUG_REFUSE(1, __func__, "no edge of kernel fin %d", fin);
+    if (TK_FIN_is_positive(fin, &positive) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(1, __func__, "no sense of kernel fin %d", fin);
     CALC_CURVE_struct_s* h = EVC_create_edge_curve(edge);
-    if (!h) return 1;
+    if (!h) return RDEBUG_REFUSE(1, __func__, "no evaluator of kernel edge %d", edge);
     *curve = h;
     if (sense) *sense = positive ? 1 : -1;
     return 0;

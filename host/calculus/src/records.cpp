@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "numera/bspline_basis.h"
@@ -79,10 +80,12 @@ void evfree(void* block, const char* owner) {
 std::size_t ev_ask_live_blocks() { return g_live_blocks; }
 
 BCURVE_DATA* ev091p(const int header[3], double* knots, double* poles) {
-    if (!header || !knots || !poles) return nullptr;
+    if (!header || !knots || !poles) return RDEBUG_REFUSE(nullptr, __func__, "no header, knots or poles");
     const int n = header[0], k = header[1];
-    if (k < 2 || k > BCEV_MAX_ORDER || n < k || !SizeOk(n + k, 4, 1)) return nullptr;
-    if (!Orvo::Math::KnotsNonDecreasing(knots, n + k)) return nullptr;
+    if (k < 2 || k > BCEV_MAX_ORDER || n < k || !SizeOk(n + k, 4, 1))
+        return RDEBUG_REFUSE(nullptr, __func__, "%d poles of order %d (orders 2 to %d, at least as many poles)", n, k,
+                             BCEV_MAX_ORDER);
+    if (!Orvo::Math::KnotsNonDecreasing(knots, n + k, __func__)) return nullptr;
     auto* c = static_cast<BCURVE_DATA*>(evallo(sizeof(BCURVE_DATA), "ev"));
     c->poles = poles;
     c->knots = knots;
@@ -104,14 +107,19 @@ void ev0952(BCURVE_DATA* curve) {
 }
 
 BSURF_DATA* ev43p0(const int header[6], double* knots_u, double* knots_v, double** pole_rows) {
-    if (!header || !knots_u || !knots_v || !pole_rows) return nullptr;
+    if (!header || !knots_u || !knots_v || !pole_rows)
+        return RDEBUG_REFUSE(nullptr, __func__, "no header, knots or pole rows");
     const int nu = header[0], nv = header[1], ku = header[2], kv = header[3];
     if (ku < 2 || kv < 2 || ku > BCEV_MAX_ORDER || kv > BCEV_MAX_ORDER || nu < ku || nv < kv || !SizeOk(nu, nv, 4))
-        return nullptr;
-    if (!Orvo::Math::KnotsNonDecreasing(knots_u, nu + ku) || !Orvo::Math::KnotsNonDecreasing(knots_v, nv + kv))
+        return RDEBUG_REFUSE(nullptr, __func__,
+                             "%d x %d poles of orders %d, %d (orders 2 to %d, at least as many poles)", nu, nv, ku, kv,
+                             BCEV_MAX_ORDER);
+    if (!Orvo::Math::KnotsNonDecreasing(knots_u, nu + ku, __func__) ||
+        !Orvo::Math::KnotsNonDecreasing(knots_v, nv + kv, __func__))
         return nullptr;
     for (int j = 0; j < nv; ++j)
-        if (!pole_rows[j] || pole_rows[j] != pole_rows[0] + static_cast<std::ptrdiff_t>(j) * nu * 4) return nullptr;
+        if (!pole_rows[j] || pole_rows[j] != pole_rows[0] + static_cast<std::ptrdiff_t>(j) * nu * 4)
+            return RDEBUG_REFUSE(nullptr, __func__, "pole row %d missing or not after row %d in one block", j, j - 1);
     auto* s = static_cast<BSURF_DATA*>(evallo(sizeof(BSURF_DATA), "ev"));
     s->num_poles_u = nu;
     s->num_poles_v = nv;

@@ -7,6 +7,7 @@
 #include <queue>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "numera/vector.h"
@@ -120,12 +121,16 @@ int Sample_(CALC_CURVE_struct_s* c, const double* limits, int max, std::vector<d
 int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double limits[3], int* count,
                                        double** params) {
     if (params) *params = nullptr;
-    if (!curve || !curve->data || !limits || !count || !params || *count < 2 || *count > kMaxSampleCount) return 1;
-    if (!std::isfinite(curve->start) || !(curve->span > 0) || !std::isfinite(curve->span)) return 1;
+    if (!curve || !curve->data || !limits || !count || !params || *count < 2 || *count > kMaxSampleCount)
+        return RDEBUG_REFUSE(1, __func__, "no curve, limits or outputs, or %d samples outside [2, %d]",
+                             count ? *count : 0, kMaxSampleCount);
+    if (!std::isfinite(curve->start) || !(curve->span > 0) || !std::isfinite(curve->span))
+        return RDEBUG_REFUSE(1, __func__, "range from %g spanning %g empty or not finite", curve->start, curve->span);
     for (int i = 0; i < 3; ++i)
-        if (std::isnan(limits[i])) return 1;
+        if (std::isnan(limits[i])) return RDEBUG_REFUSE(1, __func__, "limit %d not a number", i);
     std::vector<double> ts;
-    if (const int st = Sample_(curve, limits, *count, ts)) return st;
+    if (const int st = Sample_(curve, limits, *count, ts))
+        return RDEBUG_REFUSE(st, __func__, "curve not evaluated while sampling");
     auto* out = static_cast<double*>(SM_alloc(sizeof(double) * ts.size()));
     for (size_t i = 0; i < ts.size(); ++i) out[i] = (ts[i] - curve->start) / curve->span;
     out[0] = 0.0;
@@ -136,12 +141,14 @@ int em0152_with_chord_angle_arclen_num(CALC_CURVE_struct_s* curve, const double 
 }
 
 CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
-    if (!curve || !curve->data || !count || !(curve->span > 0)) return nullptr;
+    if (!curve || !curve->data || !count || !(curve->span > 0))
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve or count, or empty range");
     // The curve's size from a coarse polyline sets the chord limit.
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (int i = 0; i <= 16; ++i) {
         double e[3];
-        if (evcrve(curve, 0, curve->start + curve->span * i / 16, e) != 0) return nullptr;
+        if (evcrve(curve, 0, curve->start + curve->span * i / 16, e) != 0)
+            return RDEBUG_REFUSE(nullptr, __func__, "curve not evaluated at %g", curve->start + curve->span * i / 16);
         for (int d = 0; d < 3; ++d) {
             lo[d] = std::min(lo[d], e[d]);
             hi[d] = std::max(hi[d], e[d]);
@@ -153,13 +160,14 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
     constexpr double kChordFraction = 1e-3, kTinySize = 1e-12, kTurnDegrees = 10.0;
     const double limits[3] = {std::max(size, kTinySize) * kChordFraction, kTurnDegrees, 0.0};
     std::vector<double> ts;
-    if (Sample_(curve, limits, 2000, ts) != 0) return nullptr;
+    if (Sample_(curve, limits, 2000, ts) != 0)
+        return RDEBUG_REFUSE(nullptr, __func__, "curve not evaluated while sampling");
     auto* table = static_cast<CURVE_PTS*>(SM_alloc(sizeof(CURVE_PTS) * ts.size()));
     for (size_t i = 0; i < ts.size(); ++i) {
         table[i].parameter = ts[i];
         if (evcrve(curve, 0, ts[i], table[i].point) != 0) {
             SM_free(table);
-            return nullptr;
+            return RDEBUG_REFUSE(nullptr, __func__, "curve not evaluated at %g", ts[i]);
         }
     }
     *count = static_cast<int>(ts.size());
@@ -168,8 +176,11 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count) {
 
 int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double** params) {
     if (params) *params = nullptr;
-    if (!c || !c->data || !count || !params || *count < 2 || *count > kMaxSampleCount || mode < 0 || mode > 2) return 1;
-    if (!std::isfinite(c->start) || !(c->span > 0) || !std::isfinite(c->span)) return 1;
+    if (!c || !c->data || !count || !params || *count < 2 || *count > kMaxSampleCount || mode < 0 || mode > 2)
+        return RDEBUG_REFUSE(1, __func__, "no curve or outputs, %d samples outside [2, %d], or mode %d",
+                             count ? *count : 0, kMaxSampleCount, mode);
+    if (!std::isfinite(c->start) || !(c->span > 0) || !std::isfinite(c->span))
+        return RDEBUG_REFUSE(1, __func__, "range from %g spanning %g empty or not finite", c->start, c->span);
     const int n = *count;
     const double a = c->start, b = c->start + c->span;
     std::vector<double> ts(n);
@@ -196,13 +207,13 @@ int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double*
         }
     } else {
         ArclRepar rp{c, 0, 0, nullptr, nullptr};
-        if (ev_fill_arclrepar(&rp) != 0) return 2;
+        if (ev_fill_arclrepar(&rp) != 0) return RDEBUG_REFUSE(2, __func__, "no arc-length table of the curve");
         const double total = rp.lengths[rp.count - 1];
         int st = 0;
         for (int i = 0; i < n && st == 0; ++i) st = ev_cv_par_by_arcl2(&rp, a, total * i / (n - 1), &ts[i]);
         SM_free(rp.params);
         SM_free(rp.lengths);
-        if (st == 1) return 2;
+        if (st == 1) return RDEBUG_REFUSE(2, __func__, "arc-length parameters not found");
         ts[n - 1] = b;
     }
     auto* out = static_cast<double*>(SM_alloc(sizeof(double) * ts.size()));

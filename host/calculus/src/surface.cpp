@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "calculus/bspline.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -108,15 +109,19 @@ BSURF_DATA* MakeSurface(int nu, int nv, int ku, int kv, int cu, int cv, const st
     return s;
 }
 
-int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol) {
-    if (!surf || !std::isfinite(value) || !(tol >= 0.0)) return 1;
+// Knot insertion of the exported calls; a refusal is said as one of `call`.
+int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol, const char* call) {
+    if (!surf || !std::isfinite(value) || !(tol >= 0.0))
+        return RDEBUG_REFUSE(1, call, "no surface, or knot %g or tolerance %g refused", value, tol);
     BSURF_DATA* s = surf->bsurf;
-    if (BSRF_check_bsurf_data(s)) return 2;
+    // BSRF_check_bsurf_data says which condition failed.
+    if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, call, "B-surface record refused");
     if (mult < 1) return 0;
     const double* K = inU ? s->knots_u : s->knots_v;
     const int nk = inU ? s->num_knots_u : s->num_knots_v, k = inU ? s->order_u : s->order_v;
     const int n = nk - k;
-    if (value < K[k - 1] || value > K[n]) return 1;
+    if (value < K[k - 1] || value > K[n])
+        return RDEBUG_REFUSE(1, call, "knot %g outside the range [%g, %g]", value, K[k - 1], K[n]);
     // Snap to an existing knot within the tolerance.
     for (int i = 0; i < nk; ++i)
         if (std::fabs(K[i] - value) <= tol) value = K[i];
@@ -204,17 +209,28 @@ int EvaluateBSurface(const BSURF_DATA* s, double u, double v, int d, SurfaceDeri
 }  // namespace calculus
 
 int BSRF_check_bsurf_data(const BSURF_DATA* s) {
-    if (!s || !s->knots_u || !s->knots_v || !s->poles || !s->poles[0]) return 1;
-    if (s->order_u < 2 || s->order_v < 2 || s->order_u > BCEV_MAX_ORDER || s->order_v > BCEV_MAX_ORDER) return 2;
-    if (s->num_poles_u < s->order_u || s->num_poles_v < s->order_v) return 2;
+    if (!s || !s->knots_u || !s->knots_v || !s->poles || !s->poles[0])
+        return RDEBUG_REFUSE(1, __func__, "no surface, knots or poles");
+    if (s->order_u < 2 || s->order_v < 2 || s->order_u > BCEV_MAX_ORDER || s->order_v > BCEV_MAX_ORDER)
+        return RDEBUG_REFUSE(2, __func__, "orders %d, %d outside [2, %d]", s->order_u, s->order_v, BCEV_MAX_ORDER);
+    if (s->num_poles_u < s->order_u || s->num_poles_v < s->order_v)
+        return RDEBUG_REFUSE(2, __func__, "%d x %d poles for orders %d, %d", s->num_poles_u, s->num_poles_v, s->order_u,
+                             s->order_v);
     // the pole counts also bound the array sizes reckoned from them (4 doubles a pole)
-    if (static_cast<long long>(s->num_poles_u) * s->num_poles_v > INT_MAX / 4) return 2;
-    if (s->num_knots_u != s->num_poles_u + s->order_u || s->num_knots_v != s->num_poles_v + s->order_v) return 2;
-    if (!Orvo::Math::KnotsNonDecreasing(s->knots_u, s->num_knots_u) ||
-        !Orvo::Math::KnotsNonDecreasing(s->knots_v, s->num_knots_v))
+    if (static_cast<long long>(s->num_poles_u) * s->num_poles_v > INT_MAX / 4)
+        return RDEBUG_REFUSE(2, __func__, "%d x %d poles beyond the int range", s->num_poles_u, s->num_poles_v);
+    if (s->num_knots_u != s->num_poles_u + s->order_u || s->num_knots_v != s->num_poles_v + s->order_v)
+        return RDEBUG_REFUSE(2, __func__, "%d and %d knots for %d x %d poles of orders %d, %d", s->num_knots_u,
+                             s->num_knots_v, s->num_poles_u, s->num_poles_v, s->order_u, s->order_v);
+    if (!Orvo::Math::KnotsNonDecreasing(s->knots_u, s->num_knots_u, __func__) ||
+        !Orvo::Math::KnotsNonDecreasing(s->knots_v, s->num_knots_v, __func__))
         return 2;
-    if (!(s->knots_u[s->num_poles_u] > s->knots_u[s->order_u - 1])) return 2;
-    if (!(s->knots_v[s->num_poles_v] > s->knots_v[s->order_v - 1])) return 2;
+    if (!(s->knots_u[s->num_poles_u] > s->knots_u[s->order_u - 1]))
+        return RDEBUG_REFUSE(2, __func__, "empty u range [%g, %g]", s->knots_u[s->order_u - 1],
+                             s->knots_u[s->num_poles_u]);
+    if (!(s->knots_v[s->num_poles_v] > s->knots_v[s->order_v - 1]))
+        return RDEBUG_REFUSE(2, __func__, "empty v range [%g, %g]", s->knots_v[s->order_v - 1],
+                             s->knots_v[s->num_poles_v]);
     return 0;
 }
 
@@ -226,11 +242,14 @@ void BSRF_ask_box(const BSURF_DATA* s, double box[4]) {
 }
 
 int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* value) {
-    if (!s || !uv || !value || !std::isfinite(uv[0]) || !std::isfinite(uv[1])) return 1;
+    if (!s || !uv || !value || !std::isfinite(uv[0]) || !std::isfinite(uv[1]))
+        return RDEBUG_REFUSE(1, __func__, "no surface, uv or value, or uv not finite");
+    // BSRF_check_bsurf_data says which condition failed.
     if (BSRF_check_bsurf_data(s)) return 2;
     const int d = (request & ~0x3f) ? 3 : (request & 0x38) ? 2 : (request & 0x7) ? 1 : 0;
     calculus::SurfaceDerivs D;
-    if (calculus::EvaluateBSurface(s, uv[0], uv[1], d, D)) return 2;
+    if (calculus::EvaluateBSurface(s, uv[0], uv[1], d, D))
+        return RDEBUG_REFUSE(2, __func__, "weight at (%g, %g) zero or not finite", uv[0], uv[1]);
     std::memset(value, 0, sizeof *value);
     std::memcpy(value->position, D.S[0][0], 24);
     if (d >= 1) {
@@ -252,7 +271,7 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
     if (d >= 1 && !calculus::SetUnitNormal(value) && (request & SRF_REQ_NORMAL)) {
         std::memset(value->normal, 0, 24);
         std::memset(value->raw_normal, 0, 24);
-        return 3;
+        return RDEBUG_REFUSE(3, __func__, "no normal at (%g, %g): Su and Sv parallel or zero", uv[0], uv[1]);
     }
     return 0;
 }
@@ -260,12 +279,17 @@ int ev4300(const BSURF_DATA* s, int request, const double uv[2], SRF_VALUE* valu
 int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* value) {
     if (surface && surface->type == SURF_TYPE_KERNEL)
         return calculus::EvaluateKernelSurface(surface, request, uv, value);
-    if (!surface || (surface->type != 0 && surface->type != SURF_TYPE_BSURFACE)) return 1;
+    if (!surface || (surface->type != 0 && surface->type != SURF_TYPE_BSURFACE))
+        return RDEBUG_REFUSE(1, __func__, "no surface, or surface type %d unknown", surface ? surface->type : -1);
     return ev4300(surface->bsurf, request, uv, value);
 }
 
 BCURVE_DATA* em0918(const BSURF_DATA* s, int direction, double parameter) {
-    if (BSRF_check_bsurf_data(s) || (direction != 1 && direction != 2) || !std::isfinite(parameter)) return nullptr;
+    // BSRF_check_bsurf_data says which condition failed.
+    if (BSRF_check_bsurf_data(s)) return nullptr;
+    if ((direction != 1 && direction != 2) || !std::isfinite(parameter))
+        return RDEBUG_REFUSE(nullptr, __func__, "direction %d neither 1 nor 2, or parameter %g not finite", direction,
+                             parameter);
     const bool alongU = direction == 2;
     const double* K = alongU ? s->knots_v : s->knots_u;  // the fixed direction's knots
     const int k = alongU ? s->order_v : s->order_u, n = alongU ? s->num_poles_v : s->num_poles_u;
@@ -291,11 +315,11 @@ BCURVE_DATA* em0918(const BSURF_DATA* s, int direction, double parameter) {
 }
 
 int bs_insert_u_knot(SURF* surface, double value, int multiplicity, double tolerance) {
-    return InsertKnot(surface, true, value, multiplicity, tolerance);
+    return InsertKnot(surface, true, value, multiplicity, tolerance, __func__);
 }
 
 int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double tolerance) {
-    return InsertKnot(surface, false, value, multiplicity, tolerance);
+    return InsertKnot(surface, false, value, multiplicity, tolerance, __func__);
 }
 
 BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
@@ -303,10 +327,13 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         if (error) *error = e;
         return nullptr;
     };
-    if (!orders) return fail(1);
+    if (!orders) return RDEBUG_REFUSE(fail(1), __func__, "no orders");
+    // BSRF_check_bsurf_data says which condition failed.
     if (BSRF_check_bsurf_data(s)) return fail(2);
     const int tu = orders[0] - s->order_u, tv = orders[1] - s->order_v;
-    if (tu < 0 || tv < 0 || orders[0] > BCEV_MAX_ORDER || orders[1] > BCEV_MAX_ORDER) return fail(1);
+    if (tu < 0 || tv < 0 || orders[0] > BCEV_MAX_ORDER || orders[1] > BCEV_MAX_ORDER)
+        return RDEBUG_REFUSE(fail(1), __func__, "orders %d, %d below %d, %d or above %d", orders[0], orders[1],
+                             s->order_u, s->order_v, BCEV_MAX_ORDER);
     // Rows first (u), then columns (v) of the result.
     std::vector<Work> rows;
     for (int j = 0; j < s->num_poles_v; ++j) {
@@ -338,27 +365,30 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
     BSURF_DATA* out = MakeSurface(nu, nv, orders[0], orders[1], s->closure_u, s->closure_v, rows[0].U, cols[0].U,
                                   block);
-    if (!out) return fail(2);
+    if (!out) return RDEBUG_REFUSE(fail(2), __func__, "elevated surface refused by its record check");
     if (error) *error = 0;
     return out;
 }
 
 int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
-    if (!v || !dir || !k) return 1;
+    if (!v || !dir || !k) return RDEBUG_REFUSE(1, __func__, "no value, direction or output");
     // Direction as a Su + b Sv (least squares in the tangent plane), then the
     // ratio of the second to the first fundamental form.
     const double E = Dot(v->su, v->su), F = Dot(v->su, v->sv), G = Dot(v->sv, v->sv);
     const double det = E * G - F * F;
     const double dn = Norm(dir);
-    if (!(det > kTangentsParallelSine2 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn)) return 1;
+    if (!(det > kTangentsParallelSine2 * (E * G)) || !(det > 0) || !(dn > 0) || !std::isfinite(dn))
+        return RDEBUG_REFUSE(1, __func__, "Su and Sv parallel (EG - F^2 = %g) or direction of length %g", det, dn);
     const double du = Dot(dir, v->su), dv = Dot(dir, v->sv);
     const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;
     const double L = Dot(v->suu, v->normal), M = Dot(v->suv, v->normal), N = Dot(v->svv, v->normal);
     const double I = E * a * a + 2 * F * a * b + G * b * b;
     // A direction far out of the tangent plane has no normal curvature.
-    if (!(I > 0) || std::fabs(Dot(dir, v->normal)) > kInTangentPlane * dn) return 1;
+    if (!(I > 0) || std::fabs(Dot(dir, v->normal)) > kInTangentPlane * dn)
+        return RDEBUG_REFUSE(1, __func__, "direction out of the tangent plane");
     *k = (L * a * a + 2 * M * a * b + N * b * b) / I;
-    return std::isfinite(*k) ? 0 : 1;
+    if (std::isfinite(*k)) return 0;
+    return RDEBUG_REFUSE(1, __func__, "curvature not finite");
 }
 
 // --- Knots by index (pole editors) ------------------------------------------
@@ -401,12 +431,15 @@ int Multiplicity(const BSURF_DATA* s, int index, int direction, int step) {
     return m;
 }
 
-int InsertWithIndex(BSURF_DATA* s, bool inU, double u, int index, int mult, int times) {
-    if (!s) return 1;
-    if (BSRF_check_bsurf_data(s)) return 2;
+// Knot insertion at a known index; a refusal is said as one of `call`.
+int InsertWithIndex(BSURF_DATA* s, bool inU, double u, int index, int mult, int times, const char* call) {
+    if (!s) return RDEBUG_REFUSE(1, call, "no surface");
+    // BSRF_check_bsurf_data says which condition failed.
+    if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, call, "B-surface record refused");
     std::vector<Work> curves = DirectionCurves(s, inU);
     if (times < 0 || !calculus::detail::InsertionIndexValid(curves[0], u, index, mult) || mult + times > curves[0].p)
-        return 1;
+        return RDEBUG_REFUSE(1, call, "knot %g at index %d of multiplicity %d inserted %d times refused (degree %d)", u,
+                             index, mult, times, curves[0].p);
     if (times == 0) return 0;
     for (Work& w : curves) calculus::detail::InsertKnot(w, u, times);
     StoreDirectionCurves(s, inU, curves);
@@ -414,14 +447,18 @@ int InsertWithIndex(BSURF_DATA* s, bool inU, double u, int index, int mult, int 
 }
 
 // Removes the knot from every curve of the direction the same number of times:
-// the most that every curve allows within the tolerance.
-int RemoveWithIndex(BSURF_DATA* s, bool inU, int index, int mult, int* count, double tolerance) {
+// the most that every curve allows within the tolerance. A refusal, or fewer
+// removals than asked, is said as one of `call`.
+int RemoveWithIndex(BSURF_DATA* s, bool inU, int index, int mult, int* count, double tolerance, const char* call) {
     const int asked = count ? *count : 0;
     if (count) *count = 0;
-    if (!s || !count || asked < 0 || !(tolerance >= 0.0)) return 1;
-    if (BSRF_check_bsurf_data(s)) return 2;
+    if (!s || !count || asked < 0 || !(tolerance >= 0.0))
+        return RDEBUG_REFUSE(1, call, "no surface or count, %d removals, or tolerance %g", asked, tolerance);
+    // BSRF_check_bsurf_data says which condition failed.
+    if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, call, "B-surface record refused");
     const std::vector<Work> curves = DirectionCurves(s, inU);
-    if (!calculus::detail::RemovalIndexValid(curves[0], index, mult)) return 1;
+    if (!calculus::detail::RemovalIndexValid(curves[0], index, mult))
+        return RDEBUG_REFUSE(1, call, "no knot of multiplicity %d at index %d", mult, index);
     const double u = curves[0].U[index];
     for (int t = std::min(asked, mult); t > 0; --t) {
         std::vector<Work> trial = curves;
@@ -434,9 +471,11 @@ int RemoveWithIndex(BSURF_DATA* s, bool inU, int index, int mult, int* count, do
         if (!all) continue;
         StoreDirectionCurves(s, inU, trial);
         *count = t;
-        return t < asked ? 3 : 0;
+        if (t < asked) return RDEBUG_REFUSE(3, call, "%d of %d removals of knot %g within %g", t, asked, u, tolerance);
+        return 0;
     }
-    return asked > 0 ? 3 : 0;
+    if (asked > 0) return RDEBUG_REFUSE(3, call, "knot %g not removed within %g", u, tolerance);
+    return 0;
 }
 
 }  // namespace
@@ -450,17 +489,17 @@ int bsData_right_multiplicity(const BSURF_DATA* surface, int index, int directio
 }
 
 int bsData_insert_u_knot_with_index(BSURF_DATA* surface, double u, int index, int mult, int times) {
-    return InsertWithIndex(surface, true, u, index, mult, times);
+    return InsertWithIndex(surface, true, u, index, mult, times, __func__);
 }
 
 int bsData_insert_v_knot_with_index(BSURF_DATA* surface, double v, int index, int mult, int times) {
-    return InsertWithIndex(surface, false, v, index, mult, times);
+    return InsertWithIndex(surface, false, v, index, mult, times, __func__);
 }
 
 int bsData_remove_u_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance) {
-    return RemoveWithIndex(surface, true, index, mult, count, tolerance);
+    return RemoveWithIndex(surface, true, index, mult, count, tolerance, __func__);
 }
 
 int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance) {
-    return RemoveWithIndex(surface, false, index, mult, count, tolerance);
+    return RemoveWithIndex(surface, false, index, mult, count, tolerance, __func__);
 }

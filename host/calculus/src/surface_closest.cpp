@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bezier.h"
 #include "calculus/surface.h"
 #include "numera/tol.h"
@@ -593,7 +594,8 @@ bool SampledSearch(const BSURF_DATA* s, const double* point, const double box[4]
 int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double start_uv[2], double closest[3],
                        double uv[2]) {
     if (!point || !closest || !uv || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
-        return 1;
+        return RDEBUG_REFUSE(1, __func__, "no point or outputs, or point not finite");
+    // BSRF_check_bsurf_data says which condition failed.
     if (BSRF_check_bsurf_data(s)) return 1;
     double box[4];
     BSRF_ask_box(s, box);
@@ -610,7 +612,8 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
         }
     }
     Best best;
-    if (!GlobalSearch(s, point, best) && !SampledSearch(s, point, box, best)) return 1;
+    if (!GlobalSearch(s, point, best) && !SampledSearch(s, point, box, best))
+        return RDEBUG_REFUSE(1, __func__, "no closest point found");
     std::memcpy(closest, best.pos, 24);
     uv[0] = best.u;
     uv[1] = best.v;
@@ -618,6 +621,6 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
 }
 
 int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]) {
-    if (!surface) return 1;
+    if (!surface) return RDEBUG_REFUSE(1, __func__, "no surface");
     return BSRF_closest_point(surface->bsurf, point, start_uv, closest, uv);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/surface.h"
 #include "numera/tol.h"
@@ -93,7 +94,8 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
 SURF_PTS* em0159(const SURF* surface, int* count) {
     if (count) *count = 0;
     double box[4];
-    if (!surface || !count || !Box(surface, box)) return nullptr;
+    if (!surface || !count || !Box(surface, box))
+        return RDEBUG_REFUSE(nullptr, __func__, "no surface or count, or no finite non-empty uv box");
     std::vector<SURF_PTS> pts;
     for (int j = 0; j < kGrid; ++j)
         for (int i = 0; i < kGrid; ++i) {
@@ -101,7 +103,8 @@ SURF_PTS* em0159(const SURF* surface, int* count) {
             p.uv[0] = box[0] + (box[1] - box[0]) * i / (kGrid - 1);
             p.uv[1] = box[2] + (box[3] - box[2]) * j / (kGrid - 1);
             SRF_VALUE val;
-            if (evsrfe(surface, 0, p.uv, &val) != 0) return nullptr;
+            if (evsrfe(surface, 0, p.uv, &val) != 0)
+                return RDEBUG_REFUSE(nullptr, __func__, "surface not evaluated at (%g, %g)", p.uv[0], p.uv[1]);
             std::copy(val.position, val.position + 3, p.point);
             pts.push_back(p);
         }
@@ -112,7 +115,8 @@ SURF_PTS* em0159(const SURF* surface, int* count) {
 }
 
 int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]) {
-    if (!point || !table || count < 1 || !uv) return 1;
+    if (!point || !table || count < 1 || !uv)
+        return RDEBUG_REFUSE(1, __func__, "no point, table or output, or %d entries", count);
     int best = -1;
     double bestd = INFINITY;
     for (int i = 0; i < count; ++i) {
@@ -123,7 +127,7 @@ int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]
             best = i;
         }
     }
-    if (best < 0) return 1;  // nothing finite
+    if (best < 0) return RDEBUG_REFUSE(1, __func__, "no finite entry");
     uv[0] = table[best].uv[0];
     uv[1] = table[best].uv[1];
     return 0;
@@ -132,10 +136,10 @@ int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]
 int em0158ss(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]) {
     if (!surface || !point || !closest || !uv || !std::isfinite(point[0]) || !std::isfinite(point[1]) ||
         !std::isfinite(point[2]))
-        return 1;
+        return RDEBUG_REFUSE(1, __func__, "no surface, point or outputs, or point not finite");
     if (surface->type != SURF_TYPE_KERNEL) return em0158(surface, point, start_uv, closest, uv);
     double box[4];
-    if (!Box(surface, box)) return 1;
+    if (!Box(surface, box)) return RDEBUG_REFUSE(1, __func__, "no finite non-empty uv box");
     SRF_VALUE val;
     double u = 0.5 * (box[0] + box[1]), v = 0.5 * (box[2] + box[3]);
     bool found = false;
@@ -148,7 +152,7 @@ int em0158ss(const SURF* surface, const double point[3], const double start_uv[2
         // From the nearest few samples of the grid; the nearest foot wins.
         int n = 0;
         SURF_PTS* grid = em0159(surface, &n);
-        if (!grid) return 1;
+        if (!grid) return RDEBUG_REFUSE(1, __func__, "no sample grid of the surface");
         std::vector<std::pair<double, int>> order;
         for (int i = 0; i < n; ++i) {
             const double d[3] = {grid[i].point[0] - point[0], grid[i].point[1] - point[1], grid[i].point[2] - point[2]};
@@ -169,12 +173,12 @@ int em0158ss(const SURF* surface, const double point[3], const double start_uv[2
             }
         }
         SM_free(grid);
-        if (!found) return 1;
+        if (!found) return RDEBUG_REFUSE(1, __func__, "no closest point from the grid");
         u = bu;
         v = bv;
     }
     const double at[2] = {u, v};
-    if (evsrfe(surface, 0, at, &val) != 0) return 1;
+    if (evsrfe(surface, 0, at, &val) != 0) return RDEBUG_REFUSE(1, __func__, "surface not evaluated at (%g, %g)", u, v);
     std::copy(val.position, val.position + 3, closest);
     uv[0] = u;
     uv[1] = v;

@@ -9,6 +9,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "testsupport/log.h"
 #include "testsupport/system_allocations.h"
 
 namespace {
@@ -133,6 +134,19 @@ TEST(CurveRecord, RefusesBadHeadersAndKnots) {
         evfree(a.poles, "ev");
     }
     EXPECT_EQ(ev091p(nullptr, nullptr, nullptr), nullptr);
+}
+
+// A refused record names the knot out of order, on the host log above checking
+// level 0 only.
+TEST(CurveRecord, ARefusalSaysWhichKnotIsOutOfOrderAboveCheckingLevelZero) {
+    CurveArrays a = Cubic(5);
+    a.knots[4] = 2.5;
+    const int header[3] = {5, 4, 0};
+    auto refuse = [&] { EXPECT_EQ(ev091p(header, a.knots, a.poles), nullptr); };
+    EXPECT_EQ(testsupport::LogAt(0, refuse), "");
+    EXPECT_EQ(testsupport::LogAt(1, refuse), "ev091p: knot 5 (2) below knot 4 (2.5)\n");
+    evfree(a.knots, "ev");
+    evfree(a.poles, "ev");
 }
 
 TEST(SurfaceRecord, TakesOverArraysAndFreesThem) {
