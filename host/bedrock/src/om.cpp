@@ -600,8 +600,8 @@ void DestroyFinal(Object* o) {
 void LogCreated(Object* object) {
     if (!LoggingActive()) return;
     Log(UndoEntry{UndoEntry::kCreated, object, nullptr});
-    // rolling back deletes it, so its writes in this mark need no snapshot
-    OA::Flags(object) |= kOmFlagLogged;
+    // rolling back deletes it, so its writes and moves in this mark need no record
+    StampLogged(object, true);
 }
 
 Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement) {

@@ -49,7 +49,7 @@ inline const unsigned char* ReadCell(const Object* o, const AttrDesc& d) {
 }
 
 inline void LogWrite(Object* o) {
-    if (!(OA::Flags(o) & (kOmFlagLogged | kOmFlagLoading))) OM__log(o);
+    if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
 }
 
 inline unsigned char* WriteCell(Object* o, const AttrDesc& d) {
@@ -180,9 +180,12 @@ void StoreSubObject(Object* o, Object** elem, Object* sub) {
     }
     if (sub) {
         LogWrite(sub);
+        if (OA::Group(sub)) {
+            LogGroupMove(sub);
+            GroupUnlink(sub);
+            OA::Group(sub) = 0;
+        }
         OA::Owner(sub) = o;
-        if (OA::Group(sub)) GroupUnlink(sub);
-        OA::Group(sub) = 0;
     }
     *elem = sub;
 }
@@ -921,6 +924,7 @@ void OM_add_to_root_object_group(OM_rog_t group, Object* object) {
     }
     if (OA::Group(object) == group) return;
     LogWrite(object);
+    LogGroupMove(object);
     if (OA::Group(object)) GroupUnlink(object);
     GroupLink(group, object);
 }
@@ -928,6 +932,7 @@ void OM_add_to_root_object_group(OM_rog_t group, Object* object) {
 void OM_remove_from_root_object_group(Object* object) {
     if (!object || !OA::Group(object)) return;
     LogWrite(object);
+    LogGroupMove(object);
     GroupUnlink(object);
     OA::Group(object) = 0;
 }

@@ -85,7 +85,7 @@ std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed, TopO
 
 // Writes `value` over every element of the referrer's attribute that holds `from`.
 void RewriteReference(Object* referrer, std::uint32_t slot, tag_t from, tag_t value) {
-    if (!(OA::Flags(referrer) & (kOmFlagLogged | kOmFlagLoading))) OM__log(referrer);
+    OM__log(referrer);
     ForEachCell(referrer, [&](const AttrDesc& d, unsigned char* cell) {
         if (d.slot != slot) return;
         auto [data, n] = Elements(d, cell);

@@ -116,17 +116,18 @@ struct ClassDesc {
 };
 
 struct UndoEntry {
-    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged };
+    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged, kGroupMoved };
     UndoEntry(Kind k, Object* o, void* s, tag_t n = NULL_TAG) : kind(k), next(n), object(o), snapshot(s) {}
     Kind kind;
-    // kChanged, kDeleted: the member after the object in its group when the entry
-    // was made (null: the last, or in no group). Rolling back undoes the later
-    // entries first, so that member is back in place when this entry is undone,
-    // and the object returns before it: the order of the group is restored.
+    // kDeleted, kGroupMoved: the member after the object in its group when the
+    // entry was made (null: the last, or in no group). Rolling back undoes the
+    // later entries first, so that member is back in place when this entry is
+    // undone, and the object returns before it: the order of the group is restored.
     tag_t next;
     Object* object;  // null for kGroupCreated
     void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
-                     // kTagsExchanged: the other object
+                     // kTagsExchanged: the other object; kGroupMoved: the group
+                     // the object left (0: none)
 };
 // The member after a top object in its group, as UndoEntry::next holds it.
 inline tag_t NextInGroup(Object* object) {
@@ -310,6 +311,8 @@ struct Registry {
     std::vector<std::size_t> markStarts;       // the log's size when each mark was set
     std::vector<OM_undo_mark_t> markIds;
     std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
+    std::vector<unsigned> markStamps;          // the undo stamp of each mark
+    unsigned undoStamp = 0;                    // the newest stamp given to a mark
     SnapshotArena snapshots;
     OM_undo_mark_t nextMarkId = 1;
     bool suspendLogging = false;
@@ -389,6 +392,21 @@ inline bool LoggingActive() {
     const Registry& r = R();
     return !r.markStarts.empty() && !r.suspendLogging;
 }
+
+// Undo stamps (kOmStampMask): an object logged in the current mark carries a
+// stamp at least the mark's. Flag 0x10 says, while the object is logged, that it
+// was made in the mark (or in one folded into it): rolling back deletes it, so
+// its moves between groups need no record of their own.
+inline constexpr unsigned kOmFlagCreatedInMark = 0x10;
+inline bool LoggedInMark(Object* o) { return (OA::Flags(o) & kOmStampMask) >= g_undoStampFloor; }
+inline bool CreatedInMark(Object* o) { return LoggedInMark(o) && (OA::Flags(o) & kOmFlagCreatedInMark); }
+inline void StampLogged(Object* o, bool created) {
+    unsigned& f = OA::Flags(o);
+    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | R().undoStamp | (created ? kOmFlagCreatedInMark : 0u);
+}
+inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark); }
+// Records, before a top object leaves its group or joins one, where it stood.
+void LogGroupMove(Object* object);
 // Adds an entry to the undo log (logging must be active).
 inline void Log(const UndoEntry& e) { R().undo.PushBack(e); }
 

@@ -52,7 +52,7 @@ struct Snapshot {
     Object* holder;        // the optional-value holder
     OptEntry* optional;    // in the arena
     std::uint32_t optionalCount;
-    std::uint32_t group;
+    std::int32_t classId;  // the object's, so that dropping the snapshot need not touch it
     // The copy of the cells' bytes.
     unsigned char* Copy() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
@@ -99,7 +99,7 @@ void RestoreReferences(Object* o, const AttrDesc& d, const unsigned char* curren
     }
 }
 
-void Restore(Object* o, Snapshot* s, tag_t nextTag) {
+void Restore(Object* o, Snapshot* s) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
     ForgetSetIndex(r, o);
@@ -131,20 +131,23 @@ void Restore(Object* o, Snapshot* s, tag_t nextTag) {
             }
         }
     }
+    // its place in a group came back with the moves logged after the snapshot
     OA::Owner(o) = s->owner;
-    // back into its group at its place, before the member that followed it
-    Object* next = nextTag ? R().tags[nextTag] : nullptr;
-    if (OA::Group(o) != s->group || (s->group && !s->owner && OA::Next(o) != next)) {
-        if (OA::Group(o)) GroupUnlink(o);
-        OA::Group(o) = 0;
-        if (s->group && !s->owner) GroupLinkBefore(s->group, o, next);
-    }
-    OA::Flags(o) &= ~kOmFlagLogged;
+    ClearLogged(o);
+}
+
+// Puts an object back where it stood before it moved: out of the group it
+// joined (if it did), back into the one it left, before the member that followed it.
+void UndoGroupMove(Object* o, std::uint32_t former, tag_t nextTag) {
+    if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
+    OA::Group(o) = 0;
+    if (former) GroupLinkBefore(former, o, nextTag ? R().tags[nextTag] : nullptr);
 }
 
 void Revive(Object* o, tag_t nextTag) {
     Registry& r = R();
-    OA::Flags(o) &= ~(kOmFlagDeleted | kOmFlagLogged);
+    OA::Flags(o) &= ~kOmFlagDeleted;
+    ClearLogged(o);
     r.tags[OA::Tag(o)] = o;
     ++r.liveObjects;
     RegisterReferences(o);
@@ -154,6 +157,33 @@ void Revive(Object* o, tag_t nextTag) {
 std::vector<const OM_undo_client_s*>& Clients() {
     static std::vector<const OM_undo_client_s*> clients;
     return clients;
+}
+
+// The marks from `index` on are gone: the current stamp is the mark's before.
+void EndMarks(std::size_t index) {
+    Registry& r = R();
+    r.markStarts.resize(index);
+    r.markIds.resize(index);
+    r.markTops.resize(index);
+    r.markStamps.resize(index);
+    g_undoStampFloor = r.markStamps.empty() ? kOmNoUndoMark : r.markStamps.back();
+}
+
+// With every stamp given, stamps start again from 1 per mark: an object's new
+// stamp is the number of marks whose stamp is at most its own, which keeps it
+// logged in the same marks. Objects deleted but kept for undo are left: a revived
+// object is logged in no mark.
+void RenumberStamps() {
+    Registry& r = R();
+    for (Object* o : r.tags) {
+        if (!o) continue;
+        const unsigned stamp = OA::Flags(o) & kOmStampMask;
+        const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp) - r.markStamps.begin();
+        OA::Flags(o) = (OA::Flags(o) & ~kOmStampMask) | static_cast<unsigned>(level) * kOmStampStep;
+    }
+    for (std::size_t k = 0; k < r.markStamps.size(); ++k) r.markStamps[k] = static_cast<unsigned>(k + 1) * kOmStampStep;
+    r.undoStamp = static_cast<unsigned>(r.markStamps.size()) * kOmStampStep;
+    g_undoStampFloor = r.markStamps.empty() ? kOmNoUndoMark : r.markStamps.back();
 }
 
 std::size_t MarkIndex(OM_undo_mark_t mark) {
@@ -168,8 +198,10 @@ std::size_t MarkIndex(OM_undo_mark_t mark) {
 
 namespace Orvo::OM {
 
+unsigned g_undoStampFloor = kOmNoUndoMark;
+
 void OM__log(Object* object) {
-    if (!object || !LoggingActive() || (OA::Flags(object) & (kOmFlagLogged | kOmFlagLoading))) return;
+    if (!object || !LoggingActive() || (OA::Flags(object) & kOmFlagLoading) || LoggedInMark(object)) return;
     if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
@@ -177,7 +209,7 @@ void OM__log(Object* object) {
     r.undo.Reserve();
     auto* s = static_cast<Snapshot*>(r.snapshots.Take(sizeof(Snapshot) + c.snapshotBytes));
     s->owner = OA::Owner(object);
-    s->group = OA::Group(object);
+    s->classId = OA::ClassId(object);
     Object** holder = HolderField(object, c);
     s->holder = holder ? *holder : nullptr;
     s->optional = nullptr;
@@ -208,8 +240,8 @@ void OM__log(Object* object) {
             }
         }
     }
-    r.undo.PushBack(UndoEntry{UndoEntry::kChanged, object, s, NextInGroup(object)});
-    OA::Flags(object) |= kOmFlagLogged;
+    r.undo.PushBack(UndoEntry{UndoEntry::kChanged, object, s});
+    StampLogged(object, false);
 }
 
 SnapshotArena::~SnapshotArena() {
@@ -295,20 +327,25 @@ void DestroyCreated(Object* o) {
     DestroyFinal(o);
 }
 
+void LogGroupMove(Object* object) {
+    if (!LoggingActive() || CreatedInMark(object)) return;
+    const bool linked = OA::Group(object) && !OA::Owner(object);
+    const std::uintptr_t former = linked ? OA::Group(object) : 0;
+    Log(UndoEntry{UndoEntry::kGroupMoved, object, reinterpret_cast<void*>(former), linked ? NextInGroup(object) : NULL_TAG});
+}
+
 }  // namespace Orvo::OM
 
 OM_undo_mark_t OM_set_undo_mark() {
     Registry& r = R();
-    if (!r.markStarts.empty()) {
-        // objects logged in the enclosing mark must be logged again in the new one
-        for (std::size_t i = r.markStarts.back(); i < r.undo.Size(); ++i) {
-            const UndoEntry& e = r.undo[i];
-            if (e.kind == UndoEntry::kCreated || e.kind == UndoEntry::kChanged) OA::Flags(e.object) &= ~kOmFlagLogged;
-        }
-    }
+    // a new stamp: objects logged in the enclosing marks are logged again in this one
+    if (r.undoStamp == kOmStampMask) RenumberStamps();
+    r.undoStamp += kOmStampStep;
     r.markStarts.push_back(r.undo.Size());
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
+    r.markStamps.push_back(r.undoStamp);
+    g_undoStampFloor = r.undoStamp;
     for (const OM_undo_client_s* c : Clients()) c->mark_set(static_cast<int>(r.markStarts.size()));
     return r.markIds.back();
 }
@@ -323,7 +360,10 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
         UndoEntry& e = r.undo[i];
         switch (e.kind) {
             case UndoEntry::kCreated: DestroyCreated(e.object); break;
-            case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot), e.next); break;
+            case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
+            case UndoEntry::kGroupMoved:
+                UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.next);
+                break;
             case UndoEntry::kDeleted: Revive(e.object, e.next); break;
             // an exchange is its own inverse
             case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
@@ -340,9 +380,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     }
     r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object
     r.undo.Truncate(r.markStarts[index]);
-    r.markStarts.resize(index);
-    r.markIds.resize(index);
-    r.markTops.resize(index);
+    EndMarks(index);
     if (index == 0) {
         r.snapshots.Trim();
         r.undo.Trim();
@@ -355,18 +393,18 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
     Registry& r = R();
     std::size_t index = MarkIndex(mark);
     // An inner mark's entries simply become the enclosing mark's: they already
-    // follow its own in the log. With no mark left, the record is dropped.
+    // follow its own in the log, and the objects they logged carry stamps at
+    // least the enclosing mark's. With no mark left, the record is dropped:
+    // the snapshots give back what they own and objects deleted since go, while
+    // the objects logged are not touched (no stamp is the floor of any mark).
     if (index == 0) {
         std::vector<Object*> dead;
         for (std::size_t i = 0; i < r.undo.Size(); ++i) {
             UndoEntry& e = r.undo[i];
             if (e.kind == UndoEntry::kChanged) {
                 auto* s = static_cast<Snapshot*>(e.snapshot);
-                const ClassDesc& c = Cls(e.object->GetClassId());
+                const ClassDesc& c = Cls(s->classId);
                 if (c.hasOutOfLine || s->optionalCount) FreeSnapshot(s, c);
-                OA::Flags(e.object) &= ~kOmFlagLogged;
-            } else if (e.kind == UndoEntry::kCreated) {
-                OA::Flags(e.object) &= ~kOmFlagLogged;
             } else if (e.kind == UndoEntry::kDeleted) {
                 dead.push_back(e.object);
             }
@@ -377,9 +415,7 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         r.undo.Truncate(0);
         r.undo.Trim();
     }
-    r.markStarts.resize(index);
-    r.markIds.resize(index);
-    r.markTops.resize(index);
+    EndMarks(index);
     for (const OM_undo_client_s* c : Clients()) c->discarded(static_cast<int>(index));
 }
 

@@ -230,3 +230,83 @@ TEST(OmUndo, ManySnapshotsThroughNestedMarks) {
     for (Thing* t : things) OM_delete_object(t);
 }
 
+
+namespace {
+std::vector<Object*> MembersOf(OM_rog_t g) {
+    std::vector<Object*> members;
+    for (tag_t t = OM_cycle_root_object_group(g, NULL_TAG); t; t = OM_cycle_root_object_group(g, t)) {
+        members.push_back(TAG_ask_pointer_of_tag(t));
+    }
+    return members;
+}
+}  // namespace
+
+// Objects written, moved between groups (more than once), taken out of a group,
+// deleted and made inside nested marks come back, on each rollback, to the
+// places in their groups they had when the mark was set.
+TEST(OmUndo, MovesBetweenGroupsRollBackToTheirPlaces) {
+    OM_rog_t g = OM_create_root_object_group("undo-moves-1");
+    OM_rog_t h = OM_create_root_object_group("undo-moves-2");
+    std::vector<Thing*> t(6);
+    for (Thing*& o : t) o = NewThing();
+    for (int i = 0; i < 4; ++i) OM_add_to_root_object_group(g, t[i]);
+    OM_add_to_root_object_group(h, t[4]);
+    const std::vector<Object*> g0 = MembersOf(g), h0 = MembersOf(h);
+
+    OM_undo_mark_t outer = OM_set_undo_mark();
+    OM_set_int(t[1], Thing::countAttId, 7);  // logged before it moves
+    OM_add_to_root_object_group(h, t[1]);
+    OM_add_to_root_object_group(g, t[1]);    // back, but last
+    OM_remove_from_root_object_group(t[2]);
+    OM_add_to_root_object_group(g, t[5]);
+    const std::vector<Object*> g1 = MembersOf(g), h1 = MembersOf(h);
+    EXPECT_EQ(g1, (std::vector<Object*>{t[0], t[3], t[1], t[5]}));
+
+    OM_undo_mark_t inner = OM_set_undo_mark();
+    OM_add_to_root_object_group(h, t[1]);
+    OM_delete_object(t[3]);
+    Thing* made = NewThing();
+    OM_add_to_root_object_group(g, made);
+    OM_add_to_root_object_group(h, made);
+    OM_add_to_root_object_group(g, t[2]);
+    OM_rollback_to_mark(inner);
+    EXPECT_EQ(MembersOf(g), g1);
+    EXPECT_EQ(MembersOf(h), h1);
+
+    inner = OM_set_undo_mark();
+    OM_add_to_root_object_group(g, t[4]);
+    OM_discard_undo_mark(inner);  // its moves join the outer mark
+    OM_rollback_to_mark(outer);
+    EXPECT_EQ(MembersOf(g), g0);
+    EXPECT_EQ(MembersOf(h), h0);
+    EXPECT_EQ(OM_ask_root_object_group(t[5]), 0u);
+    EXPECT_EQ(OM_ask_int(t[1], Thing::countAttId), 0);
+    OM_delete_root_object_group(g);
+    OM_delete_root_object_group(h);
+    OM_delete_object(t[5]);
+}
+
+// Every mark takes a new undo stamp; when the stamps run out they are numbered
+// again, and objects stay logged in the marks they were logged in.
+TEST(OmUndo, ObjectsStayLoggedWhenStampsAreNumberedAgain) {
+    Thing* early = NewThing();
+    Thing* late = NewThing();
+    OM_undo_mark_t outer = OM_set_undo_mark();
+    OM_set_int(early, Thing::countAttId, 1);
+    OM_undo_mark_t middle = OM_set_undo_mark();
+    OM_set_int(late, Thing::countAttId, 1);
+    // more marks than there are stamps
+    for (unsigned i = 0; i <= (kOmStampMask / kOmStampStep); ++i) OM_discard_undo_mark(OM_set_undo_mark());
+    EXPECT_NE(late->GetOmFlags() & kOmFlagLogged, 0u);
+    EXPECT_EQ(early->GetOmFlags() & kOmFlagLogged, 0u);  // logged in the outer mark only
+    OM_set_int(late, Thing::countAttId, 2);
+    OM_rollback_to_mark(middle);
+    EXPECT_EQ(OM_ask_int(late, Thing::countAttId), 0);
+    EXPECT_NE(early->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_set_int(early, Thing::countAttId, 2);
+    OM_rollback_to_mark(outer);
+    EXPECT_EQ(OM_ask_int(early, Thing::countAttId), 0);
+    EXPECT_EQ(early->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_delete_object(early);
+    OM_delete_object(late);
+}

@@ -67,6 +67,18 @@ inline constexpr unsigned kOmFlagLogged = 0x4;     // already logged in the curr
 inline constexpr unsigned kOmFlagDeleted = 0x8;    // deleted, kept for undo
 inline constexpr unsigned kOmFlagLoading = 0x20;   // being filled by the loader
 
+// Whether an object is logged in the current undo mark is not a bit of its own:
+// the upper bits of its flag word hold the undo stamp it was logged with, and it
+// is logged when that stamp is at least the current mark's (g_undoStampFloor;
+// above every stamp while no mark is set). Setting, discarding or rolling back a
+// mark thus touches no object. Bit 31 is the object manager's transient marking.
+inline constexpr unsigned kOmStampMask = 0x7FFFFF00u;
+inline constexpr unsigned kOmStampStep = 0x100u;
+inline constexpr unsigned kOmNoUndoMark = 0xFFFFFFFFu;
+// Flag bits that only the object manager reads (not answered by GetOmFlags).
+inline constexpr unsigned kOmPrivateFlags = kOmStampMask | 0x10u;
+extern unsigned g_undoStampFloor;
+
 // In-object storage of the attribute types. Generated classes declare their
 // attribute fields with these types; the table gives each field's offset.
 using Logical = bool;                  // type 0
@@ -245,7 +257,9 @@ class Object {
 public:
     static int& ThisClassId;
     int GetClassId() const noexcept { return m_classId; }
-    unsigned GetOmFlags() const noexcept { return m_omFlags; }
+    unsigned GetOmFlags() const noexcept {
+        return (m_omFlags & ~kOmPrivateFlags) | ((m_omFlags & kOmStampMask) >= g_undoStampFloor ? kOmFlagLogged : 0u);
+    }
     bool IsOfClass(int classId) const noexcept;
 
     Object(const Object&) = delete;
