@@ -119,11 +119,15 @@ struct UndoEntry {
     enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged, kGroupMoved };
     UndoEntry(Kind k, Object* o, void* s, tag_t n = NULL_TAG) : kind(k), next(n), object(o), snapshot(s) {}
     Kind kind;
-    // kDeleted, kGroupMoved: the member after the object in its group when the
-    // entry was made (null: the last, or in no group). Rolling back undoes the
-    // later entries first, so that member is back in place when this entry is
-    // undone, and the object returns before it: the order of the group is restored.
-    tag_t next;
+    union {
+        // kDeleted, kGroupMoved: the member after the object in its group when the
+        // entry was made (null: the last, or in no group). Rolling back undoes the
+        // later entries first, so that member is back in place when this entry is
+        // undone, and the object returns before it: the order of the group is restored.
+        tag_t next;
+        // kChanged: the object's class, so that dropping the snapshot need not touch the object
+        int classId;
+    };
     Object* object;  // null for kGroupCreated
     void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
                      // kTagsExchanged: the other object; kGroupMoved: the group
@@ -135,12 +139,34 @@ inline tag_t NextInGroup(Object* object) {
     return OA::Tag(OA::Next(object));
 }
 
+// The most storage that the last few outermost marks used: what a run of like
+// updates needs, kept from one to the next so that none takes memory from the
+// system again; what lies beyond it goes back when an outermost mark ends.
+class RecentPeaks {
+public:
+    void Record(std::size_t peak) {
+        m_peaks[m_next] = peak;
+        m_next = (m_next + 1) % kMarks;
+    }
+    std::size_t Largest() const {
+        std::size_t largest = 0;
+        for (std::size_t p : m_peaks) largest = p > largest ? p : largest;
+        return largest;
+    }
+
+private:
+    static constexpr std::size_t kMarks = 4;
+    std::size_t m_peaks[kMarks] = {};
+    std::size_t m_next = 0;
+};
+
 // The undo log of all marks: entries in the order they were made, each mark
 // owning those from its start to the next mark's start, so that discarding an
 // inner mark moves nothing. Storage grows in chunks of doubling size that never
 // move (chunk k holds kFirstChunk 2^k entries): an entry costs the same however
-// long the log is. The chunks stay for the marks that follow and go back to the
-// host pool, beyond the first few, when the outermost mark ends.
+// long the log is. The chunks stay for the marks that follow as far as the
+// recent outermost marks needed them (RecentPeaks); the others go back to the
+// host pool when the outermost mark ends.
 class UndoLog {
 public:
     UndoLog() = default;
@@ -164,18 +190,19 @@ public:
     }
     // Forgets the entries from `size` on.
     void Truncate(std::size_t size);
-    // With nothing logged: gives the chunks beyond the first few back to the pool.
+    // With nothing logged: gives the chunks that recent marks did not need back to the pool.
     void Trim();
 
 private:
     static constexpr std::size_t kFirstChunk = 1024;
-    static constexpr std::size_t kKeptChunks = 8;  // up to 261,120 entries stay
     // Makes m_next and m_chunkEnd the free part of the chunk holding entry
     // m_size, taking a new chunk when all are full.
     void NextChunk();
     std::vector<UndoEntry*> m_chunks;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
+    std::size_t m_peak = 0;           // the most entries since the last Trim
+    RecentPeaks m_recent;
     UndoEntry* m_next = nullptr;      // where entry m_size goes
     UndoEntry* m_chunkEnd = nullptr;  // the end of its chunk
 };
@@ -183,6 +210,7 @@ private:
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
 // mark was set belongs to that mark or to one nested in it, so rolling back to
 // the mark, or dropping the outermost mark, gives it back by lowering the top.
+// Chunks stay for the marks that follow as the undo log's do.
 class SnapshotArena {
 public:
     struct Top {
@@ -198,7 +226,7 @@ public:
     Top Position() const { return m_top; }
     // Gives back everything taken since `top`.
     void Release(Top top) { m_top = top; }
-    // With nothing taken: frees the chunks beyond what an ordinary update needs.
+    // With nothing taken: gives the chunks that recent marks did not need back to the pool.
     void Trim();
 
 private:
@@ -208,6 +236,8 @@ private:
     };
     std::vector<Chunk> m_chunks;
     Top m_top;
+    std::size_t m_peakChunks = 0;  // the most chunks in use since the last Trim
+    RecentPeaks m_recent;
 };
 
 struct Group {

@@ -14,11 +14,10 @@ using namespace Orvo::OM;
 
 namespace {
 
-constexpr std::size_t kAlign = alignof(std::max_align_t);
+// Snapshots and the cells in them are aligned for the attribute types (at most 8 bytes).
+constexpr std::size_t kAlign = 8;
+static_assert(alignof(double) <= kAlign && alignof(VarArray) <= kAlign && alignof(void*) <= kAlign);
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
-// Chunks kept over from one outermost mark to the next: enough for the
-// snapshots of a large update without going back to the system each time.
-constexpr std::size_t kKeptChunks = 16;
 
 // The class with its snapshot layout built.
 const ClassDesc& LaidOut(const ClassDesc& c) {
@@ -33,8 +32,8 @@ const ClassDesc& LaidOut(const ClassDesc& c) {
         start = std::min(start, d.offset);
         end = std::max(end, d.offset + d.inlineSize);
     }
-    // Objects are allocated aligned for any scalar; a start on that boundary
-    // keeps every copied cell as aligned as it is in the object.
+    // Objects are allocated aligned for any scalar; a start on a boundary of
+    // kAlign keeps every copied cell as aligned as the attribute types need.
     start = c.snapshotCells.empty() ? 0 : start & ~std::uint32_t(kAlign - 1);
     c.snapshotStart = start;
     c.snapshotBytes = end > start ? end - start : 0;
@@ -42,17 +41,21 @@ const ClassDesc& LaidOut(const ClassDesc& c) {
     return c;
 }
 
+// The holder of an object's optional values and the values present, as they were.
+struct SavedOptional {
+    Object* holder;
+    OptEntry* entries;  // in the arena
+    std::uint32_t count;
+};
+
 // Attribute values of one object as they were at its first write in a mark,
 // held in the snapshot arena: this header, then the copy of the bytes of the
 // non-optional cells (see ClassDesc::snapshotStart). The cells own deep copies
 // of variable arrays and strings; the present optional values are deep copies
-// in buffers of their own.
+// in buffers of their own. Small, since every object a large update writes has one.
 struct Snapshot {
     Object* owner;
-    Object* holder;        // the optional-value holder
-    OptEntry* optional;    // in the arena
-    std::uint32_t optionalCount;
-    std::int32_t classId;  // the object's, so that dropping the snapshot need not touch it
+    SavedOptional* optional;  // in the arena; null for a class without optional values
     // The copy of the cells' bytes.
     unsigned char* Copy() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
@@ -67,12 +70,16 @@ void FreeSnapshot(Snapshot* s, const ClassDesc& c) {
             if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], s->Copy() + (cell.offset - c.snapshotStart));
         }
     }
-    for (std::uint32_t i = 0; i < s->optionalCount; ++i) {
-        OptEntry& e = s->optional[i];
+    if (!s->optional) return;
+    for (std::uint32_t i = 0; i < s->optional->count; ++i) {
+        OptEntry& e = s->optional->entries[i];
         FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
         std::free(e.buffer);
     }
 }
+
+// Whether dropping a snapshot of the class has anything to free.
+bool SnapshotOwnsMemory(const ClassDesc& c) { return c.hasOutOfLine || c.optHolderSlot != 0xFFFFFFFFu; }
 
 Object** HolderField(Object* o, const ClassDesc& c) {
     if (c.optHolderSlot == 0xFFFFFFFFu) return nullptr;
@@ -103,6 +110,15 @@ void Restore(Object* o, Snapshot* s) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
     ForgetSetIndex(r, o);
+    Object** holder = HolderField(o, c);
+    if (holder && c.hasReferences) {
+        // the optional references the object holds now leave the index
+        if (OptList* list = OptListOf(o, false)) {
+            for (OptEntry& e : *list) {
+                if (r.attrs[e.slot].IsReference()) RestoreReferences(o, r.attrs[e.slot], e.buffer, nullptr);
+            }
+        }
+    }
     for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
         unsigned char* field = reinterpret_cast<unsigned char*>(o) + cell.offset;
         const unsigned char* copy = s->Copy() + (cell.offset - c.snapshotStart);
@@ -111,23 +127,21 @@ void Restore(Object* o, Snapshot* s) {
         // the object takes over the copies
         std::memcpy(field, copy, cell.size);
     }
-    if (Object** holder = HolderField(o, c)) {
-        *holder = s->holder;
+    if (holder) {
+        *holder = s->optional->holder;
         if (OptList* list = OptListOf(o, false)) {
             for (OptEntry& e : *list) {
-                const AttrDesc& d = r.attrs[e.slot];
-                if (d.IsReference()) RestoreReferences(o, d, e.buffer, nullptr);
-                FreeCellOutOfLine(d, e.buffer);
+                FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
                 std::free(e.buffer);
             }
             list->clear();
         }
-        if (s->optionalCount) {
+        if (const std::uint32_t n = s->optional->count) {
             OptList* list = OptListOf(o, true);
-            list->insert(list->end(), s->optional, s->optional + s->optionalCount);
-            for (std::uint32_t i = 0; i < s->optionalCount; ++i) {
-                const AttrDesc& d = r.attrs[s->optional[i].slot];
-                if (d.IsReference()) RestoreReferences(o, d, nullptr, s->optional[i].buffer);
+            list->insert(list->end(), s->optional->entries, s->optional->entries + n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const AttrDesc& d = r.attrs[s->optional->entries[i].slot];
+                if (d.IsReference()) RestoreReferences(o, d, nullptr, s->optional->entries[i].buffer);
             }
         }
     }
@@ -207,13 +221,11 @@ void OM__log(Object* object) {
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
     // grown first, so that adding the entry cannot fail once deep copies are made
     r.undo.Reserve();
-    auto* s = static_cast<Snapshot*>(r.snapshots.Take(sizeof(Snapshot) + c.snapshotBytes));
-    s->owner = OA::Owner(object);
-    s->classId = OA::ClassId(object);
     Object** holder = HolderField(object, c);
-    s->holder = holder ? *holder : nullptr;
+    const std::size_t bytes = (sizeof(Snapshot) + c.snapshotBytes + kAlign - 1) & ~(kAlign - 1);
+    auto* s = static_cast<Snapshot*>(r.snapshots.Take(bytes + (holder ? sizeof(SavedOptional) : 0)));
+    s->owner = OA::Owner(object);
     s->optional = nullptr;
-    s->optionalCount = 0;
     const auto* from = reinterpret_cast<const unsigned char*>(object);
     std::memcpy(s->Copy(), from + c.snapshotStart, c.snapshotBytes);
     if (c.hasOutOfLine) {
@@ -222,17 +234,19 @@ void OM__log(Object* object) {
             if (cell.deep) CopyCellDeep(r.attrs[cell.slot], at, from + cell.offset);
         }
     }
-    if (holder && *holder) {
-        OptList* list = OptListOf(object, false);
+    if (holder) {
+        s->optional = reinterpret_cast<SavedOptional*>(reinterpret_cast<unsigned char*>(s) + bytes);
+        *s->optional = SavedOptional{*holder, nullptr, 0};
+        OptList* list = *holder ? OptListOf(object, false) : nullptr;
         if (list && !list->empty()) {
-            s->optional = static_cast<OptEntry*>(r.snapshots.Take(list->size() * sizeof(OptEntry)));
+            s->optional->entries = static_cast<OptEntry*>(r.snapshots.Take(list->size() * sizeof(OptEntry)));
             try {
                 for (const OptEntry& e : *list) {
                     const AttrDesc& d = r.attrs[e.slot];
                     auto* buffer = static_cast<unsigned char*>(std::malloc(d.inlineSize ? d.inlineSize : 1));
                     if (!buffer) throw Orvo::Error::OutOfMemory(d.inlineSize);
                     CopyCellDeep(d, buffer, e.buffer);
-                    s->optional[s->optionalCount++] = OptEntry{e.slot, buffer};
+                    s->optional->entries[s->optional->count++] = OptEntry{e.slot, buffer};
                 }
             } catch (...) {
                 FreeSnapshot(s, c);
@@ -240,7 +254,9 @@ void OM__log(Object* object) {
             }
         }
     }
-    r.undo.PushBack(UndoEntry{UndoEntry::kChanged, object, s});
+    UndoEntry entry{UndoEntry::kChanged, object, s};
+    entry.classId = OA::ClassId(object);
+    r.undo.PushBack(entry);
     StampLogged(object, false);
 }
 
@@ -264,13 +280,17 @@ void* SnapshotArena::Take(std::size_t bytes) {
     }
     m_top.chunk = next;
     m_top.used = bytes;
+    m_peakChunks = std::max(m_peakChunks, next + 1);
     return m_chunks[next].data;
 }
 
 void SnapshotArena::Trim() {
     if (m_top.chunk != 0 || m_top.used != 0) return;
-    for (std::size_t i = kKeptChunks; i < m_chunks.size(); ++i) Orvo::Memory::PoolGive(m_chunks[i].data, m_chunks[i].size);
-    if (m_chunks.size() > kKeptChunks) m_chunks.resize(kKeptChunks);
+    m_recent.Record(std::max<std::size_t>(m_peakChunks, m_chunks.empty() ? 0 : 1));
+    m_peakChunks = 0;
+    const std::size_t kept = m_recent.Largest();
+    for (std::size_t i = kept; i < m_chunks.size(); ++i) Orvo::Memory::PoolGive(m_chunks[i].data, m_chunks[i].size);
+    if (m_chunks.size() > kept) m_chunks.resize(kept);
 }
 
 UndoLog::~UndoLog() {
@@ -297,6 +317,7 @@ void UndoLog::NextChunk() {
 }
 
 void UndoLog::Truncate(std::size_t size) {
+    m_peak = std::max(m_peak, m_size);
     m_size = size;
     m_next = m_chunkEnd = nullptr;  // found again at the next entry
     if (size < m_capacity) NextChunk();
@@ -304,7 +325,11 @@ void UndoLog::Truncate(std::size_t size) {
 
 void UndoLog::Trim() {
     if (m_size != 0) return;
-    while (m_chunks.size() > kKeptChunks) {
+    m_recent.Record(m_peak);
+    m_peak = 0;
+    // chunk k ends at entry kFirstChunk (2^(k+1) - 1): keep those the recent peaks reached
+    const std::size_t needed = m_recent.Largest();
+    while (!m_chunks.empty() && m_capacity - (kFirstChunk << (m_chunks.size() - 1)) >= needed) {
         const std::size_t k = m_chunks.size() - 1;
         Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
         m_chunks.pop_back();
@@ -317,6 +342,15 @@ void UndoLog::Trim() {
 // reference index, and its memory is released.
 void DestroyCreated(Object* o) {
     Registry& r = R();
+    Object* owner = OA::Owner(o);
+    if (OA::ClassId(o) == OptAttValueClassId && owner && !(OA::Flags(owner) & kOmFlagDeleted)) {
+        // the owner's optional values held here go: their references leave the index
+        if (auto* list = static_cast<OptList*>(OA::OptValues(static_cast<OptAttValue*>(o)))) {
+            for (OptEntry& e : *list) {
+                if (r.attrs[e.slot].IsReference()) RestoreReferences(owner, r.attrs[e.slot], e.buffer, nullptr);
+            }
+        }
+    }
     if (!(OA::Flags(o) & kOmFlagDeleted)) {
         UnregisterReferences(o);
         if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
@@ -402,9 +436,8 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         for (std::size_t i = 0; i < r.undo.Size(); ++i) {
             UndoEntry& e = r.undo[i];
             if (e.kind == UndoEntry::kChanged) {
-                auto* s = static_cast<Snapshot*>(e.snapshot);
-                const ClassDesc& c = Cls(s->classId);
-                if (c.hasOutOfLine || s->optionalCount) FreeSnapshot(s, c);
+                const ClassDesc& c = Cls(e.classId);
+                if (SnapshotOwnsMemory(c)) FreeSnapshot(static_cast<Snapshot*>(e.snapshot), c);
             } else if (e.kind == UndoEntry::kDeleted) {
                 dead.push_back(e.object);
             }

@@ -21,13 +21,15 @@ namespace {
 
 int PointerClassId = 0;
 
-// A top object referring to others through a single reference and an array of three.
+// A top object referring to others through a single reference, an array of
+// three and an optional reference.
 struct Pointer : TaggedObject {
     static int& ThisClassId;
     tag_t target;
     tag_t refs[3];
     int count;
-    static inline AttributeId targetAttId, refsAttId, countAttId;
+    Object* optHolder;
+    static inline AttributeId targetAttId, refsAttId, countAttId, optAttId, extraAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Pointer(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Pointer); }
 
@@ -43,8 +45,11 @@ const bool registered = [] {
         Att(&PointerClassId, &Pointer::refsAttId, "refs", 102, OM_FIELD_OFFSET(Pointer, refs), kTypeTag, 3,
             kAttReference),
         Att(&PointerClassId, &Pointer::countAttId, "count", 103, OM_FIELD_OFFSET(Pointer, count), kTypeInt, 0, 0),
+        Att(&PointerClassId, &Pointer::optAttId, "om_opt_att_values", 0xC0000064u, OM_FIELD_OFFSET(Pointer, optHolder),
+            kTypeSubObject, 0, kAttOwnedSubObject),
+        Att(&PointerClassId, &Pointer::extraAttId, "extra", 104, kOptionalFieldOffset, kTypeTag, 0, kAttReference),
     };
-    static ClassRegistrant r("Test::Pointer", 0, nullptr, &PointerClassId, 100, 0, 3, table, "Orvo::OM::TaggedObject",
+    static ClassRegistrant r("Test::Pointer", 0, nullptr, &PointerClassId, 100, 0, 5, table, "Orvo::OM::TaggedObject",
                              "Test::Pointers", 0, nullptr, 1, Pointer::Create, Pointer::Size, nullptr, nullptr);
     return true;
 }();
@@ -150,6 +155,25 @@ TEST(OmReferences, RollbackLeavesUnchangedReferencesInPlace) {
     for (Object* o : referrers) OM_delete_object(o);
     OM_delete_object(target);
     OM_delete_object(elsewhere);
+}
+
+// Optional references come back with a rollback, whether the object held
+// optional values before the mark or got its first one inside it.
+TEST(OmReferences, OptionalReferencesRollBack) {
+    Object* a = NewPointer();
+    Object* b = NewPointer();
+    Object* before = NewPointer();
+    Object* fresh = NewPointer();
+    OM_set_tag(before, Pointer::extraAttId, OM_ask_object_tag(a));
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_set_tag(before, Pointer::extraAttId, OM_ask_object_tag(b));
+    OM_set_tag(fresh, Pointer::extraAttId, OM_ask_object_tag(a));
+    EXPECT_EQ(ReferencesTo(a), (std::vector<Reference>{{fresh, Pointer::extraAttId.slot}}));
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(ReferencesTo(a), (std::vector<Reference>{{before, Pointer::extraAttId.slot}}));
+    EXPECT_TRUE(ReferencesTo(b).empty());
+    EXPECT_FALSE(OM_is_opt_att_present(fresh, Pointer::extraAttId));
+    for (Object* o : {before, fresh, a, b}) OM_delete_object(o);
 }
 
 // A million objects of a part refer to its first one, their references made in
