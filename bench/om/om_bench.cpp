@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -124,6 +125,14 @@ std::vector<Object*> FirstObjects(int n, bool shuffled) {
     return first;
 }
 
+// The calling thread's processor time: on a shared machine, the time the thread
+// waited for a processor does not count.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Runs `setUp`, the timed `body` and `tearDown` once per iteration; the time
 // per object is that of the bodies alone.
 template <class SetUp, class Body, class TearDown>
@@ -131,12 +140,12 @@ void TimePerObject(benchmark::State& state, std::size_t objects, SetUp setUp, Bo
     double seconds = 0;
     for (auto _ : state) {
         setUp();
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         body();
-        auto t1 = std::chrono::steady_clock::now();
+        const double t1 = ThreadSeconds();
         tearDown();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        seconds += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(t1 - t0);
+        seconds += t1 - t0;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(objects));
     PerObject(state, seconds, static_cast<int>(state.iterations() * objects));
