@@ -599,7 +599,7 @@ void DestroyFinal(Object* o) {
 
 void LogCreated(Object* object) {
     if (!LoggingActive()) return;
-    Log(UndoEntry{UndoEntry::kCreated, object, nullptr});
+    Log(UndoEntry::kCreated, object);
     // rolling back deletes it, so its writes and moves in this mark need no record
     StampLogged(object, true);
 }
@@ -742,7 +742,7 @@ void OM_exchange_tags(Object* a, Object* b) {
         Raise(kGroupError, "%s and %s are in different root object groups and cannot exchange tags",
               OM_ask_debug_object_name(a), OM_ask_debug_object_name(b));
     }
-    if (LoggingActive()) Log(UndoEntry{UndoEntry::kTagsExchanged, a, b});
+    if (LoggingActive()) Log(UndoEntry::kTagsExchanged, a, b);
     SwapTags(a, b);
 }
 

@@ -715,7 +715,7 @@ void OM_delete_object(Object* object) {
         --r.liveObjects;
         if (keep) {
             OA::Flags(o) |= kOmFlagDeleted;
-            Log(UndoEntry{UndoEntry::kDeleted, o, nullptr, next});
+            LogForDrop(UndoEntry::kDeleted, o, nullptr, next);
         }
     }
     if (!keep) {
@@ -874,7 +874,7 @@ OM_rog_t OM_create_root_object_group(const char* name) {
     r.groups.push_back(std::move(g));
     OM_rog_t group = static_cast<OM_rog_t>(r.groups.size() - 1);
     if (LoggingActive()) {
-        Log(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+        Log(UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group}));
     }
     return group;
 }

@@ -117,17 +117,16 @@ struct ClassDesc {
 
 struct UndoEntry {
     enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged, kGroupMoved };
-    UndoEntry(Kind k, Object* o, void* s, tag_t n = NULL_TAG) : kind(k), next(n), object(o), snapshot(s) {}
+    UndoEntry(Kind k, Object* o, void* s, std::uint32_t w = 0) : kind(k), word(w), object(o), snapshot(s) {}
+    // kDeleted, kGroupMoved: the member after the object in its group when the
+    // entry was made (null: the last, or in no group). Rolling back undoes the
+    // later entries first, so that member is back in place when this entry is
+    // undone, and the object returns before it: the order of the group is restored.
+    tag_t Next() const { return word; }
+    // kChanged: the object's class, so that dropping the snapshot need not touch the object.
+    int ClassId() const { return static_cast<int>(word); }
     Kind kind;
-    union {
-        // kDeleted, kGroupMoved: the member after the object in its group when the
-        // entry was made (null: the last, or in no group). Rolling back undoes the
-        // later entries first, so that member is back in place when this entry is
-        // undone, and the object returns before it: the order of the group is restored.
-        tag_t next;
-        // kChanged: the object's class, so that dropping the snapshot need not touch the object
-        int classId;
-    };
+    std::uint32_t word;
     Object* object;  // null for kGroupCreated
     void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
                      // kTagsExchanged: the other object; kGroupMoved: the group
@@ -179,13 +178,14 @@ public:
         const std::size_t k = static_cast<std::size_t>(std::bit_width(q)) - 1;
         return m_chunks[k][i - kFirstChunk * ((std::size_t(1) << k) - 1)];
     }
-    // Room for one more entry (raises OutOfMemory): the next PushBack cannot fail.
+    // Room for one more entry (raises OutOfMemory): the next Add cannot fail.
     void Reserve() {
         if (m_next == m_chunkEnd) NextChunk();
     }
-    void PushBack(const UndoEntry& e) {
+    // Makes the entry in place.
+    void Add(UndoEntry::Kind kind, Object* object, void* snapshot, std::uint32_t word) {
         Reserve();
-        new (m_next++) UndoEntry(e);
+        new (m_next++) UndoEntry(kind, object, snapshot, word);
         ++m_size;
     }
     // Forgets the entries from `size` on.
@@ -342,6 +342,7 @@ struct Registry {
     std::vector<OM_undo_mark_t> markIds;
     std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
     std::vector<unsigned> markStamps;          // the undo stamp of each mark
+    std::vector<std::size_t> dropWork;         // the log entries made by LogForDrop, in order
     unsigned undoStamp = 0;                    // the newest stamp given to a mark
     SnapshotArena snapshots;
     OM_undo_mark_t nextMarkId = 1;
@@ -438,7 +439,12 @@ inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCre
 // Records, before a top object leaves its group or joins one, where it stood.
 void LogGroupMove(Object* object);
 // Adds an entry to the undo log (logging must be active).
-inline void Log(const UndoEntry& e) { R().undo.PushBack(e); }
+inline void Log(UndoEntry::Kind kind, Object* object, void* snapshot = nullptr, std::uint32_t word = 0) {
+    R().undo.Add(kind, object, snapshot, word);
+}
+// The same for an entry that dropping the record must visit (a snapshot that
+// owns memory, an object kept deleted): it is listed in Registry::dropWork.
+void LogForDrop(UndoEntry::Kind kind, Object* object, void* snapshot, std::uint32_t word);
 
 [[noreturn]] void Raise(int code, const char* format, ...);
 const AttributeId& SetMembersAttribute();

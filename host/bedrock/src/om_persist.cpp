@@ -692,7 +692,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     r.suspendLogging = savedSuspend;
     // From here on nothing can fail: the objects join the session.
     if (LoggingActive()) {
-        Log(UndoEntry{UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group})});
+        Log(UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group}));
     }
     std::vector<Object*> all = L.created;
     for (Object* o : L.created) {

@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kAlign = 8;
 static_assert(alignof(double) <= kAlign && alignof(VarArray) <= kAlign && alignof(void*) <= kAlign);
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+constexpr std::size_t kDropWorkKept = 1 << 16;  // entries of Registry::dropWork kept between marks
 
 // The class with its snapshot layout built.
 const ClassDesc& LaidOut(const ClassDesc& c) {
@@ -80,6 +81,12 @@ void FreeSnapshot(Snapshot* s, const ClassDesc& c) {
 
 // Whether dropping a snapshot of the class has anything to free.
 bool SnapshotOwnsMemory(const ClassDesc& c) { return c.hasOutOfLine || c.optHolderSlot != 0xFFFFFFFFu; }
+
+// Room for one more entry of Registry::dropWork (raises OutOfMemory).
+void ReserveDropWork() {
+    std::vector<std::size_t>& w = R().dropWork;
+    if (w.size() == w.capacity()) w.reserve(2 * w.capacity() + 64);
+}
 
 Object** HolderField(Object* o, const ClassDesc& c) {
     if (c.optHolderSlot == 0xFFFFFFFFu) return nullptr;
@@ -221,6 +228,7 @@ void OM__log(Object* object) {
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
     // grown first, so that adding the entry cannot fail once deep copies are made
     r.undo.Reserve();
+    if (SnapshotOwnsMemory(c)) ReserveDropWork();
     Object** holder = HolderField(object, c);
     const std::size_t bytes = (sizeof(Snapshot) + c.snapshotBytes + kAlign - 1) & ~(kAlign - 1);
     auto* s = static_cast<Snapshot*>(r.snapshots.Take(bytes + (holder ? sizeof(SavedOptional) : 0)));
@@ -254,9 +262,12 @@ void OM__log(Object* object) {
             }
         }
     }
-    UndoEntry entry{UndoEntry::kChanged, object, s};
-    entry.classId = OA::ClassId(object);
-    r.undo.PushBack(entry);
+    const auto classId = static_cast<std::uint32_t>(OA::ClassId(object));
+    if (SnapshotOwnsMemory(c)) {
+        LogForDrop(UndoEntry::kChanged, object, s, classId);
+    } else {
+        r.undo.Add(UndoEntry::kChanged, object, s, classId);
+    }
     StampLogged(object, false);
 }
 
@@ -361,11 +372,18 @@ void DestroyCreated(Object* o) {
     DestroyFinal(o);
 }
 
+void LogForDrop(UndoEntry::Kind kind, Object* object, void* snapshot, std::uint32_t word) {
+    Registry& r = R();
+    ReserveDropWork();
+    r.undo.Add(kind, object, snapshot, word);
+    r.dropWork.push_back(r.undo.Size() - 1);  // cannot fail: reserved
+}
+
 void LogGroupMove(Object* object) {
     if (!LoggingActive() || CreatedInMark(object)) return;
     const bool linked = OA::Group(object) && !OA::Owner(object);
     const std::uintptr_t former = linked ? OA::Group(object) : 0;
-    Log(UndoEntry{UndoEntry::kGroupMoved, object, reinterpret_cast<void*>(former), linked ? NextInGroup(object) : NULL_TAG});
+    Log(UndoEntry::kGroupMoved, object, reinterpret_cast<void*>(former), linked ? NextInGroup(object) : NULL_TAG);
 }
 
 }  // namespace Orvo::OM
@@ -396,9 +414,9 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
             case UndoEntry::kCreated: DestroyCreated(e.object); break;
             case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
             case UndoEntry::kGroupMoved:
-                UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.next);
+                UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
                 break;
-            case UndoEntry::kDeleted: Revive(e.object, e.next); break;
+            case UndoEntry::kDeleted: Revive(e.object, e.Next()); break;
             // an exchange is its own inverse
             case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
             case UndoEntry::kGroupCreated: {
@@ -414,6 +432,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     }
     r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object
     r.undo.Truncate(r.markStarts[index]);
+    while (!r.dropWork.empty() && r.dropWork.back() >= r.markStarts[index]) r.dropWork.pop_back();
     EndMarks(index);
     if (index == 0) {
         r.snapshots.Trim();
@@ -433,14 +452,19 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
     // the objects logged are not touched (no stamp is the floor of any mark).
     if (index == 0) {
         std::vector<Object*> dead;
-        for (std::size_t i = 0; i < r.undo.Size(); ++i) {
+        for (std::size_t i : r.dropWork) {
             UndoEntry& e = r.undo[i];
             if (e.kind == UndoEntry::kChanged) {
-                const ClassDesc& c = Cls(e.classId);
-                if (SnapshotOwnsMemory(c)) FreeSnapshot(static_cast<Snapshot*>(e.snapshot), c);
+                FreeSnapshot(static_cast<Snapshot*>(e.snapshot), Cls(e.ClassId()));
             } else if (e.kind == UndoEntry::kDeleted) {
                 dead.push_back(e.object);
             }
+        }
+        // a long list goes: it is as long as the largest mark needed
+        if (r.dropWork.capacity() > kDropWorkKept) {
+            std::vector<std::size_t>().swap(r.dropWork);
+        } else {
+            r.dropWork.clear();
         }
         for (Object* o : dead) DestroyFinal(o);
         r.snapshots.Release(SnapshotArena::Top{});
