@@ -9,7 +9,7 @@
 //
 // Memory, in bytes per smart object, is measured once per shape and size in a
 // child process of its own (so that nothing kept from an earlier size counts),
-// by the benchmark's own allocation functions (heap_count.cpp):
+// by the test support's counting allocation functions (system_allocations.h):
 //   log_B     the update log holding every object for update;
 //   engine_B  what the update engine keeps after an update (its scratch, kept
 //             for the next one, and its tables by tag);
@@ -37,7 +37,7 @@
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
-#include "heap_count.h"
+#include "testsupport/system_allocations.h"
 #include "test_family.h"
 
 using namespace TestFamily;
@@ -87,22 +87,22 @@ Model Build(bool chain, int size, Memory* bytes)
         previous = CreateSum(m.part, {chain ? previous : m.root}, 1.0, SO_update_dont_update);
         m.objects.push_back(previous);
     }
-    const std::size_t built = HeapCount::InUse();
+    const std::size_t built = testsupport::HeapBytesInUse();
     OM_undo_mark_t mark = OM_set_undo_mark();
     for (tag_t t : m.objects)
         OM_set_double(Value(t), TestValue::valueAttId, 0.0);
     OM_discard_undo_mark(mark);
-    const std::size_t before = HeapCount::InUse();
+    const std::size_t before = testsupport::HeapBytesInUse();
     for (tag_t t : m.objects)
         UPDATE_log_entity_to_update(t);
-    const std::size_t logged = HeapCount::InUse();
-    HeapCount::ResetPeak();
+    const std::size_t logged = testsupport::HeapBytesInUse();
+    testsupport::ResetHeapPeak();
     UPDATE_do_update();
     if (bytes) {
         bytes->om = PerObject(before, built, size);
         bytes->log = PerObject(logged, before, size);
-        bytes->peak = PerObject(HeapCount::Peak(), before, size);
-        bytes->engine = PerObject(HeapCount::InUse(), before, size);
+        bytes->peak = PerObject(testsupport::HeapBytesPeak(), before, size);
+        bytes->engine = PerObject(testsupport::HeapBytesInUse(), before, size);
     }
     return m;
 }
