@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "bcurve_eval.h"
@@ -299,16 +300,17 @@ void PolePoint(const double* pw, double out[3]) {
 // empty, and it holds t: inside the domain [a, b] between its knots, before it
 // the first span, after it the last. Only these knots enter the basis
 // functions, so a record spoilt elsewhere still evaluates soundly here, and
-// one spoilt here is refused.
-bool SpanWindowSound(const double* U, int p, int s, double t, double a, double b) {
+// one spoilt here is refused, which `call` says.
+bool SpanWindowSound(const double* U, int p, int s, double t, double a, double b, const char* call) {
     // A NaN fails every comparison, so "not in order" catches it too; an
     // infinite knot read makes the result infinite, which evaluation refuses.
     for (int i = s - p + 1; i <= s + p + 1; ++i)
-        if (!(U[i] >= U[i - 1])) return false;
-    if (!(U[s] < U[s + 1])) return false;
-    if (t < a) return U[s] == a;
-    if (t > b) return U[s + 1] == b;
-    return U[s] <= t && t <= U[s + 1];
+        if (!(U[i] >= U[i - 1]))
+            return RDEBUG_REFUSE(false, call, "knot %d (%g) below knot %d (%g)", i, U[i], i - 1, U[i - 1]);
+    if (!(U[s] < U[s + 1])) return RDEBUG_REFUSE(false, call, "span %d [%g, %g] empty", s, U[s], U[s + 1]);
+    const bool holds = t < a ? U[s] == a : t > b ? U[s + 1] == b : U[s] <= t && t <= U[s + 1];
+    if (!holds) return RDEBUG_REFUSE(false, call, "span %d [%g, %g] does not hold %g", s, U[s], U[s + 1], t);
+    return true;
 }
 
 // Homogeneous derivatives A[k] (k <= nd) of span s at t from the basis
@@ -346,13 +348,16 @@ void BasisDerivatives(const BCURVE_DATA* c, int s, double t, int nd, double A[4]
 }  // namespace
 
 int BCEV_check_bcurve_data(const BCURVE_DATA* c) {
-    if (!c || !c->knots || !c->poles) return 1;
+    if (!c || !c->knots || !c->poles) return RDEBUG_REFUSE(1, __func__, "no record, knots or poles");
     // the pole count also bounds the array sizes reckoned from it (4 doubles a pole)
-    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || c->pole_count > INT_MAX / 4) return 2;
-    if (!Orvo::Math::KnotsNonDecreasing(c->knots, c->pole_count + c->order)) return 2;
-    if (!(c->knots[c->pole_count] > c->knots[c->order - 1])) return 2;
+    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || c->pole_count > INT_MAX / 4)
+        return RDEBUG_REFUSE(2, __func__, "%d poles of order %d (orders 2 to %d, at least as many poles)",
+                             c->pole_count, c->order, BCEV_MAX_ORDER);
+    if (!Orvo::Math::KnotsNonDecreasing(c->knots, c->pole_count + c->order, __func__)) return 2;
+    if (!(c->knots[c->pole_count] > c->knots[c->order - 1]))
+        return RDEBUG_REFUSE(2, __func__, "empty range [%g, %g]", c->knots[c->order - 1], c->knots[c->pole_count]);
     for (int i = 0; i < 4 * c->pole_count; ++i)
-        if (!std::isfinite(c->poles[i])) return 2;
+        if (!std::isfinite(c->poles[i])) return RDEBUG_REFUSE(2, __func__, "pole %d not finite", i / 4);
     return 0;
 }
 
@@ -364,7 +369,8 @@ void BCEV_ask_range(const BCURVE_DATA* c, double range[2]) {
 int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, const double* knots, double** out) {
     if (!knots || !out || order < 1 || order > BCEV_MAX_ORDER || knot_count < 2 * order || nderiv < 0 ||
         !std::isfinite(t))
-        return -1;
+        return RDEBUG_REFUSE(-1, __func__, "no knots or output, %d knots of order %d, %d derivatives, or %g not finite",
+                             knot_count, order, nderiv, t);
     const int p = order - 1, n = knot_count - order - 1;
     int s = FindSpan(n, p, t, knots);
     // At an interior knot (of any multiplicity) side 0 asks for the span that
@@ -386,7 +392,8 @@ int compute_bsplines(double t, int nderiv, int side, int order, int knot_count, 
 }
 
 BCURVE_DATA* BCEV_alloc_bcurve_data(int n, int order, int periodic) {
-    if (order < 2 || order > BCEV_MAX_ORDER || n < (periodic ? 2 : order) || n > (1 << 26)) return nullptr;
+    if (order < 2 || order > BCEV_MAX_ORDER || n < (periodic ? 2 : order) || n > (1 << 26))
+        return RDEBUG_REFUSE(nullptr, __func__, "%d poles of order %d (periodic %d)", n, order, periodic);
     const int poles = periodic ? n + order - 1 : n;
     auto* knots = static_cast<double*>(evallo(sizeof(double) * (poles + order), "ev"));
     auto* pw = static_cast<double*>(evallo(sizeof(double) * 4 * poles, "ev"));
@@ -399,6 +406,7 @@ BCURVE_DATA* BCEV_alloc_bcurve_data(int n, int order, int periodic) {
             knots[i] = std::clamp(static_cast<double>(i - (order - 1)) / spans, 0.0, 1.0);
     }
     const int header[3] = {poles, order, periodic ? 1 : 0};
+    // ev091p says which condition failed.
     BCURVE_DATA* c = ev091p(header, knots, pw);
     if (!c) {
         evfree(knots, "ev");
@@ -411,7 +419,8 @@ BCURVE_DATA* BCEV_alloc_bcurve_data(int n, int order, int periodic) {
 }
 
 int em0952(const double* poles, BCURVE_DATA* c) {
-    if (!poles || !c || !c->poles || !c->knots || c->order < 2) return 1;
+    if (!poles || !c || !c->poles || !c->knots || c->order < 2)
+        return RDEBUG_REFUSE(1, __func__, "no poles or record, or order %d", c ? c->order : 0);
     const int n = c->pole_count, k = c->order;
     std::memcpy(c->poles, poles, sizeof(double) * 4 * n);
     if (c->closure) {
@@ -431,7 +440,8 @@ int em0952(const double* poles, BCURVE_DATA* c) {
 
 BCURVE_DATA* BCEV_alloc_bcurve_data_for_adoption(int order, int periodic, int knot_count, const double* knots,
                                                  const double* poles) {
-    if (!knots || !poles || order < 2 || order > BCEV_MAX_ORDER || knot_count < 2 * order) return nullptr;
+    if (!knots || !poles || order < 2 || order > BCEV_MAX_ORDER || knot_count < 2 * order)
+        return RDEBUG_REFUSE(nullptr, __func__, "no knots or poles, or %d knots of order %d", knot_count, order);
     Work w;
     w.p = order - 1;
     w.closure = periodic ? 1 : 0;
@@ -441,12 +451,15 @@ BCURVE_DATA* BCEV_alloc_bcurve_data_for_adoption(int order, int periodic, int kn
 }
 
 BCURVE_DATA* BCEV_copy_bcurve_data(const BCURVE_DATA* c) {
-    if (!c || !c->knots || !c->poles || c->order < 2 || c->pole_count < c->order) return nullptr;
+    if (!c || !c->knots || !c->poles || c->order < 2 || c->pole_count < c->order)
+        return RDEBUG_REFUSE(nullptr, __func__, "no record, knots or poles, or %d poles of order %d",
+                             c ? c->pole_count : 0, c ? c->order : 0);
     return Make(Load(c));
 }
 
 int BCEV_ask_max_multiplicity(int knot_count, const double* knots, int degree, int periodic) {
-    if (!knots || degree < 1 || !Orvo::Math::KnotVectorUsable(knots, knot_count, degree + 1)) return 0;
+    if (!knots || degree < 1) return RDEBUG_REFUSE(0, __func__, "no knots, or degree %d", degree);
+    if (!Orvo::Math::KnotVectorUsable(knots, knot_count, degree + 1, __func__)) return 0;
     const int first = degree, last = knot_count - degree - 1;  // the range's end knots
     const double a = knots[first], b = knots[last];
     int best = 0;
@@ -553,12 +566,16 @@ void CubicEvaluate(const CALC_CURVE_cubic_span_s& k, double t, int nd, double A[
 }  // namespace
 
 int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE_cubic_span_s* cubic) {
-    if (!c || !out || nderiv < 0 || nderiv > 3 || !std::isfinite(t)) return 1;
-    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || !c->knots || !c->poles) return 2;
+    // The evaluation of BCEV_evaluate and of the B-curve evaluators (evcrve).
+    const char* call = "BCEV_evaluate";
+    if (!c || !out || nderiv < 0 || nderiv > 3 || !std::isfinite(t))
+        return RDEBUG_REFUSE(1, call, "no record or output, %d derivatives, or parameter %g not finite", nderiv, t);
+    if (c->order < 2 || c->order > BCEV_MAX_ORDER || c->pole_count < c->order || !c->knots || !c->poles)
+        return RDEBUG_REFUSE(2, call, "%d poles of order %d, or no knots or poles", c->pole_count, c->order);
     const int p = c->order - 1, n = c->pole_count - 1;
     const double* U = c->knots;
     const double a = U[p], b = U[n + 1];
-    if (!(b > a)) return 2;
+    if (!(b > a)) return RDEBUG_REFUSE(2, call, "empty range [%g, %g]", a, b);
     if (c->closure == 1 && (t < a || t > b)) {
         t = Orvo::Math::WrapIntoPeriod(t, a, b - a);
     }
@@ -572,7 +589,7 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
         // Callers write records directly, so the knots this evaluation reads are
         // checked on every call (2p values, not the whole vector): in order, finite,
         // a non-empty span that holds t (or is the end span t extends).
-        if (!SpanWindowSound(U, p, s, t, a, b)) {
+        if (!SpanWindowSound(U, p, s, t, a, b, call)) {
             c->span_cache = -1;
             return 2;
         }
@@ -592,13 +609,15 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
                 z += N[j] * q[2];
                 w += N[j] * q[3];
             }
-            if (w == 0.0 || !std::isfinite(w)) return 2;
+            if (w == 0.0 || !std::isfinite(w))
+                return RDEBUG_REFUSE(2, call, "weight %g at %g zero or not finite", w, t);
             const double inv = 1.0 / w;
             out[0] = x * inv;
             out[1] = y * inv;
             out[2] = z * inv;
             // Spoilt records (poles not finite) give no silent NaN.
-            return std::isfinite(out[0] + out[1] + out[2]) ? 0 : 2;
+            if (std::isfinite(out[0] + out[1] + out[2])) return 0;
+            return RDEBUG_REFUSE(2, call, "point at %g not finite", t);
         } else {
             BasisDerivatives(c, s, t, nd, A);
         }
@@ -610,11 +629,12 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
             double sum = 0.0;
             for (int k = 0; k <= nderiv; ++k)
                 for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = k <= nd ? A[k][d] : 0.0);
-            return std::isfinite(sum) ? 0 : 2;
+            if (std::isfinite(sum)) return 0;
+            return RDEBUG_REFUSE(2, call, "values at %g not finite", t);
         }
     }
     const double w0 = A[0][3];
-    if (w0 == 0.0 || !std::isfinite(w0)) return 2;
+    if (w0 == 0.0 || !std::isfinite(w0)) return RDEBUG_REFUSE(2, call, "weight %g at %g zero or not finite", w0, t);
     bool constantWeight = true;
     for (int k = 1; k <= nd; ++k) constantWeight = constantWeight && A[k][3] == 0.0;
     if (constantWeight) {
@@ -623,7 +643,8 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
         for (int k = 0; k <= nderiv; ++k)
             for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = k <= nd ? A[k][d] * inv : 0.0);
         // Spoilt records (knots edited out of order, poles not finite) give no silent NaN.
-        return std::isfinite(sum) ? 0 : 2;
+        if (std::isfinite(sum)) return 0;
+        return RDEBUG_REFUSE(2, call, "values at %g not finite", t);
     }
     // Quotient rule (Leibniz): C(k) = (A(k) - sum_{i=1..k} binom(k, i) w(i) C(k - i)) / w.
     double C[4][3];
@@ -637,7 +658,8 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
     double sum = 0.0;
     for (int k = 0; k <= nderiv; ++k)
         for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = C[k][d]);
-    return std::isfinite(sum) ? 0 : 2;
+    if (std::isfinite(sum)) return 0;
+    return RDEBUG_REFUSE(2, call, "values at %g not finite", t);
 }
 
 }  // namespace calculus::detail
@@ -651,11 +673,11 @@ int bcrv_evaluation(BCURVE_DATA* curve, double t, int nderiv, double* out, int, 
 }
 
 int bc_add_m_knot(BCURVE_DATA* c, double u, int times) {
-    if (!c || !std::isfinite(u)) return 1;
+    if (!c || !std::isfinite(u)) return RDEBUG_REFUSE(1, __func__, "no record, or knot %g not finite", u);
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     double r[2];
     BCEV_ask_range(c, r);
-    if (u < r[0] || u > r[1]) return 1;
+    if (u < r[0] || u > r[1]) return RDEBUG_REFUSE(1, __func__, "knot %g outside the range [%g, %g]", u, r[0], r[1]);
     if (times < 1) return 0;
     Work w = Load(c);
     InsertKnot(w, u, times);
@@ -666,14 +688,16 @@ int bc_add_m_knot(BCURVE_DATA* c, double u, int times) {
 int BCEV_add_knot_to_bcurve_data(BCURVE_DATA* curve, double u) { return bc_add_m_knot(curve, u, 1); }
 
 int BCEV_refine_knots(BCURVE_DATA* c, const double* x, int count) {
-    if (!c || (count > 0 && !x)) return 1;
+    if (!c || (count > 0 && !x)) return RDEBUG_REFUSE(1, __func__, "no record or values");
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     if (count <= 0) return 0;
     double r[2];
     BCEV_ask_range(c, r);
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(x[i]) || x[i] < r[0] || x[i] > r[1]) return 1;
-        if (i > 0 && x[i] < x[i - 1]) return 1;
+        if (!std::isfinite(x[i]) || x[i] < r[0] || x[i] > r[1])
+            return RDEBUG_REFUSE(1, __func__, "value %d (%g) outside the range [%g, %g]", i, x[i], r[0], r[1]);
+        if (i > 0 && x[i] < x[i - 1])
+            return RDEBUG_REFUSE(1, __func__, "value %d (%g) below value %d (%g)", i, x[i], i - 1, x[i - 1]);
     }
     // Refinement keeps multiplicities at most the degree: values that would pass
     // it are dropped.
@@ -772,27 +796,34 @@ int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance) {
 
 int BCEV_remove_knot(BCURVE_DATA* c, double u, int num, double tolerance, int* removed) {
     if (removed) *removed = 0;
-    if (!c || !std::isfinite(u) || !(tolerance >= 0.0)) return 1;
+    if (!c || !std::isfinite(u) || !(tolerance >= 0.0))
+        return RDEBUG_REFUSE(1, __func__, "no record, or knot %g or tolerance %g refused", u, tolerance);
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     Work w = Load(c);
     const int p = w.p, n = w.PoleCount() - 1, m = n + p + 1;
     double dom0 = DomainStart(w), dom1 = DomainEnd(w);
-    if (!(u > dom0 && u < dom1)) return 1;
+    if (!(u > dom0 && u < dom1))
+        return RDEBUG_REFUSE(1, __func__, "knot %g not inside the range (%g, %g)", u, dom0, dom1);
     int r = -1;
     for (int i = 0; i <= m; ++i)
         if (w.U[i] == u) r = i;  // last index of u
-    if (r < 0) return 1;
+    if (r < 0) return RDEBUG_REFUSE(1, __func__, "%g is no knot", u);
     const int s = Multiplicity(w.U, u);
     num = std::min(num, s);
     const int t = calculus::detail::RemoveKnot(w, u, r, s, num, tolerance);
-    if (t == 0) return 3;
+    if (t == 0) return RDEBUG_REFUSE(3, __func__, "knot %g not removed within %g", u, tolerance);
     Store(w, c);
     if (removed) *removed = t;
-    return t < num ? 3 : 0;
+    if (t < num) return RDEBUG_REFUSE(3, __func__, "%d of %d removals of knot %g within %g", t, num, u, tolerance);
+    return 0;
 }
 
 BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* c, int increase) {
-    if (BCEV_check_bcurve_data(c) || increase < 0 || increase > BCEV_MAX_ORDER - c->order) return nullptr;
+    // BCEV_check_bcurve_data says which condition failed.
+    if (BCEV_check_bcurve_data(c)) return nullptr;
+    if (increase < 0 || increase > BCEV_MAX_ORDER - c->order)
+        return RDEBUG_REFUSE(nullptr, __func__, "increase %d of order %d outside [0, %d]", increase, c->order,
+                             BCEV_MAX_ORDER - c->order);
     Work w = Load(c);
     if (!IsClamped(w)) Clamp(w);
     ElevateDegree(w, increase);
@@ -800,13 +831,17 @@ BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* c, int increase) {
 }
 
 BCURVE_DATA* em0941(const BCURVE_DATA* c, const double range[2]) {
-    if (!range || BCEV_check_bcurve_data(c)) return nullptr;
+    if (!range) return RDEBUG_REFUSE(nullptr, __func__, "no range");
+    // BCEV_check_bcurve_data says which condition failed.
+    if (BCEV_check_bcurve_data(c)) return nullptr;
     double t0 = range[0], t1 = range[1];
-    if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
+    if (!std::isfinite(t0) || !std::isfinite(t1))
+        return RDEBUG_REFUSE(nullptr, __func__, "range [%g, %g] not finite", t0, t1);
     Work w = Load(c);
     const double a = DomainStart(w), b = DomainEnd(w);
     const double tol = kRangeMatch * (b - a);
-    if (t0 < a - tol || t1 > b + tol || !(t1 - t0 > RangeTolerance(t0, t1))) return nullptr;
+    if (t0 < a - tol || t1 > b + tol || !(t1 - t0 > RangeTolerance(t0, t1)))
+        return RDEBUG_REFUSE(nullptr, __func__, "part [%g, %g] outside [%g, %g] or empty", t0, t1, a, b);
     t0 = std::max(t0, a);
     t1 = std::min(t1, b);
     // A cut within rounding of an existing knot is that knot (no sliver spans).
@@ -834,7 +869,8 @@ BCURVE_DATA* em0941(const BCURVE_DATA* c, const double range[2]) {
     piece.p = p;
     piece.closure = 0;
     const int np = lastPole - firstPole + 1;
-    if (np < p + 1) return nullptr;
+    if (np < p + 1)
+        return RDEBUG_REFUSE(nullptr, __func__, "part [%g, %g] leaves %d poles for degree %d", t0, t1, np, p);
     piece.Pw.assign(w.Pw.begin() + 4 * firstPole, w.Pw.begin() + 4 * (lastPole + 1));
     piece.U.assign(np + p + 1, t0);
     for (int i = 0; i < np + p + 1; ++i) {
@@ -862,7 +898,8 @@ int bc_rev_dir(BCURVE_DATA* c) {
 
 int BCEV_reparameterise(BCURVE_DATA* c, double t0, double t1) {
     if (const int st = BCEV_check_bcurve_data(c)) return st;
-    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return 1;
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0))
+        return RDEBUG_REFUSE(1, __func__, "range [%g, %g] empty or not finite", t0, t1);
     const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
     const double scale = (t1 - t0) / (b - a);
     for (int i = 0; i < c->pole_count + c->order; ++i) c->knots[i] = t0 + (c->knots[i] - a) * scale;
@@ -887,10 +924,11 @@ BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, 
         if (status) *status = st;
         return nullptr;
     };
-    if (count < 1 || !curves) return fail(1);
-    if (reparameterise && !breaks) return fail(1);
+    if (count < 1 || !curves) return RDEBUG_REFUSE(fail(1), __func__, "no curves, or %d", count);
+    if (reparameterise && !breaks) return RDEBUG_REFUSE(fail(1), __func__, "no breaks to reparameterise at");
     int order = 0;
     for (int i = 0; i < count; ++i) {
+        // BCEV_check_bcurve_data says which condition failed.
         if (BCEV_check_bcurve_data(curves[i])) return fail(2);
         order = std::max(order, curves[i]->order);
     }
@@ -903,7 +941,7 @@ BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, 
         ElevateDegree(w, order - 1 - w.p);
         const double a = DomainStart(w), b = DomainEnd(w);
         const double e = reparameterise ? breaks[i] : start + (b - a);
-        if (!(e > start)) return fail(1);
+        if (!(e > start)) return RDEBUG_REFUSE(fail(1), __func__, "break %d (%g) not above %g", i, e, start);
         for (double& u : w.U) u = start + (u - a) * (e - start) / (b - a);
         for (int k = 0; k < order; ++k) {
             w.U[k] = start;
@@ -926,7 +964,8 @@ BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, 
         PolePoint(last, pa);
         PolePoint(first, pb);
         const double gap = std::hypot(pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]);
-        if (gap > tol) return fail(3);
+        if (gap > tol)
+            return RDEBUG_REFUSE(fail(3), __func__, "curves %d and %d %g apart, beyond %g", i - 1, i, gap, tol);
         // Scaling all weights of a piece leaves it unchanged; match the joint weights.
         const double sc = last[3] / first[3];
         for (double& v : w.Pw) v *= sc;
@@ -940,13 +979,15 @@ BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, 
 }
 
 int BCEV_make_2bcs_compatible(BCURVE_DATA* a, BCURVE_DATA* b) {
+    // BCEV_check_bcurve_data says which condition failed.
     if (BCEV_check_bcurve_data(a) || BCEV_check_bcurve_data(b)) return 2;
-    if (a->order != b->order) return 1;
+    if (a->order != b->order) return RDEBUG_REFUSE(1, __func__, "orders %d and %d differ", a->order, b->order);
     double ra[2], rb[2];
     BCEV_ask_range(a, ra);
     BCEV_ask_range(b, rb);
     const double tol = kRangeMatch * std::max(ra[1] - ra[0], 1.0);
-    if (std::fabs(ra[0] - rb[0]) > tol || std::fabs(ra[1] - rb[1]) > tol) return 4;
+    if (std::fabs(ra[0] - rb[0]) > tol || std::fabs(ra[1] - rb[1]) > tol)
+        return RDEBUG_REFUSE(4, __func__, "ranges [%g, %g] and [%g, %g] differ", ra[0], ra[1], rb[0], rb[1]);
     // Merge of the two knot vectors: each value with the higher multiplicity.
     // Values within the tolerance are the same knot.
     Work wa = Load(a), wb = Load(b);
@@ -982,7 +1023,7 @@ int BCEV_make_2bcs_compatible(BCURVE_DATA* a, BCURVE_DATA* b) {
 }
 
 int BCEV_make_bcs_compatible(int count, BCURVE_DATA** curves) {
-    if (count < 1 || !curves) return 1;
+    if (count < 1 || !curves) return RDEBUG_REFUSE(1, __func__, "no curves, or %d", count);
     int order = 0;
     for (int i = 0; i < count; ++i) {
         if (const int st = BCEV_check_bcurve_data(curves[i])) return st;
@@ -991,7 +1032,7 @@ int BCEV_make_bcs_compatible(int count, BCURVE_DATA** curves) {
     for (int i = 0; i < count; ++i) {
         if (curves[i]->order == order) continue;
         BCURVE_DATA* up = BCEV_elevate_degree(curves[i], order - curves[i]->order);
-        if (!up) return 2;
+        if (!up) return RDEBUG_REFUSE(2, __func__, "curve %d not raised to the highest order", i);
         Work w = Load(up);
         Store(w, curves[i]);
         ev0952(up);
@@ -1052,12 +1093,14 @@ bool RemovalIndexValid(const Work& w, int index, int mult) {
 }  // namespace calculus::detail
 
 int bcData_insert_knot_with_index(BCURVE_DATA* c, double u, int index, int mult, int times) {
-    if (!c) return 1;
+    if (!c) return RDEBUG_REFUSE(1, __func__, "no record");
     if (const int st = BCEV_check_bcurve_data(c)) return st;
-    if (times < 0) return 1;
+    if (times < 0) return RDEBUG_REFUSE(1, __func__, "%d insertions", times);
     Work w = Load(c);
-    if (!calculus::detail::InsertionIndexValid(w, u, index, mult)) return 1;
-    if (mult + times > w.p) return 1;
+    if (!calculus::detail::InsertionIndexValid(w, u, index, mult))
+        return RDEBUG_REFUSE(1, __func__, "knot %g does not stand at index %d with multiplicity %d", u, index, mult);
+    if (mult + times > w.p)
+        return RDEBUG_REFUSE(1, __func__, "multiplicity %d and %d insertions above the degree %d", mult, times, w.p);
     if (times == 0) return 0;
     calculus::detail::InsertKnot(w, u, times);
     Store(w, c);
@@ -1067,15 +1110,18 @@ int bcData_insert_knot_with_index(BCURVE_DATA* c, double u, int index, int mult,
 int bcData_remove_knot(BCURVE_DATA* c, int index, int mult, int* count, double tolerance) {
     const int asked = count ? *count : 0;
     if (count) *count = 0;
-    if (!c || !count || asked < 0 || !(tolerance >= 0.0)) return 1;
+    if (!c || !count || asked < 0 || !(tolerance >= 0.0))
+        return RDEBUG_REFUSE(1, __func__, "no record or count, %d removals, or tolerance %g", asked, tolerance);
     if (const int st = BCEV_check_bcurve_data(c)) return st;
     Work w = Load(c);
-    if (!calculus::detail::RemovalIndexValid(w, index, mult)) return 1;
+    if (!calculus::detail::RemovalIndexValid(w, index, mult))
+        return RDEBUG_REFUSE(1, __func__, "no knot of multiplicity %d at index %d", mult, index);
     if (asked == 0) return 0;
     const int t = calculus::detail::RemoveKnot(w, w.U[index], index, mult, asked, tolerance);
     if (t > 0) Store(w, c);
     *count = t;
-    return t < asked ? 3 : 0;
+    if (t < asked) return RDEBUG_REFUSE(3, __func__, "%d of %d removals within %g", t, asked, tolerance);
+    return 0;
 }
 
 void BCLZ__adjust_snap_tol(double* tolerance, const double* knots, int order, int pole_count) {
@@ -1097,9 +1143,12 @@ BCURVE_DATA* em0950(const BCURVE_DATA* curve, int degree, int* status) {
         if (status) *status = st;
         return nullptr;
     };
-    if (!curve) return fail(1);
+    if (!curve) return RDEBUG_REFUSE(fail(1), __func__, "no curve");
+    // BCEV_check_bcurve_data says which condition failed.
     if (BCEV_check_bcurve_data(curve)) return fail(2);
-    if (degree < curve->order - 1 || degree + 1 > BCEV_MAX_ORDER) return fail(1);
+    if (degree < curve->order - 1 || degree + 1 > BCEV_MAX_ORDER)
+        return RDEBUG_REFUSE(fail(1), __func__, "degree %d below %d or above %d", degree, curve->order - 1,
+                             BCEV_MAX_ORDER - 1);
     BCURVE_DATA* out = BCEV_elevate_degree(curve, degree - (curve->order - 1));
     if (!out) return fail(2);
     if (status) *status = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/vector.h"
@@ -56,7 +57,7 @@ public:
     void Row(int i, int first, const double* values, const double* rhs) {
         first_[i] = first;
         if (first < i - h_ || first + p_ > i + h_) {
-            outside_ = true;
+            if (outside_ < 0) outside_ = i;
             return;
         }
         for (int j = 0; j <= p_; ++j) {
@@ -66,10 +67,15 @@ public:
         for (int d = 0; d < 3; ++d) rhs_[d * static_cast<size_t>(dim_) + i] = rhs[d];
     }
 
-    bool Solve() {
-        if (outside_) return false;
-        if (Eliminate()) return AllFinite(rhs_.data(), 3 * dim_);
-        return SolvePivoting();
+    // False when the system has no solution here, which `call` says.
+    bool Solve(const char* call) {
+        if (outside_ >= 0)
+            return RDEBUG_REFUSE(false, call, "collocation row %d outside the band of %d columns", outside_, h_);
+        if (Eliminate()) {
+            if (AllFinite(rhs_.data(), 3 * dim_)) return true;
+            return RDEBUG_REFUSE(false, call, "collocation solution not finite");
+        }
+        return SolvePivoting(call);
     }
 
     double Solution(int i, int d) const { return rhs_[d * static_cast<size_t>(dim_) + i]; }
@@ -107,7 +113,7 @@ private:
         return true;
     }
 
-    bool SolvePivoting() {
+    bool SolvePivoting(const char* call) {
         band_.swap(saved_);
         rhs_.swap(savedRhs_);
         const int kl = h_, ku = h_, ldab = 2 * kl + ku + 1;
@@ -119,22 +125,27 @@ private:
         const int nrhs = 3;
         int info = 0;
         dgbsv_(&dim_, &kl, &ku, &nrhs, ab.data(), &ldab, ipiv.data(), rhs_.data(), &dim_, &info);
-        return info == 0 && AllFinite(rhs_.data(), 3 * dim_);
+        if (info != 0) return RDEBUG_REFUSE(false, call, "collocation system singular (dgbsv info %d)", info);
+        if (!AllFinite(rhs_.data(), 3 * dim_)) return RDEBUG_REFUSE(false, call, "collocation solution not finite");
+        return true;
     }
 
     int dim_, p_, h_, width_;
-    bool outside_ = false;
+    int outside_ = -1;  // the first row outside the band
     HostVector band_, rhs_, rowMax_, saved_, savedRhs_;
     std::vector<int, Orvo::Memory::SMAlloc<int>> first_;
 };
 
-// Parameters, given or computed; false for bad ones.
+// Parameters, given or computed; false for bad ones, which `call` says (or
+// BCEV_parameterise_points).
 template <class Vec>
-bool Params(int count, const double* points, int method, const double* given, Vec& u) {
+bool Params(int count, const double* points, int method, const double* given, Vec& u, const char* call) {
     u.resize(count);
     if (given) {
         for (int i = 0; i < count; ++i) {
-            if (!std::isfinite(given[i]) || (i && !(given[i] > given[i - 1]))) return false;
+            if (!std::isfinite(given[i]) || (i && !(given[i] > given[i - 1])))
+                return RDEBUG_REFUSE(false, call, "parameter %d (%g) not finite or not above the one before", i,
+                                     given[i]);
             u[i] = given[i];
         }
         return true;
@@ -189,8 +200,10 @@ void BSRF_crvfit_qur_vers(int* version) {
 void BSRF_crvfit_version(int version) { g_fit_version = version; }
 
 int BCEV_parameterise_points(int count, const double* points, int method, double* params) {
-    if (count < 2 || !points || !params || !AllFinite(points, 3 * count)) return 1;
-    if (method != BCEV_PARAM_UNIFORM && method != BCEV_PARAM_CHORD && method != BCEV_PARAM_CENTRIPETAL) return 1;
+    if (count < 2 || !points || !params || !AllFinite(points, 3 * count))
+        return RDEBUG_REFUSE(1, __func__, "no points or output, %d points, or points not finite", count);
+    if (method != BCEV_PARAM_UNIFORM && method != BCEV_PARAM_CHORD && method != BCEV_PARAM_CENTRIPETAL)
+        return RDEBUG_REFUSE(1, __func__, "method %d unknown", method);
     params[0] = 0.0;
     for (int i = 1; i < count; ++i) {
         double d = 1.0;
@@ -203,23 +216,24 @@ int BCEV_parameterise_points(int count, const double* points, int method, double
         params[i] = params[i - 1] + d;
     }
     const double total = params[count - 1];
-    if (!(total > 0.0)) return 2;
+    if (!(total > 0.0)) return RDEBUG_REFUSE(2, __func__, "points all coincide");
     for (int i = 1; i < count; ++i) params[i] /= total;
     params[count - 1] = 1.0;
     for (int i = 1; i < count; ++i)
-        if (!(params[i] > params[i - 1])) return 2;  // coincident neighbours
+        if (!(params[i] > params[i - 1])) return RDEBUG_REFUSE(2, __func__, "points %d and %d coincide", i - 1, i);
     return 0;
 }
 
 BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order, int method, const double* params,
                                      const double* start_tangent, const double* end_tangent, int* status) {
     if (count < 2 || !points || order < 2 || order > BCEV_MAX_ORDER || !AllFinite(points, 3 * count))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "no points, %d points, order %d, or points not finite", count,
+                             order);
     if ((start_tangent && !AllFinite(start_tangent, 3)) || (end_tangent && !AllFinite(end_tangent, 3)))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "an end tangent not finite");
     // Scratch from the host's pools: a repeated call takes nothing from the system.
     HostVector u;
-    if (!Params(count, points, method, params, u)) return Fail(status, params ? 1 : 2);
+    if (!Params(count, points, method, params, u, __func__)) return Fail(status, params ? 1 : 2);
     const int ds = start_tangent ? 1 : 0, de = end_tangent ? 1 : 0;
     const int N = count - 1;
     const int n = N + ds + de;  // last pole index
@@ -273,7 +287,7 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
     for (int k = 1; k < N; ++k) put(u[k], 0, points + 3 * k);
     if (de) put(u[N], 1, end_tangent);
     put(u[N], 0, points + 3 * N);
-    if (!sys.Solve()) return Fail(status, 2);
+    if (!sys.Solve(__func__)) return Fail(status, 2);
     // The record straight from the solution: knots as they are, poles of weight 1.
     auto* knots = static_cast<double*>(evallo(sizeof(double) * U.size(), "ev"));
     auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * dim, "ev"));
@@ -283,6 +297,7 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
         poles[4 * i + 3] = 1.0;
     }
     const int header[3] = {dim, p + 1, 0};
+    // ev091p says which condition failed.
     BCURVE_DATA* c = ev091p(header, knots, poles);
     if (!c) {
         evfree(knots, "ev");
@@ -298,14 +313,18 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
                                      const double* end_tangent, double* max_deviation, int* status) {
     if (!points || order < 2 || order > BCEV_MAX_ORDER || pole_count < order || count < pole_count ||
         !AllFinite(points, 3 * std::max(count, 0)))
-        return Fail(status, 1);
-    if (end_condition < BCEV_FIT_FREE_ENDS || end_condition > BCEV_FIT_HOLD_TANGENTS) return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__,
+                             "no points, %d points for %d poles of order %d, or points not finite", count, pole_count,
+                             order);
+    if (end_condition < BCEV_FIT_FREE_ENDS || end_condition > BCEV_FIT_HOLD_TANGENTS)
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "end condition %d unknown", end_condition);
     const bool tangents = end_condition == BCEV_FIT_HOLD_TANGENTS;
     if (tangents && (!start_tangent || !end_tangent || !AllFinite(start_tangent, 3) || !AllFinite(end_tangent, 3) ||
                      pole_count < 4))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "end tangents missing or not finite, or %d poles below 4",
+                             pole_count);
     std::vector<double> u;
-    if (!Params(count, points, method, params, u)) return Fail(status, params ? 1 : 2);
+    if (!Params(count, points, method, params, u, __func__)) return Fail(status, params ? 1 : 2);
     const int m = count - 1, n = pole_count - 1, p = order - 1;
     std::vector<double> U;
     SpreadKnots(u, p, n - p, U);
@@ -362,12 +381,14 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
         int info = 0;
         const char uplo = 'U';
         dpbsv_(&uplo, &K, &kd, &nrhs, ab.data(), &ldab, rhs.data(), &K, &info);
-        if (info != 0 || !AllFinite(rhs.data(), 3 * K)) return Fail(status, 2);
+        if (info != 0 || !AllFinite(rhs.data(), 3 * K))
+            return RDEBUG_REFUSE(Fail(status, 2), __func__,
+                                 "normal equations not positive definite (dpbsv info %d) or solution not finite", info);
         for (int i = 0; i < K; ++i)
             for (int d = 0; d < 3; ++d) P3[3 * (first + i) + d] = rhs[d * static_cast<size_t>(K) + i];
     }
     BCURVE_DATA* c = Build(p, U, P3);
-    if (!c) return Fail(status, 2);
+    if (!c) return RDEBUG_REFUSE(Fail(status, 2), __func__, "fitted curve refused by its record check");
     if (max_deviation) {
         double worst = 0.0;
         for (int k = 0; k <= m; ++k) {
@@ -399,12 +420,13 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
     if (errors) errors[0] = errors[1] = 0.0;
     if (!sample || !interval || !tolerances || !std::isfinite(interval[0]) || !std::isfinite(interval[1]) ||
         !(interval[1] > interval[0]) || !(tolerances[0] > 0.0))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "no sampler, interval or tolerances, or interval empty");
     for (int kind : {start_kind, end_kind})
-        if (kind < BSRF_END_FREE || kind > BSRF_END_DERIVATIVE) return Fail(status, 1);
+        if (kind < BSRF_END_FREE || kind > BSRF_END_DERIVATIVE)
+            return RDEBUG_REFUSE(Fail(status, 1), __func__, "end kind %d unknown", kind);
     if ((start_kind == BSRF_END_DERIVATIVE && (!start_data || !AllFinite(start_data, 3))) ||
         (end_kind == BSRF_END_DERIVATIVE && (!end_data || !AllFinite(end_data, 3))))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "end derivative missing or not finite");
     const int degree = fit_option > 0 ? std::min(fit_option, BCEV_MAX_ORDER - 1) : 3;
     const int order = degree + 1;
     const double a = interval[0], b = interval[1];
@@ -427,7 +449,7 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
         std::vector<double> pts, ders, u(count);
         if (!take(count, pts, ders)) {
             ev0952(best);
-            return Fail(status, 2);
+            return RDEBUG_REFUSE(Fail(status, 2), __func__, "sampler refused %d samples", count);
         }
         for (int i = 0; i < count; ++i) u[i] = a + (b - a) * i / (count - 1);
         u[count - 1] = b;
@@ -452,7 +474,7 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
         if (!take(check, cpts, cders)) {
             ev0952(c);
             ev0952(best);
-            return Fail(status, 2);
+            return RDEBUG_REFUSE(Fail(status, 2), __func__, "sampler refused %d samples", check);
         }
         double err[2] = {0.0, 0.0};
         for (int i = 0; i < check; ++i) {
@@ -481,7 +503,7 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
         const int next = std::max(poles + std::max(1, poles / 2), static_cast<int>(poles * std::min(ratio, 4.0)));
         poles = std::min(next, 1000);
     }
-    if (!best) return Fail(status, 3);
+    if (!best) return RDEBUG_REFUSE(Fail(status, 3), __func__, "no fit up to 1000 poles");
     if (errors) {
         errors[0] = bestErr[0];
         errors[1] = bestErr[1];
@@ -491,7 +513,8 @@ BCURVE_DATA* BSRF_crvfit_b(BSRF_crvfit_sample_t sample, void* context, const dou
 }
 
 int find_c0_breaks(int order, int knot_count, const double* knots, double** breaks, int* count) {
-    if (!knots || !breaks || !count || order < 2 || knot_count < 2 * order) return 1;
+    if (!knots || !breaks || !count || order < 2 || knot_count < 2 * order)
+        return RDEBUG_REFUSE(1, __func__, "no knots or outputs, or %d knots of order %d", knot_count, order);
     *breaks = nullptr;
     *count = 0;
     const double a = knots[order - 1], b = knots[knot_count - order];
@@ -518,17 +541,21 @@ BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance) {
 BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, int order, int method,
                                               const double* params, int* status) {
     if (count < 3 || !points || order < 2 || order > BCEV_MAX_ORDER || !AllFinite(points, 3 * count))
-        return Fail(status, 1);
+        return RDEBUG_REFUSE(Fail(status, 1), __func__, "no points, %d points, order %d, or points not finite", count,
+                             order);
     const int n = count, p = std::min(order - 1, n - 1);
     // Parameters of the points and of the return to the first point.
     std::vector<double> u(n + 1);
     if (params) {
         for (int i = 0; i <= n; ++i)
-            if (!std::isfinite(params[i]) || (i && !(params[i] > params[i - 1]))) return Fail(status, 1);
+            if (!std::isfinite(params[i]) || (i && !(params[i] > params[i - 1])))
+                return RDEBUG_REFUSE(Fail(status, 1), __func__,
+                                     "parameter %d (%g) not finite or not above the one before", i, params[i]);
         u.assign(params, params + n + 1);
     } else {
         std::vector<double> closed(points, points + 3 * n);
         closed.insert(closed.end(), points, points + 3);
+        // BCEV_parameterise_points says which condition failed.
         if (BCEV_parameterise_points(n + 1, closed.data(), method, u.data()) != 0) return Fail(status, 2);
     }
     const double period = u[n] - u[0];
@@ -560,12 +587,13 @@ BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, i
     A.setFromTriplets(trip.begin(), trip.end());
     Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
     lu.compute(A);
-    if (lu.info() != Eigen::Success) return Fail(status, 2);
+    if (lu.info() != Eigen::Success) return RDEBUG_REFUSE(Fail(status, 2), __func__, "collocation system singular");
     Eigen::MatrixXd Q(n, 3);
     for (int k = 0; k < n; ++k)
         for (int d = 0; d < 3; ++d) Q(k, d) = points[3 * k + d];
     Eigen::MatrixXd X = lu.solve(Q);
-    if (lu.info() != Eigen::Success || !X.allFinite()) return Fail(status, 2);
+    if (lu.info() != Eigen::Success || !X.allFinite())
+        return RDEBUG_REFUSE(Fail(status, 2), __func__, "collocation solution failed or not finite");
     Work w;
     w.p = p;
     w.closure = 1;
@@ -576,7 +604,7 @@ BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, i
         w.Pw[4 * i + 3] = 1.0;
     }
     BCURVE_DATA* c = Make(w);
-    if (!c) return Fail(status, 2);
+    if (!c) return RDEBUG_REFUSE(Fail(status, 2), __func__, "periodic curve refused by its record check");
     if (status) *status = 0;
     return c;
 }
