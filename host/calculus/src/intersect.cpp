@@ -11,8 +11,13 @@
 // then located on the evaluators themselves (closest points, then
 // Gauss-Newton on |A(s) - B(t)|^2), so that its parameters are theirs.
 //
-// Curve/surface: OpenCASCADE's intersection of the B-spline images, each point
-// located on the curve by a closest-point search.
+// Curve/surface: the same subdivision on pairs of a curve piece and a piece of
+// the surface (the blocks of its model's tree, then halved patch nets), with
+// slabs across the surface piece's plane telling apart a curve that runs
+// close along it; pairs of straight and flat pieces settle by Gauss-Newton,
+// and each meeting is refined by Newton's method on the evaluator and the
+// record. Surfaces with weights not all positive fall back to OpenCASCADE's
+// intersection of the B-spline images.
 #include "calculus/intersect.h"
 
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -32,6 +37,8 @@
 #include "numera/vector.h"
 #include "nurbs_core.h"
 #include "occ_bridge.h"
+#include "surface_eval.h"
+#include "surface_model.h"
 
 namespace {
 
@@ -410,6 +417,361 @@ bool Approaches(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>
     return true;
 }
 
+// ---- Curve/surface ---------------------------------------------------------------
+
+// Nets of a curve/surface subdivision in slots of one size, shared by the
+// pairs that hold them (a count of holders per slot); kept between calls.
+struct NetArena {
+    std::vector<double> store;
+    std::vector<int> holders, free;
+    int size = 0;
+
+    void Reset(int slotSize) {
+        store.clear();
+        holders.clear();
+        free.clear();
+        size = slotSize;
+    }
+    int Take() {
+        int s;
+        if (!free.empty()) {
+            s = free.back();
+            free.pop_back();
+        } else {
+            s = static_cast<int>(holders.size());
+            holders.push_back(0);
+            store.resize(store.size() + size);
+        }
+        holders[s] = 1;
+        return s;
+    }
+    void Hold(int s) {
+        if (s >= 0) ++holders[s];
+    }
+    void Drop(int s) {
+        if (s >= 0 && --holders[s] == 0) free.push_back(s);
+    }
+    double* At(int s) { return store.data() + static_cast<size_t>(s) * size; }
+};
+
+// A pair of a curve piece (a net in the arena over [t0, t1] of the image) and
+// a piece of the surface: a node of its model (node >= 0) or a net in the
+// arena (net >= 0) over a parameter box.
+struct SurfacePair {
+    int curve;
+    double t0, t1;
+    int node, net;
+    double box[4];
+    int depth;
+};
+
+void NetBox(const double* Q, int count, double box[6]) {
+    for (int d = 0; d < 3; ++d) {
+        box[d] = INFINITY;
+        box[3 + d] = -INFINITY;
+    }
+    for (int k = 0; k < count; ++k)
+        for (int d = 0; d < 3; ++d) {
+            const double x = Q[4 * k + d] / Q[4 * k + 3];
+            box[d] = std::min(box[d], x);
+            box[3 + d] = std::max(box[3 + d], x);
+        }
+}
+
+bool BoxesApart(const double* a, const double* b, double gap) {
+    for (int d = 0; d < 3; ++d)
+        if (a[d] > b[3 + d] + gap || b[d] > a[3 + d] + gap) return true;
+    return false;
+}
+
+// Largest distance of a patch net's projected control points from the plane
+// through its first corner across its diagonals.
+double PatchFlatness(const double* Q, int m, int n) {
+    auto at = [&](int i, int j, double x[3]) {
+        const double* q = Q + 4 * (j * (m + 1) + i);
+        for (int d = 0; d < 3; ++d) x[d] = q[d] / q[3];
+    };
+    double a[3], b[3], c[3], e[3];
+    at(0, 0, a);
+    at(m, n, b);
+    at(m, 0, c);
+    at(0, n, e);
+    const double d1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, d2[3] = {e[0] - c[0], e[1] - c[1], e[2] - c[2]};
+    double nn[3];
+    Orvo::Math::Cross(d1, d2, nn);
+    const double len = Orvo::Math::Norm(nn);
+    if (!(len > 0.0)) return INFINITY;
+    double worst = 0.0;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= m; ++i) {
+            double x[3];
+            at(i, j, x);
+            const double r[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
+            worst = std::max(worst, std::fabs(Dot(r, nn)) / len);
+        }
+    return worst;
+}
+
+// True when a curve net and a patch net project, on the normal of the plane
+// through the patch's corners, onto intervals more than `gap` apart: a curve
+// running close along a surface is told apart from it this way long before
+// their boxes are.
+bool NormalSlabsApart(const double* C, int p, const double* S, int m, int n, double gap) {
+    auto at = [&](const double* q, double x[3]) {
+        for (int d = 0; d < 3; ++d) x[d] = q[d] / q[3];
+    };
+    double a[3], b[3], c[3], e[3];
+    at(S, a);
+    at(S + 4 * ((n + 1) * (m + 1) - 1), b);
+    at(S + 4 * m, c);
+    at(S + 4 * n * (m + 1), e);
+    const double d1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, d2[3] = {e[0] - c[0], e[1] - c[1], e[2] - c[2]};
+    double nn[3];
+    Orvo::Math::Cross(d1, d2, nn);
+    const double len = Orvo::Math::Norm(nn);
+    if (!(len > 0.0)) return false;
+    auto range = [&](const double* Q, int count, double& lo, double& hi) {
+        lo = INFINITY;
+        hi = -INFINITY;
+        for (int k = 0; k < count; ++k) {
+            double x[3];
+            at(Q + 4 * k, x);
+            const double h = Dot(x, nn) / len;
+            lo = std::min(lo, h);
+            hi = std::max(hi, h);
+        }
+    };
+    double clo, chi, slo, shi;
+    range(C, p + 1, clo, chi);
+    range(S, (m + 1) * (n + 1), slo, shi);
+    return clo > shi + gap || slo > chi + gap;
+}
+
+// Gauss-Newton on |C(s) - S(u, v)|^2 over [0, 1]^3 of a curve net and a patch
+// net, from their middles: a crossing converges quadratically, a touch to its
+// closest approach. Answers the gap reached.
+double MinGap(const double* C, int p, const double* S, int m, int n, double& s, double& u, double& v) {
+    using calculus::detail::EvaluateCurve;
+    using calculus::detail::EvaluatePatch;
+    s = u = v = 0.5;
+    for (int it = 0; it < kMeetingIterations; ++it) {
+        double DC[3][3], DS[6][3];
+        if (!EvaluateCurve(C, p, s, DC) || !EvaluatePatch(S, m, n, u, v, DS)) return INFINITY;
+        const double r[3] = {DC[0][0] - DS[0][0], DC[0][1] - DS[0][1], DC[0][2] - DS[0][2]};
+        // J = [C', -Su, -Sv]; the step solves J^T J d = -J^T r.
+        const double* col[3] = {DC[1], DS[1], DS[2]};
+        const double sign[3] = {1, -1, -1};
+        double M[3][3], g[3];
+        for (int i = 0; i < 3; ++i) {
+            g[i] = sign[i] * Dot(col[i], r);
+            for (int j = 0; j < 3; ++j) M[i][j] = sign[i] * sign[j] * Dot(col[i], col[j]);
+        }
+        const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                           M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                           M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+        const double scale = M[0][0] * M[1][1] * M[2][2];
+        if (!(std::fabs(det) > kParallelTangents * scale)) break;
+        double d[3];
+        for (int k = 0; k < 3; ++k) {
+            double A[3][3];
+            std::memcpy(A, M, sizeof A);
+            for (int i = 0; i < 3; ++i) A[i][k] = -g[i];
+            d[k] = (A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
+                    A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                    A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0])) /
+                   det;
+        }
+        const double sn = std::clamp(s + d[0], 0.0, 1.0), un = std::clamp(u + d[1], 0.0, 1.0),
+                     vn = std::clamp(v + d[2], 0.0, 1.0);
+        const bool done = std::fabs(sn - s) <= kStepConverged && std::fabs(un - u) <= kStepConverged &&
+                          std::fabs(vn - v) <= kStepConverged;
+        s = sn;
+        u = un;
+        v = vn;
+        if (done) break;
+    }
+    double DC[3][3], DS[6][3];
+    if (!EvaluateCurve(C, p, s, DC) || !EvaluatePatch(S, m, n, u, v, DS)) return INFINITY;
+    return Distance(DC[0], DS[0]);
+}
+
+struct SurfaceMeet {
+    double t, u, v;  // on the curve's image and the surface
+};
+
+// Every meeting of a curve image with a surface within the tolerance, by
+// subdivision of pairs of a curve piece and a surface piece (the model's tree
+// first, then halved nets) until the pieces are apart or both straight and
+// flat within a quarter of the tolerance, where Gauss-Newton settles the pair.
+void SubdivideSurface(const BCURVE_DATA* rc, double a0, double a1, const calculus::detail::SurfaceModel& model,
+                      double tol, std::vector<SurfaceMeet>& out) {
+    using namespace calculus::detail;
+    const int p = rc->order - 1, pu = model.pu, pv = model.pv, count = model.count;
+    static thread_local NetArena arena;
+    static thread_local std::vector<SurfacePair> stack;
+    arena.Reset(4 * std::max(p + 1, count));
+    stack.clear();
+    for (int sp = p; sp < rc->pole_count; ++sp) {
+        const double k0 = rc->knots[sp], k1 = rc->knots[sp + 1];
+        if (!(k1 > k0) || k1 <= a0 || k0 >= a1) continue;
+        const int c = arena.Take();
+        CurveSpanBezier(rc, sp, arena.At(c));
+        SurfacePair pr{c, k0, k1, 0, -1, {}, 0};
+        model.Box(model.nodes[0], pr.box);
+        stack.push_back(pr);
+    }
+    while (!stack.empty()) {
+        const SurfacePair pr = stack.back();
+        stack.pop_back();
+        double cbox[6];
+        NetBox(arena.At(pr.curve), p + 1, cbox);
+        if (pr.node >= 0 && model.nodes[pr.node].first >= 0) {
+            // A block of patches: the halves whose polytopes the curve piece may reach.
+            const SurfaceModel::Node& nd = model.nodes[pr.node];
+            for (int child : {nd.first, nd.second}) {
+                if (model.nodes[child].bound.Misses(cbox, tol)) continue;
+                SurfacePair h = pr;
+                h.node = child;
+                model.Box(model.nodes[child], h.box);
+                arena.Hold(pr.curve);
+                stack.push_back(h);
+            }
+            arena.Drop(pr.curve);
+            continue;
+        }
+        const double* S = pr.node >= 0 ? model.Net(model.nodes[pr.node].iu0, model.nodes[pr.node].iv0)
+                                       : arena.At(pr.net);
+        double sbox[6];
+        NetBox(S, count, sbox);
+        const double* C = arena.At(pr.curve);
+        if (BoxesApart(cbox, sbox, tol) || NormalSlabsApart(C, p, S, pu, pv, tol)) {
+            arena.Drop(pr.curve);
+            arena.Drop(pr.net);
+            continue;
+        }
+        const bool flat = Flatness(C, p) <= kFlatFraction * tol && PatchFlatness(S, pu, pv) <= kFlatFraction * tol;
+        if (flat || pr.depth >= kMaxDepth) {
+            double s, u, v;
+            if (MinGap(C, p, S, pu, pv, s, u, v) <= tol)
+                out.push_back({pr.t0 + s * (pr.t1 - pr.t0), pr.box[0] + u * (pr.box[1] - pr.box[0]),
+                               pr.box[2] + v * (pr.box[3] - pr.box[2])});
+            arena.Drop(pr.curve);
+            arena.Drop(pr.net);
+            continue;
+        }
+        // Halve the longer piece: the curve, or the surface across its longer direction.
+        const double lc = PolygonLength(C, p, 0, true);
+        const double lu = PolygonLength(S, pu, pv, true), lv = PolygonLength(S, pu, pv, false);
+        SurfacePair halves[2] = {pr, pr};
+        halves[0].depth = halves[1].depth = pr.depth + 1;
+        if (lc >= std::max(lu, lv)) {
+            const int a = arena.Take(), b = arena.Take();
+            HalveCurve(arena.At(pr.curve), p, arena.At(a), arena.At(b));
+            const double mid = 0.5 * (pr.t0 + pr.t1);
+            halves[0].curve = a;
+            halves[0].t1 = mid;
+            halves[1].curve = b;
+            halves[1].t0 = mid;
+            arena.Drop(pr.curve);
+            arena.Hold(pr.net);  // now held by both halves
+        } else {
+            const bool inU = lu >= lv;
+            const int a = arena.Take(), b = arena.Take();
+            S = pr.node >= 0 ? model.Net(model.nodes[pr.node].iu0, model.nodes[pr.node].iv0) : arena.At(pr.net);
+            HalvePatch(S, pu, pv, inU, arena.At(a), arena.At(b));
+            const double mid = inU ? 0.5 * (pr.box[0] + pr.box[1]) : 0.5 * (pr.box[2] + pr.box[3]);
+            for (int h = 0; h < 2; ++h) {
+                halves[h].node = -1;
+                halves[h].net = h == 0 ? a : b;
+            }
+            halves[0].box[inU ? 1 : 3] = mid;
+            halves[1].box[inU ? 0 : 2] = mid;
+            arena.Drop(pr.net);
+            arena.Hold(pr.curve);  // now held by both halves
+        }
+        stack.push_back(halves[1]);
+        stack.push_back(halves[0]);
+    }
+}
+
+// Newton's method on C(t) - S(u, v) = 0 on the evaluator and the record (in
+// the record's box, the curve's range when open); the point is the middle.
+bool RefineSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double& t, double& u, double& v, double p[3],
+                   double& gap) {
+    double box[4];
+    BSRF_ask_box(s, box);
+    const double t0 = c->start, t1 = c->start + c->span;
+    for (int it = 0; it < 30; ++it) {
+        double e[6];
+        calculus::SurfaceDerivs D;
+        if (evcrve(c, 1, t, e) || calculus::EvaluateBSurface(s, u, v, 1, D)) return false;
+        const double r[3] = {e[0] - D.S[0][0][0], e[1] - D.S[0][0][1], e[2] - D.S[0][0][2]};
+        // Solve [C', -Su, -Sv] d = -r by Cramer's rule.
+        const double* a = e + 3;
+        const double b[3] = {-D.S[1][0][0], -D.S[1][0][1], -D.S[1][0][2]};
+        const double d[3] = {-D.S[0][1][0], -D.S[0][1][1], -D.S[0][1][2]};
+        double bxd[3], dxa[3], axb[3];
+        Orvo::Math::Cross(b, d, bxd);
+        Orvo::Math::Cross(d, a, dxa);
+        Orvo::Math::Cross(a, b, axb);
+        const double det = Dot(a, bxd);
+        if (!(std::fabs(det) > kParallelTangents * Orvo::Math::Norm(a) * Orvo::Math::Norm(b) * Orvo::Math::Norm(d)))
+            break;
+        double tn = t - Dot(r, bxd) / det, un = u - Dot(r, dxa) / det, vn = v - Dot(r, axb) / det;
+        if (c->closure != 1) tn = std::clamp(tn, t0, t1);
+        un = std::clamp(un, box[0], box[1]);
+        vn = std::clamp(vn, box[2], box[3]);
+        const bool done = std::fabs(tn - t) <= kStepConverged * std::max(1.0, std::fabs(t)) &&
+                          std::fabs(un - u) <= kStepConverged * std::max(1.0, std::fabs(u)) &&
+                          std::fabs(vn - v) <= kStepConverged * std::max(1.0, std::fabs(v));
+        t = tn;
+        u = un;
+        v = vn;
+        if (done) break;
+    }
+    if (c->closure == 1 && c->span > 0) t = Orvo::Math::WrapIntoPeriod(t, c->start, c->span);
+    double e[3];
+    calculus::SurfaceDerivs D;
+    if (evcrve(c, 0, t, e) || calculus::EvaluateBSurface(s, u, v, 0, D)) return false;
+    for (int k = 0; k < 3; ++k) p[k] = 0.5 * (e[k] + D.S[0][0][k]);
+    gap = Distance(e, D.S[0][0]);
+    return true;
+}
+
+// A meeting of a curve and a surface: parameters on both and the point.
+struct SurfaceHit {
+    double t, u, v;
+    double p[3];
+};
+
+// Surfaces whose weights are not all positive (no hull bounds): OpenCASCADE's
+// intersection of the B-spline images, each point located on the curve. 0, or
+// 3 when OpenCASCADE cannot take the curves or fails.
+int OccCurveSurface(CALC_CURVE_struct_s* curve, const SURF* surface, std::vector<SurfaceHit>& hits) {
+    Handle(Geom_BSplineCurve) gc = calculus::occ::ToGeom(curve);
+    Handle(Geom_BSplineSurface) gs = calculus::occ::ToGeom(surface->bsurf);
+    if (gc.IsNull() || gs.IsNull())
+        return RDEBUG_REFUSE(3, "EVC_intersect_curve_surface", "curve or surface has no OpenCASCADE form");
+    try {
+        GeomAPI_IntCS inter(gc, gs);
+        if (!inter.IsDone())
+            return RDEBUG_REFUSE(3, "EVC_intersect_curve_surface", "OpenCASCADE intersection not done");
+        for (int i = 1; i <= inter.NbPoints(); ++i) {
+            double u, v, w;
+            inter.Parameters(i, u, v, w);
+            const gp_Pnt p = inter.Point(i);
+            const double q[3] = {p.X(), p.Y(), p.Z()};
+            SurfaceHit h{0, u, v, {q[0], q[1], q[2]}};
+            double foot[3];
+            if (em015c(q, curve, 0, 0.0, 0, &h.t, foot) < 1) continue;
+            hits.push_back(h);
+        }
+    } catch (const Standard_Failure& failure) {
+        return RDEBUG_REFUSE(3, "EVC_intersect_curve_surface", "OpenCASCADE failed: %s", failure.GetMessageString());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
@@ -454,33 +816,38 @@ int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface,
                                 double* t, double uv[2]) {
     if (!curve || !curve->data || !surface || !surface->bsurf || !point || !t || !uv)
         return RDEBUG_REFUSE(3, __func__, "no curve, B-surface or outputs");
-    Handle(Geom_BSplineCurve) gc = calculus::occ::ToGeom(curve);
-    Handle(Geom_BSplineSurface) gs = calculus::occ::ToGeom(surface->bsurf);
-    if (gc.IsNull() || gs.IsNull()) return RDEBUG_REFUSE(3, __func__, "curve or surface has no OpenCASCADE form");
-    struct SHit {
-        double t, u, v;
-        double p[3];
-    };
-    std::vector<SHit> hits;
-    try {
-        GeomAPI_IntCS inter(gc, gs);
-        if (!inter.IsDone()) return RDEBUG_REFUSE(3, __func__, "OpenCASCADE intersection not done");
-        for (int i = 1; i <= inter.NbPoints(); ++i) {
-            double u, v, w;
-            inter.Parameters(i, u, v, w);
-            const gp_Pnt p = inter.Point(i);
-            const double q[3] = {p.X(), p.Y(), p.Z()};
-            SHit h{0, u, v, {q[0], q[1], q[2]}};
-            double foot[3];
-            if (em015c(q, curve, 0, 0.0, 0, &h.t, foot) < 1) continue;
-            hits.push_back(h);
+    const BSURF_DATA* rec = surface->bsurf;
+    if (BSRF_check_bsurf_data(rec)) return RDEBUG_REFUSE(3, __func__, "invalid B-surface record");
+    std::vector<SurfaceHit> hits;
+    const calculus::detail::SurfaceModel& model = calculus::detail::SurfaceModelOf(rec);
+    if (!model.positive) {
+        if (const int st = OccCurveSurface(curve, surface, hits)) return st;
+    } else {
+        Image im;
+        if (!im.Make(curve)) return RDEBUG_REFUSE(3, __func__, "the curve has no B-curve form");
+        double range[2];
+        BCEV_ask_range(im.record, range);
+        std::vector<SurfaceMeet> found;
+        SubdivideSurface(im.record, range[0], range[1], model, CALC_INTERSECT_TOLERANCE, found);
+        for (const SurfaceMeet& f : found) {
+            SurfaceHit h{f.t, f.u, f.v, {}};
+            if (!im.sameParameter) {
+                // The image's point located on the evaluator.
+                double q[3], foot[3];
+                if (BCEV_evaluate(const_cast<BCURVE_DATA*>(im.record), f.t, 0, q) != 0 ||
+                    em015c(q, curve, 0, 0.0, 0, &h.t, foot) < 1)
+                    continue;
+            }
+            double gap;
+            if (!RefineSurface(curve, rec, h.t, h.u, h.v, h.p, gap) || gap > CALC_INTERSECT_TOLERANCE) continue;
+            bool dup = false;
+            for (const SurfaceHit& m : hits) dup = dup || Distance(m.p, h.p) <= CALC_INTERSECT_TOLERANCE;
+            if (!dup) hits.push_back(h);
         }
-    } catch (const Standard_Failure& failure) {
-        return RDEBUG_REFUSE(3, __func__, "OpenCASCADE failed: %s", failure.GetMessageString());
     }
     if (hits.empty()) return RDEBUG_REFUSE(1, __func__, "curve and surface do not meet");
-    const SHit* best = &hits[0];
-    for (const SHit& h : hits)
+    const SurfaceHit* best = &hits[0];
+    for (const SurfaceHit& h : hits)
         if (help ? Distance(h.p, help) < Distance(best->p, help) : h.t < best->t) best = &h;
     std::copy(best->p, best->p + 3, point);
     *t = best->t;

@@ -1,9 +1,11 @@
-// Curve/curve intersections of random planar B-curves (fixed seed: rational
-// and polynomial, independent pairs and pairs that run close together and
-// cross many times at shallow angles) against two independent references,
-// OpenCASCADE's 2D intersector and SISL's: every crossing either finds is one
-// of ours, and every one of ours is a crossing.
+// Intersections against two independent references, OpenCASCADE's and
+// SISL's (fixed seeds): curve/curve on random planar B-curves (rational and
+// polynomial, independent pairs and pairs that run close together and cross
+// many times at shallow angles), and curve/surface on curves that follow a
+// wavy surface and cross it at shallow angles. Every crossing either
+// reference finds is one of ours, and every one of ours is a crossing.
 #include <Geom2dAPI_InterCurveCurve.hxx>
+#include <GeomAPI_IntCS.hxx>
 #include <Geom2d_BSplineCurve.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
 #include "calculus/intersect.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
@@ -21,6 +24,7 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Distance;
 
 Handle(Geom2d_BSplineCurve) Occ2d(const BCURVE_DATA* c) {
     const int n = c->pole_count;
@@ -120,6 +124,79 @@ TEST(IntersectReference, EveryCrossingOpenCascadeOrSislFindsIsOurs) {
     RecordProperty("ours", ours);
     RecordProperty("opencascade", occTotal);
     RecordProperty("sisl", sislTotal);
+}
+
+TEST(IntersectReference, EveryCurveSurfaceCrossingOpenCascadeOrSislFindsIsOurs) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int crossings = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+        // A wavy bicubic sheet over [0, 5]^2, rational on odd trials.
+        const std::vector<double> K = {0, 0, 0, 0, 0.33, 0.67, 1, 1, 1, 1};
+        std::vector<P4> pts;
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i)
+                pts.push_back({double(i), double(j), 0.8 * u(rng), trial % 2 ? 1.0 + 0.4 * (i % 2) : 1.0});
+        Surface s(MakeSurface(4, 4, K, K, pts));
+        ASSERT_TRUE(s) << trial;
+        // A curve through points just off the surface on alternate sides, 0.1 to
+        // 1e-4 away: it follows the surface and crosses it at shallow angles.
+        const double off = std::pow(10.0, -1 - trial % 4);
+        std::vector<double> near;
+        for (int i = 0; i < 12; ++i) {
+            const double uv[2] = {0.05 + 0.9 * i / 11, 0.1 + 0.8 * i / 11 + 0.05 * u(rng)};
+            SRF_VALUE v;
+            ASSERT_EQ(ev4300(s.get(), SRF_REQ_NORMAL, uv, &v), 0);
+            const double side = i % 2 ? off : -off;
+            for (int d = 0; d < 3; ++d) near.push_back(v.position[d] + side * v.normal[d]);
+        }
+        int status = -1;
+        Curve c(BCEV_interpolate_points(12, near.data(), 4, BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        ASSERT_TRUE(c) << trial;
+        Evaluator h(ev09p1(BCEV_copy_bcurve_data(c.get())));
+        SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+        // Each reference crossing, asked for by a help point there, is ours.
+        auto ours = [&](const double* x, const char* who) {
+            double p[3], t, uv[2];
+            ASSERT_EQ(EVC_intersect_curve_surface(h.get(), &surf, x, p, &t, uv), 0) << who << " trial " << trial;
+            double on[3];
+            SRF_VALUE v;
+            ASSERT_EQ(evcrve(h.get(), 0, t, on), 0);
+            ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+            EXPECT_LT(Distance(on, v.position), 1e-9) << who << " trial " << trial;
+            // Crossings at an angle a lie along the curve within about the tolerance / a.
+            EXPECT_LT(Distance(p, x), 1e-2) << who << " trial " << trial;
+            ++crossings;
+        };
+        GeomAPI_IntCS occ(ToOcc(c.get()), ToOcc(s.get()));
+        ASSERT_TRUE(occ.IsDone());
+        for (int i = 1; i <= occ.NbPoints(); ++i) {
+            const double x[3] = {occ.Point(i).X(), occ.Point(i).Y(), occ.Point(i).Z()};
+            ours(x, "OpenCASCADE");
+        }
+        std::vector<double> sk(s->knots_u, s->knots_u + s->num_knots_u), sv(s->knots_v, s->knots_v + s->num_knots_v),
+            coef;
+        for (int j = 0; j < s->num_poles_v; ++j) coef.insert(coef.end(), s->poles[j], s->poles[j] + 4 * s->num_poles_u);
+        SISLSurf* ss = newSurf(s->num_poles_u, s->num_poles_v, 4, 4, sk.data(), sv.data(), coef.data(), 2, 3, 1);
+        std::vector<double> ck(c->knots, c->knots + c->pole_count + c->order),
+            cc(c->poles, c->poles + 4 * c->pole_count);
+        SISLCurve* sc = newCurve(c->pole_count, c->order, ck.data(), cc.data(), 2, 3, 1);
+        int points = 0, curves = 0, st = 0;
+        double *gs = nullptr, *gc = nullptr;
+        SISLIntcurve** stretches = nullptr;
+        s1858(ss, sc, 1e-12, 1e-7, &points, &gs, &gc, &curves, &stretches, &st);
+        for (int i = 0; i < points; ++i) {
+            double x[3];
+            ASSERT_EQ(BCEV_evaluate(c.get(), gc[i], 0, x), 0);
+            ours(x, "SISL");
+        }
+        free(gs);
+        free(gc);
+        if (stretches) freeIntcrvlist(stretches, curves);
+        freeCurve(sc);
+        freeSurf(ss);
+    }
+    RecordProperty("reference_crossings", crossings);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max
                          double* points);
 
 // Intersection of a curve with a B-surface nearest the help point (null: the
-// first along the curve). 0 found (t on the curve, uv on the surface), 1 none,
-// 3 failure.
+// first along the curve), among every place where they meet within
+// CALC_INTERSECT_TOLERANCE (crossings however shallow or close together, and
+// touches; found by subdivision of the curve's and the surface's Bézier
+// pieces). 0 found (t on the curve, uv on the surface), 1 none, 3 failure.
 int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
                                 double* t, double uv[2]);
