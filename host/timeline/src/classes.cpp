@@ -1,9 +1,11 @@
 // Registration of the timeline's classes with the object manager: the paste
-// context (for the session only) and the base of feature records.
+// context (for the session only), feature records and their parameters, and
+// the references to bodies and faces.
 #include "bedrock/om.h"
 #include "docu/om_table.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
+#include "timeline/refs.h"
 
 using Orvo::Docu::AttributeEntry;
 using Orvo::Docu::ClassAccess;
@@ -11,6 +13,8 @@ namespace OM = Orvo::OM;
 
 int CMCP_closureClassId = 0;
 int FEATURE_RECORDClassId = 0;
+int BODY_REFERENCEClassId = 0;
+int FACE_REFERENCEClassId = 0;
 
 namespace Orvo {
 
@@ -21,6 +25,25 @@ OM::AttributeId CMCP_closure::allow_interpartAttId;
 int& FEATURE_RECORD::ThisClassId = FEATURE_RECORDClassId;
 OM::AttributeId FEATURE_RECORD::outputsAttId;
 OM::AttributeId FEATURE_RECORD::suppressedAttId;
+OM::AttributeId FEATURE_RECORD::time_stampAttId;
+OM::AttributeId FEATURE_RECORD::parmsAttId;
+OM::AttributeId FEATURE_RECORD::tool_bodyAttId;
+OM::AttributeId FEATURE_RECORD::used_bodiesAttId;
+OM::AttributeId FEATURE_RECORD::metaAttId;
+OM::AttributeId FEATURE_RECORD::instanceAttId;
+OM::AttributeId FEATURE_RECORD::convertibleAttId;
+
+int FEATURE_PARMSClassId = 0;
+int BREP_PARMSClassId = 0;
+int& FEATURE_PARMS::ThisClassId = FEATURE_PARMSClassId;
+int& BREP_PARMS::ThisClassId = BREP_PARMSClassId;
+
+int& BODY_REFERENCE::ThisClassId = BODY_REFERENCEClassId;
+OM::AttributeId BODY_REFERENCE::recordsAttId;
+
+int& FACE_REFERENCE::ThisClassId = FACE_REFERENCEClassId;
+OM::AttributeId FACE_REFERENCE::faceAttId;
+OM::AttributeId FACE_REFERENCE::recordAttId;
 
 }  // namespace Orvo
 
@@ -43,6 +66,34 @@ OM::ClassAttributeStruct g_frecAtts[] = {
                    OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::suppressedAttId, "suppressed", 102,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_suppressed), OM::kTypeLogical),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::time_stampAttId, "time_stamp", 103,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_timeStamp), OM::kTypeInt),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::parmsAttId, "parms", 104,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_parms), OM::kTypeTag, OM::kAttReference),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::tool_bodyAttId, "tool_body", 105,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_toolBody), OM::kTypeTag, OM::kAttReference),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::used_bodiesAttId, "used_bodies", 106,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_usedBodies), OM::kTypeTag,
+                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::metaAttId, "meta", 107,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_meta), OM::kTypeLogical),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::instanceAttId, "instance", 108,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_instance), OM::kTypeLogical),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::convertibleAttId, "convertible", 109,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_convertible), OM::kTypeLogical),
+};
+
+OM::ClassAttributeStruct g_brefAtts[] = {
+    AttributeEntry(&BODY_REFERENCEClassId, &Orvo::BODY_REFERENCE::recordsAttId, "records", 101,
+                   OM_FIELD_OFFSET(Orvo::BODY_REFERENCE, m_records), OM::kTypeTag,
+                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
+};
+
+OM::ClassAttributeStruct g_frefAtts[] = {
+    AttributeEntry(&FACE_REFERENCEClassId, &Orvo::FACE_REFERENCE::faceAttId, "face", 101,
+                   OM_FIELD_OFFSET(Orvo::FACE_REFERENCE, m_face), OM::kTypeTag, OM::kAttReference),
+    AttributeEntry(&FACE_REFERENCEClassId, &Orvo::FACE_REFERENCE::recordAttId, "record", 102,
+                   OM_FIELD_OFFSET(Orvo::FACE_REFERENCE, m_record), OM::kTypeTag, OM::kAttReference),
 };
 
 const char* const kFrecFormer[] = {"FEATURE_RECORD"};
@@ -52,8 +103,25 @@ OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureCla
                               OM::kClassTransient, 2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2,
                               kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::CMCP_closure>,
                               ClassAccess::Size<Orvo::CMCP_closure>, nullptr, nullptr);
-OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, OM::kClassAbstract, 2,
-                           g_frecAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
-                           nullptr, nullptr, nullptr);
+OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 9, g_frecAtts,
+                           "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                           ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,
+                           nullptr);
+OM::ClassRegistrant g_parms("Orvo::FEATURE_PARMS", 0, nullptr, &Orvo::FEATURE_PARMSClassId, 110, 0, 0, nullptr,
+                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                            ClassAccess::Create<Orvo::FEATURE_PARMS>, ClassAccess::Size<Orvo::FEATURE_PARMS>, nullptr,
+                            nullptr);
+OM::ClassRegistrant g_brepParms("Orvo::BREP_PARMS", 0, nullptr, &Orvo::BREP_PARMSClassId, 111, 0, 0, nullptr,
+                                "Orvo::FEATURE_PARMS", kSchema, 2, kSchemaNames, kSchemaVersion,
+                                ClassAccess::Create<Orvo::BREP_PARMS>, ClassAccess::Size<Orvo::BREP_PARMS>, nullptr,
+                                nullptr);
+OM::ClassRegistrant g_bref("Orvo::BODY_REFERENCE", 0, nullptr, &BODY_REFERENCEClassId, 112, 0, 1, g_brefAtts,
+                           "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                           ClassAccess::Create<Orvo::BODY_REFERENCE>, ClassAccess::Size<Orvo::BODY_REFERENCE>, nullptr,
+                           nullptr);
+OM::ClassRegistrant g_fref("Orvo::FACE_REFERENCE", 0, nullptr, &FACE_REFERENCEClassId, 113, 0, 2, g_frefAtts,
+                           "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                           ClassAccess::Create<Orvo::FACE_REFERENCE>, ClassAccess::Size<Orvo::FACE_REFERENCE>, nullptr,
+                           nullptr);
 
 }  // namespace

@@ -3,11 +3,13 @@
 // from Orvo::FEATURE_RECORD and answers the feature methods it has (a direction,
 // a point).
 //
-// This host models no features and keeps no timeline: no record class of its own
-// is concrete, so the parts hold no records and the queries below answer "none"
-// (no feature of an entity, an empty edge label) from the object manager's
-// references, which no record makes. A timeline is never rolled back, replayed or
-// partly rolled forward here, so those questions are answered "no".
+// This host keeps no timeline of its own: records are made by their callers
+// (FREC_create, timeline/refs.h, or a family's record class), and the queries
+// below answer from the object manager's references (no feature of an entity, an
+// empty edge label, where no record says otherwise). A timeline is never rolled
+// back, replayed or partly rolled forward here, so those questions are answered
+// "no". Records also carry what body and face references ask of them: a time
+// stamp, parameters, the bodies they use, and their kind (timeline/refs.h).
 #pragma once
 
 #include "bedrock/om.h"
@@ -30,8 +32,29 @@ public:
     virtual int ask_direction(double direction[3]);
     virtual int ask_point(double point[3]);
 
+    // Position in the part's timeline (later features have larger stamps).
+    static OM::AttributeId time_stampAttId;
+    // The feature's parameters object (FEATURE_PARMS, timeline/refs.h), 0 when none.
+    static OM::AttributeId parmsAttId;
+    // The body reference of the feature's tool body, 0 when none.
+    static OM::AttributeId tool_bodyAttId;
+    // Body references the feature takes as input (its tool among them or not).
+    static OM::AttributeId used_bodiesAttId;
+    // A meta feature (one that groups or repeats others), an instance feature (a
+    // copy made by a pattern), a feature that may be turned into a plain body.
+    static OM::AttributeId metaAttId;
+    static OM::AttributeId instanceAttId;
+    static OM::AttributeId convertibleAttId;
+
     OM::VarArray m_outputs;
     bool m_suppressed;
+    int m_timeStamp;
+    tag_t m_parms;
+    tag_t m_toolBody;
+    OM::VarArray m_usedBodies;
+    bool m_meta;
+    bool m_instance;
+    bool m_convertible;
 
 protected:
     friend struct Docu::ClassAccess;

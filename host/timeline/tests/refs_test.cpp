@@ -1,0 +1,129 @@
+// Body and face references and the records' own data: the records of a body
+// and those that use it, the root record, the face reference of a kernel face
+// (also after the face entity lost its kernel face), the records' kinds, the
+// current-model record, and references that outlive a save and load.
+#include <gtest/gtest.h>
+
+#include "bedrock/memory.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
+
+namespace {
+
+std::vector<tag_t> Take(tag_t* list, int n) {
+    std::vector<tag_t> v(list, list + n);
+    SM_free(list);
+    return v;
+}
+
+std::vector<tag_t> FrecsOf(tag_t bref) {
+    tag_t* list = nullptr;
+    const int n = BREF_ask_frecs_of_bref(bref, nullptr, &list);
+    return Take(list, n);
+}
+
+std::vector<tag_t> FrecsUsing(tag_t bref) {
+    tag_t* list = nullptr;
+    int n = 0;
+    BREF_ask_frecs_using_bref(bref, &n, &list);
+    return Take(list, n);
+}
+
+int Block() {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+}  // namespace
+
+TEST(TimelineRefs, BodyReferencesAndTheirRecords) {
+    testsupport::ScratchPart part("timeline_refs_bodies");
+    const tag_t made = FREC_create(part.Tag(), 10), changed = FREC_create(part.Tag(), 20);
+    const tag_t tool_user = FREC_create(part.Tag(), 30), user = FREC_create(part.Tag(), 40);
+    const tag_t body = BREF_create(part.Tag()), other = BREF_create(part.Tag());
+    BREF_add_frec(body, made);
+    BREF_add_frec(body, changed);
+    BREF_add_frec(other, changed);
+    FREC_set_tool_body(tool_user, body);
+    FREC_add_used_body(user, body);
+    FREC_add_used_body(tool_user, body);  // counted once
+    EXPECT_EQ(FrecsOf(body), (std::vector<tag_t>{made, changed}));
+    EXPECT_EQ(BREF_ask_root_frec_of_bref(body), made);
+    EXPECT_EQ(FrecsUsing(body), (std::vector<tag_t>{tool_user, user}));
+    EXPECT_EQ(FREC_ask_tool_body(tool_user), body);
+    EXPECT_EQ(FREC_ask_time_stamp(changed), 20);
+    tag_t* brefs = nullptr;
+    int n = 0;
+    EXPECT_EQ(FREC_ask_brefs(changed, &n, &brefs), 0);
+    EXPECT_EQ(Take(brefs, n), (std::vector<tag_t>{body, other}));
+    EXPECT_EQ(FREC_ask_brefs(body, &n, &brefs), TIMELINE_ERR_not_a_feature);
+    EXPECT_EQ(Take(brefs, n), std::vector<tag_t>{});
+    EXPECT_EQ(BREF_ask_root_frec_of_bref(made), NULL_TAG);  // not a body reference
+}
+
+TEST(TimelineRefs, KindsAndParameters) {
+    testsupport::ScratchPart part("timeline_refs_kinds");
+    const tag_t r = FREC_create(part.Tag(), 1);
+    EXPECT_FALSE(FREC_is_a_meta_frec(r) || FREC_is_an_instance(r) || FMA_can_be_converted(r));
+    FREC_set_kind(r, true, false, true);
+    EXPECT_TRUE(FREC_is_a_meta_frec(r));
+    EXPECT_FALSE(FREC_is_an_instance(r));
+    EXPECT_TRUE(FMA_can_be_converted(r));
+    const tag_t brep = FEATURE_PARMS_create(part.Tag(), Orvo::BREP_PARMSClassId);
+    FREC_set_parms(r, brep);
+    EXPECT_EQ(FREC_ask_parms(r), brep);
+    EXPECT_TRUE(Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(brep)->GetClassId(), Orvo::FEATURE_PARMSClassId));
+}
+
+// Face references follow the face entity: found from the kernel face, and from
+// the entity when its kernel face is gone. They and the records come back with
+// the part.
+TEST(TimelineRefs, FaceReferences) {
+    testsupport::ScratchPart part("timeline_refs_faces");
+    const int body = Block();
+    PX_create_body_entities(part.Tag(), body);
+    const std::vector<int> faces = testsupport::FacesOf(body);
+    const tag_t record = FREC_create(part.Tag(), 5);
+    const tag_t entity = pxlook(faces[2]);
+    const tag_t fref = FREF_create(entity, record);
+    EXPECT_EQ(FREF_ask_fref_of_face(faces[2]), fref);
+    EXPECT_EQ(FREF_ask_fref_of_face(faces[3]), NULL_TAG);
+    EXPECT_EQ(FREF_ask_frec_of_fref(fref), record);
+    EXPECT_EQ(ASSO_ask_tv_tag_of_fref(static_cast<Orvo::FACE_REFERENCE*>(TAG_ask_pointer_of_tag(fref))), faces[2]);
+    EXPECT_EQ(ASSO_lookup_into_eid_ref_map(entity), fref);
+    EXPECT_EQ(frec_by_eid(entity), NULL_TAG);  // a face reference is not an output
+
+    PART_save(part.Tag(), nullptr);
+    const std::string path = part.Path();
+    PART_close(part.Tag());
+    part.Reopened(PART_open(path.c_str()));
+    // Loaded objects have new tags: the face entity with a reference is found
+    // among the part's solid entities, linked to a kernel face again.
+    std::vector<tag_t> referenced;
+    tag_t state = NULL_TAG;
+    while (const tag_t e = RM_next_entity_of_type(part.Tag(), PX_SOLID_TYPE, &state))
+        if (ASSO_lookup_into_eid_ref_map(e)) referenced.push_back(e);
+    ASSERT_EQ(referenced.size(), 1u);
+    const tag_t loaded = ASSO_lookup_into_eid_ref_map(referenced[0]);
+    const int kernel_face = ES_solid_ask_tavrid_tag(referenced[0]);
+    ASSERT_NE(kernel_face, 0);
+    EXPECT_EQ(FREF_ask_fref_of_face(kernel_face), loaded);
+    EXPECT_EQ(FREC_ask_time_stamp(FREF_ask_frec_of_fref(loaded)), 5);
+}
+
+TEST(TimelineRefs, CurrentModelRecord) {
+    testsupport::ScratchPart part("timeline_refs_cm");
+    auto* p = static_cast<Orvo::PART_part*>(TAG_ask_pointer_of_tag(part.Tag()));
+    EXPECT_EQ(PART_ask_cm_part_of_part_p(p)->history_free, 0);
+    CM_set_history_free(part.Tag(), true);
+    EXPECT_EQ(PART_ask_cm_part_of_part_p(p)->history_free, 1);
+    EXPECT_EQ(PART_ask_cm_part_of_part_p(nullptr), nullptr);
+}
