@@ -30,6 +30,12 @@ using Orvo::Numera::kTinyLength;
 
 // A Newton step never exceeds the range length, nor this where the range is shorter.
 constexpr double kMinStepLimit = 1e-12;
+// Halvings of a Newton step that would increase the distance, at most.
+constexpr int kHalvings = 50;
+// A change of the squared distance below this fraction of it is rounding.
+constexpr double kUnmeasurable = 1e-12;
+// Local minima of a sampled curve (kinds other than B-curves) refined at most.
+constexpr int kMaxRefined = 32;
 // A foot: the point lies on the curve (within this fraction of 1 + |C(t)|, the
 // rounding of the evaluation), or the cosine between C'(t) and C(t) - P is at
 // most kFootCosine.
@@ -119,12 +125,24 @@ bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool cla
         if (fp <= 0.0) fp = speed2;  // away from a minimum: a damped gradient step
         double tn = t - f / fp;
         if (clamp) tn = std::clamp(tn, r.lo, r.hi);
-        // Limit the step to the range length so that unbounded curves stay tame.
+        // Limit the step to the range length so that unbounded curves stay tame,
+        // and halve it until the distance does not grow (a step may not leave
+        // the basin it started in).
         const double maxstep = std::max(r.hi - r.lo, kMinStepLimit);
-        tn = std::clamp(tn, t - maxstep, t + maxstep);
-        const bool done = std::fabs(tn - t) <= kStepConverged * scale;
-        t = tn;
-        if (done) break;
+        double step = std::clamp(tn, t - maxstep, t + maxstep) - t;
+        if (std::fabs(step) <= kStepConverged * scale) break;
+        const double d2 = Dot(rv, rv);
+        // A step whose predicted decrease of the squared distance is below its
+        // rounding cannot be judged by it: Newton's own step is taken.
+        bool descended = std::fabs(f * step) <= kUnmeasurable * d2;
+        for (int h = 0; h < kHalvings && !descended; ++h) {
+            double q[3];
+            if (evcrve(c, 0, t + step, q) != 0) return false;
+            descended = Distance2(q, P) <= d2;
+            if (!descended) step *= 0.5;
+        }
+        if (!descended) break;
+        t += step;
     }
     if (evcrve(c, 0, t, e) != 0) return false;
     out.t = t;
@@ -350,7 +368,7 @@ bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
     const size_t n = ts.size();
     best.d2 = INFINITY;
     int tried = 0;
-    // Local minima of the sampled distance, nearest first (at most eight refined).
+    // Local minima of the sampled distance, nearest first (at most kMaxRefined).
     std::vector<size_t> minima;
     for (size_t i = 0; i < n; ++i) {
         const double left = i > 0 ? d2[i - 1] : (closed ? d2[n - 2] : INFINITY);
@@ -359,7 +377,7 @@ bool GlobalSearch(CALC_CURVE_struct_s* c, const double* P, Range r, Foot& best) 
     }
     std::sort(minima.begin(), minima.end(), [&](size_t a, size_t b) { return d2[a] < d2[b]; });
     for (size_t i : minima) {
-        if (tried++ >= 8) break;
+        if (tried++ >= kMaxRefined) break;
         Foot f;
         if (!Newton(c, P, ts[i], r, !closed, f)) continue;
         if (closed) f.t = WrapIntoRange(r, f.t);

@@ -1,7 +1,8 @@
 // Sample grids of evaluator surfaces, start parameters from them, and the
 // projection of a point onto any evaluator surface (B-surface or kernel) from
 // a start: Newton's method on the squared distance inside the parameter box,
-// seeded again from the grid when the start does not lead to a foot.
+// seeded again from every local minimum of the grid when the start does not
+// lead to a foot.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -20,11 +21,19 @@ using Orvo::Numera::kTinyLength;
 
 // Samples per direction of a grid.
 constexpr int kGrid = 16;
+// Starts of the search without a start: every local minimum of the grid's
+// distances (at most kMaxSeeds in all, nearest first) and the kNearestSeeds
+// nearest samples.
+constexpr int kNearestSeeds = 4;
+constexpr int kMaxSeeds = 48;
 // The Newton matrix [a b; b c] serves while a c - b^2 exceeds this fraction of
 // a c (positive definite to working precision).
 constexpr double kDefinite = 1e-14;
 // Newton stops when a step moves (u, v) by at most this fraction of the box.
 constexpr double kMovedConverged = 1e-14;
+// Halvings of a step that would increase the distance, at most (then a step
+// below the parameters' resolution is taken and the search ends).
+constexpr int kHalvings = 50;
 // An answer is a foot when the offset's component along Su and along Sv is at
 // most kFootCosine of the offset (itself at least kOnSurface) plus kOnSurface.
 constexpr double kFootCosine = 1e-7;
@@ -64,11 +73,23 @@ bool Newton(const SURF* s, const double* P, const double box[4], double& u, doub
             if (!(det > kDefinite * std::max(a * c, kTinyLength))) return false;
         }
         double su = -(c * gu - b * gv) / det, sv = -(a * gv - b * gu) / det;
-        // At most a quarter of the box per step.
+        // At most a quarter of the box per step, halved until the distance does
+        // not grow (a step may not leave the basin it started in).
         const double scale = std::max({1.0, std::fabs(su) / (0.25 * du), std::fabs(sv) / (0.25 * dv)});
         su /= scale;
         sv /= scale;
-        const double nu = Keep(u + su, box[0], box[1], cu), nv = Keep(v + sv, box[2], box[3], cv);
+        const double d2 = Dot(r, r);
+        double nu = u, nv = v;
+        for (int h = 0; h < kHalvings; ++h, su *= 0.5, sv *= 0.5) {
+            nu = Keep(u + su, box[0], box[1], cu);
+            nv = Keep(v + sv, box[2], box[3], cv);
+            const double at[2] = {nu, nv};
+            SRF_VALUE next;
+            const int sn = evsrfe(s, 0, at, &next);
+            if (sn != 0 && sn != 3) return false;
+            const double rn[3] = {next.position[0] - P[0], next.position[1] - P[1], next.position[2] - P[2]};
+            if (Dot(rn, rn) <= d2) break;
+        }
         const double moved = std::fabs(nu - u) / du + std::fabs(nv - v) / dv;
         u = nu;
         v = nv;
@@ -149,19 +170,37 @@ int em0158ss(const SURF* surface, const double point[3], const double start_uv[2
         found = Newton(surface, point, box, u, v, val);
     }
     if (!found) {
-        // From the nearest few samples of the grid; the nearest foot wins.
+        // From every local minimum of the sampled distance (each basin of the
+        // grid, its sides and corners included, nearest first) and from the
+        // nearest samples; the nearest foot wins.
         int n = 0;
         SURF_PTS* grid = em0159(surface, &n);
         if (!grid) return RDEBUG_REFUSE(1, __func__, "no sample grid of the surface");
-        std::vector<std::pair<double, int>> order;
+        std::vector<double> d2(n);
         for (int i = 0; i < n; ++i) {
             const double d[3] = {grid[i].point[0] - point[0], grid[i].point[1] - point[1], grid[i].point[2] - point[2]};
-            order.emplace_back(Dot(d, d), i);
+            d2[i] = Dot(d, d);
         }
+        std::vector<std::pair<double, int>> order, minima;
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i) {
+                const int k = j * kGrid + i;
+                order.emplace_back(d2[k], k);
+                bool lowest = true;
+                for (int dj = -1; dj <= 1 && lowest; ++dj)
+                    for (int di = -1; di <= 1 && lowest; ++di) {
+                        const int ii = i + di, jj = j + dj;
+                        if ((di || dj) && ii >= 0 && jj >= 0 && ii < kGrid && jj < kGrid && d2[jj * kGrid + ii] < d2[k])
+                            lowest = false;
+                    }
+                if (lowest) minima.emplace_back(d2[k], k);
+            }
         std::sort(order.begin(), order.end());
+        std::sort(minima.begin(), minima.end());
+        for (int k = 0; k < std::min(n, kNearestSeeds); ++k) minima.push_back(order[k]);
         double bestd2 = INFINITY, bu = 0, bv = 0;
-        for (int k = 0; k < std::min(n, 8); ++k) {
-            double tu = grid[order[k].second].uv[0], tv = grid[order[k].second].uv[1];
+        for (int k = 0; k < std::min<int>(static_cast<int>(minima.size()), kMaxSeeds); ++k) {
+            double tu = grid[minima[k].second].uv[0], tv = grid[minima[k].second].uv[1];
             SRF_VALUE tval;
             if (!Newton(surface, point, box, tu, tv, tval)) continue;
             const double d[3] = {tval.position[0] - point[0], tval.position[1] - point[1], tval.position[2] - point[2]};

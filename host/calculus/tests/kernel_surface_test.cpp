@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "bedrock/memory.h"
@@ -100,6 +101,37 @@ TEST(KernelSurfaces, SampleGridStartAndProjection) {
     SM_free(grid);
 }
 
+// Every basin of the sample grid is searched, not only the samples nearest
+// the point: a narrow ridge off to the side, whose sampled flanks are farther
+// than the flat part right below a far point, has a crest nearer than it.
+TEST(KernelSurfaces, ProjectionSearchesEveryBasinOfTheGrid) {
+    // A bicubic sheet z = 0 over x in [0, 10], y in [0, 1] with one pole raised
+    // to 8 at x = 5: a ridge (crest 5.3) about a grid spacing wide.
+    const int nu = 41, nv = 4;
+    std::vector<double> vertex;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) vertex.insert(vertex.end(), {0.25 * i, j / 3.0, i == 20 ? 8.0 : 0.0});
+    std::vector<double> uk, vk = {0, 1};
+    std::vector<int> um, vm = {4, 4};
+    for (int i = 0; i <= nu - 3; ++i) {
+        uk.push_back(double(i) / (nu - 3));
+        um.push_back(i == 0 || i == nu - 3 ? 4 : 1);
+    }
+    TK_BSURF_sf_s sf{3,         3,         nu,        nv,        3, 0, vertex.data(), static_cast<int>(uk.size()), 2,
+                     um.data(), vm.data(), uk.data(), vk.data(), 0, 0};
+    TK_ENTITY_t bs = 0;
+    ASSERT_EQ(TK_BSURF_create(&sf, &bs), TK_ERROR_no_errors);
+    EvaluatorSurface s(EVS_create_kernel_surface(bs));
+    ASSERT_TRUE(s);
+    const double k2p = pxsfac.kernel_to_part;
+    // 9.5 above x = 1.5: the sheet below is 9.5 away, the crest 5.4.
+    const double p[3] = {1.5 * k2p, 0.5 * k2p, 9.5 * k2p};
+    double foot[3], uv[2];
+    ASSERT_EQ(em0158ss(s.get(), p, nullptr, foot, uv), 0);
+    EXPECT_LT(std::hypot(foot[0] - p[0], foot[1] - p[1], foot[2] - p[2]), 6.0 * k2p);
+    EXPECT_NEAR(foot[0], 5.0 * k2p, 0.5 * k2p);
+}
+
 TEST(KernelSurfaces, PoleOfASphereTakesTheKernelsLimitNormal) {
     TK_SPHERE_sf_s sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.005};
     TK_ENTITY_t sphere = 0;
@@ -126,7 +158,8 @@ TEST(KernelSurfaces, FacesThroughTheInstalledResolver) {
     static int face_tag;  // the entity tag 7 stands for the first face
     face_tag = faces[0];
     EXPECT_EQ(evsrfu(7), nullptr);  // nothing installed
-    EVS_set_surface_resolver([](unsigned tag) -> SURF* { return tag == 7 ? EVS_create_face_surface(face_tag) : nullptr; });
+    EVS_set_surface_resolver(
+        [](unsigned tag) -> SURF* { return tag == 7 ? EVS_create_face_surface(face_tag) : nullptr; });
     {
         EvaluatorSurface s(evsrfu_01(7));
         ASSERT_TRUE(s);

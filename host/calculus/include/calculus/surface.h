@@ -9,7 +9,7 @@ struct SRF_VALUE {
     double position[3];
     double su[3];
     double sv[3];
-    double normal[3];        // unit normal Su x Sv / |Su x Sv|
+    double normal[3];  // unit normal Su x Sv / |Su x Sv|
     double suu[3];
     double suv[3];
     double svv[3];
@@ -17,7 +17,7 @@ struct SRF_VALUE {
     double suuv[3];
     double suvv[3];
     double svvv[3];
-    double raw_normal[3];    // Su x Sv, not normalised
+    double raw_normal[3];  // Su x Sv, not normalised
 };
 
 // Request bits. Position always; any first-order bit (Su, Sv, normal) gives
@@ -120,8 +120,11 @@ SURF_PTS* em0159(const SURF* surface, int* count);
 int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]);
 // Projection of a point onto an evaluator surface from start parameters
 // (null: none), as em0158 for B-surfaces; kernel surfaces by Newton's method
-// inside the box from the start, and from the nearest grid samples when the
-// start leads to no foot. 0 with the foot and its parameters, 1 failure.
+// inside the box from the start, and, when the start leads to no foot, from
+// every local minimum of the distances of a 16 x 16 sample grid (each basin,
+// its sides and corners included) and the nearest samples: a minimum narrower
+// than the grid's spacing may still be missed there. 0 with the foot and its
+// parameters, 1 failure.
 int em0158ss(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
 
 // Normal curvature of a surface point (first and second derivatives and unit
