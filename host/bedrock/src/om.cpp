@@ -295,6 +295,7 @@ void RegisterBuiltins() {
         [](void*) -> std::size_t { return sizeof(StubObject); }, 1, stubTable);
     RegisterUserNamesClass();
     RegisterRefCacheClasses();
+    RegisterUtf8StringClass();
 }
 
 struct BuiltinInit {

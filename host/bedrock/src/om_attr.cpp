@@ -2,6 +2,7 @@
 // and root object groups of the object manager.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "bedrock/error.h"
@@ -427,6 +428,37 @@ void OM_vset_array_length(Object* o, const AttributeId& a, int length, int capac
 }
 
 void OM_set_array_length(Object* o, const AttributeId& a, int length) { OM_vset_array_length(o, a, length, 0); }
+
+// Elements [first, first + count) leave; the tail moves down over them. Removed
+// strings are freed, removed references leave the reference index and removed
+// owned sub-objects are deleted, as a shortened array's would be; the elements
+// that move keep theirs, since references and owners are kept per attribute.
+void OM_remove_elems(Object* o, const AttributeId& a, int first, int count) {
+    const AttrDesc& d = Check(o, a);
+    if (!d.vla) Raise(kAttributeTypeError, "Attribute %s is not a variable-length array", d.name.c_str());
+    CheckRun(d, ReadCell(o, d), first, count);
+    if (count == 0) return;
+    LogWrite(o);
+    auto* v = reinterpret_cast<VarArray*>(WriteCell(o, d));
+    auto* data = static_cast<unsigned char*>(v->data);
+    std::vector<Object*> dropped;
+    for (int i = first; i < first + count; ++i) {
+        unsigned char* e = data + std::size_t(i) * d.elemSize;
+        if (d.type == kTypeString) FreeElementOutOfLine(d, e);
+        if (d.IsReference()) RemoveReference(*reinterpret_cast<tag_t*>(e), o, d.slot);
+        if (d.type == kTypeSubObject) {
+            Object* sub = *reinterpret_cast<Object**>(e);
+            if (OwnedBy(sub, o)) dropped.push_back(sub);
+            StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
+        }
+    }
+    const std::size_t tail = std::size_t(v->length) - std::size_t(first) - std::size_t(count);
+    std::memmove(data + std::size_t(first) * d.elemSize, data + std::size_t(first + count) * d.elemSize,
+                 tail * d.elemSize);
+    std::memset(data + (std::size_t(first) + tail) * d.elemSize, 0, std::size_t(count) * d.elemSize);
+    v->length -= static_cast<std::uint32_t>(count);
+    for (Object* sub : dropped) OM_delete_object(sub);
+}
 
 // ---- Optional attributes -------------------------------------------------------------------
 

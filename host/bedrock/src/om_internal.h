@@ -461,6 +461,7 @@ struct Builtin final : Base {
 // classes (om_refcache.cpp); part of the built-ins.
 void RegisterUserNamesClass();
 void RegisterRefCacheClasses();
+void RegisterUtf8StringClass();
 const AttributeId& StubClassNameAttribute();
 const unsigned char* OptDefaultCell(const AttrDesc& d);
 void DetachFromOwner(Object* o, bool log);

@@ -166,6 +166,10 @@ int OM_ask_array_length(const Orvo::OM::Object* object, const AttributeId& attri
 void OM_set_array_length(Orvo::OM::Object* object, const AttributeId& attribute, int length);
 // The same with a capacity hint for later growth (0: none).
 void OM_vset_array_length(Orvo::OM::Object* object, const AttributeId& attribute, int length, int capacityHint);
+// Removes `count` elements of a variable array from index `first` on; the later
+// elements move down. Removed owned sub-objects are deleted and removed references
+// dropped. A run outside the array raises the index error and changes nothing.
+void OM_remove_elems(Orvo::OM::Object* object, const AttributeId& attribute, int first, int count);
 
 // Optional attributes: absent until first written; an absent one reads as its default.
 bool OM_is_opt_att_present(const Orvo::OM::Object* object, const AttributeId& attribute);
@@ -262,6 +266,21 @@ int OM_ask_set_size(const Orvo::OM::Set* set);
 // Members as tags (caller frees with SM_free); returns the count.
 int OM_ask_set_members(const Orvo::OM::Set* set, tag_t** members);
 
+
+// ---- UTF-8 string objects ----------------------------------------------------------
+// A text as a sub-object of class Orvo::OM::Utf8String, for owned sub-object
+// attributes that hold a text: the holder keeps a new string object when its text
+// changes and deletes the one it held.
+
+namespace Orvo::OM {
+extern int Utf8StringClassId;
+}
+// A new string object holding a copy of the text (null reads as "").
+Orvo::OM::Object* OM_create_utf8_string(const char* text);
+// Its text, never null; raises for an object that is no string object.
+const char* OM_ask_utf8_string_text(const Orvo::OM::Object* string);
+// Deletes a string object (null accepted); raises for any other object.
+void OM__delete_utf8_string(Orvo::OM::Object* string);
 
 // ---- Tag maps -----------------------------------------------------------------
 
