@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "calculus/bezier_pieces.h"
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "docutools/docutools.h"
@@ -42,8 +43,7 @@ int e7009(tag_t curve, ES_saved_curve_s* record) {
 
 void e7000(const ES_saved_curve_s* record, double parameter, double point[3]) {
     if (record->evaluator == nullptr) ERROR_internal(__FILE__, __LINE__, "No curve is loaded in the saved-curve record");
-    const double t = record->range[0] + parameter * (record->range[1] - record->range[0]);
-    EVC_evaluate(record->evaluator, 0, t, point);
+    e0900(record->evaluator, parameter, point);
 }
 
 void em51(const ES_saved_curve_s* record, int* status, double normal[3]) {

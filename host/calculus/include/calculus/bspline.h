@@ -138,6 +138,14 @@ int BCEV_reparameterise(BCURVE_DATA* curve, double t0, double t1);
 // Makes an unclamped (periodic) record clamped at both ends in place.
 int BCEV_clamp(BCURVE_DATA* curve);
 
+// Extends an open record in place along its end polynomial to parameter t: t above
+// the range's end lengthens the end, t below its start the start. The curve stays
+// as it was over its former range (the record comes back clamped); a t inside the
+// range changes nothing. 0 success, 1 bad input (t not finite, a closed record),
+// 2 an invalid record, 3 a weight that the extension makes zero or negative (the
+// record is then left as it was).
+int BCEV_extend_to_parameter(BCURVE_DATA* curve, double t);
+
 // Joins `count` records end to end into a new clamped record of the highest
 // order. `reparameterise` 1 places piece i on [breaks[i - 1], breaks[i]] (piece 0
 // starts at 0); 0 keeps each piece's length of range, shifted to follow on.

@@ -1,0 +1,168 @@
+// Bézier pieces of a loaded spline: extraction of a knot span, cutting and
+// halving by de Casteljau, a stack of pieces, and points at normalised parameters;
+// and the extension of a record along its end polynomials, which stands on them.
+#include "calculus/bezier_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <cstring>
+
+#include "bedrock/memory.h"
+#include "bezier.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+
+int e0909(unsigned int curve, CALC_spline_buffer_s* buffer) {
+    CALC_free_spline_buffer(buffer);
+    CALC_CURVE_struct_s* evaluator = evcrvu(curve);
+    if (!evaluator) return 1;
+    if (const BCURVE_DATA* record = EVC_ask_bcurve_data(evaluator)) {
+        buffer->curve = BCEV_copy_bcurve_data(record);
+    } else {
+        int status = 0;
+        buffer->curve = em0960(evaluator, 1, &status);
+    }
+    evcrvf(evaluator);
+    return buffer->curve ? 0 : 1;
+}
+
+void CALC_free_spline_buffer(CALC_spline_buffer_s* buffer) {
+    ev0952(buffer->curve);
+    buffer->curve = nullptr;
+}
+
+int e0921(const CALC_spline_buffer_s* buffer, int span, int*, CALC_bezier_piece_s* piece) {
+    const BCURVE_DATA* c = buffer ? buffer->curve : nullptr;
+    if (!c || span < c->order + 1 || span > c->pole_count + 1) return 2;
+    const int s = span - 2;  // the span [knots[s], knots[s + 1]]
+    const double t0 = c->knots[s], t1 = c->knots[s + 1];
+    if (!(t1 > t0)) return 1;
+    piece->order = c->order;
+    piece->interval[0] = t0;
+    piece->interval[1] = t1;
+    calculus::detail::CurveSpanBezier(c, s, piece->poles);
+    return 0;
+}
+
+int em0912(const CALC_bezier_piece_s* piece, const double sub[2], CALC_bezier_piece_s* out) {
+    const double t0 = piece->interval[0], t1 = piece->interval[1];
+    const double a = std::clamp(sub[0], t0, t1), b = std::clamp(sub[1], t0, t1);
+    if (!(t1 > t0) || !(b > a)) return 1;
+    const int p = piece->order - 1;
+    double left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
+    // Cut at b first; the part before b is then cut at a, measured in its own
+    // interval [t0, b].
+    calculus::detail::SplitCurve(piece->poles, p, (b - t0) / (t1 - t0), left, right);
+    calculus::detail::SplitCurve(left, p, (a - t0) / (b - t0), right, out->poles);
+    out->order = piece->order;
+    out->interval[0] = a;
+    out->interval[1] = b;
+    return 0;
+}
+
+void em0924(const CALC_bezier_piece_s* piece, CALC_bezier_piece_s* first, CALC_bezier_piece_s* second) {
+    const double t0 = piece->interval[0], t1 = piece->interval[1], mid = 0.5 * (t0 + t1);
+    double left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
+    calculus::detail::HalveCurve(piece->poles, piece->order - 1, left, right);
+    const int n = 4 * piece->order;
+    first->order = second->order = piece->order;
+    std::memcpy(first->poles, left, sizeof(double) * n);
+    std::memcpy(second->poles, right, sizeof(double) * n);
+    first->interval[0] = t0;
+    first->interval[1] = mid;
+    second->interval[0] = mid;
+    second->interval[1] = t1;
+}
+
+void wf258(CALC_bezier_stack_s* stack, const CALC_bezier_piece_s* piece) {
+    if (stack->count == stack->capacity) {
+        const int capacity = stack->capacity ? 2 * stack->capacity : 16;
+        auto* grown = static_cast<CALC_bezier_piece_s*>(SM_alloc(sizeof(CALC_bezier_piece_s) * capacity));
+        if (stack->count) std::memcpy(grown, stack->pieces, sizeof(CALC_bezier_piece_s) * stack->count);
+        if (stack->pieces) SM_free(stack->pieces);
+        stack->pieces = grown;
+        stack->capacity = capacity;
+    }
+    stack->pieces[stack->count++] = *piece;
+}
+
+int wf268(CALC_bezier_stack_s* stack, CALC_bezier_piece_s* piece) {
+    if (stack->count == 0) return 0;
+    *piece = stack->pieces[--stack->count];
+    return 1;
+}
+
+void CALC_free_bezier_stack(CALC_bezier_stack_s* stack) {
+    if (stack->pieces) SM_free(stack->pieces);
+    *stack = CALC_bezier_stack_s{};
+}
+
+int e0900(CALC_CURVE_struct_s* curve, double u, double point[3]) {
+    if (!curve) return 1;
+    double range[2];
+    evcrvp(curve, range);
+    return evcrve(curve, 0, range[0] + u * (range[1] - range[0]), point);
+}
+
+namespace {
+
+// Extends the end of an open clamped record to t > its end. The last span is made
+// a Bézier piece (its left knot raised to multiplicity p), whose polynomial de
+// Casteljau's construction continues beyond 1 onto [a, t]; the knots raised are
+// then removed again, which is exact, since the extension is the same polynomial.
+int ExtendEnd(BCURVE_DATA* c, double t) {
+    const int p = c->order - 1;
+    const double b = c->knots[c->pole_count];
+    double a = c->knots[c->pole_count - 1];
+    int raised = 0;
+    if (a > c->knots[p]) {  // an interior knot: raise it to multiplicity p
+        int m = 0;
+        for (int i = c->pole_count - 1; i >= 0 && c->knots[i] == a; --i) ++m;
+        raised = p - m;
+        if (raised > 0 && bc_add_m_knot(c, a, raised) != 0) return 2;
+    }
+    double Q[4 * BCEV_MAX_ORDER], left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
+    std::memcpy(Q, c->poles + 4 * (c->pole_count - p - 1), sizeof(double) * 4 * (p + 1));
+    calculus::detail::SplitCurve(Q, p, (t - a) / (b - a), left, right);
+    if (!calculus::detail::WeightsPositive(left, p + 1)) return 3;
+    std::memcpy(c->poles + 4 * (c->pole_count - p - 1), left, sizeof(double) * 4 * (p + 1));
+    for (int i = c->pole_count; i < c->pole_count + c->order; ++i) c->knots[i] = t;
+    c->span_cache = -1;
+    if (raised > 0) {
+        // The knots raised join pieces of one polynomial: removable to rounding.
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(t - c->knots[p]));
+        int removed = 0;
+        BCEV_remove_knot(c, a, raised, tolerance, &removed);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int BCEV_extend_to_parameter(BCURVE_DATA* c, double t) {
+    if (const int st = BCEV_check_bcurve_data(c)) return st;
+    if (!std::isfinite(t) || c->closure) return 1;
+    double range[2];
+    BCEV_ask_range(c, range);
+    if (t >= range[0] && t <= range[1]) return 0;
+    // The work is done on a copy, which takes the record's place on success.
+    BCURVE_DATA* work = BCEV_copy_bcurve_data(c);
+    if (!work) return 2;
+    int st = BCEV_clamp(work);
+    if (st == 0 && t > range[1]) {
+        st = ExtendEnd(work, t);
+    } else if (st == 0) {
+        // The start is the end of the reversed curve (parameter a + b - t); the
+        // reversal back runs over [a, b + a - t], which a shift takes to [t, b].
+        bc_rev_dir(work);
+        st = ExtendEnd(work, range[0] + range[1] - t);
+        if (st == 0) {
+            bc_rev_dir(work);
+            st = BCEV_reparameterise(work, t, range[1]);
+        }
+    }
+    if (st == 0) std::swap(*c, *work);
+    ev0952(work);
+    return st;
+}
