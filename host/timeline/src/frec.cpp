@@ -4,6 +4,7 @@
 #include "timeline/frec.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "docutools/docutools.h"
@@ -53,6 +54,11 @@ int FEATURE_RECORD::ask_point(double point[3])
     if (point)
         std::fill(point, point + 3, 0.0);
     return TIMELINE_ERR_no_feature_data;
+}
+
+const OM::Object* FEATURE_RECORD::ask_feature_parms() const
+{
+    return nullptr;
 }
 
 tag_t CM::GetPartBeingReplayed()
@@ -127,4 +133,29 @@ int CM_get_face_data(tag_t face, int* type, double point[3], double normal[3])
         for (int k = 0; k < 3; ++k)
             normal[k] = -normal[k];
     return error;
+}
+
+int es_dcurve_ask_num_links(tag_t curve)
+{
+    Orvo::OM::Object* o = TAG_ask_pointer_of_tag(curve);
+    if (!o)
+        return 0;
+    Orvo::OM::Object** referrers = nullptr;
+    const int n = OM_ask_referencing_objects(o, &FEATURE_RECORD::outputsAttId, &referrers);
+    int links = 0;
+    for (int i = 0; i < n; ++i)
+        links += RecordOf(OM_ask_object_tag(referrers[i])) ? 1 : 0;
+    SM_free(referrers);
+    return links;
+}
+
+void es_dcurve_ask_link_rec(tag_t curve, int index, ES_dcurve_link_rec_s* link)
+{
+    link->tags[0] = link->tags[1] = NULL_TAG;
+    const int n = es_dcurve_ask_num_links(curve);
+    if (index < 0 || index >= n)
+        return;
+    std::vector<tag_t> records(static_cast<std::size_t>(n));
+    RecordsMaking(curve, records.data(), n);
+    link->tags[0] = records[static_cast<std::size_t>(index)];
 }

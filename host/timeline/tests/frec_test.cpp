@@ -79,7 +79,18 @@ TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
     ASSERT_EQ(EREF_ask_edge_label_of_edge(edge, label), 2);
     EXPECT_EQ(label[0], first);
     EXPECT_EQ(label[1], second);
-    (void)third;
+    // The feature links of a curve: one per record, oldest first.
+    EXPECT_EQ(es_dcurve_ask_num_links(edge), 3);
+    ES_dcurve_link_rec_s link{};
+    es_dcurve_ask_link_rec(edge, 2, &link);
+    EXPECT_EQ(link.tags[0], third);
+    EXPECT_EQ(link.tags[1], NULL_TAG);
+    es_dcurve_ask_link_rec(edge, 3, &link);
+    EXPECT_EQ(link.tags[0], NULL_TAG);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(first) ? static_cast<Orvo::FEATURE_RECORD*>(TAG_ask_pointer_of_tag(first))
+                                                  ->ask_feature_parms()
+                                            : nullptr,
+              nullptr);  // the base has no definition
 
     double d[3];
     ASSERT_EQ(FMI_invoke_ask_direction(second, d), 0);
@@ -99,6 +110,8 @@ TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
     OM_delete_object_of_tag(first);
     EXPECT_EQ(frec_by_eid(a), NULL_TAG);
     EXPECT_EQ(frec_by_eid(edge), second);
+    EXPECT_EQ(es_dcurve_ask_num_links(edge), 2);
+    EXPECT_EQ(es_dcurve_ask_num_links(a), 0);
     PART_close(part);
 }
 

@@ -31,6 +31,9 @@ public:
     // (the base: TIMELINE_ERR_no_feature_data).
     virtual int ask_direction(double direction[3]);
     virtual int ask_point(double point[3]);
+    // The feature's definition (its parameters object), null when it has none
+    // (the base has none).
+    virtual const OM::Object* ask_feature_parms() const;
 
     // Position in the part's timeline (later features have larger stamps).
     static OM::AttributeId time_stampAttId;
@@ -95,6 +98,16 @@ bool SUP_is_feature_suppressed(tag_t record);
 bool FREC_is_rolling_back(tag_t part);
 // Whether a feature waits beyond a rolled-back timeline's end: never here.
 bool FREC_eligible_for_rollforward(tag_t record);
+
+// Feature links of a curve: one per live feature record among whose outputs the
+// curve is, oldest first. A link record names the feature record first; its
+// second tag is 0 here (the host keeps no other end of the link).
+struct ES_dcurve_link_rec_s {
+    tag_t tags[2];
+};
+int es_dcurve_ask_num_links(tag_t curve);
+// Link `index` (from 0) of the curve; both tags 0 for an index without a link.
+void es_dcurve_ask_link_rec(tag_t curve, int index, ES_dcurve_link_rec_s* link);
 
 // The surface type of a face (its kernel class: 4001 plane, 4002 cylinder, ...)
 // with a point and a direction in part units: for a plane its origin and the
