@@ -5,6 +5,7 @@
 void FIGUR_register_schema_KLINK_geom();
 void FIGUR_register_schema_MATRIX();
 void FIGUR_register_schema_ModlUtils_FrameOnPath();
+void FIGUR_register_schema_ModlUtils_GeometricConstraintUtils();
 void FIGUR_register_schema_ModlUtils_ISoParmDirector();
 void FIGUR_register_schema_ModlUtils_ISoParmLocator();
 void FIGUR_register_schema_ModlUtils_ISoParmOffset();
@@ -16,6 +17,7 @@ void FIGUR_register_core_schemas() {
     FIGUR_register_schema_KLINK_geom();  // Orvo::KLINK_geom
     FIGUR_register_schema_MATRIX();  // Orvo::MATRIX
     FIGUR_register_schema_ModlUtils_FrameOnPath();  // Orvo::ModlUtils::FrameOnPath
+    FIGUR_register_schema_ModlUtils_GeometricConstraintUtils();  // Orvo::ModlUtils::GeometricConstraintUtils
     FIGUR_register_schema_ModlUtils_ISoParmDirector();  // Orvo::ModlUtils::ISoParmDirector
     FIGUR_register_schema_ModlUtils_ISoParmLocator();  // Orvo::ModlUtils::ISoParmLocator
     FIGUR_register_schema_ModlUtils_ISoParmOffset();  // Orvo::ModlUtils::ISoParmOffset

@@ -16,6 +16,7 @@ void FIGUR_register_frames_schemas();
 void FIGUR_register_scalars_schemas();
 void FIGUR_register_xforms_schemas();
 void FIGUR_register_curves_schemas();
+void FIGUR_register_splines_schemas();
 
 namespace {
 
@@ -37,6 +38,7 @@ void FIGUR_register_schemas() {
     FIGUR_register_scalars_schemas();
     FIGUR_register_xforms_schemas();
     FIGUR_register_curves_schemas();
+    FIGUR_register_splines_schemas();
     g_registered = true;
 }
 

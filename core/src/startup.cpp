@@ -19,6 +19,7 @@
 #include "points/point.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "splines/bcurve.h"
 #include "xforms/xform.h"
 
 namespace {
@@ -41,9 +42,8 @@ struct Step {
 
 // In this order. Not built yet, and so not here: the mapping of legacy entity types
 // to their wrapper classes (second), the arc checker; among the modules that of
-// axes (between offsets and transforms), of B-curves (after hyperbolas, before
-// datum axes), of planes and coordinate systems (last); and the resolvers of
-// foreign references (after the modules).
+// axes (between offsets and transforms), of planes and coordinate systems
+// (last); and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"entity checkers", InstallEntityCheckers},
@@ -63,11 +63,14 @@ const Step kSteps[] = {
     {"ELLIPSE_init_module", ELLIPSE_init_module},
     {"PARABOLA_init_module", PARABOLA_init_module},
     {"HYPERBOLA_init_module", HYPERBOLA_init_module},
+    {"BCURVE_init_module", BCURVE_init_module},
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
     // Evaluators of entity tags: the curve family's resolvers, once every class of
-    // curve entity is mapped.
+    // curve entity is mapped, then the spline family's, which pass the tags they
+    // do not know on to the curve family's.
     {"CURVE_set_entity_resolvers", CURVE_set_entity_resolvers},
+    {"BCURVE_set_entity_resolvers", BCURVE_set_entity_resolvers},
 };
 
 bool g_started = false;

@@ -1,0 +1,66 @@
+// B-spline curves (entity type 9): the start-up of the module, the creator of a
+// spline with an empty definition, the evaluators of spline entities, and the
+// record services that definition methods and sibling libraries call: validation
+// of poles, weighted poles to a B-curve record, points with slopes and
+// curvatures to spline definition data, and the display of a control polygon.
+#pragma once
+
+#include "bedrock/om_class.h"
+#include "calculus/records.h"
+
+struct BCDF_s;
+struct CALC_CURVE_struct_s;
+
+// One defining point of a spline through points: a slope and a curvature
+// condition of the kinds of the spline definition data (-1: none).
+struct CALC_CURVE_pt_slope_crvatr_s {
+    double point[3];
+    int slope_type;
+    double slope[3];
+    int crvatr_type;
+    double crvatr[3];
+};
+
+// A weighted pole (x, y, z, w).
+struct PNT4_s {
+    double x, y, z, w;
+};
+
+// Error codes of the record services (texts in the host's message tables).
+inline constexpr int BCURVE_ERR_BAD_DEGREE = 1005203;       // degree below 1
+inline constexpr int BCURVE_ERR_TOO_FEW_POLES = 1005204;    // fewer poles than degree + 1
+inline constexpr int BCURVE_ERR_BAD_RANGE = 1480005;        // parameter range shorter than 1e-10
+inline constexpr int BCURVE_ERR_BAD_ORDER_COUNT = 1480012;  // order outside 2..25 or a bad pole count
+inline constexpr int BCURVE_ERR_BAD_WEIGHT = 1480014;       // a weight of 0 or below
+
+// Start-up: the moved class of the older route splines, and entity type 9 (every
+// subtype) mapped to BCURVE.
+void BCURVE_init_module();
+// The evaluator resolver of spline entities (installed after the curve family's,
+// whose resolver it asks for every tag that is no spline), and the reader of
+// point positions that the curve extensions of libsolidshape use.
+void BCURVE_set_entity_resolvers();
+// The evaluator of a spline entity over its B-curve (or of an occurrence of one,
+// carried into the assembly); other tags go to the curve family's resolver.
+CALC_CURVE_struct_s* BCURVE_ask_entity_evaluator(unsigned int tag);
+
+// A new placeholder spline in the work part (a quadratic of three poles),
+// condemned until an update gives it a value, with a new empty definition of the
+// class (none for class id -1).
+tag_t BCURVE__create(int definitionClassId);
+
+// 0, or the first failing test: range (when given) shorter than 1e-10; order
+// outside 2..25 or count below the order (or above 2147483600); a weight of 0 or less.
+int BCURVE_validate_bcurve_data(const double range[2], int order, int count, const double* poles);
+// A new record (*out, the caller's; freed with ev0952) of degree + 1 and the
+// poles, periodic when asked (its poles rotated left by degree / 2 and the first
+// degree repeated after them); its knots are the default ones. 0, or
+// BCURVE_ERR_BAD_DEGREE, BCURVE_ERR_TOO_FEW_POLES (*out null).
+int BCURVE_convert_to_bcd(int degree, int periodic, int count, const PNT4_s* poles, BCURVE_DATA** out);
+// New spline definition data (*out, freed with BCDF_free_structure) through the
+// points with their slopes and curvatures (a curvature of kind 1 records its
+// radius 1 / |curvature|; a zero curvature vector is refused), the parameters when
+// given, and the needed end slopes of an open cubic: the status of
+// BCDF_check_defining_data, or BCDF_BAD_CONDITION for a zero curvature of kind 1.
+int BCURVE_convert_to_bcdf(int degree, int periodic, int count, const CALC_CURVE_pt_slope_crvatr_s* records,
+                           const double* parameters, BCDF_s** out);

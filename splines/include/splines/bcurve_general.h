@@ -1,0 +1,85 @@
+// The general spline's exchange record and the constraint kinds of its points.
+//
+// A caller fills a BCURVE_GENERAL_data_s (after BCURVE_init_general) and hands
+// it to the definition (BCURVE_general_parms::set_parms), which stores it: the
+// per-point tag arrays are indexed by point here and packed by the definition.
+// The record's ten arrays are host memory (SM_alloc), freed by
+// BCURVE_free_general; the two expressions are objects of the part, never freed
+// through the record.
+#pragma once
+
+#include "bedrock/om_class.h"
+
+namespace Orvo {
+class EXP_expression;
+}
+
+// Constraint kind of one point: a G1 direction, optionally with a tangent
+// magnitude, a G2 curvature and a G3 curvature derivative, or an automatic
+// condition inferred from the curve or face the point lies on.
+enum BCURVE_GENERAL_ctype_e : int {
+    BCURVE_GENERAL_CTYPE_NONE = 0,
+    BCURVE_GENERAL_CTYPE_G1 = 1,
+    BCURVE_GENERAL_CTYPE_G1_MAG = 2,
+    BCURVE_GENERAL_CTYPE_G2 = 3,
+    BCURVE_GENERAL_CTYPE_G2_MAG = 4,
+    BCURVE_GENERAL_CTYPE_G3 = 5,
+    BCURVE_GENERAL_CTYPE_G3_MAG = 6,
+    BCURVE_GENERAL_CTYPE_AUTO_G1 = 101,
+    BCURVE_GENERAL_CTYPE_AUTO_G2 = 102,
+    BCURVE_GENERAL_CTYPE_AUTO_G3 = 103,
+};
+
+// How an automatic direction is laid: 0 along the curve (or the face's parameter
+// direction nearest the reference), 1 a face section at the reference's angle,
+// 2 the normal of the curve or face, 3 the face section across the point's curve.
+enum BCURVE_GENERAL_g1_dir_type_e : int {
+    BCURVE_GENERAL_G1_DIR_ALONG = 0,
+    BCURVE_GENERAL_G1_DIR_SECTION = 1,
+    BCURVE_GENERAL_G1_DIR_NORMAL = 2,
+    BCURVE_GENERAL_G1_DIR_ACROSS = 3,
+};
+
+// The constraint objects of a point, by kind.
+enum BCURVE_GENERAL_so_constraint_type_e : int {
+    BCURVE_GENERAL_SO_POINT = 0,
+    BCURVE_GENERAL_SO_DIRECTION = 1,
+    BCURVE_GENERAL_SO_MAGNITUDE = 2,
+    BCURVE_GENERAL_SO_CURVATURE = 3,
+    BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE = 4,
+};
+
+struct BCURVE_GENERAL_data_s {
+    int meth;           // 0 through points, 1 by poles
+    int mflags;         // fit mode 0, 1 or 2
+    int degree;
+    int periodic;
+    int num_knots;
+    double* knots;      // explicit knots, or null
+    double* pars;       // explicit parameters (one more than the points when periodic), or null
+    int* ctypes;        // BCURVE_GENERAL_ctype_e per point
+    int num_points;
+    tag_t* poss;        // the defining points
+    tag_t* dirs;        // per point: direction, or 0
+    tag_t* mags;        // per point: magnitude scalar, or 0
+    tag_t* cvtrs;       // per point: curvature offset, or 0
+    tag_t* dcvtrs;      // per point: curvature-derivative offset, or 0
+    int sflags[2];      // symmetry flags of start and end
+    int* g1_dir_types;  // BCURVE_GENERAL_g1_dir_type_e per point, or null
+    bool* attach_flags; // per point, or null
+    bool can_update_proportionally;
+    bool is_symmetric_extension;
+    Orvo::EXP_expression* start_value;
+    tag_t start_point;
+    Orvo::EXP_expression* end_value;
+    tag_t end_point;
+    double distance_tolerance;
+    double angle_tolerance;
+    tag_t constraint_plane;
+    int version;
+};
+
+// Degree 3, version 50, everything else zero, false or null.
+void BCURVE_init_general(BCURVE_GENERAL_data_s* data);
+// Frees the ten arrays (SM_free) and nulls them; null does nothing.
+void BCURVE_free_general(BCURVE_GENERAL_data_s* data);

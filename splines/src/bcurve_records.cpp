@@ -1,0 +1,87 @@
+// Record services of the spline definitions: validation of weighted poles,
+// weighted poles to a B-curve record, and points with slopes and curvatures to
+// spline definition data.
+#include <algorithm>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "numera/bcdf.h"
+#include "numera/vector.h"
+#include "splines/bcurve.h"
+
+namespace {
+
+// A parameter range shorter than this has no length.
+constexpr double kShortestRange = 1e-10;
+// Orders and pole counts a B-curve record of a spline may have.
+constexpr int kLowestOrder = 2;
+constexpr int kHighestOrder = 25;
+constexpr int kMostPoles = 2147483600;
+
+}  // namespace
+
+int BCURVE_validate_bcurve_data(const double range[2], int order, int count, const double* poles) {
+    if (range && !(range[1] - range[0] >= kShortestRange)) return BCURVE_ERR_BAD_RANGE;
+    if (order < kLowestOrder || order > kHighestOrder || count < order || count > kMostPoles)
+        return BCURVE_ERR_BAD_ORDER_COUNT;
+    for (int i = 0; i < count; ++i)
+        if (!(poles[4 * i + 3] > 0.0)) return BCURVE_ERR_BAD_WEIGHT;
+    return 0;
+}
+
+// The record has room for the count poles and, when periodic, the degree poles
+// repeated after them (em0952 writes them); it then counts count + degree poles.
+// A periodic record starts at pole degree / 2, so that its seam lies in the
+// middle of the first span rather than at a pole.
+int BCURVE_convert_to_bcd(int degree, int periodic, int count, const PNT4_s* poles, BCURVE_DATA** out) {
+    *out = nullptr;
+    if (degree < 1) return BCURVE_ERR_BAD_DEGREE;
+    if (count < degree + 1) return BCURVE_ERR_TOO_FEW_POLES;
+    BCURVE_DATA* record = BCEV_alloc_bcurve_data(count, degree + 1, periodic);
+    if (!record) return BCURVE_ERR_TOO_FEW_POLES;
+    const int shift = periodic ? degree / 2 : 0;
+    std::vector<double, Orvo::Memory::SMAlloc<double>> scratch(4 * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const PNT4_s& p = poles[(i + shift) % count];
+        const double values[4] = {p.x, p.y, p.z, p.w};
+        std::copy(values, values + 4, scratch.begin() + 4 * i);
+    }
+    em0952(scratch.data(), record);
+    if (periodic) record->pole_count = count + degree;
+    *out = record;
+    return 0;
+}
+
+int BCURVE_convert_to_bcdf(int degree, int periodic, int count, const CALC_CURVE_pt_slope_crvatr_s* records,
+                           const double* parameters, BCDF_s** out) {
+    *out = nullptr;
+    std::vector<double> points(3 * static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) std::copy(records[i].point, records[i].point + 3, points.begin() + 3 * i);
+    BCDF_s* data = BCDF_create_df_from_pts(points.data(), count, 3, 0);
+    if (!data) return BCDF_NO_DATA;
+    BCDF_change_order(data, degree + 1);
+    if ((BCDF_return_periodicity(data) != 0) != (periodic != 0)) BCDF_toggle_periodicity(data);
+    if (parameters) BCDF_add_params(data, parameters);
+    for (int i = 0; i < count; ++i)
+        if (records[i].slope_type != -1) BCDF_change_slope(data, records[i].slope_type, records[i].slope, i);
+    if (degree == 3 && !periodic) BCDF_add_needed_slopes(data);
+    for (int i = 0; i < count; ++i) {
+        const CALC_CURVE_pt_slope_crvatr_s& r = records[i];
+        if (r.crvatr_type == -1) continue;
+        double radius = 0.0;
+        if (r.crvatr_type == 1) {
+            // A zero curvature vector has no radius: refused rather than recorded
+            // as an infinite one.
+            const double curvature = Orvo::Math::Norm(r.crvatr);
+            if (!(curvature > 0.0)) {
+                BCDF_free_structure(data);
+                return BCDF_BAD_CONDITION;
+            }
+            radius = 1.0 / curvature;
+        }
+        BCDF_change_curvature(data, r.crvatr_type, r.crvatr, i, radius);
+    }
+    *out = data;
+    return BCDF_check_defining_data(data);
+}

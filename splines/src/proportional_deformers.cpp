@@ -1,0 +1,248 @@
+// Proportional deformers: the vector system that picks one by the number of
+// associative points, the translation, the two-point deformer and the free-form
+// deformer's place.
+#include "splines/proportional_deformers.h"
+
+#include <cmath>
+
+#include "bedrock/om.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
+
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::ModlUtils::VectorSystemElement;
+using Orvo::ModlUtils::VectorSystemElements;
+
+namespace {
+
+// Displacements, frame axes and parameter steps at or below this are nothing.
+constexpr double kSmall = Orvo::Numera::kZeroVectorTolerance;
+
+Vector3 Unit(const Vector3& v) {
+    const double n = Norm(v);
+    return {v.x / n, v.y / n, v.z / n};
+}
+
+}  // namespace
+
+namespace Orvo::ModlCurve {
+
+// ---- Translation ------------------------------------------------------------------
+
+bool BCurveProportionalDeformerTranslate::DeformPoints(VectorSystemElements& elements) {
+    int associative = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i)
+        if (elements[i].isAssociative) {
+            associative = i;
+            ++count;
+        }
+    if (count != 1) return false;
+    const Vector3 d = elements[associative].newPosition - elements[associative].oldPosition;
+    for (VectorSystemElement& e : elements) e.deformedPosition = e.oldPosition + d;
+    return true;
+}
+
+bool BCurveProportionalDeformerTranslate::DeformVectors(VectorSystemElements&) { return true; }
+
+// ---- Free-form --------------------------------------------------------------------
+
+bool BCurveProportionalDeformerFFD::DeformPoints(VectorSystemElements&) { return false; }
+
+bool BCurveProportionalDeformerFFD::DeformVectors(VectorSystemElements&) { return true; }
+
+// ---- Two points -------------------------------------------------------------------
+
+bool BCurveProportionalDeformerScodef::ComputeDeformationFrame(const std::vector<Point3>& P, int b, int a, Vector3& x,
+                                                               Vector3& y, Vector3& z) {
+    x = y = z = Vector3{};
+    const Vector3 chord = P[a] - P[b];
+    if (Norm(chord) <= kSmall) return false;
+    x = Unit(chord);
+    // The mean of the polygon's corner normals (not made unit, so that long legs
+    // weigh more).
+    Vector3 sum;
+    int retained = 0;
+    for (int i = 0; i + 2 < static_cast<int>(P.size()); ++i) {
+        const Vector3 n = Math::Cross(P[i] - P[i + 1], P[i + 1] - P[i + 2]);
+        if (Norm(n) > kSmall) {
+            sum = sum + n;
+            ++retained;
+        }
+    }
+    if (retained > 0) {
+        const Vector3 mean = (1.0 / retained) * sum;
+        if (Norm(mean) > kSmall) {
+            // Y and Z are unit only when the mean normal is perpendicular to X;
+            // they are used as they come.
+            z = Unit(mean);
+            y = Math::Cross(z, x);
+            z = Math::Cross(x, y);
+            return true;
+        }
+    }
+    const int found = VEC3_ask_perpendicular(x.data(), y.data());
+    z = Math::Cross(x, y);
+    return found != 0;
+}
+
+void BCurveProportionalDeformerScodef::ComputeAxisParameters(const std::vector<Point3>& P, const Vector3& e,
+                                                             std::vector<double>& t) {
+    const int n = static_cast<int>(P.size());
+    if (static_cast<int>(t.size()) != n || n == 0) return;
+    t[0] = 0.0;
+    for (int i = 1; i < n; ++i) {
+        double step = std::fabs(Dot(P[i] - P[i - 1], e));
+        if (step <= kSmall) step = kSmall;
+        t[i] = t[i - 1] + step;
+    }
+    const double total = t[n - 1];
+    if (n > 1 && total > kSmall)
+        for (int i = 1; i < n; ++i) t[i] /= total;
+}
+
+bool BCurveProportionalDeformerScodef::MakeClosedLoopParameters(int b, int a, std::vector<double>& t) {
+    const double lo = std::min(t[b], t[a]), hi = std::max(t[b], t[a]);
+    for (double& c : t) {
+        c -= lo;
+        if (c < -kSmall) c += 1.0;  // wraps round the loop
+    }
+    const double span = hi - lo;
+    for (double& c : t) c = (c > -kSmall && c < span + kSmall) ? c / span : (1.0 - c) / (1.0 - span);
+    return true;
+}
+
+bool BCurveProportionalDeformerScodef::DeformPoints(VectorSystemElements& elements) {
+    const int n = static_cast<int>(elements.size());
+    std::vector<Point3> old(n);
+    std::vector<int> associative;
+    for (int i = 0; i < n; ++i) {
+        old[i] = elements[i].oldPosition;
+        if (elements[i].isAssociative) associative.push_back(i);
+    }
+    if (associative.size() != 2) return false;
+    const int b = associative[0], a = associative[1];
+    Vector3 X, Y, Z;
+    if (!ComputeDeformationFrame(old, b, a, X, Y, Z)) return false;
+    if (IsClosedLoop()) old.push_back(elements[0].oldPosition);
+
+    std::vector<double> tX(old.size()), tY(old.size()), tZ(old.size());
+    ComputeAxisParameters(old, X, tX);
+    ComputeAxisParameters(old, Y, tY);
+    ComputeAxisParameters(old, Z, tZ);
+
+    const Vector3 Db = elements[b].newPosition - elements[b].oldPosition;
+    const Vector3 Da = elements[a].newPosition - elements[a].oldPosition;
+    const bool bMoved = Norm(Db) > kSmall, aMoved = Norm(Da) > kSmall;
+    if (!bMoved && !aMoved) return false;
+    const double dX = tX[a] - tX[b], dY = tY[a] - tY[b], dZ = tZ[a] - tZ[b];
+    if (std::fabs(dX) <= kSmall || std::fabs(dY) <= kSmall || std::fabs(dZ) <= kSmall) return false;
+    if (IsClosedLoop()) {
+        MakeClosedLoopParameters(b, a, tX);
+        MakeClosedLoopParameters(b, a, tY);
+        MakeClosedLoopParameters(b, a, tZ);
+    }
+
+    struct Axis {
+        const Vector3& e;
+        const std::vector<double>& t;
+        double d, bProjection, aProjection;
+    };
+    const Axis axes[3] = {{X, tX, dX, Dot(X, Db), Dot(X, Da)},
+                          {Y, tY, dY, Dot(Y, Db), Dot(Y, Da)},
+                          {Z, tZ, dZ, Dot(Z, Db), Dot(Z, Da)}};
+    for (int l = 0; l < n; ++l) {
+        VectorSystemElement& e = elements[l];
+        if (e.isAssociative && !(l == b ? bMoved : aMoved)) {
+            e.deformedPosition = e.oldPosition;
+            continue;
+        }
+        Point3 p = e.oldPosition;
+        for (const Axis& axis : axes) {
+            double wb, wa;
+            if (IsClosedLoop()) {
+                wb = std::fabs(axis.t[l] - axis.t[a]);
+                wa = std::fabs(axis.t[l] - axis.t[b]);
+            } else {
+                wb = (axis.t[a] - axis.t[l]) / axis.d;
+                wa = (axis.t[l] - axis.t[b]) / axis.d;
+            }
+            p = p + (wb * axis.bProjection + wa * axis.aProjection) * axis.e;
+        }
+        e.deformedPosition = p;
+    }
+    return true;
+}
+
+// Every flagged vector is scaled by the change of the distance between the two
+// associative points, curvature and flow vectors like tangents. Two associative
+// points that stood at one place give no ratio: nothing is scaled (false).
+bool BCurveProportionalDeformerScodef::DeformVectors(VectorSystemElements& elements) {
+    int i0 = -1, i1 = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i)
+        if (elements[i].isAssociative) {
+            (count == 0 ? i0 : i1) = i;
+            ++count;
+        }
+    if (count != 2) return false;
+    const double before = Math::Distance(elements[i0].oldPosition.data(), elements[i1].oldPosition.data());
+    if (!(before > kSmall)) return false;
+    const double ratio = Math::Distance(elements[i0].newPosition.data(), elements[i1].newPosition.data()) / before;
+    for (VectorSystemElement& e : elements) {
+        if (e.hasTangent) e.tangent = ratio * e.tangent;
+        if (e.hasCurvature) e.curvature = ratio * e.curvature;
+        if (e.hasFlow) e.flow = ratio * e.flow;
+    }
+    return true;
+}
+
+}  // namespace Orvo::ModlCurve
+
+namespace Orvo::ModlUtils {
+
+VectorSystemDeformer::VectorSystemDeformer()
+    : m_ffdDeformer(new ModlCurve::BCurveProportionalDeformerFFD),
+      m_translateDeformer(new ModlCurve::BCurveProportionalDeformerTranslate),
+      m_scodefDeformer(new ModlCurve::BCurveProportionalDeformerScodef) {}
+
+VectorSystemDeformer::~VectorSystemDeformer() = default;
+
+void VectorSystemDeformer::InitializeElement(VectorSystemElement& element) { element = VectorSystemElement{}; }
+
+void VectorSystemDeformer::PushElement(const VectorSystemElement& element) { m_elements.push_back(element); }
+
+VectorSystemElement& VectorSystemDeformer::GetElement(int index) {
+    if (index < 0 || index >= GetNumberOfElements()) OM::ThrowIndexOutOfRange(index, 0, GetNumberOfElements());
+    return m_elements[static_cast<std::size_t>(index)];
+}
+
+int VectorSystemDeformer::GetNumberOfSmartPoints() const {
+    int n = 0;
+    for (const VectorSystemElement& e : m_elements) n += e.isAssociative ? 1 : 0;
+    return n;
+}
+
+ModlCurve::IBCurveProportionalDeformer* VectorSystemDeformer::Chosen() {
+    const int n = GetNumberOfSmartPoints();
+    if (n <= 0) return nullptr;
+    if (n == 1) return m_translateDeformer.get();
+    if (n == 2) return m_scodefDeformer.get();
+    return m_ffdDeformer.get();
+}
+
+void VectorSystemDeformer::DeformPoints() {
+    ModlCurve::IBCurveProportionalDeformer* deformer = Chosen();
+    if (!deformer) return;
+    if (m_isClosedLoop) deformer->SetIsClosedLoop(true);
+    if (!deformer->DeformPoints(m_elements))
+        for (VectorSystemElement& e : m_elements) e.deformedPosition = e.oldPosition;
+}
+
+void VectorSystemDeformer::DeformVectors() {
+    if (ModlCurve::IBCurveProportionalDeformer* deformer = Chosen()) deformer->DeformVectors(m_elements);
+}
+
+}  // namespace Orvo::ModlUtils
