@@ -38,14 +38,6 @@ constexpr int kEndThroughBox = 5;
 
 double ExpressionValue(tag_t expression) { return expression == NULL_TAG ? 0.0 : EXP_ask_value_of_exp_tag(expression); }
 
-struct Evaluator {
-    CALC_CURVE_struct_s* curve;
-    explicit Evaluator(tag_t tag) : curve(evcrvu(tag)) {}
-    ~Evaluator() { evcrvf(curve); }
-    Evaluator(const Evaluator&) = delete;
-    Evaluator& operator=(const Evaluator&) = delete;
-};
-
 }  // namespace
 
 namespace Orvo::ModlCurve {
@@ -69,7 +61,7 @@ bool StudioSplineExtender::CanExtend() const {
 
 tag_t StudioSplineExtender::GetExtendUpToPointAndDirection(bool atStart, bool makePoint, double distance,
                                                            Math::Vector3& direction) const {
-    Evaluator e(GetSpline());
+    EVC_scoped_curve e(evcrvu(GetSpline()));
     if (!e.curve) RaiseExtension(__LINE__);
     double range[2], values[6];
     evcrvp(e.curve, range);
@@ -128,11 +120,11 @@ void StudioSplineExtender::ExtendToPoint(bool atStart, tag_t point) {
     double p[3];
     ES_ask_coordinates_of_point(point, p);
     {
-        Evaluator e(spline);
+        EVC_scoped_curve e(evcrvu(spline));
         if (!e.curve) RaiseExtension(__LINE__);
         if (!CRV_is_point_on_curve(e.curve, p, false)) RoughExtendToPoint(atStart, 0.0, point);
     }
-    Evaluator e(spline);
+    EVC_scoped_curve e(evcrvu(spline));
     if (!e.curve) RaiseExtension(__LINE__);
     double t = 0.0, closest[3];
     const int status = em015a(p, e.curve, 0, 0.0, 0, &t, closest);

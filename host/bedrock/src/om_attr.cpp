@@ -214,6 +214,18 @@ void SetPointerElem(Object* o, const AttrDesc& d, unsigned char* readCell, int i
     }
 }
 
+// An element leaving its array: a string is freed, a reference leaves the index,
+// an owned sub-object is detached and listed for deletion once the array is done.
+void ReleaseElement(Object* o, const AttrDesc& d, unsigned char* e, std::vector<Object*>& dropped) {
+    if (d.type == kTypeString) FreeElementOutOfLine(d, e);
+    if (d.IsReference()) RemoveReference(*reinterpret_cast<tag_t*>(e), o, d.slot);
+    if (d.type == kTypeSubObject) {
+        Object* sub = *reinterpret_cast<Object**>(e);
+        if (OwnedBy(sub, o)) dropped.push_back(sub);
+        StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
+    }
+}
+
 void CheckRun(const AttrDesc& d, const unsigned char* cell, int first, int count) {
     std::uint32_t n = LengthOf(d, cell);
     if (first < 0) ThrowIndexOutOfRange(first, 0, n);
@@ -404,16 +416,8 @@ void OM_vset_array_length(Object* o, const AttributeId& a, int length, int capac
     LogWrite(o);
     auto* v = reinterpret_cast<VarArray*>(WriteCell(o, d));
     std::vector<Object*> dropped;
-    for (std::uint32_t i = n; i < v->length; ++i) {
-        unsigned char* e = static_cast<unsigned char*>(v->data) + std::size_t(i) * d.elemSize;
-        if (d.type == kTypeString) FreeElementOutOfLine(d, e);
-        if (d.IsReference()) RemoveReference(*reinterpret_cast<tag_t*>(e), o, d.slot);
-        if (d.type == kTypeSubObject) {
-            Object* sub = *reinterpret_cast<Object**>(e);
-            if (OwnedBy(sub, o)) dropped.push_back(sub);
-            StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
-        }
-    }
+    for (std::uint32_t i = n; i < v->length; ++i)
+        ReleaseElement(o, d, static_cast<unsigned char*>(v->data) + std::size_t(i) * d.elemSize, dropped);
     if (n > v->length) {
         ResizeVla(d, v, n);
     } else {
@@ -442,16 +446,7 @@ void OM_remove_elems(Object* o, const AttributeId& a, int first, int count) {
     auto* v = reinterpret_cast<VarArray*>(WriteCell(o, d));
     auto* data = static_cast<unsigned char*>(v->data);
     std::vector<Object*> dropped;
-    for (int i = first; i < first + count; ++i) {
-        unsigned char* e = data + std::size_t(i) * d.elemSize;
-        if (d.type == kTypeString) FreeElementOutOfLine(d, e);
-        if (d.IsReference()) RemoveReference(*reinterpret_cast<tag_t*>(e), o, d.slot);
-        if (d.type == kTypeSubObject) {
-            Object* sub = *reinterpret_cast<Object**>(e);
-            if (OwnedBy(sub, o)) dropped.push_back(sub);
-            StoreSubObject(o, reinterpret_cast<Object**>(e), nullptr);
-        }
-    }
+    for (int i = first; i < first + count; ++i) ReleaseElement(o, d, data + std::size_t(i) * d.elemSize, dropped);
     const std::size_t tail = std::size_t(v->length) - std::size_t(first) - std::size_t(count);
     std::memmove(data + std::size_t(first) * d.elemSize, data + std::size_t(first + count) * d.elemSize,
                  tail * d.elemSize);

@@ -19,18 +19,10 @@ TRCRV_point_reader_t g_pointReader = nullptr;
 // part of the curve's size, so the box is the curve's to that part.
 constexpr int kBoxSamples = 256;
 
-struct Evaluator {
-    CALC_CURVE_struct_s* curve;
-    explicit Evaluator(tag_t tag) : curve(evcrvu(tag)) {}
-    ~Evaluator() { evcrvf(curve); }
-    Evaluator(const Evaluator&) = delete;
-    Evaluator& operator=(const Evaluator&) = delete;
-};
-
 }  // namespace
 
 double TRCRV_length(tag_t curve) {
-    Evaluator e(curve);
+    EVC_scoped_curve e(evcrvu(curve));
     if (!e.curve) return -1.0;
     double range[2];
     evcrvp(e.curve, range);
@@ -38,7 +30,7 @@ double TRCRV_length(tag_t curve) {
 }
 
 int TRCRV_parm_at_length(tag_t curve, double length, double* parameter) {
-    Evaluator e(curve);
+    EVC_scoped_curve e(evcrvu(curve));
     if (!e.curve) return TRCRV_ERR_NO_CURVE;
     double range[2];
     evcrvp(e.curve, range);
@@ -88,7 +80,7 @@ int TRCRV_get_ent_bound_box(tag_t entity, const double direction[3], double box[
         *flag = 1;
         return 0;
     }
-    Evaluator e(entity);
+    EVC_scoped_curve e(evcrvu(entity));
     if (!e.curve) return TRCRV_ERR_WRONG_TYPE;
     double range[2];
     evcrvp(e.curve, range);

@@ -196,6 +196,15 @@ void EVC_free(CALC_CURVE_struct_s* curve);
 // Frees a handle and leaves its record to the caller.
 void ev0951(CALC_CURVE_struct_s* curve);
 
+// Owns a handle for a scope and frees it (evcrvf) at the end of the scope.
+struct EVC_scoped_curve {
+    CALC_CURVE_struct_s* curve;
+    explicit EVC_scoped_curve(CALC_CURVE_struct_s* owned) : curve(owned) {}
+    ~EVC_scoped_curve() { evcrvf(curve); }
+    EVC_scoped_curve(const EVC_scoped_curve&) = delete;
+    EVC_scoped_curve& operator=(const EVC_scoped_curve&) = delete;
+};
+
 // Deep copy; null for a null or unknown handle.
 CALC_CURVE_struct_s* ev_copy_curve(const CALC_CURVE_struct_s* curve);
 
