@@ -20,6 +20,7 @@
 #include "solidshape/trcrv.h"
 #include "splines/BCURVE.h"
 #include "timeline/frec.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -36,15 +37,15 @@ void Release(T** array) {
     *array = nullptr;
 }
 
-// Whether the curve's first feature link names a feature record whose definition
-// is a law spline or a helix (or of a subclass of either).
+// Whether the curve's first feature link names a feature record whose parameters
+// are those of a law spline or a helix (or of a subclass of either).
 bool MadeBySplineFeature(tag_t curve) {
     if (es_dcurve_ask_num_links(curve) < 1) return false;
     ES_dcurve_link_rec_s link{};
     es_dcurve_ask_link_rec(curve, 0, &link);
     const Orvo::OM::Object* record = TAG_ask_pointer_of_tag(link.tags[0]);
     if (!record || !Orvo::OM::IsSubClass(record->GetClassId(), FEATURE_RECORDClassId)) return false;
-    const Orvo::OM::Object* parms = static_cast<const Orvo::FEATURE_RECORD*>(record)->ask_feature_parms();
+    const Orvo::OM::Object* parms = TAG_ask_pointer_of_tag(FREC_ask_parms(link.tags[0]));
     if (!parms) return false;
     const int cls = parms->GetClassId();
     return Orvo::OM::IsSubClass(cls, SPLINE_LAW_feature_parmsClassId) || Orvo::OM::IsSubClass(cls, HELIX_feature_parmsClassId);

@@ -12,6 +12,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -107,12 +108,13 @@ TEST_F(Trcrv, BoxesOfPointsAndCurves) {
               TRCRV_ERR_WRONG_TYPE);
 }
 
-TEST(CurveFeatures, DefinitionClassesAreRegistered) {
-    EXPECT_NE(SPLINE_LAW_feature_parmsClassId, 0);
-    EXPECT_NE(HELIX_feature_parmsClassId, 0);
-    Orvo::OM::Object* helix = OM_create_object(HELIX_feature_parmsClassId);
-    EXPECT_TRUE(Orvo::OM::IsSubClass(helix->GetClassId(), HELIX_feature_parmsClassId));
-    OM_delete_object(helix);
+TEST(CurveFeatures, ParametersClassesAreFeatureParameters) {
+    for (int cls : {SPLINE_LAW_feature_parmsClassId, HELIX_feature_parmsClassId}) {
+        ASSERT_NE(cls, 0);
+        EXPECT_TRUE(Orvo::OM::IsSubClass(cls, Orvo::FEATURE_PARMSClassId));
+        Orvo::OM::Object* parms = OM_create_object(cls);
+        OM_delete_object(parms);
+    }
 }
 
 }  // namespace

@@ -56,11 +56,6 @@ int FEATURE_RECORD::ask_point(double point[3])
     return TIMELINE_ERR_no_feature_data;
 }
 
-const OM::Object* FEATURE_RECORD::ask_feature_parms() const
-{
-    return nullptr;
-}
-
 tag_t CM::GetPartBeingReplayed()
 {
     return NULL_TAG;

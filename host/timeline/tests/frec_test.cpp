@@ -87,10 +87,6 @@ TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
     EXPECT_EQ(link.tags[1], NULL_TAG);
     es_dcurve_ask_link_rec(edge, 3, &link);
     EXPECT_EQ(link.tags[0], NULL_TAG);
-    EXPECT_EQ(TAG_ask_pointer_of_tag(first) ? static_cast<Orvo::FEATURE_RECORD*>(TAG_ask_pointer_of_tag(first))
-                                                  ->ask_feature_parms()
-                                            : nullptr,
-              nullptr);  // the base has no definition
 
     double d[3];
     ASSERT_EQ(FMI_invoke_ask_direction(second, d), 0);

@@ -31,9 +31,6 @@ public:
     // (the base: TIMELINE_ERR_no_feature_data).
     virtual int ask_direction(double direction[3]);
     virtual int ask_point(double point[3]);
-    // The feature's definition (its parameters object), null when it has none
-    // (the base has none).
-    virtual const OM::Object* ask_feature_parms() const;
 
     // Position in the part's timeline (later features have larger stamps).
     static OM::AttributeId time_stampAttId;
