@@ -166,10 +166,6 @@ void CheckSubObjectValue(Object* o, Object* sub, Object* current) {
     }
 }
 
-bool IsSubObjectClass(const Object* object) {
-    return (Cls(object->GetClassId()).flags & kClassSubObject) || IsSubClass(object->GetClassId(), SubObjectClassId);
-}
-
 // Stores a sub-object element: the old one loses its owner (a held top object
 // has none to lose), the new one gains it.
 void StoreSubObject(Object* o, Object** elem, Object* sub) {
@@ -193,7 +189,7 @@ void StoreSubObject(Object* o, Object** elem, Object* sub) {
 
 void SetPointerElem(Object* o, const AttrDesc& d, unsigned char* readCell, int index, void* value, bool array) {
     auto* held = static_cast<Object*>(value);
-    if (d.type == kTypeSubObject && held && !(d.flags & kAttOwnedSubObject) && !IsSubObjectClass(held)) {
+    if (d.type == kTypeSubObject && held && !(d.flags & kAttOwnedSubObject) && !IsSubObjectClass(held->GetClassId())) {
         // A top object given to an attribute that need not own: held by reference.
         if (OA::Flags(held) & kOmFlagDeleted) DeletedObject(held);
         LogWrite(o);

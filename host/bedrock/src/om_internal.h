@@ -101,7 +101,10 @@ struct ClassDesc {
     mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
     // Undo snapshot layout of an instance, built at the first snapshot of the
     // class: a snapshot is a copy of the bytes from `snapshotStart` that hold
-    // the non-optional cells, each cell at its own offset less the start.
+    // the non-optional cells, each cell at its own offset less the start
+    // (`snapshotBytes`, rounded up to 8), then the owner for a class of
+    // sub-objects (at `snapshotOwnerAt`) and the optional values for a class
+    // that has them (at `snapshotOptionalAt`); `snapshotSize` in all.
     struct SnapshotCell {
         std::uint32_t offset;  // in the object
         std::uint32_t size;    // inline bytes
@@ -112,7 +115,11 @@ struct ClassDesc {
     mutable std::vector<SnapshotCell> snapshotCells;
     mutable std::uint32_t snapshotStart = 0;
     mutable std::uint32_t snapshotBytes = 0;
+    mutable std::uint32_t snapshotOwnerAt = 0;     // kNoSnapshotField: not kept
+    mutable std::uint32_t snapshotOptionalAt = 0;  // kNoSnapshotField: not kept
+    mutable std::uint32_t snapshotSize = 0;
     mutable bool snapshotLaidOut = false;
+    static constexpr std::uint32_t kNoSnapshotField = 0xFFFFFFFFu;
 };
 
 struct UndoEntry {
@@ -362,6 +369,11 @@ Registry& MakeRegistry();
 inline Registry& R() { return g_registry ? *g_registry : MakeRegistry(); }
 
 inline const ClassDesc& Cls(int id) { return *R().classes[static_cast<std::size_t>(id)]; }
+// Whether objects of the class are sub-objects, which an owner holds; a top
+// object has no owner (an attribute that need not own only refers to it).
+inline bool IsSubObjectClass(int classId) {
+    return (Cls(classId).flags & kClassSubObject) || IsSubClass(classId, SubObjectClassId);
+}
 const ClassDesc& CheckedClass(int classId);
 
 // Storage cells: one per attribute value holder of an object (inline fields and

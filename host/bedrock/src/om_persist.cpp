@@ -458,9 +458,7 @@ struct Loader {
                         sub = objects[idx - 1];
                         // A sub-object is owned by the holder; a top object (held by an
                         // attribute that need not own) only referred to.
-                        const bool subClass = (Cls(sub->GetClassId()).flags & kClassSubObject) ||
-                                              IsSubClass(sub->GetClassId(), SubObjectClassId);
-                        if (subClass) {
+                        if (IsSubObjectClass(sub->GetClassId())) {
                             if (sub == owner || OA::Owner(sub)) {
                                 Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
                             }

@@ -20,6 +20,14 @@ static_assert(alignof(double) <= kAlign && alignof(VarArray) <= kAlign && aligno
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 constexpr std::size_t kDropWorkKept = 1 << 16;  // entries of Registry::dropWork kept between marks
 
+// The holder of an object's optional values and the values present, as they were.
+struct SavedOptional {
+    Object* holder;
+    OptEntry* entries;  // in the arena
+    std::uint32_t count;
+};
+static_assert(sizeof(SavedOptional) % kAlign == 0);
+
 // The class with its snapshot layout built.
 const ClassDesc& LaidOut(const ClassDesc& c) {
     if (c.snapshotLaidOut) return c;
@@ -38,44 +46,66 @@ const ClassDesc& LaidOut(const ClassDesc& c) {
     start = c.snapshotCells.empty() ? 0 : start & ~std::uint32_t(kAlign - 1);
     c.snapshotStart = start;
     c.snapshotBytes = end > start ? end - start : 0;
+    std::uint32_t size = (c.snapshotBytes + kAlign - 1) & ~std::uint32_t(kAlign - 1);
+    c.snapshotOwnerAt = ClassDesc::kNoSnapshotField;
+    if (IsSubObjectClass(c.id)) {
+        c.snapshotOwnerAt = size;
+        size += sizeof(Object*);
+    }
+    c.snapshotOptionalAt = ClassDesc::kNoSnapshotField;
+    if (c.optHolderSlot != 0xFFFFFFFFu) {
+        c.snapshotOptionalAt = size;
+        size += sizeof(SavedOptional);
+    }
+    c.snapshotSize = size;
     c.snapshotLaidOut = true;
     return c;
 }
 
-// The holder of an object's optional values and the values present, as they were.
-struct SavedOptional {
-    Object* holder;
-    OptEntry* entries;  // in the arena
-    std::uint32_t count;
-};
+// Attribute values of one object as they were at its first write in a mark, in
+// the snapshot arena as its class lays them out (ClassDesc::snapshotStart): the
+// copy of the bytes of the non-optional cells, which owns deep copies of
+// variable arrays and strings; the owner of a sub-object; the optional values,
+// deep copies in buffers of their own. A top object of a class without optional
+// values needs nothing but its cells: every object a large update writes has one.
+class Snapshot {
+public:
+    Snapshot(void* memory, const ClassDesc& c) : m_bytes(static_cast<unsigned char*>(memory)), m_class(c) {}
+    unsigned char* Cell(const ClassDesc::SnapshotCell& cell) const { return m_bytes + (cell.offset - m_class.snapshotStart); }
+    unsigned char* Cells() const { return m_bytes; }
+    // Null for a class of top objects, which have no owner.
+    Object** Owner() const {
+        return m_class.snapshotOwnerAt == ClassDesc::kNoSnapshotField ? nullptr
+                                                                      : reinterpret_cast<Object**>(m_bytes + m_class.snapshotOwnerAt);
+    }
+    // Null for a class without optional values.
+    SavedOptional* Optional() const {
+        return m_class.snapshotOptionalAt == ClassDesc::kNoSnapshotField
+                   ? nullptr
+                   : reinterpret_cast<SavedOptional*>(m_bytes + m_class.snapshotOptionalAt);
+    }
 
-// Attribute values of one object as they were at its first write in a mark,
-// held in the snapshot arena: this header, then the copy of the bytes of the
-// non-optional cells (see ClassDesc::snapshotStart). The cells own deep copies
-// of variable arrays and strings; the present optional values are deep copies
-// in buffers of their own. Small, since every object a large update writes has one.
-struct Snapshot {
-    Object* owner;
-    SavedOptional* optional;  // in the arena; null for a class without optional values
-    // The copy of the cells' bytes.
-    unsigned char* Copy() { return reinterpret_cast<unsigned char*>(this + 1); }
+private:
+    unsigned char* m_bytes;
+    const ClassDesc& m_class;
 };
-static_assert(sizeof(Snapshot) % kAlign == 0, "snapshot cells must start aligned");
 
 // Frees what a snapshot owns outside the arena; the arena memory itself goes
 // when its mark is rolled back or dropped.
-void FreeSnapshot(Snapshot* s, const ClassDesc& c) {
+void FreeSnapshot(void* memory, const ClassDesc& c) {
     Registry& r = R();
+    const Snapshot s(memory, LaidOut(c));
     if (c.hasOutOfLine) {
-        for (const ClassDesc::SnapshotCell& cell : LaidOut(c).snapshotCells) {
-            if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], s->Copy() + (cell.offset - c.snapshotStart));
+        for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
+            if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], s.Cell(cell));
         }
     }
-    if (!s->optional) return;
-    for (std::uint32_t i = 0; i < s->optional->count; ++i) {
-        OptEntry& e = s->optional->entries[i];
-        FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
-        std::free(e.buffer);
+    if (SavedOptional* optional = s.Optional()) {
+        for (std::uint32_t i = 0; i < optional->count; ++i) {
+            OptEntry& e = optional->entries[i];
+            FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
+            std::free(e.buffer);
+        }
     }
 }
 
@@ -113,9 +143,10 @@ void RestoreReferences(Object* o, const AttrDesc& d, const unsigned char* curren
     }
 }
 
-void Restore(Object* o, Snapshot* s) {
+void Restore(Object* o, void* memory) {
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(o->GetClassId()));
+    const Snapshot s(memory, c);
     ForgetSetIndex(r, o);
     Object** holder = HolderField(o, c);
     if (holder && c.hasReferences) {
@@ -128,14 +159,15 @@ void Restore(Object* o, Snapshot* s) {
     }
     for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
         unsigned char* field = reinterpret_cast<unsigned char*>(o) + cell.offset;
-        const unsigned char* copy = s->Copy() + (cell.offset - c.snapshotStart);
+        const unsigned char* copy = s.Cell(cell);
         if (cell.reference) RestoreReferences(o, r.attrs[cell.slot], field, copy);
         if (cell.deep) FreeCellOutOfLine(r.attrs[cell.slot], field);
         // the object takes over the copies
         std::memcpy(field, copy, cell.size);
     }
     if (holder) {
-        *holder = s->optional->holder;
+        const SavedOptional& saved = *s.Optional();
+        *holder = saved.holder;
         if (OptList* list = OptListOf(o, false)) {
             for (OptEntry& e : *list) {
                 FreeCellOutOfLine(r.attrs[e.slot], e.buffer);
@@ -143,17 +175,17 @@ void Restore(Object* o, Snapshot* s) {
             }
             list->clear();
         }
-        if (const std::uint32_t n = s->optional->count) {
+        if (saved.count) {
             OptList* list = OptListOf(o, true);
-            list->insert(list->end(), s->optional->entries, s->optional->entries + n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const AttrDesc& d = r.attrs[s->optional->entries[i].slot];
-                if (d.IsReference()) RestoreReferences(o, d, nullptr, s->optional->entries[i].buffer);
+            list->insert(list->end(), saved.entries, saved.entries + saved.count);
+            for (std::uint32_t i = 0; i < saved.count; ++i) {
+                const AttrDesc& d = r.attrs[saved.entries[i].slot];
+                if (d.IsReference()) RestoreReferences(o, d, nullptr, saved.entries[i].buffer);
             }
         }
     }
     // its place in a group came back with the moves logged after the snapshot
-    OA::Owner(o) = s->owner;
+    if (Object** owner = s.Owner()) OA::Owner(o) = *owner;
     ClearLogged(o);
 }
 
@@ -229,44 +261,41 @@ void OM__log(Object* object) {
     // grown first, so that adding the entry cannot fail once deep copies are made
     r.undo.Reserve();
     if (SnapshotOwnsMemory(c)) ReserveDropWork();
-    Object** holder = HolderField(object, c);
-    const std::size_t bytes = (sizeof(Snapshot) + c.snapshotBytes + kAlign - 1) & ~(kAlign - 1);
-    auto* s = static_cast<Snapshot*>(r.snapshots.Take(bytes + (holder ? sizeof(SavedOptional) : 0)));
-    s->owner = OA::Owner(object);
-    s->optional = nullptr;
+    void* memory = r.snapshots.Take(c.snapshotSize);
+    const Snapshot s(memory, c);
     const auto* from = reinterpret_cast<const unsigned char*>(object);
-    std::memcpy(s->Copy(), from + c.snapshotStart, c.snapshotBytes);
+    std::memcpy(s.Cells(), from + c.snapshotStart, c.snapshotBytes);
     if (c.hasOutOfLine) {
         for (const ClassDesc::SnapshotCell& cell : c.snapshotCells) {
-            unsigned char* at = s->Copy() + (cell.offset - c.snapshotStart);
-            if (cell.deep) CopyCellDeep(r.attrs[cell.slot], at, from + cell.offset);
+            if (cell.deep) CopyCellDeep(r.attrs[cell.slot], s.Cell(cell), from + cell.offset);
         }
     }
-    if (holder) {
-        s->optional = reinterpret_cast<SavedOptional*>(reinterpret_cast<unsigned char*>(s) + bytes);
-        *s->optional = SavedOptional{*holder, nullptr, 0};
-        OptList* list = *holder ? OptListOf(object, false) : nullptr;
+    if (Object** owner = s.Owner()) *owner = OA::Owner(object);
+    if (SavedOptional* optional = s.Optional()) {
+        Object* holder = *HolderField(object, c);
+        *optional = SavedOptional{holder, nullptr, 0};
+        OptList* list = holder ? OptListOf(object, false) : nullptr;
         if (list && !list->empty()) {
-            s->optional->entries = static_cast<OptEntry*>(r.snapshots.Take(list->size() * sizeof(OptEntry)));
+            optional->entries = static_cast<OptEntry*>(r.snapshots.Take(list->size() * sizeof(OptEntry)));
             try {
                 for (const OptEntry& e : *list) {
                     const AttrDesc& d = r.attrs[e.slot];
                     auto* buffer = static_cast<unsigned char*>(std::malloc(d.inlineSize ? d.inlineSize : 1));
                     if (!buffer) throw Orvo::Error::OutOfMemory(d.inlineSize);
                     CopyCellDeep(d, buffer, e.buffer);
-                    s->optional->entries[s->optional->count++] = OptEntry{e.slot, buffer};
+                    optional->entries[optional->count++] = OptEntry{e.slot, buffer};
                 }
             } catch (...) {
-                FreeSnapshot(s, c);
+                FreeSnapshot(memory, c);
                 throw;
             }
         }
     }
     const auto classId = static_cast<std::uint32_t>(OA::ClassId(object));
     if (SnapshotOwnsMemory(c)) {
-        LogForDrop(UndoEntry::kChanged, object, s, classId);
+        LogForDrop(UndoEntry::kChanged, object, memory, classId);
     } else {
-        r.undo.Add(UndoEntry::kChanged, object, s, classId);
+        r.undo.Add(UndoEntry::kChanged, object, memory, classId);
     }
     StampLogged(object, false);
 }
@@ -412,7 +441,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
         UndoEntry& e = r.undo[i];
         switch (e.kind) {
             case UndoEntry::kCreated: DestroyCreated(e.object); break;
-            case UndoEntry::kChanged: Restore(e.object, static_cast<Snapshot*>(e.snapshot)); break;
+            case UndoEntry::kChanged: Restore(e.object, e.snapshot); break;
             case UndoEntry::kGroupMoved:
                 UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
                 break;
@@ -455,7 +484,7 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         for (std::size_t i : r.dropWork) {
             UndoEntry& e = r.undo[i];
             if (e.kind == UndoEntry::kChanged) {
-                FreeSnapshot(static_cast<Snapshot*>(e.snapshot), Cls(e.ClassId()));
+                FreeSnapshot(e.snapshot, Cls(e.ClassId()));
             } else if (e.kind == UndoEntry::kDeleted) {
                 dead.push_back(e.object);
             }
