@@ -45,8 +45,10 @@ def parse_cases(path):
 
 
 def split_ref(text):
-    binary, _, pattern = text.strip().partition(":")
-    return binary, pattern
+    """binary:regex[@counter] -> (binary, regex, metric override or None)."""
+    binary, _, rest = text.strip().partition(":")
+    pattern, _, counter = rest.partition("@")
+    return binary, pattern, f"counter:{counter}" if counter else None
 
 
 def is_google_benchmark(path):
@@ -118,7 +120,7 @@ def measure(runs, metric, pattern):
 
 
 def best(runs_by_binary, metric, refs):
-    found = [measure(runs_by_binary.get(b, {}), metric, p) for b, p in refs]
+    found = [measure(runs_by_binary.get(b, {}), own or metric, p) for b, p, own in refs]
     found = [f for f in found if f]
     return min(found, key=lambda f: f[0]) if found else None
 
@@ -148,7 +150,7 @@ def main():
     if opts.only:
         cases = [c for c in cases if re.search(opts.only, c["label"])]
     binaries = sorted(f for f in os.listdir(bindir) if f.endswith("_bench"))
-    needed = {b for c in cases for b, _ in c["ours"] + c["refs"]}
+    needed = {b for c in cases for b, _, _ in c["ours"] + c["refs"]}
 
     print(f"== Suites ({', '.join(binaries)})")
     suite = {}
@@ -168,11 +170,11 @@ def main():
     alone = []
     for i, c in enumerate(cases):
         runs = {}
-        for b in {b for b, _ in c["ours"] + c["refs"]}:
+        for b in {b for b, _, _ in c["ours"] + c["refs"]}:
             path = os.path.join(bindir, b)
             if not os.path.exists(path):
                 continue
-            pattern = "|".join(f"^{p}$" for bb, p in c["ours"] + c["refs"] if bb == b)
+            pattern = "|".join(sorted({f"^{p}$" for bb, p, _ in c["ours"] + c["refs"] if bb == b}))
             runs[b] = run_benchmark(path, os.path.join(out, f"case{i}.{b}.json"), opts.repetitions, pattern)
         alone.append(runs)
 

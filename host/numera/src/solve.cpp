@@ -68,6 +68,12 @@ int ludcmp_a(double** a, int n, int* indx, double* d) {
         if (big == 0.0) return RDEBUG_REFUSE(1, "ludcmp_a", "row %d zero", i);
         scale[i] = big;
     }
+    // The pivot test also takes each column in its own units (its largest
+    // row-scaled entry): an unknown measured in units far smaller than the
+    // others' is no singularity. The pivot choice does not depend on it.
+    std::vector<double> column(n, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) column[j] = std::fmax(column[j], std::fabs(a[i][j]) / scale[i]);
     for (int k = 0; k < n; ++k) {
         // Scaled partial pivoting: the row whose entry is largest against its row size.
         int p = k;
@@ -76,9 +82,9 @@ int ludcmp_a(double** a, int n, int* indx, double* d) {
             const double r = std::fabs(a[i][k]) / scale[i];
             if (r > best) best = r, p = i;
         }
-        if (!(best > kRelativePivot))
+        if (!(best > kRelativePivot * column[k]))
             return RDEBUG_REFUSE(1, "ludcmp_a", "column %d: best scaled pivot %g not above %g", k, best,
-                                 kRelativePivot);
+                                 kRelativePivot * column[k]);
         if (p != k) {
             for (int j = 0; j < n; ++j) std::swap(a[p][j], a[k][j]);
             std::swap(scale[p], scale[k]);

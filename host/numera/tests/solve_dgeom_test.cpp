@@ -66,6 +66,19 @@ TEST(Solve, LudcmpAndLubksbPair) {
     lubksb_a(a, 2, indx, b);
     EXPECT_NEAR(b[0], 1.0, 1e-12);
     EXPECT_NEAR(b[1], 1.0, 1e-12);
+
+    // An unknown in units 1e16 times smaller, x = (1, 1e16), is no singularity;
+    // the same columns made dependent are.
+    double c0[] = {1, 1e-16}, c1[] = {1, -1e-16};
+    double* c[] = {c0, c1};
+    ASSERT_EQ(ludcmp_a(c, 2, indx, &d), 0);
+    double x[] = {2, 0};
+    lubksb_a(c, 2, indx, x);
+    EXPECT_NEAR(x[0], 1.0, 1e-14);
+    EXPECT_NEAR(x[1], 1e16, 1e2);
+    double s0[] = {1, 1e-16}, s1[] = {2, 2e-16};
+    double* s[] = {s0, s1};
+    EXPECT_EQ(ludcmp_a(s, 2, indx, &d), 1);
 }
 
 TEST(Solve, FunctionRootBracketsAndConverges) {
