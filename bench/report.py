@@ -9,7 +9,7 @@ ours, the best reference and their ratio, alone and in the suite, whether the
 two ratios agree within noise, and whether the goal is met. Binaries that are
 not Google Benchmark programs run once and their output is shown as it is.
 
-Usage: report.py BUILD_DIR [--repetitions N] [--only REGEX] [--out DIR]
+Usage: report.py BUILD_DIR [--repetitions N] [--only REGEX] [--out DIR] [--reuse]
 """
 
 import argparse
@@ -59,8 +59,14 @@ def is_google_benchmark(path):
     return "libbenchmark" in out
 
 
+REUSE = False
+
+
 def run_benchmark(path, out_file, repetitions, pattern=None):
-    """Runs a Google Benchmark binary into a JSON file; the runs by name."""
+    """Runs a Google Benchmark binary into a JSON file (or, with --reuse, reads
+    the file of an earlier run); the runs by name."""
+    if REUSE:
+        return read_results(path, out_file, pattern)
     args = [path, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
             "--benchmark_format=console", f"--benchmark_out={out_file}", "--benchmark_out_format=json"]
     if pattern:
@@ -69,10 +75,14 @@ def run_benchmark(path, out_file, repetitions, pattern=None):
     if proc.returncode != 0 or not os.path.exists(out_file):
         print(f"  {os.path.basename(path)} failed ({proc.returncode}): {proc.stderr.strip()[-400:]}")
         return {}
+    return read_results(path, out_file, pattern)
+
+
+def read_results(path, out_file, pattern):
     try:
         with open(out_file) as f:
             data = json.load(f)
-    except ValueError:
+    except (OSError, ValueError):
         print(f"  {os.path.basename(path)}: no results (no benchmark matched {pattern!r})")
         return {}
     # Repetitions of each run, by run name (the name without the aggregate); a
@@ -142,7 +152,10 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--only", help="run only the cases whose label matches this regex")
     ap.add_argument("--out", default=None, help="directory of the JSON results")
+    ap.add_argument("--reuse", action="store_true", help="print the table of the results of an earlier run")
     opts = ap.parse_args()
+    global REUSE
+    REUSE = opts.reuse
     bindir = os.path.join(opts.build, "bin")
     out = opts.out or os.path.join(opts.build, "bench-results")
     os.makedirs(out, exist_ok=True)
@@ -161,7 +174,7 @@ def main():
         if is_google_benchmark(path):
             print(f"-- {b}", flush=True)
             suite[b] = run_benchmark(path, os.path.join(out, f"{b}.suite.json"), opts.repetitions)
-        elif not opts.only:
+        elif not opts.only and not REUSE:
             print(f"-- {b} (own output)", flush=True)
             proc = subprocess.run([path], capture_output=True, text=True, check=False)
             print(proc.stdout.rstrip())
@@ -202,7 +215,7 @@ def main():
         else:
             # Within noise: the two ratios differ by less than the repetitions'
             # spread of both runs, and never by more than 15 %.
-            diff = abs(ra - rs) / max(ra, rs)
+            diff = abs(ra - rs) / max(ra, rs) if max(ra, rs) > 0 else 0.0
             agree = "yes" if diff <= max(0.05, min(0.15, na + ns)) else f"no ({diff:.0%})"
         worst = max(r for r in (ra, rs) if r is not None) if ra is not None or rs is not None else None
         met = "-" if worst is None else ("yes" if worst <= c["goal"] else "NO")
