@@ -549,11 +549,18 @@ void CubicBuild(CALC_CURVE_cubic_span_s& k, const BCURVE_DATA* c, int s) {
         }
 }
 
-// A[o] for o <= nd at t, by Horner's scheme.
-void CubicEvaluate(const CALC_CURVE_cubic_span_s& k, double t, int nd, double A[4][4]) {
+// The homogeneous point at t, by Horner's scheme.
+void CubicPoint(const CALC_CURVE_cubic_span_s& k, double t, double A0[4]) {
     const double x = (t - k.mid) * k.inv_half;
     const double(*c)[4] = k.coef;
-    for (int d = 0; d < 4; ++d) A[0][d] = ((c[3][d] * x + c[2][d]) * x + c[1][d]) * x + c[0][d];
+    for (int d = 0; d < 4; ++d) A0[d] = ((c[3][d] * x + c[2][d]) * x + c[1][d]) * x + c[0][d];
+}
+
+// A[o] for o <= nd at t, by Horner's scheme.
+void CubicEvaluate(const CALC_CURVE_cubic_span_s& k, double t, int nd, double A[4][4]) {
+    CubicPoint(k, t, A[0]);
+    const double x = (t - k.mid) * k.inv_half;
+    const double(*c)[4] = k.coef;
     if (nd < 1) return;
     const double h1 = k.inv_half, h2 = h1 * h1, h3 = h2 * h1;
     for (int d = 0; d < 4; ++d) {
@@ -579,9 +586,20 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
     if (c->closure == 1 && (t < a || t > b)) {
         t = Orvo::Math::WrapIntoPeriod(t, a, b - a);
     }
+    if (p != 3) cubic = nullptr;
+    if (cubic && nderiv == 0 && CubicHolds(*cubic, c, t)) {
+        // The point alone from the span's polynomial: the commonest call.
+        double A0[4];
+        CubicPoint(*cubic, t, A0);
+        const double inv = (cubic->flags & kUnitWeights) ? 1.0 : 1.0 / A0[3];
+        out[0] = A0[0] * inv;
+        out[1] = A0[1] * inv;
+        out[2] = A0[2] * inv;
+        if (std::isfinite(out[0] + out[1] + out[2])) return 0;
+        return RDEBUG_REFUSE(2, call, "curve not finite at %g", t);
+    }
     const int nd = std::min(nderiv, p);
     double A[4][4] = {};  // homogeneous derivatives (x w, y w, z w, w) up to nd
-    if (p != 3) cubic = nullptr;
     if (!cubic || !CubicHolds(*cubic, c, t)) {
         int s = c->span_cache;
         if (!(s >= p && s <= n && U[s] <= t && (t < U[s + 1] || (s == n && t <= U[s + 1])) && U[s] < U[s + 1]))
