@@ -5,16 +5,65 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <new>
 #include <mutex>
 #include <vector>
 
 namespace Orvo::Error {
 
-Severe::Severe(int code, std::string text, const char* file, int line)
-    : m_code(code), m_text(std::move(text)), m_file(file ? file : ""), m_line(line) {}
+Exception::Exception(int code, std::string text, const char* file, int line)
+{
+    Assign(code, std::move(text), file, line);
+}
+
+void Exception::Assign(int code, std::string text, const char* file, int line)
+{
+    m_code = code;
+    m_text = std::move(text);
+    m_file = file ? file : "";
+    m_line = line;
+}
+
+void Exception::RecordCatchSite(const char* file, int line, int mode) const noexcept
+{
+    m_catchFile = file ? file : "";
+    m_catchLine = line;
+    m_catchMode = mode;
+}
+
+void Exception::AdditionalReport() const
+{
+    ERROR_lprintf("Error %d: %s (raised at %s:%d, caught at %s:%d)\n", m_code, m_text.c_str(), m_file, m_line,
+                  m_catchFile, m_catchLine);
+}
+
+void Exception::MarkHandled(int mode) const noexcept
+{
+    m_handled = true;
+    m_handledMode = mode;
+}
+
+void Exception::Rethrow() const { throw *this; }
+
+Severe::Severe(int code, std::string text, const char* file, int line) : Exception(code, std::move(text), file, line)
+{
+}
+
+void Severe::Rethrow() const { throw *this; }
+
+const Exception& Severe::Convert(const std::exception& foreign)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&foreign))
+        Assign(kOutOfMemoryCode, std::string("Out of memory: ") + foreign.what(), __FILE__, __LINE__);
+    else
+        Assign(kInternalErrorCode, std::string("Unexpected exception: ") + foreign.what(), __FILE__, __LINE__);
+    return *this;
+}
 
 OutOfMemory::OutOfMemory(std::size_t bytes)
     : Severe(kOutOfMemoryCode, "Out of memory: cannot allocate " + std::to_string(bytes) + " bytes") {}
+
+void OutOfMemory::Rethrow() const { throw *this; }
 
 }  // namespace Orvo::Error
 

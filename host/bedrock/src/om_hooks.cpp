@@ -25,6 +25,7 @@ void MethodicObject::on_reference_deleted(MethodicObject*, const AttributeId&, M
                                           OM_deleted_ref_action_t*) {}
 bool MethodicObject::on_logged_to_delete() { return true; }
 void MethodicObject::get_navigator_substructure(Object*) {}
+MethodicObject* MethodicObject::GetObjectOfSid(const UString&) { return nullptr; }
 
 void TaggedObject::init_object(Object* context) {
     if (!context) return;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "testsupport/log.h"
 
 TEST(Error, RaiseCarriesCodeTextAndSource) {
     try {
@@ -135,4 +138,38 @@ TEST(Memory, SharedPointersDeleteTheWholeObjectOnceWithTheLastOwner) {
         EXPECT_EQ(none.use_count(), 2);
     }
     EXPECT_EQ(SM_ask_live_blocks(), before);  // every count record freed
+}
+
+// A boundary that catches an exception notes its site and marks it handled; a
+// re-raise keeps the exception's class, and foreign exceptions convert to host
+// codes.
+TEST(Error, CatchSiteHandledMarkRethrowAndConvert) {
+    try {
+        throw Orvo::Error::OutOfMemory(64);
+    } catch (const Orvo::Error::Exception& e) {
+        e.RecordCatchSite("ja_arc_scriptor", 120, 2);
+        e.MarkHandled(2);
+        EXPECT_STREQ(e.CatchFile(), "ja_arc_scriptor");
+        EXPECT_EQ(e.CatchLine(), 120);
+        EXPECT_TRUE(e.IsHandled());
+        EXPECT_EQ(e.HandledMode(), 2);
+        try {
+            e.Rethrow();
+        } catch (const Orvo::Error::Severe& again) {
+            EXPECT_TRUE(again.IsOutOfMemory());
+            EXPECT_EQ(again.askCode(), Orvo::Error::kOutOfMemoryCode);
+        }
+    }
+    Orvo::Error::Severe holder;
+    EXPECT_EQ(holder.Convert(std::bad_alloc()).askCode(), Orvo::Error::kOutOfMemoryCode);
+    const Orvo::Error::Exception& converted = holder.Convert(std::runtime_error("boom"));
+    EXPECT_EQ(converted.askCode(), Orvo::Error::kInternalErrorCode);
+    EXPECT_NE(std::string(converted.what()).find("boom"), std::string::npos);
+
+    Orvo::Error::Severe raised(3520021, "Not valid for SO", "jax_arc.cpp", 7);
+    raised.RecordCatchSite("ja_arc_scriptor", 9, 2);
+    testsupport::LogCapture log;
+    raised.AdditionalReport();
+    EXPECT_NE(log.Text().find("3520021"), std::string::npos);
+    EXPECT_NE(log.Text().find("ja_arc_scriptor:9"), std::string::npos);
 }

@@ -43,4 +43,7 @@ void RepointPartnerEnds(tag_t entity, tag_t former);
 // Lets the update engine know that the dependency structure may have changed.
 void NoteGraphChanged();
 
+// Forgets the update protection asked for since the last update (an update ended).
+void ClearUpdateProtection();
+
 }  // namespace Orvo::Docu

@@ -645,11 +645,13 @@ int UPDATE_do_update()
         u.state.EndTake(work);
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
+        Docu::ClearUpdateProtection();
     } catch (...) {
         u.parentStatusValid = false;
         u.runningLog = nullptr;
         u.inUpdate = false;
         OM_rollback_to_mark(mark);
+        Docu::ClearUpdateProtection();
         throw;
     }
     return u.stats.failed;

@@ -10,9 +10,12 @@
 #include <string>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "bedrock/ustring.h"
 #include "docu/errors.h"
 #include "docu/es.h"
+#include "docu/jautl.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -434,4 +437,59 @@ TEST_F(Rm, TransientModificationMarkAndWidth)
     EXPECT_EQ(data.color, 5);
     EXPECT_EQ(data.width, 2);
     EXPECT_EQ(data.density, 4);
+}
+
+// Journal identifiers name an entity by its type and place among the part's
+// entities of that type; the part finds it again by them, and the automation
+// enumerations walk the entities of a type (and subtype) in part order.
+TEST_F(Rm, JournalIdentifiersFindEntitiesAndEnumerationsWalkThem)
+{
+    const tag_t line2 = RM_init_entity_with_subtype(OM_create_object(LineClassId), part, 1);
+    const tag_t line3 = RM_init_entity(OM_create_object(LineClassId), part);
+    auto sid = [](tag_t t) {
+        char* text = RM_ask_entity_of_tag(t, 1)->GetSid();
+        std::string out = text ? text : "";
+        SM_free(text);
+        return out;
+    };
+    EXPECT_EQ(sid(line), "LINE(1)");
+    EXPECT_EQ(sid(line3), "LINE(3)");
+    EXPECT_EQ(sid(arc), "ARC(1)");
+    auto* partObject = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(part));
+    auto find = [&](const char* text) {
+        Orvo::OM::MethodicObject* found = partObject->GetObjectOfSid(Orvo::UString(text));
+        return found ? OM_ask_object_tag(found) : NULL_TAG;
+    };
+    EXPECT_EQ(find("LINE(2)"), line2);
+    EXPECT_EQ(find("ARC(1)"), arc);
+    for (const char* missing : {"LINE(4)", "LINE(0)", "LINE(02)", "LINE", "POINT(1)", "", "line(1)"})
+        EXPECT_EQ(find(missing), NULL_TAG) << missing;
+
+    JAUTL_enum_state_s state{};
+    std::vector<tag_t> walked;
+    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, 3, &t, &state) == 0 && t != NULL_TAG;)
+        walked.push_back(t);
+    EXPECT_EQ(walked, (std::vector<tag_t>{line, line2, line3}));
+    tag_t t = NULL_TAG;
+    EXPECT_EQ(JAUTL_PART__subtype_enumerate(part, 3, 1, &t, &state), 0);
+    EXPECT_EQ(t, line2);
+    EXPECT_EQ(JAUTL_PART__subtype_enumerate(part, 3, 1, &t, &state), 0);
+    EXPECT_EQ(t, NULL_TAG);
+    t = line;
+    EXPECT_EQ(JAUTL_PART__type_enumerate(line, 3, &t, &state), JAUTL_ERR_NOT_A_PART);
+    EXPECT_EQ(t, NULL_TAG);
+
+    // Deleting the first line renumbers the others.
+    OM_delete_object_of_tag(line);
+    EXPECT_EQ(sid(line3), "LINE(2)");
+    EXPECT_EQ(find("LINE(2)"), line3);
+
+    // Protection asked for by automation calls lasts until an update ends.
+    JAUTL_UPDATE__ensure_update_protected("first");
+    JAUTL_UPDATE__ensure_update_protected("second");
+    ASSERT_NE(JAUTL_UPDATE__ask_update_protection(), nullptr);
+    EXPECT_STREQ(JAUTL_UPDATE__ask_update_protection(), "first");
+    UPDATE_log_entity_to_delete(line3);
+    UPDATE_do_update();
+    EXPECT_EQ(JAUTL_UPDATE__ask_update_protection(), nullptr);
 }

@@ -49,7 +49,7 @@ class MATRIX : public Orvo::RM_entity {
     // "WCS" for the work coordinate system's matrix, else its six stored values.
     Orvo::SCRIPTOR::NamingContext* ask_sid_context() const;
     char* ask_journal_class_name() const;
-    char* GetSid() const;
+    char* GetSid() const override;
     // Every stored value within 1e-10 of the given one.
     static bool MatricesMatch(const double data[6], tag_t matrix);
     // -1, 0 or +1: the given data against the stored values, compared as counts of 1e-9.

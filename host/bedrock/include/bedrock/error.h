@@ -8,11 +8,17 @@
 
 namespace Orvo::Error {
 
-// The host exception. Every failure raised through ERROR_raise and friends is one.
-class Severe : public std::exception {
+// The host exception. Every failure raised through ERROR_raise and friends is a
+// Severe, derived from Exception. Besides its code and text an exception carries
+// what the boundaries that catch it note on it: where it was last caught (file,
+// line and the catcher's mode) and whether a catcher handled it (with that
+// catcher's mode). Those notes are bookkeeping and may be made on a caught const
+// exception.
+class Exception : public std::exception {
 public:
-    Severe(int code, std::string text, const char* file = "", int line = 0);
+    Exception(int code, std::string text, const char* file = "", int line = 0);
     int Code() const noexcept { return m_code; }
+    int askCode() const noexcept { return m_code; }
     const std::string& Text() const noexcept { return m_text; }
     const char* File() const noexcept { return m_file; }
     int Line() const noexcept { return m_line; }
@@ -20,11 +26,48 @@ public:
     // True for an exhausted memory manager; lets callers tell it from other failures.
     virtual bool IsOutOfMemory() const noexcept { return false; }
 
+    // Notes where the exception was caught; the latest site counts.
+    void RecordCatchSite(const char* file, int line, int mode) const noexcept;
+    const char* CatchFile() const noexcept { return m_catchFile; }
+    int CatchLine() const noexcept { return m_catchLine; }
+    int CatchMode() const noexcept { return m_catchMode; }
+    // Writes the exception's additional report to the host log: its code, text,
+    // where it was raised and where it was caught.
+    void AdditionalReport() const;
+    // Marks the exception handled by a catcher of that mode; a catcher that turns
+    // the exception into a result code does so.
+    void MarkHandled(int mode) const noexcept;
+    bool IsHandled() const noexcept { return m_handled; }
+    int HandledMode() const noexcept { return m_handledMode; }
+    // Raises the exception again as the class it is (a copy of it).
+    [[noreturn]] virtual void Rethrow() const;
+
+protected:
+    Exception() = default;
+    void Assign(int code, std::string text, const char* file, int line);
+
 private:
-    int m_code;
+    int m_code = 0;
     std::string m_text;
-    const char* m_file;
-    int m_line;
+    const char* m_file = "";
+    int m_line = 0;
+    mutable const char* m_catchFile = "";
+    mutable int m_catchLine = 0;
+    mutable int m_catchMode = 0;
+    mutable bool m_handled = false;
+    mutable int m_handledMode = 0;
+};
+
+class Severe : public Exception {
+public:
+    Severe(int code, std::string text, const char* file = "", int line = 0);
+    // An empty holder, for Convert.
+    Severe() = default;
+    [[noreturn]] void Rethrow() const override;
+    // Makes this holder the host exception of a foreign one: an exhausted
+    // allocation (std::bad_alloc) becomes the out-of-memory code, anything else
+    // an internal error with the foreign text. Answers the holder.
+    const Exception& Convert(const std::exception& foreign);
 };
 
 // Raised by the memory manager when an allocation cannot be satisfied.
@@ -32,6 +75,7 @@ class OutOfMemory : public Severe {
 public:
     explicit OutOfMemory(std::size_t bytes);
     bool IsOutOfMemory() const noexcept override { return true; }
+    [[noreturn]] void Rethrow() const override;
 };
 
 // Codes of the host's own errors.

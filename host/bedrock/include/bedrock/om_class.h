@@ -8,6 +8,10 @@
 using tag_t = std::uint32_t;
 inline constexpr tag_t NULL_TAG = 0;
 
+namespace Orvo {
+class UString;
+}
+
 namespace Orvo::OM {
 
 class Object;
@@ -361,6 +365,10 @@ public:
     // Adds what the object shows below itself in the part navigator to the
     // navigator node; the base shows nothing.
     virtual void get_navigator_substructure(Object* navigator);
+    // The object that the journal identifier `sid` names relative to this one (a
+    // part answers its entities by their identifiers); null when none. The base
+    // names nothing.
+    virtual MethodicObject* GetObjectOfSid(const UString& sid);
     // Called before the object (and its owned sub-objects) are deleted.
     virtual void cascade_destroy() {}
     // Called on every object of a group after the group has been loaded.

@@ -22,3 +22,10 @@ void NAT_register_texts(const NAT_text_entry_s* entries, int count);
 // Shift_JIS, 949 for EUC-KR, 950 for Big5, 1252 for CP1252, 28591 for ISO-8859-1,
 // and 20127 for plain ASCII (the C locale) or a character set without a number here.
 int TEXT_get_windows_code_page();
+
+// The host's UTF-8 text as it crosses the automation boundary (journal
+// identifiers, names): the caller owns the bytes, which stay valid for the call.
+// A null pointer is the empty text.
+struct TEXT_s {
+    const char* utf8;
+};

@@ -31,6 +31,10 @@ public:
     int m_workLayer;
     tag_t m_occPart;
 
+    // The entity of the part whose journal identifier (RM_entity::GetSid) is
+    // `sid`; null when none is.
+    OM::MethodicObject* GetObjectOfSid(const UString& sid) override;
+
 protected:
     friend struct Docu::ClassAccess;
     PART_part(int classId, void* omData) : OM::TaggedObject(classId, omData) {}

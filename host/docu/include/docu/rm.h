@@ -69,6 +69,13 @@ public:
     // Removes the partner ends of this entity's links before it goes.
     void cascade_destroy() override;
 
+    // The entity's journal identifier, a new host string (SM_free): how a journal
+    // names it within its part. The base names it by its type and its place
+    // among the part's live entities of that type, in the part's order
+    // ("LINE(2)": the second line); families with a name of their own override it.
+    // Null for an entity outside any part.
+    virtual char* GetSid() const;
+
     short m_status;
     short m_status2;
     short m_type;
