@@ -5,10 +5,10 @@
 // name with a ClassInitializer that lives as long as the library; callers find
 // them again by class name.
 //
-// The host's own automation classes are registered here too (see
-// expression_collection.h). Recording and replaying calls is not part of this
-// stand-in yet: a journalled interface object runs its operation like the
-// unjournalled one.
+// The host's own automation classes are registered here too
+// (expression_collection.h, update.h). The journalled objects of the library's
+// classes record their calls (call.h); the host's "ExpressionCollection" records
+// nothing yet, its journalled object runs like the unjournalled one.
 #pragma once
 
 namespace Orvo::SCRIPTOR {

@@ -1,0 +1,202 @@
+// Journals: the record of the automation calls of a session, written as text so
+// that a later session can replay them.
+//
+// A journal names objects by numbers of its own (o1, o2, ...) given in the order
+// in which they first appear, never by tags, which belong to one session: an
+// object is introduced either by the call that made it (an output or result) or,
+// when a call uses an object the journal has not seen, by a declaration before
+// that call: the part, or an object found in a part by its journal identifier
+// (RM_entity::GetSid). Replaying maps each number to the object of the replay
+// (the part it is replayed into, the object the replayed call made, the object
+// found by identifier), so recording the replay writes the same journal again.
+//
+// Text format, version 1 (one item per line; "#" starts a comment line):
+//
+//   FIGUR-JOURNAL 1
+//   part o1
+//   ref o4 o1 "ARC(1)"                      an object found in part o1
+//   lost o5                                 an object the journal cannot name
+//   call o1 CurveCollection method CreateLine
+//     attributes 1                          method attributes of the call
+//     java "" "5"                           binding attributes of the call
+//     substitution                          the call uses string substitution
+//     in startPoint struct Point3d 0 0 0
+//     in radius double 0 5                  double inputs carry their attribute
+//     in updateOption enum SmartObject.UpdateOption 1
+//     in flag logical true
+//     in count int 3
+//     in point tag Point o3                 or: null; "tag!" for a non-null input
+//     in objects tags TaggedObject 2 o3 o4  a tag array: class, count, objects
+//     in name string "text"                 8-bit text; "utf8" for UTF-8 text
+//     out startAngle double 1.5
+//     result line tag Line o2
+//   end 0                                   the result code
+//
+// The object of a call is a number, null, or "implicit" for a static method;
+// the kind is "method", "get" or "set" (property calls). Doubles are written
+// with 17 significant digits (exact on reading back), texts in double quotes
+// with \\, \" and \xHH escapes. Reading is strict: an unknown version, a
+// truncated or malformed line, a bad value, an object number not yet
+// introduced or one introduced out of order is refused with its line number,
+// and a journal is read whole before anything is replayed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "scriptor/types.h"
+
+// Error codes of the automation manager.
+inline constexpr int SCRIPTOR_ERR_TYPE = 2630001;        // a registration the manager refuses
+inline constexpr int SCRIPTOR_ERR_CALL = 2630002;        // a recording call out of order
+inline constexpr int SCRIPTOR_ERR_JOURNAL = 2630003;     // a journal that cannot be read
+inline constexpr int SCRIPTOR_ERR_REPLAY = 2630004;      // a replay that cannot go on
+inline constexpr int SCRIPTOR_ERR_JOURNAL_IO = 2630005;  // a journal file that cannot be written
+
+inline constexpr int SCRIPTOR_JOURNAL_VERSION = 1;
+
+namespace Orvo::SCRIPTOR {
+
+enum class Direction { In, Out, Result };
+enum class Kind { Int, Double, Logical, Enum, Tag, NonNullTag, TagArray, Struct, String, Utf8 };
+enum class CallKind { Method = 0, Get = 1, Set = 2 };
+
+// One recorded argument. `type` names the enum, struct or class of the value.
+struct JournalArgument {
+    std::string name;
+    Direction direction = Direction::In;
+    Kind kind = Kind::Int;
+    std::string type;
+    int attribute = 0;            // double inputs
+    std::int64_t integer = 0;     // int, enum and logical values
+    double real = 0.0;            // double values
+    int object = 0;               // tag values: the journal's object number, 0 for null
+    std::vector<int> objects;     // tag arrays: the journal's object numbers
+    std::vector<double> fields;   // struct values, in field order
+    std::string text;             // texts
+};
+
+struct JournalCall {
+    int line = 0;  // where the call starts in the text it was read from (0: recorded)
+    bool implicitThis = false;
+    int thisObject = 0;
+    std::string className;
+    CallKind kind = CallKind::Method;
+    std::string name;
+    std::vector<int> methodAttributes;
+    std::vector<std::pair<std::string, std::string>> javaAttributes;
+    bool stringSubstitution = false;
+    std::vector<JournalArgument> arguments;
+    int status = 0;
+};
+
+// How an object first came into a journal, when not as a call's output.
+struct JournalDeclaration {
+    enum class How { Part, Ref, Lost };
+    int line = 0;
+    How how = How::Part;
+    int object = 0;
+    int part = 0;     // Ref: the part it is found in
+    std::string sid;  // Ref: its journal identifier
+};
+
+struct JournalEntry {
+    bool isCall = false;
+    JournalDeclaration declaration;
+    JournalCall call;
+};
+
+class Journal {
+public:
+    std::vector<JournalEntry> entries;
+
+    // The text of the journal, header included.
+    std::string Text() const;
+    // The text of one entry (lines ending in a newline).
+    static std::string EntryText(const JournalEntry& entry);
+    // Reads a journal; raises SCRIPTOR_ERR_JOURNAL with "<source>:<line>: <what>".
+    static Journal Parse(const std::string& text, const char* source);
+    static Journal ReadFile(const char* path);
+    std::size_t CallCount() const;
+};
+
+// ---- Recording --------------------------------------------------------------------------
+
+// Starts recording top-level calls into a new journal file (replaced when it
+// exists); the header is written at once and each call when it ends. Raises
+// SCRIPTOR_ERR_JOURNAL_IO when the file cannot be written. A journal being
+// recorded is stopped first.
+void StartJournal(const char* path);
+// Starts recording into memory only.
+void StartMemoryJournal();
+// Stops recording; the file is complete.
+void StopJournal();
+bool IsJournaling();
+// The calls recorded since the journal started.
+const Journal* AskJournal();
+
+// ---- Replaying ----------------------------------------------------------------------
+
+// What one replayed call gave.
+struct ReplayedCall {
+    const JournalCall* call = nullptr;  // the recorded call
+    int status = 0;                     // what the replay returned
+    std::string outputs;                // the replay's outputs, as journal text
+    std::string failure;                // why the call failed; empty when it did not
+    std::vector<std::string> notes;     // outputs that differ from the recorded ones
+};
+
+struct ReplayOptions {
+    // Told after each call (its report, the number of calls done and the total).
+    std::function<void(const ReplayedCall&, std::size_t done, std::size_t total)> onCall;
+    // When a call fails, the replay stops and rolls the session back to where it
+    // started (true), or stops and keeps what the calls before it did (false).
+    bool rollBackOnFailure = true;
+};
+
+struct ReplayResult {
+    bool ok = true;
+    std::size_t callsDone = 0;
+    int failedLine = 0;       // the line of the failed call or declaration
+    std::string failure;      // what failed
+};
+
+// Replays the journal into the part: its first part is that part, its other
+// objects are mapped as the journal says. A call fails when its result code
+// differs from the recorded one, when an object it uses cannot be mapped, when no
+// method of the library answers to it, or when an object it returns is not the
+// one the journal expects. Calls replayed are recorded into the journal being
+// recorded, if any (never the one being replayed: a journal is replayed from its
+// own copy).
+ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& options = {});
+
+// Declares the replay callbacks of one class's methods, so that a journal can be
+// replayed before any of them was called. `signature` lists the recorded
+// arguments as "<direction> <name> <kind>" joined by ","
+// ("in radius double,result line tag").
+struct MethodDeclaration {
+    CallKind kind;
+    const char* name;
+    const char* signature;
+    SCRIPTOR_replay_fn_t replay;
+};
+class ReplayTable {
+public:
+    ReplayTable(const char* className, const MethodDeclaration* methods, int count);
+    ~ReplayTable();
+    ReplayTable(const ReplayTable&) = delete;
+    ReplayTable& operator=(const ReplayTable&) = delete;
+
+private:
+    const char* m_className;
+};
+// The replay callback of a method by class, kind, name and signature; null when none.
+SCRIPTOR_replay_fn_t FindReplayCallback(const std::string& className, CallKind kind, const std::string& name,
+                                        const std::string& signature);
+// The signature of a recorded call (as MethodDeclaration::signature).
+std::string SignatureOf(const JournalCall& call);
+
+}  // namespace Orvo::SCRIPTOR

@@ -1,0 +1,214 @@
+// The automatic tests' printing of objects.
+#include "scriptor/autotest.h"
+
+#include <map>
+#include <set>
+
+#include "bedrock/memory.h"
+#include "docu/so.h"
+#include "scriptor_internal.h"
+
+namespace {
+
+struct Printer {
+    std::string text;
+    std::string line;  // a line being built (method and struct lines)
+    int level = 0;
+    int nesting = 0;
+    std::set<std::string> disabled;
+    std::map<std::string, SCRIPTOR_custom_print_fn_t> custom;
+};
+
+Printer& P()
+{
+    static Printer printer;
+    return printer;
+}
+
+void Line(const std::string& text)
+{
+    P().text += std::string(static_cast<std::size_t>(P().level) * 2, ' ') + text + "\n";
+}
+
+std::string Number(double v) { return Orvo::SCRIPTOR::Internal::FormatDouble(v); }
+
+}  // namespace
+
+namespace Orvo::SCRIPTOR::Autotest {
+
+bool APIPrintEnabled(const char* className) { return className && !P().disabled.count(className); }
+
+void SetAPIPrintEnabled(const char* className, bool enabled)
+{
+    if (!className)
+        return;
+    if (enabled)
+        P().disabled.erase(className);
+    else
+        P().disabled.insert(className);
+}
+
+int SubobjectNesting() { return P().nesting; }
+void SetSubobjectNesting(int nesting) { P().nesting = nesting; }
+
+void PrintObject(tag_t object, const char* className, const char* label)
+{
+    SCRIPTOR_print_fn_t print = PrintFunction(className);
+    if (!print) {
+        Line(std::string("no print function for ") + (className ? className : "(null)"));
+        return;
+    }
+    print(&object, label, 0);
+}
+
+std::string TakeOutput()
+{
+    std::string out;
+    out.swap(P().text);
+    return out;
+}
+
+}  // namespace Orvo::SCRIPTOR::Autotest
+
+void SCRIPTOR_test_print_tag_start(tag_t object, const char* label, int level)
+{
+    P().level = level;
+    Line(std::string(label ? label : "") + " " + std::to_string(object) + " {");
+    ++P().level;
+}
+
+void SCRIPTOR_test_print_tag_end()
+{
+    if (P().level > 0)
+        --P().level;
+    Line("}");
+}
+
+void SCRIPTOR_test_print_ptr_end()
+{
+    if (P().level > 0)
+        --P().level;
+    Line("} (ptr)");
+}
+
+void SCRIPTOR_test_print_double_prop(const char* method, tag_t object, SCRIPTOR_double_getter_t getter,
+                                     const char* name)
+{
+    double v = 0.0;
+    const int code = getter ? getter(object, &v) : 0;
+    if (code)
+        SCRIPTOR_test_print_error(method, code);
+    else
+        Line(std::string(name) + " = " + Number(v));
+}
+
+void SCRIPTOR_test_print_string_prop(const char* method, tag_t object, SCRIPTOR_string_getter_t getter,
+                                     const char* name)
+{
+    char* v = nullptr;
+    const int code = getter ? getter(object, &v) : 0;
+    if (code)
+        SCRIPTOR_test_print_error(method, code);
+    else
+        Line(std::string(name) + " = " + Orvo::SCRIPTOR::Internal::QuoteText(v ? v : ""));
+    SM_free(v);
+}
+
+void SCRIPTOR_test_print_logical_prop(const char* method, tag_t object, SCRIPTOR_logical_getter_t getter,
+                                      const char* name)
+{
+    bool v = false;
+    const int code = getter ? getter(object, &v) : 0;
+    if (code)
+        SCRIPTOR_test_print_error(method, code);
+    else
+        Line(std::string(name) + " = " + (v ? "true" : "false"));
+}
+
+void SCRIPTOR_test_print_enum_prop(const char* method, tag_t object, SCRIPTOR_type_enum_s* type,
+                                   SCRIPTOR_enum_getter_t getter, const char* name, const char* memberTypeName)
+{
+    int v = 0;
+    const int code = getter ? getter(object, &v) : 0;
+    if (code) {
+        SCRIPTOR_test_print_error(method, code);
+        return;
+    }
+    std::string member = std::to_string(v);
+    for (const auto& m : Orvo::SCRIPTOR::EnumMembers(type))
+        if (m.second == v)
+            member = std::string(memberTypeName ? memberTypeName : "") + "." + m.first;
+    Line(std::string(name) + " = " + member);
+}
+
+void SCRIPTOR_test_print_object_prop(const char* method, tag_t object, SCRIPTOR_object_getter_t getter,
+                                     const char* name)
+{
+    tag_t v = NULL_TAG;
+    const int code = getter ? getter(object, &v) : 0;
+    if (code)
+        SCRIPTOR_test_print_error(method, code);
+    else
+        Line(std::string(name) + " = " + std::to_string(v));
+}
+
+void SCRIPTOR_test_print_method_start(const char* method) { P().line = std::string(method ? method : "") + ":"; }
+
+void SCRIPTOR_test_print_method_end(const char*)
+{
+    if (!P().line.empty())
+        Line(P().line);
+    P().line.clear();
+}
+
+void SCRIPTOR_test_print_struct_start(const char* structName, int)
+{
+    P().line += std::string(" ") + (structName ? structName : "") + " {";
+}
+
+void SCRIPTOR_test_print_struct_end(const char*, int) { P().line += " }"; }
+
+void SCRIPTOR_test_print_param_double(double value, const char* field, int)
+{
+    P().line += std::string(" ") + (field ? field : "") + " = " + Number(value);
+}
+
+void SCRIPTOR_test_print_error(const char* method, int code)
+{
+    if (!P().line.empty()) {
+        P().line += " error " + std::to_string(code);
+        return;
+    }
+    Line(std::string(method ? method : "") + ": error " + std::to_string(code));
+}
+
+void SCRIPTOR_test_print_subobjects_of_object(void* object, const char*, int)
+{
+    // The sub-object a journal can reach on a smart object is its definition.
+    const tag_t tag = object ? *static_cast<const tag_t*>(object) : NULL_TAG;
+    if (!SO_is_so(tag))
+        return;
+    if (const Orvo::SO_parms* parms = SO_ask_parms(tag))
+        Line(std::string("subobject ") + OM_ask_debug_object_name(parms));
+}
+
+void SCRIPTOR_test_print_tag_of_class(tag_t object, const char* className, const char*, int)
+{
+    if (SCRIPTOR_print_fn_t print = Orvo::SCRIPTOR::PrintFunction(className))
+        print(&object, nullptr, P().level);
+}
+
+void SCRIPTOR_test_register_custom_print_fn(const char* className, SCRIPTOR_custom_print_fn_t fn)
+{
+    if (className)
+        P().custom[className] = fn;
+}
+
+void SCRIPTOR_test_print_call_custom_print_fn(void* object, const char* label, const char* className)
+{
+    if (!className)
+        return;
+    auto it = P().custom.find(className);
+    if (it != P().custom.end() && it->second)
+        it->second(object, label);
+}

@@ -1,0 +1,786 @@
+// Journals: their text, strict reading, and the recording of top-level calls.
+#include "scriptor/journal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <tuple>
+#include <unordered_map>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "scriptor_internal.h"
+
+namespace Orvo::SCRIPTOR {
+
+namespace Internal {
+
+const char* KindToken(Kind kind)
+{
+    switch (kind) {
+    case Kind::Int: return "int";
+    case Kind::Double: return "double";
+    case Kind::Logical: return "logical";
+    case Kind::Enum: return "enum";
+    case Kind::Tag: return "tag";
+    case Kind::NonNullTag: return "tag!";
+    case Kind::TagArray: return "tags";
+    case Kind::Struct: return "struct";
+    case Kind::String: return "string";
+    case Kind::Utf8: return "utf8";
+    }
+    return "?";
+}
+
+const char* DirectionToken(Direction direction)
+{
+    switch (direction) {
+    case Direction::In: return "in";
+    case Direction::Out: return "out";
+    case Direction::Result: return "result";
+    }
+    return "?";
+}
+
+const char* CallKindToken(CallKind kind)
+{
+    switch (kind) {
+    case CallKind::Method: return "method";
+    case CallKind::Get: return "get";
+    case CallKind::Set: return "set";
+    }
+    return "?";
+}
+
+std::string FormatDouble(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string QuoteText(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string ObjectToken(int object) { return object == 0 ? "null" : "o" + std::to_string(object); }
+
+std::string ArgumentText(const JournalArgument& a)
+{
+    std::string line = std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
+    switch (a.kind) {
+    case Kind::Int: line += " " + std::to_string(a.integer); break;
+    case Kind::Double:
+        if (a.direction == Direction::In)
+            line += " " + std::to_string(a.attribute);
+        line += " " + FormatDouble(a.real);
+        break;
+    case Kind::Logical: line += a.integer ? " true" : " false"; break;
+    case Kind::Enum: line += " " + a.type + " " + std::to_string(a.integer); break;
+    case Kind::Tag:
+    case Kind::NonNullTag: line += " " + a.type + " " + ObjectToken(a.object); break;
+    case Kind::TagArray:
+        line += " " + a.type + " " + std::to_string(a.objects.size());
+        for (int o : a.objects)
+            line += " " + ObjectToken(o);
+        break;
+    case Kind::Struct:
+        line += " " + a.type;
+        for (double f : a.fields)
+            line += " " + FormatDouble(f);
+        break;
+    case Kind::String:
+    case Kind::Utf8: line += " " + QuoteText(a.text); break;
+    }
+    return line;
+}
+
+}  // namespace Internal
+
+using namespace Internal;
+
+// ---- Text ---------------------------------------------------------------------------
+
+std::string Journal::EntryText(const JournalEntry& entry)
+{
+    if (!entry.isCall) {
+        const JournalDeclaration& d = entry.declaration;
+        switch (d.how) {
+        case JournalDeclaration::How::Part: return "part " + ObjectToken(d.object) + "\n";
+        case JournalDeclaration::How::Ref:
+            return "ref " + ObjectToken(d.object) + " " + ObjectToken(d.part) + " " + QuoteText(d.sid) + "\n";
+        case JournalDeclaration::How::Lost: return "lost " + ObjectToken(d.object) + "\n";
+        }
+    }
+    const JournalCall& c = entry.call;
+    std::string text = "call " + (c.implicitThis ? std::string("implicit") : ObjectToken(c.thisObject)) + " " +
+                       c.className + " " + CallKindToken(c.kind) + " " + c.name + "\n";
+    for (int a : c.methodAttributes)
+        text += "  attributes " + std::to_string(a) + "\n";
+    for (const auto& j : c.javaAttributes)
+        text += "  java " + QuoteText(j.first) + " " + QuoteText(j.second) + "\n";
+    if (c.stringSubstitution)
+        text += "  substitution\n";
+    for (const JournalArgument& a : c.arguments)
+        text += "  " + ArgumentText(a) + "\n";
+    text += "end " + std::to_string(c.status) + "\n";
+    return text;
+}
+
+static std::string Header() { return "FIGUR-JOURNAL " + std::to_string(SCRIPTOR_JOURNAL_VERSION) + "\n"; }
+
+std::string Journal::Text() const
+{
+    std::string text = Header();
+    for (const JournalEntry& e : entries)
+        text += EntryText(e);
+    return text;
+}
+
+std::size_t Journal::CallCount() const
+{
+    std::size_t n = 0;
+    for (const JournalEntry& e : entries)
+        n += e.isCall ? 1 : 0;
+    return n;
+}
+
+// ---- Reading -------------------------------------------------------------------------
+
+namespace {
+
+class Reader {
+public:
+    Reader(const std::string& text, const char* source) : m_text(text), m_source(source ? source : "journal") {}
+
+    Journal Read()
+    {
+        Journal journal;
+        std::vector<std::string> tokens;
+        if (!NextLine(tokens))
+            Fail("the journal is empty");
+        if (tokens.size() != 2 || tokens[0] != "FIGUR-JOURNAL")
+            Fail("not a journal (it must start with \"FIGUR-JOURNAL <version>\")");
+        const long version = Integer(tokens[1], "version");
+        if (version != SCRIPTOR_JOURNAL_VERSION)
+            Fail("journal version " + tokens[1] + " is not known (this program reads version " +
+                 std::to_string(SCRIPTOR_JOURNAL_VERSION) + ")");
+        while (NextLine(tokens)) {
+            JournalEntry entry;
+            const std::string& head = tokens[0];
+            if (head == "part" || head == "ref" || head == "lost") {
+                entry.declaration = Declaration(tokens);
+            } else if (head == "call") {
+                entry.isCall = true;
+                entry.call = CallEntry(tokens);
+            } else {
+                Fail("\"" + head + "\" starts no journal line");
+            }
+            journal.entries.push_back(std::move(entry));
+        }
+        return journal;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s:%d: %s", m_source.c_str(), m_line, what.c_str());
+    }
+
+    // The next line that is not blank or a comment, split into tokens; false at
+    // the end. A last line without its newline has been cut short.
+    bool NextLine(std::vector<std::string>& tokens)
+    {
+        while (m_pos < m_text.size()) {
+            const std::size_t end = m_text.find('\n', m_pos);
+            ++m_line;
+            if (end == std::string::npos) {
+                m_pos = m_text.size();
+                Fail("the line is truncated (no end of line)");
+            }
+            std::string line = m_text.substr(m_pos, end - m_pos);
+            m_pos = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::size_t first = line.find_first_not_of(' ');
+            if (first == std::string::npos || line[first] == '#')
+                continue;
+            tokens = Split(line);
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> Split(const std::string& line)
+    {
+        std::vector<std::string> out;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (line[i] == ' ') {
+                ++i;
+                continue;
+            }
+            if (line[i] == '\t')
+                Fail("tabs are not allowed between tokens");
+            if (line[i] == '"') {
+                std::string text = "\"";
+                ++i;
+                bool closed = false;
+                while (i < line.size()) {
+                    char c = line[i++];
+                    if (c == '"') {
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\\') {
+                        if (i >= line.size())
+                            Fail("a text ends inside an escape");
+                        char e = line[i++];
+                        if (e == '"' || e == '\\') {
+                            text += e;
+                        } else if (e == 'x') {
+                            if (i + 2 > line.size() || !std::isxdigit(static_cast<unsigned char>(line[i])) ||
+                                !std::isxdigit(static_cast<unsigned char>(line[i + 1])))
+                                Fail("a bad \\x escape in a text");
+                            text += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+                            i += 2;
+                        } else {
+                            Fail(std::string("an unknown escape \\") + e + " in a text");
+                        }
+                    } else {
+                        text += c;
+                    }
+                }
+                if (!closed)
+                    Fail("a text is not closed");
+                if (i < line.size() && line[i] != ' ')
+                    Fail("a text runs into the next token");
+                out.push_back(std::move(text));
+                continue;
+            }
+            std::size_t end = line.find(' ', i);
+            if (end == std::string::npos)
+                end = line.size();
+            out.push_back(line.substr(i, end - i));
+            i = end;
+        }
+        return out;
+    }
+
+    long Integer(const std::string& token, const char* what) const
+    {
+        errno = 0;
+        char* end = nullptr;
+        const long v = std::strtol(token.c_str(), &end, 10);
+        if (token.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+            Fail(std::string("bad ") + what + " \"" + token + "\"");
+        return v;
+    }
+
+    double Real(const std::string& token) const
+    {
+        if (token.empty() || token[0] == ' ')
+            Fail("a missing number");
+        char* end = nullptr;
+        const double v = std::strtod(token.c_str(), &end);
+        if (*end != '\0')
+            Fail("bad number \"" + token + "\"");
+        return v;
+    }
+
+    std::string Text(const std::string& token) const
+    {
+        if (token.empty() || token[0] != '"')
+            Fail("a text in double quotes is expected, not \"" + token + "\"");
+        return token.substr(1);
+    }
+
+    static bool IsName(const std::string& token)
+    {
+        if (token.empty())
+            return false;
+        for (char c : token)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.')
+                return false;
+        return true;
+    }
+
+    std::string Name(const std::string& token, const char* what) const
+    {
+        if (!IsName(token))
+            Fail(std::string("bad ") + what + " \"" + token + "\"");
+        return token;
+    }
+
+    // An object number used as an input: null or one introduced before.
+    int KnownObject(const std::string& token) const
+    {
+        if (token == "null")
+            return 0;
+        const int n = ObjectNumber(token);
+        if (n > m_objects)
+            Fail("object " + token + " is used before the journal introduces it");
+        return n;
+    }
+
+    // An object number that may be introduced here: the next number, or a known one.
+    int NewOrKnownObject(const std::string& token)
+    {
+        if (token == "null")
+            return 0;
+        const int n = ObjectNumber(token);
+        if (n == m_objects + 1)
+            m_objects = n;
+        else if (n > m_objects)
+            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) +
+                 " comes next)");
+        return n;
+    }
+
+    int ObjectNumber(const std::string& token) const
+    {
+        if (token.size() < 2 || token[0] != 'o' || token[1] == '0')
+            Fail("bad object \"" + token + "\"");
+        for (std::size_t i = 1; i < token.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(token[i])))
+                Fail("bad object \"" + token + "\"");
+        const long n = Integer(token.substr(1), "object number");
+        return static_cast<int>(n);
+    }
+
+    void Arity(const std::vector<std::string>& tokens, std::size_t n) const
+    {
+        if (tokens.size() != n)
+            Fail("\"" + tokens[0] + "\" takes " + std::to_string(n - 1) + " values, this line has " +
+                 std::to_string(tokens.size() - 1));
+    }
+
+    JournalDeclaration Declaration(const std::vector<std::string>& tokens)
+    {
+        JournalDeclaration d;
+        d.line = m_line;
+        if (tokens[0] == "part") {
+            Arity(tokens, 2);
+            d.how = JournalDeclaration::How::Part;
+            d.object = NewObject(tokens[1]);
+        } else if (tokens[0] == "ref") {
+            Arity(tokens, 4);
+            d.how = JournalDeclaration::How::Ref;
+            d.part = KnownObject(tokens[2]);
+            if (d.part == 0)
+                Fail("a reference needs a part");
+            d.sid = Text(tokens[3]);
+            d.object = NewObject(tokens[1]);
+        } else {
+            Arity(tokens, 2);
+            d.how = JournalDeclaration::How::Lost;
+            d.object = NewObject(tokens[1]);
+        }
+        return d;
+    }
+
+    int NewObject(const std::string& token)
+    {
+        if (token == "null")
+            Fail("a declaration needs an object");
+        const int n = ObjectNumber(token);
+        if (n != m_objects + 1)
+            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) +
+                 " comes next)");
+        m_objects = n;
+        return n;
+    }
+
+    JournalCall CallEntry(const std::vector<std::string>& head)
+    {
+        JournalCall c;
+        c.line = m_line;
+        Arity(head, 5);
+        if (head[1] == "implicit")
+            c.implicitThis = true;
+        else
+            c.thisObject = KnownObject(head[1]);
+        c.className = Name(head[2], "class");
+        if (head[3] == "method")
+            c.kind = CallKind::Method;
+        else if (head[3] == "get")
+            c.kind = CallKind::Get;
+        else if (head[3] == "set")
+            c.kind = CallKind::Set;
+        else
+            Fail("bad call kind \"" + head[3] + "\"");
+        c.name = Name(head[4], "method name");
+        std::vector<std::string> tokens;
+        bool argumentsBegun = false;
+        bool outputsBegun = false;
+        for (;;) {
+            if (!NextLine(tokens))
+                Fail("the journal ends inside the call of line " + std::to_string(c.line));
+            const std::string& what = tokens[0];
+            if (what == "end") {
+                Arity(tokens, 2);
+                c.status = static_cast<int>(Integer(tokens[1], "result code"));
+                return c;
+            }
+            if (what == "attributes" || what == "java" || what == "substitution") {
+                if (argumentsBegun)
+                    Fail("call attributes come before the arguments");
+                if (what == "attributes") {
+                    Arity(tokens, 2);
+                    c.methodAttributes.push_back(static_cast<int>(Integer(tokens[1], "attribute")));
+                } else if (what == "java") {
+                    Arity(tokens, 3);
+                    c.javaAttributes.emplace_back(Text(tokens[1]), Text(tokens[2]));
+                } else {
+                    Arity(tokens, 1);
+                    c.stringSubstitution = true;
+                }
+                continue;
+            }
+            argumentsBegun = true;
+            JournalArgument a = Argument(tokens, outputsBegun);
+            for (const JournalArgument& other : c.arguments)
+                if (other.name == a.name)
+                    Fail("the argument " + a.name + " is recorded twice");
+            c.arguments.push_back(std::move(a));
+        }
+    }
+
+    JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun)
+    {
+        JournalArgument a;
+        if (t[0] == "in") {
+            if (outputsBegun)
+                Fail("inputs come before outputs and the result");
+            a.direction = Direction::In;
+        } else if (t[0] == "out" || t[0] == "result") {
+            outputsBegun = true;
+            a.direction = t[0] == "out" ? Direction::Out : Direction::Result;
+        } else {
+            Fail("\"" + t[0] + "\" starts no argument (in, out or result)");
+        }
+        if (t.size() < 4)
+            Fail("an argument needs a name, a kind and a value");
+        a.name = Name(t[1], "argument name");
+        const std::string& kind = t[2];
+        const bool in = a.direction == Direction::In;
+        if (kind == "int") {
+            Arity(t, 4);
+            a.kind = Kind::Int;
+            a.integer = Integer(t[3], "int");
+        } else if (kind == "double") {
+            a.kind = Kind::Double;
+            if (in) {
+                Arity(t, 5);
+                a.attribute = static_cast<int>(Integer(t[3], "attribute"));
+                a.real = Real(t[4]);
+            } else {
+                Arity(t, 4);
+                a.real = Real(t[3]);
+            }
+        } else if (kind == "logical") {
+            Arity(t, 4);
+            a.kind = Kind::Logical;
+            if (t[3] != "true" && t[3] != "false")
+                Fail("bad logical \"" + t[3] + "\"");
+            a.integer = t[3] == "true" ? 1 : 0;
+        } else if (kind == "enum") {
+            Arity(t, 5);
+            a.kind = Kind::Enum;
+            a.type = Name(t[3], "enum");
+            a.integer = Integer(t[4], "enum value");
+        } else if (kind == "tag" || kind == "tag!") {
+            Arity(t, 5);
+            a.kind = kind == "tag" ? Kind::Tag : Kind::NonNullTag;
+            if (a.kind == Kind::NonNullTag && !in)
+                Fail("only inputs are non-null tags");
+            a.type = Name(t[3], "class");
+            a.object = in ? KnownObject(t[4]) : NewOrKnownObject(t[4]);
+            if (a.kind == Kind::NonNullTag && a.object == 0)
+                Fail("a non-null tag is null");
+        } else if (kind == "tags") {
+            if (!in)
+                Fail("tag arrays are inputs only");
+            a.kind = Kind::TagArray;
+            a.type = Name(t[3], "class");
+            if (t.size() < 5)
+                Fail("a tag array needs its count");
+            const long count = Integer(t[4], "count");
+            if (count < 0 || static_cast<std::size_t>(count) != t.size() - 5)
+                Fail("the tag array gives " + std::to_string(t.size() - 5) + " objects, not " + t[4]);
+            for (std::size_t i = 5; i < t.size(); ++i)
+                a.objects.push_back(KnownObject(t[i]));
+        } else if (kind == "struct") {
+            a.kind = Kind::Struct;
+            a.type = Name(t[3], "struct");
+            for (std::size_t i = 4; i < t.size(); ++i)
+                a.fields.push_back(Real(t[i]));
+            if (const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str()))
+                if (StructFields(type).size() != a.fields.size())
+                    Fail("the struct " + a.type + " has " + std::to_string(StructFields(type).size()) +
+                         " fields, this line gives " + std::to_string(a.fields.size()));
+        } else if (kind == "string" || kind == "utf8") {
+            Arity(t, 4);
+            if (!in)
+                Fail("texts are inputs only");
+            a.kind = kind == "string" ? Kind::String : Kind::Utf8;
+            a.text = Text(t[3]);
+        } else {
+            Fail("bad argument kind \"" + kind + "\"");
+        }
+        return a;
+    }
+
+    const std::string& m_text;
+    std::string m_source;
+    std::size_t m_pos = 0;
+    int m_line = 0;
+    int m_objects = 0;  // the highest object number introduced so far
+};
+
+}  // namespace
+
+Journal Journal::Parse(const std::string& text, const char* source) { return Reader(text, source).Read(); }
+
+Journal Journal::ReadFile(const char* path)
+{
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (!in)
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s: the journal cannot be opened", path ? path : "");
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return Parse(buffer.str(), path);
+}
+
+// ---- Recording -------------------------------------------------------------------------
+
+namespace {
+
+struct Recorder {
+    bool active = false;
+    std::string path;  // empty: memory only
+    std::FILE* file = nullptr;
+    Journal journal;
+    std::unordered_map<tag_t, int> objects;
+    int count = 0;
+
+    void Write(const std::string& text)
+    {
+        if (!file)
+            return;
+        if (std::fputs(text.c_str(), file) < 0 || std::fflush(file) != 0)
+            ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "The journal %s cannot be written",
+                        path.c_str());
+    }
+    void Append(JournalEntry entry)
+    {
+        Write(Journal::EntryText(entry));
+        journal.entries.push_back(std::move(entry));
+    }
+};
+
+std::unique_ptr<Recorder>& Active()
+{
+    static std::unique_ptr<Recorder> recorder;
+    return recorder;
+}
+
+// A previous recorder is kept for AskJournal after it stopped.
+std::unique_ptr<Recorder>& Last()
+{
+    static std::unique_ptr<Recorder> last;
+    return last;
+}
+
+void Begin(const char* path)
+{
+    StopJournal();
+    auto recorder = std::make_unique<Recorder>();
+    recorder->active = true;
+    if (path) {
+        recorder->path = path;
+        recorder->file = std::fopen(path, "wb");
+        if (!recorder->file)
+            ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "The journal %s cannot be created", path);
+        recorder->Write(Header());
+    }
+    Active() = std::move(recorder);
+}
+
+}  // namespace
+
+void StartJournal(const char* path)
+{
+    if (!path || !*path)
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "A journal file needs a name");
+    Begin(path);
+}
+
+void StartMemoryJournal() { Begin(nullptr); }
+
+void StopJournal()
+{
+    if (!Active())
+        return;
+    if (Active()->file)
+        std::fclose(Active()->file);
+    Active()->file = nullptr;
+    Active()->active = false;
+    Last() = std::move(Active());
+}
+
+bool IsJournaling() { return Active() != nullptr; }
+
+const Journal* AskJournal()
+{
+    if (Active())
+        return &Active()->journal;
+    return Last() ? &Last()->journal : nullptr;
+}
+
+namespace Internal {
+
+bool Recording() { return Active() != nullptr; }
+
+bool IsRecordingInto(const Journal* journal)
+{
+    return journal && Active() && &Active()->journal == journal;
+}
+
+int InputObject(tag_t tag)
+{
+    if (tag == NULL_TAG || !Active())
+        return 0;
+    Recorder& r = *Active();
+    auto it = r.objects.find(tag);
+    if (it != r.objects.end())
+        return it->second;
+    // A new object: the part itself, or an entity found in its part by its
+    // journal identifier, or one the journal cannot name.
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    JournalEntry entry;
+    entry.declaration.how = JournalDeclaration::How::Lost;
+    if (object && OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId)) {
+        entry.declaration.how = JournalDeclaration::How::Part;
+    } else if (object && OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId)) {
+        const tag_t part = PART_ask_part_of_object(tag);
+        char* sid = part != NULL_TAG ? static_cast<RM_entity*>(object)->GetSid() : nullptr;
+        if (sid && *sid) {
+            entry.declaration.how = JournalDeclaration::How::Ref;
+            entry.declaration.part = InputObject(part);
+            entry.declaration.sid = sid;
+        }
+        SM_free(sid);
+    }
+    entry.declaration.object = ++r.count;
+    r.objects[tag] = entry.declaration.object;
+    r.Append(std::move(entry));
+    return r.count;
+}
+
+int OutputObject(tag_t tag)
+{
+    if (tag == NULL_TAG || !Active())
+        return 0;
+    Recorder& r = *Active();
+    auto [it, added] = r.objects.emplace(tag, r.count + 1);
+    if (added)
+        ++r.count;
+    return it->second;
+}
+
+void CommitCall(const JournalCall& call)
+{
+    if (!Active())
+        return;
+    JournalEntry entry;
+    entry.isCall = true;
+    entry.call = call;
+    Active()->Append(std::move(entry));
+}
+
+}  // namespace Internal
+
+// ---- Replay declarations -------------------------------------------------------------
+
+namespace {
+
+struct MethodKey {
+    std::string className;
+    CallKind kind;
+    std::string name;
+    std::string signature;
+    bool operator<(const MethodKey& o) const
+    {
+        return std::tie(className, kind, name, signature) < std::tie(o.className, o.kind, o.name, o.signature);
+    }
+};
+
+std::map<MethodKey, SCRIPTOR_replay_fn_t>& Methods()
+{
+    static std::map<MethodKey, SCRIPTOR_replay_fn_t> methods;
+    return methods;
+}
+
+}  // namespace
+
+ReplayTable::ReplayTable(const char* className, const MethodDeclaration* methods, int count) : m_className(className)
+{
+    for (int i = 0; i < count; ++i)
+        Methods()[{className, methods[i].kind, methods[i].name, methods[i].signature}] = methods[i].replay;
+}
+
+ReplayTable::~ReplayTable()
+{
+    auto& all = Methods();
+    for (auto it = all.begin(); it != all.end();)
+        it = it->first.className == m_className ? all.erase(it) : std::next(it);
+}
+
+SCRIPTOR_replay_fn_t FindReplayCallback(const std::string& className, CallKind kind, const std::string& name,
+                                        const std::string& signature)
+{
+    auto it = Methods().find({className, kind, name, signature});
+    return it == Methods().end() ? nullptr : it->second;
+}
+
+std::string SignatureOf(const JournalCall& call)
+{
+    std::string out;
+    for (const JournalArgument& a : call.arguments) {
+        if (!out.empty())
+            out += ",";
+        out += std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
+    }
+    return out;
+}
+
+}  // namespace Orvo::SCRIPTOR

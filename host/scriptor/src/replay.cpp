@@ -1,0 +1,253 @@
+// Replaying a journal: each recorded call is handed to its replay callback with
+// the journal's objects mapped to the replay's, and its result checked against
+// the recorded one.
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "bedrock/error.h"
+#include "bedrock/om_undo.h"
+#include "bedrock/ustring.h"
+#include "docu/part.h"
+#include "scriptor/call.h"
+#include "scriptor_internal.h"
+
+namespace Orvo::SCRIPTOR {
+
+using namespace Internal;
+
+namespace {
+
+class Replayer {
+public:
+    Replayer(const Journal& journal, tag_t part, const ReplayOptions& options)
+        : m_journal(journal), m_part(part), m_options(options), m_total(journal.CallCount())
+    {
+    }
+
+    ReplayResult Run()
+    {
+        ReplayResult result;
+        for (const JournalEntry& entry : m_journal.entries) {
+            std::string failure;
+            int line = 0;
+            if (!entry.isCall) {
+                line = entry.declaration.line;
+                failure = Declare(entry.declaration);
+            } else {
+                line = entry.call.line;
+                ReplayedCall report = Replay(entry.call);
+                failure = report.failure;
+                if (failure.empty())
+                    ++result.callsDone;
+                if (m_options.onCall)
+                    m_options.onCall(report, result.callsDone, m_total);
+            }
+            if (!failure.empty()) {
+                result.ok = false;
+                result.failedLine = line;
+                result.failure = failure;
+                return result;
+            }
+        }
+        return result;
+    }
+
+private:
+    std::string Declare(const JournalDeclaration& d)
+    {
+        switch (d.how) {
+        case JournalDeclaration::How::Part:
+            if (m_partSeen)
+                return "the journal names a second part (o" + std::to_string(d.object) +
+                       "); a replay goes into one part";
+            m_partSeen = true;
+            m_objects[d.object] = m_part;
+            return {};
+        case JournalDeclaration::How::Ref: {
+            const tag_t part = Mapped(d.part);
+            OM::Object* partObject = TAG_ask_pointer_of_tag(part);
+            auto* methodic = partObject && OM::IsSubClass(partObject->GetClassId(), OM::MethodicObjectClassId)
+                                 ? static_cast<OM::MethodicObject*>(partObject)
+                                 : nullptr;
+            OM::MethodicObject* found = methodic ? methodic->GetObjectOfSid(UString(d.sid.c_str())) : nullptr;
+            if (found) {
+                // An identifier that names an object the journal knows by another
+                // number does not name what it named when it was recorded (the
+                // part did not start as the recorded one did).
+                const tag_t tag = OM_ask_object_tag(found);
+                for (const auto& known : m_objects)
+                    if (known.second == tag)
+                        return "\"" + d.sid + "\" names " + ObjectToken(known.first) + ", not a new object " +
+                               ObjectToken(d.object);
+                m_objects[d.object] = tag;
+            }
+            // An object not found is a failure only when a call uses it.
+            return {};
+        }
+        case JournalDeclaration::How::Lost: return {};
+        }
+        return {};
+    }
+
+    tag_t Mapped(int object) const
+    {
+        auto it = m_objects.find(object);
+        return it == m_objects.end() ? NULL_TAG : it->second;
+    }
+
+    // The replay's object of a journal object a call uses; false when it has none.
+    bool Input(int object, tag_t* tag, std::string* failure) const
+    {
+        if (object == 0) {
+            *tag = NULL_TAG;
+            return true;
+        }
+        auto it = m_objects.find(object);
+        if (it == m_objects.end()) {
+            *failure = "object " + ObjectToken(object) + " has no counterpart in this replay";
+            return false;
+        }
+        *tag = it->second;
+        return true;
+    }
+
+    ReplayedCall Replay(const JournalCall& recorded)
+    {
+        ReplayedCall report;
+        report.call = &recorded;
+        SCRIPTOR_replay_fn_t replay =
+            FindReplayCallback(recorded.className, recorded.kind, recorded.name, SignatureOf(recorded));
+        if (!replay) {
+            report.failure = "no method " + recorded.className + "." + recorded.name + " with the arguments (" +
+                             SignatureOf(recorded) + ") is known";
+            return report;
+        }
+        Call call(recorded);
+        tag_t tag = NULL_TAG;
+        if (!recorded.implicitThis) {
+            if (!Input(recorded.thisObject, &tag, &report.failure))
+                return report;
+            call.SetThisTag(tag);
+        }
+        for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
+            const JournalArgument& a = recorded.arguments[i];
+            if (a.direction == Direction::In && (a.kind == Kind::Tag || a.kind == Kind::NonNullTag)) {
+                if (!Input(a.object, &tag, &report.failure))
+                    return report;
+                call.SetTag(static_cast<int>(i), tag);
+            }
+            if (a.direction == Direction::In && a.kind == Kind::TagArray) {
+                for (std::size_t k = 0; k < a.objects.size(); ++k) {
+                    if (!Input(a.objects[k], &tag, &report.failure))
+                        return report;
+                    call.SetArrayTag(static_cast<int>(i), static_cast<int>(k), tag);
+                }
+            }
+        }
+        try {
+            replay(call);
+        } catch (const std::exception& e) {
+            report.failure = std::string("the call raised: ") + e.what();
+            return report;
+        }
+        report.status = call.Status();
+        if (!call.StatusSet()) {
+            report.failure = "the call gave no result code";
+            return report;
+        }
+        Outputs(recorded, call, report);
+        if (report.failure.empty() && report.status != recorded.status)
+            report.failure = "the call returned " + std::to_string(report.status) + ", the journal recorded " +
+                             std::to_string(recorded.status);
+        return report;
+    }
+
+    // Maps the objects the call gave back and notes values that differ.
+    void Outputs(const JournalCall& recorded, Call& call, ReplayedCall& report)
+    {
+        for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
+            const JournalArgument& a = recorded.arguments[i];
+            if (a.direction == Direction::In)
+                continue;
+            JournalArgument got = a;
+            const int index = static_cast<int>(i);
+            switch (a.kind) {
+            case Kind::Int:
+            case Kind::Enum: got.integer = *call.GetOutputInt(index); break;
+            case Kind::Double: got.real = *call.GetOutputDouble(index); break;
+            case Kind::Logical: got.integer = *call.GetOutputLogical(index) ? 1 : 0; break;
+            case Kind::Struct: {
+                const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
+                got.fields.clear();
+                for (const FieldInfo& f : StructFields(type)) {
+                    double v;
+                    std::memcpy(&v, static_cast<const char*>(call.GetReference(index)) + f.offset, sizeof v);
+                    got.fields.push_back(v);
+                }
+                break;
+            }
+            case Kind::Tag: {
+                const tag_t made = *call.GetOutputTag(index);
+                got.object = a.object;
+                if (a.object == 0) {
+                    if (made != NULL_TAG && report.failure.empty())
+                        report.failure = a.name + " is an object, the journal recorded none";
+                    got.object = 0;
+                } else if (auto it = m_objects.find(a.object); it != m_objects.end()) {
+                    if (it->second != made && report.failure.empty())
+                        report.failure = a.name + " is not " + ObjectToken(a.object) + " as the journal recorded";
+                } else if (made == NULL_TAG) {
+                    if (report.failure.empty())
+                        report.failure = a.name + " is no object, the journal recorded " + ObjectToken(a.object);
+                    got.object = 0;
+                } else {
+                    m_objects[a.object] = made;
+                }
+                break;
+            }
+            default: break;
+            }
+            const std::string gotText = ArgumentText(got);
+            report.outputs += "  " + gotText + "\n";
+            if (gotText != ArgumentText(a))
+                report.notes.push_back(a.name + " differs from the journal (" + ArgumentText(a) + ")");
+        }
+    }
+
+    const Journal& m_journal;
+    tag_t m_part;
+    const ReplayOptions& m_options;
+    std::size_t m_total;
+    bool m_partSeen = false;
+    std::map<int, tag_t> m_objects;
+};
+
+}  // namespace
+
+ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& options)
+{
+    if (IsRecordingInto(&journal))
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_REPLAY,
+                    "A journal cannot be replayed into itself: replay a copy, or record into another journal");
+    if (!PART_is_part_loaded(part))
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_REPLAY, "Tag %u is no loaded part to replay into", part);
+    // The replay works from its own copy, so that whatever is recorded meanwhile
+    // cannot change what it reads.
+    const Journal copy = journal;
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    ReplayResult result;
+    try {
+        result = Replayer(copy, part, options).Run();
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+    if (!result.ok && options.rollBackOnFailure)
+        OM_rollback_to_mark(mark);
+    else
+        OM_discard_undo_mark(mark);
+    return result;
+}
+
+}  // namespace Orvo::SCRIPTOR

@@ -1,0 +1,37 @@
+// Shared between the recording calls, the journal and the replay of the
+// automation manager.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scriptor/journal.h"
+
+namespace Orvo::SCRIPTOR::Internal {
+
+// The journal number of an object a call uses: known objects keep theirs; a new
+// one is declared (part, found by identifier, or lost) and the declaration goes
+// into the journal at once. 0 for the null tag.
+int InputObject(tag_t tag);
+// The journal number of an object a call gives back: known objects keep theirs,
+// a new one gets the next number. 0 for the null tag.
+int OutputObject(tag_t tag);
+// Appends a completed top-level call to the journal being recorded.
+void CommitCall(const JournalCall& call);
+// Whether a journal is being recorded.
+bool Recording();
+
+// Replay: the journal being replayed must not be the one being recorded.
+bool IsRecordingInto(const Journal* journal);
+
+// Texts of the format, shared by the writer and the reader.
+const char* KindToken(Kind kind);
+const char* DirectionToken(Direction direction);
+const char* CallKindToken(CallKind kind);
+std::string FormatDouble(double value);
+std::string QuoteText(const std::string& text);
+std::string ObjectToken(int object);
+// The outputs of a call as journal lines (for replay reports).
+std::string ArgumentText(const JournalArgument& argument);
+
+}  // namespace Orvo::SCRIPTOR::Internal
