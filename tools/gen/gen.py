@@ -5,13 +5,16 @@
     python3 tools/gen/gen.py --check    write nothing; fail when a generated file is
                                         missing, stale or left over
 
-Input: <subsystem>/schema/<Schema>.json (see model.py for the format and the numbering).
+Input: <subsystem>/schema/<Schema>.json (see model.py for the format and the numbering)
+and <subsystem>/classes/<File>.json, the automation classes (see automation.py).
 Output per subsystem with descriptions, into <subsystem>/drv/:
     include/<subsystem>/<Schema>.h     classes, attribute identifiers, accessors
                                        (included as "<subsystem>/<Schema>.h")
     <Schema>_SchemaRegistrant.cpp      registrants, holders, callbacks, factories,
                                        overrides, stubs, parent declarations
     <subsystem>_register_schemas.cpp   the subsystem's schemas in registration order
+    include/<subsystem>/ja_<file>.h    an automation class's interface, entries and
+    ja_<file>_scriptor.cpp             wrappers, replay, interface objects, registration
 and into core/drv/ the library's single load-time registration:
     include/core/figur_register_schemas.h, figur_register_schemas.cpp
 """
@@ -24,6 +27,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import automation  # noqa: E402
 import emit  # noqa: E402
 import model  # noqa: E402
 
@@ -71,6 +75,11 @@ def render(root, found):
             files[os.path.join(header_dir(root, sub), emit.header_name(s))] = emit.emit_header(s)
             files[os.path.join(drv, emit.source_name(s))] = emit.emit_source(s)
         files[os.path.join(drv, "%s_register_schemas.cpp" % sub)] = emit.emit_subsystem_registration(sub, schemas)
+    for sub, ja_files in automation.load_all(root, SUBSYSTEMS).items():
+        drv = os.path.join(root, sub, "drv")
+        for f in ja_files:
+            files[os.path.join(header_dir(root, sub), f.header)] = automation.emit_header(f)
+            files[os.path.join(drv, f.source + ".cpp")] = automation.emit_source(f)
     lib = os.path.join(root, LIBRARY_DIR, "drv")
     files[os.path.join(header_dir(root, LIBRARY_DIR), "figur_register_schemas.h")] = emit.emit_library_header()
     files[os.path.join(lib, "figur_register_schemas.cpp")] = emit.emit_library_registration(list(found))

@@ -271,6 +271,11 @@ void SCRIPTOR_end_call(int code)
     open.call.status = code;
     for (const PendingOutput& out : open.outputs) {
         JournalArgument& a = open.call.arguments[out.argument];
+        // A failed call's outputs hold whatever the caller left in them.
+        if (code != 0) {
+            a.unset = true;
+            continue;
+        }
         switch (a.kind) {
         case Kind::Int:
         case Kind::Enum:

@@ -96,6 +96,8 @@ std::string ObjectToken(int object) { return object == 0 ? "null" : "o" + std::t
 std::string ArgumentText(const JournalArgument& a)
 {
     std::string line = std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
+    if (a.unset)
+        return line + (a.type.empty() ? "" : " " + a.type) + " -";
     switch (a.kind) {
     case Kind::Int: line += " " + std::to_string(a.integer); break;
     case Kind::Double:
@@ -448,6 +450,7 @@ private:
             if (what == "end") {
                 Arity(tokens, 2);
                 c.status = static_cast<int>(Integer(tokens[1], "result code"));
+                CheckOutputs(c);
                 return c;
             }
             if (what == "attributes" || what == "java" || what == "substitution") {
@@ -474,6 +477,15 @@ private:
         }
     }
 
+    // A call that failed has no output values, one that succeeded has them all.
+    void CheckOutputs(const JournalCall& c) const
+    {
+        for (const JournalArgument& a : c.arguments)
+            if (a.direction != Direction::In && a.unset != (c.status != 0))
+                Fail("the output " + a.name + " of the call of line " + std::to_string(c.line) +
+                     (c.status != 0 ? " has a value, but the call failed" : " has no value, but the call succeeded"));
+    }
+
     JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun)
     {
         JournalArgument a;
@@ -492,6 +504,21 @@ private:
         a.name = Name(t[1], "argument name");
         const std::string& kind = t[2];
         const bool in = a.direction == Direction::In;
+        if (!in && t.back() == "-") {
+            // An output without a value: the kind and, where it has one, its type.
+            a.unset = true;
+            if (kind == "int" || kind == "double" || kind == "logical") {
+                Arity(t, 4);
+                a.kind = kind == "int" ? Kind::Int : kind == "double" ? Kind::Double : Kind::Logical;
+            } else if (kind == "enum" || kind == "tag" || kind == "struct") {
+                Arity(t, 5);
+                a.kind = kind == "enum" ? Kind::Enum : kind == "tag" ? Kind::Tag : Kind::Struct;
+                a.type = Name(t[3], "type");
+            } else {
+                Fail("bad argument kind \"" + kind + "\"");
+            }
+            return a;
+        }
         if (kind == "int") {
             Arity(t, 4);
             a.kind = Kind::Int;

@@ -171,6 +171,12 @@ private:
             if (a.direction == Direction::In)
                 continue;
             JournalArgument got = a;
+            if (report.status != 0 || a.unset) {
+                // A failed call gives no outputs (a status that differs fails the call).
+                got.unset = true;
+                report.outputs += "  " + ArgumentText(got) + "\n";
+                continue;
+            }
             const int index = static_cast<int>(i);
             switch (a.kind) {
             case Kind::Int:

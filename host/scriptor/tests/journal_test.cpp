@@ -185,9 +185,9 @@ const char* const kExpected =
     "call o4 Widget method Measure\n"
     "  in factor double 0 0\n"
     "  in pair struct TestPair 1 0.10000000000000001\n"
-    "  out scaled double 0\n"
-    "  out out struct TestPair 0 0\n"
-    "  result ok logical true\n"
+    "  out scaled double -\n"
+    "  out out struct TestPair -\n"
+    "  result ok logical -\n"
     "end 77\n";
 
 TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit)
@@ -246,11 +246,11 @@ TEST(Journal, AFailedReplayNamesItsLineAndRollsBack)
 
     // A result code other than the recorded one fails the call.
     std::string changed = kExpected;
-    changed.replace(changed.find("end 77"), 6, "end 0");
+    changed.replace(changed.find("in factor double 0 0"), 20, "in factor double 0 5");
     Widget::Create(part.Tag());
     const ReplayResult differs = Replay(Journal::Parse(changed, "j"), part.Tag());
     EXPECT_FALSE(differs.ok);
-    EXPECT_NE(differs.failure.find("returned 77"), std::string::npos) << differs.failure;
+    EXPECT_NE(differs.failure.find("returned 0, the journal recorded 77"), std::string::npos) << differs.failure;
     EXPECT_EQ(WidgetCount(part.Tag()), 1);
 
     // An unknown method fails.
@@ -291,6 +291,10 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine)
         {"unknown line", head + "cal o1 W method M\n", "j:3: \"cal\" starts no journal line"},
         {"int out of range", head + "call o1 W method M\n  in n int 4294967296\nend 0\n", "j:4: bad int"},
         {"extra value", head + "part o2 o3\n", "j:3: \"part\" takes 1 values"},
+        {"output of a failed call", head + "call o1 W method M\n  result n int 3\nend 5\n",
+         "j:5: the output n of the call of line 3 has a value, but the call failed"},
+        {"no output of a call that succeeded", head + "call o1 W method M\n  result n int -\nend 0\n",
+         "j:5: the output n of the call of line 3 has no value"},
     };
     Pair();
     for (const Case& c : cases) {

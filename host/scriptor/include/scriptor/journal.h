@@ -32,6 +32,9 @@
 //     result line tag Line o2
 //   end 0                                   the result code
 //
+// A call that failed (a result code other than 0) gives no outputs: its outputs
+// and result are recorded without a value, as "-" ("result line tag Line -").
+//
 // The object of a call is a number, null, or "implicit" for a static method;
 // the kind is "method", "get" or "set" (property calls). Doubles are written
 // with 17 significant digits (exact on reading back), texts in double quotes
@@ -75,6 +78,7 @@ struct JournalArgument {
     double real = 0.0;            // double values
     int object = 0;               // tag values: the journal's object number, 0 for null
     std::vector<int> objects;     // tag arrays: the journal's object numbers
+    bool unset = false;           // an output of a failed call: no value
     std::vector<double> fields;   // struct values, in field order
     std::string text;             // texts
 };

@@ -1,0 +1,44 @@
+// The protocol every automation call of the library follows at its boundaries:
+// how a journaled wrapper turns an exception into its result code, what an
+// exported entry does with an exception that still reaches it, and the
+// protection test of the creators.
+#pragma once
+
+#include <exception>
+
+#include "bedrock/om.h"
+
+// What an exported entry returns when an exception reaches it.
+inline constexpr int JA_ENTRY_EXCEPTION = 65;
+
+// Result codes the implementations share.
+inline constexpr int JA_ERR_GENERAL = 3520001;
+inline constexpr int JA_ERR_NOT_ORTHONORMAL = 3520002;
+inline constexpr int JA_ERR_NULL_END = 3520003;
+inline constexpr int JA_ERR_NULL_CURVE = 3520011;
+inline constexpr int JA_ERR_NOT_FOUND = 3520016;
+inline constexpr int JA_ERR_SMART_OBJECT = 3520021;    // "Not valid for SO"
+inline constexpr int JA_ERR_OCCURRENCE = 3520025;
+inline constexpr int JA_ERR_NOT_ON_CURVE = 3520027;
+// A method whose definition method this library does not offer yet.
+inline constexpr int JA_ERR_NOT_AVAILABLE = 1520038;
+
+// The result code of an exception caught in a journaled wrapper (generated file
+// `source`, line of the catch): a foreign exception is converted to the host's,
+// the catch site is noted; when the manager wants the exception itself
+// (SCRIPTOR_had_exception) it is raised again and leaves the wrapper; otherwise a
+// code above 65 gets the exception's additional report, the exception is marked
+// handled and its code returned.
+int JA__convert_exception(const std::exception& caught, const char* source, int line);
+// The same for the print functions of the automatic tests: mode 0, never raised again.
+int JA__convert_exception_for_print(const std::exception& caught, const char* source, int line);
+// Called in the catch of an exported entry: whether the entry returns 65
+// (SCRIPTOR_wnt_exception accepts the exception in flight) or lets it travel on.
+bool JA__accept_at_entry();
+
+// When the object's part (of its prototype) is not fully loaded, asks for the
+// update's protection under the name and answers true; false for 0 and for
+// objects of fully loaded parts.
+bool JAUTL_SMART_OBJECT_ensure_update_protected(tag_t object, const char* name);
+// The same over a list, stopping at the first true; false for none.
+bool JAUTL_SMART_OBJECT_ensure_update_protected(const char* name, int count, const tag_t* objects);

@@ -1,0 +1,67 @@
+// "QVMatrix", an orientation-matrix entity, and the static maths of "MathUtils".
+#include <cmath>
+
+#include "automation/ja_math_utils.h"
+#include "automation/ja_protocol.h"
+#include "automation/ja_qvmatrix.h"
+#include "core/matrix.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+
+namespace {
+
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+
+// A matrix is singular when its determinant is small against the product of its
+// row lengths (the largest the determinant can be): 1e-10 of it. The test does
+// not depend on the matrix's scale, so that 1e-4 times the identity is a frame.
+constexpr double kRelativeSingularity = 1e-10;
+
+double Determinant(const MTX3_s& m)
+{
+    const double* a = m.m;
+    // Expansion along the first column.
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[3] * (a[1] * a[8] - a[2] * a[7]) +
+           a[6] * (a[1] * a[5] - a[2] * a[4]);
+}
+
+// The vector in the matrix's axes: its dot products with the rows X, Y and Z.
+void InAxes(const MTX3_s& m, const double v[3], double out[3])
+{
+    double in[3] = {v[0], v[1], v[2]};
+    for (int r = 0; r < 3; ++r)
+        out[r] = Dot(m.m + 3 * r, in);
+}
+
+}  // namespace
+
+int JAX_MATRIX_get_element(tag_t object, MTX3_s* orientation)
+{
+    MATRIX_ask_matrix(object, orientation);
+    return 0;
+}
+
+int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
+{
+    const double scale = Norm(original->m) * Norm(original->m + 3) * Norm(original->m + 6);
+    if (!(std::fabs(Determinant(*original)) > kRelativeSingularity * scale))
+        return JA_ERR_GENERAL;
+    *orthoMatrix = *original;
+    MTX3_ortho_normalize(orthoMatrix);
+    return 0;
+}
+
+int JAX_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector,
+                                              Orvo::Math::Vector3* transformedVector)
+{
+    InAxes(*matrix, originalVector->data(), transformedVector->data());
+    return 0;
+}
+
+int JAX_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint,
+                                             Orvo::Math::Point3* transformedPoint)
+{
+    InAxes(*matrix, originalPoint->data(), transformedPoint->data());
+    return 0;
+}

@@ -1,0 +1,92 @@
+// "QVMatrixCollection": the matrices of a part, made from nine numbers or from a
+// journal identifier, and walked.
+#include <cmath>
+#include <cstdio>
+
+#include "automation/ja_protocol.h"
+#include "automation/ja_qvmatrix_collection.h"
+#include "bedrock/ustring.h"
+#include "core/matrix.h"
+#include "docu/jautl.h"
+#include "entity/es_matrix.h"
+#include "numera/mtx.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
+#include "numera/wcs.h"
+
+namespace {
+
+// Entity type of orientation matrices.
+constexpr int kMatrixType = 55;
+// How far a journal identifier's axes may be from unit length and from
+// perpendicular. X is measured by its length, Y by its squared length.
+constexpr double kUnitTolerance = 2e-6;
+constexpr double kPerpendicularTolerance = 4e-6;
+constexpr double kUnitizeTolerance = 1e-10;
+// Matrices whose elements agree to this are the same matrix.
+constexpr double kSameMatrix = 1e-10;
+
+// A matrix of the part equal to `m`, 0 when none.
+tag_t FindEqualMatrix(tag_t part, const MTX3_s& m)
+{
+    JAUTL_enum_state_s state{};
+    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, kMatrixType, &t, &state) == 0 && t != NULL_TAG;) {
+        MTX3_s other;
+        MATRIX_ask_matrix(t, &other);
+        if (MTX3_is_equal(&m, &other, kSameMatrix))
+            return t;
+    }
+    return NULL_TAG;
+}
+
+}  // namespace
+
+int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
+{
+    if (!MTX3_is_ortho_normal(element))
+        return JA_ERR_NOT_ORTHONORMAL;
+    ES_create_matrix_in_part(object, element->m, ES_MATRIX_NEW, matrix);
+    return 0;
+}
+
+// The identifier is not looked up among the part's objects: it is "WCS" or the
+// matrix's X and Y axes as six numbers (MATRIX::GetSid). A matrix of the part with
+// those axes is the one found; only when the part has none is a matrix made, so
+// that finding the same identifier again (replaying a journal) does not add one
+// more matrix each time.
+int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
+{
+    *matrix = NULL_TAG;
+    const Orvo::UString text(sid ? sid->utf8 : nullptr);
+    if (text == Orvo::UString("WCS")) {
+        *matrix = WCS_ask_matrix_tag();
+        return *matrix != NULL_TAG ? 0 : JA_ERR_NOT_FOUND;
+    }
+    double v[6];
+    if (std::sscanf(text.utf8_str(), "%lg %lg %lg %lg %lg %lg", v, v + 1, v + 2, v + 3, v + 4, v + 5) < 6)
+        return JA_ERR_NOT_FOUND;
+    MTX3_s m;
+    double length = 0.0;
+    if (!VEC3_unitize(v, kUnitizeTolerance, &length, m.m) || std::fabs(length - 1.0) > kUnitTolerance)
+        return JA_ERR_NOT_FOUND;
+    double* y = v + 3;
+    if (std::fabs(Orvo::Math::Dot(y, y) - 1.0) > kUnitTolerance)
+        return JA_ERR_NOT_FOUND;
+    const double xy = Orvo::Math::Dot(m.m, y);
+    if (std::fabs(xy) > kPerpendicularTolerance)
+        return JA_ERR_NOT_FOUND;
+    for (int i = 0; i < 3; ++i)
+        y[i] -= xy * m.m[i];
+    if (!VEC3_unitize(y, kUnitizeTolerance, &length, m.m + 3))
+        return JA_ERR_NOT_FOUND;
+    Orvo::Math::Cross(m.m, m.m + 3, m.m + 6);
+    *matrix = FindEqualMatrix(object, m);
+    if (*matrix == NULL_TAG)
+        ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);
+    return 0;
+}
+
+int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
+{
+    return JAUTL_PART__type_enumerate(part, kMatrixType, tag, state);
+}

@@ -1,0 +1,301 @@
+// The automation call protocol and registration: the three ways into an
+// implementation, the journal a call leaves, exceptions turned into result
+// codes, the files' registration with the manager; and the classes SmartObject,
+// MathUtils, QVMatrix and QVMatrixCollection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "automation/ja_math_utils.h"
+#include "automation/ja_protocol.h"
+#include "automation/ja_qvmatrix.h"
+#include "automation/ja_qvmatrix_collection.h"
+#include "automation/ja_smart_object.h"
+#include "core/matrix.h"
+#include "docu/jautl.h"
+#include "docu/so.h"
+#include "entity/es_line.h"
+#include "numera/mtx.h"
+#include "points/point_on_curve.h"
+#include "numera/wcs.h"
+#include "scalars/scalar.h"
+#include "scriptor/call.h"
+#include "scriptor/interfaces.h"
+#include "scriptor/types.h"
+#include "testsupport/automation.h"
+#include "testsupport/errors.h"
+#include "testsupport/log.h"
+
+namespace {
+
+using Orvo::SCRIPTOR::ClassInitializer;
+using Orvo::SCRIPTOR::FileInitializer;
+using testsupport::Journaled;
+
+class Protocol : public testsupport::AutomationTest {};
+
+const MTX3_s kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+const MTX3_s kScaled = {{2, 0, 0, 0, 2, 0, 0, 0, 2}};
+
+int MatrixCount(tag_t part)
+{
+    int n = 0;
+    JAUTL_enum_state_s state{};
+    for (tag_t t = NULL_TAG; XJA_QVMatrixCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
+        ++n;
+    return n;
+}
+
+// Runs first in this program: no file is initialised before one of its wrappers runs.
+TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce)
+{
+    EXPECT_FALSE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("QVMatrixCollection")));
+    tag_t matrix = NULL_TAG;
+    ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
+    SCRIPTOR_type_class_s* made = Orvo::SCRIPTOR::FindClass("QVMatrixCollection");
+    EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(made));
+    EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(made), "TaggedObjectCollection");
+    // Its dependencies came first: the maths structs and the host's part class.
+    EXPECT_TRUE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("BasePart")));
+    const auto& fields = Orvo::SCRIPTOR::StructFields(Orvo::SCRIPTOR::FindStruct("Matrix3x3"));
+    ASSERT_EQ(fields.size(), 9u);
+    EXPECT_EQ(fields[0].name, "Xx");
+    EXPECT_EQ(fields[0].offset, 0);
+    EXPECT_NE(Orvo::SCRIPTOR::FindObjectFunction(made), nullptr);
+    ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
+    EXPECT_EQ(Orvo::SCRIPTOR::FindClass("QVMatrixCollection"), made);
+}
+
+// The unjournalled object runs the implementation and records nothing; the
+// journalled object and the export record the call; all three give one code.
+TEST_F(Protocol, ThreeWaysIntoOneImplementation)
+{
+    auto* unjournalled = static_cast<Orvo::SCRIPTOR::QVMatrixCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("QVMatrixCollection"));
+    auto* journalled = static_cast<Orvo::SCRIPTOR::QVMatrixCollection_Interface*>(
+        ClassInitializer::GetJournalledInterface("QVMatrixCollection"));
+    ASSERT_NE(unjournalled, nullptr);
+    ASSERT_NE(journalled, nullptr);
+    EXPECT_EQ(unjournalled->GetInterfaceConstant(), 0xD0F91E99u);
+    EXPECT_EQ(journalled->GetInterfaceConstant(), 0xD0F91E99u);
+    EXPECT_EQ(journalled->GetEnumerateFunction(), &JAX_MATRIX_enumerate);
+    tag_t m = NULL_TAG;
+    std::string text = Journaled([&] { EXPECT_EQ(unjournalled->Create(part, &kScaled, &m), JA_ERR_NOT_ORTHONORMAL); });
+    EXPECT_EQ(text, "FIGUR-JOURNAL 1\n");
+    text = Journaled([&] {
+        EXPECT_EQ(journalled->Create(part, &kScaled, &m), JA_ERR_NOT_ORTHONORMAL);
+        EXPECT_EQ(XJA_MATRIX_create(part, &kScaled, &m), JA_ERR_NOT_ORTHONORMAL);
+    });
+    const std::string call = "call o1 QVMatrixCollection method Create\n"
+                             "  in element struct Matrix3x3 2 0 0 0 2 0 0 0 2\n"
+                             "  result matrix tag QVMatrix -\n"
+                             "end 3520002\n";
+    EXPECT_EQ(text, "FIGUR-JOURNAL 1\npart o1\n" + call + call);
+    EXPECT_EQ(MatrixCount(part), 0);
+}
+
+// Exceptions become result codes: the code, an additional report above 65, a
+// handled mark; the failures the manager wants travel on and leave no call open.
+TEST_F(Protocol, ExceptionsBecomeResultCodes)
+{
+    for (int code : {60, 65, 66, 3520021}) {
+        testsupport::LogCapture log;
+        const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
+        EXPECT_EQ(JA__convert_exception(raised, "ja_test_scriptor", 12), code);
+        EXPECT_TRUE(raised.IsHandled());
+        EXPECT_EQ(raised.HandledMode(), 2);
+        EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+        EXPECT_EQ(!log.Text().empty(), code > 65) << code;
+    }
+    // A foreign exception is converted into an internal error, which the manager
+    // wants to travel on: it is raised as the host's.
+    EXPECT_EQ(testsupport::CodeOf([] { JA__convert_exception(std::logic_error("x"), "s", 1); }),
+              Orvo::Error::kInternalErrorCode);
+    SCRIPTOR_type_class_s* type = SCRIPTOR_lookup_or_create_class("QVMatrix");
+    SCRIPTOR_start_call(type, "Element", nullptr);
+    EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 1);
+    const Orvo::Error::Severe internal(Orvo::Error::kInternalErrorCode, "impossible");
+    EXPECT_THROW(JA__convert_exception(internal, "s", 1), Orvo::Error::Severe);
+    EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
+
+    // A raised error of the implementation reaches the journal as its code.
+    const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
+    MTX3_s out;
+    const std::string text = Journaled([&] { EXPECT_NE(XJA_MATRIX_get_element(scalar, &out), 0); });
+    EXPECT_NE(text.find("ref o2 o1 \"SCALAR(1)\"\ncall o2 QVMatrix get Element\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("end 0\n"), std::string::npos) << text;
+}
+
+TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder)
+{
+    FileInitializer::InitializeAll();
+    // What may stay a placeholder: the classes of the host's applications that
+    // this host does not stand in for, and the classes of the library's files not
+    // built yet. A misspelt name in a description would show up beside them.
+    const std::set<std::string> expected = {
+        "class Annotations.Annotation", "class CAE.CAEFace", "class CartesianCoordinateSystem", "class Direction",
+        "class Offset", "class Routing.IRoutePosition", "class Routing.Port", "class ScCollector",
+        "class Scalar", "class View", "class Xform", "class Conic", "class Curve", "class IBasePlane",
+        "class Ellipse", "class Hyperbola", "class Parabola", "class Section", "class ICurve",
+        "class InfiniteLine", "class Line", "class Arc", "class Point", "enum PointCollection.AlongCurveOption"};
+    for (const std::string& p : Orvo::SCRIPTOR::AskPlaceholders())
+        EXPECT_TRUE(expected.count(p) || p.rfind("class Test", 0) == 0) << p;
+    for (const std::string& f : Orvo::SCRIPTOR::AskMissingFiles())
+        EXPECT_TRUE(f == "SmartObject" || f == "Offset" || f == "Direction" || f == "Scalar" || f == "TestNoSuchFile")
+            << f;
+}
+
+TEST_F(Protocol, MathUtils)
+{
+    MTX3_s out;
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&kIdentity, &out), 0);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 0.0));
+    // Singular: two equal rows, a zero row.
+    const MTX3_s equalRows = {{1, 2, 3, 1, 2, 3, 0, 0, 1}};
+    const MTX3_s zeroRow = {{1, 0, 0, 0, 0, 0, 0, 0, 1}};
+    out = kScaled;
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&equalRows, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&zeroRow, &out), JA_ERR_GENERAL);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kScaled, 0.0));  // untouched
+    // A small but well-shaped matrix is a frame (its determinant is 1e-12).
+    const MTX3_s small = {{1e-4, 0, 0, 0, 1e-4, 0, 0, 0, 1e-4}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&small, &out), 0);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
+    // Skewed rows: X kept, Y made perpendicular in the XY plane.
+    const MTX3_s skew = {{2, 0, 0, 1, 1, 0, 0, 0, 3}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&skew, &out), 0);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
+
+    const MTX3_s m = {{1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    const Orvo::Math::Vector3 x{1, 0, 0};
+    Orvo::Math::Vector3 v;
+    EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&m, &x, &v), 0);
+    EXPECT_EQ(v.x, 1);  // the first column: Xx, Yx, Zx
+    EXPECT_EQ(v.y, 4);
+    EXPECT_EQ(v.z, 7);
+    const Orvo::Math::Point3 p{1, 1, 1};
+    Orvo::Math::Point3 q;
+    EXPECT_EQ(X2JA_MATH_UTILS_multiply_matrix_and_point(&m, &p, &q), 0);
+    EXPECT_EQ(q.x, 6);
+    EXPECT_EQ(q.y, 15);
+    EXPECT_EQ(q.z, 24);
+    const std::string text = Journaled([&] { X2JA_MATH_UTILS_multiply_matrix_and_point(&m, &p, &q); });
+    EXPECT_NE(text.find("call implicit MathUtils method Multiply\n"), std::string::npos) << text;
+}
+
+TEST_F(Protocol, QVMatrixCreateAndFind)
+{
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(XJA_MATRIX_create(part, &kIdentity, &made), 0);
+    ASSERT_NE(made, NULL_TAG);
+    MTX3_s element;
+    EXPECT_EQ(XJA_MATRIX_get_element(made, &element), 0);
+    EXPECT_TRUE(MTX3_is_equal(&element, &kIdentity, 0.0));
+
+    struct Case {
+        const char* sid;
+        int code;
+    };
+    const Case cases[] = {
+        {"1 0 0 0 1 0", 0},          {"1 0 0 0 1 0.001", 0},       {"1 0 0 0 1 0.01", JA_ERR_NOT_FOUND},
+        {"1 0 0 1 1 0", JA_ERR_NOT_FOUND}, {"1 0 0 0 1", JA_ERR_NOT_FOUND}, {"", JA_ERR_NOT_FOUND},
+        {"1.00001 0 0 0 1 0", JA_ERR_NOT_FOUND}, {"0 0 0 0 1 0", JA_ERR_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        tag_t found = 77;
+        const TEXT_s sid{c.sid};
+        EXPECT_EQ(XJA_MATRIX_find_object(part, &sid, &found), c.code) << c.sid;
+        EXPECT_EQ(found == NULL_TAG, c.code != 0) << c.sid;
+    }
+    // The identity's identifier finds the identity made above; the corrected one
+    // makes one matrix, found again the next time.
+    tag_t found = NULL_TAG;
+    const TEXT_s identity{"1 0 0 0 1 0"};
+    EXPECT_EQ(XJA_MATRIX_find_object(part, &identity, &found), 0);
+    EXPECT_EQ(found, made);
+    const int before = MatrixCount(part);
+    const TEXT_s tilted{"1 0 0 0 1 0.001"};
+    tag_t first = NULL_TAG, second = NULL_TAG;
+    XJA_MATRIX_find_object(part, &tilted, &first);
+    XJA_MATRIX_find_object(part, &tilted, &second);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(MatrixCount(part), before);  // made by the cases above already
+    MATRIX_ask_matrix(first, &element);
+    EXPECT_NEAR(element.m[4] * element.m[4] + element.m[5] * element.m[5], 1.0, 1e-15);  // Y made unit
+
+    // "WCS" answers the work coordinate system's matrix.
+    const double origin[3] = {0, 0, 0};
+    WCS_set(origin, &kIdentity, made);
+    const TEXT_s wcs{"WCS"};
+    EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), 0);
+    EXPECT_EQ(found, made);
+    WCS_set(origin, &kIdentity, 0);
+    EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), JA_ERR_NOT_FOUND);
+}
+
+TEST_F(Protocol, SmartObjectMethods)
+{
+    // A smart point on a line.
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t t = SCALAR_create_double(part, SO_update_within_modeling, 0.25, 0);
+    const tag_t point = POINT_create_on_curve(part, SO_update_after_modeling, line, t, POINT_on_curve_parameter, false);
+    JA_SMART_OBJECT_update_option option;
+    EXPECT_EQ(XJA_SMART_OBJECT_get_update(point, &option), 0);
+    EXPECT_EQ(option, JA_SMART_OBJECT_update_option_AfterModeling);
+    JA_SMART_OBJECT_visibility_option visibility;
+    EXPECT_EQ(XJA_SMART_OBJECT_get_visibility(point, &visibility), 0);
+    EXPECT_EQ(visibility, JA_SMART_OBJECT_visibility_option_Visible);
+    EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(point, JA_SMART_OBJECT_visibility_option_Invisible), 0);
+    EXPECT_EQ(SO_ask_visibility_option(point), 0);
+    EXPECT_EQ(XJA_SMART_OBJECT_evaluate(point), 0);
+    EXPECT_NEAR(testsupport::PositionOf(point).x, 2.5, 1e-9);
+
+    // A matrix is not displayed: under journal language 4 setting its visibility
+    // changes nothing and succeeds; under others the smart-object call refuses it.
+    tag_t matrix = NULL_TAG;
+    XJA_MATRIX_create(part, &kIdentity, &matrix);
+    SCRIPTOR_set_automation_language(4);
+    EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(matrix, JA_SMART_OBJECT_visibility_option_Invisible), 0);
+    SCRIPTOR_set_automation_language(0);
+    EXPECT_NE(XJA_SMART_OBJECT_set_visibility(matrix, JA_SMART_OBJECT_visibility_option_Invisible), 0);
+
+    // A plain entity has no definition to remove; a smart point made plain keeps
+    // its position, and evaluating it then is refused with the host's code.
+    EXPECT_EQ(XJA_SMART_OBJECT_remove_parameters(matrix), 0);
+    EXPECT_EQ(XJA_SMART_OBJECT_remove_parameters(point), 0);
+    EXPECT_EQ(SO_ask_parms(point), nullptr);
+    EXPECT_NEAR(testsupport::PositionOf(point).x, 2.5, 1e-9);
+    EXPECT_NE(XJA_SMART_OBJECT_evaluate(point), 0);
+    // The definition of another point given to this one.
+    const tag_t other = POINT_create_on_curve(part, SO_update_within_modeling, line, t, POINT_on_curve_parameter, true);
+    EXPECT_EQ(XJA_SMART_OBJECT_replace_parameters(point, other), 0);
+    EXPECT_NE(SO_ask_parms(point), nullptr);
+}
+
+TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal)
+{
+    const std::string original = Journaled([&] {
+        tag_t m = NULL_TAG, found = NULL_TAG;
+        MTX3_s element, ortho;
+        XJA_MATRIX_create(part, &kIdentity, &m);
+        XJA_MATRIX_get_element(m, &element);
+        const TEXT_s sid{"0 1 0 -1 0 0"};
+        XJA_MATRIX_find_object(part, &sid, &found);
+        XJA_MATRIX_find_object(part, &sid, &found);
+        XJA_MATH_UTILS_orthonormalize(&kScaled, &ortho);
+        XJA_MATRIX_create(part, &kScaled, &m);
+    });
+    const tag_t fresh = testsupport::NewPart("protocol_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine;
+    EXPECT_EQ(replayed, original);
+    EXPECT_EQ(MatrixCount(fresh), 2);
+    PART_close(fresh);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Automation tests (uses GoogleTest): the library started as the host starts it
+// (LIBFIGUR_init_zwufun), a work part per test named after it, and journals: a
+// body recorded into a journal in memory, and a journal replayed into a part.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/startup.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "scriptor/journal.h"
+#include "testsupport/curves.h"
+
+namespace testsupport {
+
+class AutomationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override
+    {
+        part = NewPart(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        CONTEXT_set_work_part(part);
+        CONTEXT_set_root_part_quiet(part);
+    }
+    void TearDown() override
+    {
+        Orvo::SCRIPTOR::StopJournal();
+        UPDATE_clear_log();
+        if (PART_is_part_loaded(part))
+            PART_close(part);
+    }
+
+    tag_t part = NULL_TAG;
+};
+
+// The journal text of what the body does while a journal records into memory.
+template <class F>
+std::string Journaled(F&& body)
+{
+    Orvo::SCRIPTOR::StartMemoryJournal();
+    std::forward<F>(body)();
+    Orvo::SCRIPTOR::StopJournal();
+    return Orvo::SCRIPTOR::AskJournal()->Text();
+}
+
+// Replays the journal text into the part while a second journal records the
+// replay; the result and the text of the second journal.
+inline std::pair<Orvo::SCRIPTOR::ReplayResult, std::string> ReplayRecorded(const std::string& text, tag_t part)
+{
+    const Orvo::SCRIPTOR::Journal journal = Orvo::SCRIPTOR::Journal::Parse(text, "recorded");
+    Orvo::SCRIPTOR::StartMemoryJournal();
+    Orvo::SCRIPTOR::ReplayResult result = Orvo::SCRIPTOR::Replay(journal, part);
+    Orvo::SCRIPTOR::StopJournal();
+    return {result, Orvo::SCRIPTOR::AskJournal()->Text()};
+}
+
+}  // namespace testsupport

@@ -1,0 +1,94 @@
+"""Rules of the automation-class descriptions: export numbering, signatures,
+checking and the shape of the generated glue."""
+
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import automation  # noqa: E402
+from model import DescriptionError  # noqa: E402
+
+ZWMATH = {"file": "zwmath", "kind": "structs", "structs": [
+    {"name": "Point3d", "size": 24, "ctype": "Orvo::Math::Point3", "includes": ["numera/types.h"],
+     "fields": [["X", 0], ["Y", 8], ["Z", 16]]}]}
+
+ARC = {"file": "Arc", "superclass": "Conic", "prefix": "ARC", "constant": "0x0EAE6B32", "depends": ["zwmath"],
+       "methods": [
+           {"call": "get", "name": "Radius", "c_name": "get_radius",
+            "result": {"name": "radius", "type": "double"}, "print": {"name": "radius"}},
+           {"call": "set", "name": "Radius", "c_name": "set_radius_property",
+            "in": [{"name": "radius", "type": "double"}]},
+           {"name": "SetParameters", "c_name": "set_parameters_and_matrix",
+            "in": [{"name": "radius", "type": "double"},
+                   {"name": "center", "type": "struct", "struct": "Point3d"},
+                   {"name": "startAngle", "type": "double", "attribute": 2},
+                   {"name": "matrix", "type": "tag", "class": "QVMatrix"}]},
+           {"name": "SetParameters", "c_name": "set_parameters",
+            "in": [{"name": "radius", "type": "double"}]},
+           {"name": "GetAngles", "c_name": "get_angles",
+            "out": [{"name": "startAngle", "type": "double"}]}]}
+
+
+def load(*descriptions):
+    """The files of the descriptions, read from a scratch subsystem."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "automation", "classes"))
+        for d in descriptions:
+            with open(os.path.join(root, "automation", "classes", d["file"] + ".json"), "w") as f:
+                json.dump(d, f)
+        return automation.load_all(root, ["automation"])["automation"]
+
+
+class Numbering(unittest.TestCase):
+    def test_shared_journal_names_are_numbered_by_declared_place(self):
+        arc = [f for f in load(ZWMATH, ARC) if f.name == "Arc"][0]
+        exports = [m.export() for m in arc.methods]
+        # A getter and a setter of one property share no name; overloads do.
+        self.assertEqual(exports, ["XJA_ARC_get_radius", "XJA_ARC_set_radius_property",
+                                   "X2JA_ARC_set_parameters_and_matrix", "X3JA_ARC_set_parameters",
+                                   "XJA_ARC_get_angles"])
+        self.assertEqual(arc.methods[2].signature(),
+                         "in radius double,in center struct,in startAngle double,in matrix tag")
+        self.assertEqual(arc.methods[4].signature(), "out startAngle double")
+
+    def test_generated_glue(self):
+        arc = [f for f in load(ZWMATH, ARC) if f.name == "Arc"][0]
+        source = automation.emit_source(arc)
+        self.assertIn('SCRIPTOR_in_double(&c_startAngle, "startAngle", 2);', source)
+        self.assertIn("int X2JA_ARC_set_parameters_and_matrix(tag_t object, double radius, "
+                      "const Orvo::Math::Point3* center, double startAngle, tag_t matrix)", source)
+        self.assertIn('FileInitializer::Initialize("zwmath");', source)
+        self.assertIn('SCRIPTOR_test_print_double_prop("GetRadius", tag, JAX_ARC_get_radius, "radius");', source)
+        self.assertIn("s_initialised = 0;", source)  # terminate clears the flag
+        header = automation.emit_header(arc)
+        self.assertIn("inline constexpr unsigned int kArcInterfaceConstant = 0x0EAE6B32u;", header)
+        self.assertIn("virtual int SetParameters(tag_t object, double radius) = 0;", header)
+
+
+class Checks(unittest.TestCase):
+    def refused(self, change, message):
+        d = json.loads(json.dumps(ARC))
+        change(d)
+        with self.assertRaises(DescriptionError) as e:
+            load(ZWMATH, d)
+        self.assertIn(message, str(e.exception))
+
+    def test_refusals(self):
+        self.refused(lambda d: d.pop("prefix"), "needs its C prefix")
+        self.refused(lambda d: d.pop("constant"), "needs its interface constant")
+        self.refused(lambda d: d["methods"][0].pop("c_name"), "needs its C name")
+        self.refused(lambda d: d["methods"][2]["in"][3].pop("class"), "needs its class")
+        self.refused(lambda d: d["methods"][2]["in"][1].update(struct="Point9d"), "no struct of the maths file")
+        self.refused(lambda d: d["methods"][4]["out"][0].update(type="utf8"), "type 'utf8' is not one of")
+        self.refused(lambda d: d["methods"][0]["result"].update(attribute=2), "only double inputs carry")
+        self.refused(lambda d: d["methods"][1].update(c_name="set_parameters"), "would be one operation SetParameters")
+        self.refused(lambda d: d.update(colour=1), "unknown keys colour")
+
+
+if __name__ == "__main__":
+    unittest.main()
