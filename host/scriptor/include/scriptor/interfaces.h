@@ -6,9 +6,9 @@
 // them again by class name.
 //
 // The host's own automation classes are registered here too
-// (expression_collection.h, update.h). The journalled objects of the library's
-// classes record their calls (call.h); the host's "ExpressionCollection" records
-// nothing yet, its journalled object runs like the unjournalled one.
+// (expression_collection.h, session_update.h). The journalled objects of the
+// library's classes record their calls (call.h); the host's own classes record
+// nothing yet, their journalled objects run like the unjournalled ones.
 #pragma once
 
 namespace Orvo::SCRIPTOR {
