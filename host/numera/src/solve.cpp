@@ -151,15 +151,35 @@ bool Equilibrate(const double* a, int n, double* r, double* c, double* col_sum, 
     double* col_max = c;  // the column maxima until they become the scales
     std::fill(col_max, col_max + nn, 0.0);
     std::fill(col_sum, col_sum + nn, 0.0);
-    for (int i = 0; i < n; ++i) {
-        const double* row = a + i * nn;
-        const double ri = 1.0 / LargestMagnitude(row, n);
-        // An infinite entry leaves ri 0, a row of zeros or of subnormals an
-        // infinite ri; a NaN shows in the column sums below.
-        if (!(ri > 0.0 && ri <= DBL_MAX)) return false;
-        r[i] = ri;
+    // The row scale of row i; false when it has none. An infinite entry leaves
+    // it 0, a row of zeros or of subnormals infinite; a NaN shows in the
+    // column sums below.
+    auto row_scale = [&](int i) {
+        r[i] = 1.0 / LargestMagnitude(a + i * nn, n);
+        return r[i] > 0.0 && r[i] <= DBL_MAX;
+    };
+    // Rows four at a time, so that each column's maximum and sum are read and
+    // written once per four rows.
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if (!row_scale(i) || !row_scale(i + 1) || !row_scale(i + 2) || !row_scale(i + 3)) return false;
+        const double* a0 = a + i * nn;
+        const double *a1 = a0 + nn, *a2 = a1 + nn, *a3 = a2 + nn;
+        const double s0 = r[i], s1 = r[i + 1], s2 = r[i + 2], s3 = r[i + 3];
         for (int j = 0; j < n; ++j) {
-            const double v = ri * std::fabs(row[j]);
+            const double v0 = s0 * std::fabs(a0[j]), v1 = s1 * std::fabs(a1[j]);
+            const double v2 = s2 * std::fabs(a2[j]), v3 = s3 * std::fabs(a3[j]);
+            const double m01 = v0 < v1 ? v1 : v0, m23 = v2 < v3 ? v3 : v2;
+            const double m = m01 < m23 ? m23 : m01;
+            col_max[j] = col_max[j] < m ? m : col_max[j];
+            col_sum[j] += (v0 + v1) + (v2 + v3);
+        }
+    }
+    for (; i < n; ++i) {
+        if (!row_scale(i)) return false;
+        const double* row = a + i * nn;
+        for (int j = 0; j < n; ++j) {
+            const double v = r[i] * std::fabs(row[j]);
             col_max[j] = col_max[j] < v ? v : col_max[j];
             col_sum[j] += v;
         }
