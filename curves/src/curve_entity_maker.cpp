@@ -96,7 +96,9 @@ int MakeConic(CALC_CURVE_struct_s* curve, tag_t* entity) {
     return 0;
 }
 
-int MakeCurveEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
+}  // namespace
+
+int CURVE_make_entity(CALC_CURVE_struct_s* curve, tag_t* entity) {
     switch (curve->type) {
     case CALC_CURVE_LINE: return MakeLine(curve, entity);
     case CALC_CURVE_ARC: return MakeArc(curve, entity);
@@ -105,6 +107,4 @@ int MakeCurveEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
     }
 }
 
-}  // namespace
-
-void CURVE_set_entity_maker() { PX_set_curve_entity_maker(&MakeCurveEntity); }
+void CURVE_set_entity_maker() { PX_set_curve_entity_maker(&CURVE_make_entity); }

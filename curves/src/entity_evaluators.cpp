@@ -100,7 +100,11 @@ CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
 // The prototype's evaluator carried into the assembly: p' = (R (u p) + o) / w,
 // with u the units factor and R, o, w the rows, origin and scale of the transform.
 CALC_CURVE_struct_s* OccurrenceEvaluator(tag_t occurrence) {
-    CALC_CURVE_struct_s* prototype = PlainEvaluator(OCC_ask_prototype_of_occ(occurrence));
+    // The prototype through the resolver installed, so that curve entities of later
+    // families (B-splines) have occurrences too; this family's own without one.
+    const tag_t source = OCC_ask_prototype_of_occ(occurrence);
+    CALC_CURVE_struct_s* prototype = evcrvu(source);
+    if (!prototype) prototype = PlainEvaluator(source);
     if (!prototype) return nullptr;
     double t[16];
     OCC_ask_transform_of_occurrence(occurrence, t);

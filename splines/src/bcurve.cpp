@@ -13,6 +13,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"
+#include "docutools/docutools.h"
 #include "entity/es_point.h"
 #include "points/POINT.h"
 #include "sheet/vdg.h"
@@ -131,6 +132,17 @@ void BCURVE_init_module() {
     RM_set_ambiguous_subtype_mapping(kBCurveType, Orvo::BCURVEClassId);
 }
 
+namespace {
+
+// Spline entities from B-curve evaluators (the copies of splines in a paste);
+// other kinds go to the curve family's maker.
+int MakeEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
+    if (const BCURVE_DATA* record = EVC_ask_bcurve_data(curve)) return k0990c(record, entity);
+    return CURVE_make_entity(curve, entity);
+}
+
+}  // namespace
+
 CALC_CURVE_struct_s* BCURVE_ask_entity_evaluator(unsigned int tag) {
     const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (object && Orvo::OM::IsSubClass(object->GetClassId(), Orvo::BCURVEClassId)) {
@@ -156,6 +168,7 @@ bool ReadPoint(tag_t point, double position[3]) {
 
 void BCURVE_set_entity_resolvers() {
     EVC_set_curve_resolver(&BCURVE_ask_entity_evaluator);
+    PX_set_curve_entity_maker(&MakeEntity);
     TRCRV_set_point_reader(&ReadPoint);
 }
 

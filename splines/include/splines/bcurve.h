@@ -36,9 +36,10 @@ inline constexpr int BCURVE_ERR_BAD_WEIGHT = 1480014;       // a weight of 0 or 
 // Start-up: the moved class of the older route splines, and entity type 9 (every
 // subtype) mapped to BCURVE.
 void BCURVE_init_module();
-// The evaluator resolver of spline entities (installed after the curve family's,
-// whose resolver it asks for every tag that is no spline), and the reader of
-// point positions that the curve extensions of libsolidshape use.
+// The evaluator resolver of spline entities and the maker of spline entities from
+// B-curve evaluators (installed after the curve family's, to which they pass
+// every tag and every curve that is no spline), and the reader of point positions
+// that the curve extensions of libsolidshape use.
 void BCURVE_set_entity_resolvers();
 // The evaluator of a spline entity over its B-curve (or of an occurrence of one,
 // carried into the assembly); other tags go to the curve family's resolver.

@@ -1,0 +1,130 @@
+// Record services of the spline definitions: validation of weighted poles, poles
+// to a B-curve record (periodic ones with their wrapped poles), and points with
+// slopes and curvatures to spline definition data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "numera/bcdf.h"
+#include "splines/bcurve.h"
+#include "testsupport/records.h"
+
+namespace {
+
+TEST(BCurveRecords, ValidationInItsOrder) {
+    const std::vector<double> poles = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1};
+    std::vector<double> zero = poles;
+    zero[7] = 0.0;
+    const double range[2] = {0.0, 1.0}, flat[2] = {1.0, 1.0 + 1e-11};
+    struct Case {
+        const char* what;
+        const double* range;
+        int order, count;
+        const double* poles;
+        int code;
+    } const cases[] = {
+        {"good", range, 4, 4, poles.data(), 0},
+        {"no range given", nullptr, 4, 4, poles.data(), 0},
+        {"range too short, before the order", flat, 1, 4, poles.data(), BCURVE_ERR_BAD_RANGE},
+        {"order 1", nullptr, 1, 4, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
+        {"order 26", nullptr, 26, 30, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
+        {"fewer poles than the order", nullptr, 4, 3, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
+        {"zero weight", range, 4, 4, zero.data(), BCURVE_ERR_BAD_WEIGHT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BCURVE_validate_bcurve_data(c.range, c.order, c.count, c.poles), c.code) << c.what;
+    std::vector<double> many(4 * 25, 1.0);
+    EXPECT_EQ(BCURVE_validate_bcurve_data(nullptr, 25, 25, many.data()), 0);  // order 25 is the highest
+}
+
+TEST(BCurveRecords, PolesToARecord) {
+    std::vector<PNT4_s> poles;
+    for (int i = 0; i < 6; ++i) poles.push_back({double(i), double(i * i), 0.0, 1.0});
+    BCURVE_DATA* out = reinterpret_cast<BCURVE_DATA*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcd(0, 0, 6, poles.data(), &out), BCURVE_ERR_BAD_DEGREE);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<BCURVE_DATA*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcd(2, 0, 2, poles.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
+    EXPECT_EQ(out, nullptr);
+
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 6, poles.data(), &out), 0);
+    testsupport::Curve open(out);
+    EXPECT_EQ(open->pole_count, 6);
+    EXPECT_EQ(open->order, 4);
+    EXPECT_EQ(BCEV_check_bcurve_data(open.get()), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(open->poles[4 * i], double(i));
+
+    // Periodic, degree 3: poles 1 2 3 4 5 0, then the first three again, 9 in all,
+    // every one inside the record (a curve closed by its repeated poles).
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 1, 6, poles.data(), &out), 0);
+    testsupport::Curve periodic(out);
+    ASSERT_EQ(periodic->pole_count, 9);
+    const int order[9] = {1, 2, 3, 4, 5, 0, 1, 2, 3};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(periodic->poles[4 * i], double(order[i])) << i;
+    EXPECT_EQ(BCEV_check_bcurve_data(periodic.get()), 0);
+    testsupport::Evaluator closed(ev09p1(BCEV_copy_bcurve_data(periodic.get())));
+    double range[2], a[3], b[3];
+    evcrvp(closed.get(), range);
+    evcrve(closed.get(), 0, range[0], a);
+    evcrve(closed.get(), 0, range[1], b);
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(a[d], b[d], 1e-12);
+}
+
+CALC_CURVE_pt_slope_crvatr_s Record(double x, double y, int slopeType = -1, int crvatrType = -1,
+                                    const double crvatr[3] = nullptr) {
+    CALC_CURVE_pt_slope_crvatr_s r{};
+    r.point[0] = x;
+    r.point[1] = y;
+    r.slope_type = slopeType;
+    r.slope[0] = 1.0;
+    r.crvatr_type = crvatrType;
+    if (crvatr)
+        for (int k = 0; k < 3; ++k) r.crvatr[k] = crvatr[k];
+    return r;
+}
+
+int SlopeCount(BCDF_s* data) {
+    int count = 0;
+    BCDF_return_slope_array(data, &count);
+    return count;
+}
+
+TEST(BCurveRecords, PointsToSplineDefinitionData) {
+    const double curvature[3] = {0, 0.5, 0};
+    std::vector<CALC_CURVE_pt_slope_crvatr_s> records = {Record(0, 0), Record(1, 1, -1, 1, curvature), Record(2, 0),
+                                                         Record(3, 1)};
+    // An open cubic gets the needed end slopes even without any slope given; a
+    // quintic does not.
+    BCDF_s* data = nullptr;
+    ASSERT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), 0);
+    EXPECT_EQ(BCDF_return_order(data), 4);
+    EXPECT_EQ(SlopeCount(data), 2);
+    int count = 0;
+    BCDF_return_crvatr_array(data, &count);
+    EXPECT_EQ(count, 1);
+    BCDF_free_structure(data);
+    records.push_back(Record(4, 0));
+    records.push_back(Record(5, 1));
+    ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, records.data(), nullptr, &data), 0);
+    EXPECT_EQ(SlopeCount(data), 0);
+    BCDF_free_structure(data);
+
+    // Parameters and a slope of the caller's.
+    records[2].slope_type = 1;
+    const double parameters[6] = {0, 1, 2, 3, 4, 5};
+    ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, records.data(), parameters, &data), 0);
+    EXPECT_EQ(SlopeCount(data), 1);
+    BCDF_free_structure(data);
+
+    // A zero curvature vector of kind 1 has no radius: refused, no data.
+    const double none[3] = {0, 0, 0};
+    records[1] = Record(1, 1, -1, 1, none);
+    data = reinterpret_cast<BCDF_s*>(1);
+    EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), BCDF_BAD_CONDITION);
+    EXPECT_EQ(data, nullptr);
+}
+
+}  // namespace

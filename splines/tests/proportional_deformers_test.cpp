@@ -1,0 +1,227 @@
+// Proportional deformers: the vector system's choice by the number of associative
+// points and its fallback to the old positions, the translation, and the
+// two-point deformer against positions worked out by hand (open and closed
+// loops) with its frame, parameters and vector scaling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "numera/vector.h"
+#include "splines/proportional_deformers.h"
+#include "testsupport/errors.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::ModlCurve::BCurveProportionalDeformerScodef;
+using Orvo::ModlUtils::VectorSystemDeformer;
+using Orvo::ModlUtils::VectorSystemElement;
+
+namespace {
+
+VectorSystemElement Element(Point3 old, Point3 now, bool associative) {
+    VectorSystemElement e;
+    VectorSystemDeformer::InitializeElement(e);
+    e.oldPosition = old;
+    e.newPosition = e.deformedPosition = now;
+    e.isAssociative = associative;
+    return e;
+}
+
+void ExpectPoint(const Point3& p, double x, double y, double z, double tol = 1e-12) {
+    EXPECT_NEAR(p.x, x, tol);
+    EXPECT_NEAR(p.y, y, tol);
+    EXPECT_NEAR(p.z, z, tol);
+}
+
+Point3 Plus(Point3 p, Vector3 d) { return {p.x + d.x, p.y + d.y, p.z + d.z}; }
+
+// Five points along x, the associative ones at 1 and 3 (those with `moves` set
+// moving by it).
+void LoadLine(VectorSystemDeformer& system, Vector3 atOne, Vector3 atThree, bool plainMoved = false) {
+    for (int i = 0; i < 5; ++i) {
+        const Point3 old{double(i), 0, 0};
+        const bool associative = i == 1 || i == 3;
+        Point3 now = old;
+        if (i == 1) now = Plus(old, atOne);
+        if (i == 3) now = Plus(old, atThree);
+        if (!associative && plainMoved) now = Plus(old, {0, 0, 9});
+        system.PushElement(Element(old, now, associative));
+    }
+}
+
+TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
+    {  // none: the points stay as loaded
+        VectorSystemDeformer system;
+        system.PushElement(Element({0, 0, 0}, {1, 2, 3}, false));
+        system.DeformPoints();
+        ExpectPoint(system.GetElement(0).deformedPosition, 1, 2, 3);
+    }
+    {  // one moved by D: every point is its old position plus D, moved plain ones too
+        VectorSystemDeformer system;
+        system.PushElement(Element({0, 0, 0}, {0, 0, 0}, false));
+        system.PushElement(Element({1, 0, 0}, {1, 2, 0}, true));
+        system.PushElement(Element({2, 0, 0}, {5, 5, 5}, false));
+        system.DeformPoints();
+        ExpectPoint(system.GetElement(0).deformedPosition, 0, 2, 0);
+        ExpectPoint(system.GetElement(1).deformedPosition, 1, 2, 0);
+        ExpectPoint(system.GetElement(2).deformedPosition, 2, 2, 0);
+    }
+    {  // one that did not move: every point at its old position
+        VectorSystemDeformer system;
+        system.PushElement(Element({1, 0, 0}, {1, 0, 0}, true));
+        system.PushElement(Element({2, 0, 0}, {7, 0, 0}, false));
+        system.DeformPoints();
+        ExpectPoint(system.GetElement(1).deformedPosition, 2, 0, 0);
+    }
+    {  // three: the free-form deformer does not deform yet, so all go back to their
+       // old positions, associative ones too; vectors stay as they are
+        VectorSystemDeformer system;
+        for (int i = 0; i < 4; ++i) system.PushElement(Element({double(i), 0, 0}, {double(i), 1, 0}, i != 2));
+        system.GetElement(2).hasTangent = true;
+        system.GetElement(2).tangent = {0, 3, 0};
+        system.DeformPoints();
+        system.DeformVectors();
+        for (int i = 0; i < 4; ++i) ExpectPoint(system.GetElement(i).deformedPosition, i, 0, 0);
+        EXPECT_EQ(system.GetElement(2).tangent.y, 3.0);
+    }
+    {  // two associative points that both stay: the deformer cannot, old positions back
+        VectorSystemDeformer system;
+        LoadLine(system, {0, 0, 0}, {0, 0, 0}, true);
+        system.DeformPoints();
+        for (int i = 0; i < 5; ++i) ExpectPoint(system.GetElement(i).deformedPosition, i, 0, 0);
+    }
+    VectorSystemDeformer empty;
+    EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(0); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+TEST(VectorSystem, ClosedLoopFlagReachesOnlyTheChosenDeformer) {
+    VectorSystemDeformer open;
+    LoadLine(open, {1, 0, 0}, {0, 0, 0});
+    open.DeformPoints();
+    EXPECT_FALSE(open.ScodefDeformer().IsClosedLoop());
+    VectorSystemDeformer closed;
+    LoadLine(closed, {1, 0, 0}, {0, 0, 0});
+    closed.SetIsClosedLoop(true);
+    closed.DeformPoints();
+    EXPECT_TRUE(closed.ScodefDeformer().IsClosedLoop());
+    EXPECT_FALSE(closed.TranslateDeformer().IsClosedLoop());
+    EXPECT_FALSE(closed.FFDDeformer().IsClosedLoop());
+}
+
+// Points along x, b = 1 moved by (1, 1, 0), a = 3 still. No normal survives, so
+// Y is the perpendicular of X = (1, 0, 0), (0, 0, 1), and Z = X x Y = (0, -1, 0);
+// the steps along Y and Z are all raised to 1e-10, so the parameters along every
+// axis are 0, 1/4, 1/2, 3/4, 1. Weights of b: (t_a - t_l) / (t_a - t_b), that is
+// 1.5, 1, 0.5, 0, -0.5: point l moves by that weight times (1, 1, 0).
+TEST(TwoPointDeformer, OpenLineWorkedByHand) {
+    std::vector<Point3> P;
+    for (int i = 0; i < 5; ++i) P.push_back({double(i), 0, 0});
+    Vector3 X, Y, Z;
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(P, 1, 3, X, Y, Z));
+    ExpectPoint({Y.x, Y.y, Y.z}, 0, 0, 1);
+    ExpectPoint({Z.x, Z.y, Z.z}, 0, -1, 0);
+    std::vector<double> t(5);
+    BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(t[i], 0.25 * i, 1e-12);
+
+    VectorSystemDeformer system;
+    LoadLine(system, {1, 1, 0}, {0, 0, 0});
+    system.DeformPoints();
+    const double weight[5] = {1.5, 1, 0.5, 0, -0.5};
+    for (int l = 0; l < 5; ++l) ExpectPoint(system.GetElement(l).deformedPosition, l + weight[l], weight[l], 0);
+}
+
+// Points in the plane z = 0: Z is the plane's normal, and every step along it is
+// raised to 1e-10, so the parameters along Z are spaced evenly by index.
+TEST(TwoPointDeformer, PlanarPointsGiveThePlaneNormalAndEvenSteps) {
+    const std::vector<Point3> P = {{0, 0, 0}, {1, 2, 0}, {3, 1, 0}, {4, 4, 0}};
+    Vector3 X, Y, Z;
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(P, 0, 3, X, Y, Z));
+    EXPECT_NEAR(std::fabs(Z.z), 1.0, 1e-12);
+    std::vector<double> t(4);
+    BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[i], i / 3.0, 1e-12);
+    EXPECT_FALSE(BCurveProportionalDeformerScodef::ComputeDeformationFrame({{1, 1, 1}, {1, 1, 1}}, 0, 1, X, Y, Z));
+}
+
+// Round a loop the parameters go 0 at b, 1 at a, and back down to 0 over the
+// other arc: from (0, .2, .4, .6, .8, 1) with b = 1 and a = 3, the arc from b to
+// a gives 0, .5, 1, and the other arc (1 - c) / (1 - span): 2/3, 1/3, 1/3.
+TEST(TwoPointDeformer, ClosedLoopParameters) {
+    std::vector<double> t = {0, 0.2, 0.4, 0.6, 0.8, 1.0};
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::MakeClosedLoopParameters(1, 3, t));
+    const double want[6] = {1.0 / 3, 0, 0.5, 1, 2.0 / 3, 1.0 / 3};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(t[i], want[i], 1e-12) << i;
+}
+
+// Eight points round a circle, b = 1 and a = 5 moved apart: every point, point 0
+// included, lies between the two along one arc, so no point moves by more along
+// an axis of the frame than the larger of the two displacements; b and a move by
+// their own displacements (the frame of a planar loop is orthonormal).
+TEST(TwoPointDeformer, ClosedLoopStaysBetweenItsTwoPoints) {
+    VectorSystemDeformer system;
+    const Vector3 Db{0.3, -0.2, 0.1}, Da{-0.4, 0.5, 0.0};
+    std::vector<Point3> old;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * Orvo::Math::kTwoPi / 8;
+        old.push_back({std::cos(angle), std::sin(angle), 0});
+        Point3 now = old.back();
+        if (i == 1) now = Plus(now, Db);
+        if (i == 5) now = Plus(now, Da);
+        system.PushElement(Element(old.back(), now, i == 1 || i == 5));
+    }
+    system.SetIsClosedLoop(true);
+    system.DeformPoints();
+    ExpectPoint(system.GetElement(1).deformedPosition, old[1].x + Db.x, old[1].y + Db.y, old[1].z + Db.z);
+    ExpectPoint(system.GetElement(5).deformedPosition, old[5].x + Da.x, old[5].y + Da.y, old[5].z + Da.z);
+    Vector3 X, Y, Z;
+    ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(old, 1, 5, X, Y, Z));
+    for (int l = 0; l < 8; ++l) {
+        const Point3& d = system.GetElement(l).deformedPosition;
+        const Vector3 moved{d.x - old[l].x, d.y - old[l].y, d.z - old[l].z};
+        for (const Vector3& e : {X, Y, Z}) {
+            const double limit = std::max(std::fabs(Orvo::Math::Dot(e, Db)), std::fabs(Orvo::Math::Dot(e, Da)));
+            EXPECT_LE(std::fabs(Orvo::Math::Dot(e, moved)), limit + 1e-12) << l;
+        }
+    }
+}
+
+// Vectors scale with the distance between the two associative points: twice as far
+// apart, every flagged vector doubles, curvature and flow vectors like tangents,
+// associative elements' too. Two points that stood at one place give no ratio.
+TEST(TwoPointDeformer, VectorsScaleWithTheDistanceOfTheTwoPoints) {
+    VectorSystemDeformer system;
+    system.PushElement(Element({0, 0, 0}, {0, 0, 0}, true));
+    system.PushElement(Element({1, 0, 0}, {1, 0, 0}, false));
+    system.PushElement(Element({2, 0, 0}, {4, 0, 0}, true));
+    for (int i = 0; i < 3; ++i) {
+        VectorSystemElement& e = system.GetElement(i);
+        e.hasTangent = e.hasCurvature = true;
+        e.tangent = {1, 2, 0};
+        e.curvature = {0, 0.5, 0};
+        e.hasFlow = i == 1;
+        e.flow = {0, 0, 3};
+    }
+    system.DeformVectors();
+    for (int i = 0; i < 3; ++i) {
+        const VectorSystemElement& e = system.GetElement(i);
+        EXPECT_EQ(e.tangent.y, 4.0);
+        EXPECT_EQ(e.curvature.y, 1.0);
+        EXPECT_EQ(e.flow.z, i == 1 ? 6.0 : 3.0);
+    }
+
+    VectorSystemDeformer together;
+    together.PushElement(Element({1, 1, 1}, {0, 0, 0}, true));
+    together.PushElement(Element({1, 1, 1}, {2, 0, 0}, true));
+    together.GetElement(0).hasTangent = true;
+    together.GetElement(0).tangent = {1, 0, 0};
+    Orvo::ModlCurve::BCurveProportionalDeformerScodef deformer;
+    Orvo::ModlUtils::VectorSystemElements elements = {together.GetElement(0), together.GetElement(1)};
+    EXPECT_FALSE(deformer.DeformVectors(elements));
+    EXPECT_EQ(elements[0].tangent.x, 1.0);
+}
+
+}  // namespace

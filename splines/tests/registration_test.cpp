@@ -1,0 +1,105 @@
+// Registration of the B-curve schema and the spline support classes at load (class
+// numbers, flags, superclasses, schema values, attribute tables: the stored part
+// format), and the type-to-class mapping of the spline start-up.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/ModlUtils_GeometricConstraintUtils.h"
+#include "splines/BCURVE.h"
+#include "splines/ModlCurve_CurveOnSurfaceParms.h"
+#include "splines/ModlCurve_SplineCache.h"
+#include "splines/ModlCurve_StudioSplineExtender.h"
+#include "splines/bcurve.h"
+#include "testsupport/registration.h"
+
+using namespace Orvo;
+using testsupport::AttributeTable;
+using testsupport::ClassRow;
+
+namespace {
+
+const std::vector<ClassRow>& Classes() {
+    const char* bcurve = "Orvo::BCURVE";
+    static const std::vector<ClassRow> rows = {
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_parmsClassId, "Orvo::BCURVE_parms", 100, 0x201,
+                                     "Orvo::WireFrame::CurveParms", 0),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVEClassId, "Orvo::BCURVE", 200, 0x0, "Orvo::WireFrame::Curve", 5),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_thru_points_parmsClassId, "Orvo::BCURVE_thru_points_parms",
+                                     300, 0x200, "Orvo::BCURVE_parms", 8),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_slope_extens_parmsClassId, "Orvo::BCURVE_slope_extens_parms",
+                                     400, 0x200, "Orvo::BCURVE_thru_points_parms", 2),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_endcvtr_parmsClassId, "Orvo::BCURVE_endcvtr_parms", 500,
+                                     0x200, "Orvo::BCURVE_thru_points_parms", 12),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_general_parmsClassId, "Orvo::BCURVE_general_parms", 600,
+                                     0x200, "Orvo::BCURVE_parms", 27),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_cos_parmsClassId, "Orvo::BCURVE_cos_parms", 700, 0x200,
+                                     "Orvo::BCURVE_parms", 10),
+        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_curvature_derivativeClassId,
+                                     "Orvo::BCURVE_curvature_derivative", 900, 0x200, "Orvo::OM::SubObject", 3),
+        {&ModlCurve::CurveOnSurfaceParmsClassId, "Orvo::ModlCurve::CurveOnSurfaceParms", 100, 0x200,
+         "Orvo::BCURVE_parms", "Orvo::ModlCurve::CurveOnSurfaceParms", 2, 0, {}, 16},
+        {&ModlCurve::CurveOnSurfaceCacheDataClassId, "Orvo::ModlCurve::CurveOnSurfaceCacheData", 0x8000000a, 0x1200,
+         "Orvo::OM::SubObject", "Orvo::ModlCurve::CurveOnSurfaceParms", 2, 0, {}, 7},
+        {&ModlCurve::SplineCacheClassId, "Orvo::ModlCurve::SplineCache", 100, 0x200, "Orvo::OM::SubObject",
+         "Orvo::ModlCurve::SplineCache", 1, 0, {}, 1},
+        {&ModlCurve::StudioSplineExtenderClassId, "Orvo::ModlCurve::StudioSplineExtender", 100, 0x200,
+         "Orvo::OM::SubObject", "Orvo::ModlCurve::StudioSplineExtender", 1, 0, {}, 7},
+        {&ModlUtils::GeometricConstraintUtilsClassId, "Orvo::ModlUtils::GeometricConstraintUtils", 0x80000001, 0x1200,
+         "Orvo::OM::SubObject", "Orvo::ModlUtils::GeometricConstraintUtils", 0, 0, {}, 1},
+    };
+    return rows;
+}
+
+// The tables whose numbers and flags the stored format fixes.
+const std::vector<AttributeTable>& Attributes() {
+    static const std::vector<AttributeTable> rows = {
+        {&BCURVEClassId,
+         {{"parms", 201, 4, 0x10000, 0, false},
+          {"constraint_indices", 204, 3, 0x200, 0xFFFF, false},
+          {"curvature_derivatives", 205, 4, 0x10200, 0xFFFF, false},
+          {"algorithm_version", 202, 2, 0, 0, false},
+          {"uniform_segments", 203, 0, 0, 0, false}}},
+        {&BCURVE_curvature_derivativeClassId,
+         {{"vector", 902, 6, 0, 3, false}, {"position", 901, 3, 0, 0, false}, {"type", 903, 3, 0, 0, false}}},
+        {&ModlCurve::SplineCacheClassId, {{"m_points", 101, 6, 0x200, 0xFFFF, false}}},
+        {&ModlCurve::StudioSplineExtenderClassId,
+         {{"m_distanceTolerance", 0x80000001, 6, 0x1, 0, false},
+          {"m_startValue", 102, 9, 0xa04000, 0, false},
+          {"m_startPoint", 103, 9, 0x204000, 0, false},
+          {"m_endValue", 104, 9, 0xa04000, 0, false},
+          {"m_endPoint", 105, 9, 0x204000, 0, false},
+          {"m_spline", 0x80000000, 9, 0x4001, 0, false},
+          {"m_isSymmetric", 101, 0, 0, 0, false}}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+TEST(SplineRegistration, ClassesCarryTheirDescribedValues) {
+    for (const ClassRow& row : Classes()) testsupport::ExpectClassRow(row);
+}
+
+TEST(SplineRegistration, AttributeTablesInFieldOrderWithTheirNumbers) {
+    for (const AttributeTable& table : Attributes()) testsupport::ExpectAttributeTable(table);
+}
+
+// The general spline's 27 attributes carry the numbers of the stored format, the
+// transient ones numbered 0x80000000 on in the order of their transient numbers.
+TEST(SplineRegistration, GeneralSplineAttributeNumbers) {
+    const std::vector<unsigned> numbers = {618, 619, 621, 604, 605, 606, 607, 608, 609, 611, 614, 616, 617,
+                                           0x80000001, 0x80000003, 0x80000005, 620, 0x80000000, 601, 602, 603,
+                                           610, 612, 613, 615, 0x80000002, 0x80000004};
+    ASSERT_EQ(OM_ask_class_attribute_count(BCURVE_general_parmsClassId), static_cast<int>(numbers.size()));
+    for (int i = 0; i < static_cast<int>(numbers.size()); ++i) {
+        OM_attribute_info_s info{};
+        ASSERT_TRUE(OM_ask_attribute_info(OM_ask_class_attribute(BCURVE_general_parmsClassId, i), &info));
+        EXPECT_EQ(info.number, numbers[i]) << info.name;
+    }
+}
+
+TEST(SplineRegistration, StartUpMapsEveryB_SplineSubtype) {
+    BCURVE_init_module();
+    for (int subtype : {0, 1, 101, 5, 77}) EXPECT_EQ(RM_ask_class_of_type(9, subtype), BCURVEClassId) << subtype;
+}
