@@ -107,33 +107,38 @@ int e0900(CALC_CURVE_struct_s* curve, double u, double point[3]) {
 
 namespace {
 
-// Extends the end of an open clamped record to t > its end. The last span is made
-// a Bézier piece (its left knot raised to multiplicity p), whose polynomial de
-// Casteljau's construction continues beyond 1 onto [a, t]; the knots raised are
-// then removed again, which is exact, since the extension is the same polynomial.
-int ExtendEnd(BCURVE_DATA* c, double t) {
+// Extends an open clamped record to t beyond one end: the end span is made a
+// Bézier piece (its inner knot raised to multiplicity p), whose polynomial de
+// Casteljau's construction continues beyond [0, 1] onto the longer interval; the
+// knots raised are then removed again, which is exact, since the extension is
+// the same polynomial. The knots of the other end are not touched.
+int ExtendSide(BCURVE_DATA* c, double t, bool atStart) {
     const int p = c->order - 1;
-    const double b = c->knots[c->pole_count];
-    double a = c->knots[c->pole_count - 1];
+    const double end = atStart ? c->knots[p] : c->knots[c->pole_count];
+    // The inner knot of the end span, and whether it is interior to the range.
+    const double inner = atStart ? c->knots[p + 1] : c->knots[c->pole_count - 1];
+    const bool interior = atStart ? inner < c->knots[c->pole_count] : inner > c->knots[p];
     int raised = 0;
-    if (a > c->knots[p]) {  // an interior knot: raise it to multiplicity p
+    if (interior) {
         int m = 0;
-        for (int i = c->pole_count - 1; i >= 0 && c->knots[i] == a; --i) ++m;
+        for (int i = 0; i < c->pole_count + c->order; ++i) m += c->knots[i] == inner ? 1 : 0;
         raised = p - m;
-        if (raised > 0 && bc_add_m_knot(c, a, raised) != 0) return 2;
+        if (raised > 0 && bc_add_m_knot(c, inner, raised) != 0) return 2;
     }
-    double Q[4 * BCEV_MAX_ORDER], left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
-    std::memcpy(Q, c->poles + 4 * (c->pole_count - p - 1), sizeof(double) * 4 * (p + 1));
-    calculus::detail::SplitCurve(Q, p, (t - a) / (b - a), left, right);
-    if (!calculus::detail::WeightsPositive(left, p + 1)) return 3;
-    std::memcpy(c->poles + 4 * (c->pole_count - p - 1), left, sizeof(double) * 4 * (p + 1));
-    for (int i = c->pole_count; i < c->pole_count + c->order; ++i) c->knots[i] = t;
+    double* piece = c->poles + (atStart ? 0 : 4 * (c->pole_count - p - 1));
+    double left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
+    // Local parameter 0 at the span's start and 1 at its end.
+    const double a = atStart ? end : inner, b = atStart ? inner : end;
+    calculus::detail::SplitCurve(piece, p, (t - a) / (b - a), left, right);
+    const double* longer = atStart ? right : left;  // over [t, b] or [a, t]
+    if (!calculus::detail::WeightsPositive(longer, p + 1)) return 3;
+    std::memcpy(piece, longer, sizeof(double) * 4 * (p + 1));
+    for (int i = 0; i < c->order; ++i) c->knots[atStart ? i : c->pole_count + i] = t;
     c->span_cache = -1;
     if (raised > 0) {
-        // The knots raised join pieces of one polynomial: removable to rounding.
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(t - c->knots[p]));
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(c->knots[c->pole_count] - c->knots[p]));
         int removed = 0;
-        BCEV_remove_knot(c, a, raised, tolerance, &removed);
+        BCEV_remove_knot(c, inner, raised, tolerance, &removed);
     }
     return 0;
 }
@@ -150,18 +155,7 @@ int BCEV_extend_to_parameter(BCURVE_DATA* c, double t) {
     BCURVE_DATA* work = BCEV_copy_bcurve_data(c);
     if (!work) return 2;
     int st = BCEV_clamp(work);
-    if (st == 0 && t > range[1]) {
-        st = ExtendEnd(work, t);
-    } else if (st == 0) {
-        // The start is the end of the reversed curve (parameter a + b - t); the
-        // reversal back runs over [a, b + a - t], which a shift takes to [t, b].
-        bc_rev_dir(work);
-        st = ExtendEnd(work, range[0] + range[1] - t);
-        if (st == 0) {
-            bc_rev_dir(work);
-            st = BCEV_reparameterise(work, t, range[1]);
-        }
-    }
+    if (st == 0) st = ExtendSide(work, t, t < range[0]);
     if (st == 0) std::swap(*c, *work);
     ev0952(work);
     return st;

@@ -130,6 +130,7 @@ TEST(BezierPieces, ExtensionContinuesTheEndPolynomials) {
         EXPECT_DOUBLE_EQ(grown[0], range[0] - 0.05 * span);
         EXPECT_DOUBLE_EQ(grown[1], range[1] + 0.3 * span);
         EXPECT_EQ(extended->pole_count, original->pole_count);  // the knots raised went again
+        EXPECT_EQ(BCEV_check_bcurve_data(extended.get()), 0);
         for (int i = 0; i <= 50; ++i) {
             const double t = grown[0] + (grown[1] - grown[0]) * i / 50.0;
             double a[3], b[3];
@@ -153,4 +154,17 @@ TEST(BezierPieces, ExtensionRefusedWhereAWeightTurnsNegative) {
     ASSERT_EQ(curve->pole_count, before->pole_count);
     EXPECT_EQ(testsupport::KnotsOf(curve.get()), testsupport::KnotsOf(before.get()));
     for (int i = 0; i < 4 * curve->pole_count; ++i) EXPECT_EQ(curve->poles[i], before->poles[i]) << i;
+}
+
+// The knots of the end that stays keep their values exactly, so the record stays
+// valid whatever the parameter reached (no knot rounded past its neighbour).
+TEST(BezierPieces, ExtensionLeavesTheOtherEndsKnotsAlone) {
+    for (double t : {-0.251, -0.2509999999, 1.37, 7.0}) {
+        testsupport::Curve curve(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {10.0 / 3, 0, 0}, {20.0 / 3, 0, 0}, {10, 0, 0}}));
+        ASSERT_EQ(BCEV_extend_to_parameter(curve.get(), t), 0) << t;
+        EXPECT_EQ(BCEV_check_bcurve_data(curve.get()), 0) << t;
+        const std::vector<double> knots = testsupport::KnotsOf(curve.get());
+        EXPECT_EQ(t < 0 ? knots.back() : knots.front(), t < 0 ? 1.0 : 0.0) << t;
+    }
 }

@@ -1,0 +1,166 @@
+// The reference cache of a general spline (points cached, set, transformed) and
+// the studio spline extender on a straight spline of length 10 along x: lengths
+// added or cut at either end, symmetric extensions, extension up to points, and
+// the refusals of a vanishing result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "docu/exp.h"
+#include "docutools/bcurve_entities.h"
+#include "entity/es_point.h"
+#include "solidshape/trcrv.h"
+#include "splines/BCURVE.h"
+#include "splines/ModlCurve_SplineCache.h"
+#include "splines/ModlCurve_StudioSplineExtender.h"
+#include "splines/bcurve.h"
+#include "splines/spline_errors.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/records.h"
+#include "testsupport/splines.h"
+
+using Orvo::Math::Point3;
+using Orvo::ModlCurve::SplineCache;
+using Orvo::ModlCurve::StudioSplineExtender;
+
+namespace {
+
+class Extension : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() { testsupport::StartSplines(); }
+
+    tag_t Point(double x, double y = 0) {
+        tag_t t = NULL_TAG;
+        const double p[3] = {x, y, 0};
+        ES_create_point_in_part(part, p, &t);
+        return t;
+    }
+    // A cubic along x from 0 to 10 with evenly spaced poles: straight, and its
+    // parameter runs with its length.
+    tag_t Straight() {
+        const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+        const double poles[16] = {0, 0, 0, 1, 10.0 / 3, 0, 0, 1, 20.0 / 3, 0, 0, 1, 10, 0, 0, 1};
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(es0900(4, 4, 0, knots, poles, &curve), 0);
+        return curve;
+    }
+    tag_t Value(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return EXP_create_system_exp_tag(part, text);
+    }
+    StudioSplineExtender* Extender(tag_t spline, tag_t startValue, tag_t endValue, bool symmetric = false) {
+        auto* e = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
+        e->SetSpline(spline);
+        e->SetStartValue(startValue);
+        e->SetEndValue(endValue);
+        e->SetIsSymmetric(symmetric);
+        return e;
+    }
+    // x of the curve's start and end.
+    static std::pair<double, double> Ends(tag_t curve) {
+        testsupport::Evaluator e(evcrvu(curve));
+        double range[2], a[3], b[3];
+        evcrvp(e.get(), range);
+        evcrve(e.get(), 0, range[0], a);
+        evcrve(e.get(), 0, range[1], b);
+        EXPECT_NEAR(a[1], 0.0, 1e-9);
+        EXPECT_NEAR(b[1], 0.0, 1e-9);
+        return {a[0], b[0]};
+    }
+};
+
+TEST_F(Extension, ReferenceCacheOfPoints) {
+    const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
+    auto* parms = static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline));
+    for (double x : {1.0, 2.0, 3.0}) parms->SetNthPoss(parms->GetNumberOfPoss(), Point(x, 1));
+    SplineCache* cache = Orvo::ModlCurve::SplineCacheFactory::Create();
+    cache->CachePoints(parms);
+    EXPECT_EQ(cache->GetNumberOfPointElements(), 9);
+    EXPECT_EQ(cache->GetNumberOfPoints(), 3);
+    // Fewer points overwrite the first ones and leave the rest.
+    cache->SetPoints({{7, 7, 7}});
+    std::vector<Point3> points;
+    cache->GetPoints(points);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].x, 7.0);
+    EXPECT_EQ(points[2].x, 3.0);
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    cache->Transform(shift);
+    cache->GetPoints(points);
+    EXPECT_EQ(points[1].x, 12.0);
+    EXPECT_EQ(points[1].y, 1.0);
+    cache->CachePoints(parms);  // exactly 3 per point again
+    EXPECT_EQ(cache->GetNumberOfPointElements(), 9);
+    OM_delete_object(cache);
+}
+
+TEST_F(Extension, CanExtend) {
+    const tag_t curve = Straight();
+    EXPECT_FALSE(Extender(NULL_TAG, Value(1), NULL_TAG)->CanExtend());
+    EXPECT_FALSE(Extender(curve, NULL_TAG, NULL_TAG)->CanExtend());
+    EXPECT_FALSE(Extender(curve, Value(0), Value(0))->CanExtend());
+    EXPECT_TRUE(Extender(curve, Value(0), NULL_TAG)->CanExtend());
+    StudioSplineExtender* e = Extender(curve, Value(0), NULL_TAG);
+    e->Extend();  // a start value of 0 keeps the length
+    EXPECT_NEAR(TRCRV_length(curve), 10.0, 1e-9);
+    e->SetEndPoint(Point(3));
+    e->SetIsSymmetric(true);
+    e->ResetEndReferencesIfSymmetric();
+    EXPECT_EQ(e->GetEndPoint(), NULL_TAG);
+}
+
+TEST_F(Extension, ByValues) {
+    struct Case {
+        const char* what;
+        double start, end;
+        bool hasEnd, symmetric;
+        double x0, x1;
+    } const cases[] = {
+        {"start cut by 2 (no rough extension)", -2, 0, false, false, 2, 10},
+        {"start lengthened by 3", 3, 0, false, false, -3, 10},
+        {"end lengthened by 4 and start cut by 1", -1, 4, true, false, 1, 14},
+        {"symmetric: both ends by 2.5", 2.5, 0, false, true, -2.5, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t curve = Straight();
+        try { Extender(curve, Value(c.start), c.hasEnd ? Value(c.end) : NULL_TAG, c.symmetric)->Extend(); } catch (const Orvo::Error::Severe& e) { ADD_FAILURE() << e.what(); continue; }
+        const auto [x0, x1] = Ends(curve);
+        EXPECT_NEAR(x0, c.x0, 1e-7);
+        EXPECT_NEAR(x1, c.x1, 1e-7);
+        EXPECT_NEAR(TRCRV_length(curve), c.x1 - c.x0, 1e-7);
+    }
+    // What would vanish, or end shorter than the tolerances, is refused.
+    EXPECT_EQ(testsupport::CodeOf([&] { Extender(Straight(), Value(-6), Value(-5))->Extend(); }), kExtensionErrorCode);
+    StudioSplineExtender* tolerant = Extender(Straight(), Value(-4), Value(-5));
+    tolerant->SetDistanceTolerance(2);
+    EXPECT_EQ(testsupport::CodeOf([&] { tolerant->Extend(); }), kExtensionErrorCode);
+}
+
+TEST_F(Extension, UpToPoints) {
+    const tag_t curve = Straight();
+    StudioSplineExtender* e = Extender(curve, NULL_TAG, NULL_TAG);
+    e->SetStartPoint(Point(-4));
+    e->SetEndPoint(Point(7));  // on the curve: cut back to it
+    e->Extend();
+    auto [x0, x1] = Ends(curve);
+    EXPECT_NEAR(x0, -4.0, 1e-7);
+    EXPECT_NEAR(x1, 7.0, 1e-7);
+
+    // Symmetric, with a start point beyond the end, which the start cannot reach
+    // (its error is absorbed): the end goes to the point, and the start then gains
+    // what the end gained.
+    const tag_t other = Straight();
+    StudioSplineExtender* s = Extender(other, NULL_TAG, NULL_TAG, true);
+    s->SetStartPoint(Point(15));
+    s->Extend();
+    std::tie(x0, x1) = Ends(other);
+    EXPECT_NEAR(x1, 15.0, 1e-7);
+    EXPECT_NEAR(x0, -5.0, 1e-7);
+}
+
+}  // namespace

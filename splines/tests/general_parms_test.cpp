@@ -1,0 +1,403 @@
+// The general spline definition: storing an exchange record (points, constraint
+// words and packed lists, parameters, knots, versions, symmetry, extension,
+// proportional update), reading the constraints back per point, removing points,
+// converting the oldest stored form, the out-of-date test and the accessors'
+// index errors.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "docu/exp.h"
+#include "docu/update.h"
+#include "entity/es_point.h"
+#include "frames/dirr.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
+#include "splines/bcurve_general.h"
+#include "splines/spline_errors.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/splines.h"
+
+using Orvo::BCURVE_general_parms;
+using Orvo::Math::Point3;
+
+namespace {
+
+// Per-point inputs of a record, by point.
+struct PointSpec {
+    int type = 0;
+    bool dir = false, mag = false, cvtr = false, dcvtr = false;
+    int dirType = 0;
+    bool attach = false;
+};
+
+class GeneralParms : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() { testsupport::StartSplines(); }
+
+    tag_t Point(double x) {
+        tag_t t = NULL_TAG;
+        const double p[3] = {x, 0, 0};
+        ES_create_point_in_part(part, p, &t);
+        return t;
+    }
+    tag_t Dir() { return DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0}); }
+    tag_t Mag(double v = 2.0) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
+    tag_t Offset() {
+        const Point3 p{0, 0, 0};
+        const Orvo::Math::Vector3 v{0, 1, 0};
+        return OFFSET_create_doubles(part, SO_update_within_modeling, &p, &v);
+    }
+
+    // A record of the points (objects made as the specs ask), kept alive with its
+    // arrays by the fixture; the per-point tags made go to `made`.
+    BCURVE_GENERAL_data_s Record(const std::vector<PointSpec>& specs) {
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        const int n = static_cast<int>(specs.size());
+        d.num_points = n;
+        auto tags = [&] { return static_cast<tag_t*>(SM_calloc(n + 1, sizeof(tag_t))); };
+        d.poss = tags();
+        d.dirs = tags();
+        d.mags = tags();
+        d.cvtrs = tags();
+        d.dcvtrs = tags();
+        d.ctypes = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
+        d.g1_dir_types = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
+        d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
+        for (int i = 0; i < n; ++i) {
+            const PointSpec& s = specs[i];
+            d.poss[i] = Point(i);
+            d.ctypes[i] = s.type;
+            d.g1_dir_types[i] = s.dirType;
+            d.attach_flags[i] = s.attach;
+            if (s.dir) d.dirs[i] = Dir();
+            if (s.mag) d.mags[i] = Mag();
+            if (s.cvtr) d.cvtrs[i] = Offset();
+            if (s.dcvtr) d.dcvtrs[i] = Offset();
+        }
+        return d;
+    }
+
+    BCURVE_general_parms* Definition() {
+        const tag_t curve = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
+        return static_cast<BCURVE_general_parms*>(SO_ask_parms(curve));
+    }
+
+    // Per-point constraints as the definition hands them out.
+    struct PerPoint {
+        std::vector<tag_t> points, dirs, mags, cvtrs, dcvtrs;
+    };
+    static PerPoint AllConstraints(const BCURVE_general_parms* parms) {
+        tag_t *p = nullptr, *d = nullptr, *m = nullptr, *c = nullptr, *k = nullptr;
+        parms->get_all_constraints(&p, &d, &m, &c, &k);
+        const int n = parms->GetNumberOfPoss();
+        PerPoint out{{p, p + n}, {d, d + n}, {m, m + n}, {c, c + n}, {k, k + n}};
+        for (tag_t* a : {p, d, m, c, k})
+            if (a) SM_free(a);
+        return out;
+    }
+    static std::vector<int> Types(const BCURVE_general_parms* parms) {
+        int n = 0, *types = nullptr, *dirTypes = nullptr;
+        bool* attach = nullptr;
+        parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attach);
+        std::vector<int> out(types, types + n);
+        for (void* a : {static_cast<void*>(types), static_cast<void*>(dirTypes), static_cast<void*>(attach)})
+            if (a) SM_free(a);
+        return out;
+    }
+};
+
+// Points G1, G2 with magnitude, G3, none: 3 directions, 1 magnitude, 2 curvatures,
+// 1 curvature derivative, each handed back to its point.
+TEST_F(GeneralParms, PacksAndUnpacksConstraintsByPoint) {
+    BCURVE_GENERAL_data_s d = Record({{1, true, false, false, false, 2, true},
+                                      {4, true, true, true, false, 0, false},
+                                      {5, true, false, true, true, 3, false},
+                                      {0}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetNumberOfPoss(), 4);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 3);
+    EXPECT_EQ(parms->GetNumberOfMags(), 1);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 2);
+    EXPECT_EQ(parms->GetNumberOfDCvtrs(), 1);
+    const PerPoint all = AllConstraints(parms);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all.points[i], d.poss[i]);
+        EXPECT_EQ(all.dirs[i], d.dirs[i]) << i;
+        EXPECT_EQ(all.mags[i], d.mags[i]) << i;
+        EXPECT_EQ(all.cvtrs[i], d.cvtrs[i]) << i;
+        EXPECT_EQ(all.dcvtrs[i], d.dcvtrs[i]) << i;
+        EXPECT_EQ(parms->GetSOConstraint(i, BCURVE_GENERAL_SO_CURVATURE), d.cvtrs[i]) << i;
+    }
+    EXPECT_EQ(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_POINT), d.poss[0]);
+    EXPECT_EQ(parms->GetSOConstraint(4, BCURVE_GENERAL_SO_POINT), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(1, 9), NULL_TAG);
+    EXPECT_EQ(Types(parms), (std::vector<int>{1, 4, 5, 0}));
+    int n = 0, *types = nullptr, *dirTypes = nullptr;
+    bool* attach = nullptr;
+    parms->get_ctypes_and_adirs(&n, &types, &dirTypes, &attach);
+    EXPECT_EQ(dirTypes[0], 2);
+    EXPECT_EQ(dirTypes[2], 3);
+    EXPECT_TRUE(attach[0]);
+    EXPECT_FALSE(attach[1]);
+    SM_free(types);
+    SM_free(dirTypes);
+    SM_free(attach);
+    EXPECT_EQ(parms->GetConstraintType(1), 4);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetConstraintType(4); }), Orvo::OM::kIndexOutOfRangeError);
+    BCURVE_free_general(&d);
+}
+
+// The magnitude bit follows the tag: type 1 with a magnitude reads back as type 2,
+// type 2 without one as type 1. Either way each point finds its own magnitude
+// again (the packed list holds exactly the magnitudes the words announce).
+TEST_F(GeneralParms, MagnitudeEntriesFollowTheFlagWords) {
+    BCURVE_GENERAL_data_s d = Record({{1, true, true}, {2, true, false}, {2, true, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_EQ(Types(parms), (std::vector<int>{2, 1, 2}));
+    EXPECT_EQ(parms->GetNumberOfMags(), 2);
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.mags[0], d.mags[0]);
+    EXPECT_EQ(all.mags[1], NULL_TAG);
+    EXPECT_EQ(all.mags[2], d.mags[2]);
+    BCURVE_free_general(&d);
+}
+
+// Automatic conditions take empty entries until inferred; a level-0 word with the
+// automatic bit is no automatic condition.
+TEST_F(GeneralParms, AutomaticConditions) {
+    BCURVE_GENERAL_data_s d = Record({{103, false, false, false, false, 0, true}, {1, true}, {101}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_EQ(Types(parms), (std::vector<int>{103, 1, 101}));
+    EXPECT_EQ(parms->GetNumberOfDirs(), 3);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.dirs[0], NULL_TAG);
+    EXPECT_EQ(all.cvtrs[0], NULL_TAG);
+    EXPECT_EQ(all.dcvtrs[0], NULL_TAG);
+    EXPECT_EQ(all.dirs[1], d.dirs[1]);
+    bool attach = false;
+    EXPECT_TRUE(parms->IsAutomaticConstraint(0, attach));
+    EXPECT_TRUE(attach);
+    EXPECT_FALSE(parms->IsAutomaticConstraint(1, attach));
+    EXPECT_FALSE(attach);
+    EXPECT_FALSE(parms->IsAutomaticConstraint(7, attach));
+    parms->SetNthCType(1, 0x10);
+    EXPECT_FALSE(parms->IsAutomaticConstraint(1, attach));
+    BCURVE_free_general(&d);
+}
+
+// Removing points takes their entries out of the lists at the right places, even
+// behind automatic points whose entries are still empty, and their parameters.
+TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
+    // 0: automatic G3 (empty entries), 1: G1, 2: G3, 3: G2 with magnitude, 4: G1.
+    BCURVE_GENERAL_data_s d = Record({{103},
+                                      {1, true},
+                                      {5, true, false, true, true},
+                                      {4, true, true, true},
+                                      {1, true}});
+    d.pars = static_cast<double*>(SM_alloc(5 * sizeof(double)));
+    for (int i = 0; i < 5; ++i) d.pars[i] = i;
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    ASSERT_EQ(parms->GetNumberOfPars(), 5);
+
+    // The only hand-made G3 point, from the middle.
+    parms->remove_constraint_tags(2, 2);
+    EXPECT_EQ(parms->GetNumberOfPoss(), 4);
+    EXPECT_EQ(parms->GetNumberOfDirs(), 4);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 2);
+    EXPECT_EQ(parms->GetNumberOfDCvtrs(), 1);
+    EXPECT_EQ(parms->GetNumberOfPars(), 4);
+    EXPECT_EQ(parms->GetNthPar(2), 3.0);
+    PerPoint all = AllConstraints(parms);
+    const std::vector<tag_t> points = {d.poss[0], d.poss[1], d.poss[3], d.poss[4]};
+    EXPECT_EQ(all.points, points);
+    EXPECT_EQ(all.dirs, (std::vector<tag_t>{NULL_TAG, d.dirs[1], d.dirs[3], d.dirs[4]}));
+    EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, NULL_TAG, d.mags[3], NULL_TAG}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, d.cvtrs[3], NULL_TAG}));
+    EXPECT_EQ(all.dcvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG}));
+
+    // Either order of the indices: 3 and 1 remove points 1 to 3.
+    parms->remove_constraint_tags(3, 1);
+    all = AllConstraints(parms);
+    EXPECT_EQ(all.points, (std::vector<tag_t>{d.poss[0]}));
+    EXPECT_EQ(parms->GetNumberOfDirs(), 1);
+    EXPECT_EQ(parms->GetNumberOfMags(), 0);
+    EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
+    EXPECT_EQ(parms->GetNumberOfDCvtrs(), 1);
+    EXPECT_EQ(parms->GetNumberOfPars(), 1);
+    EXPECT_EQ(Types(parms), (std::vector<int>{103}));
+    BCURVE_free_general(&d);
+}
+
+// Version 0 stored the public types; converting keeps the magnitudes of types 2
+// and 4 and sets version 1. Other versions are left alone; a word above 4 raises.
+TEST_F(GeneralParms, ConvertingTheOldestForm) {
+    BCURVE_general_parms* parms = Definition();
+    const tag_t p0 = Point(0), p1 = Point(1), p2 = Point(2), dir0 = Dir(), dir1 = Dir(), dir2 = Dir(), mag1 = Mag(),
+                mag2 = Mag(3), cvtr2 = Offset();
+    for (tag_t t : {p0, p1, p2}) parms->SetNthPoss(parms->GetNumberOfPoss(), t);
+    const short words[3] = {1, 2, 4};
+    for (short w : words) parms->SetNthCType(parms->GetNumberOfCTypes(), w);
+    for (tag_t t : {dir0, dir1, dir2}) parms->SetNthDir(parms->GetNumberOfDirs(), t);
+    for (tag_t t : {mag1, mag2}) parms->SetNthMag(parms->GetNumberOfMags(), t);
+    parms->SetNthCvtr(0, cvtr2);
+    parms->SetVersion(50);
+    parms->convert_ctypes();
+    EXPECT_EQ(parms->GetNthCType(2), 4);  // untouched
+    parms->SetVersion(0);
+    parms->convert_ctypes();
+    EXPECT_EQ(parms->GetVersion(), 1);
+    EXPECT_EQ(Types(parms), (std::vector<int>{1, 2, 4}));
+    const PerPoint all = AllConstraints(parms);
+    EXPECT_EQ(all.mags, (std::vector<tag_t>{NULL_TAG, mag1, mag2}));
+    EXPECT_EQ(all.cvtrs, (std::vector<tag_t>{NULL_TAG, NULL_TAG, cvtr2}));
+
+    parms->SetVersion(0);
+    parms->SetNthCType(0, 5);
+    EXPECT_EQ(testsupport::RaisedText(kSplineErrorCode, [&] { parms->convert_ctypes(); }), "Invalid constraint type");
+}
+
+TEST_F(GeneralParms, StoredRecordValues) {
+    BCURVE_general_parms* parms = Definition();
+    BCURVE_GENERAL_data_s d = Record({{5, true, false, true, true}, {0}, {0}});
+    d.meth = 1;
+    d.version = 49;
+    d.periodic = 1;
+    d.pars = static_cast<double*>(SM_alloc(4 * sizeof(double)));
+    for (int i = 0; i < 4; ++i) d.pars[i] = i;
+    d.num_knots = 3;
+    d.knots = static_cast<double*>(SM_alloc(3 * sizeof(double)));
+    d.knots[0] = 0, d.knots[1] = 0.5, d.knots[2] = 1;
+    d.sflags[1] = 1;
+    d.distance_tolerance = 0.01;
+    d.angle_tolerance = 0.5;
+    d.mflags = 2;
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetVersion(), 50);  // a by-pole definition with a G3 condition
+    EXPECT_EQ(parms->GetNumberOfPars(), 4);  // one more than the points when periodic
+    EXPECT_EQ(parms->GetNumberOfKnots(), 3);
+    EXPECT_EQ(parms->GetSymmetricFlagElem(1), 1);
+    EXPECT_EQ(parms->GetModeFlags(), 2);
+    EXPECT_EQ(parms->GetDistanceTolerance(), 0.01);
+    EXPECT_TRUE(parms->IsProportionalUpdateLocked());
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetSymmetricFlagElem(2); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetPreviousConstraintPlaneElem(12); }),
+              Orvo::OM::kIndexOutOfRangeError);
+
+    d.meth = 0;  // through points: the version stays
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetVersion(), 49);
+    // A version the stored char cannot hold is refused before anything is written,
+    // as are points without their array; the per-point arrays of types, direction
+    // types and attachment may be missing.
+    d.version = 300;
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->set_parms(&d); }), kSplineErrorCode);
+    EXPECT_EQ(parms->GetVersion(), 49);
+    d.version = 50;
+    tag_t* points = d.poss;
+    d.poss = nullptr;
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->set_parms(&d); }), kSplineErrorCode);
+    d.poss = points;
+    for (void** array : {reinterpret_cast<void**>(&d.ctypes), reinterpret_cast<void**>(&d.g1_dir_types),
+                         reinterpret_cast<void**>(&d.attach_flags)}) {
+        SM_free(*array);
+        *array = nullptr;
+    }
+    parms->set_parms(&d);
+    EXPECT_EQ(Types(parms), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(parms->GetNumberOfDirs(), 0);
+    EXPECT_TRUE(parms->ask_prune_update(1));
+    EXPECT_FALSE(parms->ask_prune_update(0));
+    BCURVE_free_general(&d);
+}
+
+TEST_F(GeneralParms, ExtensionAndReferenceCache) {
+    BCURVE_general_parms* parms = Definition();
+    int ends = 99;
+    EXPECT_FALSE(parms->HasExtension(ends));
+    EXPECT_EQ(ends, -1);
+    BCURVE_GENERAL_data_s d = Record({{0}, {0}, {0}});
+    const tag_t far = Point(9);
+    d.end_point = far;
+    parms->set_parms(&d);
+    EXPECT_TRUE(parms->HasExtension(ends));
+    EXPECT_EQ(ends, 1);
+    tag_t extenderPoints[2];
+    parms->GetExtenderPoints(extenderPoints);
+    EXPECT_EQ(extenderPoints[1], far);
+    d.end_point = NULL_TAG;
+    d.start_value = EXP_create_system_exp(part, "2");
+    d.end_value = EXP_create_system_exp(part, "3");
+    parms->set_parms(&d);
+    EXPECT_TRUE(parms->HasExtension(ends));
+    EXPECT_EQ(ends, 2);
+    d.start_value = d.end_value = nullptr;
+    parms->set_parms(&d);
+    EXPECT_FALSE(parms->HasExtension(ends));
+
+    // Proportional update on: a cache of the points; off: no cache.
+    EXPECT_EQ(parms->GetReferenceCache(), nullptr);
+    d.can_update_proportionally = true;
+    parms->set_parms(&d);
+    ASSERT_NE(parms->GetReferenceCache(), nullptr);
+    std::vector<Point3> cached;
+    parms->GetReferenceCache()->GetPoints(cached);
+    ASSERT_EQ(cached.size(), 3u);
+    EXPECT_EQ(cached[2].x, 2.0);
+    d.can_update_proportionally = false;
+    parms->set_parms(&d);
+    EXPECT_EQ(parms->GetReferenceCache(), nullptr);
+    BCURVE_free_general(&d);
+}
+
+// A set of parameters that no longer names an automatic direction discards it:
+// its entry becomes 0 and the object goes at the next update. Objects the record
+// names again, and those of conditions made by hand, stay.
+TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
+    BCURVE_GENERAL_data_s d = Record({{101}, {1, true}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    const tag_t inferred = Dir();
+    parms->SetNthDir(0, inferred);
+    const tag_t handMade = parms->GetNthDir(1);
+    d.dirs[0] = NULL_TAG;
+    parms->set_parms(&d);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(inferred));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(handMade));
+    UPDATE_clear_log();
+    BCURVE_free_general(&d);
+}
+
+TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {
+    BCURVE_GENERAL_data_s d = Record({{1, true}, {0}});
+    BCURVE_general_parms* parms = Definition();
+    parms->set_parms(&d);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
+    parms->SetEvaluationStatus("Point 1 violates constraint plane");
+    parms->SetEvaluationStatus("again");
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "again");
+    Orvo::ModlUtils::GeometricConstraintUtils* util = parms->GetGeometricConstraintUtil();
+    ASSERT_NE(util, nullptr);
+    EXPECT_EQ(parms->GetGeometricConstraintUtil(), util);
+
+    EXPECT_TRUE(parms->are_constraints_up_to_date());
+    RM_set_out_of_date_state(d.dirs[0], true);
+    EXPECT_FALSE(parms->are_constraints_up_to_date());
+    RM_set_out_of_date_state(d.dirs[0], false);
+    // Plain objects have no interpart link to break.
+    EXPECT_FALSE(parms->HasBrokenIPConstraint());
+    EXPECT_FALSE(parms->IsIPSoWithBrokenLink(d.poss[0]));
+    BCURVE_free_general(&d);
+}
+
+}  // namespace
