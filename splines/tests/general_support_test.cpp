@@ -1,0 +1,318 @@
+// The general spline's working object: plain points and vectors following moved
+// associative points (against positions worked out by hand), plane follow of
+// plain points, directions and offsets, the cached plane carried by a transform
+// (rotation and translation, in the order T F), and planarising with its
+// violations in the evaluation status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "core/matrix.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "entity/es_csys.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "frames/dirr.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/line_services.h"
+#include "numera/vector.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve_general.h"
+#include "splines/bcurve_general_support.h"
+#include "splines/spline_errors.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/splines.h"
+
+using Orvo::BCURVE_general_parms;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::ModlCurve::BCurveGeneral;
+
+namespace {
+
+class GeneralSupport : public testsupport::CurvePartTest {
+protected:
+    // Coordinate systems are plain entities of type 45 here (their family is not
+    // built yet).
+    static void SetUpTestSuite() {
+        testsupport::StartSplines();
+        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    }
+
+    tag_t Plain(Point3 p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(part, p.data(), &t);
+        return t;
+    }
+    // A smart point: on a line of its own, at the line's start. Moving the line
+    // moves the point at the next update.
+    tag_t Smart(Point3 p) {
+        const double ends[6] = {p.x, p.y, p.z, p.x + 1, p.y, p.z};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 0.0, 0);
+        const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, line, scalar, false);
+        m_lines.push_back({point, line});
+        return point;
+    }
+    void MoveSmart(tag_t point, Vector3 d) {
+        for (const auto& [p, line] : m_lines)
+            if (p == point) {
+                Point3 s, e;
+                Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(line)->ask_end_points(s, e);
+                LINE_set_end_points(line, {s.x + d.x, s.y + d.y, s.z + d.z}, {e.x + d.x, e.y + d.y, e.z + d.z});
+                UPDATE_log_entity_changed(line);
+            }
+        ASSERT_EQ(UPDATE_do_update(), 0);
+    }
+    static Point3 At(tag_t point) {
+        Point3 p;
+        ES_ask_coordinates_of_point(point, p.data());
+        return p;
+    }
+    // A definition of its own (no spline entity, so that no update evaluates it)
+    // over the points, with proportional update allowed and unlocked.
+    BCURVE_general_parms* Definition(const std::vector<tag_t>& points, int periodic = 0, tag_t plane = NULL_TAG) {
+        auto* parms = static_cast<BCURVE_general_parms*>(OM_create_object(Orvo::BCURVE_general_parmsClassId));
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        d.num_points = static_cast<int>(points.size());
+        d.poss = const_cast<tag_t*>(points.data());
+        d.periodic = periodic;
+        d.can_update_proportionally = true;
+        d.constraint_plane = plane;
+        parms->set_parms(&d);
+        parms->SetIsProportionalUpdateLocked(false);
+        return parms;
+    }
+    // A coordinate system at the origin with rows X and Y.
+    tag_t Plane(Point3 origin, Vector3 x, Vector3 y) {
+        const Vector3 z = Orvo::Math::Cross(x, y);
+        const double m[9] = {x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z};
+        tag_t csys = NULL_TAG;
+        ES_create_csys(origin.data(), m, &csys);
+        return csys;
+    }
+    static void MovePlane(tag_t csys, Point3 origin, Vector3 x, Vector3 y) {
+        es4520(&csys, origin.data());
+        const double rows[6] = {x.x, x.y, x.z, y.x, y.y, y.z};
+        MATRIX_set_raw_data(TAG_ask_pointer_of_tag(csys) ? static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(csys))->ask_matrix_tag() : NULL_TAG, rows);
+    }
+
+    std::vector<std::pair<tag_t, tag_t>> m_lines;
+};
+
+void ExpectPoint(const Point3& p, double x, double y, double z, double tol = 1e-9) {
+    EXPECT_NEAR(p.x, x, tol);
+    EXPECT_NEAR(p.y, y, tol);
+    EXPECT_NEAR(p.z, z, tol);
+}
+
+// One associative point moved by D carries every plain point by D; two, the
+// blend of their motions. Along x with the associative points at 1 and 3 and
+// the one at 1 moved by (1, 1, 0), the plain points at 0, 2 and 4 move by 1.5,
+// 0.5 and -0.5 times (1, 1, 0) (the two-point deformer's weights).
+TEST_F(GeneralSupport, PlainPointsFollowMovedAssociativePoints) {
+    {
+        const std::vector<tag_t> points = {Plain({0, 0, 0}), Smart({1, 0, 0}), Plain({2, 0, 0})};
+        BCURVE_general_parms* parms = Definition(points);
+        MoveSmart(points[1], {0, 3, 0});
+        BCurveGeneral(parms).DeformPoints();
+        ExpectPoint(At(points[0]), 0, 3, 0);
+        ExpectPoint(At(points[2]), 2, 3, 0);
+    }
+    {
+        const std::vector<tag_t> points = {Plain({0, 0, 0}), Smart({1, 0, 0}), Plain({2, 0, 0}), Smart({3, 0, 0}),
+                                           Plain({4, 0, 0})};
+        BCURVE_general_parms* parms = Definition(points);
+        MoveSmart(points[1], {1, 1, 0});
+        BCurveGeneral(parms).DeformPoints();
+        ExpectPoint(At(points[0]), 1.5, 1.5, 0);
+        ExpectPoint(At(points[2]), 2.5, 0.5, 0);
+        ExpectPoint(At(points[4]), 3.5, -0.5, 0);
+        ExpectPoint(At(points[3]), 3, 0, 0);
+    }
+}
+
+// set_parms locks the proportional update: the positions the edit stored are not
+// deformed until the lock is lifted (an evaluation lifts it when it succeeds).
+// Without proportional update allowed, nothing moves either.
+TEST_F(GeneralSupport, LockedOrDisallowedUpdatesMoveNothing) {
+    const std::vector<tag_t> points = {Plain({0, 0, 0}), Smart({1, 0, 0})};
+    BCURVE_general_parms* parms = Definition(points);
+    parms->SetIsProportionalUpdateLocked(true);
+    MoveSmart(points[1], {0, 2, 0});
+    BCurveGeneral(parms).DeformPoints();
+    ExpectPoint(At(points[0]), 0, 0, 0);
+    parms->SetIsProportionalUpdateLocked(false);
+    parms->SetCanUpdateProportionally(false);
+    BCurveGeneral(parms).DeformPoints();
+    ExpectPoint(At(points[0]), 0, 0, 0);
+    parms->SetCanUpdateProportionally(true);
+    BCurveGeneral(parms).DeformPoints();
+    ExpectPoint(At(points[0]), 0, 2, 0);
+}
+
+// Two associative points twice as far apart: a plain magnitude doubles (its
+// direction stays), a plain curvature and a plain flow offset double too.
+TEST_F(GeneralSupport, PlainVectorsScaleWithTheAssociativePoints) {
+    const tag_t a = Smart({0, 0, 0}), b = Smart({1, 0, 0}), c = Plain({2, 0, 0});
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 1, 0});
+    const tag_t mag = SCALAR_create_double(part, SO_update_within_modeling, 1.5, 0);
+    const Point3 o{0, 0, 0};
+    const Vector3 k{0, 0.5, 0}, f{0, 0, 0.25};
+    const tag_t curvature = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
+    const tag_t flow = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &f);
+    auto* parms = static_cast<BCURVE_general_parms*>(OM_create_object(Orvo::BCURVE_general_parmsClassId));
+    BCURVE_GENERAL_data_s d;
+    BCURVE_init_general(&d);
+    tag_t poss[3] = {a, b, c}, dirs[3] = {0, 0, dir}, mags[3] = {0, 0, mag}, cvtrs[3] = {0, 0, curvature},
+          dcvtrs[3] = {0, 0, flow};
+    int types[3] = {0, 0, 6};
+    d.num_points = 3;
+    d.poss = poss;
+    d.dirs = dirs;
+    d.mags = mags;
+    d.cvtrs = cvtrs;
+    d.dcvtrs = dcvtrs;
+    d.ctypes = types;
+    d.can_update_proportionally = true;
+    parms->set_parms(&d);
+    parms->SetIsProportionalUpdateLocked(false);
+    MoveSmart(b, {1, 0, 0});
+    BCurveGeneral(parms).DeformVectors();
+    EXPECT_NEAR(SCALAR_ask_double(mag), 3.0, 1e-12);
+    EXPECT_EQ(DIRR_ask_direction(dir).y, 1.0);
+    EXPECT_NEAR(OFFSET_ask_offset(curvature).y, 1.0, 1e-12);
+    EXPECT_NEAR(OFFSET_ask_offset(flow).z, 0.5, 1e-12);
+}
+
+// The plane turned a quarter about Z and moved by (5, 0, 0): plain points,
+// directions and offsets follow; smart points stay where their parents put them.
+// The first evaluation after the plane is set (nothing cached) moves nothing, nor
+// does a plane that has not moved.
+TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plain = Plain({2, 0, 0}), smart = Smart({0, 3, 0}), second = Plain({4, 1, 0});
+    BCURVE_general_parms* parms = Definition({plain, smart, second}, 0, plane);
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const Point3 o{0, 0, 0};
+    const Vector3 k{0, 0.5, 0};
+    const tag_t curvature = OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k);
+    parms->SetNthCType(0, 2);  // G2 at the first point
+    parms->SetNthDir(0, dir);
+    parms->SetNthCvtr(0, curvature);
+
+    const BCurveGeneral support(parms);
+    support.TransformDumbPoints();  // nothing cached yet
+    ExpectPoint(At(plain), 2, 0, 0);
+    support.CacheConstraintPlane();
+    double cached[12];
+    parms->GetPreviousConstraintPlane(cached);
+    EXPECT_EQ(cached[3], 1.0);
+    EXPECT_EQ(cached[11], 1.0);
+    support.TransformDumbPoints();  // not moved
+    ExpectPoint(At(plain), 2, 0, 0);
+
+    MovePlane(plane, {5, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    support.TransformDumbPoints();
+    support.TransformDumbVectors();
+    ExpectPoint(At(plain), 5, 2, 0);
+    ExpectPoint(At(second), 4, 4, 0);
+    ExpectPoint(At(smart), 0, 3, 0);
+    const Vector3 turned = DIRR_ask_direction(dir);
+    EXPECT_NEAR(turned.x, 0.0, 1e-12);
+    EXPECT_NEAR(turned.y, 1.0, 1e-12);
+    EXPECT_NEAR(OFFSET_ask_offset(curvature).x, -0.5, 1e-12);
+}
+
+// The cached frame F carried by T, a quarter turn about Z followed by a move of
+// (5, 0, 0): T F puts the origin (1, 0, 0) at (5, 1, 0) and X along Y. (F T would
+// put it at (6, 0, 0).)
+TEST_F(GeneralSupport, CachedPlaneCarriedByTheTransformAfterIt) {
+    BCURVE_general_parms* parms = Definition({Plain({0, 0, 0})}, 0, Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const double frame[12] = {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    parms->SetPreviousConstraintPlane(frame);
+    const double T[16] = {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    parms->TransformData(T);
+    double moved[12];
+    parms->GetPreviousConstraintPlane(moved);
+    const double want[12] = {5, 1, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(moved[i], want[i], 1e-12) << i;
+}
+
+TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {
+    const tag_t off = Plain({0, 0, 7});
+    BCURVE_general_parms* parms = Definition({off});
+    const BCurveGeneral support(parms);
+    support.PlanarizeConstraintsIfNecessary();
+    support.TransformDumbPoints();
+    EXPECT_FALSE(support.IsConstraintPlanar(off));
+    support.CacheConstraintPlane();
+    double cached[12];
+    parms->GetPreviousConstraintPlane(cached);
+    for (double v : cached) EXPECT_EQ(v, 0.0);
+    ExpectPoint(At(off), 0, 0, 7);
+}
+
+// Points off the plane are projected (a smart one becomes plain); a tangent at
+// 60 degrees to the normal with magnitude 5 becomes its in-plane part, magnitude
+// 5 sin 60; a tangent along the normal, and a curvature out of the plane, fail
+// with their codes, after the points before them were written, and the message
+// is appended to the evaluation status.
+TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
+    const tag_t plane = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t inPlane = Plain({1, 0, 0}), off = Plain({2, 0, 3}), smart = Smart({3, 0, 1});
+    BCURVE_general_parms* parms = Definition({inPlane, off, smart}, 0, plane);
+    const double c60 = std::cos(M_PI / 3), s60 = std::sin(M_PI / 3);
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {s60, 0, c60});
+    const tag_t mag = SCALAR_create_double(part, SO_update_within_modeling, 5.0, 0);
+    parms->SetNthCType(1, 1 | 0x08);
+    parms->SetNthDir(0, dir);
+    parms->SetNthMag(0, mag);
+    const BCurveGeneral support(parms);
+    EXPECT_TRUE(support.IsConstraintPlanar(inPlane));
+    EXPECT_FALSE(support.IsConstraintPlanar(off));
+    support.PlanarizeConstraintsIfNecessary();
+    ExpectPoint(At(off), 2, 0, 0);
+    ExpectPoint(At(smart), 3, 0, 0);
+    EXPECT_FALSE(SO_is_so(smart));
+    const Vector3 u = DIRR_ask_direction(dir);
+    EXPECT_NEAR(u.x, 1.0, 1e-12);
+    EXPECT_NEAR(u.z, 0.0, 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(mag), 5 * s60, 1e-12);
+
+    // A tangent along the normal cannot be brought in.
+    const tag_t across = DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    parms->SetNthDir(0, across);
+    parms->SetEvaluationStatus("Earlier message");
+    EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kTangentViolatesPlaneCode);
+    EXPECT_EQ(std::string(parms->GetEvaluationStatus().utf8_str()),
+              "Earlier message\nTangent at point 2 violates constraint plane");
+
+    // A curvature out of the plane fails even though it could be projected, and a
+    // point before it stays projected.
+    const Point3 o{0, 0, 0};
+    const Vector3 k{0, 0.3, 0.4};
+    parms->SetNthDir(0, dir);
+    parms->SetNthCType(1, 2);
+    parms->SetNumberOfMags(0);
+    parms->SetNthCvtr(0, OFFSET_create_doubles(part, SO_update_within_modeling, &o, &k));
+    POINT_set_coordinates(inPlane, {1, 0, 2});
+    parms->SetEvaluationStatus("");
+    EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kCurvatureViolatesPlaneCode);
+    EXPECT_EQ(std::string(parms->GetEvaluationStatus().utf8_str()), "Curvature at point 2 violates constraint plane");
+    ExpectPoint(At(inPlane), 1, 0, 0);
+}
+
+}  // namespace
