@@ -595,7 +595,13 @@ private:
 
 }  // namespace
 
-Journal Journal::Parse(const std::string& text, const char* source) { return Reader(text, source).Read(); }
+Journal Journal::Parse(const std::string& text, const char* source)
+{
+    // The structs a journal's values are checked against are known once every
+    // registered automation file has declared its types.
+    FileInitializer::InitializeAll();
+    return Reader(text, source).Read();
+}
 
 Journal Journal::ReadFile(const char* path)
 {

@@ -123,6 +123,13 @@ private:
                              SignatureOf(recorded) + ") is known";
             return report;
         }
+        FileInitializer::Initialize(recorded.className.c_str());
+        for (const JournalArgument& a : recorded.arguments) {
+            if (a.kind == Kind::Struct && !FindStruct(a.type.c_str())) {
+                report.failure = "the struct " + a.type + " is not known";
+                return report;
+            }
+        }
         Call call(recorded);
         tag_t tag = NULL_TAG;
         if (!recorded.implicitThis) {

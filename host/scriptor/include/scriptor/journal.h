@@ -121,7 +121,8 @@ public:
     std::string Text() const;
     // The text of one entry (lines ending in a newline).
     static std::string EntryText(const JournalEntry& entry);
-    // Reads a journal; raises SCRIPTOR_ERR_JOURNAL with "<source>:<line>: <what>".
+    // Reads a journal (after every registered automation file has declared its
+    // types); raises SCRIPTOR_ERR_JOURNAL with "<source>:<line>: <what>".
     static Journal Parse(const std::string& text, const char* source);
     static Journal ReadFile(const char* path);
     std::size_t CallCount() const;
