@@ -2,6 +2,7 @@
 // the exported entries, the protection test of creators.
 #include "automation/ja_protocol.h"
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
@@ -56,6 +57,18 @@ bool JA__accept_at_entry()
         code = 0;
     }
     return SCRIPTOR_wnt_exception(code, nullptr);
+}
+
+void JA__raise_not_available(tag_t object)
+{
+    ERROR_raise(__FILE__, __LINE__, JA_ERR_NOT_AVAILABLE,
+                "The following object is currently not supported for this point type: %u", object);
+}
+
+void JA__assert(bool condition, const char* text, const char* file, int line)
+{
+    if (MACH__checking_level > 0 && !condition)
+        ERROR_assertion_failed(file, line, "%s", text);
 }
 
 bool JAUTL_SMART_OBJECT_ensure_update_protected(tag_t object, const char* name)

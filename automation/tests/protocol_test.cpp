@@ -136,7 +136,7 @@ TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder)
     // this host does not stand in for, and the classes of the library's files not
     // built yet. A misspelt name in a description would show up beside them.
     const std::set<std::string> expected = {
-        "class Annotations.Annotation", "class CAE.CAEFace", "class CartesianCoordinateSystem", "class Direction",
+        "class Annotations.Annotation", "class Assemblies.Component", "class CAE.CAEFace", "class CartesianCoordinateSystem", "class Direction",
         "class Offset", "class Routing.IRoutePosition", "class Routing.Port", "class ScCollector",
         "class Scalar", "class View", "class Xform", "class Conic", "class Curve", "class IBasePlane",
         "class Ellipse", "class Hyperbola", "class Parabola", "class Section", "class ICurve",

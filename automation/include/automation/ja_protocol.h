@@ -20,7 +20,8 @@ inline constexpr int JA_ERR_NOT_FOUND = 3520016;
 inline constexpr int JA_ERR_SMART_OBJECT = 3520021;    // "Not valid for SO"
 inline constexpr int JA_ERR_OCCURRENCE = 3520025;
 inline constexpr int JA_ERR_NOT_ON_CURVE = 3520027;
-// A method whose definition method this library does not offer yet.
+// An object the method cannot make its point (or curve) of: the definition
+// method it needs is not offered yet, or the object is not supported by it.
 inline constexpr int JA_ERR_NOT_AVAILABLE = 1520038;
 
 // The result code of an exception caught in a journaled wrapper (generated file
@@ -35,6 +36,13 @@ int JA__convert_exception_for_print(const std::exception& caught, const char* so
 // Called in the catch of an exported entry: whether the entry returns 65
 // (SCRIPTOR_wnt_exception accepts the exception in flight) or lets it travel on.
 bool JA__accept_at_entry();
+
+// Raises JA_ERR_NOT_AVAILABLE for a method that cannot be carried out on the
+// object: "The following object is currently not supported for this point type: %u".
+[[noreturn]] void JA__raise_not_available(tag_t object);
+// At checking levels above 0, raises the host's failed assertion with the text
+// when the condition is false.
+void JA__assert(bool condition, const char* text, const char* file, int line);
 
 // When the object's part (of its prototype) is not fully loaded, asks for the
 // update's protection under the name and answers true; false for 0 and for

@@ -1,0 +1,288 @@
+// The automation classes Point and PointCollection: the creators that the point
+// family offers, those that wait for their definition methods (pinned below),
+// finding, deleting and stripping points, and the point's own methods.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/ja_point.h"
+#include "automation/ja_point_collection.h"
+#include "automation/ja_protocol.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "entity/es_apattr.h"
+#include "entity/es_arc.h"
+#include "entity/es_line.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "scriptor/call.h"
+#include "testsupport/automation.h"
+#include "testsupport/errors.h"
+#include "testsupport/log.h"
+#include "testsupport/occurrences.h"
+
+namespace {
+
+using testsupport::Journaled;
+using testsupport::PositionOf;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+
+class PointAutomation : public testsupport::AutomationTest {
+protected:
+    void SetUp() override
+    {
+        AutomationTest::SetUp();
+        const double ends[6] = {0, 0, 0, 10, 0, 0};
+        ES_create_line_in_part(part, ends, &line);
+        t = SCALAR_create_double(part, SO_update_within_modeling, 0.25, 0);
+    }
+    tag_t line = NULL_TAG;
+    tag_t t = NULL_TAG;
+};
+
+TEST_F(PointAutomation, CreatorsOfTheOfferedMethods)
+{
+    // A plain point, condemned, at the coordinates.
+    const Orvo::Math::Point3 at{1, 2, 3};
+    tag_t plain = NULL_TAG;
+    EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &plain), 0);
+    EXPECT_FALSE(SO_is_so(plain));
+    EXPECT_TRUE(RM_ask_condemned_state(plain));
+    EXPECT_EQ(PositionOf(plain).z, 3);
+
+    // On a curve: row 4 measures from the start, row 6 from the end when asked,
+    // row 5 reads the value by its location option (3: percentage of the length).
+    tag_t p4 = NULL_TAG, p5 = NULL_TAG, p6 = NULL_TAG;
+    EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &p4), 0);
+    EXPECT_NEAR(PositionOf(p4).x, 2.5, 1e-9);
+    EXPECT_EQ(X6JA_POINT_COLLECTION_create_point_on_curve_1(part, line, t, kWithin, true, &p6), 0);
+    EXPECT_NEAR(PositionOf(p6).x, 7.5, 1e-9);
+    const tag_t percent = SCALAR_create_double(part, SO_update_within_modeling, 40.0, 0);
+    EXPECT_EQ(X5JA_POINT_COLLECTION_create_point_on_curve(part, line, percent,
+                                                          JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength,
+                                                          kWithin, &p5),
+              0);
+    EXPECT_NEAR(PositionOf(p5).x, 4.0, 1e-9);
+
+    // Without an analysis application a projected point is no point, and no failure.
+    tag_t projected = 77;
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, p4, kWithin, &projected), 0);
+    EXPECT_EQ(projected, NULL_TAG);
+}
+
+// A creator that fails leaves the update's delete log as it found it.
+TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog)
+{
+    UPDATE_log_entity_to_delete(t);
+    tag_t p = NULL_TAG;
+    EXPECT_EQ(X5JA_POINT_COLLECTION_create_point_on_curve(
+                  part, line, t, static_cast<JA_POINT_COLLECTION_on_curve_location_option>(7), kWithin, &p),
+              POINT_ERR_ON_CURVE);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(t));
+    EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &p), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(t));
+}
+
+// The creation methods whose point definitions the point family does not offer
+// yet answer that they cannot make the point. This list shrinks as the point
+// families land.
+TEST_F(PointAutomation, WaitingCreatorsArePinned)
+{
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    tag_t p = NULL_TAG;
+    const tag_t c = line, s = t;
+    const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
+        {"create_point_offset", [&] { return X1JA_POINT_COLLECTION_create_point_offset(part, s, c, kWithin, &p); }},
+        {"create_point_on_surface",
+         [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
+        {"create_point_view_two_curves",
+         [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
+        {"create_point_offset_along_curve",
+         [&] {
+             return X7JA_POINT_COLLECTION_create_point_offset_along_curve(
+                 part, c, c, s, JA_POINT_COLLECTION_along_curve_option_Distance, 0, kWithin, &p);
+         }},
+        {"create_point_three_scalars",
+         [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
+        {"create_point_extract", [&] { return X9JA_POINT_COLLECTION_create_point_extract(part, c, s, kWithin, &p); }},
+        {"create_point_on_arc_at_angle",
+         [&] { return X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, c, s, s, kWithin, &p); }},
+        {"create_point_edge_center", [&] { return X11JA_POINT_COLLECTION_create_point_edge_center(part, c, kWithin, &p); }},
+        {"create_point_intersect_curve_curve (help points)",
+         [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, c, c, kWithin, &p); }},
+        {"create_point_intersect_curve_curve (view)",
+         [&] { return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p); }},
+        {"create_point_intersect_surface_curve",
+         [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, c, c, kWithin, &p); }},
+        {"create_point_intersect_plane_curve",
+         [&] { return X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); }},
+        {"create_point_sphere_center",
+         [&] { return X16JA_POINT_COLLECTION_create_point_sphere_center(part, c, kWithin, &p); }},
+        {"create_point_at_route_position",
+         [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, c, kWithin, &p); }},
+        {"create_point_coordinate_system_three_scalars",
+         [&] {
+             return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, c, s, s, s, kWithin, &p);
+         }},
+        {"create_point_between_two_points",
+         [&] { return X20JA_POINT_COLLECTION_create_point_between_two_points(part, c, c, s, kWithin, &p); }},
+        {"CreateVirtualIntersectionPoint",
+         [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, c, c, kWithin, &p); }},
+        {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, s, kWithin, &p); }},
+        {"create_stock_offset_point",
+         [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, c, c, "5", kWithin, &p); }},
+        {"create_point_on_port_extract_align",
+         [&] { return XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, c, s, &p); }},
+        {"CreatePointOnSurfaceAxis",
+         [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, c, s, kWithin, &p); }},
+        {"create_point_on_section_c_g",
+         [&] { return XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, c, &p); }},
+        {"create_point_intersect_faces_curve",
+         [&] { return X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, c, c, kWithin, &p); }},
+        {"create_point_on_annotation",
+         [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
+    };
+    for (const auto& [name, call] : waiting)
+        EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
+    EXPECT_EQ(waiting.size(), 24u);  // with CreateQuadrantPoint below: 25 methods wait
+
+    // The quadrant point checks its curve first: no curve, a line, then an arc waits.
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
+                                      [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, line, 1, kWithin, &p); }),
+              "curve is not a circular or elliptic arc");
+    const double data[6] = {0, 3, 0, 0, 0, 5};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(),
+                                                             std::array<double, 3>{0, 1, 0}.data()),
+                          &arc);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), JA_ERR_NOT_AVAILABLE);
+
+    // A plane is handed to the surface-curve method: one call in the journal.
+    const std::string text = Journaled(
+        [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
+    EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// An assertion that fails at checking level 1 is an error the manager wants: at
+// the exported entry it becomes 65, and no call stays open.
+TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65)
+{
+    testsupport::CheckingLevel checking(1);
+    testsupport::LogCapture log;
+    tag_t p = NULL_TAG;
+    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(NULL_TAG, kWithin, line, &p), JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
+}
+
+TEST_F(PointAutomation, FindDeleteAndStrip)
+{
+    tag_t point = NULL_TAG, found = 77;
+    X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &point);
+    const TEXT_s pointSid{"POINT(1)"}, lineSid{"LINE(1)"}, none{"POINT(9)"};
+    EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &pointSid, &found), 0);
+    EXPECT_EQ(found, point);
+    EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &lineSid, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, NULL_TAG);
+    found = 77;
+    EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &none, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, NULL_TAG);  // written on every failure
+
+    // Stripping a plain point or nothing changes nothing; a smart point keeps its place.
+    const Orvo::Math::Point3 at{1, 1, 1};
+    tag_t plain = NULL_TAG;
+    X0JA_POINT_COLLECTION_create_point(part, &at, &plain);
+    EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, plain), 0);
+    EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, NULL_TAG), 0);
+    EXPECT_EQ(XJA_POINT_COLLECTION_RemoveParameters(part, point), 0);
+    EXPECT_FALSE(SO_is_so(point));
+    EXPECT_NEAR(PositionOf(point).x, 2.5, 1e-9);
+
+    EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, NULL_TAG), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(point), nullptr);
+    // The update cannot log a deleted point: its code comes back.
+    EXPECT_NE(XJA_POINT_COLLECTION_DeletePoint(part, point), 0);
+
+    int count = 0;
+    JAUTL_enum_state_s state{};
+    for (tag_t e = NULL_TAG; XJA_PointCollection_enumerate(part, &e, &state) == 0 && e != NULL_TAG;)
+        ++count;
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(PointAutomation, PointMethods)
+{
+    const Orvo::Math::Point3 at{1, 2, 3}, moved{4, 5, 6};
+    tag_t plain = NULL_TAG, smart = NULL_TAG;
+    X0JA_POINT_COLLECTION_create_point(part, &at, &plain);
+    X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &smart);
+    Orvo::Math::Point3 read;
+    EXPECT_EQ(XJA_POINT_get_coordinates(smart, &read), 0);
+    EXPECT_NEAR(read.x, 2.5, 1e-9);
+
+    // A plain point moves and is logged as changed; a smart point is refused.
+    EXPECT_EQ(XJA_POINT_set_coordinates(plain, &moved), 0);
+    EXPECT_EQ(PositionOf(plain).x, 4);
+    EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    EXPECT_EQ(XJA_POINT_set_coordinates(smart, &moved), JA_ERR_SMART_OBJECT);
+    EXPECT_NEAR(PositionOf(smart).x, 2.5, 1e-9);
+
+    EXPECT_EQ(XJA_POINT_set_point_on_curve_t_parameter_fixed(plain, true), JA_ERR_NOT_ON_CURVE);
+    EXPECT_EQ(XJA_POINT_set_point_on_curve_t_parameter_fixed(smart, true), 0);
+
+    bool isRef = true;
+    EXPECT_EQ(XJA_POINT_get_is_reference(plain, &isRef), 0);
+    EXPECT_FALSE(isRef);
+    const int code = RM__record_type_codes[ES_APATTR_RECORD_ENTRY];
+    rm207(plain, code, 1);
+    rm432(plain, code, 1, 1 << ES_APATTR_REFERENCE_BIT);
+    EXPECT_EQ(XJA_POINT_get_is_reference(plain, &isRef), 0);
+    EXPECT_TRUE(isRef);
+
+    // Through an occurrence: read from the prototype, written never.
+    const tag_t assembly = testsupport::NewPart("point_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_POINT_get_is_reference(occurrence, &isRef), 0);
+    EXPECT_TRUE(isRef);
+    EXPECT_EQ(XJA_POINT_get_coordinates(occurrence, &read), 0);
+    EXPECT_NEAR(read.x, 104, 1e-9);
+    EXPECT_EQ(XJA_POINT_set_coordinates(occurrence, &at), JA_ERR_OCCURRENCE);
+    EXPECT_EQ(PositionOf(plain).x, 4);
+    PART_close(assembly);
+}
+
+TEST_F(PointAutomation, ASessionReplaysIntoAFreshPartAsRecorded)
+{
+    const std::string original = Journaled([&] {
+        tag_t p = NULL_TAG, q = NULL_TAG, found = NULL_TAG;
+        const Orvo::Math::Point3 at{1, 2, 3}, moved{4, 5, 6};
+        X0JA_POINT_COLLECTION_create_point(part, &at, &p);
+        X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &q);
+        const TEXT_s sid{"POINT(2)"};
+        XJA_POINT_COLLECTION_find_object(part, &sid, &found);
+        XJA_POINT_set_coordinates(p, &moved);
+        XJA_POINT_set_coordinates(q, &moved);
+        Orvo::Math::Point3 read;
+        XJA_POINT_get_coordinates(found, &read);
+    });
+    EXPECT_NE(original.find("ref o3 o1 \"LINE(1)\"\nref o4 o1 \"SCALAR(1)\"\n"), std::string::npos) << original;
+    const tag_t fresh = testsupport::NewPart("point_fresh");
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t freshLine = NULL_TAG;
+    ES_create_line_in_part(fresh, ends, &freshLine);
+    SCALAR_create_double(fresh, SO_update_within_modeling, 0.25, 0);
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine;
+    EXPECT_EQ(replayed, original);
+    PART_close(fresh);
+}
+
+}  // namespace
