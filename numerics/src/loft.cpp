@@ -520,6 +520,13 @@ BSURF_DATA* loft_restore_best_iteration(LOFT_INFO& info, int r) {
     return loft_fit(info);
 }
 
+// Fits of the refinement loop. The two end sections give a degree d loft
+// direction d + 1 pole rows; each refinement step makes one more section a
+// knot and adds a row, so count - d - 1 steps reach as many rows as sections,
+// where the fit passes through every section. The last step's configuration is
+// fitted and checked too: one fit before the first step and one after each.
+int fit_count(int count, int degree) { return count - degree; }
+
 // Runs an entry's body; running out of memory fails the loft.
 template <class F>
 int guarded(const char* call, F body) {
@@ -557,7 +564,7 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
         if (count <= degree + 1)
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
                                  count, degree);
-        int R = count - degree - 1;
+        int R = fit_count(count, degree);
         if (version <= kOldVersion) R = std::min(R, kOldIterationCap);
         for (int r = 0; r < R; ++r) {
             current = loft_fit(info);
@@ -631,7 +638,7 @@ int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_kn
         if (count <= degree + 1)
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
                                  count, degree);
-        const int R = std::min(count - degree - 1, kOldIterationCap);
+        const int R = std::min(fit_count(count, degree), kOldIterationCap);
         for (int r = 0; r < R; ++r) {
             current = loft_fit(info);
             if (!current) return fallback(r);

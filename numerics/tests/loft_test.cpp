@@ -221,9 +221,10 @@ TEST(Loft, SegmentLimit) {
     EXPECT_EQ(surface->num_poles_v, 4 + 3 - 1);
 }
 
-// Status -2 can come with a surface: the iterations ran out without passing.
-// The plain entry caps them at 100 up to version 40, and runs count - degree - 1
-// from 41 on.
+// Status -2 can come with a surface: the iterations ran out without passing
+// (a negative tolerance no surface meets). The plain entry caps them at 100 up
+// to version 40, and from 41 on runs count - degree fits, the last with every
+// section needed to pass through all of them: as many pole rows as sections.
 TEST(Loft, IterationLimitsOfThePlainEntry) {
     Sections s(150, 5, [](double u, double v, double p[3]) {
         p[0] = 4 * u;
@@ -231,8 +232,8 @@ TEST(Loft, IterationLimitsOfThePlainEntry) {
         p[2] = 0.3 * std::sin(97 * v * v) * (1 + u);  // detail no few knots follow
     });
     Options o;
-    o.tol[0] = 1e-12;
-    for (auto [version, active] : {std::pair{40, 101}, std::pair{41, 147}}) {
+    o.tol[0] = -1.0;
+    for (auto [version, active] : {std::pair{40, 101}, std::pair{41, 148}}) {
         SCOPED_TRACE(version);
         FittingVersion v(version);
         Surface surface;
@@ -242,13 +243,50 @@ TEST(Loft, IterationLimitsOfThePlainEntry) {
     }
 }
 
-// Constraint entry: without a pass it falls back to the best earlier
-// configuration from iteration 2 on (status 1), and has nothing to fall back
-// to in iterations 0 and 1.
+// A few sections that one cubic span cannot follow: the refinement makes
+// sections knots until the loft direction has a pole row per section, and that
+// last configuration, fitted and checked, passes through every section. Both
+// entries, with and without the direct fit in front.
+TEST(Loft, FewSectionsRefineUntilTheLoftPassesThroughThem) {
+    testsupport::MemoryBalance balance;
+    auto sheet = [](double u, double v, double p[3]) {
+        p[0] = 100 * u + 5 * v;
+        p[1] = 100 * v + 3 * std::sin(2 * u);
+        p[2] = 10 * std::sin(3 * u + 1) * std::cos(2.5 * v) + 8 * v * v + 4 * u * v;
+    };
+    Options o;
+    o.tol[0] = 1e-3;
+    for (int count : {5, 6})
+        for (int version : {100, 39})
+            for (int constraint : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << count << " sections, version " << version << ", entry " << constraint);
+                FittingVersion v(version);
+                Sections s(count, 15, sheet);
+                Surface surface;
+                if (constraint) {
+                    BSURF_DATA* out = nullptr;
+                    EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0,
+                                                          0, nullptr, nullptr, &out),
+                              0);
+                    surface.reset(out);
+                } else {
+                    EXPECT_EQ(Loft(s, 3, surface, o), 0);
+                }
+                ASSERT_TRUE(surface);
+                EXPECT_EQ(surface->order_v, 4);
+                EXPECT_EQ(surface->num_poles_v, count);
+                EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
+            }
+}
+
+// Constraint entry: without a pass (a negative tolerance no surface meets) it
+// falls back to the best earlier configuration from iteration 2 on (status 1),
+// and has nothing to fall back to in iterations 0 and 1. Five cubic sections
+// run out after two fits, six after three.
 TEST(Loft, ConstraintEntryFallback) {
     Options o;
-    o.tol[0] = 1e-12;
-    for (auto [count, status] : {std::pair{5, -2}, std::pair{6, -2}, std::pair{10, 1}}) {
+    o.tol[0] = -1.0;
+    for (auto [count, status] : {std::pair{5, -2}, std::pair{6, 1}, std::pair{10, 1}}) {
         SCOPED_TRACE(count);
         Sections s(count, 7, Wavy);
         BSURF_DATA* out = nullptr;
