@@ -1,106 +1,15 @@
 // Gauss-Legendre quadrature and the banded Gram matrix of the r-th derivatives
-// of a B-spline basis, the fairing term of the spline fits.
+// of a B-spline basis, the fairing term of the spline fits: the numerics'
+// calls over the library-wide quadrature of numera.
 #include "numerics/ffm_solvers.h"
 
-#include <bedrock/debug.h>
-#include <numera/bspline_basis.h>
-#include <numera/numbered.h>
-#include <numera/tol.h>
-
-#include <cmath>
-#include <vector>
-
-namespace {
-
-// Newton on P_n stops when the step falls below this, or after this many steps.
-constexpr double kRootStep = 1e-15;
-constexpr int kMaxNewtonSteps = 101;
-// Spans shorter than this carry no weight.
-constexpr double kShortestSpan = 1e-15;
-
-}  // namespace
+#include <numera/quadrature.h>
 
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights) {
-    if (n < 1 || !nodes || !weights) return RDEBUG_REFUSE(2, __func__, "no nodes or weights, or %d nodes", n);
-    // Nodes of no interval: an end that is not finite, or a length beyond the
-    // doubles (the weights sum to it).
-    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(b - a))
-        return RDEBUG_REFUSE(2, __func__, "interval [%g, %g] not finite", a, b);
-    const double mid = (a + b) * 0.5;
-    const double half = (b - a) * 0.5;
-    for (int i = 1; i <= n / 2 + n % 2; ++i) {
-        double z = std::cos(M_PI * (i - 0.25) / (n + 0.5));
-        double dp = 0.0;
-        for (int step = 0; step < kMaxNewtonSteps; ++step) {
-            // P_n(z) and P_(n-1)(z) by the three-term recurrence.
-            double p_prev = 0.0, p = 1.0;
-            for (int j = 0; j < n; ++j) {
-                const double next = ((2.0 * j + 1.0) * z * p - j * p_prev) / (j + 1.0);
-                p_prev = p;
-                p = next;
-            }
-            dp = n * (z * p - p_prev) / (z * z - 1.0);
-            const double z_new = z - p / dp;
-            const double delta = z_new - z;
-            z = z_new;
-            if (!(std::fabs(delta) > kRootStep)) break;
-        }
-        const double w = 2.0 * half / ((1.0 - z * z) * dp * dp);
-        nodes[i - 1] = mid - half * z;
-        nodes[n - i] = mid + half * z;
-        weights[i - 1] = w;
-        weights[n - i] = w;
-    }
-    return 0;
+    return Orvo::Math::GaussLegendre(a, b, n, nodes, weights, __func__) ? 0 : 2;
 }
 
 int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree, int r,
                                  double** gram) {
-    if (!knots || !gram || degree < 0 || r < 0 || num_poles < 1 || num_knots != num_poles + degree + 1)
-        return RDEBUG_REFUSE(2, __func__, "no knots or matrix, or %d knots for %d poles of degree %d, derivative %d",
-                             num_knots, num_poles, degree, r);
-    // The span search needs finite, non-decreasing knots; without them the
-    // spans would be skipped and a zero matrix returned as a result.
-    if (!Orvo::Math::KnotsNonDecreasing(knots, num_knots, __func__)) return 2;
-    const int p = degree;
-    const int order = p + 1;
-    for (int i = 0; i < num_poles; ++i) {
-        for (int k = 0; k <= p; ++k) gram[i][k] = 0.0;
-    }
-    if (r > p) return 0;  // derivatives beyond the degree vanish
-
-    std::vector<double> xi(order), wq(order), derivs(r + 1), values(order);
-    FFM_compute_gauss_legendre_coefi(-1.0, 1.0, order, xi.data(), wq.data());
-    const double tolerance = (knots[num_poles] - knots[p]) * Orvo::Numera::kKnotTolerance;
-    for (int s = p; s < num_poles; ++s) {
-        const double len = knots[s + 1] - knots[s];
-        if (!(len >= kShortestSpan)) continue;
-        const double half = len * 0.5;
-        const double centre = (knots[s] + knots[s + 1]) * 0.5;
-        for (int q = 0; q < order; ++q) {
-            const double t = half * xi[q] + centre;
-            if (h0917x(t, knots, num_knots, order, tolerance) < 0)
-                return RDEBUG_REFUSE(2, __func__, "no span at quadrature node %g", t);
-            // The node lies inside span s; the span search may name a
-            // neighbour when the span is shorter than its tolerance, which
-            // would integrate the wrong basis functions.
-            const int first = s - p;
-            for (int k = 0; k <= p; ++k) {
-                const int status = h0916(num_knots, knots, first + k, order, t, r, derivs.data());
-                if (status != 0)
-                    return RDEBUG_REFUSE(status, __func__, "basis function %d at %g refused (%d)", first + k, t,
-                                         status);
-                values[k] = derivs[r];
-            }
-            const double scale = wq[q] * half;
-            for (int k = 0; k <= p; ++k) {
-                if (values[k] == 0.0) continue;
-                for (int l = k; l <= p; ++l) {
-                    if (values[l] == 0.0) continue;
-                    gram[first + k][l - k] += scale * values[k] * values[l];
-                }
-            }
-        }
-    }
-    return 0;
+    return Orvo::Math::BSplineDerivativeGram(knots, num_knots, num_poles, degree, r, gram, __func__);
 }

@@ -6,29 +6,10 @@
 
 #include <cstdint>
 
-// A linear system. `matrix` has num_rows rows of num_columns doubles (for band
-// storage num_columns is the bandwidth). `rhs` has num_rhs rows of num_rows
-// doubles: row k is right-hand side k; solvers write each solution over it.
-struct LINEAR_SYSTEM_INFO {
-    std::int32_t num_rows;
-    std::int32_t num_columns;
-    std::int32_t num_rhs;
-    double** matrix;
-    double** rhs;
-};
+#include "calculus/fit_records.h"
 
-// Data points to fit. `coords` is num_coords x num_points (row r holds value r of
-// every point: row 0 all x, row 1 all y, row 2 all z); `params` is
-// num_params x num_points (row 0 the curve parameter, further rows surface
-// parameters); `flags` holds one byte per point, 1 after construction.
-struct DATA_POINT_INFO {
-    std::int32_t num_coords;
-    std::int32_t num_params;
-    double** coords;
-    double** params;
-    unsigned char* flags;
-    std::int32_t num_points;
-};
+// LINEAR_SYSTEM_INFO and DATA_POINT_INFO are defined with the evaluator
+// library, whose constrained curve fit reads them (calculus/fit_records.h).
 
 // Row-pointer matrix of doubles: one pointer per row over one zeroed block of
 // rows x columns; row i points at element i x columns. Null when memory runs out.

@@ -1,0 +1,191 @@
+// The smoothness matrix: symmetric positive semi-definite, zero exactly on
+// planes parameterised linearly, the thin-plate integral on surfaces whose
+// energy is known in closed form, band and full storage alike, the stretch of
+// the first switch; and its refusals.
+#include "solidops/fit_energy.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "testsupport/memory.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::P4;
+
+struct Weights {
+    ENERGY_WEIGHT_INFO* w = get_default_fit_energy_weights();
+    ~Weights() { free_fit_energy_weights(w); }
+};
+
+// Greville abscissa of pole i.
+double Greville(const std::vector<double>& U, int order, int i) {
+    double s = 0.0;
+    for (int k = 1; k < order; ++k) s += U[i + k];
+    return s / (order - 1);
+}
+
+const std::vector<double> kU = {0, 0, 0, 0, 0.3, 0.45, 1, 1.7, 2, 2, 2, 2};  // 8 poles, uneven on [0, 2]
+const std::vector<double> kV = {1, 1, 1, 1.5, 2.5, 3, 3, 3};                 // 5 quadratic poles on [1, 3]
+
+// A surface over kU (cubic) and kV (quadratic) with poles f(Greville u, Greville v).
+template <class F>
+testsupport::Surface SurfaceOf(F f, const std::vector<double>& ku = kU, const std::vector<double>& kv = kV,
+                               int ou = 4, int ov = 3) {
+    std::vector<P4> pts;
+    const int nu = static_cast<int>(ku.size()) - ou, nv = static_cast<int>(kv.size()) - ov;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const auto p = f(Greville(ku, ou, i), Greville(kv, ov, j));
+            pts.push_back({p[0], p[1], p[2], 1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(ou, ov, ku, kv, pts));
+}
+
+Eigen::MatrixXd Full(const BSURF_DATA* s, const ENERGY_WEIGHT_INFO* w, int k) {
+    const int n = k * s->num_poles_u * s->num_poles_v;
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(n, n);
+    std::vector<double*> rows(n);
+    for (int i = 0; i < n; ++i) rows[i] = M.data() + static_cast<size_t>(i) * n;  // column-major: rows of M'
+    EXPECT_EQ(setup_srf_full_smoothness_mat(s, w, n, k, rows.data()), 0);
+    return M.transpose();
+}
+
+// x' M x per coordinate of the poles.
+double Energy(const BSURF_DATA* s, const ENERGY_WEIGHT_INFO* w) {
+    const Eigen::MatrixXd M = Full(s, w, 1);
+    const int P = s->num_poles_u * s->num_poles_v;
+    double e = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        Eigen::VectorXd x(P);
+        for (int j = 0; j < s->num_poles_v; ++j)
+            for (int i = 0; i < s->num_poles_u; ++i) x[j * s->num_poles_u + i] = s->poles[j][4 * i + c];
+        e += x.dot(M * x);
+    }
+    return e;
+}
+
+TEST(Smoothness, SymmetricPositiveSemiDefiniteAndZeroOnLinearPlanes) {
+    testsupport::HostMemoryBalance balance;
+    Weights w;
+    w.w->term_weights[0] = 0.0;
+    auto wavy = SurfaceOf([](double u, double v) { return std::array<double, 3>{u, v, std::sin(2 * u) * v}; });
+    const Eigen::MatrixXd M = Full(wavy.get(), w.w, 1);
+    EXPECT_LE((M - M.transpose()).cwiseAbs().maxCoeff(), 1e-12 * M.cwiseAbs().maxCoeff());
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(M);
+    EXPECT_GE(eig.eigenvalues().minCoeff(), -1e-10 * eig.eigenvalues().maxCoeff());
+    EXPECT_GT(Energy(wavy.get(), w.w), 1e-3);
+
+    // A tilted plane affine in (u, v): M x = 0 for each coordinate, not only x' M x.
+    auto plane = SurfaceOf([](double u, double v) {
+        return std::array<double, 3>{1 + 2 * u - v, 0.5 * u + 3 * v, 4 - u + 0.25 * v};
+    });
+    const Eigen::MatrixXd Mp = Full(plane.get(), w.w, 1);
+    const int nu = plane->num_poles_u, P = nu * plane->num_poles_v;
+    for (int c = 0; c < 3; ++c) {
+        Eigen::VectorXd x(P);
+        for (int j = 0; j < plane->num_poles_v; ++j)
+            for (int i = 0; i < nu; ++i) x[j * nu + i] = plane->poles[j][4 * i + c];
+        EXPECT_LE((Mp * x).cwiseAbs().maxCoeff(), 1e-10 * Mp.cwiseAbs().maxCoeff() * x.cwiseAbs().maxCoeff());
+    }
+    // The membrane terms see the plane.
+    w.w->term_weights[0] = 1.0;
+    EXPECT_GT(Energy(plane.get(), w.w), 1.0);
+}
+
+TEST(Smoothness, IntegralsOfKnownSurfaces) {
+    // One bicubic span on [0, 1]^2 (normalised = own parameters).
+    const std::vector<double> b = {0, 0, 0, 0, 1, 1, 1, 1};
+    Weights w;
+    struct Case {
+        double weights[6];
+        std::array<double, 3> (*f)(double, double);
+        double energy;
+    } cases[] = {
+        // S = (u^2, 0, 0): |S_uu|^2 = 4.
+        {{0, 0, 1, 0, 0, 0}, [](double u, double) { return std::array<double, 3>{u * u, 0, 0}; }, 4.0},
+        // S = (0, u v, 0): 2 |S_uv|^2 = 2.
+        {{0, 0, 0, 1, 0, 0}, [](double u, double v) { return std::array<double, 3>{0, u * v, 0}; }, 2.0},
+        // S = (0, 0, v^3): |S_vv|^2 = 36 v^2 -> 12; |S_vvv|^2 = 36; |S_v|^2 = 9 v^4 -> 9/5.
+        {{0, 0, 0, 0, 1, 0}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 12.0},
+        {{0, 0, 0, 0, 0, 1}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 36.0},
+        {{0, 1, 0, 0, 0, 0}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 1.8},
+    };
+    for (const Case& c : cases) {
+        // Poles of the polynomial by interpolation at 4 x 4 points (exact for cubics).
+        std::vector<P4> pts;
+        Eigen::Matrix4d B;
+        const double t[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) B(r, k) = testsupport::CoxDeBoor(b, k, 3, t[r], 1.0);
+        const Eigen::Matrix4d Binv = B.inverse();
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                double p[3] = {0, 0, 0};
+                for (int r = 0; r < 4; ++r)
+                    for (int q = 0; q < 4; ++q) {
+                        const auto v = c.f(t[r], t[q]);
+                        for (int d = 0; d < 3; ++d) p[d] += Binv(i, r) * Binv(j, q) * v[d];
+                    }
+                pts.push_back({p[0], p[1], p[2], 1.0});
+            }
+        testsupport::Surface s(testsupport::MakeSurface(4, 4, b, b, pts));
+        for (int k = 0; k < 6; ++k) w.w->term_weights[k] = c.weights[k];
+        EXPECT_NEAR(Energy(s.get(), w.w), c.energy, 1e-9 * c.energy);
+    }
+}
+
+TEST(Smoothness, BandHoldsTheFullMatrixInterleaved) {
+    Weights w;
+    w.w->term_weights[0] = 0.3;
+    w.w->term_weights[5] = 0.1;
+    auto s = SurfaceOf([](double u, double v) { return std::array<double, 3>{u, v, u * v}; });
+    const int nu = s->num_poles_u, P = nu * s->num_poles_v;
+    for (int k : {1, 3}) {
+        const Eigen::MatrixXd M = Full(s.get(), w.w, k);
+        const int width = ask_srf_smoothness_bandwidth(s.get(), k);
+        EXPECT_EQ(width, k * (2 * nu + 4));
+        std::vector<double> block(static_cast<size_t>(k * P) * width, 0.0);
+        std::vector<double*> rows(k * P);
+        for (int r = 0; r < k * P; ++r) rows[r] = block.data() + static_cast<size_t>(r) * width;
+        ASSERT_EQ(setup_srf_band_smoothness_mat(s.get(), w.w, k * P, k, width, rows.data()), 0);
+        // Full index of interleaved unknown 3 I + c is c P + I.
+        auto full = [&](int r) { return k == 1 ? r : (r % 3) * P + r / 3; };
+        for (int r = 0; r < k * P; ++r)
+            for (int l = 0; l < width && r + l < k * P; ++l)
+                EXPECT_NEAR(rows[r][l], M(full(r), full(r + l)), 1e-12) << r << " " << l;
+        EXPECT_EQ(setup_srf_band_smoothness_mat(s.get(), w.w, k * P, k, width - 1, rows.data()), 2);
+    }
+}
+
+TEST(Smoothness, FirstSwitchStretchesToThePoleNet) {
+    Weights w;
+    w.w->term_weights[3] = w.w->term_weights[4] = 0.0;  // |S_xx|^2 alone
+    // A 4 x 1 strip bending slightly along its length: a = 2, so the energy in
+    // x is 1 / a^4 of the energy in the normalised parameter.
+    auto strip = SurfaceOf([](double u, double v) { return std::array<double, 3>{2 * u, 0.5 * (v - 1), 1e-3 * u * u}; });
+    const double plain = Energy(strip.get(), w.w);
+    w.w->first_switch = 1;
+    EXPECT_NEAR(Energy(strip.get(), w.w) / plain, 1.0 / 16.0, 1e-4);
+}
+
+TEST(Smoothness, Refusals) {
+    Weights w;
+    auto s = SurfaceOf([](double u, double v) { return std::array<double, 3>{u, v, 0}; });
+    const int P = s->num_poles_u * s->num_poles_v;
+    std::vector<double> block(static_cast<size_t>(3 * P) * 3 * P);
+    std::vector<double*> rows(3 * P);
+    for (int r = 0; r < 3 * P; ++r) rows[r] = block.data() + static_cast<size_t>(r) * 3 * P;
+    EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 2 * P, 2, rows.data()), 2);
+    EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P - 1, 3, rows.data()), 2);
+    EXPECT_EQ(setup_srf_full_smoothness_mat(nullptr, w.w, 3 * P, 3, rows.data()), 2);
+    w.w->term_weights[2] = -1.0;
+    EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P, 3, rows.data()), 2);
+}
+
+}  // namespace
