@@ -115,6 +115,12 @@ class BCURVE : public Orvo::WireFrame::Curve {
     char* ask_icon_name() const override;
     // "Spline" for a curve of a law-spline or helix feature; otherwise the smart object's name ("Spline" when it has none).
     char* ask_journal_class_name() const override;
+    // Widens the box by the curve over the parameter segment (the whole curve when
+    // null) as the view's matrix maps it; points too large to show are left out.
+    bool ask_box_of_segment_in_view(const double* segment, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // Samples of the curve handed to the area's point test until one decides.
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
 
  protected:
     // Attribute identifiers, bound at registration.

@@ -1,0 +1,146 @@
+// What the display asks of B-spline curves: boxes in a view (the whole curve, a
+// segment, the fast box of analysed curves, points too large to show, a cusp)
+// against dense samples of the curve, and the area-selection test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
+#include "numera/mtx.h"
+#include "show/show.h"
+#include "splines/BCURVE.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/records.h"
+#include "testsupport/splines.h"
+
+namespace {
+
+class BCurveDisplay : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() { testsupport::StartSplines(); }
+    // A cubic B-spline of the points' poles over the knots (weights 1).
+    tag_t Spline(const std::vector<double>& knots, const std::vector<Orvo::Math::Point3>& poles) {
+        testsupport::Curve record(testsupport::MakePolynomialCurve(4, knots, poles));
+        tag_t tag = NULL_TAG;
+        EXPECT_EQ(k0990c(record.get(), &tag), 0);
+        return tag;
+    }
+    static Orvo::BCURVE* Of(tag_t tag) { return Orvo::OM::TagToPointer<Orvo::BCURVE>(tag); }
+    static BOX3_s Box(tag_t curve, const double* segment = nullptr) {
+        MTX4_s view;
+        MTX4_identity(&view);
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        EXPECT_TRUE(Of(curve)->ask_box_of_segment_in_view(segment, nullptr, &view, &box));
+        return box;
+    }
+    // Largest distance by which samples of [t0, t1] stand outside the box (0 when
+    // all are inside), and the largest margin of the box beyond the samples.
+    static void Compare(tag_t curve, double t0, double t1, const BOX3_s& box, double* outside, double* slack) {
+        testsupport::Evaluator e(evcrvu(curve));
+        BOX3_s tight;
+        BOX3_init_empty(&tight);
+        *outside = 0.0;
+        for (int i = 0; i <= 4000; ++i) {
+            double p[3];
+            evcrve(e.get(), 0, t0 + (t1 - t0) * i / 4000.0, p);
+            BOX3_expand_in_displayed_part(&tight, p);
+        }
+        const double lows[3] = {box.min_x, box.min_y, box.min_z}, highs[3] = {box.max_x, box.max_y, box.max_z};
+        const double tl[3] = {tight.min_x, tight.min_y, tight.min_z}, th[3] = {tight.max_x, tight.max_y, tight.max_z};
+        *slack = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            *outside = std::max({*outside, lows[k] - tl[k], th[k] - highs[k]});
+            *slack = std::max({*slack, tl[k] - lows[k], highs[k] - th[k]});
+        }
+    }
+};
+
+// A curve whose polygon folds back is halved until no piece's polygon does: the
+// box holds every sample and stands out by a fraction of the poles' overshoot
+// (the polygon of the zigzag stands out by 1 below x = 0); a segment's box holds
+// its samples and leaves out a span the segment only touches.
+TEST_F(BCurveDisplay, BoxesHoldTheCurveAndHugIt) {
+    const tag_t zigzag = Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{0, 0, 0}, {4, 3, 0}, {-1, 3, 1}, {3, -2, 0}, {5, 1, 0}});
+    double outside = 0, slack = 0;
+    Compare(zigzag, 0, 1, Box(zigzag), &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
+    EXPECT_LT(slack, 0.25);
+
+    const double segment[2] = {0.25, 0.5};
+    Compare(zigzag, 0.25, 0.5, Box(zigzag, segment), &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
+    EXPECT_LT(slack, 0.25);
+    // [0.5, 1] touches the first span only at its end: that span is left out.
+    const double second[2] = {0.5, 1.0};
+    Compare(zigzag, 0.5, 1.0, Box(zigzag, second), &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
+    EXPECT_LT(slack, 0.25);
+
+    // A cusp (three poles on a line going back) is boxed, not halved for ever.
+    const tag_t cusp = Spline({0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    Compare(cusp, 0, 1, Box(cusp), &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
+}
+
+// An analysed curve is boxed by its poles; a pole too far out to show is left out
+// while the poles after it still count.
+TEST_F(BCurveDisplay, FastBoxOfAnalysedCurves) {
+    const tag_t curve = Spline({0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 4, 0}, {2e15, 0, 0}, {3, -1, 0}});
+    const int sap[1] = {1}, analysis[2] = {0, 1};
+    rm202(curve, RM__record_type_codes[PX_SAP_RECORD_ENTRY], 1, sap);
+    rm202(curve, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
+    const BOX3_s box = Box(curve);
+    EXPECT_EQ(box.min_x, 0.0);
+    EXPECT_EQ(box.max_x, 3.0);
+    EXPECT_EQ(box.max_y, 4.0);
+    EXPECT_EQ(box.min_y, -1.0);
+}
+
+// A point test that counts its calls and decides at the n-th.
+struct Counting {
+    int calls = 0, decideAt = 0, decision = 0;
+    bool closed = false;
+};
+int CountingPoint(SEL_area_test_context_s* c, const double*) {
+    auto* s = static_cast<Counting*>(c->data);
+    return ++s->calls == s->decideAt ? s->decision : SEL_AREA_UNDECIDED;
+}
+bool CountingClose(SEL_area_test_context_s* c, int, int) {
+    static_cast<Counting*>(c->data)->closed = true;
+    return true;
+}
+
+TEST_F(BCurveDisplay, AreaSelection) {
+    const tag_t curve = Spline({0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}});
+    SEL_rectangle_area_s area{};
+    MTX4_identity(&area.view);
+    area.low[0] = -1, area.low[1] = -1, area.high[0] = 4, area.high[1] = 2;
+    SEL_area_test_context_s context;
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_INSIDE);
+    EXPECT_TRUE(Of(curve)->ask_in_selection_area(&context));
+    area.high[0] = 2;
+    EXPECT_FALSE(Of(curve)->ask_in_selection_area(&context));
+    SEL_init_rectangle_context(&context, &area, SEL_AREA_MODE_CROSSING);
+    EXPECT_TRUE(Of(curve)->ask_in_selection_area(&context));
+
+    // Sampling stops at the first decision: 1 gives false, 2 true; 7 samples of 4
+    // poles when nothing decides, and then the closing test answers.
+    for (const int decision : {SEL_AREA_OUT, SEL_AREA_IN}) {
+        Counting s{0, 3, decision, false};
+        SEL_area_test_context_s counting{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &s};
+        EXPECT_EQ(Of(curve)->ask_in_selection_area(&counting), decision == SEL_AREA_IN);
+        EXPECT_EQ(s.calls, 3);
+        EXPECT_FALSE(s.closed);
+    }
+    Counting never{0, 0, 0, false};
+    SEL_area_test_context_s undecided{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &never};
+    EXPECT_TRUE(Of(curve)->ask_in_selection_area(&undecided));
+    EXPECT_EQ(never.calls, 7);
+    EXPECT_TRUE(never.closed);
+}
+
+}  // namespace
