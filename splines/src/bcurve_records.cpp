@@ -1,12 +1,14 @@
 // Record services of the spline definitions: validation of weighted poles,
 // weighted poles to a B-curve record, and points with slopes and curvatures to
-// spline definition data.
+// spline definition data, and the display of a record's control polygon.
 #include <algorithm>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "numera/bcdf.h"
+#include "numera/numbered.h"
+#include "show/views.h"
 #include "numera/vector.h"
 #include "splines/bcurve.h"
 
@@ -84,4 +86,48 @@ int BCURVE_convert_to_bcdf(int degree, int periodic, int count, const CALC_CURVE
     }
     *out = data;
     return BCDF_check_defining_data(data);
+}
+
+namespace {
+
+struct ViewList {
+    tag_t object;
+    std::vector<int> numbers;
+};
+
+bool CollectView(VIEW_base* view, DSS_VIEW_cycle_data_s* data) {
+    auto* list = static_cast<ViewList*>(data->user_data);
+    if (list->object == NULL_TAG || !DSS_VIEW_is_object_hidden(list->object, view))
+        list->numbers.push_back(data->temp_view_number);
+    return true;
+}
+
+}  // namespace
+
+void BCUI_display_control_poles(const BCURVE_DATA* record, CONTEXT_geometry_e context, tag_t object) {
+    constexpr int kPoleMarker = 4;
+    ViewList views{object, {}};
+    DSS_VIEW_for_all_views(1, CollectView, &views);
+    int n = record->pole_count;
+    if (record->closure) n -= em0928(record->pole_count, record->order, record->knots);
+    for (int number : views.numbers) {
+        DSS_TEMP_view_spec_s spec{};
+        DSS_TEMP_get_view_spec_from_opt(number, &spec);
+        double previous[3] = {0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            const double* q = record->poles + 4 * i;
+            const double point[3] = {q[0] / q[3], q[1] / q[3], q[2] / q[3]};
+            DSS_TEMP_display_markers(number, kPoleMarker, 0, context, 1, point);
+            if (i > 0) {
+                const double leg[6] = {previous[0], previous[1], previous[2], point[0], point[1], point[2]};
+                DSS_TEMP_display_polyline(&spec, context, 2, leg, 0, 1, 0);
+            }
+            std::copy(point, point + 3, previous);
+        }
+        if (record->closure && n > 1) {
+            const double* q = record->poles;
+            const double leg[6] = {previous[0], previous[1], previous[2], q[0] / q[3], q[1] / q[3], q[2] / q[3]};
+            DSS_TEMP_display_polyline(&spec, context, 2, leg, 0, 1, 0);
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "numera/bcdf.h"
+#include "show/views.h"
 #include "splines/bcurve.h"
 #include "testsupport/records.h"
 
@@ -125,6 +126,47 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     data = reinterpret_cast<BCDF_s*>(1);
     EXPECT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), BCDF_BAD_CONDITION);
     EXPECT_EQ(data, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The control polygon in every view, or in those that do not hide the object: a
+// marker per pole and the legs between; a periodic record shows its distinct
+// poles only and closes the polygon.
+TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
+    DSS_VIEW_close_all();
+    DSS_TEMP_erase_temp_display();
+    VIEW_base* top = DSS_VIEW_open("Top");
+    DSS_VIEW_open("Front");
+    std::vector<PNT4_s> poles;
+    for (int i = 0; i < 5; ++i) poles.push_back({double(i), double(i % 2), 0.0, 1.0});
+    BCURVE_DATA* out = nullptr;
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 5, poles.data(), &out), 0);
+    testsupport::Curve open(out);
+    BCUI_display_control_poles(open.get(), CONTEXT_geometry_highlight, NULL_TAG);
+    const std::vector<DSS_TEMP_item_s>& items = DSS_TEMP_ask_items();
+    ASSERT_EQ(items.size(), 2u * (5 + 4));
+    EXPECT_EQ(items[0].view_number, 1);
+    EXPECT_EQ(items[0].item, DSS_TEMP_MARKER);
+    EXPECT_EQ(items[0].marker_kind, 4);
+    EXPECT_EQ(items[2].item, DSS_TEMP_POLYLINE);
+    EXPECT_EQ(items[2].points, (std::vector<double>{0, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(items.back().view_number, 2);
+
+    DSS_TEMP_erase_temp_display();
+    const tag_t object = 77;
+    DSS_VIEW_hide_object(top, object);
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 1, 5, poles.data(), &out), 0);
+    testsupport::Curve periodic(out);
+    BCUI_display_control_poles(periodic.get(), CONTEXT_geometry_default, object);
+    ASSERT_EQ(items.size(), 5u + 5u);  // one view: 5 markers, 4 legs and the closing one
+    for (const DSS_TEMP_item_s& item : items) EXPECT_EQ(item.view_number, 2);
+    const DSS_TEMP_item_s& closing = items.back();
+    EXPECT_EQ(closing.points[3], periodic->poles[0]);
+    DSS_VIEW_close_all();
+    DSS_TEMP_erase_temp_display();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "calculus/records.h"
 
 struct BCDF_s;
+enum CONTEXT_geometry_e : int;  // show/views.h
 struct CALC_CURVE_struct_s;
 
 // One defining point of a spline through points: a slope and a curvature
@@ -65,3 +66,8 @@ int BCURVE_convert_to_bcd(int degree, int periodic, int count, const PNT4_s* pol
 // BCDF_check_defining_data, or BCDF_BAD_CONDITION for a zero curvature of kind 1.
 int BCURVE_convert_to_bcdf(int degree, int periodic, int count, const CALC_CURVE_pt_slope_crvatr_s* records,
                            const double* parameters, BCDF_s** out);
+// Shows the record's control polygon in temporary display, in every view (except
+// those that hide the object, when one is given): a marker at each pole (the
+// wrapped poles of a periodic record left out) and the legs between them, the
+// closing leg of a periodic record included.
+void BCUI_display_control_poles(const BCURVE_DATA* record, CONTEXT_geometry_e context, tag_t object);

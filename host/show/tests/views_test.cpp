@@ -1,0 +1,45 @@
+// Views of the display: their order and numbers, objects hidden in them, a visit
+// that stops, and the temporary display recorded per view.
+#include "show/views.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool StopAtSecond(VIEW_base*, DSS_VIEW_cycle_data_s* data) {
+    static_cast<std::vector<int>*>(data->user_data)->push_back(data->temp_view_number);
+    return data->index < 1;
+}
+
+TEST(Views, VisitsHiddenObjectsAndTemporaryDisplay) {
+    DSS_VIEW_close_all();
+    VIEW_base* a = DSS_VIEW_open("Top");
+    VIEW_base* b = DSS_VIEW_open("Front");
+    DSS_VIEW_open("Right");
+    EXPECT_EQ(a->Number(), 1);
+    EXPECT_EQ(b->Name(), "Front");
+    DSS_VIEW_hide_object(b, 42);
+    EXPECT_TRUE(DSS_VIEW_is_object_hidden(42, b));
+    EXPECT_FALSE(DSS_VIEW_is_object_hidden(42, a));
+    std::vector<int> seen;
+    DSS_VIEW_for_all_views(1, StopAtSecond, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+
+    DSS_TEMP_view_spec_s spec{};
+    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(3, &spec), 0);
+    EXPECT_EQ(spec.view_number, 3);
+    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(9, &spec), 1);
+    DSS_TEMP_erase_temp_display();
+    const double points[6] = {0, 0, 0, 1, 2, 3};
+    DSS_TEMP_display_markers(2, 4, 0, CONTEXT_geometry_default, 2, points);
+    spec.view_number = 3;
+    DSS_TEMP_display_polyline(&spec, CONTEXT_geometry_highlight, 2, points, 0, 1, 0);
+    ASSERT_EQ(DSS_TEMP_ask_items().size(), 2u);
+    EXPECT_EQ(DSS_TEMP_ask_items()[0].points.size(), 6u);
+    EXPECT_EQ(DSS_TEMP_ask_items()[1].view_number, 3);
+    DSS_TEMP_erase_temp_display();
+    EXPECT_TRUE(DSS_TEMP_ask_items().empty());
+    DSS_VIEW_close_all();
+}
+
+}  // namespace
