@@ -710,7 +710,7 @@ Orvo::OM::AttributeId CurveOnSurfaceCacheData::m_numSurfacePointsAttId;
 Orvo::OM::AttributeId CurveOnSurfaceCacheData::m_isTrimmedAttId;
 
 CurveOnSurfaceCacheData::CurveOnSurfaceCacheData(int classId, void* omData) : Orvo::OM::SubObject(classId, omData) {}
-CurveOnSurfaceCacheData::~CurveOnSurfaceCacheData() = default;
+CurveOnSurfaceCacheData::~CurveOnSurfaceCacheData() { FreeCacheData(); }
 
 Orvo::OM::Object* CurveOnSurfaceCacheData::CreateCurveOnSurfaceCacheDataCallback(void* memory, int classId, void* omData) {
     if (memory == nullptr) return nullptr;
@@ -784,6 +784,11 @@ bool CurveOnSurfaceCacheData::GetIsTrimmed() const {
 
 void CurveOnSurfaceCacheData::SetIsTrimmed(bool value) {
     OM_set_logical(this, m_isTrimmedAttId, value);
+}
+
+void CurveOnSurfaceCacheData::cascade_destroy() {
+    ImplementCascadeDestroy();
+    Orvo::OM::SubObject::cascade_destroy();
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -349,6 +349,10 @@ def emit_class_decl(schema, cls):
                 body.append("    // Hand-written hooks (src/) that the generated overrides call.")
                 for op in hooks:
                     body.append("    %s;" % hook_sig(op))
+            if cls.destructor_hook:
+                body.append("")
+                body.append("    // Hand-written (src/), called by the destructor; must not throw.")
+                body.append("    void %s() noexcept;" % cls.destructor_hook)
             body.append("")
             body.append("    %s(int classId, void* omData);" % cls.short)
             body.append("    ~%s() override;" % cls.short)
@@ -505,7 +509,10 @@ def emit_class_source(schema, cls):
     for a in cls.attributes:
         w("Orvo::OM::AttributeId %s::%sAttId;\n" % (q, a.name))
     w("\n%s::%s(int classId, void* omData) : %s(classId, omData) {}\n" % (q, q, cls.superclass))
-    w("%s::~%s() = default;\n" % (q, q))
+    if cls.destructor_hook:
+        w("%s::~%s() { %s(); }\n" % (q, q, cls.destructor_hook))
+    else:
+        w("%s::~%s() = default;\n" % (q, q))
     w("\nOrvo::OM::Object* %s::Create%sCallback(void* memory, int classId, void* omData) {\n" % (q, q))
     w("    if (memory == nullptr) return nullptr;\n")
     w("    return new (memory) %s(classId, omData);\n}\n" % q)

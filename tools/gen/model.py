@@ -425,7 +425,8 @@ class Creator:
 class Class:
     def __init__(self, schema, data, where):
         _check_keys(data, ("name", "number", "flags", "superclass", "former_names", "size_callback",
-                           "factory", "attributes", "operations", "overrides", "members", "doc"), where)
+                           "factory", "attributes", "operations", "overrides", "members", "destructor_hook", "doc"),
+                    where)
         self.schema = schema
         self.name = data.get("name")
         if not self.name or not QUALIFIED.match(self.name) or "::" not in self.name:
@@ -474,6 +475,11 @@ class Class:
                            for i, o in enumerate(data.get("operations", []))]
         self.overrides = [Override(self, o, "%s.overrides[%d]" % (self.where, i))
                           for i, o in enumerate(data.get("overrides", []))]
+        # A hand-written member the destructor calls (releasing what the object holds
+        # outside the object manager, whichever way it goes).
+        self.destructor_hook = data.get("destructor_hook")
+        if self.destructor_hook is not None and not IDENT.match(str(self.destructor_hook)):
+            raise DescriptionError("%s: destructor_hook must name a member" % self.where)
         members = data.get("members", {})
         _check_keys(members, ACCESS, self.where + ".members")
         self.members = {k: list(members.get(k, [])) for k in ACCESS}
@@ -543,6 +549,8 @@ class Class:
                 raise DescriptionError("%s: overrides %s and %s share the hook %s" % (self.where, hooks[o.hook], o.name, o.hook))
             hooks[o.hook] = o.name
             claim(o.hook, "the hook of %s" % o.name)
+        if self.destructor_hook:
+            claim(self.destructor_hook, "the destructor's hook")
         for c in self.creators:
             if c.initialiser in seen:
                 raise DescriptionError("%s: initialiser %s is a generated member" % (self.where, c.initialiser))
@@ -555,6 +563,8 @@ class Class:
         names.update(o.name for o in self.operations)
         names.update(o.name for o in self.overrides)
         names.update(o.hook for o in self.overrides if o.hook)
+        if self.destructor_hook:
+            names.add(self.destructor_hook)
         return names
 
 

@@ -158,6 +158,20 @@ class Emission(unittest.TestCase):
         self.assertIn("Orvo::Error::kAbstractMethodCode", text)
         self.assertIn('"Attempt to invoke abstract method Base::evaluate on &%p of class %s"', text)
 
+    def test_destructor_hook_is_declared_and_called(self):
+        data = copy.deepcopy(FRAMES)
+        data["classes"][0]["destructor_hook"] = "ReleaseData"
+        s = schema(data)
+        self.assertIn("Data::~Data() { ReleaseData(); }", emit.emit_source(s))
+        self.assertIn("Placement::~Placement() = default;", emit.emit_source(s))
+        self.assertIn("    void ReleaseData() noexcept;", emit.emit_header(s))
+        data["classes"][0]["destructor_hook"] = "GetDone"  # an accessor's name
+        with self.assertRaises(model.DescriptionError):
+            schema(data)
+        data["classes"][0]["destructor_hook"] = "not a name"
+        with self.assertRaises(model.DescriptionError):
+            schema(data)
+
     def test_accessors_check_indices_log_and_append(self):
         text = emit.emit_source(schema(FRAMES))
         self.assertIn("if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);", text)

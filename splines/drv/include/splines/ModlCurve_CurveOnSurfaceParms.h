@@ -112,7 +112,7 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     bool m_curveStatus;
 };
 
-// What one face of a curve on surface keeps between evaluations: its box, evaluator surface and sample points.
+// What one face of a curve on surface keeps between evaluations: its box, evaluator surface and sample points. The surface and the points are freed when the cache goes, however it goes.
 // Orvo::ModlCurve::CurveOnSurfaceCacheData: class number 0x8000000A, flags 0x1200 (concrete, sub-object, transient).
 class CurveOnSurfaceCacheData : public Orvo::OM::SubObject {
  public:
@@ -144,7 +144,17 @@ class CurveOnSurfaceCacheData : public Orvo::OM::SubObject {
     bool GetIsTrimmed() const;
     void SetIsTrimmed(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // frees the face's evaluator surface and sample points, then the sub-object's own clean-up
+    void cascade_destroy() override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void ImplementCascadeDestroy();
+
+    // Hand-written (src/), called by the destructor; must not throw.
+    void FreeCacheData() noexcept;
+
     CurveOnSurfaceCacheData(int classId, void* omData);
     ~CurveOnSurfaceCacheData() override;
 

@@ -1,0 +1,23 @@
+// The face cache of a curve on surface: what it holds outside the object manager
+// (the face's evaluator surface and its sample points) goes with it, whether it is
+// destroyed through the cascade of its owner's deletion or only by its destructor
+// (undo taking back its creation, a closing part).
+#include "bedrock/memory.h"
+#include "calculus/surface.h"
+#include "splines/ModlCurve_CurveOnSurfaceParms.h"
+
+namespace Orvo::ModlCurve {
+
+// Idempotent: the fields are cleared as they are freed. They are written in place,
+// not through the object manager, since the object is on its way out.
+void CurveOnSurfaceCacheData::FreeCacheData() noexcept {
+    if (m_surface) evsrff(static_cast<SURF*>(m_surface));
+    m_surface = nullptr;
+    if (m_surfacePoints) SM_free(m_surfacePoints);
+    m_surfacePoints = nullptr;
+    m_numSurfacePoints = 0;
+}
+
+void CurveOnSurfaceCacheData::ImplementCascadeDestroy() { FreeCacheData(); }
+
+}  // namespace Orvo::ModlCurve
