@@ -143,6 +143,65 @@ LINEAR_SYSTEM_INFO* CopyConstraintRows(const LINEAR_SYSTEM_INFO* c, int rows) {
     return copy;
 }
 
+// Copy of a least-squares system in band storage (rows, bandwidth and
+// right-hand sides kept).
+LINEAR_SYSTEM_INFO* CopyBand(const LINEAR_SYSTEM_INFO* band) {
+    LINEAR_SYSTEM_INFO* copy = FFU_construct_linear_system(band->num_rows, band->num_columns, band->num_rhs);
+    if (!copy) return nullptr;
+    for (int i = 0; i < band->num_rows; ++i)
+        std::memcpy(copy->matrix[i], band->matrix[i], sizeof(double) * band->num_columns);
+    for (int k = 0; k < band->num_rhs; ++k) std::memcpy(copy->rhs[k], band->rhs[k], sizeof(double) * band->num_rows);
+    return copy;
+}
+
+// True when a least-squares system of n unknowns is held in upper band storage.
+bool IsBand(const LINEAR_SYSTEM_INFO* s) { return s->num_columns < s->num_rows; }
+
+// Adds `term` (full n x n, or upper band storage) into `sum` (full or band);
+// a band sum narrower than a band term, or a band sum given a full term, is
+// first replaced by one that holds both. False when memory runs out.
+bool AddTerm(SystemHolder& sum, const LINEAR_SYSTEM_INFO* term) {
+    const int n = sum->num_rows;
+    const bool term_band = IsBand(term);
+    if (IsBand(sum.system) && (!term_band || term->num_columns > sum->num_columns)) {
+        const int width = term_band ? term->num_columns : n;
+        LINEAR_SYSTEM_INFO* wider = FFU_construct_linear_system(n, width, sum->num_rhs);
+        if (!wider) return false;
+        for (int i = 0; i < n; ++i) {
+            for (int k = 0; k < sum->num_columns && i + k < n; ++k) {
+                if (width == n) {
+                    wider->matrix[i][i + k] = sum->matrix[i][k];
+                    wider->matrix[i + k][i] = sum->matrix[i][k];
+                } else {
+                    wider->matrix[i][k] = sum->matrix[i][k];
+                }
+            }
+        }
+        for (int k = 0; k < sum->num_rhs; ++k) std::memcpy(wider->rhs[k], sum->rhs[k], sizeof(double) * n);
+        sum.Reset(wider);
+    }
+    const bool sum_band = IsBand(sum.system);
+    for (int i = 0; i < n; ++i) {
+        if (!term_band) {
+            for (int j = 0; j < n; ++j) sum->matrix[i][j] += term->matrix[i][j];
+            continue;
+        }
+        for (int k = 0; k < term->num_columns && i + k < n; ++k) {
+            const double a = term->matrix[i][k];
+            if (sum_band) {
+                sum->matrix[i][k] += a;
+            } else {
+                sum->matrix[i][i + k] += a;
+                if (k > 0) sum->matrix[i + k][i] += a;
+            }
+        }
+    }
+    for (int k = 0; k < sum->num_rhs; ++k) {
+        for (int i = 0; i < n; ++i) sum->rhs[k][i] += term->rhs[k][i];
+    }
+    return true;
+}
+
 // Solves the Lagrange system [A C'; C 0] (x, lambda) = (-b, d) over the
 // constraint rows listed in `rows` (all rows when null) and leaves x in `kkt`'s
 // right-hand sides. Returns the dense solver's status.
@@ -493,8 +552,22 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     int half_band = bandwidth;
     if (dense_layout && bandwidth >= 1 && lsq->num_columns == lsq->num_rows)
         half_band = std::max(1, std::min(bandwidth, UsedHalfBandwidth(lsq)));
-    const int built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, half_band, &band_raw, &cnstr_raw)
-                                   : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
+    // A least-squares system already in band storage (fewer columns than rows)
+    // is taken as it is, its unknowns in the constraints' order.
+    const bool given_band = dense_layout && lsq->num_columns < lsq->num_rows;
+    int built = 2;
+    if (given_band) {
+        band_raw = CopyBand(lsq);
+        cnstr_raw = CopyConstraintRows(cnstr, cnstr->num_rows);
+        built = band_raw && cnstr_raw ? 0 : 2;
+        if (built != 0) {
+            if (band_raw) FFU_destruct_linear_system(band_raw);
+            if (cnstr_raw) FFU_destruct_linear_system(cnstr_raw);
+        }
+    } else {
+        built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, half_band, &band_raw, &cnstr_raw)
+                             : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
+    }
     if (built != 0) return RDEBUG_REFUSE(2, __func__, "band form of the system refused");
     SystemHolder band(band_raw);
     SystemHolder cnstr_copy(cnstr_raw);
@@ -657,8 +730,10 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
     size_cb(data, &n, &bandwidth, &r);
     if (r < 1 || n < 1)
         return RDEBUG_REFUSE(2, __func__, "size callback gave %d unknowns and %d right-hand sides", n, r);
-    SystemHolder sum(FFU_construct_linear_system(n, n, r));
-    if (!sum) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns", n);
+    // The sum takes the storage of its terms: a term of n rows and fewer
+    // columns is in upper band storage, so that terms that keep to the band
+    // never make the sum square; the first term becomes the sum itself.
+    SystemHolder sum;
     for (FFM_term_cb_t term : {term_a, term_b, term_c}) {
         if (!term) continue;
         LINEAR_SYSTEM_INFO* t_raw = nullptr;
@@ -667,23 +742,26 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
         if (status != 0) return RDEBUG_REFUSE(status, __func__, "a term callback refused (%d)", status);
         if (!t) continue;
         // A term of another shape cannot be added entry by entry.
-        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns != n || t->num_rhs != r)
+        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns < 1 || t->num_columns > n ||
+            t->num_rhs != r)
             return RDEBUG_REFUSE(2, __func__, "term of %d x %d with %d right-hand sides for %d unknowns and %d",
                                  t->num_rows, t->num_columns, t->num_rhs, n, r);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) sum->matrix[i][j] += t->matrix[i][j];
-        }
-        for (int k = 0; k < r; ++k) {
-            for (int i = 0; i < n; ++i) sum->rhs[k][i] += t->rhs[k][i];
+        if (!sum) {
+            sum.Reset(t.Release());
+        } else if (!AddTerm(sum, t.system)) {
+            return RDEBUG_REFUSE(2, __func__, "no memory for the sum of %d unknowns", n);
         }
     }
+    if (!sum) sum.Reset(FFU_construct_linear_system(n, n, r));
+    if (!sum) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns", n);
+    const int w = sum->num_columns;
     double largest = 0.0;
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(sum->matrix[i][j]));
+        for (int j = 0; j < w; ++j) largest = std::max(largest, std::fabs(sum->matrix[i][j]));
     }
     if (largest > kScaleThreshold) {
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) sum->matrix[i][j] /= largest;
+            for (int j = 0; j < w; ++j) sum->matrix[i][j] /= largest;
         }
         for (int k = 0; k < r; ++k) {
             for (int i = 0; i < n; ++i) sum->rhs[k][i] /= largest;
@@ -715,8 +793,11 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
                                  "constraints empty, or of %d columns and %d right-hand sides for %d unknowns and %d",
                                  cnstr->num_columns, cnstr->num_rhs, n, r);
     }
-    if (cnstr && cnstr->num_rows >= n) {
-        // As many constraints as unknowns: the constraints alone decide.
+    // As many constraints as unknowns: the constraints alone decide. Rows
+    // beyond n would be cut off, and when they are fixing rows (the last n_fix)
+    // the fixed poles would no longer be held: the constrained solve below
+    // removes the fixed unknowns first and keeps every row.
+    if (cnstr && cnstr->num_rows >= n && !(cnstr->num_rows > n && n_fix > 0)) {
         const int rows = cnstr->num_rows;
         cnstr->num_rows = n;
         SystemHolder square(CopyConstraintRows(cnstr, n));
@@ -725,10 +806,11 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         const int status = FFM_linear_system(square.system);
         if (status == 0) {
             // Surplus rows are not solved for; a solution that breaks one of
-            // them would be a wrong answer, so the rows must agree.
-            if (!MeetsConstraints(cnstr, square->rhs, r, __func__, n)) return 2;
-            for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
-            return 0;
+            // them is no answer: the constrained solve below weighs every row.
+            if (MeetsConstraints(cnstr, square->rhs, r, __func__, n)) {
+                for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
+                return 0;
+            }
         }
         // The first n rows depend on each other (a row given twice): the later
         // rows may still decide, or the energy decides what the constraints
@@ -739,11 +821,12 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         if (status != 0) return status;
         result = lsq->rhs;
     } else {
-        // Unconstrained: A x = -b for every right-hand side.
+        // Unconstrained: A x = -b for every right-hand side (as many as the
+        // system has), by the banded solve when A is held as a band.
         for (int k = 0; k < r; ++k) {
             for (int i = 0; i < n; ++i) lsq->rhs[k][i] = -lsq->rhs[k][i];
         }
-        const int status = FFM_linear_system(lsq);
+        const int status = IsBand(lsq) ? FFM_sym_sys_band(lsq) : FFM_linear_system(lsq);
         if (status != 0) return status;
         result = lsq->rhs;
     }

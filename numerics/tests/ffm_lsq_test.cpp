@@ -67,9 +67,11 @@ struct Problem {
             for (int i = 0; i < n; ++i) a[i * m + r] = M[r][i];
         for (int r = 0; r < p; ++r)
             for (int i = 0; i < n; ++i) b[i * p + r] = C[r][i];
-        int lwork = 64 * (m + n + p), info = 0;
+        int lwork = 64 * (m + n + p), info = 0, ldb = std::max(1, p);
         std::vector<double> work(lwork);
-        dgglse_(&m, &nn, &p, a.data(), &m, b.data(), &p, cc.data(), dd.data(), x.data(), work.data(), &lwork, &info);
+        b.resize(std::max<std::size_t>(b.size(), 1));
+        dgglse_(&m, &nn, &p, a.data(), &m, b.data(), &ldb, cc.data(), dd.data(), x.data(), work.data(), &lwork,
+                &info);
         EXPECT_EQ(info, 0);
         return x;
     }
@@ -567,10 +569,11 @@ TEST_F(LsqTest, DriverSquareConstraintsDecide) {
     ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], 10.0 + i, 1e-12);
-    // A surplus row that contradicts the others is not silently dropped.
+    // A surplus row that contradicts the others is not silently dropped: the
+    // constrained solve weighs it with the others and fails.
     p.inconsistent = true;
     sol[0][0] = -7.0;
-    EXPECT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 2);
+    EXPECT_NE(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
     EXPECT_EQ(sol[0][0], -7.0);
     FFU_destruct_matrix_ff(sol);
 }
@@ -668,6 +671,83 @@ TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
     EXPECT_NE(FFM_LEQP_sys_band(band2.s, c4.s), 0);
     SystemPtr dense2(repeated.Lsq()), c5(repeated.Cnstr());
     EXPECT_NE(FFM_LEQP_sys_full(dense2.s, c5.s), 0);
+}
+
+// A problem record whose terms come in full or band storage: half of the
+// energy from each of two terms, and the constraints with two fixing rows.
+struct SplitProblem {
+    Problem p;
+    int width_a = 0, width_b = 0;  // 0 full, else that band
+};
+void SplitSize(void* d, int* n, int* bw, int* r) {
+    *n = static_cast<SplitProblem*>(d)->p.n;
+    *bw = 2;
+    *r = 1;
+}
+LINEAR_SYSTEM_INFO* Half(const SplitProblem* sp, int width) {
+    LINEAR_SYSTEM_INFO* s = sp->p.Lsq(width);
+    for (int i = 0; i < s->num_rows; ++i) {
+        for (int j = 0; j < s->num_columns; ++j) s->matrix[i][j] *= 0.5;
+        s->rhs[0][i] *= 0.5;
+    }
+    return s;
+}
+int SplitTermA(void* d, LINEAR_SYSTEM_INFO** out) {
+    auto* sp = static_cast<SplitProblem*>(d);
+    *out = Half(sp, sp->width_a);
+    return 0;
+}
+int SplitTermB(void* d, LINEAR_SYSTEM_INFO** out) {
+    auto* sp = static_cast<SplitProblem*>(d);
+    *out = Half(sp, sp->width_b);
+    return 0;
+}
+int SplitCnstr(void* d, LINEAR_SYSTEM_INFO** out, int* n_fix) {
+    auto* sp = static_cast<SplitProblem*>(d);
+    *out = sp->p.Cnstr();
+    *n_fix = 2;
+    return 0;
+}
+
+TEST_F(LsqTest, DriverSumsTermsInTheirBandAndSolvesThere) {
+    SplitProblem sp;
+    sp.p = BandedProblem(24, 3, 5);
+    // Two fixing rows at the bottom: unknowns 4 and 17.
+    for (int fixed : {4, 17}) {
+        std::vector<double> row(24, 0.0);
+        row[fixed] = 1.0;
+        sp.p.C.push_back(row);
+        sp.p.d.push_back(0.25 * fixed);
+    }
+    const std::vector<double> ref = sp.p.Reference();
+    struct Case {
+        int a, b, summed;
+    } cases[] = {{0, 0, 24}, {3, 3, 3}, {3, 5, 5}, {5, 3, 5}, {3, 0, 24}, {0, 3, 24}};
+    for (const Case& c : cases) {
+        sp.width_a = c.a;
+        sp.width_b = c.b;
+        LINEAR_SYSTEM_INFO *lsq = nullptr, *cn = nullptr;
+        int n_fix = 0;
+        ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(&sp, SplitSize, SplitTermA, SplitTermB, SplitCnstr, nullptr, &lsq,
+                                               &n_fix, &cn),
+                  0);
+        EXPECT_EQ(lsq->num_columns, c.summed) << c.a << " " << c.b;
+        FFU_destruct_linear_system(lsq);
+        FFU_destruct_linear_system(cn);
+        double** sol = FFU_construct_matrix_ff(1, 24);
+        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&sp, SplitSize, SplitTermA, SplitTermB, SplitCnstr, nullptr, sol), 0);
+        for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], ref[i], 1e-9) << c.a << " " << c.b << " " << i;
+        FFU_destruct_matrix_ff(sol);
+    }
+    // Without constraints the band is solved by the banded factor.
+    SplitProblem free_problem;
+    free_problem.p = BandedProblem(24, 0, 5);
+    free_problem.width_a = free_problem.width_b = 3;
+    const std::vector<double> free_ref = free_problem.p.Reference();
+    double** sol = FFU_construct_matrix_ff(1, 24);
+    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&free_problem, SplitSize, SplitTermA, SplitTermB, nullptr, nullptr, sol), 0);
+    for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], free_ref[i], 1e-9) << i;
+    FFU_destruct_matrix_ff(sol);
 }
 
 TEST_F(LsqTest, DriverFailures) {

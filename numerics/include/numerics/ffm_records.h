@@ -60,9 +60,11 @@ void FFU_heap_sort_double_int(int n, double* values, int* companions);
 
 // Writes the unknown count, a bandwidth estimate and the right-hand-side count.
 using FFM_size_cb_t = void (*)(void* data, int* num_unknowns, int* bandwidth, int* num_rhs);
-// Creates an n x n least-squares term with the driver's right-hand-side count
-// and hands it over through the system pointer (the driver passes it null; a
-// system already there is added to instead).
+// Creates a least-squares term of n rows with the driver's right-hand-side
+// count and hands it over through the system pointer (the driver passes it
+// null; a system already there is added to instead): n x n, or in upper band
+// storage (fewer than n columns, the bandwidth), which the driver sums and
+// solves as a band.
 using FFM_term_cb_t = int (*)(void* data, LINEAR_SYSTEM_INFO** system);
 // Creates the constraint system (or leaves it null) and writes n_fix, the
 // number of fixing rows at its bottom.

@@ -53,7 +53,13 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
 // blocks. The least-squares matrix is consumed (freed, set null).
 int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix,
                               int dense_layout, int bandwidth);
-// Assembles the summed least-squares system and the constraint system from the call-backs.
+// Assembles the summed least-squares system and the constraint system from the
+// call-backs. The sum is a band (of the widest term) when every term is one,
+// else dense.
+// The solve: as many constraint rows as unknowns (and no fixing rows beyond
+// them) decide alone when they agree; otherwise the reduced banded solve (a
+// band least-squares system taken as it is), or without constraints A x = -b
+// for every right-hand side (banded Cholesky for a band).
 int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
                                  FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb,
                                  FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
