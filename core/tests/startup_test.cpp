@@ -14,6 +14,8 @@
 #include "core/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
+#include "splines/BCURVE.h"
 #include "instances/occ.h"
 #include "rulelink/klink.h"
 #include "testsupport/entities.h"
@@ -101,6 +103,16 @@ TEST_F(Startup, MatrixChecker) {
     MATRIX_set_raw_data(oldMatrix, skew);
     EXPECT_EQ(check_matrix(oldMatrix, &control, nullptr), 0);
     EXPECT_EQ(check_matrix(oldMatrix, &control, &clientData), 5);
+}
+
+// The library's splines evaluate through the resolver the start-up installs, so
+// a sound one passes the B-spline checker.
+TEST_F(Startup, SplinesOfTheLibraryPassTheBCurveChecker) {
+    testsupport::Curve record(testsupport::QuarterCircle());
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(k0990c(record.get(), &spline), 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(spline)->GetClassId(), Orvo::BCURVEClassId);
+    EXPECT_EQ(RM_check_entity(spline).status, 0);
 }
 
 // B-curve entities of the test: one whose record holds a pole that is not finite.
