@@ -51,18 +51,6 @@ MethodicObject* AsMethodic(Object* o) {
     return o && IsSubClass(o->GetClassId(), MethodicObjectClassId) ? static_cast<MethodicObject*>(o) : nullptr;
 }
 
-// (referring object, attribute slot) pairs, for telling repeats apart.
-struct RefKey {
-    const Object* from;
-    std::uint32_t slot;
-    bool operator==(const RefKey&) const = default;
-};
-struct RefKeyHash {
-    std::size_t operator()(const RefKey& k) const {
-        return std::hash<const void*>()(k.from) ^ (std::size_t(k.slot) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
 // The referrers of `doomed` that stay: (referring object, attribute slot) once
 // each, skipping objects deleted with it and those of a group being deleted whole.
 template <class IsDoomed>
@@ -72,13 +60,14 @@ std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed, TopO
     auto it = r.referrers.find(OA::Tag(doomed));
     if (it == r.referrers.end()) return out;
     constexpr std::size_t kSearchLimit = 16;
-    std::unordered_set<RefKey, RefKeyHash> seen;
+    const bool searched = it->second.size() <= kSearchLimit;
+    RefKeySet seen(searched ? 0 : it->second.size());
     for (const RefEntry& e : it->second) {
         if (isDoomed(e.from) || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
         if (r.deletingGroup && OA::Group(tops.Of(e.from)) == r.deletingGroup) continue;
-        bool repeat = it->second.size() <= kSearchLimit
-                          ? std::any_of(out.begin(), out.end(), [&](const RefEntry& o) { return o.from == e.from && o.slot == e.slot; })
-                          : !seen.insert(RefKey{e.from, e.slot}).second;
+        bool repeat = searched ? std::any_of(out.begin(), out.end(),
+                                             [&](const RefEntry& o) { return o.from == e.from && o.slot == e.slot; })
+                               : !seen.Insert(e.from, e.slot);
         if (!repeat) out.push_back(e);
     }
     return out;
@@ -139,6 +128,7 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
                                              const std::unordered_set<Object*>& doomedSet) {
     auto isDoomed = [&](Object* o) { return doomed.size() == 1 ? o == doomed[0] : doomedSet.count(o) != 0; };
     std::vector<Object*> alsoDelete;
+    std::unordered_set<Object*> asked;  // alsoDelete's members, so that many referrers cost constant time each
     Registry& r = R();
     TopObjects tops;
     for (Object* o : doomed) {
@@ -158,9 +148,7 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
                 case OM_deleted_ref_tombstone: RewriteReference(e.from, e.slot, tag, OM_ask_tombstone_tag()); break;
                 case OM_deleted_ref_clear: RewriteReference(e.from, e.slot, tag, NULL_TAG); break;
                 case OM_deleted_ref_delete_referrer:
-                    if (std::find(alsoDelete.begin(), alsoDelete.end(), answerer) == alsoDelete.end()) {
-                        alsoDelete.push_back(answerer);
-                    }
+                    if (asked.insert(answerer).second) alsoDelete.push_back(answerer);
                     break;
                 default:
                     Raise(kBadValueError, "%s answered the unknown action %d to the deletion of %s",
@@ -216,18 +204,19 @@ void OM_resolve_stub(Object* stub, Object* object, ReferenceChangeData::Type typ
     ReferenceChangeData change;
     change.type = type;
     change.object = object;
-    std::vector<std::pair<Object*, std::uint32_t>> told;
+    // each (referrer, attribute) once; the referrers already to be logged once
+    RefKeySet told(refs.size());
+    std::unordered_set<Object*> logged;
+    if (toLog) logged.insert(toLog->begin(), toLog->end());
     for (const RefEntry& e : refs) {
-        if (std::find(told.begin(), told.end(), std::make_pair(e.from, e.slot)) != told.end()) continue;
-        told.emplace_back(e.from, e.slot);
+        if (!told.Insert(e.from, e.slot)) continue;
         RewriteReference(e.from, e.slot, from, to);
         MethodicObject* answerer = Answerer(e.from, tops);
         MethodicObject* referrer = AsMethodic(e.from);
         if (!answerer || !referrer) continue;
         auto result = ReferenceResolvedResult::DoNotLog;
         answerer->OnReferenceResolved(referrer, IdOf(r.attrs[e.slot]), change, &result);
-        if (result == ReferenceResolvedResult::LogToUpdate && toLog &&
-            std::find(toLog->begin(), toLog->end(), answerer) == toLog->end()) {
+        if (result == ReferenceResolvedResult::LogToUpdate && toLog && logged.insert(answerer).second) {
             toLog->push_back(answerer);
         }
     }

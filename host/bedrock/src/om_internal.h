@@ -326,6 +326,20 @@ private:
     Index* m_index = nullptr;   // owned; null for a small list, which has no holes
 };
 
+// A set of (referring object, attribute slot) pairs, for telling repeats apart
+// among many references: open addressing in one array, grown as it fills.
+class RefKeySet {
+public:
+    explicit RefKeySet(std::size_t expected = 0);
+    // False when the pair is in the set already.
+    bool Insert(const Object* from, std::uint32_t slot);
+
+private:
+    void Grow();
+    std::vector<RefEntry> m_cells;  // a null referrer marks an empty cell
+    std::size_t m_count = 0;
+};
+
 struct MovedClass {
     std::string newSchema;
     std::uint32_t newVersion;

@@ -9,6 +9,49 @@
 
 namespace Orvo::OM {
 
+namespace {
+
+// The home cell of (referrer, slot) in a table of `cells` cells, a power of two.
+std::size_t HomeOf(const Object* from, std::uint32_t slot, std::size_t cells) {
+    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(from) >> 3) ^ (std::uint64_t(slot) << 40);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (cells - 1);
+}
+
+// A power of two at least 64 and twice `entries`: tables stay at most half full.
+std::size_t CapacityFor(std::size_t entries) {
+    std::size_t capacity = 64;
+    while (capacity < entries * 2) capacity *= 2;
+    return capacity;
+}
+
+}  // namespace
+
+RefKeySet::RefKeySet(std::size_t expected) : m_cells(CapacityFor(expected), RefEntry{nullptr, 0}) {}
+
+bool RefKeySet::Insert(const Object* from, std::uint32_t slot) {
+    if ((m_count + 1) * 2 > m_cells.size()) Grow();
+    const std::size_t mask = m_cells.size() - 1;
+    for (std::size_t i = HomeOf(from, slot, m_cells.size());; i = (i + 1) & mask) {
+        RefEntry& c = m_cells[i];
+        if (!c.from) {
+            c = RefEntry{const_cast<Object*>(from), slot};
+            ++m_count;
+            return true;
+        }
+        if (c.from == from && c.slot == slot) return false;
+    }
+}
+
+void RefKeySet::Grow() {
+    std::vector<RefEntry> old(m_cells.size() * 2, RefEntry{nullptr, 0});
+    m_cells.swap(old);
+    m_count = 0;
+    for (const RefEntry& c : old) {
+        if (c.from) Insert(c.from, c.slot);
+    }
+}
+
 // Open addressing with linear probing from (referrer, slot) to the position of an
 // entry of the list. Entries of one referrer and slot (the same tag twice in an
 // array attribute) are each in the index; taking any of them is right, since
@@ -57,17 +100,7 @@ private:
         std::uint32_t pos;
     };
 
-    static std::size_t CapacityFor(std::size_t entries) {
-        std::size_t capacity = 64;
-        while (capacity < entries * 2) capacity *= 2;
-        return capacity;
-    }
-
-    std::size_t Home(const Object* from, std::uint32_t slot) const {
-        std::uint64_t h = (reinterpret_cast<std::uintptr_t>(from) >> 3) ^ (std::uint64_t(slot) << 40);
-        h *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> 32) & (m_cells.size() - 1);
-    }
+    std::size_t Home(const Object* from, std::uint32_t slot) const { return HomeOf(from, slot, m_cells.size()); }
 
     void Place(const Cell& cell) {
         const std::size_t mask = m_cells.size() - 1;

@@ -1,7 +1,8 @@
 // The reference index: the references made to an object stay in the order they
 // were made whatever order referrers come and go in, rolling back leaves the
-// references that did not change where they were, and a part whose million
-// objects refer to one object closes and rolls back in time linear in their number.
+// references that did not change where they were, and a million objects that
+// refer to one object close, roll back, go with it and follow it from a stub in
+// time linear in their number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_persist.h"
+#include "bedrock/om_refcache.h"
 #include "bedrock/om_undo.h"
 #include "testsupport/om_classes.h"
+#include "testsupport/paths.h"
 
 using namespace Orvo::OM;
 using testsupport::Att;
@@ -32,6 +36,20 @@ struct Pointer : TaggedObject {
     static inline AttributeId targetAttId, refsAttId, countAttId, optAttId, extraAttId;
     static Object* Create(void* m, int c, void* d) { return m ? new (m) Pointer(c, d) : nullptr; }
     static std::size_t Size(void*) { return sizeof(Pointer); }
+
+    // When set, a pointer asks to be deleted with its target and to be logged for
+    // update when its reference is resolved.
+    static inline bool follow = false;
+    void on_reference_deleted(MethodicObject* referrer, const AttributeId& a, MethodicObject* deleted,
+                              OM_deleted_ref_action_t* action) override {
+        TaggedObject::on_reference_deleted(referrer, a, deleted, action);
+        if (follow) *action = OM_deleted_ref_delete_referrer;
+    }
+    void OnReferenceResolved(MethodicObject* referrer, const AttributeId& a, const ReferenceChangeData& change,
+                             ReferenceResolvedResult* result) override {
+        TaggedObject::OnReferenceResolved(referrer, a, change, result);
+        if (follow) *result = ReferenceResolvedResult::LogToUpdate;
+    }
 
 protected:
     Pointer(int c, void* d) : TaggedObject(c, d) {}
@@ -204,6 +222,39 @@ TEST(OmReferences, AMillionReferrersOfOneObjectCloseAndRollBack) {
     std::vector<Reference> refs = ReferencesTo(root);
     ASSERT_EQ(refs.size(), std::size_t(kCount));
     EXPECT_EQ(refs.front().first, fan[1]);
+    OM_delete_root_object_group(g);
+    EXPECT_EQ(OM_ask_object_count(), count);
+}
+
+// A million referrers that ask to go with their referent, and a million
+// references to a stub resolved to a live object, each told once.
+TEST(OmReferences, AMillionReferrersGoWithTheirReferentAndFollowAStub) {
+    constexpr int kCount = 1000000;
+    const std::size_t count = OM_ask_object_count();
+    OM_rog_t g = OM_create_root_object_group("followers");
+    Object* outside = NewPointer();
+    for (int i = 0; i < kCount; ++i) {
+        Object* o = NewPointer();
+        OM_add_to_root_object_group(g, o);
+        OM_set_tag(o, Pointer::targetAttId, OM_ask_object_tag(outside));
+    }
+    const std::string path = testsupport::TempPath("om_references_followers.prt");
+    OM_save_root_object_group(g, path.c_str());
+    OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "followers-loaded");
+    std::remove(path.c_str());
+    Object* stub = TAG_ask_pointer_of_tag(
+        OM_ask_tag(TAG_ask_pointer_of_tag(OM_cycle_root_object_group(loaded, 0)), Pointer::targetAttId));
+    ASSERT_TRUE(OM_is_stub(stub));
+    Pointer::follow = true;
+    std::vector<Object*> toLog;
+    OM_resolve_stub(stub, outside, ReferenceChangeData::kChanged, &toLog);
+    EXPECT_EQ(toLog.size(), std::size_t(kCount));
+    EXPECT_EQ(ReferencesTo(outside).size(), std::size_t(2 * kCount));
+    OM_delete_object(outside);  // every referrer goes with it
+    Pointer::follow = false;
+    EXPECT_EQ(OM_ask_root_object_group_size(g), 0);
+    EXPECT_EQ(OM_ask_root_object_group_size(loaded), 0);
+    OM_delete_root_object_group(loaded);
     OM_delete_root_object_group(g);
     EXPECT_EQ(OM_ask_object_count(), count);
 }
