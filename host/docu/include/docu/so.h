@@ -28,11 +28,14 @@ enum SO_update_option_t {
 // host that models bodies; this engine runs definitions in modes 0 and 1 only.
 enum SO_update_mode_t { SO_update_mode_initial = 0, SO_update_mode_normal = 1, SO_update_mode_late = 2 };
 
-// A definition's evaluation: 0 success, 1 failure.
-enum SO_evaluate_status_t { SO_evaluate_ok = 0, SO_evaluate_failed = 1 };
+// A definition's evaluation: 0 success, 1 failure. Fixed to int: definitions may
+// answer another failure code, which callers take as a failure, so every value
+// must be one the type holds.
+enum SO_evaluate_status_t : int { SO_evaluate_ok = 0, SO_evaluate_failed = 1 };
 
-// A definition's update: 0 changed (written), 1 unchanged, 2 failed.
-enum SO_update_status_t { SO_update_changed = 0, SO_update_unchanged = 1, SO_update_failed = 2 };
+// A definition's update: 0 changed (written), 1 unchanged, 2 failed. Fixed to
+// int so that the engine can refuse any other answer of a definition.
+enum SO_update_status_t : int { SO_update_changed = 0, SO_update_unchanged = 1, SO_update_failed = 2 };
 
 // Parent status bits of a smart object during an update.
 inline constexpr int SO_PARENT_CHANGED = 1;      // a parent was written or logged changed
