@@ -84,9 +84,10 @@ int main() {
             ours.push_back(EvaluateAll(entity, derivatives, &sink));
             reference.push_back(EvaluateAll(bare, derivatives, &sink));
         }
-        std::printf("evaluate 10^6 points, %d derivatives: entity %.1f ns/point, bare evaluator %.1f ns/point, ratio %.3f\n",
-                    derivatives, 1e9 * Median(ours) / kPoints, 1e9 * Median(reference) / kPoints,
-                    Median(ours) / Median(reference));
+        std::printf(
+            "evaluate 10^6 points, %d derivatives: entity %.1f ns/point, bare evaluator %.1f ns/point, ratio %.3f\n",
+            derivatives, 1e9 * Median(ours) / kPoints, 1e9 * Median(reference) / kPoints,
+            Median(ours) / Median(reference));
     }
     std::vector<double> making;
     for (int r = 0; r < kRuns; ++r) {
@@ -128,9 +129,10 @@ int main() {
         sink += rebuilt->poles[0];
         ev0952(rebuilt);
     }
-    std::printf("one update after a parent point moves: %.1f us; rebuilding the record from the points: %.1f us; "
-                "ratio %.2f\n",
-                1e6 * Median(updates), 1e6 * Median(rebuilds), Median(updates) / Median(rebuilds));
+    std::printf(
+        "one update after a parent point moves: %.1f us; rebuilding the record from the points: %.1f us; "
+        "ratio %.2f\n",
+        1e6 * Median(updates), 1e6 * Median(rebuilds), Median(updates) / Median(rebuilds));
     std::printf("(spline %u, checksum %g)\n", smart, sink);
     return 0;
 }

@@ -49,7 +49,8 @@ bool MadeBySplineFeature(tag_t curve) {
     const Orvo::OM::Object* parms = TAG_ask_pointer_of_tag(FREC_ask_parms(link.tags[0]));
     if (!parms) return false;
     const int cls = parms->GetClassId();
-    return Orvo::OM::IsSubClass(cls, SPLINE_LAW_feature_parmsClassId) || Orvo::OM::IsSubClass(cls, HELIX_feature_parmsClassId);
+    return Orvo::OM::IsSubClass(cls, SPLINE_LAW_feature_parmsClassId) ||
+           Orvo::OM::IsSubClass(cls, HELIX_feature_parmsClassId);
 }
 
 }  // namespace
@@ -84,8 +85,8 @@ void BCURVE::set_curvature_derivatives(int count, const int* positions, const do
     const int held = GetCurvatureDerivativesLength();
     if (count < held) SetCurvatureDerivativesLength(count);  // the ones beyond go
     for (int j = held; j < count; ++j)
-        SetCurvatureDerivativesElem(j, static_cast<BCURVE_curvature_derivative*>(
-                                           OM_create_object(BCURVE_curvature_derivative::ThisClassId)));
+        SetCurvatureDerivativesElem(
+            j, static_cast<BCURVE_curvature_derivative*>(OM_create_object(BCURVE_curvature_derivative::ThisClassId)));
     for (int j = 0; j < count; ++j) {
         BCURVE_curvature_derivative* condition = GetCurvatureDerivativesElem(j);
         condition->SetPosition(positions[j]);
@@ -126,8 +127,8 @@ char* BCURVE::ask_journal_class_name() const {
 }  // namespace Orvo
 
 void BCURVE_init_module() {
-    OM_declare_class_moved("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE", 1, "BCURVE_fixed_length_parms",
-                           0, nullptr);
+    OM_declare_class_moved("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE", 1, "BCURVE_fixed_length_parms", 0,
+                           nullptr);
     for (int subtype : {101, 1, 0}) RM_set_type_class_mapping(kBCurveType, subtype, Orvo::BCURVEClassId);
     RM_set_ambiguous_subtype_mapping(kBCurveType, Orvo::BCURVEClassId);
 }

@@ -35,9 +35,15 @@ int EncodeWord(int type, int dirType, tag_t magnitude, bool attach) {
     if (type >= BCURVE_GENERAL_CTYPE_AUTO_G1 && type <= BCURVE_GENERAL_CTYPE_AUTO_G3) word |= kAutomaticBit;
     if (magnitude != NULL_TAG) word |= kMagnitudeBit;
     switch (type) {
-    case 1: case 2: case 101: word |= 1; break;
-    case 3: case 4: case 102: word |= 2; break;
-    case 5: case 6: case 103: word |= 3; break;
+    case 1:
+    case 2:
+    case 101: word |= 1; break;
+    case 3:
+    case 4:
+    case 102: word |= 2; break;
+    case 5:
+    case 6:
+    case 103: word |= 3; break;
     default: break;
     }
     if (dirType == 1) word |= kDirectionType1;

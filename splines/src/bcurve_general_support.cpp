@@ -40,7 +40,8 @@ constexpr int kProjected = 2;
 namespace Orvo::ModlCurve {
 
 BCurveGeneral::BCurveGeneral(BCURVE_general_parms* parms)
-    : m_parms(parms), m_distanceTolerance(parms->GetDistanceTolerance()), m_angleTolerance(parms->GetAngleTolerance()) {}
+    : m_parms(parms), m_distanceTolerance(parms->GetDistanceTolerance()), m_angleTolerance(parms->GetAngleTolerance()) {
+}
 
 BCurveGeneral::BCurveGeneral(double distanceTolerance, double angleTolerance)
     : m_distanceTolerance(distanceTolerance), m_angleTolerance(angleTolerance) {}

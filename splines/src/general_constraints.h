@@ -16,7 +16,7 @@ inline constexpr int kAutomaticBit = 0x10;    // the condition is inferred from 
 inline constexpr int kDirectionType1 = 0x20;  // direction type bits (1, 2, both 3)
 inline constexpr int kDirectionType2 = 0x40;
 inline constexpr int kDirectionOverride = 0x80;
-inline constexpr int kAttachBit = 0x100;      // automatic condition found through the attachment parent
+inline constexpr int kAttachBit = 0x100;  // automatic condition found through the attachment parent
 
 inline int LevelOf(int word) { return word & kLevelBits; }
 inline bool HasLevel(int word, int atLeast) {

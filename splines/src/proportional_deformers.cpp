@@ -151,9 +151,8 @@ bool BCurveProportionalDeformerScodef::DeformPoints(VectorSystemElements& elemen
         const std::vector<double>& t;
         double d, bProjection, aProjection;
     };
-    const Axis axes[3] = {{X, tX, dX, Dot(X, Db), Dot(X, Da)},
-                          {Y, tY, dY, Dot(Y, Db), Dot(Y, Da)},
-                          {Z, tZ, dZ, Dot(Z, Db), Dot(Z, Da)}};
+    const Axis axes[3] = {
+        {X, tX, dX, Dot(X, Db), Dot(X, Da)}, {Y, tY, dY, Dot(Y, Db), Dot(Y, Da)}, {Z, tZ, dZ, Dot(Z, Db), Dot(Z, Da)}};
     for (int l = 0; l < n; ++l) {
         VectorSystemElement& e = elements[l];
         if (e.isAssociative && !(l == b ? bMoved : aMoved)) {

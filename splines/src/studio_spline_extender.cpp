@@ -85,13 +85,15 @@ void StudioSplineExtender::RoughExtendToPoint(bool atStart, double distance, tag
     const tag_t temporary = GetExtendUpToPointAndDirection(atStart, target == NULL_TAG, distance, direction);
     double box[6];
     int flag = 0;
-    const int boxStatus = TRCRV_get_ent_bound_box(target != NULL_TAG ? target : temporary, direction.data(), box, &flag);
+    const int boxStatus = TRCRV_get_ent_bound_box(target != NULL_TAG ? target : temporary, direction.data(), box,
+                                                  &flag);
     if (temporary != NULL_TAG) {
         RM_set_sleep_state(temporary, true);
         UPDATE_log_entity_to_delete(temporary);
     }
     if (boxStatus != 0) RaiseExtension(__LINE__);
-    const int mode = flag ? (atStart ? kStartThroughPoint : kEndThroughPoint) : (atStart ? kStartThroughBox : kEndThroughBox);
+    const int mode = flag ? (atStart ? kStartThroughPoint : kEndThroughPoint)
+                          : (atStart ? kStartThroughBox : kEndThroughBox);
     if (CRV_extend_through_box(GetSpline(), box, mode) != 0) RaiseExtension(__LINE__);
 }
 

@@ -64,7 +64,8 @@ protected:
 // (the polygon of the zigzag stands out by 1 below x = 0); a segment's box holds
 // its samples and leaves out a span the segment only touches.
 TEST_F(BCurveDisplay, BoxesHoldTheCurveAndHugIt) {
-    const tag_t zigzag = Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{0, 0, 0}, {4, 3, 0}, {-1, 3, 1}, {3, -2, 0}, {5, 1, 0}});
+    const tag_t zigzag = Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1},
+                                {{0, 0, 0}, {4, 3, 0}, {-1, 3, 1}, {3, -2, 0}, {5, 1, 0}});
     double outside = 0, slack = 0;
     Compare(zigzag, 0, 1, Box(zigzag), &outside, &slack);
     EXPECT_LE(outside, 1e-12);

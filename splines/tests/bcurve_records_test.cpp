@@ -36,7 +36,8 @@ TEST(BCurveRecords, ValidationInItsOrder) {
         {"fewer poles than the order", nullptr, 4, 3, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"zero weight", range, 4, 4, zero.data(), BCURVE_ERR_BAD_WEIGHT},
     };
-    for (const Case& c : cases) EXPECT_EQ(BCURVE_validate_bcurve_data(c.range, c.order, c.count, c.poles), c.code) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(BCURVE_validate_bcurve_data(c.range, c.order, c.count, c.poles), c.code) << c.what;
     std::vector<double> many(4 * 25, 1.0);
     EXPECT_EQ(BCURVE_validate_bcurve_data(nullptr, 25, 25, many.data()), 0);  // order 25 is the highest
 }

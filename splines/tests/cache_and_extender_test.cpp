@@ -128,7 +128,12 @@ TEST_F(Extension, ByValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const tag_t curve = Straight();
-        try { Extender(curve, Value(c.start), c.hasEnd ? Value(c.end) : NULL_TAG, c.symmetric)->Extend(); } catch (const Orvo::Error::Severe& e) { ADD_FAILURE() << e.what(); continue; }
+        try {
+            Extender(curve, Value(c.start), c.hasEnd ? Value(c.end) : NULL_TAG, c.symmetric)->Extend();
+        } catch (const Orvo::Error::Severe& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
         const auto [x0, x1] = Ends(curve);
         EXPECT_NEAR(x0, c.x0, 1e-7);
         EXPECT_NEAR(x1, c.x1, 1e-7);

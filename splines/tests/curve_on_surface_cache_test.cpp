@@ -17,7 +17,8 @@ using Orvo::ModlCurve::CurveOnSurfaceCacheData;
 
 // A cache holding a B-surface's evaluator surface and ten sample points.
 CurveOnSurfaceCacheData* FilledCache() {
-    auto* cache = static_cast<CurveOnSurfaceCacheData*>(OM_create_object(Orvo::ModlCurve::CurveOnSurfaceCacheDataClassId));
+    auto* cache = static_cast<CurveOnSurfaceCacheData*>(
+        OM_create_object(Orvo::ModlCurve::CurveOnSurfaceCacheDataClassId));
     auto* surface = static_cast<SURF*>(evallo(sizeof(SURF), "ev"));
     surface->type = SURF_TYPE_BSURFACE;
     surface->bsurf = testsupport::RationalPatch({0, 0, 0, 0, 0.2, 0.5, 0.9, 1, 1, 1});

@@ -199,11 +199,8 @@ TEST_F(GeneralParms, AutomaticConditions) {
 // behind automatic points whose entries are still empty, and their parameters.
 TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     // 0: automatic G3 (empty entries), 1: G1, 2: G3, 3: G2 with magnitude, 4: G1.
-    BCURVE_GENERAL_data_s d = Record({{103},
-                                      {1, true},
-                                      {5, true, false, true, true},
-                                      {4, true, true, true},
-                                      {1, true}});
+    BCURVE_GENERAL_data_s d = Record(
+        {{103}, {1, true}, {5, true, false, true, true}, {4, true, true, true}, {1, true}});
     d.pars = static_cast<double*>(SM_alloc(5 * sizeof(double)));
     for (int i = 0; i < 5; ++i) d.pars[i] = i;
     BCURVE_general_parms* parms = Definition();
@@ -283,7 +280,7 @@ TEST_F(GeneralParms, StoredRecordValues) {
     d.angle_tolerance = 0.5;
     d.mflags = 2;
     parms->set_parms(&d);
-    EXPECT_EQ(parms->GetVersion(), 50);  // a by-pole definition with a G3 condition
+    EXPECT_EQ(parms->GetVersion(), 50);      // a by-pole definition with a G3 condition
     EXPECT_EQ(parms->GetNumberOfPars(), 4);  // one more than the points when periodic
     EXPECT_EQ(parms->GetNumberOfKnots(), 3);
     EXPECT_EQ(parms->GetSymmetricFlagElem(1), 1);
@@ -291,8 +288,7 @@ TEST_F(GeneralParms, StoredRecordValues) {
     EXPECT_EQ(parms->GetDistanceTolerance(), 0.01);
     EXPECT_TRUE(parms->IsProportionalUpdateLocked());
     EXPECT_EQ(testsupport::CodeOf([&] { parms->GetSymmetricFlagElem(2); }), Orvo::OM::kIndexOutOfRangeError);
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetPreviousConstraintPlaneElem(12); }),
-              Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetPreviousConstraintPlaneElem(12); }), Orvo::OM::kIndexOutOfRangeError);
 
     d.meth = 0;  // through points: the version stays
     parms->set_parms(&d);

@@ -106,7 +106,10 @@ protected:
     static void MovePlane(tag_t csys, Point3 origin, Vector3 x, Vector3 y) {
         es4520(&csys, origin.data());
         const double rows[6] = {x.x, x.y, x.z, y.x, y.y, y.z};
-        MATRIX_set_raw_data(TAG_ask_pointer_of_tag(csys) ? static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(csys))->ask_matrix_tag() : NULL_TAG, rows);
+        MATRIX_set_raw_data(TAG_ask_pointer_of_tag(csys)
+                                ? static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(csys))->ask_matrix_tag()
+                                : NULL_TAG,
+                            rows);
     }
 
     std::vector<std::pair<tag_t, tag_t>> m_lines;

@@ -50,8 +50,9 @@ TEST(BezierPieces, SpansRunAsTheRecord) {
         ++pieces;
         EXPECT_EQ(piece.interval[0], t0);
         EXPECT_EQ(piece.interval[1], t1);
-        for (double f : {0.0, 0.3, 1.0}) ExpectNear(PiecePoint(piece, t0 + f * (t1 - t0)),
-                                                    testsupport::ReferencePoint(record.get(), t0 + f * (t1 - t0)));
+        for (double f : {0.0, 0.3, 1.0})
+            ExpectNear(PiecePoint(piece, t0 + f * (t1 - t0)),
+                       testsupport::ReferencePoint(record.get(), t0 + f * (t1 - t0)));
     }
     EXPECT_GT(pieces, 1);
     EXPECT_EQ(e0921(&buffer, record->order, &flag, &piece), 2);

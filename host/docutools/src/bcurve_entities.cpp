@@ -26,7 +26,9 @@ int HeaderCode() { return RM__record_type_codes[2]; }
 int DataCode() { return RM__record_type_codes[1]; }
 
 // The record is one a B-curve entity can hold.
-bool Acceptable(const BCURVE_DATA* r) { return r && BCEV_check_bcurve_data(r) == 0 && (r->closure == 0 || r->closure == 1); }
+bool Acceptable(const BCURVE_DATA* r) {
+    return r && BCEV_check_bcurve_data(r) == 0 && (r->closure == 0 || r->closure == 1);
+}
 
 // Writes the record into the entity's two records, replacing what they held.
 void WriteRecords(tag_t entity, const BCURVE_DATA* r) {

@@ -50,23 +50,23 @@ enum BCURVE_GENERAL_so_constraint_type_e : int {
 };
 
 struct BCURVE_GENERAL_data_s {
-    int meth;           // 0 through points, 1 by poles
-    int mflags;         // fit mode 0, 1 or 2
+    int meth;    // 0 through points, 1 by poles
+    int mflags;  // fit mode 0, 1 or 2
     int degree;
     int periodic;
     int num_knots;
-    double* knots;      // explicit knots, or null
-    double* pars;       // explicit parameters (one more than the points when periodic), or null
-    int* ctypes;        // BCURVE_GENERAL_ctype_e per point
+    double* knots;  // explicit knots, or null
+    double* pars;   // explicit parameters (one more than the points when periodic), or null
+    int* ctypes;    // BCURVE_GENERAL_ctype_e per point
     int num_points;
-    tag_t* poss;        // the defining points
-    tag_t* dirs;        // per point: direction, or 0
-    tag_t* mags;        // per point: magnitude scalar, or 0
-    tag_t* cvtrs;       // per point: curvature offset, or 0
-    tag_t* dcvtrs;      // per point: curvature-derivative offset, or 0
-    int sflags[2];      // symmetry flags of start and end
-    int* g1_dir_types;  // BCURVE_GENERAL_g1_dir_type_e per point, or null
-    bool* attach_flags; // per point, or null
+    tag_t* poss;         // the defining points
+    tag_t* dirs;         // per point: direction, or 0
+    tag_t* mags;         // per point: magnitude scalar, or 0
+    tag_t* cvtrs;        // per point: curvature offset, or 0
+    tag_t* dcvtrs;       // per point: curvature-derivative offset, or 0
+    int sflags[2];       // symmetry flags of start and end
+    int* g1_dir_types;   // BCURVE_GENERAL_g1_dir_type_e per point, or null
+    bool* attach_flags;  // per point, or null
     bool can_update_proportionally;
     bool is_symmetric_extension;
     Orvo::EXP_expression* start_value;

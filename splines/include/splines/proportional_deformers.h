@@ -26,11 +26,11 @@ struct VectorSystemElement {
     bool isAssociative = false;     // a smart object driven by parents
     Math::Point3 deformedPosition;  // the result; loaded as newPosition, written by a deformer
     bool hasTangent = false;
-    Math::Vector3 tangent;          // unit direction times magnitude
+    Math::Vector3 tangent;  // unit direction times magnitude
     bool hasCurvature = false;
     Math::Vector3 curvature;
     bool hasFlow = false;
-    Math::Vector3 flow;             // curvature derivative
+    Math::Vector3 flow;  // curvature derivative
 };
 
 using VectorSystemElements = std::vector<VectorSystemElement, Memory::SMAlloc<VectorSystemElement>>;

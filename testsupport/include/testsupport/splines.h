@@ -53,10 +53,9 @@ public:
 
     static void Register() {
         static Orvo::OM::ClassAttributeStruct atts[] = {
-            Orvo::Docu::AttributeEntry(&classId, &pointsAttId, "points", 101,
-                                       OM_FIELD_OFFSET(PolesThroughPointsParms, m_points), Orvo::OM::kTypeTag,
-                                       Orvo::OM::kAttVariableArray | Orvo::OM::kAttReference,
-                                       Orvo::OM::kVariableLength),
+            Orvo::Docu::AttributeEntry(
+                &classId, &pointsAttId, "points", 101, OM_FIELD_OFFSET(PolesThroughPointsParms, m_points),
+                Orvo::OM::kTypeTag, Orvo::OM::kAttVariableArray | Orvo::OM::kAttReference, Orvo::OM::kVariableLength),
             Orvo::Docu::AttributeEntry(&classId, &degreeAttId, "degree", 102,
                                        OM_FIELD_OFFSET(PolesThroughPointsParms, m_degree), Orvo::OM::kTypeInt),
         };

@@ -10,9 +10,9 @@
 #include "bedrock/om_class.h"
 
 // Statuses.
-inline constexpr int TRCRV_ERR_NO_CURVE = 1;      // the tag names no curve (no evaluator)
-inline constexpr int TRCRV_ERR_BAD_VALUE = 2;     // a value outside what the curve allows
-inline constexpr int TRCRV_ERR_WRONG_TYPE = 3;    // an entity this call does not handle
+inline constexpr int TRCRV_ERR_NO_CURVE = 1;    // the tag names no curve (no evaluator)
+inline constexpr int TRCRV_ERR_BAD_VALUE = 2;   // a value outside what the curve allows
+inline constexpr int TRCRV_ERR_WRONG_TYPE = 3;  // an entity this call does not handle
 
 // Arc length of the curve over its parameter range; -1 for a tag without a curve.
 double TRCRV_length(tag_t curve);
