@@ -310,7 +310,8 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
         }
         return 0;
     } catch (const Orvo::Error::Severe&) {
-        return 2;  // memory ran out; surfaces refined before stay refined
+        // Memory ran out; surfaces refined before stay refined.
+        return RDEBUG_REFUSE(2, __func__, "out of evaluator memory");
     }
 }
 

@@ -172,7 +172,7 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
     double* merged = ev_knots(static_cast<std::size_t>(total));
     if (!merged) {
         SM_free(added);
-        return nullptr;
+        return RDEBUG_REFUSE(nullptr, __func__, "out of evaluator memory for %d knots", total);
     }
     std::memcpy(merged, knots1, sizeof(double) * static_cast<std::size_t>(count1));
     if (n_added > 0) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <cstring>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bezier.h"
 #include "calculus/bspline.h"
@@ -16,7 +17,7 @@
 int e0909(unsigned int curve, CALC_spline_buffer_s* buffer) {
     CALC_free_spline_buffer(buffer);
     CALC_CURVE_struct_s* evaluator = evcrvu(curve);
-    if (!evaluator) return 1;
+    if (!evaluator) return RDEBUG_REFUSE(1, __func__, "no evaluator of entity %u", curve);
     if (const BCURVE_DATA* record = EVC_ask_bcurve_data(evaluator)) {
         buffer->curve = BCEV_copy_bcurve_data(record);
     } else {
@@ -24,7 +25,8 @@ int e0909(unsigned int curve, CALC_spline_buffer_s* buffer) {
         buffer->curve = em0960(evaluator, 1, &status);
     }
     evcrvf(evaluator);
-    return buffer->curve ? 0 : 1;
+    if (buffer->curve) return 0;
+    return RDEBUG_REFUSE(1, __func__, "entity %u has no B-curve form", curve);
 }
 
 void CALC_free_spline_buffer(CALC_spline_buffer_s* buffer) {
@@ -34,10 +36,12 @@ void CALC_free_spline_buffer(CALC_spline_buffer_s* buffer) {
 
 int e0921(const CALC_spline_buffer_s* buffer, int span, int*, CALC_bezier_piece_s* piece) {
     const BCURVE_DATA* c = buffer ? buffer->curve : nullptr;
-    if (!c || span < c->order + 1 || span > c->pole_count + 1) return 2;
+    if (!c || span < c->order + 1 || span > c->pole_count + 1)
+        return RDEBUG_REFUSE(2, __func__, "no spline, or span %d outside [%d, %d]", span, c ? c->order + 1 : 0,
+                             c ? c->pole_count + 1 : 0);
     const int s = span - 2;  // the span [knots[s], knots[s + 1]]
     const double t0 = c->knots[s], t1 = c->knots[s + 1];
-    if (!(t1 > t0)) return 1;
+    if (!(t1 > t0)) return RDEBUG_REFUSE(1, __func__, "span %d [%g, %g] empty", span, t0, t1);
     piece->order = c->order;
     piece->interval[0] = t0;
     piece->interval[1] = t1;
@@ -48,7 +52,8 @@ int e0921(const CALC_spline_buffer_s* buffer, int span, int*, CALC_bezier_piece_
 int em0912(const CALC_bezier_piece_s* piece, const double sub[2], CALC_bezier_piece_s* out) {
     const double t0 = piece->interval[0], t1 = piece->interval[1];
     const double a = std::clamp(sub[0], t0, t1), b = std::clamp(sub[1], t0, t1);
-    if (!(t1 > t0) || !(b > a)) return 1;
+    if (!(t1 > t0) || !(b > a))
+        return RDEBUG_REFUSE(1, __func__, "piece [%g, %g] or its part [%g, %g] empty", t0, t1, a, b);
     const int p = piece->order - 1;
     double left[4 * BCEV_MAX_ORDER], right[4 * BCEV_MAX_ORDER];
     // Cut at b first; the part before b is then cut at a, measured in its own
@@ -99,7 +104,7 @@ void CALC_free_bezier_stack(CALC_bezier_stack_s* stack) {
 }
 
 int e0900(CALC_CURVE_struct_s* curve, double u, double point[3]) {
-    if (!curve) return 1;
+    if (!curve) return RDEBUG_REFUSE(1, __func__, "no curve");
     double range[2];
     evcrvp(curve, range);
     return evcrve(curve, 0, range[0] + u * (range[1] - range[0]), point);
@@ -147,16 +152,19 @@ int ExtendSide(BCURVE_DATA* c, double t, bool atStart) {
 
 int BCEV_extend_to_parameter(BCURVE_DATA* c, double t) {
     if (const int st = BCEV_check_bcurve_data(c)) return st;
-    if (!std::isfinite(t) || c->closure) return 1;
+    if (!std::isfinite(t) || c->closure)
+        return RDEBUG_REFUSE(1, __func__, "parameter %g not finite, or the record is closed", t);
     double range[2];
     BCEV_ask_range(c, range);
     if (t >= range[0] && t <= range[1]) return 0;
     // The work is done on a copy, which takes the record's place on success.
     BCURVE_DATA* work = BCEV_copy_bcurve_data(c);
-    if (!work) return 2;
+    if (!work) return RDEBUG_REFUSE(2, __func__, "record not copied");
     int st = BCEV_clamp(work);
     if (st == 0) st = ExtendSide(work, t, t < range[0]);
     if (st == 0) std::swap(*c, *work);
     ev0952(work);
-    return st;
+    if (st == 3) return RDEBUG_REFUSE(st, __func__, "extended end span to %g has a weight not above 0", t);
+    if (st != 0) return RDEBUG_REFUSE(st, __func__, "end span not made ready for the extension to %g (%d)", t, st);
+    return 0;
 }
