@@ -59,10 +59,10 @@ bool JA__accept_at_entry()
     return SCRIPTOR_wnt_exception(code, nullptr);
 }
 
-void JA__raise_not_available(tag_t object)
+void JA__raise_not_available(tag_t object, const char* kind)
 {
     ERROR_raise(__FILE__, __LINE__, JA_ERR_NOT_AVAILABLE,
-                "The following object is currently not supported for this point type: %u", object);
+                "The following object is currently not supported for this %s type: %u", kind, object);
 }
 
 void JA__assert(bool condition, const char* text, const char* file, int line)

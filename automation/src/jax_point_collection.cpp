@@ -10,6 +10,7 @@
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_smart_object.h"
+#include "automation/jax_common.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/ustring.h"
@@ -190,19 +191,7 @@ int JAX_POINT_COLLECTION_create_point_at_route_position(tag_t, tag_t routePositi
 // The result is the null tag whenever nothing is found.
 int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)
 {
-    if (MACH__checking_level > 0)
-        OM_check_tag_class(__FILE__, __LINE__, object, Orvo::OM::MethodicObjectClassId);
-    *found = NULL_TAG;
-    auto* part = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(object));
-    Orvo::OM::MethodicObject* named =
-        part ? part->GetObjectOfSid(Orvo::UString(journalIdentifier ? journalIdentifier->utf8 : nullptr)) : nullptr;
-    if (!named)
-        return JA_ERR_NOT_FOUND;
-    const tag_t tag = OM_ask_object_tag(named);
-    if (RM_ask_entity_type(tag) != kPointType)
-        return JA_ERR_NOT_FOUND;
-    *found = tag;
-    return 0;
+    return JA__find_entity(object, journalIdentifier, kPointType, -1, found);
 }
 
 int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag_t csys, tag_t, tag_t, tag_t,

@@ -4,13 +4,13 @@
 #include "automation/ja_math_utils.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_qvmatrix.h"
+#include "automation/jax_common.h"
 #include "core/matrix.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 
 namespace {
 
-using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 
 // A matrix is singular when its determinant is small against the product of its
@@ -24,14 +24,6 @@ double Determinant(const MTX3_s& m)
     // Expansion along the first column.
     return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[3] * (a[1] * a[8] - a[2] * a[7]) +
            a[6] * (a[1] * a[5] - a[2] * a[4]);
-}
-
-// The vector in the matrix's axes: its dot products with the rows X, Y and Z.
-void InAxes(const MTX3_s& m, const double v[3], double out[3])
-{
-    double in[3] = {v[0], v[1], v[2]};
-    for (int r = 0; r < 3; ++r)
-        out[r] = Dot(m.m + 3 * r, in);
 }
 
 }  // namespace
@@ -55,13 +47,13 @@ int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
 int JAX_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector,
                                               Orvo::Math::Vector3* transformedVector)
 {
-    InAxes(*matrix, originalVector->data(), transformedVector->data());
+    JA__in_matrix_axes(*matrix, originalVector->data(), transformedVector->data());
     return 0;
 }
 
 int JAX_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint,
                                              Orvo::Math::Point3* transformedPoint)
 {
-    InAxes(*matrix, originalPoint->data(), transformedPoint->data());
+    JA__in_matrix_axes(*matrix, originalPoint->data(), transformedPoint->data());
     return 0;
 }

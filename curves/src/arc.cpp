@@ -197,6 +197,7 @@ void ARC_init_module() {
     RM_set_type_class_mapping(5, 0, Orvo::ARCClassId);
     RM_set_type_class_mapping(5, 1, Orvo::ARCClassId);
     RM_set_ambiguous_subtype_mapping(5, Orvo::ARCClassId);
+    ARC_install_sketch_arc_maker();
 }
 
 void ARC_set_parameters(tag_t tag, const double angles[2]) {

@@ -38,8 +38,9 @@ int JA__convert_exception_for_print(const std::exception& caught, const char* so
 bool JA__accept_at_entry();
 
 // Raises JA_ERR_NOT_AVAILABLE for a method that cannot be carried out on the
-// object: "The following object is currently not supported for this point type: %u".
-[[noreturn]] void JA__raise_not_available(tag_t object);
+// object: "The following object is currently not supported for this point type:
+// %u" (or the kind of object the method makes in place of "point").
+[[noreturn]] void JA__raise_not_available(tag_t object, const char* kind = "point");
 // At checking levels above 0, raises the host's failed assertion with the text
 // when the condition is false.
 void JA__assert(bool condition, const char* text, const char* file, int line);

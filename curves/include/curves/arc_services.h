@@ -18,8 +18,10 @@ class ARC;
 class KLINK_arc;
 }  // namespace Orvo
 
-// Maps entity type 5, every subtype, to ARC.
+// Maps entity type 5, every subtype, to ARC, and gives the sketch library the
+// maker of its three-point arcs (ARC_install_sketch_arc_maker).
 void ARC_init_module();
+void ARC_install_sketch_arc_maker();
 
 // A condemned arc in the part (start 0, end 1 radian, centre at the origin of a
 // new identity matrix, radius 1) and, unless the class id is -1, a new

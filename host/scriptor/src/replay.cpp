@@ -248,6 +248,21 @@ ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& opt
     // The replay works from its own copy, so that whatever is recorded meanwhile
     // cannot change what it reads.
     const Journal copy = journal;
+    // The part is the work part while its journal replays, as it was the work
+    // part of the session that recorded it.
+    struct Context {
+        tag_t work = CONTEXT_ask_work_part();
+        tag_t root = CONTEXT_ask_root_part();
+        ~Context()
+        {
+            if (PART_is_part_loaded(work))
+                CONTEXT_set_work_part(work);
+            if (PART_is_part_loaded(root))
+                CONTEXT_set_root_part_quiet(root);
+        }
+    } restore;
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
     OM_undo_mark_t mark = OM_set_undo_mark();
     ReplayResult result;
     try {

@@ -134,3 +134,8 @@ void DSS_init_attention_point_context(DSS_attention_point_context_s* context, co
     *context = DSS_attention_point_context_s{&NearestOnCurve, &NearestOnSegment, {}, {}, nullptr};
     std::copy(cursor, cursor + 3, context->cursor);
 }
+
+void DSS_REGEN_regen_object(tag_t)
+{
+    // Nothing is drawn in this host.
+}

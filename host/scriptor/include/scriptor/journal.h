@@ -169,8 +169,9 @@ struct ReplayResult {
     std::string failure;      // what failed
 };
 
-// Replays the journal into the part: its first part is that part, its other
-// objects are mapped as the journal says. A call fails when its result code
+// Replays the journal into the part, which is the work and root part while it
+// replays: the journal's first part is that part, its other objects are mapped
+// as the journal says. A call fails when its result code
 // differs from the recorded one, when an object it uses cannot be mapped, when no
 // method of the library answers to it, or when an object it returns is not the
 // one the journal expects. Calls replayed are recorded into the journal being

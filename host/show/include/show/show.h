@@ -126,3 +126,7 @@ private:
     Orvo::Math::Vector3 m_direction{};
     Orvo::Math::Vector3 m_normal{};
 };
+
+// Redraws the object after its geometry changed or it was made. This host draws
+// nothing, so there is nothing to redraw.
+void DSS_REGEN_regen_object(tag_t object);

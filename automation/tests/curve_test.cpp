@@ -1,0 +1,292 @@
+// The automation classes Arc, ArcCollection, Line, LineCollection, InfiniteLine,
+// InfiniteLineCollection and the line and arc creators of CurveCollection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "automation/ja_arc.h"
+#include "automation/ja_arc_collection.h"
+#include "automation/ja_curve_collection.h"
+#include "automation/ja_infinite_line_collection.h"
+#include "automation/ja_line.h"
+#include "automation/ja_line_collection.h"
+#include "automation/ja_point_collection.h"
+#include "automation/ja_protocol.h"
+#include "automation/jax_common.h"
+#include "core/matrix.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "numera/mtx.h"
+#include "planar/skt_arc.h"
+#include "scalars/scalar.h"
+#include "testsupport/automation.h"
+#include "testsupport/occurrences.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::Journaled;
+using testsupport::PositionOf;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class CurveAutomation : public testsupport::AutomationTest {
+protected:
+    tag_t Matrix()
+    {
+        const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        tag_t m = NULL_TAG;
+        ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &m);
+        return m;
+    }
+    tag_t Arc(double radius = 5, double start = 0, double end = kPi)
+    {
+        const Point3 centre{1, 2, 3};
+        tag_t arc = NULL_TAG;
+        EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, Matrix(), radius, start, end, &arc), 0);
+        return arc;
+    }
+    tag_t Line(Point3 a = {0, 0, 0}, Point3 b = {10, 0, 0})
+    {
+        tag_t line = NULL_TAG;
+        EXPECT_EQ(X0JA_CURVES_create_line(part, &a, &b, &line), 0);
+        return line;
+    }
+    static void Angles(tag_t arc, double* start, double* end) { XJA_ARC_get_angles(arc, start, end); }
+};
+
+TEST_F(CurveAutomation, ArcsByCentre)
+{
+    const Point3 centre{1, 2, 3};
+    tag_t arc = NULL_TAG;
+    EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, NULL_TAG, 5, 0, 1, &arc), JA_ERR_NULL_MATRIX);
+    const tag_t m = Matrix();
+    EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, m, -5, 0, 1, &arc), JA_ERR_RADIUS);
+    EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, m, 5, 1, 1 + 1e-11, &arc), JA_ERR_EQUAL_ANGLES);
+
+    struct Case {
+        double start, end, storedStart, storedEnd;
+    };
+    const Case cases[] = {
+        {0, 2 * kPi, 0, 2 * kPi},                          // both reduce to 0: a full circle
+        {3 * kPi / 2, kPi / 2, 3 * kPi / 2, 5 * kPi / 2},  // the end comes after the start
+        {-kPi / 2, kPi / 2, 3 * kPi / 2, 5 * kPi / 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(X6JA_CURVES_create_arc(part, &centre, m, 5, c.start, c.end, &arc), 0);
+        double s, e;
+        Angles(arc, &s, &e);
+        EXPECT_NEAR(s, c.storedStart, 1e-12) << c.start;
+        EXPECT_NEAR(e, c.storedEnd, 1e-12) << c.end;
+    }
+    double radius = 0;
+    EXPECT_EQ(XJA_ARC_get_radius(arc, &radius), 0);
+    EXPECT_EQ(radius, 5);
+
+    // By directions: Y is made perpendicular to X; parallel directions make no plane.
+    const Vector3 x{2, 0, 0}, y{1, 1, 0}, parallel{4, 0, 0};
+    EXPECT_EQ(X7JA_CURVES_create_arc(part, &centre, &x, &parallel, 5, 0, 1, &arc), JA_ERR_NULL_END);
+    ASSERT_EQ(X7JA_CURVES_create_arc(part, &centre, &x, &y, 5, 0, kPi / 2, &arc), 0);
+    EXPECT_NEAR(testsupport::CurvePointAt(arc, 1.0).y, 2 + 5, 1e-9);
+}
+
+TEST_F(CurveAutomation, ArcsThroughThreePoints)
+{
+    const Point3 start{5, 0, 0}, on{0, 5, 0}, below{0, -5, 0}, end{-5, 0, 0};
+    tag_t arc = NULL_TAG;
+    bool flipped = true;
+    EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &start, &end, false, &flipped, &arc), JA_ERR_ARC_POINTS_COINCIDE);
+    EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc), 0);
+    EXPECT_FALSE(flipped);
+    EXPECT_NEAR(testsupport::CurvePointAt(arc, 0.5).y, 5, 1e-9);
+    EXPECT_EQ(X4JA_CURVES_create_arc(part, &start, &below, &end, false, &flipped, &arc), 0);
+    EXPECT_TRUE(flipped);
+    EXPECT_NEAR(testsupport::CurvePointAt(arc, 0.5).y, -5, 1e-9);
+    EXPECT_EQ(X5JA_CURVES_create_arc(part, &start, &on, &end, true, &arc), 0);
+    EXPECT_NEAR(testsupport::CurvePointAt(arc, 0.5).y, -5, 1e-9);
+    const Point3 far{20, 0, 0};
+    EXPECT_EQ(X5JA_CURVES_create_arc(part, &start, &far, &end, false, &arc), SKET_ERR_collinear);
+    // The variant with the flip output sends the binding attributes.
+    const std::string text =
+        Journaled([&] { X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc); });
+    EXPECT_NE(text.find("method CreateArc\n  java \"\" \"5\"\n"), std::string::npos) << text;
+}
+
+TEST_F(CurveAutomation, ArcEdits)
+{
+    const tag_t arc = Arc();
+    EXPECT_EQ(XJA_ARC_set_radius(arc, -1), JA_ERR_RADIUS);
+    EXPECT_EQ(XJA_ARC_set_radius(arc, 7), 0);
+    double r = 0, s = 0, e = 0;
+    XJA_ARC_get_radius(arc, &r);
+    EXPECT_EQ(r, 7);
+    EXPECT_TRUE(UPDATE_is_entity_logged(arc));
+    EXPECT_EQ(XJA_ARC_set_angles(arc, 1, 1), JA_ERR_EQUAL_ANGLES);
+    EXPECT_EQ(XJA_ARC_set_angles(arc, 0, 2 * kPi), 0);
+    Angles(arc, &s, &e);
+    EXPECT_EQ(e, 2 * kPi);
+
+    // Parameters: the absolute centre re-expressed in the arc's own matrix, or
+    // in the one given; radius and angles tested like the other writers.
+    const Point3 centre{4, 5, 6};
+    EXPECT_EQ(X7JA_ARC_set_parameters(arc, 0, &centre, 0, 1), JA_ERR_RADIUS);
+    EXPECT_EQ(X7JA_ARC_set_parameters(arc, 2, &centre, 1, 1), JA_ERR_EQUAL_ANGLES);
+    EXPECT_EQ(X7JA_ARC_set_parameters(arc, 2, &centre, 0, kPi), 0);
+    EXPECT_NEAR(testsupport::CurvePointAt(arc, 0).x, 6, 1e-9);
+    const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    const tag_t turned = testsupport::NewMatrix(part, x, y);
+    EXPECT_EQ(X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, kPi, turned), 0);
+    const Point3 first = testsupport::CurvePointAt(arc, 0);
+    EXPECT_NEAR(first.x, 4, 1e-9);
+    EXPECT_NEAR(first.y, 7, 1e-9);
+
+    // The journal records the angles of SetAngles plain and those of SetParameters as angles.
+    const std::string text = Journaled([&] {
+        XJA_ARC_set_angles(arc, 0, 1);
+        X7JA_ARC_set_parameters(arc, 2, &centre, 0, 1);
+    });
+    EXPECT_NE(text.find("in startAngle double 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("in startAngle double 2 0\n"), std::string::npos) << text;
+
+    // A smart arc and an occurrence are refused by every writer, and read as the prototype.
+    const tag_t smart = Arc();
+    testsupport::MakeSmart(smart);
+    EXPECT_EQ(XJA_ARC_set_radius(smart, 3), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_ARC_set_angles(smart, 0, 1), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(X7JA_ARC_set_parameters(smart, 3, &centre, 0, 1), JA_ERR_SMART_OBJECT);
+    const tag_t assembly = testsupport::NewPart("arc_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc, 50.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_ARC_get_radius(occurrence, &r), 0);
+    EXPECT_EQ(r, 2);
+    for (int code : {XJA_ARC_set_radius(occurrence, 3), XJA_ARC_set_angles(occurrence, 0, 1),
+                     X7JA_ARC_set_parameters(occurrence, 3, &centre, 0, 1)})
+        EXPECT_EQ(code, JA_ERR_OCCURRENCE);
+    PART_close(assembly);
+    // A tag of another class is the object manager's error, at every checking level.
+    EXPECT_NE(XJA_ARC_get_radius(turned, &r), 0);
+}
+
+TEST_F(CurveAutomation, LinesAndTheirEdits)
+{
+    const tag_t line = Line();
+    Point3 p;
+    EXPECT_EQ(XJA_LINE_get_end_point(line, &p), 0);
+    EXPECT_EQ(p.x, 10);
+    // A point on the line follows its edit at the update.
+    const tag_t t = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    tag_t point = NULL_TAG;
+    X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, JA_SMART_OBJECT_update_option_WithinModeling, &point);
+    const Point3 start{0, 0, 0}, end{0, 20, 0};
+    EXPECT_EQ(XJA_LINE_set_end_point(line, &start), JA_ERR_SAME_END_POINTS);
+    EXPECT_EQ(XJA_LINE_set_end_point(line, &end), 0);
+    UPDATE_do_update();
+    EXPECT_NEAR(PositionOf(point).y, 10, 1e-9);
+    const Point3 a{1, 1, 1}, b{2, 2, 2};
+    EXPECT_EQ(XJA_LINE_set_endpoints(line, &a, &b), 0);
+    EXPECT_EQ(XJA_LINE_get_start_point(line, &p), 0);
+    EXPECT_EQ(p.x, 1);
+
+    // Lines by point tags: none, the end missing, then a smart line; the smart
+    // line refuses edits, an occurrence too.
+    tag_t made = 77;
+    EXPECT_EQ(X1JA_CURVES_create_line(part, NULL_TAG, NULL_TAG, &made), JA_ERR_NULL_START);
+    EXPECT_EQ(made, NULL_TAG);
+    const Point3 c1{0, 0, 5}, c2{3, 0, 5};
+    tag_t p1 = NULL_TAG, p2 = NULL_TAG;
+    X0JA_POINT_COLLECTION_create_point(part, &c1, &p1);
+    X0JA_POINT_COLLECTION_create_point(part, &c2, &p2);
+    made = 77;
+    EXPECT_EQ(X1JA_CURVES_create_line(part, p1, NULL_TAG, &made), JA_ERR_NULL_END);
+    EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(X1JA_CURVES_create_line(part, p1, p2, &made), 0);
+    EXPECT_TRUE(SO_is_so(made));
+    EXPECT_EQ(XJA_LINE_set_endpoints(made, &a, &b), JA_ERR_SMART_OBJECT);
+    const tag_t assembly = testsupport::NewPart("line_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, line, 50.0);
+    EXPECT_EQ(XJA_LINE_set_endpoints(occurrence, &a, &b), JA_ERR_OCCURRENCE);
+    EXPECT_EQ(XJA_LINE_get_start_point(occurrence, &p), 0);
+    EXPECT_EQ(p.x, 51);
+    PART_close(assembly);
+}
+
+// Infinite lines and the lines on face axes wait for their line definitions.
+TEST_F(CurveAutomation, WaitingLineCreators)
+{
+    const Point3 a{0, 0, 0}, close{0, 0, 1e-9}, b{1, 0, 0};
+    tag_t made = 77;
+    EXPECT_EQ(XJA_CURVES_create_infinite_line(part, &a, &close, &made), JA_ERR_INFINITE_LINE_POINTS);
+    EXPECT_EQ(XJA_CURVES_create_infinite_line(part, &a, &b, &made), JA_ERR_NO_INFINITE_LINE);
+    EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
+    EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, Line(), &made), JA_ERR_NO_INFINITE_LINE);
+    const tag_t face = Line();
+    EXPECT_EQ(XJA_LINE_create_face_axis(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
+              JA_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(XJA_LINE_create_face_axis_no_parent_load_required(part, face,
+                                                                 JA_SMART_OBJECT_update_option_WithinModeling, &made),
+              JA_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(
+        XJA_LINE_create_face_axis_no_extension(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
+        JA_ERR_NOT_AVAILABLE);
+}
+
+TEST_F(CurveAutomation, FindingAndWalking)
+{
+    const tag_t line1 = Line(), arc = Arc(), line2 = Line();
+    tag_t found = 77;
+    const TEXT_s secondLine{"LINE(2)"}, firstArc{"ARC(1)"};
+    EXPECT_EQ(XJA_LINE_find_object(part, &secondLine, &found), 0);
+    EXPECT_EQ(found, line2);
+    EXPECT_EQ(XJA_ARC_find_object(part, &firstArc, &found), 0);
+    EXPECT_EQ(found, arc);
+    EXPECT_EQ(XJA_ARC_find_object(part, &secondLine, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, NULL_TAG);
+    found = 77;
+    EXPECT_EQ(XJA_INFINITELINE_find_object(part, &secondLine, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, NULL_TAG);
+
+    // Lines first, then arcs; a walk restarted with a null tag starts again.
+    JAUTL_enum_state_s state{};
+    state.words[1] = 3;
+    std::vector<tag_t> walked;
+    for (tag_t t = NULL_TAG; XJA_CurveCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
+        walked.push_back(t);
+    EXPECT_EQ(walked, (std::vector<tag_t>{line1, line2, arc}));
+    int lines = 0, infinite = 0;
+    for (tag_t t = NULL_TAG; XJA_LineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
+        ++lines;
+    for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
+        ++infinite;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(infinite, 0);
+}
+
+TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded)
+{
+    const std::string original = Journaled([&] {
+        const Point3 a{0, 0, 0}, b{10, 0, 0}, c{0, 10, 0}, centre{5, 5, 0};
+        const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        tag_t line = NULL_TAG, arc = NULL_TAG, found = NULL_TAG;
+        bool flipped = false;
+        X0JA_CURVES_create_line(part, &a, &b, &line);
+        X4JA_CURVES_create_arc(part, &a, &c, &b, false, &flipped, &arc);
+        X7JA_CURVES_create_arc(part, &centre, &x, &y, 3, 0, kPi, &arc);
+        XJA_ARC_set_radius(arc, 4);
+        XJA_LINE_set_end_point(line, &c);
+        const TEXT_s sid{"ARC(1)"};
+        XJA_ARC_find_object(part, &sid, &found);
+        double r;
+        XJA_ARC_get_radius(found, &r);
+    });
+    const tag_t fresh = testsupport::NewPart("curves_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
+    EXPECT_EQ(replayed, original);
+    PART_close(fresh);
+}
+
+}  // namespace
