@@ -29,10 +29,6 @@ namespace {
 // flips it.
 constexpr double kZeroValue = 1e-10;
 
-// Closest-point statuses of em015a: 1 the foot lies on the curve, 2 the nearest
-// end; 3 and above put the foot beyond the curve; below 0 the search failed.
-constexpr int kLastOnCurveStatus = 2;
-
 template <class T>
 T* DefinitionOf(tag_t scalar) {
     return static_cast<T*>(SO_ask_parms(scalar));
@@ -125,7 +121,9 @@ SO_evaluate_status_t SCALAR_curve_par_parms::evaluate_scalar_parms(SO_update_mod
     const double start = curve->start;
     const double span = curve->span;
     evcrvf(curve);
-    if (status > kLastOnCurveStatus)
+    // A foot, the nearest end or a corner is a point of the curve; a foot on the
+    // extension is not, and a failed search (below 0) has no parameter.
+    if (status > 0 && !EVC_closest_on_range(status))
         ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_NOT_ON_CURVE, "point is not on curve");
     // A failed search leaves no parameter, and a curve without extent has none to
     // normalise by.

@@ -11,6 +11,7 @@
 #include "docu/part.h"
 #include "docu/update.h"
 #include "curves/ARC.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/solid.h"
 #include "entity/es_line.h"
 #include "entity/es_point.h"
@@ -21,6 +22,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/splines.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
@@ -33,7 +35,8 @@ namespace {
 
 class ValueScalars : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    // The spline family's start-up maps B-curve entities (a polyline below).
+    static void SetUpTestSuite() { testsupport::StartSplines(); }
     void SetUp() override {
         SCALAR_init_module();
         XFORM_init_module();
@@ -191,6 +194,14 @@ TEST_F(ValueScalars, CurveParametersRunFromZeroToOneWhateverTheCurvesRange) {
         EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9) << c.px << " " << c.py;
         EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
     }
+    // A point outside the corner of a polyline (0,0)-(10,0)-(10,10) is nearest
+    // the corner, a point of the curve: half way along it.
+    const double knots[5] = {0, 0, 0.5, 1, 1};
+    const double poles[12] = {0, 0, 0, 1, 10, 0, 0, 1, 10, 10, 0, 1};
+    tag_t polyline = NULL_TAG;
+    ASSERT_EQ(es0900(2, 3, 0, knots, poles, &polyline), 0);
+    const tag_t corner = SCALAR_create_curve_par(part.Tag(), SO_update_within_modeling, Point(11, -1, 0), polyline);
+    EXPECT_NEAR(SCALAR_ask_double(corner), 0.5, 1e-9);
     // A point whose foot lies beyond the end of the line is not on the curve.
     const tag_t beyond = SCALAR__create(part.Tag(), SCALAR_curve_par_parmsClassId);
     auto* parms = static_cast<SCALAR_curve_par_parms*>(SO_ask_parms(beyond));

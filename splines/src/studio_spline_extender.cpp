@@ -130,7 +130,7 @@ void StudioSplineExtender::ExtendToPoint(bool atStart, tag_t point) {
     if (!e.curve) RaiseExtension(__LINE__);
     double t = 0.0, closest[3];
     const int status = em015a(p, e.curve, 0, 0.0, 0, &t, closest);
-    if (status != 1 && status != 2 && status != EVC_CLOSEST_CORNER) RaiseExtension(__LINE__);
+    if (!EVC_closest_on_range(status)) RaiseExtension(__LINE__);
     if (TRCRV_trim_curves_to_one_parm(spline, t, atStart) != 0) RaiseExtension(__LINE__);
 }
 

@@ -1,7 +1,7 @@
 // The reference cache of a general spline (points cached, set, transformed) and
 // the studio spline extender on a straight spline of length 10 along x: lengths
-// added or cut at either end, symmetric extensions, extension up to points, and
-// the refusals of a vanishing result.
+// added or cut at either end, symmetric extensions, extension up to points (and
+// to the corner of a polyline), and the refusals of a vanishing result.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +166,20 @@ TEST_F(Extension, UpToPoints) {
     std::tie(x0, x1) = Ends(other);
     EXPECT_NEAR(x1, 15.0, 1e-7);
     EXPECT_NEAR(x0, -5.0, 1e-7);
+
+    // A polyline (0,0)-(10,0)-(10,10) with its end sent to a point outside its
+    // corner: the corner is the nearest point, and the end is cut back to it.
+    const double knots[5] = {0, 0, 0.5, 1, 1};
+    const double poles[12] = {0, 0, 0, 1, 10, 0, 0, 1, 10, 10, 0, 1};
+    tag_t polyline = NULL_TAG;
+    ASSERT_EQ(es0900(2, 3, 0, knots, poles, &polyline), 0);
+    StudioSplineExtender* c = Extender(polyline, NULL_TAG, NULL_TAG);
+    c->SetEndPoint(Point(11, -1));
+    c->Extend();
+    std::tie(x0, x1) = Ends(polyline);
+    EXPECT_NEAR(x0, 0.0, 1e-7);
+    EXPECT_NEAR(x1, 10.0, 1e-7);
+    EXPECT_NEAR(TRCRV_length(polyline), 10.0, 1e-7);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Properties of evaluator curves against hand values: a quarter circle and a
-// straight line.
+// Properties of evaluator curves against hand values: a quarter circle, a
+// straight line and the corner of a polyline.
 #include "docutools/docutools.h"
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "numera/tol.h"
+#include "testsupport/records.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,24 @@ TEST(CurveProps, QuarterCircle) {
     };
     for (const OnCase& c : cases) EXPECT_EQ(CRV_is_point_on_curve(arc, c.point, c.extend), c.on) << c.point[0] << " " << c.point[1];
     evcrvf(arc);
+}
+
+// Points by the corner of the polyline (0,0,0)-(10,0,0)-(10,10,0): one within the
+// length tolerance outside the corner has the corner as its nearest point, and is
+// on the curve; one farther out is not.
+TEST(CurveProps, PointsByAPolylineCorner) {
+    CALC_CURVE_struct_s* polyline =
+        ev09p1(testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}}));
+    ASSERT_NE(polyline, nullptr);
+    const double d = 0.2 * EQ_ask_length_tolerance();
+    const double near[3] = {10 + d, -d, 0}, far[3] = {11, -1, 0};
+    double t = 0, q[3];
+    ASSERT_EQ(em015c(near, polyline, 0, 0.0, 0, &t, q), EVC_CLOSEST_CORNER);
+    for (bool extend : {false, true}) {
+        EXPECT_TRUE(CRV_is_point_on_curve(polyline, near, extend));
+        EXPECT_FALSE(CRV_is_point_on_curve(polyline, far, extend));
+    }
+    evcrvf(polyline);
 }
 
 TEST(CurveProps, StraightLineAndBadInput) {

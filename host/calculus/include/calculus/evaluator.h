@@ -258,6 +258,11 @@ int ev_crv_is_g1_continous(CALC_CURVE_struct_s* curve, double t);
 // full multiplicity where the tangent turns, perpendicular to neither side),
 // -1 failure (bad input). *t and closest are written on statuses 1 to 4 only.
 inline constexpr int EVC_CLOSEST_CORNER = 4;
+// Whether a closest-point status found a point of the curve's own range: a
+// foot, the nearest end or a corner (a foot on the extension is none).
+inline constexpr bool EVC_closest_on_range(int status) {
+    return status == 1 || status == 2 || status == EVC_CLOSEST_CORNER;
+}
 int em015c(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
            double closest[3]);
 int em015a(const double point[3], CALC_CURVE_struct_s* curve, int guess_method, double guess, int extension, double* t,
