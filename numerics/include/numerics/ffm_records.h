@@ -242,10 +242,16 @@ struct CNSTR_FIT_INFO {
 };
 
 // One fit's problem record, passed as the problem data to the driver's call-backs.
+// Unknowns: pole (i, j) of an nu x nv surface is unknown j nu + i in the
+// separate layout (num_rhs 3); in the coupled layout (num_rhs 1) coordinate c of
+// it is unknown c P + j nu + i (P = nu nv) with full storage, and 3 (j nu + i) + c
+// with band storage, so that the coupled band stays narrow (the terms, the
+// constraint columns and the solution all follow it; the fit reorders the
+// solution into the first form before applying it).
 struct SRF_FIT_SYSTEM_INFO {
-    std::int32_t fit_kind;           // 1: a B-surface is fitted
+    std::int32_t fit_kind;           // 1: a B-surface is fitted; 0: a B-curve (current_curve)
     std::int32_t num_rhs;            // 3: x, y, z separately; 1: coupled, 3 x pole count unknowns
-    std::int32_t banded;             // 0: the terms are full matrices
+    std::int32_t banded;             // 0: the terms are full matrices; else upper band storage
     double data_weight;
     double g1_weight;
     double g2_weight;
@@ -255,6 +261,7 @@ struct SRF_FIT_SYSTEM_INFO {
     BSURF_DATA** current_surface;
     ENERGY_WEIGHT_INFO* energy_weights;
     CNSTR_FIT_INFO* fit_info;
+    BCURVE_DATA** current_curve;     // the curve of a curve fit (fit_kind 0); null otherwise
 };
 
 // Call-backs of the iterative fit.

@@ -1,0 +1,363 @@
+// The constrained surface fit: one fit of a patch to the boundary of a wall
+// with position, tangent and curvature continuity (checked by sampling the
+// fitted surface against the wall), the layouts and weights of the set-ups,
+// the split of the data points, the size check of solutions, the iterative
+// fit's out pointer and its limit, and the release of the record.
+#include "numerics/cnstr_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numerics/ffu_records.h"
+#include "solidops/fit_energy.h"
+#include "numera/dgeom.h"
+#include "numera/vector.h"
+#include "numerics/cnstr_fit_discont.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/fitting.h"
+#include "testsupport/memory.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::FitRecord;
+namespace M = Orvo::Math;
+
+// The wall: a bicubic polynomial sheet over [-0.5, 1.5]^2; the patch to fit
+// is its part over [0, 1]^2.
+testsupport::Surface Wall() {
+    std::vector<testsupport::P4> pts;
+    const std::vector<double> k = {-0.5, -0.5, -0.5, -0.5, 1.5, 1.5, 1.5, 1.5};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const double u = -0.5 + 2.0 * i / 3, v = -0.5 + 2.0 * j / 3;
+            const double z = 0.4 * std::sin(2.0 * u) * std::cos(1.3 * v) + 0.2 * (i == 1 && j == 2 ? 1 : 0);
+            pts.push_back({3 * u, 3 * v + 0.3 * u, z, 1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
+}
+
+// Boundary points of the wall along the patch's four sides, `per_side` each.
+DATA_POINT_INFO* BoundaryPoints(const BSURF_DATA* wall, int per_side) {
+    const double tol[3] = {1e-4, 0.05, 0.05};
+    std::vector<testsupport::WallPoint> pts;
+    for (int s = 0; s < 4; ++s)
+        for (int k = 0; k < per_side; ++k) {
+            const double t = double(k) / (per_side - 1);
+            const double u = s == 0 ? 0.0 : s == 1 ? 1.0 : t, v = s == 2 ? 0.0 : s == 3 ? 1.0 : t;
+            pts.push_back(testsupport::PointOfWall(wall, u, v, u, v, tol));
+        }
+    return testsupport::FitPoints(pts);
+}
+
+// Largest distance, normal angle (degrees) and normal-curvature difference
+// across the boundary between the fitted surface and the wall, sampled.
+struct Deviation {
+    double position = 0, angle = 0, curvature = 0;
+};
+Deviation Sample(const BSURF_DATA* fitted, const BSURF_DATA* wall) {
+    Deviation d;
+    for (int s = 0; s < 4; ++s)
+        for (int k = 0; k <= 100; ++k) {
+            const double t = k / 100.0;
+            const double uv[2] = {s == 0 ? 0.0 : s == 1 ? 1.0 : t, s == 2 ? 0.0 : s == 3 ? 1.0 : t};
+            SRF_VALUE a, b;
+            ev4300(fitted, SRF_REQ_ALL, uv, &a);
+            ev4300(wall, SRF_REQ_ALL, uv, &b);
+            d.position = std::max(d.position, M::Distance(a.position, b.position));
+            double c[3];
+            M::Cross(a.normal, b.normal, c);
+            d.angle = std::max(d.angle, std::asin(std::min(1.0, M::Norm(c))) * M::kDegreesPerRadian);
+            // Normal curvature across the boundary (along the cross parameter).
+            const double* dir = s < 2 ? b.su : b.sv;
+            double ka = 0, kb = 0;
+            DGEOM_srf_normal_curvature(a.su, a.sv, a.suu, a.suv, a.svv, a.normal, dir, &ka);
+            DGEOM_srf_normal_curvature(b.su, b.sv, b.suu, b.suv, b.svv, b.normal, dir, &kb);
+            d.curvature = std::max(d.curvature, std::fabs(ka - kb));
+        }
+    return d;
+}
+
+TEST(ConstrainedSurfaceFit, MeetsTheWallWithPositionTangentAndCurvature) {
+    testsupport::MemoryBalance balance;
+    auto wall = Wall();
+    struct Case {
+        int level;
+        double position, angle, curvature;
+    } cases[] = {{0, 1e-3, 90, 1e9}, {1, 1e-3, 0.05, 1e9}, {2, 1e-3, 0.05, 0.05}};
+    for (const Case& c : cases) {
+        FitRecord rec;
+        const auto k = testsupport::UniformKnots(8, 3);
+        rec.Layout(3, 3, k, k);
+        rec.Weights(1e-5, 1.0, 1.0, 1.0);
+        rec.fit->fit_data->points = BoundaryPoints(wall.get(), 40);
+        for (int b = 0; b < 4; ++b) rec.fit->bndry_data->continuity[b] = c.level;
+        BSURF_DATA* surface = nullptr;
+        ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(rec.fit, &surface), 0) << c.level;
+        testsupport::Surface own(surface);
+        const Deviation d = Sample(surface, wall.get());
+        EXPECT_LE(d.position, c.position) << c.level;
+        EXPECT_LE(d.angle, c.angle) << c.level;
+        EXPECT_LE(d.curvature, c.curvature) << c.level;
+    }
+}
+
+TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        int continuity;   // of boundary 2
+        int normals;      // items of the tangent-plane list
+        int num_rhs;
+        double g1, g2;
+    } cases[] = {{0, 0, 3, 0, 0}, {0, 1, 1, 0, 0}, {1, 0, 1, 15, 0}, {2, 0, 1, 15, 16}};
+    for (const Case& c : cases) {
+        FitRecord rec;
+        const auto k = testsupport::UniformKnots(6, 3);
+        rec.Layout(3, 3, k, k);
+        for (int i = 0; i < 17; ++i) rec.fit->weights->w[i] = i;
+        rec.fit->bndry_data->continuity[2] = c.continuity;
+        rec.fit->cnstr_data->num_normals = c.normals;
+        BSURF_DATA* surface = nullptr;
+        SRF_FIT_SYSTEM_INFO* sys = nullptr;
+        ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+        testsupport::Surface own(surface);
+        EXPECT_EQ(sys->num_rhs, c.num_rhs);
+        EXPECT_EQ(sys->g1_weight, c.g1);
+        EXPECT_EQ(sys->g2_weight, c.g2);
+        EXPECT_EQ(sys->data_weight, 14);
+        EXPECT_EQ(sys->extra_weight, 13);
+        EXPECT_EQ(sys->banded, 1);
+        // The energy takes w0 - w4 and w6 (w5 is no term weight), the switch set.
+        EXPECT_EQ(sys->energy_weights->first_switch, 1);
+        const double terms[6] = {0, 1, 2, 3, 4, 6};
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(sys->energy_weights->term_weights[t], terms[t]);
+        int n = 0, w = 0, r = 0;
+        CNSTR_FIT_ask_srf_fit_system_info(sys, &n, &w, &r);
+        EXPECT_EQ(n, c.num_rhs == 1 ? 108 : 36);
+        EXPECT_EQ(r, c.num_rhs);
+        CNSTR_FIT_free_fit_system(&sys);
+        EXPECT_EQ(sys, nullptr);
+        ASSERT_EQ(CNSTR_FIT_setup_continuity_system(rec.fit, &surface, &sys), 0);
+        EXPECT_EQ(sys->num_rhs, 1);
+        EXPECT_EQ(sys->data_weight, 0);
+        EXPECT_EQ(sys->g1_weight, 15);
+        EXPECT_EQ(sys->energy_weights->first_switch, 0);
+        CNSTR_FIT_free_fit_system(&sys);
+    }
+    // The size call-back of a 10 x 8 bicubic layout in the coupled layout.
+    FitRecord rec;
+    rec.Layout(3, 3, testsupport::UniformKnots(10, 3), testsupport::UniformKnots(8, 3));
+    SRF_FIT_SYSTEM_INFO sys{};
+    sys.num_rhs = 1;
+    sys.fit_info = rec.fit;
+    int n = 0, w = 0, r = 0;
+    CNSTR_FIT_ask_srf_fit_system_info(&sys, &n, &w, &r);
+    EXPECT_EQ(n, 240);
+    EXPECT_EQ(w, 45);
+    EXPECT_EQ(r, 1);
+}
+
+TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(6, 3);
+    rec.Layout(3, 3, k, k);
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    // A given surface of 5 poles in v for a layout of 6.
+    testsupport::Surface other(testsupport::MakeSurface(
+        4, 4, k, testsupport::UniformKnots(5, 3), std::vector<testsupport::P4>(30, {0, 0, 0, 1})));
+    BSURF_DATA* given = other.get();
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &given, &sys), 2);
+    EXPECT_EQ(sys, nullptr);
+    // A new surface needs order + pole count knots in the layout.
+    rec.fit->layout->num_knots_v -= 1;
+    BSURF_DATA* none = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &none, &sys), 2);
+    EXPECT_EQ(none, nullptr);
+    rec.fit->layout->num_knots_v += 1;
+    // A fixed pole outside the layout.
+    rec.Fixed({6}, {0}, {1}, {1}, {1});
+    EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &none, &sys), 2);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(6, 3);
+    rec.Layout(3, 3, k, k);
+    const double tol[3] = {1e-3, 1, 1};
+    rec.fit->fit_data->points = testsupport::FitPoints({{5e-7, 0.0, {1, 2, 3}, {}, {tol[0], tol[1], tol[2]}},
+                                                        {0.5, 0.5, {4, 5, 6}, {}, {tol[0], tol[1], tol[2]}},
+                                                        {1.0, 0.3, {7, 8, 9}, {}, {tol[0], tol[1], tol[2]}}});
+    BNDRY_DATA_INFO* b = rec.fit->bndry_data;
+    ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
+    EXPECT_EQ(b->bndry_points[0], nullptr) << "no continuity: no split";
+    b->continuity[3] = 1;
+    ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
+    ASSERT_NE(b->bndry_points[0], nullptr);
+    EXPECT_EQ(b->bndry_points[0]->num_points, 1);
+    EXPECT_EQ(b->bndry_points[2]->num_points, 1);  // the corner point in both
+    EXPECT_EQ(b->bndry_points[1]->num_points, 1);
+    EXPECT_EQ(b->bndry_points[3], nullptr);
+    ASSERT_NE(b->interior_points, nullptr);
+    EXPECT_EQ(b->interior_points->num_points, 1);
+    EXPECT_EQ(b->interior_points->coords[0][0], 4.0);
+    EXPECT_EQ(b->bndry_points[1]->coords[21][0], 1e-3);  // every row copied
+    DATA_POINT_INFO* first = b->bndry_points[0];
+    ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
+    EXPECT_EQ(b->bndry_points[0], first) << "split again";
+}
+
+TEST(ConstrainedSurfaceFit, SolutionSizeIsCheckedFromVersion75AgainstAllTheGeometry) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(4, 3);
+    rec.Layout(3, 3, k, k);
+    rec.fit->fit_data->points = testsupport::FitPoints({{0.5, 0.5, {1, -2, 0.5}, {}, {0, 0, 0}}});
+    testsupport::Surface s(testsupport::MakeSurface(4, 4, k, k, std::vector<testsupport::P4>(16, {0, 0, 0, 1})));
+    BSURF_DATA* surface = s.get();
+    std::vector<double> big(48, 199.0);  // within 100 times the data range
+    double* rows[1] = {big.data()};
+    {
+        testsupport::FittingVersion v(74);
+        ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
+        EXPECT_EQ(surface->poles[3][4 * 3 + 2], 199.0);
+        std::vector<double> bigger(48, 2000.0);  // 1000 times
+        rows[0] = bigger.data();
+        ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
+        rows[0] = big.data();
+        ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
+    }
+    testsupport::FittingVersion v(75);
+    std::vector<double> bigger(48, 2000.0);
+    rows[0] = bigger.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+    EXPECT_EQ(surface->poles[3][4 * 3 + 2], 199.0) << "poles changed by a refused solution";
+    // Without data points, the constraint lists' positions bound the solution:
+    // a fit driven by fixed poles alone is no failure.
+    FFU_destruct_data_point_info(1, &rec.fit->fit_data->points);
+    rec.fit->fit_data->points = nullptr;
+    std::vector<double> zero(48, 0.0);
+    rows[0] = zero.data();
+    ASSERT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);  // nothing known: no bound
+    rec.Fixed({0}, {0}, {50}, {0}, {0});
+    std::vector<double> moderate(48, 4000.0);
+    rows[0] = moderate.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 0);
+    std::vector<double> far(48, 6000.0);
+    rows[0] = far.data();
+    EXPECT_EQ(CNSTR_FIT_apply_solution(rec.fit, rows, &surface), 2);
+}
+
+// Iterative fits over counting call-backs: each fit makes a new surface
+// when the working one is null; the termination drops the working surface
+// every iteration (as the rebuild does between layouts) and stops at
+// `stop_at` with `stop_flag`; the fit fails at `fail_at`.
+struct Script {
+    int fits = 0, terminations = 0, refinements = 0;
+    int stop_at = 1000000, stop_flag = 1, fail_at = 1000000;
+    bool drop = false;
+    BSURF_DATA* last_completed = nullptr;
+};
+Script* g_script = nullptr;
+int ScriptFit(CNSTR_FIT_INFO*, BSURF_DATA** surface) {
+    ++g_script->fits;
+    if (!*surface) *surface = FFU_create_empty_BSURF_DATA(2, 2, 2, 2, 0, 0);
+    if (g_script->fits == g_script->fail_at) return 7;
+    g_script->last_completed = *surface;
+    return 0;
+}
+int ScriptTerm(void*, int iteration, BSURF_DATA** surface, CNSTR_FIT_INFO*, int* stop) {
+    ++g_script->terminations;
+    if (iteration >= g_script->stop_at) *stop = g_script->stop_flag;
+    if (g_script->drop && *stop == 0) *surface = nullptr;  // left to the out pointer
+    return 0;
+}
+int ScriptRefine(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
+    ++g_script->refinements;
+    return 0;
+}
+
+TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    ITERATIVE_CNSTR_FIT_CB_INFO cb{};
+    cb.fit_fn = ScriptFit;
+    cb.term_fn = ScriptTerm;
+    cb.refine_fn_1 = ScriptRefine;
+    cb.refine_fn_2 = ScriptRefine;
+    BSURF_DATA* out = nullptr;
+    {
+        // Stop flag 2 at the third fit: that iteration's refinements run, no further fit.
+        Script s;
+        s.stop_at = 3;
+        s.stop_flag = 2;
+        g_script = &s;
+        ASSERT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
+        EXPECT_EQ(s.fits, 3);
+        EXPECT_EQ(s.refinements, 6);
+        ev4350(out);
+    }
+    {
+        // A dropped working surface stays in the out pointer; when the next
+        // fit fails, the out pointer still holds it (not a freed one), and the
+        // surface begun by the failed fit is freed.
+        Script s;
+        s.drop = true;
+        s.fail_at = 4;
+        g_script = &s;
+        EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 7);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out, s.last_completed);
+        EXPECT_EQ(out->num_poles_u, 2);  // alive
+        ev4350(out);
+    }
+    {
+        // A termination that never stops is cut off, the last surface kept.
+        Script s;
+        g_script = &s;
+        EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 2);
+        EXPECT_EQ(s.fits, CNSTR_FIT_MAX_ITERATIONS);
+        EXPECT_EQ(out, s.last_completed);
+        ev4350(out);
+    }
+    cb.refine_fn_1 = nullptr;
+    EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 2);
+}
+
+TEST(ConstrainedSurfaceFit, DestructorReleasesEverythingAndNullsEveryPointer) {
+    testsupport::MemoryBalance balance;
+    auto* fit = static_cast<CNSTR_FIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_INFO)));
+    {
+        testsupport::FitRecord rec;
+        const auto k = testsupport::UniformKnots(5, 3);
+        rec.Layout(3, 3, k, k);
+        rec.Fixed({0, 1}, {0, 0}, {1, 2}, {0, 0}, {0, 0});
+        rec.fit->fit_data->points = BoundaryPoints(Wall().get(), 5);
+        rec.fit->bndry_data->continuity[0] = 1;
+        ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
+        rec.fit->bndry_crvs->num_crvs[0] = 1;
+        rec.fit->bndry_crvs->crvs[0] = static_cast<BCURVE_DATA**>(SM_calloc(1, sizeof(BCURVE_DATA*)));
+        rec.fit->bndry_crvs->crvs[0][0] = BCEV_alloc_bcurve_data(4, 4, 0);
+        rec.fit->extra = SM_calloc(1, 64);
+        *fit = *rec.fit;
+        *rec.fit = CNSTR_FIT_INFO{};  // the copy owns the sub-records now
+    }
+    CNSTR_FIT_destruct_cnstr_fit_info(fit);
+    EXPECT_EQ(fit->layout, nullptr);
+    EXPECT_EQ(fit->fit_data, nullptr);
+    EXPECT_EQ(fit->bndry_data, nullptr);
+    EXPECT_EQ(fit->cnstr_data, nullptr);
+    EXPECT_EQ(fit->bndry_crvs, nullptr);
+    EXPECT_EQ(fit->extra, nullptr);
+    CNSTR_FIT_destruct_cnstr_fit_info(fit);  // a second call finds nothing to free
+    SM_free(fit);
+}
+
+}  // namespace
