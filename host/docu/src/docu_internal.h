@@ -2,6 +2,9 @@
 // the library's objects, raising the library's errors.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "docu/errors.h"
@@ -14,6 +17,29 @@ namespace Orvo::Docu {
 
 // Registers the texts of the library's error codes (once).
 void EnsureErrorTexts();
+
+// The object manager's class tests that the library makes on its busiest paths
+// (every object of an update passes several), answered once per class. A class
+// has objects only once it and its superclasses are registered, and classes are
+// never unregistered, so what is learnt of the class of a live object holds for
+// the session. Ask only about classes of live objects.
+class ClassKinds {
+public:
+    enum : std::uint8_t { kEntity = 1, kSmart = 2, kMethodic = 4 };
+    static bool Is(const OM::Object* object, std::uint8_t kind) { return (Of(object->GetClassId()) & kind) != 0; }
+
+private:
+    static constexpr std::uint8_t kKnown = 0x80;
+    static std::uint8_t Of(int classId)
+    {
+        const auto index = static_cast<std::size_t>(classId);
+        if (classId > 0 && index < s_kinds.size() && s_kinds[index] != 0)
+            return s_kinds[index];
+        return Learn(classId);
+    }
+    static std::uint8_t Learn(int classId);
+    static std::vector<std::uint8_t> s_kinds;
+};
 
 // The live object of a tag; raises DOCU_ERR_BAD_TAG for 0, a dead or unknown tag.
 OM::Object* LiveObject(tag_t tag);

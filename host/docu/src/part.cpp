@@ -87,10 +87,28 @@ OM::Object* LiveObject(tag_t tag)
     return object;
 }
 
+constinit std::vector<std::uint8_t> ClassKinds::s_kinds;
+
+std::uint8_t ClassKinds::Learn(int classId)
+{
+    std::uint8_t kinds = (OM::IsSubClass(classId, RM_entity::ThisClassId) ? kEntity : 0) |
+                         (OM::IsSubClass(classId, SO::ThisClassId) ? kSmart : 0) |
+                         (OM::IsSubClass(classId, OM::MethodicObject::ThisClassId) ? kMethodic : 0);
+    // Kept once the classes asked about are registered (before that nothing is
+    // an instance of them, and the answer would change).
+    if (classId > 0 && RM_entity::ThisClassId > 0 && SO::ThisClassId > 0 && OM::MethodicObject::ThisClassId > 0) {
+        const auto index = static_cast<std::size_t>(classId);
+        if (index >= s_kinds.size())
+            s_kinds.resize(index + 1, 0);
+        s_kinds[index] = static_cast<std::uint8_t>(kinds | kKnown);
+    }
+    return kinds;
+}
+
 RM_entity* EntityOrNull(tag_t tag)
 {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
+    if (!object || !ClassKinds::Is(object, ClassKinds::kEntity))
         return nullptr;
     return static_cast<RM_entity*>(object);
 }
@@ -98,7 +116,7 @@ RM_entity* EntityOrNull(tag_t tag)
 RM_entity* Entity(tag_t tag)
 {
     OM::Object* object = LiveObject(tag);
-    if (!OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
+    if (!ClassKinds::Is(object, ClassKinds::kEntity))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NOT_ENTITY, "Object %u of class %s is not an entity", tag,
                     OM_ask_class_name(object->GetClassId()));
     return static_cast<RM_entity*>(object);
@@ -107,7 +125,7 @@ RM_entity* Entity(tag_t tag)
 SO* SmartObjectOrNull(tag_t tag)
 {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
+    if (!object || !ClassKinds::Is(object, ClassKinds::kSmart))
         return nullptr;
     return static_cast<SO*>(object);
 }
@@ -115,7 +133,7 @@ SO* SmartObjectOrNull(tag_t tag)
 SO* SmartObject(tag_t tag)
 {
     OM::Object* object = LiveObject(tag);
-    if (!OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
+    if (!ClassKinds::Is(object, ClassKinds::kSmart))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u of class %s is not a smart object", tag,
                     OM_ask_class_name(object->GetClassId()));
     return static_cast<SO*>(object);

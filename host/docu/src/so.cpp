@@ -18,81 +18,36 @@ using namespace Orvo;
 
 namespace {
 
-struct ParentAttribute {
-    const OM::AttributeId* id;
-    bool array;
-};
+using Docu::DeclaredParent;
+
 // Declared parent attributes by the declaring class.
-std::map<int, std::vector<ParentAttribute>>& ParentAttributes()
+std::map<int, std::vector<DeclaredParent>>& ParentAttributes()
 {
-    static std::map<int, std::vector<ParentAttribute>> table;
+    static std::map<int, std::vector<DeclaredParent>> table;
     return table;
 }
-// The parent attributes of a class with those of its superclasses, by class id;
-// filled on first use of a class and dropped when a declaration is added.
-std::vector<std::vector<ParentAttribute>>& ParentAttributeCache()
-{
-    static std::vector<std::vector<ParentAttribute>> cache;
-    return cache;
-}
-std::vector<bool>& ParentAttributeCached()
-{
-    static std::vector<bool> cached;
-    return cached;
-}
 
-const std::vector<ParentAttribute>& ParentAttributesOf(int classId)
+// How a declared attribute is read. Its attribute identifier is bound by the time
+// a class has instances, which is when the engine first asks.
+DeclaredParent Describe(const DeclaredParent& declared)
 {
-    auto& cache = ParentAttributeCache();
-    auto& cached = ParentAttributeCached();
-    if (classId < 0)
-        classId = 0;
-    if (static_cast<std::size_t>(classId) >= cache.size()) {
-        cache.resize(static_cast<std::size_t>(classId) + 1);
-        cached.resize(static_cast<std::size_t>(classId) + 1, false);
-    }
-    if (!cached[classId]) {
-        std::vector<ParentAttribute> all;
-        for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
-            auto it = ParentAttributes().find(c);
-            if (it != ParentAttributes().end())
-                all.insert(all.end(), it->second.begin(), it->second.end());
-        }
-        cache[classId] = std::move(all);
-        cached[classId] = true;
-    }
-    return cache[classId];
+    DeclaredParent parent = declared;
+    parent.access = DeclaredParent::kThroughManager;
+    OM_attribute_info_s info{};
+    if (!OM_ask_attribute_info(*declared.id, &info) || info.optional || info.type != OM::kTypeTag ||
+        info.fieldOffset != declared.id->offset)
+        return parent;
+    if (!declared.array && info.elementCount == 0)
+        parent.access = DeclaredParent::kTagField;
+    else if (declared.array && info.elementCount == OM::kVariableLength)
+        parent.access = DeclaredParent::kTagArray;
+    return parent;
 }
 
 void AddUnique(std::vector<tag_t>& list, tag_t tag)
 {
     if (tag != NULL_TAG && std::find(list.begin(), list.end(), tag) == list.end())
         list.push_back(tag);
-}
-
-// Drops, from `start` on, the null tags and the tags already in the list, keeping
-// the order of the rest. Long lists are checked through a hash set, so that an
-// object with thousands of parents costs no quadratic search.
-void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
-{
-    constexpr std::size_t kSearchLimit = 32;
-    std::size_t kept = start;
-    if (list.size() <= kSearchLimit) {
-        for (std::size_t i = start; i < list.size(); ++i) {
-            tag_t tag = list[i];
-            if (tag != NULL_TAG && std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), tag) ==
-                                       list.begin() + static_cast<std::ptrdiff_t>(kept))
-                list[kept++] = tag;
-        }
-    } else {
-        std::unordered_set<tag_t> seen(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(start));
-        for (std::size_t i = start; i < list.size(); ++i) {
-            tag_t tag = list[i];
-            if (tag != NULL_TAG && seen.insert(tag).second)
-                list[kept++] = tag;
-        }
-    }
-    list.resize(kept);
 }
 
 SO_closure_copy_map_fn_t g_closureCopyMap = nullptr;
@@ -104,21 +59,73 @@ void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn)
     g_closureCopyMap = fn;
 }
 
-bool Orvo::Docu::IsParentAttribute(int classId, const OM::AttributeId& attribute)
+namespace Orvo::Docu {
+
+constinit std::vector<ClassParents> g_classParents;
+
+const std::vector<DeclaredParent>& DescribeParentsOf(int classId)
 {
-    for (const ParentAttribute& declared : ParentAttributesOf(classId))
+    std::vector<ClassParents>& cache = g_classParents;
+    if (classId < 0)
+        classId = 0;
+    const auto index = static_cast<std::size_t>(classId);
+    if (index >= cache.size())
+        cache.resize(index + 1);
+    std::vector<DeclaredParent> all;
+    for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
+        auto it = ParentAttributes().find(c);
+        if (it != ParentAttributes().end())
+            for (const DeclaredParent& declared : it->second)
+                all.push_back(Describe(declared));
+    }
+    cache[index].attributes = std::move(all);
+    cache[index].cached = true;
+    return cache[index].attributes;
+}
+
+bool IsParentAttribute(int classId, const OM::AttributeId& attribute)
+{
+    for (const DeclaredParent& declared : DeclaredParentsOf(classId))
         if (*declared.id == attribute)
             return true;
     return false;
 }
+
+void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
+{
+    // Long runs are checked through a hash set, so that an object with thousands
+    // of parents costs no quadratic search.
+    constexpr std::size_t kSearchLimit = 32;
+    const auto first = list.begin() + static_cast<std::ptrdiff_t>(start);
+    std::size_t kept = start;
+    if (list.size() - start <= kSearchLimit) {
+        for (std::size_t i = start; i < list.size(); ++i) {
+            tag_t tag = list[i];
+            const auto end = list.begin() + static_cast<std::ptrdiff_t>(kept);
+            if (tag != NULL_TAG && std::find(first, end, tag) == end)
+                list[kept++] = tag;
+        }
+    } else {
+        std::unordered_set<tag_t> seen;
+        for (std::size_t i = start; i < list.size(); ++i) {
+            tag_t tag = list[i];
+            if (tag != NULL_TAG && seen.insert(tag).second)
+                list[kept++] = tag;
+        }
+    }
+    list.resize(kept);
+}
+
+}  // namespace Orvo::Docu
 
 void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
 {
     if (!attribute || classId <= 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad parent attribute declaration for class %d",
                     classId);
-    ParentAttributes()[classId].push_back({attribute, array});
-    ParentAttributeCached().assign(ParentAttributeCached().size(), false);
+    ParentAttributes()[classId].push_back({attribute, array, DeclaredParent::kThroughManager});
+    for (Docu::ClassParents& entry : Docu::g_classParents)
+        entry.cached = false;
 }
 
 namespace Orvo {
@@ -182,42 +189,28 @@ SO_update_status_t SO_parms::update_so(SO_update_mode_t)
 
 bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/)
 {
-    thread_local std::vector<tag_t> parents;
-    parents.clear();
-    ask_parents(parents);
+    // Every update asks this: the parents are read where they are stored. A
+    // parent held twice is judged twice alike.
     bool ok = true;
-    for (tag_t parent : parents) {
+    Docu::ForEachParent(this, [&](tag_t parent) {
         OM::Object* object = TAG_ask_pointer_of_tag(parent);
-        RM_entity* entity = object && OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId)
-                                ? static_cast<RM_entity*>(object)
-                                : nullptr;
+        RM_entity* entity =
+            object && Docu::ClassKinds::Is(object, Docu::ClassKinds::kEntity) ? static_cast<RM_entity*>(object) : nullptr;
         bool usable = object && !OM_is_stub(object) && !(entity && Docu::HasStatus(entity, RM_STATUS_ASLEEP));
         if (!usable) {
             ok = false;
             if (blocking)
                 blocking->Insert(parent);
         }
-    }
+    });
     return ok;
 }
 
 void SO_parms::ask_parents(std::vector<tag_t>& parents) const
 {
-    // The parent attributes declared for the class and its superclasses, read
-    // whole; repeats and null tags are dropped afterwards.
     std::size_t start = parents.size();
-    for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
-        if (attribute.array) {
-            int n = OM_ask_array_length(this, *attribute.id);
-            if (n > 0) {
-                parents.resize(parents.size() + static_cast<std::size_t>(n));
-                OM_ask_tags(this, *attribute.id, 0, n, parents.data() + parents.size() - n);
-            }
-        } else {
-            parents.push_back(OM_ask_tag(this, *attribute.id));
-        }
-    }
-    KeepFirstOfEach(parents, start);
+    Docu::ForEachParent(this, [&](tag_t parent) { parents.push_back(parent); });
+    Docu::KeepFirstOfEach(parents, start);
 }
 
 int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target)
@@ -241,7 +234,7 @@ int SO_parms::replace_parents(const OM_tag_map* map)
 {
     if (!map)
         return 0;
-    for (const ParentAttribute& attribute : ParentAttributesOf(GetClassId())) {
+    for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(GetClassId())) {
         int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
         for (int i = 0; i < n; ++i) {
             tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
@@ -585,7 +578,7 @@ bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
     if (!parms || reference == NULL_TAG)
         return false;
     bool removed = false;
-    for (const ParentAttribute& attribute : ParentAttributesOf(parms->GetClassId())) {
+    for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(parms->GetClassId())) {
         if (!attribute.array) {
             if (OM_ask_tag(parms, *attribute.id) == reference) {
                 OM_set_tag(parms, *attribute.id, NULL_TAG);

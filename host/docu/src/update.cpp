@@ -63,7 +63,6 @@ public:
     std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
     std::vector<std::uint32_t> children;
     std::vector<std::uint32_t> order;
-    std::vector<tag_t> scratchParents;
     std::vector<tag_t> nowParents;  // parents of an object evaluated on its own
     std::vector<OM_reference_s> references;
 
@@ -115,12 +114,11 @@ int DeltaBits(const LogEntry& entry)
     return bits;
 }
 
-// Adds a node with its parents (in u.scratchParents, read by the caller).
-std::uint32_t AddNode(UpdateSession& u, tag_t tag, std::uint8_t flags)
+// Adds a node; its parents are what the caller appended to u.parents since
+// `firstParent`.
+std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent)
 {
     auto index = static_cast<std::uint32_t>(u.nodes.size());
-    auto firstParent = static_cast<std::uint32_t>(u.parents.size());
-    u.parents.insert(u.parents.end(), u.scratchParents.begin(), u.scratchParents.end());
     u.nodes.push_back(Node{tag, firstParent, flags, 0, -1, 0});
     if (tag >= u.nodeOfTag.size())
         u.nodeOfTag.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * u.nodeOfTag.size()), 0);
@@ -128,14 +126,30 @@ std::uint32_t AddNode(UpdateSession& u, tag_t tag, std::uint8_t flags)
     return index;
 }
 
-// Adds a node with the parents of its definition, read now while it is at hand.
-std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO* so, std::uint8_t flags)
+// Whether the run of tags from `first` on may hold a tag twice: a short run (most
+// definitions have a few parents) is searched, a long one is assumed to.
+bool MayRepeat(const std::vector<tag_t>& tags, std::size_t first)
 {
-    if (so)
-        Docu::ParentsOf(so, u.scratchParents);
-    else
-        u.scratchParents.clear();
-    return AddNode(u, tag, flags);
+    constexpr std::size_t kSearched = 8;
+    if (tags.size() - first > kSearched)
+        return true;
+    for (std::size_t i = first; i < tags.size(); ++i)
+        for (std::size_t j = first; j < i; ++j)
+            if (tags[i] == tags[j])
+                return true;
+    return false;
+}
+
+// Adds a node with the parents of its definition, read in place while it is at hand.
+std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO_parms* parms, std::uint8_t flags)
+{
+    const std::size_t first = u.parents.size();
+    if (parms) {
+        Docu::ForEachParent(parms, [&u](tag_t parent) { u.parents.push_back(parent); });
+        if (MayRepeat(u.parents, first))
+            Docu::KeepFirstOfEach(u.parents, first);
+    }
+    return AppendNode(u, tag, flags, static_cast<std::uint32_t>(first));
 }
 
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
@@ -151,7 +165,8 @@ void Gather(UpdateSession& u, const Log& work)
         if (!object)
             continue;  // deleted since it was logged
         SO* so = Docu::SmartObjectOrNull(t);
-        const bool smart = so && so->GetParms();
+        const SO_parms* parms = so ? so->GetParms() : nullptr;
+        const bool smart = parms != nullptr;
         const bool held = smart && u.state.IsHeld(t);
         // An object without a definition that is logged for update was edited:
         // there is nothing to evaluate, but its dependants must follow.
@@ -163,7 +178,7 @@ void Gather(UpdateSession& u, const Log& work)
         const auto flags = static_cast<std::uint8_t>((evaluate ? Node::kEvaluate : 0) |
                                                      (entry.Has(LogEntry::kInitial) ? Node::kInitial : 0) |
                                                      (changed ? Node::kChangedSeed : 0));
-        Node& node = u.nodes[AddNode(u, t, so, flags)];
+        Node& node = u.nodes[AddNode(u, t, parms, flags)];
         node.deltaBits = static_cast<std::uint8_t>(DeltaBits(entry));
     }
     // Breadth-first over the references: a smart object that refers to a node
@@ -176,31 +191,33 @@ void Gather(UpdateSession& u, const Log& work)
         if (OM_ask_references_to_tag(changedTag, u.references) == 0)
             continue;
         OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
-        if (!OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId))
+        if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic))
             continue;
         auto* changed = static_cast<OM::MethodicObject*>(object);
         for (const OM_reference_s& reference : u.references) {
             OM::Object* top = OM_ask_top_object(reference.referrer);
-            if (!OM::IsSubClass(top->GetClassId(), SO::ThisClassId) ||
-                !OM::IsSubClass(reference.referrer->GetClassId(), OM::MethodicObject::ThisClassId))
+            if (!Docu::ClassKinds::Is(top, Docu::ClassKinds::kSmart) ||
+                !Docu::ClassKinds::Is(reference.referrer, Docu::ClassKinds::kMethodic))
                 continue;
             auto* so = static_cast<SO*>(top);
             tag_t t = OM_ask_object_tag(so);
-            if (u.NodeOf(t) || !so->GetParms())
+            const SO_parms* parms = u.NodeOf(t) ? nullptr : so->GetParms();
+            if (!parms)
                 continue;
             if (u.state.IsHeld(t)) {
                 // Held objects are not notified (they would not log themselves);
                 // a held dependant joins when the changed object is its parent.
-                Docu::ParentsOf(so, u.scratchParents);
-                if (std::find(u.scratchParents.begin(), u.scratchParents.end(), changedTag) != u.scratchParents.end())
-                    AddNode(u, t, 0);
+                bool parent = false;
+                Docu::ForEachParent(parms, [&parent, changedTag](tag_t p) { parent = parent || p == changedTag; });
+                if (parent)
+                    AppendNode(u, t, 0, static_cast<std::uint32_t>(u.parents.size()));
                 continue;
             }
             bool logged = false;
             so->notify_on_update(static_cast<OM::MethodicObject*>(reference.referrer), reference.attribute, changed,
                                  flags, &logged);
             if (logged)
-                AddNode(u, t, so, 0);
+                AddNode(u, t, parms, 0);
         }
     }
 }
@@ -319,7 +336,8 @@ void Evaluate(UpdateSession& u)
         Node& node = u.nodes[i];
         // An earlier evaluation may have deleted the object or given its tag to another.
         SO* so = Docu::SmartObjectOrNull(node.tag);
-        if (!so || !so->GetParms()) {
+        SO_parms* parms = so ? so->GetParms() : nullptr;
+        if (!parms) {
             // A changed object that is not evaluated here.
             node.status = static_cast<std::int8_t>(node.Has(Node::kChangedSeed) ? SO_update_changed : -1);
             continue;
@@ -394,8 +412,9 @@ void Evaluate(UpdateSession& u)
         else {
             ++stats.failed;
             node.flags |= Node::kFailedOrStale;
+            // The evaluation may have given the tag to another object.
             RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u: its definition (%s) failed", node.tag,
-                           OM_ask_class_name(so->GetParms()->GetClassId()));
+                           OM_ask_class_name(Docu::SmartObject(node.tag)->GetParms()->GetClassId()));
         }
     }
 }

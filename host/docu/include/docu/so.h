@@ -128,8 +128,9 @@ protected:
     ~SO() override = default;
 };
 
-// Base of every definition. Subclasses supply update_so and ask_parents; the
-// other operations have working defaults.
+// Base of every definition. Subclasses supply update_so; their parents are the
+// declared parent attributes (SO_declare_parent_attribute). The other operations
+// have working defaults.
 class SO_parms : public OM::SubObject {
 public:
     static int& ThisClassId;
@@ -139,8 +140,10 @@ public:
     // Update permission; the sets (may be null) receive the objects that block it.
     // The base answers true when every parent is live and not asleep.
     virtual bool can_so_update(OM::Set* const blocking, OM::Set* const pending);
-    // The objects the definition reads. The update engine orders updates by them.
-    virtual void ask_parents(std::vector<tag_t>& parents) const;
+    // The objects the definition reads, appended without null tags and repeats: the
+    // tags of its declared parent attributes. The update engine orders updates by
+    // them (reading the attributes in place).
+    void ask_parents(std::vector<tag_t>& parents) const;
     // Base copy of this definition (that of `source`) onto the smart object
     // `target` through the copy-and-paste closure: a copy of every saved value
     // (owned sub-objects copied deeply) whose declared parents are replaced by
