@@ -93,11 +93,13 @@ SO_update_status_t CurveParms::update_so(SO_update_mode_t mode) {
 }
 
 bool CurveParms::ask_prune_update(int reason) const {
+    // The base's answer first: it needs no search, and for an update after a change
+    // (asked of every curve the update runs) it is already no.
+    if (!SO_parms::ask_prune_update(reason)) return false;
     // Annotations that follow the curve belong to a library of the host that may not
     // be loaded: a class that is not registered has no objects.
     const int annotation = OM_lookup_class("Orvo::Annot::BaseAssociativity");
-    if (annotation > 0 && OM_count_referencing_top_objects(AskOwner(), annotation) > 0) return false;
-    return SO_parms::ask_prune_update(reason);
+    return !(annotation > 0 && OM_count_referencing_top_objects(AskOwner(), annotation) > 0);
 }
 
 }  // namespace Orvo::WireFrame

@@ -85,6 +85,10 @@ bool POINT_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
 
 bool POINT_parms::ask_prune_update(int reason) const
 {
+    // An update after a change asks this of every point it runs: its answer, no
+    // pruning, needs none of the searches below.
+    if (reason == 1)
+        return false;
     // Annotations that follow the point belong to libraries of the host that may
     // not be loaded: a class that is not registered has no objects.
     SO* owner = AskOwner();
@@ -93,9 +97,7 @@ bool POINT_parms::ask_prune_update(int reason) const
         if (classId > 0 && OM_count_referencing_top_objects(owner, classId) > 0)
             return false;
     }
-    if (IP_logged_for_change(OM_ask_object_tag(owner)))
-        return false;
-    return reason != 1;
+    return !IP_logged_for_change(OM_ask_object_tag(owner));
 }
 
 int POINT_parms::ask_display_marker() const

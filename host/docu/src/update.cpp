@@ -389,6 +389,15 @@ void Evaluate(UpdateSession& u)
                            TAG_ask_pointer_of_tag(blocking) ? "failed or is out of date" : "deleted");
             continue;
         }
+        SO_update_mode_t mode = node.Has(Node::kInitial) ? SO_update_mode_initial : SO_update_mode_normal;
+        if (mode == SO_update_mode_normal && parms->ask_prune_update(mode)) {
+            // Its definition lets an update after a change pass it by: it keeps
+            // its value, and its dependants see it unchanged. A first evaluation
+            // always runs.
+            RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u not evaluated: its definition (%s) prunes the update",
+                           node.tag, OM_ask_class_name(parms->GetClassId()));
+            continue;
+        }
         int permission = so->can_update();
         if (permission != 0) {
             Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
@@ -400,7 +409,6 @@ void Evaluate(UpdateSession& u)
                 Docu::LogForUpdate(node.tag, node.Has(Node::kInitial));
             continue;
         }
-        SO_update_mode_t mode = node.Has(Node::kInitial) ? SO_update_mode_initial : SO_update_mode_normal;
         ++stats.evaluated;
         u.lastOrder.push_back(node.tag);
         SO_update_status_t status = RunDefinition(so, node.tag, mode);

@@ -518,6 +518,34 @@ TEST_F(Lifecycle, UpdatePermission)
     EXPECT_EQ(g_loggedToDelete, (std::vector<tag_t>{e}));
 }
 
+// An update after a change asks each definition it would run whether it may pass
+// the object by (mode 1); a first evaluation is never asked. A pruned object keeps
+// its value, is not left out of date, and its dependants read it unchanged.
+TEST_F(Lifecycle, AnUpdateAfterAChangeMayPassAPrunedObjectBy)
+{
+    UPDATE_do_update();
+    EXPECT_TRUE(g_pruneAsked.empty());
+    Reset();
+    g_pruneAnswer[c] = true;
+    SetPlain(a, 2.0);
+    UPDATE_do_update();
+    EXPECT_EQ(g_pruneAsked[b], std::vector<int>{SO_update_mode_normal});
+    EXPECT_EQ(g_pruneAsked[c], std::vector<int>{SO_update_mode_normal});
+    EXPECT_EQ(g_evaluations.count(c), 0u);
+    EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(c));
+    EXPECT_DOUBLE_EQ(ValueOf(d), 7.0);  // b = 3 and the pruned c
+    EXPECT_EQ(g_parentStatus[d], SO_PARENT_CHANGED);
+    EXPECT_DOUBLE_EQ(ValueOf(e), 7.5);
+    EXPECT_EQ(UPDATE_ask_last_order(), (std::vector<tag_t>{b, d, e}));
+
+    g_pruneAnswer.erase(c);
+    UPDATE_log_entity_to_update(c);
+    UPDATE_do_update();
+    EXPECT_DOUBLE_EQ(ValueOf(c), 6.0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 9.0);
+}
+
 TEST_F(Lifecycle, ParentStatusAndApplicationData)
 {
     UPDATE_do_update();

@@ -40,6 +40,8 @@ inline std::vector<tag_t> g_loggedToDelete;
 inline std::map<tag_t, bool> g_refuseParms;  // objects whose SetParms refuses a definition
 inline std::map<tag_t, bool> g_notifyAnswer;  // notify_on_update answers set by tests
 inline std::map<tag_t, bool> g_keepOutOfDeleteLog;  // on_logged_to_delete refuses
+inline std::map<tag_t, bool> g_pruneAnswer;         // ask_prune_update answers set by tests
+inline std::map<tag_t, std::vector<int>> g_pruneAsked;  // the modes it was asked with
 
 class TestValue : public Orvo::SO {
 public:
@@ -113,6 +115,15 @@ public:
         return SO_update_changed;
     }
     virtual SO_evaluate_status_t evaluate(double* value) = 0;
+    bool ask_prune_update(int mode) const override
+    {
+        if (g_trivial)
+            return Orvo::SO_parms::ask_prune_update(mode);
+        tag_t tag = AskOwnerTag();
+        g_pruneAsked[tag].push_back(mode);
+        auto it = g_pruneAnswer.find(tag);
+        return it == g_pruneAnswer.end() ? Orvo::SO_parms::ask_prune_update(mode) : it->second;
+    }
 
 protected:
     friend struct Orvo::Docu::ClassAccess;
@@ -258,6 +269,8 @@ inline void Reset()
     g_refuseParms.clear();
     g_notifyAnswer.clear();
     g_keepOutOfDeleteLog.clear();
+    g_pruneAnswer.clear();
+    g_pruneAsked.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------

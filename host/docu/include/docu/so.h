@@ -172,8 +172,14 @@ public:
     // Display marker (families with markers override).
     virtual int ask_display_marker() const { return 1; }
     virtual void set_display_marker(int) {}
-    // Whether an update of the owner may be skipped when nothing it reads changed.
-    virtual bool ask_prune_update(int reason) const { return reason != 1; }
+    // Whether an update in the given mode may pass the owner by. The update engine
+    // asks with mode 1 (an update after a change) before it would run the
+    // definition; a pruned owner keeps its value and its dependants read it
+    // unchanged. A first evaluation is never pruned. The base answers true exactly
+    // for the modes other than 1, so definitions run in every update after a change
+    // unless they say otherwise (those of linked objects do when their object was
+    // not logged for an interpart change).
+    virtual bool ask_prune_update(int mode) const { return mode != 1; }
 
     // A major change of one of the definition's parents logs the owner for update
     // (SO_ask_should_be_logged); minor changes log nothing.
