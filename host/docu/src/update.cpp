@@ -116,7 +116,7 @@ int DeltaBits(const LogEntry& entry)
 
 // Adds a node; its parents are what the caller appended to u.parents since
 // `firstParent`.
-std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent)
+inline std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent)
 {
     auto index = static_cast<std::uint32_t>(u.nodes.size());
     u.nodes.push_back(Node{tag, firstParent, flags, 0, -1, 0});
@@ -281,9 +281,9 @@ int OutsideParentBits(tag_t parent)
     OM::Object* object = TAG_ask_pointer_of_tag(parent);
     if (!object)
         return SO_PARENT_DELETED;
-    if (RM_entity* entity = Docu::EntityOrNull(parent))
-        if (Docu::HasStatus(entity, RM_STATUS_OUT_OF_DATE) && SO_is_so(parent))
-            return SO_PARENT_FAILED;
+    if (Docu::ClassKinds::Is(object, Docu::ClassKinds::kEntity) &&
+        Docu::HasStatus(static_cast<RM_entity*>(object), RM_STATUS_OUT_OF_DATE) && SO_is_so(parent))
+        return SO_PARENT_FAILED;
     return 0;
 }
 
