@@ -71,21 +71,19 @@ double Plain(double v) { return std::fabs(v) < 5e-4 ? 0.0 : v; }
 
 // ---- the kernel body --------------------------------------------------------------
 
-// The shape of the lofted body in millimetres: the radius of its bottom circle and
-// the mean radius of its top (a closed B-spline), which waves in and out by kWave.
+// The shape of the lofted body in millimetres: the radius of its bottom circle, the
+// mean radius of its top (a closed B-spline) and how far the top waves in and out.
+// The kernel fits the top's plane to the wave, and the edit changes the wave so
+// much that the plane would come out turned over if the kernel did not turn every
+// planar face outwards: the fixed point of the top edge, the extreme point along
+// that plane's axis, then moved half-way round, and the point on the edge with it.
 struct LoftShape {
-    double bottom, top;
+    double bottom, top, wave;
 };
 
-constexpr LoftShape kFirstShape{20.0, 12.0};
-constexpr LoftShape kSecondShape{26.0, 15.0};
+constexpr LoftShape kFirstShape{20.0, 12.0, 2.0};
+constexpr LoftShape kSecondShape{26.0, 15.0, 4.0};
 constexpr double kLoftHeight = 30.0;
-// The fixed point of a closed edge is its extreme point along the axis of a plane
-// it bounds, and OpenCASCADE chooses the sign of a lofted cap's plane axis by the
-// shape: with the top's wave changed from 2 to 4 mm it turns over, the fixed point
-// of the top edge moves half-way round, and the point on that edge with it. Both
-// shapes here keep one wave, so that the kernel keeps the axis.
-constexpr double kWave = 2.0;
 
 std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int body) {
     int n = 0;
@@ -107,7 +105,7 @@ int Loft(const LoftShape& shape) {
     double knots[n + 1];
     for (int i = 0; i < n; ++i) {
         const double angle = 2 * kPi * i / n;
-        const double r = (shape.top + (i % 2 ? -kWave : kWave)) * k;
+        const double r = (shape.top + (i % 2 ? -shape.wave : shape.wave)) * k;
         poles[3 * i] = r * std::cos(angle);
         poles[3 * i + 1] = r * std::sin(angle);
         poles[3 * i + 2] = kLoftHeight * k;

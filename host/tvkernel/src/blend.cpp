@@ -100,8 +100,8 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
         for (TopTools_ListIteratorOfListOfShape it(made); it.More(); it.Next())
             if (it.Value().ShapeType() == TopAbs_FACE) records.push_back(BlendRecord{it.Value(), sides, radius});
     }
+    b->blends = records;
     rebuild_body(body, result);
-    find(body)->blends = records;
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }

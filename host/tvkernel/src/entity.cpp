@@ -395,18 +395,25 @@ static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::s
 }
 
 int add_body(const TopoDS_Shape& shape) {
+    const OutwardPlanes outward(shape);
     Entity e;
     e.cls = TK_CLASS_body;
-    e.shape = shape;
+    e.shape = outward.shape();
     int tag = new_tag(std::move(e));
     find(tag)->body = tag;
-    build_topology(tag, shape, nullptr);
+    build_topology(tag, outward.shape(), nullptr);
     return tag;
 }
 
 void rebuild_body(int body_tag, const TopoDS_Shape& shape) {
+    const OutwardPlanes outward(shape);
     Entity* b = find(body_tag);
-    build_topology(body_tag, shape, b->topology);
+    for (BlendRecord& record : b->blends) {
+        record.blend = outward.image(record.blend);
+        for (std::vector<TopoDS_Shape>& side : record.sides)
+            for (TopoDS_Shape& face : side) face = outward.image(face);
+    }
+    build_topology(body_tag, outward.shape(), b->topology);
 }
 
 void delete_body(int body_tag) {

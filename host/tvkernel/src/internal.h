@@ -21,6 +21,8 @@
 #include <new>
 #include <vector>
 
+class BRepTools_Modifier;
+
 namespace tk {
 
 // Topology of one body: its sub-shapes in indexed maps (index i of a map has
@@ -93,9 +95,29 @@ int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1);
 int add_surface(const Handle(Geom_Surface)& s);
 
 // --- bodies -------------------------------------------------------------------
+// A shape as the kernel keeps it: each planar face on a right-handed plane whose
+// axis is the face's outward normal, used forwards (planes.cpp). Faces and edges
+// that had to change are new shapes; image() gives the new shape of a sub-shape of
+// the shape given (the sub-shape itself when nothing changed).
+class OutwardPlanes {
+public:
+    explicit OutwardPlanes(const TopoDS_Shape& shape);
+    ~OutwardPlanes();
+    OutwardPlanes(const OutwardPlanes&) = delete;
+    OutwardPlanes& operator=(const OutwardPlanes&) = delete;
+    const TopoDS_Shape& shape() const { return m_shape; }
+    TopoDS_Shape image(const TopoDS_Shape& part) const;
+
+private:
+    TopoDS_Shape m_shape;
+    std::unique_ptr<BRepTools_Modifier> m_modifier;  // null when nothing changed
+};
+
+// New bodies and rebuilt ones take their shapes through OutwardPlanes.
 int add_body(const TopoDS_Shape& shape);
 // Rebuilds a body's topology after its shape changed; sub-shapes that stay the
-// same keep their tags, the others are deleted.
+// same keep their tags, the others are deleted. The body's blend records follow
+// their faces.
 void rebuild_body(int body_tag, const TopoDS_Shape& shape);
 void delete_body(int body_tag);
 int tag_of_face(const Entity& body, const TopoDS_Shape& face);

@@ -230,11 +230,13 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
     builder.MakeShell(shell);
     builder.Add(shell, mf.Face());
     if (TK_ERROR_t made = make_body(shell, body)) return made;
-    if (adopt) {
-        // The surface entity now belongs to the body and stands for its face's surface.
-        Entity* sheet = find(*body);
+    Entity* sheet = find(*body);
+    Entity* face = find(sheet->topology->face_tags[0]);
+    if (adopt && BRep_Tool::Surface(TopoDS::Face(face->shape)) == s) {
+        // The surface entity now belongs to the body and stands for its face's
+        // surface (unless the body had to put the face on a plane of its own).
         find(surface)->owner_body = *body;
-        find(sheet->topology->face_tags[0])->geometry = surface;
+        face->geometry = surface;
     }
     return TK_ERROR_no_errors;
     TK_GUARD_END

@@ -1,5 +1,6 @@
 // Kernel bodies and topology: blocks, cylinders, lofts and sheets built through
 // the interface, their counts and links, boxes, uv boxes, containment, extremes.
+#include "numera/vector.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+using Orvo::Math::Dot;
 using testsupport::FacesOf;
 using testsupport::Frame;
 using testsupport::TakeKernelArray;
@@ -372,6 +374,116 @@ TEST(TkBody, LoftThroughTwoCirclesIsAFrustum) {
     EXPECT_EQ(TK_BODY_make_lofted(1, &one, &none), TK_ERROR_bad_value);
     int all[3] = {body, c0, c1};
     EXPECT_EQ(TK_ENTITY_delete(3, all), TK_ERROR_no_errors);
+}
+
+// A solid lofted from a circle of radius 20 mm at z = 0 to a closed cubic B-spline
+// at z = 30 mm whose eight poles lie alternately `wave` inside and outside a radius
+// of 12 mm (in metres, the kernel's units).
+int WavyLoft(double wave) {
+    constexpr double mm = 0.001, height = 30 * mm;
+    constexpr int n = 8;
+    double poles[3 * n];
+    int multiplicities[n + 1];
+    double knots[n + 1];
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * M_PI * i / n, r = (12 + (i % 2 ? -wave : wave)) * mm;
+        poles[3 * i] = r * std::cos(angle);
+        poles[3 * i + 1] = r * std::sin(angle);
+        poles[3 * i + 2] = height;
+    }
+    for (int i = 0; i <= n; ++i) {
+        multiplicities[i] = 1;
+        knots[i] = i;
+    }
+    TK_BCURVE_sf_s spline{3, n, 3, 0, poles, n + 1, multiplicities, knots, 1, 0};
+    int profiles[2] = {0, 0};
+    EXPECT_EQ(TK_BCURVE_create(&spline, &profiles[1]), TK_ERROR_no_errors);
+    TK_VECTOR_s start[1];
+    TK_CURVE_eval(profiles[1], 0.0, 0, start);
+    const double angle = std::atan2(start[0].coord[1], start[0].coord[0]);
+    const TK_CIRCLE_sf_s circle{{{{0, 0, 0}}, {{0, 0, 1}}, {{std::cos(angle), std::sin(angle), 0}}}, 20 * mm};
+    EXPECT_EQ(TK_CIRCLE_create(&circle, &profiles[0]), TK_ERROR_no_errors);
+    int body = 0;
+    EXPECT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
+    TK_ENTITY_delete(2, profiles);
+    return body;
+}
+
+// The planar faces of a body face outwards: used forwards, on a plane whose axis is
+// the outward normal given for the face, and still bounded as before (a point
+// inside the face and one beyond its boundary on its plane).
+void ExpectOutwardPlanes(int body, const std::vector<std::pair<TK_VECTOR_s, TK_VECTOR_s>>& faces) {
+    for (const auto& [inside, outward] : faces) {
+        SCOPED_TRACE(testing::Message() << "face through (" << inside.coord[0] << ", " << inside.coord[1] << ", "
+                                        << inside.coord[2] << ")");
+        int face = 0;
+        for (int f : FacesOf(body)) {
+            int s = 0;
+            TK_LOGICAL_t reversed = 1;
+            TK_PLANE_sf_s plane;
+            TK_FACE_ask_oriented_surf(f, &s, &reversed);
+            if (TK_PLANE_ask(s, &plane) != TK_ERROR_no_errors) continue;
+            // The plane through the point across the normal, whichever way its axis points.
+            const double* axis = plane.basis_set.axis.coord;
+            const double* o = plane.basis_set.location.coord;
+            const double from[3] = {inside.coord[0] - o[0], inside.coord[1] - o[1], inside.coord[2] - o[2]};
+            if (std::fabs(Dot(from, axis)) > 1e-9 || std::fabs(Dot(axis, outward.coord)) < 0.5) continue;
+            face = f;
+            EXPECT_FALSE(reversed);
+            expect_vec(plane.basis_set.axis, outward.coord[0], outward.coord[1], outward.coord[2], 1e-9);
+        }
+        ASSERT_NE(face, 0);
+        // Far beyond the face along its plane: a direction across the normal.
+        const TK_VECTOR_s& n = outward;
+        const double across[3] = {n.coord[1] - n.coord[2], n.coord[2] - n.coord[0], n.coord[0] - n.coord[1]};
+        const double* p = inside.coord;
+        const double points[6] = {
+            p[0], p[1], p[2], p[0] + 10 * across[0], p[1] + 10 * across[1], p[2] + 10 * across[2]};
+        TK_FACE_contains_vectors_o_s o{2, 2, points, nullptr, nullptr};
+        int* results = nullptr;
+        ASSERT_EQ(TK_FACE_contains_vectors(face, &o, &results), TK_ERROR_no_errors);
+        std::vector<int> contained = TakeKernelArray(results, 2);
+        EXPECT_EQ(contained[0], face);
+        EXPECT_EQ(contained[1], 0);
+    }
+}
+
+// The caps of these lofts are planes OpenCASCADE fits to the profiles, and the side
+// it gives the top's plane depends on the wave: for these sizes it points into the
+// solid (the face used reversed) at 2 and 4 mm, out of it at 1, 2.5 and 3 mm; the
+// bottom's always points in. The kernel gives every planar face its outward side
+// and keeps it through the stored form; the faces of a block, which OpenCASCADE
+// builds partly reversed, too.
+TEST(TkBody, PlanarFacesFaceOutwards) {
+    constexpr double mm = 0.001;
+    for (double wave : {1.0, 2.0, 2.5, 3.0, 4.0}) {
+        SCOPED_TRACE(testing::Message() << "wave " << wave << " mm");
+        const int body = WavyLoft(wave);
+        ASSERT_NE(body, 0);
+        const std::vector<std::pair<TK_VECTOR_s, TK_VECTOR_s>> caps = {{{{0, 0, 30 * mm}}, {{0, 0, 1}}},
+                                                                       {{{0, 0, 0}}, {{0, 0, -1}}}};
+        ExpectOutwardPlanes(body, caps);
+        int n = 0;
+        char* bytes = nullptr;
+        ASSERT_EQ(TK_BODY_write_to_memory(body, &n, &bytes), TK_ERROR_no_errors);
+        int read = 0;
+        ASSERT_EQ(TK_BODY_read_from_memory(n, bytes, &read), TK_ERROR_no_errors);
+        TK_MEMORY_free(bytes);
+        ExpectOutwardPlanes(read, caps);
+        int both[2] = {body, read};
+        EXPECT_EQ(TK_ENTITY_delete(2, both), TK_ERROR_no_errors);
+    }
+    TK_AXIS2_sf_s frame = Frame(1, 2, 3);
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(4, 2, 1, &frame, &block), TK_ERROR_no_errors);
+    // The block spans [1, 5] x [2, 4] x [3, 4] about its centre (3, 3, 3.5).
+    ExpectOutwardPlanes(block, {{{{5, 3, 3.5}}, {{1, 0, 0}}},
+                                {{{1, 3, 3.5}}, {{-1, 0, 0}}},
+                                {{{3, 4, 3.5}}, {{0, 1, 0}}},
+                                {{{3, 2, 3.5}}, {{0, -1, 0}}},
+                                {{{3, 3, 4}}, {{0, 0, 1}}},
+                                {{{3, 3, 3}}, {{0, 0, -1}}}});
+    EXPECT_EQ(TK_ENTITY_delete(1, &block), TK_ERROR_no_errors);
 }
 
 TEST(TkBody, SheetFromSurfaceAndCopies) {
