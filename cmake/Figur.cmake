@@ -14,12 +14,31 @@ if(FIGUR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(GNUInstallDirs)
+# Installed libraries find each other beside themselves.
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+
+# figur_install_headers(<dir>)
+# The headers under <dir> (each library keeps them in a directory of its own
+# name, <dir>/<name>/*.h) go to the installed include directory as they stand,
+# so that "<name>/<header>.h" names the same header in the build and the install.
+function(figur_install_headers dir)
+  if(EXISTS ${dir})
+    install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+  endif()
+endfunction()
+
 # figur_add_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir])
 # A library with its public headers under <dir>/include.
 function(figur_add_library target)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} ${A_SOURCES})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
+  install(TARGETS ${target} EXPORT figurTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set_property(GLOBAL APPEND PROPERTY FIGUR_HOST_TARGETS ${target})
   target_compile_options(${target} PRIVATE ${FIGUR_WARNINGS})
   if(A_PUBLIC_LIBS)
     target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS})
@@ -78,8 +97,10 @@ function(figur_add_subsystem name)
   endif()
   add_library(figur_${name} OBJECT ${A_SOURCES})
   target_include_directories(figur_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
   if(EXISTS ${drv}/include)
     target_include_directories(figur_${name} PUBLIC ${drv}/include)
+    figur_install_headers(${drv}/include)
   endif()
   target_compile_options(figur_${name} PRIVATE ${FIGUR_WARNINGS})
   if(A_LIBS)
