@@ -11,6 +11,7 @@
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "calculus/interpolation.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "numera/vector.h"
@@ -100,6 +101,38 @@ int j0990c(tag_t entity, const BCURVE_DATA* record) {
     WriteRecords(entity, record);
     return 0;
 }
+
+void j0923(tag_t* curve, int degree, int* outcome) {
+    int result = -1;
+    BCURVE_DATA* record = curve ? PX_ask_bcurve_of_entity(*curve) : nullptr;
+    if (record) {
+        result = 1;
+        if (degree == record->order - 1) {
+            result = 0;
+        } else if (degree > record->order - 1 && degree < BCEV_MAX_ORDER) {
+            // em0950 raises the clamped form; the closure flag goes with it.
+            int status = 0;
+            BCURVE_DATA* raised = em0950(record, degree, &status);
+            result = 2;
+            if (raised) {
+                raised->closure = record->closure;
+                if (j0990c(*curve, raised) == 0) result = 0;
+            }
+            ev0952(raised);
+        }
+    }
+    ev0952(record);
+    if (outcome) *outcome = result;
+}
+
+namespace {
+
+// The fitter of libcalculus makes its entities through k0990c, installed when
+// this library loads.
+int MakeFittedEntity(const BCURVE_DATA* record, unsigned int* entity) { return k0990c(record, entity); }
+[[maybe_unused]] const bool kMakerInstalled = (BCRVFIT_set_entity_maker(MakeFittedEntity), true);
+
+}  // namespace
 
 bool PX_is_bcurve_entity(tag_t entity) {
     return IsTypedBCurve(entity) && rm503(entity, HeaderCode()) == kHeaderItems && rm503(entity, DataCode()) > 0;

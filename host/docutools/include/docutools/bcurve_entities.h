@@ -32,6 +32,22 @@ int k0990c(const BCURVE_DATA* record, tag_t* entity);
 // modified, logged for undo): 0, or a status leaving the entity as it was.
 int j0990c(tag_t entity, const BCURVE_DATA* record);
 
+// Raises the degree of the B-curve of the entity *curve to `degree` in place
+// (the curve keeps its shape; a periodic curve is raised in its clamped form and
+// stays closed). *outcome: 0 done (also when the degree is already that), -1 the
+// tag names no B-curve entity, 1 a degree below the curve's or above the
+// highest, 2 the raised curve could not be made or stored.
+void j0923(tag_t* curve, int degree, int* outcome);
+
+// Spline definition data kept with a B-curve entity (the points, parameters and
+// conditions it was made through). BC_read_df_data answers a new copy (freed
+// with BCDF_free_structure), or null when the entity has none or is no B-curve.
+// BC_store_df_data replaces what the entity holds by a copy of the data (null
+// removes it): 0, or PX_ERROR_wrong_type / PX_ERROR_bad_value.
+struct BCDF_s;
+BCDF_s* BC_read_df_data(tag_t curve);
+int BC_store_df_data(tag_t curve, const BCDF_s* data);
+
 // A new copy of the entity's B-curve record (freed with ev0952); null when the
 // tag names no live B-curve entity or its records hold no valid B-curve.
 BCURVE_DATA* PX_ask_bcurve_of_entity(tag_t entity);
