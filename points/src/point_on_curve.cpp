@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/scalar_collection.h"
+#include "automation/ja_scalar_collection.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -648,7 +648,9 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
         EXP_sys_rename_exp(expression, (name + "_u").c_str());
         int dimensionality = parms->GetLocationOption() == POINT_on_curve_arc_length ? 1 : 0;
         tag_t made = NULL_TAG;
-        if (int code = scalars->CreateScalarExpression(part, expression, dimensionality, option, &made))
+        if (int code = scalars->CreateScalarExpression(part, expression,
+                                                       static_cast<JA_SCALAR_dimensionality_type>(dimensionality),
+                                                       static_cast<JA_SMART_OBJECT_update_option>(option), &made))
             ERROR_raise(__FILE__, __LINE__, code, "No expression scalar for point %u", point);
         if (made == NULL_TAG)
             ERROR_assertion_failed(__FILE__, __LINE__, "scalar != NULL_TAG");
