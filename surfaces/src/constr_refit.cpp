@@ -13,6 +13,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "calculus/bspline.h"
 #include "calculus/constrained_fit.h"
 #include "calculus/evaluator.h"
 #include "docutools/docutools.h"
@@ -75,12 +76,6 @@ using SystemPtr = std::unique_ptr<LINEAR_SYSTEM_INFO, SystemFree>;
 using PointsPtr = std::unique_ptr<DATA_POINT_INFO, PointsFree>;
 using HandlePtr = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
 
-// First and last parameter of a record's range: [knot p, knot n].
-void RangeOf(const BCURVE_DATA* c, double range[2]) {
-    range[0] = c->knots[c->order - 1];
-    range[1] = c->knots[c->pole_count];
-}
-
 // Basis values of the order functions that do not vanish at t into row
 // (columns span + 1 - order .. span), scaled by `sign`, for derivative r.
 // False when t lies outside the knot range.
@@ -112,7 +107,7 @@ bool FillClosureRows(const BCURVE_DATA* c, LINEAR_SYSTEM_INFO* sys, int first_ro
         return true;
     }
     double range[2];
-    RangeOf(c, range);
+    BCEV_ask_range(c, range);
     for (int r = 0; r < rows; ++r) {
         double* row = sys->matrix[first_row + r];
         if (!AddBasisRow(c, range[0], r, 1.0, row) || !AddBasisRow(c, range[1], r, -1.0, row)) return false;
@@ -142,7 +137,7 @@ int SampleSource(CALC_CURVE_struct_s* source, const BCURVE_DATA* tmpl, PointsPtr
         for (int c = 0; c < 3; ++c) pts->coords[c][i] = xyz[c];
     }
     double range[2];
-    RangeOf(tmpl, range);
+    BCEV_ask_range(tmpl, range);
     const int pstatus = FFU_get_PNT_data_parameters(range, 0, pts.get());
     if (pstatus != 0) return pstatus;
     out = std::move(pts);
@@ -151,10 +146,9 @@ int SampleSource(CALC_CURVE_struct_s* source, const BCURVE_DATA* tmpl, PointsPtr
 
 }  // namespace
 
-int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points,
-                            const int* end_pair, int interp_count, const Point3* interp_points,
-                            const double* interp_params, int dimension, const double* fit_params,
-                            BCURVE_DATA** tmpl) {
+int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points, const int* end_pair,
+                            int interp_count, const Point3* interp_points, const double* interp_params, int dimension,
+                            const double* fit_params, BCURVE_DATA** tmpl) {
     if (!fit_params || !tmpl || !*tmpl || (!source && !points))
         return RDEBUG_REFUSE(kFail, __func__, "null fit parameters or template, or neither source nor points");
     BCURVE_DATA* c = *tmpl;
@@ -178,7 +172,7 @@ int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points
         if (!sys) return RDEBUG_REFUSE(kFail, __func__, "no constraint system of %d rows", rows);
     }
     double range[2];
-    RangeOf(c, range);
+    BCEV_ask_range(c, range);
     int row = 0;
     for (int i = 0; i < interp_count; ++i, ++row) {
         double t = interp_params[i];
@@ -217,8 +211,7 @@ int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points
 
 
 int M_RAIL_end_poles_from_derivatives(const int* end_pair, const M_RAIL_end_vectors_s* end_vectors, int degree,
-                                      int knot_count, const double* knots, Point3 start_poles[3],
-                                      Point3 end_poles[3]) {
+                                      int knot_count, const double* knots, Point3 start_poles[3], Point3 end_poles[3]) {
     const int p = degree, n = knot_count - p - 1;
     if (!end_pair || !end_vectors || !knots || !start_poles || !end_poles || p < 1 || n < p + 1)
         return RDEBUG_REFUSE(kFail, __func__, "null argument, degree %d or %d knots", p, knot_count);
@@ -260,8 +253,7 @@ int M_RAIL_end_poles_from_derivatives(const int* end_pair, const M_RAIL_end_vect
 
 int M_RAIL_make_end_constrained_template(int degree, int knot_count, const double* knots, const int* end_pair,
                                          const M_RAIL_end_vectors_s* end_vectors, BCURVE_DATA** tmpl) {
-    if (!tmpl || !knots || !end_vectors)
-        return RDEBUG_REFUSE(kFail, __func__, "null template, knots or end vectors");
+    if (!tmpl || !knots || !end_vectors) return RDEBUG_REFUSE(kFail, __func__, "null template, knots or end vectors");
     const int p = degree, n = knot_count - p - 1;
     if (p < 1 || n < p + 1) return RDEBUG_REFUSE(kFail, __func__, "degree %d with %d knots", p, knot_count);
     const int closure = *tmpl ? (*tmpl)->closure : 0;
@@ -335,7 +327,7 @@ int M_RAIL_measure_refit_deviation(int deviation_type, CALC_CURVE_struct_s* sour
     double worst = 0.0;
     if (source) {
         double range[2];
-        RangeOf(refit, range);
+        BCEV_ask_range(refit, range);
         const double length = ev_crv_length(curve.get(), range, 0.0);
         if (!(length > 0.0)) return RDEBUG_REFUSE(kFail, __func__, "refitted curve of no length");
         double t = range[0];
@@ -349,15 +341,18 @@ int M_RAIL_measure_refit_deviation(int deviation_type, CALC_CURVE_struct_s* sour
                                      error);
             // The located parameter is the refit's own: evaluated as it stands.
             double a[3], b[3], tb = 0.0;
-            if (evcrve(curve.get(), 0, t, a) != 0) return RDEBUG_REFUSE(kFail, __func__, "refit not evaluated at %g", t);
+            if (evcrve(curve.get(), 0, t, a) != 0)
+                return RDEBUG_REFUSE(kFail, __func__, "refit not evaluated at %g", t);
             if (Found(em015c(a, source, 0, 0.0, 0, &tb, b))) worst = std::max(worst, Measure(deviation_type, a, b));
         }
     } else {
-        if (points->num_coords < 3) return RDEBUG_REFUSE(kFail, __func__, "points of %d coordinates", points->num_coords);
+        if (points->num_coords < 3)
+            return RDEBUG_REFUSE(kFail, __func__, "points of %d coordinates", points->num_coords);
         for (int i = 1; i + 1 < points->num_points; ++i) {
             const double a[3] = {points->coords[0][i], points->coords[1][i], points->coords[2][i]};
             double b[3], tb = 0.0;
-            if (Found(em015c(a, curve.get(), 0, 0.0, 0, &tb, b))) worst = std::max(worst, Measure(deviation_type, a, b));
+            if (Found(em015c(a, curve.get(), 0, 0.0, 0, &tb, b)))
+                worst = std::max(worst, Measure(deviation_type, a, b));
         }
     }
     *deviation = worst;
@@ -365,13 +360,12 @@ int M_RAIL_measure_refit_deviation(int deviation_type, CALC_CURVE_struct_s* sour
     return 0;
 }
 
-int M_RAIL_refit_crvs_on_common_knots(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points,
-                                      DATA_POINT_INFO** copies, int count, const int* deviation_types, int degree,
-                                      int pole_count, int knot_count, const double* knots, const int* interp_counts,
-                                      Point3** interp_points, double** interp_params,
-                                      const M_RAIL_end_vectors_s* end_vectors, int** end_pairs, double** fit_params,
-                                      const double* tolerances, double* deviations, bool first_pass, int* worst,
-                                      int* failures, BCURVE_DATA** templates) {
+int M_RAIL_refit_crvs_on_common_knots(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, DATA_POINT_INFO** copies,
+                                      int count, const int* deviation_types, int degree, int pole_count, int knot_count,
+                                      const double* knots, const int* interp_counts, Point3** interp_points,
+                                      double** interp_params, const M_RAIL_end_vectors_s* end_vectors, int** end_pairs,
+                                      double** fit_params, const double* tolerances, double* deviations,
+                                      bool first_pass, int* worst, int* failures, BCURVE_DATA** templates) {
     if (!points || !copies || count < 1 || !end_vectors || !fit_params || !tolerances || !deviations || !worst ||
         !failures || !templates || *worst < 0 || *worst >= count)
         return RDEBUG_REFUSE(kFail, __func__, "null argument or %d curves", count);
@@ -387,14 +381,12 @@ int M_RAIL_refit_crvs_on_common_knots(CALC_CURVE_struct_s** curves, DATA_POINT_I
         int st = M_RAIL_make_end_constrained_template(p, n_knots, common.data(), pair, &end_vectors[i], &templates[i]);
         if (st != 0) return st;
         const int n_interp = interp_counts ? interp_counts[i] : 0;
-        st = M_RAIL_constr_refit_crv(nullptr, copies[i], true, pair, n_interp,
-                                     n_interp > 0 && interp_points ? interp_points[i] : nullptr,
-                                     n_interp > 0 && interp_params ? interp_params[i] : nullptr, 3, fit_params[i],
-                                     &templates[i]);
+        st = M_RAIL_constr_refit_crv(
+            nullptr, copies[i], true, pair, n_interp, n_interp > 0 && interp_points ? interp_points[i] : nullptr,
+            n_interp > 0 && interp_params ? interp_params[i] : nullptr, 3, fit_params[i], &templates[i]);
         if (st != 0) return st;
-        return M_RAIL_measure_refit_deviation(deviation_types ? deviation_types[i] : 0,
-                                              curves ? curves[i] : nullptr, points[i], templates[i], tolerances[i],
-                                              ok, &deviations[i]);
+        return M_RAIL_measure_refit_deviation(deviation_types ? deviation_types[i] : 0, curves ? curves[i] : nullptr,
+                                              points[i], templates[i], tolerances[i], ok, &deviations[i]);
     };
 
     const int first = *worst;
@@ -488,8 +480,8 @@ int M_RAIL_multi_crvs_constr_refit(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
         *failures = 0;
         return M_RAIL_refit_crvs_on_common_knots(curves, points, copies.data(), count, deviation_types, p, poles,
                                                  n_given, given_knots, interp_counts, interp_points, interp_params,
-                                                 end_vectors, end_pairs, fit_params, tolerances, pass_dev.data(),
-                                                 first, worst, failures, templates.data());
+                                                 end_vectors, end_pairs, fit_params, tolerances, pass_dev.data(), first,
+                                                 worst, failures, templates.data());
     };
     auto accept = [&]() {
         clear_out();

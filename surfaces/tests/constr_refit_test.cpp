@@ -66,9 +66,8 @@ TEST(EndPoles, RecoverThePolesOfACurve) {
         const M_RAIL_end_vectors_s ev = EndsOf(c.get());
         const int pair[2] = {2, 2};
         Point3 s[3], e[3];
-        ASSERT_EQ(M_RAIL_end_poles_from_derivatives(pair, &ev, cs.order - 1, int(cs.knots.size()), cs.knots.data(), s,
-                                                    e),
-                  0);
+        ASSERT_EQ(
+            M_RAIL_end_poles_from_derivatives(pair, &ev, cs.order - 1, int(cs.knots.size()), cs.knots.data(), s, e), 0);
         for (int k = 0; k < 3; ++k) {
             EXPECT_LT(Dist(c->poles + 4 * k, s[k]), 1e-9) << "order " << cs.order << " start pole " << k;
             EXPECT_LT(Dist(c->poles + 4 * (n - 1 - k), e[k]), 1e-9) << "order " << cs.order << " end pole " << k;
@@ -79,7 +78,7 @@ TEST(EndPoles, RecoverThePolesOfACurve) {
 // End values beyond min(2, degree) and end pairs that fix more poles than
 // the curve has are refused, not clamped or run past the three-entry arrays.
 TEST(EndPoles, RefusesValuesBeyondTheDegree) {
-    const std::vector<double> linear = {0, 0, 0.5, 1, 1};  // degree 1, 3 poles
+    const std::vector<double> linear = {0, 0, 0.5, 1, 1};        // degree 1, 3 poles
     const std::vector<double> cubic = {0, 0, 0, 0, 1, 1, 1, 1};  // degree 3, 4 poles
     M_RAIL_end_vectors_s ev{};
     Point3 s[3], e[3];
@@ -111,4 +110,274 @@ TEST(EndPoles, TemplateHoldsTheEndPoles) {
     EXPECT_EQ(KnotsOf(tmpl), knots);
     for (int k : {0, 1, 2, 5, 6}) EXPECT_LT(Dist(tmpl->poles + 4 * k, poles[k]), 1e-9) << k;
     for (int k = 0; k < 7; ++k) EXPECT_EQ(tmpl->poles[4 * k + 3], 1.0);
+}
+
+namespace {
+
+// n points of a record at equal parameter steps over its range, with their
+// parameters in row 0.
+DATA_POINT_INFO* SamplePoints(BCURVE_DATA* c, int n) {
+    double r[2];
+    BCEV_ask_range(c, r);
+    DATA_POINT_INFO* pts = FFU_construct_data_point_info(3, 1, n);
+    for (int i = 0; i < n; ++i) {
+        const double t = r[0] + (r[1] - r[0]) * i / (n - 1);
+        double xyz[3];
+        BCEV_evaluate(c, t, 0, xyz);
+        for (int k = 0; k < 3; ++k) pts->coords[k][i] = xyz[k];
+        pts->params[0][i] = t;
+    }
+    return pts;
+}
+
+struct PointsFree {
+    void operator()(DATA_POINT_INFO* p) const { FFU_destruct_data_point_info(1, &p); }
+};
+using Points = std::unique_ptr<DATA_POINT_INFO, PointsFree>;
+
+// No fairing: the data alone decide.
+const double kExact[3] = {0.0, 0.0, 0.0};
+
+Curve Wiggle(int poles) {
+    std::vector<double> knots = {0, 0, 0};
+    for (int i = 0; i <= poles - 3; ++i) knots.push_back(double(i) / (poles - 3));
+    knots.insert(knots.end(), {1, 1, 1});
+    std::vector<Point3> p;
+    for (int i = 0; i < poles; ++i) p.push_back({double(i), std::sin(1.7 * i), std::cos(0.6 * i)});
+    return Curve(MakePolynomialCurve(4, knots, p));
+}
+
+}  // namespace
+
+// On the knots of the curve the data came from, the refit gives the curve
+// back; kept end poles keep the template's values wherever the data lie;
+// interpolation points are met exactly; a parameter outside the range is refused.
+TEST(ConstrRefit, FitsKeepsEndsAndInterpolates) {
+    Curve source = Wiggle(8);
+    Points pts(SamplePoints(source.get(), 40));
+    Curve tmpl(FFU_copy_a_BCURVE_DATA(source.get()));
+    BCURVE_DATA* t = tmpl.release();
+    ASSERT_EQ(M_RAIL_constr_refit_crv(nullptr, pts.get(), true, nullptr, 0, nullptr, nullptr, 3, kExact, &t), 0);
+    tmpl.reset(t);
+    EXPECT_LT(MaxDeviation(source.get(), tmpl.get()), 1e-6);
+
+    // End pair {0, 0}: the template's first and last poles stay where they are.
+    Curve moved(FFU_copy_a_BCURVE_DATA(source.get()));
+    moved->poles[0] += 0.5;
+    moved->poles[4 * 7 + 2] -= 0.25;
+    const Point3 first{moved->poles[0], moved->poles[1], moved->poles[2]};
+    const Point3 last{moved->poles[28], moved->poles[29], moved->poles[30]};
+    const int ends[2] = {0, 0};
+    const Point3 through[1] = {{3.0, 0.5, 0.5}};
+    const double at[1] = {0.45};
+    t = moved.release();
+    ASSERT_EQ(M_RAIL_constr_refit_crv(nullptr, pts.get(), true, ends, 1, through, at, 3, kExact, &t), 0);
+    moved.reset(t);
+    EXPECT_LT(Dist(moved->poles, first), 1e-9);
+    EXPECT_LT(Dist(moved->poles + 28, last), 1e-9);
+    double xyz[3];
+    ASSERT_EQ(BCEV_evaluate(moved.get(), 0.45, 0, xyz), 0);
+    EXPECT_LT(Orvo::Math::Distance(xyz, through[0].data()), 1e-9);
+
+    const double outside[1] = {1.5};
+    t = moved.release();
+    EXPECT_EQ(M_RAIL_constr_refit_crv(nullptr, pts.get(), true, nullptr, 1, through, outside, 3, kExact, &t), -2);
+    moved.reset(t);
+    EXPECT_EQ(M_RAIL_constr_refit_crv(nullptr, nullptr, true, nullptr, 0, nullptr, nullptr, 3, kExact, &t), -2);
+}
+
+// Without data points the refit samples its source curve (an evaluator over
+// a curve of another range, so the normalised samples are mapped onto it).
+TEST(ConstrRefit, SamplesTheSourceCurve) {
+    Curve source(
+        MakePolynomialCurve(4, {2, 2, 2, 2, 3, 5, 5, 5, 5}, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 0, 2}, {5, 1, 1}}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(source.get())));
+    ASSERT_TRUE(ev);
+    const int n = 20;
+    BCURVE_DATA* t = FFU_create_empty_BCURVE_DATA(4, n, 0);
+    for (int i = 0; i < n + 4; ++i) t->knots[i] = std::clamp(double(i - 3) / (n - 3), 0.0, 1.0);
+    const int ends[2] = {0, 0};
+    t->poles[0] = 0, t->poles[1] = 0, t->poles[2] = 0;
+    t->poles[4 * (n - 1)] = 5, t->poles[4 * (n - 1) + 1] = 1, t->poles[4 * (n - 1) + 2] = 1;
+    ASSERT_EQ(M_RAIL_constr_refit_crv(ev.get(), nullptr, true, ends, 0, nullptr, nullptr, 3, kExact, &t), 0);
+    Curve fit(t);
+    int ok = 0;
+    double dev = 1.0;
+    // Chord-length parameters of the samples are not the source's: the refit
+    // follows it to about 1e-3 of its size, not exactly.
+    ASSERT_EQ(M_RAIL_measure_refit_deviation(0, ev.get(), nullptr, fit.get(), 1e-2, &ok, &dev), 0);
+    EXPECT_EQ(ok, 1) << dev;
+    EXPECT_GT(dev, 0.0);
+    EXPECT_LT(dev, 1e-4);  // a squared distance
+    ASSERT_EQ(M_RAIL_measure_refit_deviation(0, ev.get(), nullptr, fit.get(), 1e-5, &ok, &dev), 0);
+    EXPECT_EQ(ok, 0);
+}
+
+// A periodic template closes: on wrapped knots its last poles repeat its
+// first ones, on clamped knots position, tangent and curvature meet at the
+// seam; both follow points on a circle.
+TEST(ConstrRefit, PeriodicTemplatesClose) {
+    const int n_data = 60;
+    for (bool wrapped : {true, false}) {
+        const int n = 11, order = 4;
+        BCURVE_DATA* t = FFU_create_empty_BCURVE_DATA(order, n, 1);
+        for (int i = 0; i < n + order; ++i)
+            t->knots[i] = wrapped ? double(i - 3) / (n - 3) : std::clamp(double(i - 3) / (n - 3), 0.0, 1.0);
+        Points pts(FFU_construct_data_point_info(3, 1, n_data));
+        for (int i = 0; i < n_data; ++i) {
+            const double s = double(i) / n_data, a = Orvo::Math::kTwoPi * s;
+            pts->coords[0][i] = 2 * std::cos(a), pts->coords[1][i] = 2 * std::sin(a),
+            pts->coords[2][i] = 0.1 * std::sin(2 * a);
+            pts->params[0][i] = s;
+        }
+        ASSERT_EQ(M_RAIL_constr_refit_crv(nullptr, pts.get(), true, nullptr, 0, nullptr, nullptr, 3, kExact, &t), 0)
+            << wrapped;
+        Curve fit(t);
+        double r[2];
+        BCEV_ask_range(fit.get(), r);
+        // Left-hand values at the end of the range against the start.
+        double a[9], b[9];
+        ASSERT_EQ(BCEV_evaluate(fit.get(), r[0], 2, a), 0);
+        ASSERT_EQ(BCEV_evaluate(fit.get(), r[1] - 1e-9, 2, b), 0);
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(a[k], b[k], 1e-5 * (1 + std::fabs(a[k]))) << wrapped << " " << k;
+        int ok = 0;
+        double dev = 0;
+        ASSERT_EQ(M_RAIL_measure_refit_deviation(0, nullptr, pts.get(), fit.get(), 1e-2, &ok, &dev), 0);
+        EXPECT_EQ(ok, 1) << wrapped << " deviation² " << dev;
+    }
+}
+
+namespace {
+
+// The multi-curve refit's arguments for curves through data points alone,
+// with their end poles fixed at the data's ends.
+struct MultiFit {
+    std::vector<Points> owned;
+    std::vector<DATA_POINT_INFO*> points;
+    std::vector<M_RAIL_end_vectors_s> ends;
+    std::vector<std::array<int, 2>> pairs;
+    std::vector<int*> pair_ptrs;
+    std::vector<std::array<double, 3>> fits;
+    std::vector<double*> fit_ptrs;
+    std::vector<double> tolerances, deviations;
+    std::vector<BCURVE_DATA*> out;
+
+    void Add(DATA_POINT_INFO* pts, double tolerance) {
+        owned.emplace_back(pts);
+        points.push_back(pts);
+        M_RAIL_end_vectors_s ev{};
+        const int last = pts->num_points - 1;
+        ev.start[0] = {pts->coords[0][0], pts->coords[1][0], pts->coords[2][0]};
+        ev.end[0] = {pts->coords[0][last], pts->coords[1][last], pts->coords[2][last]};
+        ends.push_back(ev);
+        pairs.push_back({0, 0});
+        fits.push_back({0.0, 1e-8, 0.0});  // a light fairing: the data decide
+        tolerances.push_back(tolerance);
+    }
+    int Run(int degree = 3) {
+        for (auto& p : pairs) pair_ptrs.push_back(p.data());
+        for (auto& f : fits) fit_ptrs.push_back(f.data());
+        const int n = static_cast<int>(points.size());
+        deviations.assign(n, -1.0);
+        out.assign(n, nullptr);
+        return M_RAIL_multi_crvs_constr_refit(nullptr, points.data(), n, nullptr, degree, 0, 0, nullptr, nullptr,
+                                              nullptr, nullptr, ends.data(), pair_ptrs.data(), fit_ptrs.data(),
+                                              tolerances.data(), deviations.data(), out.data());
+    }
+    ~MultiFit() {
+        for (BCURVE_DATA* c : out) ev0952(c);
+    }
+};
+
+// n points of f(s) at s = i / (n - 1), parameterised by s.
+template <class F>
+DATA_POINT_INFO* PointsOf(int n, F f) {
+    DATA_POINT_INFO* pts = FFU_construct_data_point_info(3, 1, n);
+    for (int i = 0; i < n; ++i) {
+        const double s = double(i) / (n - 1);
+        const Point3 q = f(s, i);
+        pts->coords[0][i] = q.x, pts->coords[1][i] = q.y, pts->coords[2][i] = q.z;
+        pts->params[0][i] = s;
+    }
+    return pts;
+}
+
+// Largest squared distance of the interior points to the curve, measured
+// independently of the refit (dense sampling of the curve).
+double WorstDistance2(BCURVE_DATA* c, const DATA_POINT_INFO* pts) {
+    double r[2];
+    BCEV_ask_range(c, r);
+    std::vector<std::array<double, 3>> samples(4001);
+    for (int k = 0; k <= 4000; ++k) BCEV_evaluate(c, r[0] + (r[1] - r[0]) * k / 4000, 0, samples[k].data());
+    double worst = 0.0;
+    for (int i = 1; i + 1 < pts->num_points; ++i) {
+        const double q[3] = {pts->coords[0][i], pts->coords[1][i], pts->coords[2][i]};
+        double best = 1e300;
+        for (const auto& s : samples) best = std::min(best, Orvo::Math::Distance2(q, s.data()));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+}  // namespace
+
+// Curves that meet their tolerances at the start pole count keep it (one
+// pass); curves that need more poles get the smallest count bisection finds
+// between the start count and the number of data points, all on one knot vector.
+TEST(MultiRefit, BisectsThePoleCount) {
+    {
+        MultiFit f;
+        f.Add(PointsOf(30, [](double s, int) { return Point3{s, s * s, s * s * s}; }), 1e-3);
+        f.Add(PointsOf(30, [](double s, int) { return Point3{2 * s, 1 - s, 0.5 * s * s}; }), 1e-3);
+        ASSERT_EQ(f.Run(), 0);
+        for (BCURVE_DATA* c : f.out) EXPECT_EQ(c->pole_count, 4);
+    }
+    MultiFit f;
+    f.Add(PointsOf(40, [](double s, int) { return Point3{s, std::sin(6 * s), 0.0}; }), 1e-3);
+    f.Add(PointsOf(40, [](double s, int) { return Point3{s, 1.0, std::cos(4 * s)}; }), 1e-3);
+    ASSERT_EQ(f.Run(), 0);
+    const int poles = f.out[0]->pole_count;
+    EXPECT_GT(poles, 4);
+    EXPECT_LT(poles, 40);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.out[i]->pole_count, poles);
+        EXPECT_EQ(KnotsOf(f.out[i]), KnotsOf(f.out[0]));
+        EXPECT_LE(f.deviations[i], 1e-6);
+        EXPECT_LE(WorstDistance2(f.out[i], f.points[i]), 1.1e-6);
+    }
+}
+
+// A curve whose tolerance no pole count meets (noisy data, a tolerance of
+// 1e-9) does not stop the first pass: the curves after it are fitted too, so
+// every curve returned is a fit on the common knots, and the deviations are
+// those of the curves returned. The miss is no failure (status 0).
+TEST(MultiRefit, EveryCurveReturnedIsFitted) {
+    MultiFit f;
+    f.Add(PointsOf(25, [](double s, int) { return Point3{s, 0.5 * s, 0.0}; }), 1e-3);
+    f.Add(PointsOf(25, [](double s, int i) { return Point3{s, 0.02 * std::sin(37.0 * i), 1.0}; }), 1e-9);
+    f.Add(PointsOf(25, [](double s, int) { return Point3{s, 2.0 + s * s, -1.0}; }), 1e-3);
+    ASSERT_EQ(f.Run(), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(f.out[i], nullptr);
+        EXPECT_EQ(f.out[i]->pole_count, f.out[0]->pole_count);
+        EXPECT_NEAR(f.deviations[i], WorstDistance2(f.out[i], f.points[i]), 1e-6) << i;
+    }
+    EXPECT_LE(f.deviations[0], 1e-6);
+    EXPECT_GT(f.deviations[1], 1e-18);
+    EXPECT_LE(f.deviations[2], 1e-6);
+    EXPECT_LE(WorstDistance2(f.out[2], f.points[2]), 1e-6);
+}
+
+TEST(MultiRefit, RefusesMissingArguments) {
+    MultiFit f;
+    f.Add(PointsOf(10, [](double s, int) { return Point3{s, 0, 0}; }), 1e-3);
+    BCURVE_DATA* out[1] = {reinterpret_cast<BCURVE_DATA*>(&f)};  // cleared, never freed
+    double dev[1];
+    EXPECT_EQ(M_RAIL_multi_crvs_constr_refit(nullptr, nullptr, 1, nullptr, 3, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                             f.ends.data(), nullptr, nullptr, nullptr, dev, out),
+              -2);
+    double* fits[1] = {f.fits[0].data()};
+    EXPECT_EQ(M_RAIL_multi_crvs_constr_refit(nullptr, f.points.data(), 1, nullptr, 3, 0, 0, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, fits, f.tolerances.data(), dev, out),
+              -2);
 }

@@ -25,8 +25,8 @@ struct M_RAIL_end_vectors_s {
 // vectors (one per curve), end pairs, fit parameters (three per curve),
 // tolerances, deviations out (squared distances), curves out.
 using M_RAIL_multi_crvs_constr_refit_fn = int (*)(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int count,
-                                                  const int* deviation_types, int degree, int min_poles,
-                                                  int knot_count, const double* knots, const int* interp_counts,
+                                                  const int* deviation_types, int degree, int min_poles, int knot_count,
+                                                  const double* knots, const int* interp_counts,
                                                   Orvo::Math::Point3** interp_points, double** interp_params,
                                                   const M_RAIL_end_vectors_s* end_vectors, int** end_pairs,
                                                   double** fit_params, const double* tolerances, double* deviations,

@@ -27,5 +27,5 @@ using REBUILD_eval_crv_fn = void (*)(void* curve, double* parameter, int count, 
 // derivatives are with respect to the curve's own parameter. A count other
 // than 1 sets -2 and touches nothing else; a failed evaluation sets its
 // status (the outputs are then zero).
-void REBUILD_eval_crv_cb(void* curve, double* parameter, int count, int order, double position[3],
-                         double* derivatives, int* status);
+void REBUILD_eval_crv_cb(void* curve, double* parameter, int count, int order, double position[3], double* derivatives,
+                         int* status);

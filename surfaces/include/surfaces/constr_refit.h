@@ -24,10 +24,9 @@
 // template (closure 1) ignores the end pair; its last degree poles are held
 // equal to its first ones. fit_params are the fairing weights of the first,
 // second and third derivative. On failure *tmpl is left as it was.
-int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points,
-                            const int* end_pair, int interp_count, const Orvo::Math::Point3* interp_points,
-                            const double* interp_params, int dimension, const double* fit_params,
-                            BCURVE_DATA** tmpl);
+int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points, const int* end_pair,
+                            int interp_count, const Orvo::Math::Point3* interp_points, const double* interp_params,
+                            int dimension, const double* fit_params, BCURVE_DATA** tmpl);
 
 // Refits `count` curves on one common knot vector of the given degree and
 // finds, by bisection between the start pole count and the first curve's
@@ -51,13 +50,12 @@ int M_RAIL_multi_crvs_constr_refit(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
 // miss their tolerance are counted in *failures and the last one becomes
 // *worst. templates (count entries) receive the fitted curves; copies are the
 // data points the knot vector may add points to.
-int M_RAIL_refit_crvs_on_common_knots(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points,
-                                      DATA_POINT_INFO** copies, int count, const int* deviation_types, int degree,
-                                      int pole_count, int knot_count, const double* knots, const int* interp_counts,
-                                      Orvo::Math::Point3** interp_points, double** interp_params,
-                                      const M_RAIL_end_vectors_s* end_vectors, int** end_pairs, double** fit_params,
-                                      const double* tolerances, double* deviations, bool first_pass, int* worst,
-                                      int* failures, BCURVE_DATA** templates);
+int M_RAIL_refit_crvs_on_common_knots(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, DATA_POINT_INFO** copies,
+                                      int count, const int* deviation_types, int degree, int pole_count, int knot_count,
+                                      const double* knots, const int* interp_counts, Orvo::Math::Point3** interp_points,
+                                      double** interp_params, const M_RAIL_end_vectors_s* end_vectors, int** end_pairs,
+                                      double** fit_params, const double* tolerances, double* deviations,
+                                      bool first_pass, int* worst, int* failures, BCURVE_DATA** templates);
 
 // Replaces *tmpl by an empty curve of the degree on the knots (knot_count
 // values; the periodic flag of the old template) whose end poles hold the
