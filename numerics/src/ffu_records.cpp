@@ -2,6 +2,7 @@
 // B-curve and B-surface records.
 #include "numerics/ffu_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -285,28 +286,44 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
             if (BCEV_make_2bcs_compatible(curves[0], curves[k]) != 0)
                 return RDEBUG_REFUSE(2, __func__, "knot vectors of surfaces 0 and %d not made compatible", k);
 
+        // The union's interior knots fall into clusters of values within 1e-6 of
+        // their neighbours; a cluster counts as one knot value whose
+        // multiplicity is the largest number of knots any surface has in it.
+        // Each surface then gains the copies it lacks, of its own value there
+        // (so that its multiplicity rises exactly) or of the cluster's first.
         const BCURVE_DATA* all = curves[0];
         const double* target = all->knots + order;
         const int n_target = all->pole_count - order;
-        std::vector<char, Orvo::Memory::SMAlloc<char>> marks(static_cast<std::size_t>(n_target > 0 ? n_target : 0));
-        for (int i = 0; i < n; ++i) {
-            BSURF_DATA* s = surfaces[i];
-            const double* knots = direction_u ? s->knots_u : s->knots_v;
-            const int poles = direction_u ? s->num_poles_u : s->num_poles_v;
-            // Marks first: the surface's interior knots as they were before any insertion.
-            for (int t = 0; t < n_target; ++t) {
-                marks[t] = 1;
-                for (int q = order; q <= poles - 1; ++q)
-                    if (std::fabs(target[t] - knots[q]) <= Orvo::Numera::kKnotTolerance) {
-                        marks[t] = 0;
-                        break;
+        const double tol = Orvo::Numera::kKnotTolerance;
+        auto interior = [&](const BSURF_DATA* s, int& count) {
+            count = (direction_u ? s->num_poles_u : s->num_poles_v) - order;
+            return (direction_u ? s->knots_u : s->knots_v) + order;
+        };
+        std::vector<int, Orvo::Memory::SMAlloc<int>> need(static_cast<std::size_t>(n), 0);
+        std::vector<double, Orvo::Memory::SMAlloc<double>> value(static_cast<std::size_t>(n), 0.0);
+        for (int t = 0; t < n_target;) {
+            int end = t + 1;
+            while (end < n_target && target[end] - target[end - 1] <= tol) ++end;
+            const double lo = target[t] - tol, hi = target[end - 1] + tol;
+            int most = 0;
+            for (int i = 0; i < n; ++i) {
+                int count = 0;
+                const double* knots = interior(surfaces[i], count);
+                need[i] = 0;
+                value[i] = target[t];
+                for (int q = 0; q < count; ++q)
+                    if (knots[q] >= lo && knots[q] <= hi) {
+                        if (need[i] == 0) value[i] = knots[q];
+                        ++need[i];
                     }
+                most = std::max(most, need[i]);
             }
-            for (int t = 0; t < n_target; ++t)
-                if (marks[t]) {
-                    int status = insert_surface_knot(s, direction_u, target[t]);
+            for (int i = 0; i < n; ++i)
+                for (int c = need[i]; c < most; ++c) {
+                    const int status = insert_surface_knot(surfaces[i], direction_u, value[i]);
                     if (status != 0) return status;
                 }
+            t = end;
         }
         return 0;
     } catch (const Orvo::Error::Severe&) {

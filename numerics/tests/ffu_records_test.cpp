@@ -213,6 +213,19 @@ TEST(FfuRecords, CompatibleSurfaces) {
     EXPECT_EQ(d->num_knots_u, 9);
     EXPECT_EQ(near->num_knots_u, 9);
 
+    // Multiplicities count: a knot single in one surface and double in the
+    // other is raised once more; knots 4e-7 apart stay one knot value.
+    BSURF_DATA* single = surface(4, 3, {0, 0, 0, 0, 0.1, 0.4, 1, 1, 1, 1}, kv);
+    BSURF_DATA* twice = surface(4, 3, {0, 0, 0, 0, 0.1000004, 0.4, 0.4, 1, 1, 1, 1}, kv);
+    BSURF_DATA* mult[2] = {single, twice};
+    ASSERT_EQ(FFU_make_BSURFs_compatible(2, mult, true), 0);
+    EXPECT_EQ(single->num_poles_u, twice->num_poles_u);
+    for (int i = 0; i < single->num_knots_u; ++i) EXPECT_NEAR(single->knots_u[i], twice->knots_u[i], 1e-6) << i;
+    EXPECT_EQ(single->knots_u[5], 0.4);
+    EXPECT_EQ(single->knots_u[6], 0.4);
+    ev4350(single);
+    ev4350(twice);
+
     // Different parameter ranges in u: no common knot vector, nothing changes.
     BSURF_DATA* longer = surface(4, 3, {0, 0, 0, 0, 1, 2, 2, 2, 2}, kv);
     BSURF_DATA* ranges[2] = {d, longer};

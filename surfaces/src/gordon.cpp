@@ -1,0 +1,451 @@
+// The Gordon surface of a curve network: skins of both families, the surface
+// through the crossing grid, and their Boolean sum (see surfaces/gordon.h).
+#include "surfaces/gordon.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numera/tol.h"
+#include "numerics/ffm_records.h"
+#include "numerics/ffu_records.h"
+#include "surfaces/constr_refit.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+
+// Fairing weights of the refits: the skins follow their data almost freely
+// (only the end and interpolation rows hold them), the grid curves likewise
+// with a little first-derivative fairing for the degree-1 spans.
+constexpr double kSkinFit[3] = {0.0, 1e-10, 1e-10};
+constexpr double kGridFit[3] = {0.0, 0.001, 1e-12};
+// Knots of two sections agree when they differ by less than this share of the range.
+constexpr double kKnotMatch = 1e-9;
+
+struct CurveDeleter {
+    void operator()(BCURVE_DATA* c) const { ev0952(c); }
+};
+struct SurfaceDeleter {
+    void operator()(BSURF_DATA* s) const { ev4350(s); }
+};
+struct PointsDeleter {
+    void operator()(DATA_POINT_INFO* p) const { FFU_destruct_data_point_info(1, &p); }
+};
+using CurveOwner = std::unique_ptr<BCURVE_DATA, CurveDeleter>;
+using SurfaceOwner = std::unique_ptr<BSURF_DATA, SurfaceDeleter>;
+using PointsOwner = std::unique_ptr<DATA_POINT_INFO, PointsDeleter>;
+
+double RangeStart(const BCURVE_DATA* c) { return c->knots[c->order - 1]; }
+double RangeEnd(const BCURVE_DATA* c) { return c->knots[c->pole_count]; }
+
+// True when every weight of the curve is 1 within the number tolerance.
+bool Polynomial(const BCURVE_DATA* c) {
+    const double tol = EQ_ask_number_tolerance();
+    for (int i = 0; i < c->pole_count; ++i)
+        if (std::fabs(c->poles[4 * i + 3] - 1.0) > tol) return false;
+    return true;
+}
+
+// Sections that share order, pole count, closure and knots can be skinned pole row by pole row.
+bool SameSpace(const BCURVE_DATA* a, const BCURVE_DATA* b) {
+    if (a->order != b->order || a->pole_count != b->pole_count || a->closure != b->closure) return false;
+    const double tol = kKnotMatch * std::fmax(1.0, std::fabs(RangeEnd(a) - RangeStart(a)));
+    for (int i = 0; i < a->order + a->pole_count; ++i)
+        if (std::fabs(a->knots[i] - b->knots[i]) > tol) return false;
+    return true;
+}
+
+// Refits one pole row across the sections: `values[i]` (three numbers) of
+// section i at its parameter, the first and last held exactly, the exact
+// interior ones interpolated. On success the fitted row of `pole_count`
+// values (three numbers each) is in `fitted`.
+int RefitRow(const std::vector<double>& knots, int degree, int count, const double* params,
+             const std::vector<std::array<double, 3>>& values, const std::vector<int>& exact_interior,
+             const double fit[3], std::vector<double>& fitted) {
+    const int pole_count = static_cast<int>(knots.size()) - degree - 1;
+    CurveOwner tmpl(FFU_create_empty_BCURVE_DATA(degree + 1, pole_count, 0));
+    if (!tmpl) return -2;
+    std::memcpy(tmpl->knots, knots.data(), sizeof(double) * knots.size());
+    for (int c = 0; c < 3; ++c) {
+        tmpl->poles[c] = values.front()[c];
+        tmpl->poles[4 * (pole_count - 1) + c] = values.back()[c];
+    }
+    PointsOwner points(FFU_construct_data_point_info(3, 1, count));
+    if (!points) return -2;
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) points->coords[c][i] = values[i][c];
+        points->params[0][i] = params[i];
+    }
+    std::vector<Point3> interp;
+    std::vector<double> interp_params;
+    for (int i : exact_interior) {
+        interp.push_back({values[i][0], values[i][1], values[i][2]});
+        interp_params.push_back(params[i]);
+    }
+    int end_pair[2] = {0, 0};
+    double fit_copy[3] = {fit[0], fit[1], fit[2]};
+    BCURVE_DATA* raw = tmpl.release();
+    const int status = M_RAIL_constr_refit_crv(nullptr, points.get(), true, end_pair, static_cast<int>(interp.size()),
+                                               interp.data(), interp_params.data(), 3, fit_copy, &raw);
+    tmpl.reset(raw);
+    if (status != 0) return status;
+    if (!tmpl || tmpl->pole_count != pole_count)
+        return RDEBUG_REFUSE(-2, "M_RAIL_skin_crvs", "the refit changed the pole count across");
+    fitted.assign(static_cast<std::size_t>(3) * pole_count, 0.0);
+    for (int k = 0; k < pole_count; ++k)
+        for (int c = 0; c < 3; ++c) fitted[3 * k + c] = tmpl->poles[4 * k + c] / tmpl->poles[4 * k + 3];
+    return 0;
+}
+
+// The grid curve of column i: degree 1 through the column's crossing points at
+// the row parameters, refitted so that it interpolates every one of them.
+int GridCurve(const CRV_NETWORK_INFO* network, int i, CurveOwner& out) {
+    const int nl = network->second_count;
+    const BCURVE_DATA* first = network->first_curves[0];
+    const int pole_count = nl < 3 ? 2 : nl;
+    CurveOwner curve(FFU_create_empty_BCURVE_DATA(2, pole_count, first->closure));
+    if (!curve) return -2;
+    double* k = curve->knots;
+    k[0] = k[1] = RangeStart(first);
+    for (int l = 1; l + 1 < nl; ++l) k[l + 1] = network->second_params[l];
+    k[pole_count] = k[pole_count + 1] = RangeEnd(first);
+    PointsOwner points(FFU_construct_data_point_info(3, 1, nl));
+    if (!points) return -2;
+    for (int l = 0; l < nl; ++l) {
+        const Point3& g = network->grid[i][l];
+        points->coords[0][l] = g.x;
+        points->coords[1][l] = g.y;
+        points->coords[2][l] = g.z;
+        points->params[0][l] = network->second_params[l];
+    }
+    const Point3& g0 = network->grid[i][0];
+    const Point3& g1 = network->grid[i][nl - 1];
+    double* last = curve->poles + 4 * (pole_count - 1);
+    curve->poles[0] = g0.x, curve->poles[1] = g0.y, curve->poles[2] = g0.z;
+    last[0] = g1.x, last[1] = g1.y, last[2] = g1.z;
+    std::vector<Point3> interp(network->grid[i] + 1, network->grid[i] + nl - 1);
+    std::vector<double> interp_params(network->second_params + 1, network->second_params + nl - 1);
+    int end_pair[2] = {0, 0};
+    double fit[3] = {kGridFit[0], kGridFit[1], kGridFit[2]};
+    BCURVE_DATA* raw = curve.release();
+    const int status = M_RAIL_constr_refit_crv(nullptr, points.get(), true, end_pair, nl - 2, interp.data(),
+                                               interp_params.data(), 3, fit, &raw);
+    curve.reset(raw);
+    if (status != 0) return status;
+    out = std::move(curve);
+    return 0;
+}
+
+bool NetworkUsable(const CRV_NETWORK_INFO* n) {
+    if (!n || n->first_count < 2 || n->second_count < 2 || !n->first_curves || !n->second_curves ||
+        !n->first_params || !n->second_params || !n->grid)
+        return false;
+    for (int k = 0; k < n->first_count; ++k)
+        if (!n->first_curves[k] || !n->grid[k]) return false;
+    for (int l = 0; l < n->second_count; ++l)
+        if (!n->second_curves[l]) return false;
+    return true;
+}
+
+// One order, pole count and knot vector in each direction (knots within the
+// knot tolerance, as the compatibility step counts them equal).
+bool SameLayout(const BSURF_DATA* a, const BSURF_DATA* b) {
+    if (a->order_u != b->order_u || a->order_v != b->order_v || a->num_poles_u != b->num_poles_u ||
+        a->num_poles_v != b->num_poles_v)
+        return false;
+    for (int i = 0; i < a->num_knots_u; ++i)
+        if (std::fabs(a->knots_u[i] - b->knots_u[i]) > Orvo::Numera::kKnotTolerance) return false;
+    for (int i = 0; i < a->num_knots_v; ++i)
+        if (std::fabs(a->knots_v[i] - b->knots_v[i]) > Orvo::Numera::kKnotTolerance) return false;
+    return true;
+}
+
+}  // namespace
+
+int M_RAIL_skin_crvs(int count, BCURVE_DATA** sections, const int* exact_flags, const double* section_params,
+                     int degree, bool use_exact, BSURF_DATA** out) {
+    constexpr const char* kCall = "M_RAIL_skin_crvs";
+    if (!sections || !section_params || !out) return RDEBUG_REFUSE(-2, kCall, "null sections, parameters or out");
+    *out = nullptr;
+    if (count < 2 || degree < 1 || degree >= BCEV_MAX_ORDER)
+        return RDEBUG_REFUSE(-2, kCall, "%d sections, degree %d across", count, degree);
+    for (int i = 0; i < count; ++i) {
+        if (!sections[i] || BCEV_check_bcurve_data(sections[i]) != 0)
+            return RDEBUG_REFUSE(-2, kCall, "section %d missing or invalid", i);
+        if (i > 0 && !SameSpace(sections[0], sections[i]))
+            return RDEBUG_REFUSE(-2, kCall, "section %d not compatible with section 0", i);
+        if (!std::isfinite(section_params[i]) || (i > 0 && !(section_params[i] > section_params[i - 1])))
+            return RDEBUG_REFUSE(-2, kCall, "section parameter %d (%g) not above the one before", i,
+                                 section_params[i]);
+    }
+    const BCURVE_DATA* first = sections[0];
+    const int P = first->pole_count;
+    const int p = degree;
+
+    // Exact interior sections become interior knots and interpolation rows.
+    std::vector<int> exact;
+    if (use_exact && count > 2 && exact_flags)
+        for (int i = 1; i + 1 < count; ++i)
+            if (exact_flags[i]) exact.push_back(i);
+    const int m = static_cast<int>(exact.size());
+    std::vector<double> knots(p + 1, section_params[0]);
+    for (int i : exact) knots.push_back(section_params[i]);
+    knots.insert(knots.end(), p + 1, section_params[count - 1]);
+    const int across = p + 1 + m;
+
+    SurfaceOwner surface(FFU_create_empty_BSURF_DATA(first->order, p + 1, P, across, first->closure, 0));
+    if (!surface) return -2;
+    std::memcpy(surface->knots_u, first->knots, sizeof(double) * (first->order + P));
+    std::memcpy(surface->knots_v, knots.data(), sizeof(double) * knots.size());
+
+    bool rational = false;
+    for (int i = 0; i < count && !rational; ++i) rational = !Polynomial(sections[i]);
+
+    std::vector<std::array<double, 3>> values(count);
+    std::vector<double> fitted;
+    for (int j = 0; j < P; ++j) {
+        // Weights first: fitted like a coordinate (the same linear fit as the
+        // coordinates, so the homogeneous rows stay consistent). A polynomial
+        // family keeps weight 1 everywhere.
+        std::vector<double> weights(across, 1.0);
+        if (rational) {
+            for (int i = 0; i < count; ++i) {
+                const double w = sections[i]->poles[4 * j + 3];
+                values[i] = {w, w, w};
+            }
+            const int status = RefitRow(knots, p, count, section_params, values, exact, kSkinFit, fitted);
+            if (status != 0) return status;
+            for (int k = 0; k < across; ++k) {
+                weights[k] = fitted[3 * k];
+                if (!(weights[k] > 0.0))
+                    return RDEBUG_REFUSE(1, kCall, "fitted weight %g at pole (%d, %d)", weights[k], j, k);
+            }
+        }
+        // Then the stored (weighted) coordinates; the fitted values are the
+        // surface's stored coordinates as they are.
+        for (int i = 0; i < count; ++i) {
+            const double* q = sections[i]->poles + 4 * j;
+            values[i] = {q[0], q[1], q[2]};
+        }
+        const int status = RefitRow(knots, p, count, section_params, values, exact, kSkinFit, fitted);
+        if (status != 0) return status;
+        for (int k = 0; k < across; ++k) {
+            double* pole = surface->poles[k] + 4 * j;
+            pole[0] = fitted[3 * k];
+            pole[1] = fitted[3 * k + 1];
+            pole[2] = fitted[3 * k + 2];
+            pole[3] = weights[k];
+        }
+    }
+    FFU_init_bsrf_for_evaluation(surface.get());
+    *out = surface.release();
+    return 0;
+}
+
+int M_RAIL_skin_crv_family_cb(const CRV_NETWORK_INFO* network, unsigned char selector, bool use_exact,
+                              BSURF_DATA** out) {
+    if (!NetworkUsable(network) || !out) return RDEBUG_REFUSE(-2, "M_RAIL_skin_crv_family_cb", "unusable network");
+    const bool first = selector == 0;
+    const int count = first ? network->first_count : network->second_count;
+    BCURVE_DATA** curves = first ? network->first_curves : network->second_curves;
+    const int* flags = first ? network->first_exact : network->second_exact;
+    const double* params = first ? network->first_params : network->second_params;
+    const BCURVE_DATA* other = first ? network->second_curves[0] : network->first_curves[0];
+    const int status = M_RAIL_skin_crvs(count, curves, flags, params, other->order - 1, use_exact, out);
+    if (status != 0) return status;
+    if (first) {
+        BSURF_DATA* before = *out;
+        FFU_FLIP_BSURF_DATA(out);
+        if (*out == before) {  // the transpose could not be made
+            ev4350(*out);
+            *out = nullptr;
+            return -2;
+        }
+    }
+    return 0;
+}
+
+int M_RAIL_crossing_grid_surface_cb(const CRV_NETWORK_INFO* network, bool use_exact, const BSURF_DATA* s1,
+                                    const BSURF_DATA* s2, BSURF_DATA** t_out) {
+    constexpr const char* kCall = "M_RAIL_crossing_grid_surface_cb";
+    if (!s1 || !s2 || !t_out || !NetworkUsable(network)) return RDEBUG_REFUSE(-2, kCall, "null argument");
+    *t_out = nullptr;
+    const int nk = network->first_count, nl = network->second_count;
+
+    // Degree-1 curves along each column through its crossing points.
+    std::vector<CurveOwner> grid_curves(nk);
+    for (int i = 0; i < nk; ++i) {
+        const int status = GridCurve(network, i, grid_curves[i]);
+        if (status != 0) return status;
+    }
+    // Skinned across the columns as S1 is ...
+    std::vector<BCURVE_DATA*> raw(nk);
+    for (int i = 0; i < nk; ++i) raw[i] = grid_curves[i].get();
+    BSURF_DATA* across_columns = nullptr;
+    int status = M_RAIL_skin_crvs(nk, raw.data(), network->first_exact, network->first_params,
+                                  network->second_curves[0]->order - 1, use_exact, &across_columns);
+    if (status != 0) return status;
+    SurfaceOwner grid_skin(across_columns);
+    // ... cut at each row parameter into curves across the columns ...
+    std::vector<CurveOwner> rows(nl);
+    std::vector<BCURVE_DATA*> raw_rows(nl);
+    for (int l = 0; l < nl; ++l) {
+        rows[l].reset(em0918(grid_skin.get(), 1, network->second_params[l]));
+        if (!rows[l]) return RDEBUG_REFUSE(-2, kCall, "no iso-curve at row parameter %g", network->second_params[l]);
+        raw_rows[l] = rows[l].get();
+    }
+    grid_skin.reset();
+    // ... and those skinned across the rows as S2 is.
+    return M_RAIL_skin_crvs(nl, raw_rows.data(), network->second_exact, network->second_params,
+                            network->first_curves[0]->order - 1, use_exact, t_out);
+}
+
+int M_RAIL_gordon_boolean_sum(const CRV_NETWORK_INFO* network, const unsigned char options[2], bool use_exact,
+                              M_RAIL_skin_cb_t first_skin, M_RAIL_skin_cb_t second_skin, M_RAIL_grid_cb_t grid,
+                              BSURF_DATA** out) {
+    constexpr const char* kCall = "M_RAIL_gordon_boolean_sum";
+    if (!out) return RDEBUG_REFUSE(-2, kCall, "null out");
+    *out = nullptr;
+    if (!NetworkUsable(network) || !options || !first_skin || !second_skin || !grid)
+        return RDEBUG_REFUSE(-2, kCall, "null or unusable network or call-back");
+    if ((options[0] != 0) == (options[1] != 0))
+        return RDEBUG_REFUSE(-2, kCall, "option bytes %d, %d: not exactly one set", options[0], options[1]);
+    for (int k = 0; k < network->first_count; ++k)
+        if (!Polynomial(network->first_curves[k])) return RDEBUG_REFUSE(-2, kCall, "column %d is rational", k);
+    for (int l = 0; l < network->second_count; ++l)
+        if (!Polynomial(network->second_curves[l])) return RDEBUG_REFUSE(-2, kCall, "row %d is rational", l);
+
+    BSURF_DATA* made = nullptr;
+    int status = first_skin(network, options[0], use_exact, &made);
+    if (status != 0) return status;
+    SurfaceOwner s1(made);
+    made = nullptr;
+    status = second_skin(network, options[1], use_exact, &made);
+    if (status != 0) return status;
+    SurfaceOwner s2(made);
+    made = nullptr;
+    status = grid(network, use_exact, s1.get(), s2.get(), &made);
+    if (status != 0) return status;
+    SurfaceOwner t(made);
+    if (!s1 || !s2 || !t) return RDEBUG_REFUSE(-2, kCall, "a call-back made no surface");
+
+    // Common knots in u, then in v. The sum below needs one layout: a
+    // compatibility step that cannot unify the three (different orders) fails
+    // the construction instead of summing mismatched pole arrays.
+    BSURF_DATA* three[3] = {s1.get(), s2.get(), t.get()};
+    if (FFU_make_BSURFs_compatible(3, three, true) != 0 || FFU_make_BSURFs_compatible(3, three, false) != 0 ||
+        !SameLayout(s1.get(), s2.get()) || !SameLayout(s1.get(), t.get()))
+        return RDEBUG_REFUSE(-2, kCall, "skins and grid surface not brought to one layout (orders %d x %d, %d x %d, %d x %d)",
+                             s1->order_u, s1->order_v, s2->order_u, s2->order_v, t->order_u, t->order_v);
+
+    SurfaceOwner sum(FFU_copy_a_BSURF_DATA(s1.get()));
+    if (!sum) return -2;
+    const double tol = EQ_ask_number_tolerance();
+    for (int j = 0; j < sum->num_poles_v; ++j)
+        for (int i = 0; i < sum->num_poles_u; ++i) {
+            double* q = sum->poles[j] + 4 * i;
+            const double* a = s2->poles[j] + 4 * i;
+            const double* b = t->poles[j] + 4 * i;
+            for (int c = 0; c < 4; ++c) q[c] += a[c] - b[c];
+            if (std::fabs(q[3]) <= tol)
+                return RDEBUG_REFUSE(254, kCall, "summed weight %g at pole (%d, %d)", q[3], i, j);
+        }
+    FFU_init_bsrf_for_evaluation(sum.get());
+    *out = sum.release();
+    return 0;
+}
+
+int M_RAIL_construct_gordon_surface(const CRV_NETWORK_INFO* network, bool use_exact, BSURF_DATA** out) {
+    if (!out) return -2;
+    const unsigned char options[2] = {0, 1};
+    const int status = M_RAIL_gordon_boolean_sum(network, options, use_exact, M_RAIL_skin_crv_family_cb,
+                                                 M_RAIL_skin_crv_family_cb, M_RAIL_crossing_grid_surface_cb, out);
+    if (status == 0) return 0;
+    ev4350(*out);
+    *out = nullptr;
+    return -2;
+}
+
+int M_RAIL_build_crv_network_info(BCURVE_DATA* const boundaries[4], int ni, BCURVE_DATA** interior_columns,
+                                  const int* column_flags, const double* column_params, int nj,
+                                  BCURVE_DATA** interior_rows, const int* row_flags, const double* row_params,
+                                  CRV_NETWORK_INFO* network) {
+    constexpr const char* kCall = "M_RAIL_build_crv_network_info";
+    if (!boundaries || !network || ni < 0 || nj < 0 || (ni > 0 && (!interior_columns || !column_params)) ||
+        (nj > 0 && (!interior_rows || !row_params)))
+        return RDEBUG_REFUSE(-2, kCall, "null argument or negative count");
+    for (int s = 0; s < 4; ++s)
+        if (!boundaries[s]) return RDEBUG_REFUSE(-2, kCall, "boundary %d missing", s);
+    const int nk = ni + 2, nl = nj + 2;
+    network->first_count = nk;
+    network->second_count = nl;
+    network->first_curves = static_cast<BCURVE_DATA**>(SM_calloc(nk, sizeof(BCURVE_DATA*)));
+    network->second_curves = static_cast<BCURVE_DATA**>(SM_calloc(nl, sizeof(BCURVE_DATA*)));
+    network->first_exact = static_cast<std::int32_t*>(SM_calloc(nk, sizeof(std::int32_t)));
+    network->second_exact = static_cast<std::int32_t*>(SM_calloc(nl, sizeof(std::int32_t)));
+    network->first_params = static_cast<double*>(SM_calloc(nk, sizeof(double)));
+    network->second_params = static_cast<double*>(SM_calloc(nl, sizeof(double)));
+    network->grid = static_cast<Point3**>(SM_calloc(nk, sizeof(Point3*)));
+    for (int k = 0; k < nk; ++k) network->grid[k] = static_cast<Point3*>(SM_calloc(nl, sizeof(Point3)));
+
+    // One family: boundary, interior curves, boundary; parameters along the
+    // crossing boundary; an interior curve on a knot of that boundary is exact.
+    auto fill = [](int n_interior, BCURVE_DATA* lo, BCURVE_DATA* const* interior, BCURVE_DATA* hi, const int* flags,
+                   const double* params, const BCURVE_DATA* crossing, BCURVE_DATA** curves, std::int32_t* exact,
+                   double* out_params) {
+        curves[0] = lo;
+        curves[n_interior + 1] = hi;
+        exact[0] = exact[n_interior + 1] = 1;
+        out_params[0] = RangeStart(crossing);
+        out_params[n_interior + 1] = RangeEnd(crossing);
+        for (int i = 0; i < n_interior; ++i) {
+            curves[i + 1] = interior[i];
+            out_params[i + 1] = params[i];
+            int on_knot = flags && flags[i] ? 1 : 0;
+            for (int k = crossing->order - 1; !on_knot && k <= crossing->pole_count; ++k)
+                if (std::fabs(params[i] - crossing->knots[k]) <= Orvo::Numera::kKnotTolerance) on_knot = 1;
+            exact[i + 1] = on_knot;
+        }
+    };
+    fill(ni, boundaries[0], interior_columns, boundaries[2], column_flags, column_params, boundaries[1],
+         network->first_curves, network->first_exact, network->first_params);
+    fill(nj, boundaries[1], interior_rows, boundaries[3], row_flags, row_params, boundaries[0],
+         network->second_curves, network->second_exact, network->second_params);
+
+    for (int k = 0; k < nk; ++k) {
+        BCURVE_DATA* column = network->first_curves[k];
+        if (!column) return RDEBUG_REFUSE(-2, kCall, "column %d missing", k);
+        for (int l = 0; l < nl; ++l) {
+            const double t = l == 0 ? RangeStart(column) : l == nl - 1 ? RangeEnd(column) : row_params[l - 1];
+            double position[3];
+            if (BCEV_evaluate(column, t, 0, position) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "column %d not evaluated at %g", k, t);
+            network->grid[k][l] = {position[0], position[1], position[2]};
+        }
+    }
+    return 0;
+}
+
+void M_RAIL_free_crv_network_info(CRV_NETWORK_INFO* network, bool release_curves) {
+    if (!network) return;
+    if (release_curves) {
+        for (int k = 0; network->first_curves && k < network->first_count; ++k) ev0952(network->first_curves[k]);
+        for (int l = 0; network->second_curves && l < network->second_count; ++l) ev0952(network->second_curves[l]);
+    }
+    for (int k = 0; network->grid && k < network->first_count; ++k) SM_free(network->grid[k]);
+    SM_free(network->grid);
+    SM_free(network->first_curves);
+    SM_free(network->second_curves);
+    SM_free(network->first_exact);
+    SM_free(network->second_exact);
+    SM_free(network->first_params);
+    SM_free(network->second_params);
+    std::memset(network, 0, sizeof *network);
+}

@@ -1,0 +1,303 @@
+// The Gordon surface and its skins, tested by their geometry: a network cut
+// from a known surface must be interpolated curve by curve, a four-sided
+// network must give the bilinearly blended patch of its boundaries, rational
+// sections must be skinned exactly, and broken input must be refused.
+#include "surfaces/gordon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::Curve;
+using testsupport::P4;
+using testsupport::Surface;
+
+// A wavy bicubic over non-uniform knots: u on [0, 2], v on [-1, 1.5].
+BSURF_DATA* WavySurface() {
+    const std::vector<double> ku = {0, 0, 0, 0, 0.3, 0.7, 1.1, 1.6, 2, 2, 2, 2};
+    const std::vector<double> kv = {-1, -1, -1, -1, -0.2, 0.9, 1.5, 1.5, 1.5, 1.5};
+    std::vector<P4> pts;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 8; ++i)
+            pts.push_back({i * 0.5 + 0.1 * j, j * 0.6 - 0.05 * i * i, std::sin(1.3 * i) * std::cos(0.8 * j) + 0.2 * j, 1});
+    return testsupport::MakeSurface(4, 4, ku, kv, pts);
+}
+
+double Eval(const BSURF_DATA* s, double u, double v, double p[3]) {
+    SRF_VALUE value;
+    const double uv[2] = {u, v};
+    EXPECT_EQ(ev4300(s, 0, uv, &value), 0);
+    for (int c = 0; c < 3; ++c) p[c] = value.position[c];
+    return 0;
+}
+
+// Network of iso-curves of a surface: columns at u = us[k] (running in v),
+// rows at v = vs[l] (running in u). Crossings agree by construction.
+struct Network {
+    std::vector<Curve> columns, rows;
+    std::vector<double> us, vs;
+    CRV_NETWORK_INFO info{};
+    Network(const BSURF_DATA* s, std::vector<double> u, std::vector<double> v) : us(std::move(u)), vs(std::move(v)) {
+        for (double x : us) columns.emplace_back(em0918(s, 1, x));
+        for (double y : vs) rows.emplace_back(em0918(s, 2, y));
+        BCURVE_DATA* boundaries[4] = {columns.front().get(), rows.front().get(), columns.back().get(),
+                                      rows.back().get()};
+        std::vector<BCURVE_DATA*> ic, ir;
+        for (std::size_t k = 1; k + 1 < columns.size(); ++k) ic.push_back(columns[k].get());
+        for (std::size_t l = 1; l + 1 < rows.size(); ++l) ir.push_back(rows[l].get());
+        std::vector<int> cf(ic.size(), 1), rf(ir.size(), 1);
+        EXPECT_EQ(M_RAIL_build_crv_network_info(boundaries, static_cast<int>(ic.size()), ic.data(), cf.data(),
+                                                us.data() + 1, static_cast<int>(ir.size()), ir.data(), rf.data(),
+                                                vs.data() + 1, &info),
+                  0);
+    }
+    ~Network() { M_RAIL_free_crv_network_info(&info, false); }
+};
+
+// Largest distance between the surface and each network curve, sampled along
+// the curve at its own parameters (column k is S(us[k], t), row l S(t, vs[l])).
+double WorstCurveDeviation(const BSURF_DATA* s, Network& n) {
+    double worst = 0;
+    auto along = [&](BCURVE_DATA* c, bool column, double fixed) {
+        double r[2];
+        BCEV_ask_range(c, r);
+        for (int i = 0; i <= 40; ++i) {
+            const double t = r[0] + (r[1] - r[0]) * i / 40;
+            double pc[3], ps[3];
+            EXPECT_EQ(BCEV_evaluate(c, t, 0, pc), 0);
+            column ? Eval(s, fixed, t, ps) : Eval(s, t, fixed, ps);
+            worst = std::max(worst, Orvo::Math::Distance(pc, ps));
+        }
+    };
+    for (std::size_t k = 0; k < n.columns.size(); ++k) along(n.columns[k].get(), true, n.us[k]);
+    for (std::size_t l = 0; l < n.rows.size(); ++l) along(n.rows[l].get(), false, n.vs[l]);
+    return worst;
+}
+
+TEST(GordonSurface, InterpolatesEveryCurveOfACompatibleNetwork) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    // Uneven crossings, one of them between two close knots of the rows.
+    Network n(wavy.get(), {0, 0.25, 0.31, 0.9, 1.45, 2}, {-1, -0.6, 0.1, 0.5, 0.85, 1.2, 1.5});
+    BSURF_DATA* g = nullptr;
+    ASSERT_EQ(M_RAIL_construct_gordon_surface(&n.info, true, &g), 0);
+    Surface gordon(g);
+    EXPECT_LT(WorstCurveDeviation(gordon.get(), n), 1e-8);
+    // The parameter box is that of the network.
+    double box[4];
+    BSRF_ask_box(gordon.get(), box);
+    EXPECT_DOUBLE_EQ(box[0], 0);
+    EXPECT_DOUBLE_EQ(box[1], 2);
+    EXPECT_DOUBLE_EQ(box[2], -1);
+    EXPECT_DOUBLE_EQ(box[3], 1.5);
+}
+
+TEST(GordonSurface, FourBoundariesGiveTheBilinearlyBlendedPatch) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Network n(wavy.get(), {0, 2}, {-1, 1.5});
+    BSURF_DATA* g = nullptr;
+    ASSERT_EQ(M_RAIL_construct_gordon_surface(&n.info, true, &g), 0);
+    Surface gordon(g);
+    // Reference: C(u, v) = ruled in u + ruled in v - bilinear in the corners,
+    // with s, t the fractions of the ranges, from the four curves alone.
+    BCURVE_DATA *c0 = n.columns[0].get(), *c1 = n.columns[1].get(), *r0 = n.rows[0].get(), *r1 = n.rows[1].get();
+    double max_gap = 0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const double s = i / 10.0, t = j / 10.0;
+            const double u = 2 * s, v = -1 + 2.5 * t;
+            double a0[3], a1[3], b0[3], b1[3], p00[3], p10[3], p01[3], p11[3], g3[3];
+            BCEV_evaluate(c0, v, 0, a0), BCEV_evaluate(c1, v, 0, a1);
+            BCEV_evaluate(r0, u, 0, b0), BCEV_evaluate(r1, u, 0, b1);
+            BCEV_evaluate(c0, -1, 0, p00), BCEV_evaluate(c1, -1, 0, p10);
+            BCEV_evaluate(c0, 1.5, 0, p01), BCEV_evaluate(c1, 1.5, 0, p11);
+            Eval(gordon.get(), u, v, g3);
+            for (int c = 0; c < 3; ++c) {
+                const double ref = (1 - s) * a0[c] + s * a1[c] + (1 - t) * b0[c] + t * b1[c] -
+                                   ((1 - s) * (1 - t) * p00[c] + s * (1 - t) * p10[c] + (1 - s) * t * p01[c] +
+                                    s * t * p11[c]);
+                max_gap = std::max(max_gap, std::fabs(ref - g3[c]));
+            }
+        }
+    EXPECT_LT(max_gap, 1e-8);
+}
+
+TEST(GordonSurface, BaseSurfaceHoldsBoundariesAndOnlyApproximatesInteriorCurves) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Network n(wavy.get(), {0, 0.5, 1.0, 1.5, 2}, {-1, 0, 0.7, 1.5});
+    BSURF_DATA* g = nullptr;
+    ASSERT_EQ(M_RAIL_construct_gordon_surface(&n.info, false, &g), 0);
+    Surface base(g);
+    // One span across each skin: the surface is the network's degree in both
+    // directions, with the rows' knots in u and the columns' in v only.
+    EXPECT_EQ(base->num_poles_u, n.rows[0]->pole_count);
+    EXPECT_EQ(base->num_poles_v, n.columns[0]->pole_count);
+    // The boundaries are held, the interior curves only approached.
+    double p[3], q[3];
+    for (double t : {0.0, 0.37, 1.2, 2.0}) {
+        BCEV_evaluate(n.rows[0].get(), t, 0, p);
+        Eval(base.get(), t, -1, q);
+        EXPECT_LT(Orvo::Math::Distance(p, q), 1e-9);
+    }
+    const double interior = WorstCurveDeviation(base.get(), n);
+    EXPECT_GT(interior, 1e-4);
+    EXPECT_LT(interior, 0.5);
+}
+
+// Quarter circles of radius r at height z (rational quadratics), on [0, 1].
+BCURVE_DATA* Arc(double r, double z) {
+    const double h = std::sqrt(0.5);
+    return testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{r, 0, z, 1}, {r, r, z, h}, {0, r, z, 1}});
+}
+
+TEST(Skinning, RationalSectionsAreSkinnedInHomogeneousSpace) {
+    testsupport::MemoryBalance balance;
+    const double radii[4] = {1, 2, 1.5, 3}, heights[4] = {0, 1, 2.5, 3}, params[4] = {0, 1, 2.5, 3};
+    std::vector<Curve> arcs;
+    std::vector<BCURVE_DATA*> raw;
+    for (int i = 0; i < 4; ++i) {
+        arcs.emplace_back(Arc(radii[i], heights[i]));
+        raw.push_back(arcs.back().get());
+    }
+    const int exact[4] = {1, 1, 1, 1};
+    BSURF_DATA* s = nullptr;
+    ASSERT_EQ(M_RAIL_skin_crvs(4, raw.data(), exact, params, 3, true, &s), 0);
+    Surface skin(s);
+    ASSERT_EQ(skin->num_poles_v, 6);  // cubic across with two interior knots
+    // Every section is reproduced: a true circle of its radius, not its
+    // weighted control polygon.
+    for (int i = 0; i < 4; ++i)
+        for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+            double p[3];
+            Eval(skin.get(), u, params[i], p);
+            EXPECT_NEAR(std::hypot(p[0], p[1]), radii[i], 1e-9) << "section " << i << " u " << u;
+            EXPECT_NEAR(p[2], heights[i], 1e-9);
+        }
+    // Gordon sums of rational networks are refused (the grid is made of positions).
+}
+
+// Surfaces of the given orders and pole counts, every weight w.
+BSURF_DATA* Block(int order_u, int order_v, int nu, int nv, double w) {
+    std::vector<double> ku(order_u, 0.0), kv(order_v, 0.0);
+    for (int i = 1; i <= nu - order_u; ++i) ku.push_back(double(i) / (nu - order_u + 1));
+    for (int i = 1; i <= nv - order_v; ++i) kv.push_back(double(i) / (nv - order_v + 1));
+    ku.insert(ku.end(), order_u, 1.0);
+    kv.insert(kv.end(), order_v, 1.0);
+    std::vector<P4> pts;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) pts.push_back({double(i), double(j), 0, w});
+    return testsupport::MakeSurface(order_u, order_v, ku, kv, pts);
+}
+
+// Call-backs that hand the Gordon sum fabricated surfaces.
+BSURF_DATA* g_s1 = nullptr;
+BSURF_DATA* g_s2 = nullptr;
+BSURF_DATA* g_t = nullptr;
+int Give(BSURF_DATA*& from, BSURF_DATA** out) {
+    *out = from;
+    from = nullptr;
+    return 0;
+}
+int FirstSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s1, out); }
+int SecondSkin(const CRV_NETWORK_INFO*, unsigned char, bool, BSURF_DATA** out) { return Give(g_s2, out); }
+int GridSurface(const CRV_NETWORK_INFO*, bool, const BSURF_DATA*, const BSURF_DATA*, BSURF_DATA** out) {
+    return Give(g_t, out);
+}
+
+TEST(GordonSurface, RefusesWhatCannotBeSummed) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Network n(wavy.get(), {0, 1, 2}, {-1, 0.2, 1.5});
+    const unsigned char ok[2] = {0, 1};
+    struct Case {
+        const char* what;
+        BSURF_DATA *s1, *s2, *t;
+        int status;
+    };
+    // Weights 1 + 1 - 2 cancel; orders that differ leave pole arrays of
+    // different sizes, which must never be summed.
+    const Case cases[] = {
+        {"cancelling weights", Block(4, 4, 5, 5, 1), Block(4, 4, 5, 5, 1), Block(4, 4, 5, 5, 2), 254},
+        {"different orders", Block(4, 4, 5, 5, 1), Block(3, 4, 7, 5, 1), Block(4, 4, 5, 5, 1), -2},
+        {"larger second skin", Block(4, 4, 5, 5, 1), Block(4, 4, 5, 9, 1), Block(4, 3, 5, 4, 1), -2},
+    };
+    for (const Case& c : cases) {
+        g_s1 = c.s1, g_s2 = c.s2, g_t = c.t;
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(M_RAIL_gordon_boolean_sum(&n.info, ok, true, FirstSkin, SecondSkin, GridSurface, &out), c.status)
+            << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+    }
+    // Option bytes must select exactly one skin direction.
+    for (const auto& opts : {std::array<unsigned char, 2>{0, 0}, std::array<unsigned char, 2>{1, 1}}) {
+        BSURF_DATA* out = nullptr;
+        EXPECT_EQ(M_RAIL_gordon_boolean_sum(&n.info, opts.data(), true, M_RAIL_skin_crv_family_cb,
+                                            M_RAIL_skin_crv_family_cb, M_RAIL_crossing_grid_surface_cb, &out),
+                  -2);
+    }
+    // A rational curve in the network: the entry fails cleanly.
+    Curve arc(Arc(1, 0));
+    BCURVE_DATA* kept = n.info.second_curves[1];
+    n.info.second_curves[1] = arc.get();
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(M_RAIL_construct_gordon_surface(&n.info, true, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    n.info.second_curves[1] = kept;
+}
+
+TEST(Skinning, RefusesSectionsThatDoNotShareOneSpace) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    Curve a(em0918(wavy.get(), 2, 0.0)), b(em0918(wavy.get(), 2, 1.0)), c(em0918(wavy.get(), 1, 1.0));
+    BCURVE_DATA* mixed[2] = {a.get(), c.get()};
+    BCURVE_DATA* same[2] = {a.get(), b.get()};
+    const double params[2] = {0, 1}, backwards[2] = {1, 0};
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(M_RAIL_skin_crvs(2, mixed, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, backwards, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(1, same, nullptr, params, 3, false, &out), -2);
+    EXPECT_EQ(M_RAIL_skin_crvs(2, same, nullptr, nullptr, 3, false, &out), -2);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(GordonNetwork, InteriorCurvesOnABoundaryKnotAreExactAndTheGridUsesTheCurvesOwnRange) {
+    testsupport::MemoryBalance balance;
+    Surface wavy(WavySurface());
+    // Column parameter 1.1 is a knot of the rows, 0.5 is not; neither flagged.
+    std::vector<Curve> cols, rows;
+    for (double u : {0.0, 0.5, 1.1, 2.0}) cols.emplace_back(em0918(wavy.get(), 1, u));
+    for (double v : {-1.0, 0.4, 1.5}) rows.emplace_back(em0918(wavy.get(), 2, v));
+    BCURVE_DATA* boundaries[4] = {cols[0].get(), rows[0].get(), cols[3].get(), rows[2].get()};
+    BCURVE_DATA* ic[2] = {cols[1].get(), cols[2].get()};
+    BCURVE_DATA* ir[1] = {rows[1].get()};
+    const int cflags[2] = {0, 0};
+    const double cparams[2] = {0.5, 1.1}, rparams[1] = {0.4};
+    CRV_NETWORK_INFO info{};
+    ASSERT_EQ(M_RAIL_build_crv_network_info(boundaries, 2, ic, cflags, cparams, 1, ir, nullptr, rparams, &info), 0);
+    EXPECT_EQ(std::vector<int>(info.first_exact, info.first_exact + 4), (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(std::vector<int>(info.second_exact, info.second_exact + 3), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(std::vector<double>(info.first_params, info.first_params + 4), (std::vector<double>{0, 0.5, 1.1, 2}));
+    EXPECT_EQ(std::vector<double>(info.second_params, info.second_params + 3), (std::vector<double>{-1, 0.4, 1.5}));
+    // The columns run over [-1, 1.5]: the grid's first and last points are
+    // their ends, not their values at 0 and 1.
+    for (int k = 0; k < 4; ++k)
+        for (int l = 0; l < 3; ++l) {
+            double p[3];
+            Eval(wavy.get(), info.first_params[k], info.second_params[l], p);
+            EXPECT_LT(Orvo::Math::Distance(p, &info.grid[k][l].x), 1e-12) << k << " " << l;
+        }
+    M_RAIL_free_crv_network_info(&info, false);
+}
+
+}  // namespace
