@@ -151,7 +151,8 @@ BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure
 
 BSURF_DATA* FFU_create_empty_BSURF_DATA(int order_u, int order_v, int poles_u, int poles_v, int closure_u,
                                         int closure_v) {
-    if (order_u < 1 || order_v < 1 || order_u > BCEV_MAX_ORDER || order_v > BCEV_MAX_ORDER || poles_u < 1 || poles_v < 1)
+    if (order_u < 1 || order_v < 1 || order_u > BCEV_MAX_ORDER || order_v > BCEV_MAX_ORDER || poles_u < 1 ||
+        poles_v < 1)
         return RDEBUG_REFUSE(nullptr, __func__, "orders %d, %d outside [1, %d] or %d x %d poles", order_u, order_v,
                              BCEV_MAX_ORDER, poles_u, poles_v);
     try {
@@ -358,14 +359,16 @@ int FFU_swap_uv_of_bsurf(const BSURF_DATA* input, BSURF_DATA** output) {
 void FFU_FLIP_BSURF_DATA(BSURF_DATA** surface) {
     if (!surface || !*surface) return;
     const BSURF_DATA* old = *surface;
-    BSURF_DATA* flipped = FFU_create_empty_BSURF_DATA(old->order_v, old->order_u, old->num_poles_v,
-                                                      old->num_poles_u, old->closure_v, old->closure_u);
+    BSURF_DATA* flipped = FFU_create_empty_BSURF_DATA(old->order_v, old->order_u, old->num_poles_v, old->num_poles_u,
+                                                      old->closure_v, old->closure_u);
     if (!flipped) {
         RDEBUG_REFUSAL(__func__, "no flipped record made");
         return;
     }
-    std::memcpy(flipped->knots_v, old->knots_u, sizeof(double) * static_cast<std::size_t>(old->order_u + old->num_poles_u));
-    std::memcpy(flipped->knots_u, old->knots_v, sizeof(double) * static_cast<std::size_t>(old->order_v + old->num_poles_v));
+    std::memcpy(flipped->knots_v, old->knots_u,
+                sizeof(double) * static_cast<std::size_t>(old->order_u + old->num_poles_u));
+    std::memcpy(flipped->knots_u, old->knots_v,
+                sizeof(double) * static_cast<std::size_t>(old->order_v + old->num_poles_v));
     for (int j = 0; j < old->num_poles_u; ++j)
         for (int i = 0; i < old->num_poles_v; ++i)
             std::memcpy(flipped->poles[j] + 4 * i, old->poles[i] + 4 * j, sizeof(double) * 4);

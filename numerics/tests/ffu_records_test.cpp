@@ -268,7 +268,7 @@ TEST(FfuRecords, MoveTheStartOfAClosedCurve) {
     MemoryBalance balance;
     // A closed cubic loop on [0, 1]: first and last poles coincide.
     BCURVE_DATA* loop = MakePolynomialCurve(4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
-                              {{0, 0, 0}, {1, -1, 0}, {2, 1, 1}, {1, 3, 0}, {-1, 2, 0}, {0, 0, 0}});
+                                            {{0, 0, 0}, {1, -1, 0}, {2, 1, 1}, {1, 3, 0}, {-1, 2, 0}, {0, 0, 0}});
     CALC_CURVE_struct_s* c = ev09p1(loop);
     ASSERT_NE(c, nullptr);
     CALC_CURVE_struct_s* same = c;

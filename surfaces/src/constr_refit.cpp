@@ -24,6 +24,7 @@
 #include "numerics/ffu_records.h"
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild_bndry.h"
+#include "owners.h"
 
 namespace {
 
@@ -60,21 +61,10 @@ constexpr double kLocateError2 = 1e-20;
 // Bisection rounds on the pole count after the first pass.
 constexpr int kMaxBisections = 11;
 
-struct SystemFree {
-    void operator()(LINEAR_SYSTEM_INFO* s) const { FFU_destruct_linear_system(s); }
-};
-struct PointsFree {
-    void operator()(DATA_POINT_INFO* p) const { FFU_destruct_data_point_info(1, &p); }
-};
-struct HandleFree {  // a handle over a record the caller keeps
-    void operator()(CALC_CURVE_struct_s* c) const { ev0951(c); }
-};
-struct SmFree {
-    void operator()(void* p) const { SM_free(p); }
-};
-using SystemPtr = std::unique_ptr<LINEAR_SYSTEM_INFO, SystemFree>;
-using PointsPtr = std::unique_ptr<DATA_POINT_INFO, PointsFree>;
-using HandlePtr = std::unique_ptr<CALC_CURVE_struct_s, HandleFree>;
+using Orvo::Surfaces::HandlePtr;
+using Orvo::Surfaces::PointsPtr;
+using Orvo::Surfaces::SmFree;
+using Orvo::Surfaces::SystemPtr;
 
 // Basis values of the order functions that do not vanish at t into row
 // (columns span + 1 - order .. span), scaled by `sign`, for derivative r.

@@ -15,6 +15,7 @@
 #include "numera/tol.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
+#include "owners.h"
 #include "surfaces/constr_refit.h"
 
 namespace {
@@ -29,21 +30,20 @@ constexpr double kGridFit[3] = {0.0, 0.001, 1e-12};
 // Knots of two sections agree when they differ by less than this share of the range.
 constexpr double kKnotMatch = 1e-9;
 
-struct CurveDeleter {
-    void operator()(BCURVE_DATA* c) const { ev0952(c); }
-};
-struct SurfaceDeleter {
-    void operator()(BSURF_DATA* s) const { ev4350(s); }
-};
-struct PointsDeleter {
-    void operator()(DATA_POINT_INFO* p) const { FFU_destruct_data_point_info(1, &p); }
-};
-using CurveOwner = std::unique_ptr<BCURVE_DATA, CurveDeleter>;
-using SurfaceOwner = std::unique_ptr<BSURF_DATA, SurfaceDeleter>;
-using PointsOwner = std::unique_ptr<DATA_POINT_INFO, PointsDeleter>;
+using CurveOwner = Orvo::Surfaces::CurvePtr;
+using SurfaceOwner = Orvo::Surfaces::SurfacePtr;
+using PointsOwner = Orvo::Surfaces::PointsPtr;
 
-double RangeStart(const BCURVE_DATA* c) { return c->knots[c->order - 1]; }
-double RangeEnd(const BCURVE_DATA* c) { return c->knots[c->pole_count]; }
+double RangeStart(const BCURVE_DATA* c) {
+    double range[2];
+    BCEV_ask_range(c, range);
+    return range[0];
+}
+double RangeEnd(const BCURVE_DATA* c) {
+    double range[2];
+    BCEV_ask_range(c, range);
+    return range[1];
+}
 
 // True when every weight of the curve is 1 within the number tolerance.
 bool Polynomial(const BCURVE_DATA* c) {
@@ -144,8 +144,8 @@ int GridCurve(const CRV_NETWORK_INFO* network, int i, CurveOwner& out) {
 }
 
 bool NetworkUsable(const CRV_NETWORK_INFO* n) {
-    if (!n || n->first_count < 2 || n->second_count < 2 || !n->first_curves || !n->second_curves ||
-        !n->first_params || !n->second_params || !n->grid)
+    if (!n || n->first_count < 2 || n->second_count < 2 || !n->first_curves || !n->second_curves || !n->first_params ||
+        !n->second_params || !n->grid)
         return false;
     for (int k = 0; k < n->first_count; ++k)
         if (!n->first_curves[k] || !n->grid[k]) return false;
@@ -182,8 +182,7 @@ int M_RAIL_skin_crvs(int count, BCURVE_DATA** sections, const int* exact_flags, 
         if (i > 0 && !SameSpace(sections[0], sections[i]))
             return RDEBUG_REFUSE(-2, kCall, "section %d not compatible with section 0", i);
         if (!std::isfinite(section_params[i]) || (i > 0 && !(section_params[i] > section_params[i - 1])))
-            return RDEBUG_REFUSE(-2, kCall, "section parameter %d (%g) not above the one before", i,
-                                 section_params[i]);
+            return RDEBUG_REFUSE(-2, kCall, "section parameter %d (%g) not above the one before", i, section_params[i]);
     }
     const BCURVE_DATA* first = sections[0];
     const int P = first->pole_count;
@@ -342,7 +341,8 @@ int M_RAIL_gordon_boolean_sum(const CRV_NETWORK_INFO* network, const unsigned ch
     BSURF_DATA* three[3] = {s1.get(), s2.get(), t.get()};
     if (FFU_make_BSURFs_compatible(3, three, true) != 0 || FFU_make_BSURFs_compatible(3, three, false) != 0 ||
         !SameLayout(s1.get(), s2.get()) || !SameLayout(s1.get(), t.get()))
-        return RDEBUG_REFUSE(-2, kCall, "skins and grid surface not brought to one layout (orders %d x %d, %d x %d, %d x %d)",
+        return RDEBUG_REFUSE(-2, kCall,
+                             "skins and grid surface not brought to one layout (orders %d x %d, %d x %d, %d x %d)",
                              s1->order_u, s1->order_v, s2->order_u, s2->order_v, t->order_u, t->order_v);
 
     SurfaceOwner sum(FFU_copy_a_BSURF_DATA(s1.get()));
@@ -416,8 +416,8 @@ int M_RAIL_build_crv_network_info(BCURVE_DATA* const boundaries[4], int ni, BCUR
     };
     fill(ni, boundaries[0], interior_columns, boundaries[2], column_flags, column_params, boundaries[1],
          network->first_curves, network->first_exact, network->first_params);
-    fill(nj, boundaries[1], interior_rows, boundaries[3], row_flags, row_params, boundaries[0],
-         network->second_curves, network->second_exact, network->second_params);
+    fill(nj, boundaries[1], interior_rows, boundaries[3], row_flags, row_params, boundaries[0], network->second_curves,
+         network->second_exact, network->second_params);
 
     for (int k = 0; k < nk; ++k) {
         BCURVE_DATA* column = network->first_curves[k];

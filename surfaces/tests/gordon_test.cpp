@@ -28,7 +28,8 @@ BSURF_DATA* WavySurface() {
     std::vector<P4> pts;
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 8; ++i)
-            pts.push_back({i * 0.5 + 0.1 * j, j * 0.6 - 0.05 * i * i, std::sin(1.3 * i) * std::cos(0.8 * j) + 0.2 * j, 1});
+            pts.push_back(
+                {i * 0.5 + 0.1 * j, j * 0.6 - 0.05 * i * i, std::sin(1.3 * i) * std::cos(0.8 * j) + 0.2 * j, 1});
     return testsupport::MakeSurface(4, 4, ku, kv, pts);
 }
 
@@ -55,10 +56,10 @@ struct Network {
         for (std::size_t k = 1; k + 1 < columns.size(); ++k) ic.push_back(columns[k].get());
         for (std::size_t l = 1; l + 1 < rows.size(); ++l) ir.push_back(rows[l].get());
         std::vector<int> cf(ic.size(), 1), rf(ir.size(), 1);
-        EXPECT_EQ(M_RAIL_build_crv_network_info(boundaries, static_cast<int>(ic.size()), ic.data(), cf.data(),
-                                                us.data() + 1, static_cast<int>(ir.size()), ir.data(), rf.data(),
-                                                vs.data() + 1, &info),
-                  0);
+        EXPECT_EQ(
+            M_RAIL_build_crv_network_info(boundaries, static_cast<int>(ic.size()), ic.data(), cf.data(), us.data() + 1,
+                                          static_cast<int>(ir.size()), ir.data(), rf.data(), vs.data() + 1, &info),
+            0);
     }
     ~Network() { M_RAIL_free_crv_network_info(&info, false); }
 };

@@ -37,15 +37,15 @@
 // A ready network. Arrays belong to the record (M_RAIL_free_crv_network_info);
 // the curves are borrowed unless the free call is told to release them.
 struct CRV_NETWORK_INFO {
-    std::int32_t first_count;          // columns, boundaries included
-    std::int32_t second_count;         // rows
-    BCURVE_DATA** first_curves;        // first boundary, interior curves, last boundary
+    std::int32_t first_count;    // columns, boundaries included
+    std::int32_t second_count;   // rows
+    BCURVE_DATA** first_curves;  // first boundary, interior curves, last boundary
     BCURVE_DATA** second_curves;
-    std::int32_t* first_exact;         // 1: interpolated (an interior knot of the skin), 0: approximated
+    std::int32_t* first_exact;  // 1: interpolated (an interior knot of the skin), 0: approximated
     std::int32_t* second_exact;
-    double* first_params;              // per first-family curve its parameter along the rows
-    double* second_params;             // per second-family curve its parameter along the columns
-    Orvo::Math::Point3** grid;         // [first][second]: point of column k where row l crosses it
+    double* first_params;       // per first-family curve its parameter along the rows
+    double* second_params;      // per second-family curve its parameter along the columns
+    Orvo::Math::Point3** grid;  // [first][second]: point of column k where row l crosses it
 };
 
 // Fills `network` (zeroed by the caller) from the four boundaries in side order
@@ -56,9 +56,9 @@ struct CRV_NETWORK_INFO {
 // each column's points at the row parameters (its range ends for the boundary
 // rows). 0, or -2 for null arguments, a failed allocation or evaluation.
 int M_RAIL_build_crv_network_info(BCURVE_DATA* const boundaries[4], int interior_column_count,
-                                  BCURVE_DATA** interior_columns, const int* column_flags,
-                                  const double* column_params, int interior_row_count, BCURVE_DATA** interior_rows,
-                                  const int* row_flags, const double* row_params, CRV_NETWORK_INFO* network);
+                                  BCURVE_DATA** interior_columns, const int* column_flags, const double* column_params,
+                                  int interior_row_count, BCURVE_DATA** interior_rows, const int* row_flags,
+                                  const double* row_params, CRV_NETWORK_INFO* network);
 
 // Frees the record's arrays (not the record); with `release_curves` the curves too.
 void M_RAIL_free_crv_network_info(CRV_NETWORK_INFO* network, bool release_curves);
