@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev liblapack-dev libblas-dev libopenblas0-pthread libmuparser-dev libsisl-dev
-  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
 )
 missing=()

@@ -1,0 +1,266 @@
+// The demo's first part: journals. It replays a shipped journal into a fresh
+// millimetre part (two lines, an arc, and six associative points on them at
+// percentages of their arc lengths, made through the automation classes), recording
+// the replay, and checks that the replay recorded the same journal. It makes a
+// spline through the six points, in order, and prints the points and the spline.
+// A second journal edits one parent (the arc's radius grows); after the update it
+// prints the points and the spline again and checks that every point kept its
+// place on its curve and that the spline passes through the points where they are
+// now. At the end it writes the lines, the arc, the spline and the points to a
+// STEP file.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "calculus/fitting.h"
+#include "calculus/records.h"
+#include "demo/demo.h"
+#include "docu/jautl.h"
+#include "docu/part.h"
+#include "docu/update.h"
+#include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
+#include "entity/es_line.h"
+#include "entity/es_point.h"
+#include "numera/vector.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "scriptor/journal.h"
+
+namespace figur_demo {
+
+namespace {
+
+using namespace Orvo::SCRIPTOR;
+using Orvo::Math::Point3;
+
+constexpr int kPointType = 2;
+constexpr int kLineType = 3;
+constexpr int kArcType = 5;
+// A point farther than this from its curve or from the spline (mm), or farther
+// than this from its percentage of the arc length (percent), has not followed.
+constexpr double kOff = 1e-6;
+constexpr double kOffPercent = 1e-4;
+// A point that moved less than this (mm) has stayed where it was.
+constexpr double kStayed = 1e-9;
+
+std::vector<tag_t> EntitiesOfType(tag_t part, int type) {
+    std::vector<tag_t> found;
+    JAUTL_enum_state_s state{};
+    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, type, &t, &state) == 0 && t != NULL_TAG;)
+        found.push_back(t);
+    return found;
+}
+
+// Replays a journal into the part while a journal in memory records the replay;
+// prints each call and what it returned. False (with the failing line) when a call
+// fails or when the recorded replay is not the journal it replayed.
+bool ReplayAndRecord(const std::string& path, const Journal& journal, tag_t part) {
+    ReplayOptions options;
+    options.onCall = [&](const ReplayedCall& r, std::size_t, std::size_t) {
+        std::printf("  %s:%d: %s.%s returned %d\n", std::filesystem::path(path).filename().c_str(), r.call->line,
+                    r.call->className.c_str(), r.call->name.c_str(), r.status);
+    };
+    StartMemoryJournal();
+    const ReplayResult result = Replay(journal, part, options);
+    StopJournal();
+    if (!result.ok) {
+        std::printf("  %s:%d: %s\n", path.c_str(), result.failedLine, result.failure.c_str());
+        return false;
+    }
+    const bool same = AskJournal()->Text() == journal.Text();
+    std::printf("  %zu calls replayed; recording the replay gave %s\n", result.callsDone,
+                same ? "the same journal" : "A DIFFERENT JOURNAL");
+    return same;
+}
+
+// ---- the spline through the points ------------------------------------------------
+
+// The spline through the points, in order: a cubic interpolating them at their
+// chord-length parameters, in a B-curve entity of the part. Made again through the
+// points where they are now whenever the demo asks (after each update).
+struct Spline {
+    tag_t curve = NULL_TAG;
+
+    bool Make(const std::vector<tag_t>& points) {
+        std::vector<double> xyz(3 * points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) ES_ask_coordinates_of_point(points[i], &xyz[3 * i]);
+        int status = 0;
+        BCURVE_DATA* record = BCEV_interpolate_points(static_cast<int>(points.size()), xyz.data(), 4,
+                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status);
+        if (!record) return false;
+        const int stored = curve == NULL_TAG ? k0990c(record, &curve) : j0990c(curve, record);
+        ev0952(record);
+        return stored == 0;
+    }
+};
+
+// Prints the spline's order, poles and its distance from each point; false when a
+// point is farther from it than kOff.
+bool ReportSpline(tag_t spline, const std::vector<tag_t>& points) {
+    BCURVE_DATA* record = PX_ask_bcurve_of_entity(spline);
+    if (!record) {
+        std::printf("  the spline has no B-curve\n");
+        return false;
+    }
+    std::printf("  spline of degree %d through the points, %d poles:\n", record->order - 1, record->pole_count);
+    for (int i = 0; i < record->pole_count; ++i) {
+        const double* h = record->poles + 4 * i;
+        std::printf("    (%8.3f %8.3f %8.3f)\n", Plain(h[0] / h[3]), Plain(h[1] / h[3]), Plain(h[2] / h[3]));
+    }
+    ev0952(record);
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(spline);
+    EVC_scoped_curve owner(evaluator);
+    double worst = evaluator ? 0.0 : 1e300;
+    for (tag_t p : points) {
+        double at[3], t = 0.0, nearest[3];
+        ES_ask_coordinates_of_point(p, at);
+        if (!evaluator || EVC_ask_closest_point(evaluator, at, &t, nearest) != 0) {
+            worst = 1e300;
+            continue;
+        }
+        worst = std::max(worst, Orvo::Math::Distance(at, nearest));
+    }
+    const bool through = worst <= kOff;
+    std::printf("  farthest point from the spline: %.1e mm%s\n", worst, through ? "" : "   <-- NOT THROUGH ITS POINTS");
+    return through;
+}
+
+// ---- the points -------------------------------------------------------------------
+
+// Prints each point (beside where it was, when given) with its curve, its
+// distance to the curve and its percentage of the arc length, and checks it: on
+// its curve at the percentage its scalar gives; when `moves` is given, moved (or
+// stayed) as it says.
+std::vector<Reading> ReportPoints(const std::vector<tag_t>& points, bool& ok,
+                                  const std::vector<Reading>* before = nullptr, const std::vector<bool>* moves = nullptr) {
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        tag_t curve = NULL_TAG, scalar = NULL_TAG;
+        int option = 0;
+        POINT_ask_on_curve(points[i], &curve, &scalar, &option);
+        const double percent = SCALAR_ask_double(scalar);
+        const Reading r = Read(points[i], curve);
+        readings.push_back(r);
+        const char* kind = RM_ask_entity_type(curve) == kArcType ? "arc " : "line";
+        std::printf("  point %zu on the %s at %5.1f %%: ", i + 1, kind, percent);
+        if (before) {
+            const Point3& b = (*before)[i].at;
+            std::printf("(%8.3f %8.3f %8.3f) -> ", Plain(b.x), Plain(b.y), Plain(b.z));
+        }
+        std::printf("(%8.3f %8.3f %8.3f) mm, %.1e mm off its curve", Plain(r.at.x), Plain(r.at.y), Plain(r.at.z),
+                    r.offCurve);
+        bool follows = r.offCurve <= kOff && std::fabs(r.percent - percent) <= kOffPercent;
+        if (before && moves) {
+            const bool moved = Orvo::Math::Distance(r.at.data(), (*before)[i].at.data()) > kStayed;
+            follows = follows && moved == (*moves)[i];
+        }
+        std::printf("%s\n", follows ? "" : "   <-- DOES NOT FOLLOW ITS CURVE");
+        ok = ok && follows;
+    }
+    return readings;
+}
+
+// ---- the STEP file ----------------------------------------------------------------
+
+StepContents Contents(tag_t part, tag_t spline, const std::vector<tag_t>& points) {
+    StepContents contents;
+    for (tag_t line : EntitiesOfType(part, kLineType)) {
+        double ends[6];
+        ES_ask_coordinates_of_line(line, ends);
+        contents.lines.push_back({{ends[0], ends[1], ends[2]}, {ends[3], ends[4], ends[5]}});
+    }
+    for (tag_t arc : EntitiesOfType(part, kArcType)) {
+        EVC_scoped_curve evaluator(EVC_initialize(arc));
+        double range[2];
+        EVC_ask_curve_limits(evaluator.curve, range);
+        StepArc a;
+        EVC_evaluate(evaluator.curve, 0, range[0], a.start.data());
+        EVC_evaluate(evaluator.curve, 0, 0.5 * (range[0] + range[1]), a.middle.data());
+        EVC_evaluate(evaluator.curve, 0, range[1], a.end.data());
+        contents.arcs.push_back(a);
+    }
+    if (BCURVE_DATA* record = PX_ask_bcurve_of_entity(spline)) {
+        StepSpline s;
+        s.order = record->order;
+        s.knots.assign(record->knots, record->knots + record->pole_count + record->order);
+        s.poles.assign(record->poles, record->poles + 4 * record->pole_count);
+        contents.splines.push_back(std::move(s));
+        ev0952(record);
+    }
+    for (tag_t p : points) {
+        Point3 at;
+        ES_ask_coordinates_of_point(p, at.data());
+        contents.points.push_back(at);
+    }
+    return contents;
+}
+
+}  // namespace
+
+int RunJournals(const JournalRun& run) {
+    const std::string makePath = run.journals + "/make_curves.jnl";
+    const std::string editPath = run.journals + "/edit_arc.jnl";
+    // Both journals are read whole before anything replays: a journal that cannot
+    // be read changes nothing.
+    Journal make, edit;
+    try {
+        make = Journal::ReadFile(makePath.c_str());
+        edit = Journal::ReadFile(editPath.c_str());
+    } catch (const Orvo::Error::Severe& e) {
+        std::printf("figur_demo: %s\n", e.what());
+        return 1;
+    }
+    std::string dir = (std::filesystem::temp_directory_path() / "figur_journals_XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror("figur_demo: cannot create a temporary directory");
+        return 1;
+    }
+    const tag_t part = PART_create_part((dir + "/journals.prt").c_str(), PART_UNITS_MM, nullptr);
+    CONTEXT_set_work_part(part);
+    bool ok = true;
+
+    std::printf("replaying %s into a new millimetre part:\n", makePath.c_str());
+    if (!ReplayAndRecord(makePath, make, part)) return 1;
+    const std::vector<tag_t> points = EntitiesOfType(part, kPointType);
+    std::printf("\n%zu associative points on %zu lines and %zu arc(s):\n", points.size(),
+                EntitiesOfType(part, kLineType).size(), EntitiesOfType(part, kArcType).size());
+    const std::vector<Reading> made = ReportPoints(points, ok);
+    Spline spline;
+    if (!spline.Make(points)) {
+        std::printf("the spline through the points could not be made\n");
+        return 1;
+    }
+    ok = ReportSpline(spline.curve, points) && ok;
+
+    std::printf("\nreplaying %s (the arc's radius grows):\n", editPath.c_str());
+    if (!ReplayAndRecord(editPath, edit, part)) return 1;
+    const int failures = UPDATE_do_update();
+    std::printf("  update: %d failure(s)\n", failures);
+    ok = ok && failures == 0;
+    // The points on the arc move with it; those on the lines stay.
+    std::vector<bool> moves;
+    for (tag_t p : points) moves.push_back(RM_ask_entity_type(POINT_on_curve_ask_curve(p)) == kArcType);
+    std::printf("\nthe points after the update:\n");
+    ReportPoints(points, ok, &made, &moves);
+    ok = spline.Make(points) && ok;
+    ok = ReportSpline(spline.curve, points) && ok;
+
+    const std::string problem = WriteStep(run.step, Contents(part, spline.curve, points));
+    if (problem.empty())
+        std::printf("\nthe lines, the arc, the spline and the points written to %s\n", run.step.c_str());
+    else
+        std::printf("\nthe STEP file %s could not be written: %s\n", run.step.c_str(), problem.c_str());
+    ok = ok && problem.empty();
+    PART_close(part);
+    std::filesystem::remove_all(dir);
+    std::printf("%s\n\n", ok ? "every point kept its place on its curve and the spline passes through them"
+                             : "SOMETHING DID NOT FOLLOW ITS PARENTS");
+    return ok ? 0 : 1;
+}
+
+}  // namespace figur_demo
