@@ -1,11 +1,44 @@
 // General interpolation with per-point conditions, the fit at the given
 // parameters, and the entity maker the fitter hands its curves to.
+//
+// Every condition becomes a derivative condition at its point's parameter t:
+// with the speed m = |C'(t)| and the unit tangent T,
+//   C'   = m T                         (a tangent; m estimated for a direction),
+//   C''  = m^2 Kn                      (a curvature vector K, Kn its part normal
+//                                       to T; C''.T = 0, so the speed does not
+//                                       change to first order),
+//   C''' = m^3 (K'n - |Kn|^2 T)        (a curvature derivative K' = dK/ds, K'n
+//                                       its part normal to T): with C''.T = 0
+//                                       this is exactly
+//                                       dK/ds = K'n - |Kn|^2 T, the tangential
+//                                       part that any curve must have.
+// A point with a curvature but no tangent takes T and m from the estimated
+// slope (the derivative of the parabola through it and its neighbours).
 #include "calculus/interpolation.h"
 
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "bedrock/debug.h"
+#include "calculus/bspline.h"
 #include "calculus/fitting.h"
+#include "collocation.h"
+#include "numera/bcdf.h"
+#include "numera/numbered.h"
+#include "numera/vector.h"
+#include "nurbs_core.h"
 
 namespace {
+
+using namespace calculus::detail;
+using Orvo::Math::AllFinite;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
 
 BCRVFIT_entity_maker_t g_maker = nullptr;
 
@@ -14,17 +47,339 @@ int Set(int* status, int code) {
     return code;
 }
 
+// One row of the interpolation: the derivative of order `order` (0 the point)
+// at parameter t equals v.
+struct Site {
+    double t;
+    int order;
+    double v[3];
+};
+
+// Condition arrays of one kind as the callers pass them.
+struct Conditions {
+    int count;
+    const int* points;
+    const int* kinds;
+    const double* vectors;
+};
+
+// The data of an interpolation, checked: degree, periodicity, parameters
+// (n, or n + 1 periodic) and the rows in increasing parameter, each point's
+// rows in increasing derivative order.
+struct Problem {
+    int p = 0;
+    bool periodic = false;
+    int n = 0;
+    std::vector<double> t;
+    std::vector<Site> sites;
+};
+
+// Checks one kind's arrays: indices increasing within [0, n), known kinds,
+// finite vectors.
+bool CheckConditions(const Conditions& c, int n, int kind_a, int kind_b, const char* what, const char* call) {
+    if (c.count < 0 || c.count > n)
+        return RDEBUG_REFUSE(false, call, "%d %s for %d points", c.count, what, n);
+    if (c.count > 0 && (!c.points || !c.kinds || !c.vectors))
+        return RDEBUG_REFUSE(false, call, "%d %s without their arrays", c.count, what);
+    for (int i = 0; i < c.count; ++i) {
+        if (c.points[i] < 0 || c.points[i] >= n || (i > 0 && c.points[i] <= c.points[i - 1]))
+            return RDEBUG_REFUSE(false, call, "%s %d at point %d: outside [0, %d) or not after the one before", what,
+                                 i, c.points[i], n);
+        if (c.kinds[i] != kind_a && c.kinds[i] != kind_b)
+            return RDEBUG_REFUSE(false, call, "%s %d of kind %d unknown", what, i, c.kinds[i]);
+        if (!AllFinite(c.vectors + 3 * i, 3)) return RDEBUG_REFUSE(false, call, "%s %d not finite", what, i);
+    }
+    return true;
+}
+
+// The condition of point i in the list, or null.
+const double* At(const Conditions& c, int i, int* kind = nullptr) {
+    const int* end = c.points + c.count;
+    const int* it = c.count > 0 ? std::lower_bound(c.points, end, i) : end;
+    if (it == end || *it != i) return nullptr;
+    const auto k = it - c.points;
+    if (kind) *kind = c.kinds[k];
+    return c.vectors + 3 * k;
+}
+
+// Reads and checks the input into `pr`; false (status 1) when it is refused,
+// which `call` says.
+bool Prepare(const int sizes[6], bool natural, const double* points, const double* params, const Conditions& tan,
+             const Conditions& crv, const Conditions& der, Problem& pr, const char* call) {
+    if (!sizes || !points) return RDEBUG_REFUSE(false, call, "no size record or points");
+    pr.p = sizes[BCRVFIT_SIZE_DEGREE];
+    pr.n = sizes[BCRVFIT_SIZE_POINTS];
+    const int periodic = sizes[BCRVFIT_SIZE_PERIODIC];
+    if (periodic != 0 && periodic != 1) return RDEBUG_REFUSE(false, call, "periodic flag %d not 0 or 1", periodic);
+    pr.periodic = periodic == 1;
+    const int n = pr.n;
+    if (n < (pr.periodic ? 3 : 2) || pr.p < 1 || pr.p >= BCEV_MAX_ORDER)
+        return RDEBUG_REFUSE(false, call, "%d points (periodic %d) or degree %d outside [1, %d]", n, periodic, pr.p,
+                             BCEV_MAX_ORDER - 1);
+    if (!AllFinite(points, 3 * n)) return RDEBUG_REFUSE(false, call, "points not finite");
+    if (!CheckConditions(tan, n, BCRVFIT_TANGENT_DIRECTION, BCRVFIT_TANGENT_VECTOR, "tangent", call) ||
+        !CheckConditions(crv, n, BCRVFIT_CURVATURE_VECTOR, BCRVFIT_CURVATURE_VECTOR, "curvature", call) ||
+        !CheckConditions(der, n, BCRVFIT_CURVATURE_DERIVATIVE, BCRVFIT_CURVATURE_DERIVATIVE, "curvature derivative",
+                         call))
+        return false;
+    // Parameters: n, and the return to the first point of a periodic curve.
+    const int np = pr.periodic ? n + 1 : n;
+    pr.t.assign(np, 0.0);
+    if (params) {
+        for (int i = 0; i < np; ++i)
+            if (!std::isfinite(params[i]) || (i > 0 && !(params[i] > params[i - 1])))
+                return RDEBUG_REFUSE(false, call, "parameter %d (%g) not finite or not above the one before", i,
+                                     params[i]);
+        pr.t.assign(params, params + np);
+    } else {
+        std::vector<double> closed(points, points + 3 * n);
+        if (pr.periodic) closed.insert(closed.end(), points, points + 3);
+        if (BCEV_parameterise_points(np, closed.data(), BCEV_PARAM_CHORD, pr.t.data()) != 0)
+            return RDEBUG_REFUSE(false, call, "chord-length parameters of the points refused");
+        for (int i = 1; i < np; ++i)
+            if (!(pr.t[i] > pr.t[i - 1]))
+                return RDEBUG_REFUSE(false, call, "points %d and %d coincide", i - 1, i % n);
+    }
+    // Estimated slopes, for tangents given as directions and for points with
+    // higher conditions but no tangent.
+    BCDF_s* data = nullptr;
+    auto estimate = [&](int i, double out[3]) {
+        if (!data) {
+            data = BCDF_create_df_from_pts(points, n, 3, 0);
+            if (pr.periodic) BCDF_toggle_periodicity(data);
+            BCDF_add_params(data, pr.t.data());
+        }
+        return BCDF_CALC_auto_slope(data, i, out) == 0 && Norm(out) > 0.0;
+    };
+    bool ok = true;
+    const int top = std::min(pr.p, 3);
+    for (int i = 0; i < n && ok; ++i) {
+        pr.sites.push_back({pr.t[i], 0, {points[3 * i], points[3 * i + 1], points[3 * i + 2]}});
+        int kind = 0;
+        const double* tv = At(tan, i, &kind);
+        const double* K = At(crv, i);
+        const double* Kd = At(der, i);
+        if ((K && top < 2) || (Kd && top < 3)) {
+            ok = RDEBUG_REFUSE(false, call, "point %d: a condition above the degree %d", i, pr.p);
+            break;
+        }
+        double T[3] = {0, 0, 0}, m = 0.0;
+        if (tv && kind == BCRVFIT_TANGENT_VECTOR && Norm(tv) > 0.0) {
+            m = Norm(tv);
+            for (int d = 0; d < 3; ++d) T[d] = tv[d] / m;
+        } else if (tv || K || Kd) {
+            double s[3];
+            if (!estimate(i, s)) {
+                ok = RDEBUG_REFUSE(false, call, "point %d: no slope estimated from its neighbours", i);
+                break;
+            }
+            m = Norm(s);
+            const double* dir = tv ? tv : s;
+            if (tv && kind == BCRVFIT_TANGENT_VECTOR) m = 0.0;  // a zero derivative asked for
+            const double len = Norm(dir);
+            if (!(len > 0.0)) {
+                ok = RDEBUG_REFUSE(false, call, "point %d: zero tangent direction", i);
+                break;
+            }
+            for (int d = 0; d < 3; ++d) T[d] = dir[d] / len;
+        }
+        if (tv) pr.sites.push_back({pr.t[i], 1, {m * T[0], m * T[1], m * T[2]}});
+        double Kn[3] = {0, 0, 0};
+        if (K) {
+            const double kt = Dot(K, T);
+            for (int d = 0; d < 3; ++d) Kn[d] = K[d] - kt * T[d];
+            pr.sites.push_back({pr.t[i], 2, {m * m * Kn[0], m * m * Kn[1], m * m * Kn[2]}});
+        } else if (natural && !pr.periodic && pr.p >= 2 && !tv && (i == 0 || i == n - 1)) {
+            pr.sites.push_back({pr.t[i], 2, {0, 0, 0}});
+        }
+        if (Kd) {
+            double v[3];
+            if (K) {
+                const double kt = Dot(Kd, T), kk = Dot(Kn, Kn);
+                for (int d = 0; d < 3; ++d) v[d] = Kd[d] - (kt + kk) * T[d];
+            } else {
+                for (int d = 0; d < 3; ++d) v[d] = Kd[d];
+            }
+            const double m3 = m * m * m;
+            pr.sites.push_back({pr.t[i], 3, {m3 * v[0], m3 * v[1], m3 * v[2]}});
+        }
+    }
+    BCDF_free_structure(data);
+    if (!ok) return false;
+    const int N = static_cast<int>(pr.sites.size());
+    if (pr.p >= N) return RDEBUG_REFUSE(false, call, "degree %d needs more than %d points and conditions", pr.p, N);
+    return true;
+}
+
+// Spreads runs of equal knots among v (sorted; lo and hi the fixed knots
+// outside them) so that every knot is simple, none sits on an open end, and no
+// knot sits on a parameter whose highest condition there is a derivative the
+// knot breaks (order above p - 1). Each knot moves by less than half the gap
+// to its neighbours, so the order of knots and parameters is kept apart from
+// the run itself.
+void SpreadKnots(std::vector<double>& v, double lo, double hi, bool open, const Problem& pr) {
+    const double scale = std::max(std::fabs(lo), std::fabs(hi)) + (hi - lo);
+    const double tol = 1e-12 * scale;
+    auto site_order = [&](double u) {
+        int top = -1;
+        for (const Site& s : pr.sites)
+            if (std::fabs(s.t - u) <= tol) top = std::max(top, s.order);
+        return top;
+    };
+    const std::vector<double> old = v;
+    const int count = static_cast<int>(v.size());
+    for (int r0 = 0; r0 < count;) {
+        int r1 = r0 + 1;
+        while (r1 < count && old[r1] - old[r0] <= tol) ++r1;
+        const int m = r1 - r0;
+        const double u = old[r0];
+        const double left = r0 > 0 ? old[r0 - 1] : lo, right = r1 < count ? old[r1] : hi;
+        const bool atLo = open && u - lo <= tol, atHi = open && hi - u <= tol;
+        const bool offSite = site_order(u) > pr.p - 1;
+        if (atLo || atHi) {
+            // One side only: into the first or last gap, a half of it at most.
+            const double gap = atLo ? right - u : u - left;
+            for (int j = 0; j < m; ++j)
+                v[r0 + j] = atLo ? u + gap * (j + 1) / (2.0 * (m + 1)) : u - gap * (m - j) / (2.0 * (m + 1));
+        } else if (m > 1 || offSite) {
+            const double gap = std::min(u - left, right - u);
+            // Offsets j - (m - 1) / 2, shifted by a half when u itself is to be left.
+            const double shift = (offSite && m % 2 == 1) ? 0.5 : 0.0;
+            const double step = gap / (m + 2.0);
+            for (int j = 0; j < m; ++j) v[r0 + j] = u + step * (j - (m - 1) / 2.0 + shift);
+        }
+        r0 = r1;
+    }
+}
+
+// The knot vector of the problem: averaged clamped knots, or periodic knots
+// over one period, from the parameters repeated once per row (h0914), with
+// equal knots spread apart.
+bool Knots(const Problem& pr, std::vector<double>& U, const char* call) {
+    const int N = static_cast<int>(pr.sites.size()), order = pr.p + 1;
+    std::vector<double> extra;
+    for (const Site& s : pr.sites)
+        if (s.order > 0) extra.push_back(s.t);
+    U.assign(pr.periodic ? N + 2 * pr.p + 1 : N + order, 0.0);
+    if (h0914(pr.n, order, pr.periodic ? 1 : 0, 3, pr.t.data(), static_cast<int>(extra.size()), extra.data(),
+              U.data()) != 0)
+        return RDEBUG_REFUSE(false, call, "no knot vector for %d unknowns of order %d", N, order);
+    if (!pr.periodic) {
+        std::vector<double> inner(U.begin() + order, U.begin() + N);
+        SpreadKnots(inner, U.front(), U.back(), true, pr);
+        std::copy(inner.begin(), inner.end(), U.begin() + order);
+        return true;
+    }
+    // One period of knots U[p] .. U[p + N - 1], spread, then extended again.
+    const int p = pr.p;
+    const double period = pr.t[pr.n] - pr.t[0];
+    std::vector<double> base(U.begin() + p, U.begin() + p + N);
+    SpreadKnots(base, base.back() - period, base.front() + period, false, pr);
+    for (int i = 0; i < static_cast<int>(U.size()); ++i) {
+        const int k = i - p;
+        const int wraps = k >= 0 ? k / N : -((-k + N - 1) / N);
+        U[i] = base[k - wraps * N] + wraps * period;
+    }
+    return true;
+}
+
+BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
+    const int N = static_cast<int>(pr.sites.size()), p = pr.p;
+    Collocation sys(N, p);
+    double ders[BCEV_MAX_ORDER * 4];
+    for (int row = 0; row < N; ++row) {
+        const Site& s = pr.sites[row];
+        const int span = FindSpan(N - 1, p, s.t, U.data());
+        DersBasisFuns(span, s.t, p, s.order, U.data(), ders);
+        sys.Row(row, span - p, ders + s.order * (p + 1), s.v);
+    }
+    if (!sys.Solve(call)) {
+        Set(status, 2);
+        return nullptr;
+    }
+    Work w;
+    w.p = p;
+    w.U = U;
+    w.Pw.resize(4 * static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = sys.Solution(i, d);
+        w.Pw[4 * i + 3] = 1.0;
+    }
+    BCURVE_DATA* c = Make(w);
+    if (!c) RDEBUG_REFUSAL(call, "interpolating curve refused by its record check");
+    Set(status, c ? 0 : 2);
+    return c;
+}
+
+// Periodic: poles j and j + N are one; the system wraps and is solved by a
+// sparse LU.
+BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
+    const int N = static_cast<int>(pr.sites.size()), p = pr.p;
+    const double a = U[p], b = U[N + p], period = b - a;
+    Eigen::SparseMatrix<double> A(N, N);
+    std::vector<Eigen::Triplet<double>> trip;
+    Eigen::MatrixXd R(N, 3);
+    double ders[BCEV_MAX_ORDER * 4];
+    for (int row = 0; row < N; ++row) {
+        const Site& s = pr.sites[row];
+        double t = s.t;
+        while (t < a) t += period;
+        while (t >= b) t -= period;
+        const int span = FindSpan(N + p - 1, p, t, U.data());
+        DersBasisFuns(span, t, p, s.order, U.data(), ders);
+        for (int j = 0; j <= p; ++j) trip.emplace_back(row, (span - p + j) % N, ders[s.order * (p + 1) + j]);
+        for (int d = 0; d < 3; ++d) R(row, d) = s.v[d];
+    }
+    A.setFromTriplets(trip.begin(), trip.end());
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+    lu.compute(A);
+    if (lu.info() != Eigen::Success) {
+        Set(status, 2);
+        return RDEBUG_REFUSE(nullptr, call, "periodic collocation system singular");
+    }
+    Eigen::MatrixXd X = lu.solve(R);
+    if (lu.info() != Eigen::Success || !X.allFinite()) {
+        Set(status, 2);
+        return RDEBUG_REFUSE(nullptr, call, "periodic collocation solution failed or not finite");
+    }
+    Work w;
+    w.p = p;
+    w.closure = 1;
+    w.U = U;
+    w.Pw.resize(4 * static_cast<size_t>(N + p));
+    for (int i = 0; i < N + p; ++i) {
+        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % N, d);
+        w.Pw[4 * i + 3] = 1.0;
+    }
+    BCURVE_DATA* c = Make(w);
+    if (!c) RDEBUG_REFUSAL(call, "periodic interpolating curve refused by its record check");
+    Set(status, c ? 0 : 2);
+    return c;
+}
+
 }  // namespace
 
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker) { g_maker = maker; }
 
 void BCRVFIT_set_algorithm_version(int version) { BSRF_crvfit_version(version); }
 
-BCURVE_DATA* BCEV_interpolate_general(const int*, const int*, const double*, const double*, const int*, const int*,
-                                      const double*, const int*, const int*, const double*, const int*, const int*,
-                                      const double*, int* status) {
+BCURVE_DATA* BCEV_interpolate_general(const int sizes[6], const int options[3], const double* points,
+                                      const double* params, const int* tangent_points, const int* tangent_kinds,
+                                      const double* tangents, const int* curvature_points, const int* curvature_kinds,
+                                      const double* curvatures, const int* derivative_points,
+                                      const int* derivative_kinds, const double* derivatives, int* status) {
+    const char* call = __func__;
     Set(status, 1);
-    return RDEBUG_REFUSE(nullptr, __func__, "not built yet");
+    if (!sizes) return RDEBUG_REFUSE(nullptr, call, "no size record");
+    const Conditions tan{sizes[BCRVFIT_SIZE_TANGENTS], tangent_points, tangent_kinds, tangents};
+    const Conditions crv{sizes[BCRVFIT_SIZE_CURVATURES], curvature_points, curvature_kinds, curvatures};
+    const Conditions der{sizes[BCRVFIT_SIZE_DERIVATIVES], derivative_points, derivative_kinds, derivatives};
+    const bool natural = options && options[2] != 0;
+    Problem pr;
+    if (!Prepare(sizes, natural, points, params, tan, crv, der, pr, call)) return nullptr;
+    std::vector<double> U;
+    if (!Knots(pr, U, call)) return nullptr;
+    return pr.periodic ? SolvePeriodic(pr, U, status, call) : SolveOpen(pr, U, status, call);
 }
 
 int BCRVFIT_interpolate_general(const int sizes[6], const int options[3], const double* points, const double* params,
