@@ -1,10 +1,8 @@
 // Curve fitting through points (The NURBS Book, 9.2 and 9.4): global
-// interpolation on a banded collocation system (LAPACK dgbsv) and least-squares
+// interpolation on a banded collocation system (LAPACK dgbsv), periodic
+// interpolation through the general interpolation, and least-squares
 // approximation on banded normal equations (LAPACK dpbsv).
 #include "calculus/fitting.h"
-
-#include <Eigen/Sparse>
-#include <Eigen/SparseLU>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "calculus/interpolation.h"
 #include "numera/vector.h"
 #include "collocation.h"
 #include "nurbs_core.h"
@@ -437,68 +436,18 @@ BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, i
     if (count < 3 || !points || order < 2 || order > BCEV_MAX_ORDER || !AllFinite(points, 3 * count))
         return RDEBUG_REFUSE(Fail(status, 1), __func__, "no points, %d points, order %d, or points not finite", count,
                              order);
-    const int n = count, p = std::min(order - 1, n - 1);
     // Parameters of the points and of the return to the first point.
-    std::vector<double> u(n + 1);
-    if (params) {
-        for (int i = 0; i <= n; ++i)
-            if (!std::isfinite(params[i]) || (i && !(params[i] > params[i - 1])))
-                return RDEBUG_REFUSE(Fail(status, 1), __func__,
-                                     "parameter %d (%g) not finite or not above the one before", i, params[i]);
-        u.assign(params, params + n + 1);
-    } else {
-        std::vector<double> closed(points, points + 3 * n);
+    std::vector<double> u(count + 1);
+    if (!params) {
+        std::vector<double> closed(points, points + 3 * count);
         closed.insert(closed.end(), points, points + 3);
         // BCEV_parameterise_points says which condition failed.
-        if (BCEV_parameterise_points(n + 1, closed.data(), method, u.data()) != 0) return Fail(status, 2);
+        if (BCEV_parameterise_points(count + 1, closed.data(), method, u.data()) != 0) return Fail(status, 2);
+        params = u.data();
     }
-    const double period = u[n] - u[0];
-    // Knots one per point: at the parameters for odd degrees, half way between
-    // them for even degrees (knots at the data sites make even degrees singular).
-    std::vector<double> base(n + 1);
-    for (int i = 0; i <= n; ++i) base[i] = (p % 2 == 1) ? u[i] : (i < n ? 0.5 * (u[i] + u[i + 1]) : base[0] + period);
-    // Periodic extension: n + 2p + 1 knots, domain [U[p], U[n + p]].
-    std::vector<double> U(n + 2 * p + 1);
-    for (int i = 0; i < static_cast<int>(U.size()); ++i) {
-        const int k = i - p;
-        const int wraps = (k >= 0) ? k / n : -((-k + n - 1) / n);
-        U[i] = base[k - wraps * n] + wraps * period;
-    }
-    // Equations: sum of N_j(u_k) P_(j mod n) = Q_k; parameters outside the domain
-    // (even degrees start half a span later) are moved by one period.
-    const double a = U[p], b = U[n + p];
-    Eigen::SparseMatrix<double> A(n, n);
-    std::vector<Eigen::Triplet<double>> trip;
-    double N[BCEV_MAX_ORDER];
-    for (int k = 0; k < n; ++k) {
-        double t = u[k];
-        if (t < a) t += period;
-        if (t >= b) t -= period;
-        const int s = FindSpan(n + p - 1, p, t, U.data());
-        BasisFuns(s, t, p, U.data(), N);
-        for (int j = 0; j <= p; ++j) trip.emplace_back(k, (s - p + j) % n, N[j]);
-    }
-    A.setFromTriplets(trip.begin(), trip.end());
-    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-    lu.compute(A);
-    if (lu.info() != Eigen::Success) return RDEBUG_REFUSE(Fail(status, 2), __func__, "collocation system singular");
-    Eigen::MatrixXd Q(n, 3);
-    for (int k = 0; k < n; ++k)
-        for (int d = 0; d < 3; ++d) Q(k, d) = points[3 * k + d];
-    Eigen::MatrixXd X = lu.solve(Q);
-    if (lu.info() != Eigen::Success || !X.allFinite())
-        return RDEBUG_REFUSE(Fail(status, 2), __func__, "collocation solution failed or not finite");
-    Work w;
-    w.p = p;
-    w.closure = 1;
-    w.U = U;
-    w.Pw.resize(4 * static_cast<size_t>(n + p));
-    for (int i = 0; i < n + p; ++i) {
-        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % n, d);
-        w.Pw[4 * i + 3] = 1.0;
-    }
-    BCURVE_DATA* c = Make(w);
-    if (!c) return RDEBUG_REFUSE(Fail(status, 2), __func__, "periodic curve refused by its record check");
-    if (status) *status = 0;
-    return c;
+    // The general interpolation without conditions, the degree lowered to
+    // below the point count.
+    const int sizes[6] = {std::min(order - 1, count - 1), 1, count, 0, 0, 0};
+    return BCEV_interpolate_general(sizes, nullptr, points, params, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, status);
 }
