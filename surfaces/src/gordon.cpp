@@ -17,6 +17,7 @@
 #include "numerics/ffu_records.h"
 #include "owners.h"
 #include "surfaces/constr_refit.h"
+#include "surfaces/mesh_rebuild.h"
 
 namespace {
 
@@ -364,8 +365,36 @@ int M_RAIL_gordon_boolean_sum(const CRV_NETWORK_INFO* network, const unsigned ch
 
 int M_RAIL_construct_gordon_surface(const CRV_NETWORK_INFO* network, bool use_exact, BSURF_DATA** out) {
     if (!out) return -2;
+    *out = nullptr;
+    if (!NetworkUsable(network)) return RDEBUG_REFUSE(-2, "M_RAIL_construct_gordon_surface", "unusable network");
+    // A closed (periodic) curve is skinned as a clamped copy, the same curve
+    // over the same range: the three surfaces then share clamped knots in
+    // both directions, and a closed family gives a surface that closes along
+    // the seam where the other family's first and last curves coincide.
+    std::vector<CurveOwner> clamped;
+    auto open_family = [&](int count, BCURVE_DATA* const* curves, std::vector<BCURVE_DATA*>& open) {
+        open.assign(curves, curves + count);
+        for (BCURVE_DATA*& c : open) {
+            const bool clamped_ends = c->knots[0] == c->knots[c->order - 1] &&
+                                      c->knots[c->pole_count] == c->knots[c->pole_count + c->order - 1];
+            if (c->closure == 0 && clamped_ends) continue;
+            CurveOwner copy(FFU_copy_a_BCURVE_DATA(c));
+            if (!copy || BCEV_clamp(copy.get()) != 0) return false;
+            copy->closure = 0;
+            c = copy.get();
+            clamped.push_back(std::move(copy));
+        }
+        return true;
+    };
+    std::vector<BCURVE_DATA*> first, second;
+    if (!open_family(network->first_count, network->first_curves, first) ||
+        !open_family(network->second_count, network->second_curves, second))
+        return RDEBUG_REFUSE(-2, "M_RAIL_construct_gordon_surface", "a closed curve not clamped");
+    CRV_NETWORK_INFO open = *network;
+    open.first_curves = first.data();
+    open.second_curves = second.data();
     const unsigned char options[2] = {0, 1};
-    const int status = M_RAIL_gordon_boolean_sum(network, options, use_exact, M_RAIL_skin_crv_family_cb,
+    const int status = M_RAIL_gordon_boolean_sum(&open, options, use_exact, M_RAIL_skin_crv_family_cb,
                                                  M_RAIL_skin_crv_family_cb, M_RAIL_crossing_grid_surface_cb, out);
     if (status == 0) return 0;
     ev4350(*out);
@@ -448,4 +477,23 @@ void M_RAIL_free_crv_network_info(CRV_NETWORK_INFO* network, bool release_curves
     SM_free(network->first_params);
     SM_free(network->second_params);
     std::memset(network, 0, sizeof *network);
+}
+
+int M_RAIL_build_base_surface(const M_RAIL_INFO* info, BSURF_DATA** out) {
+    constexpr const char* kCall = "M_RAIL_build_base_surface";
+    if (!info || !out) return RDEBUG_REFUSE(-2, kCall, "null work record or out");
+    *out = nullptr;
+    const int ni = info->interior_column_count, nj = info->interior_row_count;
+    if (ni < 0 || nj < 0 || (ni > 0 && !info->column_codes) || (nj > 0 && !info->row_codes))
+        return RDEBUG_REFUSE(-2, kCall, "%d interior columns, %d interior rows without codes", ni, nj);
+    std::vector<int> column_flags(ni), row_flags(nj);
+    for (int i = 0; i < ni; ++i) column_flags[i] = info->column_codes[i + 1] != M_RAIL_CODE_NOT_EXACT;
+    for (int i = 0; i < nj; ++i) row_flags[i] = info->row_codes[i + 1] != M_RAIL_CODE_NOT_EXACT;
+    CRV_NETWORK_INFO network{};
+    int status = M_RAIL_build_crv_network_info(info->final_boundaries, ni, info->interior_columns, column_flags.data(),
+                                               info->interior_column_params, nj, info->interior_rows, row_flags.data(),
+                                               info->interior_row_params, &network);
+    if (status == 0) status = M_RAIL_construct_gordon_surface(&network, false, out);
+    M_RAIL_free_crv_network_info(&network, false);
+    return status == 0 ? 0 : -2;
 }

@@ -3,6 +3,7 @@
 // network must give the bilinearly blended patch of its boundaries, rational
 // sections must be skinned exactly, and broken input must be refused.
 #include "surfaces/gordon.h"
+#include "surfaces/mesh_rebuild.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,21 @@ TEST(GordonSurface, BaseSurfaceHoldsBoundariesAndOnlyApproximatesInteriorCurves)
     testsupport::MemoryBalance balance;
     Surface wavy(WavySurface());
     Network n(wavy.get(), {0, 0.5, 1.0, 1.5, 2}, {-1, 0, 0.7, 1.5});
+    // The mesh rebuild's final network in its work record.
+    M_RAIL_INFO info{};
+    std::vector<int> row_codes(4, M_RAIL_CODE_PROCESS), column_codes(5, M_RAIL_CODE_PROCESS);
+    column_codes[2] = M_RAIL_CODE_NOT_EXACT;
+    BCURVE_DATA* columns[3] = {n.columns[1].get(), n.columns[2].get(), n.columns[3].get()};
+    BCURVE_DATA* rows[2] = {n.rows[1].get(), n.rows[2].get()};
+    double column_params[3] = {0.5, 1.0, 1.5}, row_params[2] = {0, 0.7};
+    info.row_count = 4, info.column_count = 5;
+    info.row_codes = row_codes.data(), info.column_codes = column_codes.data();
+    info.interior_column_count = 3, info.interior_columns = columns, info.interior_column_params = column_params;
+    info.interior_row_count = 2, info.interior_rows = rows, info.interior_row_params = row_params;
+    info.final_boundaries[0] = n.columns[0].get(), info.final_boundaries[1] = n.rows[0].get();
+    info.final_boundaries[2] = n.columns[4].get(), info.final_boundaries[3] = n.rows[3].get();
     BSURF_DATA* g = nullptr;
-    ASSERT_EQ(M_RAIL_construct_gordon_surface(&n.info, false, &g), 0);
+    ASSERT_EQ(M_RAIL_build_base_surface(&info, &g), 0);
     Surface base(g);
     // One span across each skin: the surface is the network's degree in both
     // directions, with the rows' knots in u and the columns' in v only.
@@ -154,6 +168,39 @@ TEST(GordonSurface, BaseSurfaceHoldsBoundariesAndOnlyApproximatesInteriorCurves)
     const double interior = WorstCurveDeviation(base.get(), n);
     EXPECT_GT(interior, 1e-4);
     EXPECT_LT(interior, 0.5);
+}
+
+// A closed tube: periodic cubic in u (eight poles around, knots unclamped,
+// domain [0, 1]), cubic in v along the axis.
+BSURF_DATA* Tube() {
+    std::vector<double> ku;
+    for (int k = 0; k < 15; ++k) ku.push_back((k - 3) / 8.0);
+    const std::vector<double> kv = {0, 0, 0, 0, 0.4, 1, 1, 1, 1};
+    std::vector<P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 11; ++i) {
+            const double a = 2 * M_PI * (i % 8) / 8, r = 2 + 0.5 * std::sin(1.3 * j) + 0.3 * ((i % 8) % 3);
+            pts.push_back({r * std::cos(a), r * std::sin(a), 1.5 * j + 0.2 * std::cos(a), 1});
+        }
+    return testsupport::MakeSurface(4, 4, ku, kv, pts, 1, 0);
+}
+
+TEST(GordonSurface, ClosedNetworkGivesAClosedInterpolatingSurface) {
+    testsupport::MemoryBalance balance;
+    Surface tube(Tube());
+    // Closed rows (periodic records); the seam column is the first and the last.
+    Network n(tube.get(), {0, 0.15, 0.4, 0.6, 0.85, 1}, {0, 0.3, 0.7, 1});
+    ASSERT_EQ(n.rows[1]->closure, 1);
+    BSURF_DATA* g = nullptr;
+    ASSERT_EQ(M_RAIL_construct_gordon_surface(&n.info, true, &g), 0);
+    Surface gordon(g);
+    EXPECT_LT(WorstCurveDeviation(gordon.get(), n), 1e-8);
+    for (double v : {0.0, 0.2, 0.55, 1.0}) {
+        double a[3], b[3];
+        Eval(gordon.get(), 0, v, a);
+        Eval(gordon.get(), 1, v, b);
+        EXPECT_LT(Orvo::Math::Distance(a, b), 1e-10) << v;
+    }
 }
 
 // Quarter circles of radius r at height z (rational quadratics), on [0, 1].

@@ -812,6 +812,18 @@ int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], d
     return status;
 }
 
+int em0155b(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double t[2], double* distance) {
+    if (!t || !distance) return RDEBUG_REFUSE(-1, __func__, "no outputs");
+    double point[3];
+    const int status = em10(a, b, nullptr, point, t);
+    if (status != 0 && status != 1) return -1;  // em10 says why
+    double pa[3], pb[3];
+    if (evcrve(a, 0, t[0], pa) != 0 || evcrve(b, 0, t[1], pb) != 0)
+        return RDEBUG_REFUSE(-1, __func__, "closest points at %g, %g not evaluated", t[0], t[1]);
+    *distance = status == 0 ? 0.0 : Distance(pa, pb);
+    return 0;
+}
+
 int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
                                 double* t, double uv[2]) {
     if (!curve || !curve->data || !surface || !surface->bsurf || !point || !t || !uv)

@@ -183,6 +183,24 @@ TEST(CurveIntersection, AnOverlapGivesItsEnds) {
     EXPECT_NEAR(ta[1], 1.5, 1e-9);
 }
 
+TEST(CurveApproach, SkewCurvesAndACrossing) {
+    // Skew lines 2 apart in z; a circle that a line crosses; null input.
+    Evaluator a = Line(-1, 0, 0, 3, 0, 0), b = Line(1, -2, 2, 1, 5, 2), circle = Circle(2),
+              diameter = Line(-3, 0, 0, 3, 0, 0);
+    double t[2], d = -1;
+    ASSERT_EQ(em0155b(a.get(), b.get(), t, &d), 0);
+    EXPECT_NEAR(d, 2, 1e-9);
+    double pa[3], pb[3];
+    evcrve(a.get(), 0, t[0], pa), evcrve(b.get(), 0, t[1], pb);
+    EXPECT_NEAR(pa[0], 1, 1e-9);
+    EXPECT_NEAR(pb[1], 0, 1e-9);
+    ASSERT_EQ(em0155b(diameter.get(), circle.get(), t, &d), 0);
+    EXPECT_EQ(d, 0);
+    evcrve(diameter.get(), 0, t[0], pa);
+    EXPECT_NEAR(pa[0], -2, 1e-9);  // the first meeting along the line
+    EXPECT_EQ(em0155b(nullptr, circle.get(), t, &d), -1);
+}
+
 TEST(CurveSurfaceIntersection, LineThroughAPlanarPatch) {
     // Bilinear patch in z = 1 over [0, 2] x [0, 3].
     auto* ku = static_cast<double*>(evallo(4 * sizeof(double), "ev"));

@@ -96,5 +96,15 @@ int M_RAIL_gordon_boolean_sum(const CRV_NETWORK_INFO* network, const unsigned ch
                               BSURF_DATA** out);
 
 // The Gordon surface of a network (with or without its exact flags); the caller
-// frees it with ev4350. 0, or -2 for any failure (*out null).
+// frees it with ev4350. Closed (periodic) curves are taken as clamped copies,
+// so a closed family gives a surface that closes where the other family's
+// first and last curves coincide. 0, or -2 for any failure (*out null).
 int M_RAIL_construct_gordon_surface(const CRV_NETWORK_INFO* network, bool use_exact, BSURF_DATA** out);
+
+struct M_RAIL_INFO;
+
+// The base surface of the mesh rebuild from the final network of its work
+// record: the Gordon construction without the exact flags (every skin one span
+// across, through its first and last curve and fitting the others by least
+// squares). Interior curves coded 66 are marked not exact. 0, or -2.
+int M_RAIL_build_base_surface(const M_RAIL_INFO* info, BSURF_DATA** out);

@@ -13,6 +13,11 @@ inline constexpr double CALC_INTERSECT_TOLERANCE = 1e-6;
 // of the closest approach and t its parameters, 3 failure (bad input).
 int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], double point[3], double t[2]);
 
+// Closest approach of two curves: t the parameters on a and b, *distance the
+// gap between the two points (0 where the curves meet; the first meeting along
+// a when they meet more than once). 0 success, -1 failure (bad input).
+int em0155b(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double t[2], double* distance);
+
 // All intersections of two curves (at most `max` of them, ordered along a):
 // parameters on a and b and the points (three doubles each). Every place where
 // the curves come within CALC_INTERSECT_TOLERANCE of each other is found:
