@@ -1,0 +1,298 @@
+// Boundary data of the surface rebuild: the curve call-back, point lists and
+// their thinning, the boundary record and its release (also after a failed
+// list), wall data points, the feasibility review, the continuity check
+// against walls, and the refinement of a side's list and the fit's sets.
+#include "numerics/rebuild_bndry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "numerics/ffu_records.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
+#include "testsupport/records.h"
+
+using namespace testsupport;
+using Orvo::Math::Point3;
+
+namespace {
+
+// A straight line from p to q as a linear B-curve on [t0, t1].
+BCURVE_DATA* StraightCurve(Point3 p, Point3 q, double t0 = 0.0, double t1 = 1.0) {
+    return MakePolynomialCurve(2, {t0, t0, t1, t1}, {p, q});
+}
+
+std::vector<DATA_PNT_LINK_LIST*> Nodes(DATA_PNT_LINK_LIST* head) {
+    std::vector<DATA_PNT_LINK_LIST*> out;
+    for (; head; head = head->next) out.push_back(head);
+    return out;
+}
+
+// Frees a list through the record's destructor.
+void FreeList(DATA_PNT_LINK_LIST* head) {
+    SRF_BNDRY_INFO info{};
+    info.num_lists = 1;
+    info.pnt_lists = static_cast<DATA_PNT_LINK_LIST**>(SM_calloc(1, sizeof(DATA_PNT_LINK_LIST*)));
+    info.pnt_lists[0] = head;
+    REBUILD_destruct_srf_bndry_info(&info);
+}
+
+int Sphere(double radius_mm) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int Block(double size_mm) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    const double s = size_mm * 0.001;
+    EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+}  // namespace
+
+// The call-back maps a normalised parameter onto the curve's range and gives
+// derivatives in the curve's own parameter; a count of 2 touches nothing.
+TEST(RebuildEvalCb, MapsNormalisedParameters) {
+    Curve c(MakePolynomialCurve(3, {2, 2, 2, 5, 5, 5}, {{0, 0, 0}, {1, 2, 0}, {3, 0, 1}}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(c.get())));
+    double t = 0.25, pos[3] = {7, 7, 7}, der[3] = {7, 7, 7};
+    int status = 0;
+    REBUILD_eval_crv_cb(ev.get(), &t, 2, 1, pos, der, &status);
+    EXPECT_EQ(status, -2);
+    EXPECT_EQ(t, 0.25);
+    EXPECT_EQ(pos[0], 7.0);
+    EXPECT_EQ(der[0], 7.0);
+    REBUILD_eval_crv_cb(ev.get(), &t, 1, 1, pos, der, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(t, 2.75);
+    double ref[6];
+    ASSERT_EQ(BCEV_evaluate(c.get(), 2.75, 1, ref), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pos[k], ref[k], 1e-12);
+        EXPECT_NEAR(der[k], ref[3 + k], 1e-12);
+    }
+}
+
+// Thinning of samples (kind 0) and constraint parameters (kind 1) closer
+// than 1e-6: a constraint survives a sample, the lower of two constraints
+// survives, the lower of two samples goes.
+TEST(RebuildPointList, ThinsNearParameters) {
+    MemoryBalance balance;
+    Curve line(StraightCurve({0, 0, 0}, {1, 0, 0}));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(line.get())));
+    struct Case {
+        std::vector<double> samples, constraints;
+        std::vector<double> pars;
+        std::vector<int> kinds;
+    };
+    const std::vector<Case> cases = {
+        {{0.0, 0.5, 0.5 + 5e-7, 1.0}, {}, {0.0, 0.5 + 5e-7, 1.0}, {0, 0, 0}},
+        {{0.0, 0.5 - 5e-7, 1.0}, {0.5}, {0.0, 0.5, 1.0}, {0, 1, 0}},
+        {{0.0, 0.5 + 5e-7, 1.0}, {0.5}, {0.0, 0.5, 1.0}, {0, 1, 0}},
+        {{0.0, 1.0}, {0.5, 0.5 + 5e-7}, {0.0, 0.5, 1.0}, {0, 1, 0}},
+        {{5e-7, 1.0}, {0.0}, {0.0, 1.0}, {1, 0}},     // the first sorted entry is kept, the sample after it goes
+        {{0.0, 5e-7, 1.0}, {}, {5e-7, 1.0}, {0, 0}},  // the first sorted entry goes
+    };
+    for (const Case& cs : cases) {
+        int count = static_cast<int>(cs.samples.size());
+        DATA_PNT_LINK_LIST* head = nullptr;
+        ASSERT_EQ(REBUILD_construct_pnt_list_from_crv(ev.get(), cs.samples.data(), &count,
+                                                      static_cast<int>(cs.constraints.size()), cs.constraints.data(),
+                                                      REBUILD_eval_crv_cb, 0, nullptr, &head),
+                  0);
+        const auto nodes = Nodes(head);
+        ASSERT_EQ(count, static_cast<int>(nodes.size()));
+        ASSERT_EQ(nodes.size(), cs.pars.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(nodes[i]->par, cs.pars[i]);
+            EXPECT_EQ(nodes[i]->kind, cs.kinds[i]);
+            EXPECT_EQ(nodes[i]->prev, i ? nodes[i - 1] : nullptr);
+            EXPECT_EQ(nodes[i]->pnt->num_coords, 3);
+            EXPECT_DOUBLE_EQ(nodes[i]->pnt->coords[0][0], cs.pars[i]);  // x of the line at the parameter
+            EXPECT_DOUBLE_EQ(nodes[i]->pnt->params[2][0], cs.pars[i]);
+        }
+        FreeList(head);
+    }
+}
+
+// A call-back that fails (status 2) once g_good_calls calls have succeeded.
+int g_good_calls = 0;
+void FailingLater(void* curve, double* parameter, int count, int order, double position[3], double* derivatives,
+                  int* status) {
+    if (g_good_calls-- <= 0) {
+        *status = 2;
+        return;
+    }
+    REBUILD_eval_crv_cb(curve, parameter, count, order, position, derivatives, status);
+}
+
+// The record: copies, lists and counts per curve (none for an absent curve);
+// a list that fails keeps the nodes made, counted, and the destructor gives
+// every block back; a failing point allocates nothing.
+TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
+    MemoryBalance balance;
+    Curve a(StraightCurve({0, 0, 0}, {10, 0, 0})), b(StraightCurve({0, 0, 0}, {0, 10, 0}, 2.0, 4.0));
+    BCURVE_DATA* curves[3] = {a.get(), nullptr, b.get()};
+    int counts[3] = {1, 0, 0};
+    double c0[1] = {0.3};
+    double* constraints[3] = {c0, nullptr, nullptr};
+    SRF_BNDRY_INFO* info = nullptr;
+    ASSERT_EQ(
+        REBUILD_construct_srf_bndry_info(curves, 3, counts, constraints, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
+        0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->crv_copies[1], nullptr);
+    EXPECT_EQ(info->pnt_lists[1], nullptr);
+    EXPECT_EQ(info->list_lengths[1], 0);
+    EXPECT_EQ(info->walls, nullptr);
+    for (int i : {0, 2}) {
+        const auto nodes = Nodes(info->pnt_lists[i]);
+        EXPECT_EQ(info->list_lengths[i], static_cast<int>(nodes.size()));
+        EXPECT_GT(nodes.size(), 10u);
+        EXPECT_DOUBLE_EQ(nodes.front()->par, 0.0);
+        EXPECT_DOUBLE_EQ(nodes.back()->par, 1.0);
+        for (std::size_t k = 1; k < nodes.size(); ++k) EXPECT_LT(nodes[k - 1]->par, nodes[k]->par);
+    }
+    // The curve on [2, 4] is sampled over its whole length.
+    EXPECT_NEAR(Nodes(info->pnt_lists[2]).back()->pnt->coords[1][0], 10.0, 1e-12);
+    REBUILD_destruct_srf_bndry_info(info);
+    SM_free(info);
+
+    g_good_calls = 2;
+    info = nullptr;
+    EXPECT_EQ(REBUILD_construct_srf_bndry_info(curves, 1, counts, constraints, FailingLater, nullptr, nullptr, &info),
+              2);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->list_lengths[0], 2);
+    EXPECT_EQ(Nodes(info->pnt_lists[0]).size(), 2u);
+    REBUILD_destruct_srf_bndry_info(info);
+    SM_free(info);
+
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(a.get())));
+    DATA_PNT_LINK_LIST* node = reinterpret_cast<DATA_PNT_LINK_LIST*>(&info);
+    g_good_calls = 0;
+    EXPECT_EQ(REBUILD_construct_a_pnt(ev.get(), 0.5, FailingLater, 0, nullptr, 0, nullptr, &node, nullptr), 2);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(
+        REBUILD_construct_srf_bndry_info(nullptr, 3, counts, constraints, REBUILD_eval_crv_cb, nullptr, nullptr, &info),
+        -2);
+}
+
+// A boundary point on its wall carries the wall's point, normal and
+// derivatives; one off its wall (beside a block's edge under the angle rule
+// of version 61) the curve's own position and a zero normal.
+TEST(RebuildWallPoints, OnAndOffTheWall) {
+    FittingVersion version(61);
+    const int sphere = Sphere(50), block = Block(10);
+    const double h = 0.005 / std::sqrt(2.0);
+    struct Case {
+        int wall;
+        Point3 p, q;
+        bool on;
+    };
+    for (const Case& cs : {Case{sphere, {50.002, -5, 0}, {50.002, 5, 0}, true},
+                           Case{block, {10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}, false}}) {
+        Curve c(StraightCurve(cs.p, cs.q));
+        Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(c.get())));
+        DATA_PNT_LINK_LIST* node = nullptr;
+        ASSERT_EQ(
+            REBUILD_construct_a_pnt(ev.get(), 0.5, REBUILD_eval_crv_cb, cs.wall, nullptr, 1, nullptr, &node, nullptr),
+            0);
+        const DATA_POINT_INFO* pt = node->pnt;
+        ASSERT_EQ(pt->num_coords, 24);
+        ASSERT_EQ(pt->num_params, 5);
+        EXPECT_EQ(node->kind, 1);
+        EXPECT_DOUBLE_EQ(pt->params[2][0], 0.5);
+        const double normal = std::hypot(pt->coords[3][0], pt->coords[4][0], pt->coords[5][0]);
+        if (cs.on) {
+            EXPECT_NEAR(pt->coords[0][0], 50.0, 1e-6);
+            EXPECT_NEAR(normal, 1.0, 1e-12);
+            EXPECT_GT(std::hypot(pt->coords[6][0], pt->coords[7][0], pt->coords[8][0]), 0.0);  // Su
+        } else {
+            EXPECT_EQ(normal, 0.0);
+            EXPECT_DOUBLE_EQ(pt->coords[0][0], 10 + h);
+            for (int r = 3; r < 24; ++r) EXPECT_EQ(pt->coords[r][0], 0.0) << r;
+        }
+        FreeList(node);
+    }
+}
+
+TEST(RebuildFeasibility, KeptCurvesMustBePolynomialAtTheirEnds) {
+    const double w = 1.0 + 2.0 * EQ_ask_number_tolerance();
+    Curve c(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, w}}));
+    Curve plain(StraightCurve({0, 0, 0}, {1, 0, 0}));
+    BCURVE_DATA* set1[2] = {plain.get(), c.get()};
+    BCURVE_DATA* set2[1] = {plain.get()};
+    const bool kept[2] = {false, false}, refit[2] = {false, true};
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, set1, kept, 1, set2, kept), -2);
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(2, set1, refit, 1, set2, kept), 0);
+    EXPECT_EQ(REBUILD_review_rebuild_feasibility(1, set2, kept, 2, set1, kept), -2);
+}
+
+// Continuity against a sphere of radius 50 at (50, 0, 0): parabolas
+// x = 50 -+ a y² through that point in the plane z = 0 have normal curvature
+// 2a towards or away from the sphere's centre, whose sections curve by 1/50.
+TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
+    FittingVersion version(61);
+    const int sphere = Sphere(50);
+    const int all[3] = {1, 1, 1};
+    const double tolerances[3] = {1e-3, 0.1, 1e-3};
+    struct Case {
+        double a;  // x = 50 - a y² (negative a: curving away)
+        int relative;
+        double g2;
+        int g2_met;
+    };
+    for (const Case& cs :
+         {Case{0.01, 0, 0.0, 1}, Case{0.02, 0, 0.02, 0}, Case{0.02, 1, 0.02 / 0.03, 0}, Case{-0.01, 0, -1.0, 0}}) {
+        SCOPED_TRACE(cs.a);
+        // Quadratic Bézier over y in [-10, 10]: the middle pole at 50 + 100 a.
+        Curve c(MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1},
+                                    {{50 - 100 * cs.a, -10, 0}, {50 + 100 * cs.a, 0, 0}, {50 - 100 * cs.a, 10, 0}}));
+        int met[3];
+        double measures[3];
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, sphere, all, cs.relative, tolerances, met, measures),
+                  0);
+        EXPECT_LT(measures[0], 1e-6);
+        EXPECT_EQ(met[0], 1);
+        EXPECT_LT(measures[1], 1e-6);
+        EXPECT_EQ(met[1], 1);
+        EXPECT_NEAR(measures[2], cs.g2, 1e-6);
+        EXPECT_EQ(met[2], cs.g2_met);
+    }
+}
+
+// Off its wall a curve meets G1 and G2 with measure 0, whether G2 is asked
+// alone or with G1; nothing asked measures nothing.
+TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
+    FittingVersion version(61);
+    const int block = Block(10);
+    const double h = 0.005 / std::sqrt(2.0);
+    Curve c(StraightCurve({10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}));
+    const double tolerances[3] = {1e-3, 0.1, 1e-3};
+    for (const auto& checks : {std::array<int, 3>{0, 1, 1}, std::array<int, 3>{0, 0, 1}}) {
+        int met[3] = {9, 9, 9};
+        double measures[3] = {9, 9, 9};
+        ASSERT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, checks.data(), 0, tolerances, met, measures),
+                  0);
+        EXPECT_EQ(met[2], 1);
+        EXPECT_EQ(measures[2], 0.0);
+        EXPECT_EQ(met[1], checks[1]);
+        EXPECT_EQ(measures[1], 0.0);
+    }
+    const int none[3] = {0, 0, 0};
+    int met[3] = {9, 9, 9};
+    double measures[3] = {9, 9, 9};
+    EXPECT_EQ(REBUILD_check_crv_wall_continuity(c.get(), 0.5, block, none, 0, tolerances, met, measures), 0);
+    EXPECT_EQ(met[0] + met[1] + met[2], 0);
+}
