@@ -68,6 +68,22 @@ void REBUILD_eval_crv_cb(void* curve_data, double* parameter, int count, int ord
     if (order > 0) std::memcpy(derivatives, buffer + 3, sizeof(double) * 3 * static_cast<std::size_t>(order));
 }
 
+int REBUILD_sample_crv(CALC_CURVE_struct_s* curve, int* count, double** params) {
+    if (!curve || !count || !params) return RDEBUG_REFUSE(kFail, __func__, "null curve, count or parameters");
+    *params = nullptr;
+    double length = 0.0;
+    const int length_status = CRV_PROPS_arc_length(curve, &length);
+    if (length_status != 0) return RDEBUG_REFUSE(length_status, __func__, "no arc length");
+    const double limits[3] = {kSampleChord, kSampleAngle, kSampleStepFraction * length};
+    *count = kMaxSamples;
+    const int status = em0152_with_chord_angle_arclen_num(curve, limits, count, params);
+    if (status != 0) {
+        SM_free(*params);
+        *params = nullptr;
+    }
+    return status;
+}
+
 int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn eval, int wall,
                             BSRF_seg_data_t* seg_data, int kind, DATA_PNT_LINK_LIST* prev, DATA_PNT_LINK_LIST** node,
                             DATA_PNT_LINK_LIST* next) {
@@ -187,16 +203,11 @@ int REBUILD_construct_srf_bndry_info(BCURVE_DATA** curves, int count, const int*
             ev0951(curve);
             return RDEBUG_REFUSE(kFail, __func__, "curve %d not copied or not evaluable", i);
         }
-        double length = 0.0;
-        const int length_status = CRV_PROPS_arc_length(curve, &length);
-        const double limits[3] = {kSampleChord, kSampleAngle, kSampleStepFraction * length};
-        int samples_count = kMaxSamples;
+        int samples_count = 0;
         double* samples = nullptr;
-        int status = length_status != 0 ? length_status
-                                        : em0152_with_chord_angle_arclen_num(curve, limits, &samples_count, &samples);
+        int status = REBUILD_sample_crv(curve, &samples_count, &samples);
         if (status != 0) {
             ev0951(curve);
-            SM_free(samples);
             return RDEBUG_REFUSE(status, __func__, "curve %d not sampled", i);
         }
         const int wall = walls ? walls[i] : 0;

@@ -110,8 +110,8 @@ TEST(ConstrainedSurfaceFit, MeetsTheWallWithPositionTangentAndCurvature) {
 TEST(ConstrainedSurfaceFit, SetUpsChooseLayoutsAndWeights) {
     testsupport::MemoryBalance balance;
     struct Case {
-        int continuity;   // of boundary 2
-        int normals;      // items of the tangent-plane list
+        int continuity;  // of boundary 2
+        int normals;     // items of the tangent-plane list
         int num_rhs;
         double g1, g2;
     } cases[] = {{0, 0, 3, 0, 0}, {0, 1, 1, 0, 0}, {1, 0, 1, 15, 0}, {2, 0, 1, 15, 16}};
@@ -169,8 +169,8 @@ TEST(ConstrainedSurfaceFit, SetUpRefusesSurfacesAndKnotsOfAnotherLayout) {
     rec.Layout(3, 3, k, k);
     SRF_FIT_SYSTEM_INFO* sys = nullptr;
     // A given surface of 5 poles in v for a layout of 6.
-    testsupport::Surface other(testsupport::MakeSurface(
-        4, 4, k, testsupport::UniformKnots(5, 3), std::vector<testsupport::P4>(30, {0, 0, 0, 1})));
+    testsupport::Surface other(testsupport::MakeSurface(4, 4, k, testsupport::UniformKnots(5, 3),
+                                                        std::vector<testsupport::P4>(30, {0, 0, 0, 1})));
     BSURF_DATA* given = other.get();
     EXPECT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &given, &sys), 2);
     EXPECT_EQ(sys, nullptr);

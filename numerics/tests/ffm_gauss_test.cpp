@@ -38,7 +38,7 @@ TEST(GaussLegendre, HandValuesAndExactness) {
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(0.0, std::nan(""), 2, x, w), 2);  // no interval
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(-HUGE_VAL, 1.0, 2, x, w), 2);
     EXPECT_EQ(FFM_compute_gauss_legendre_coefi(-1e308, 1e308, 2, x, w), 2);  // a length beyond the doubles
-    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(-8e307, 8e307, 3, x, w), 0);   // a huge one within them
+    ASSERT_EQ(FFM_compute_gauss_legendre_coefi(-8e307, 8e307, 3, x, w), 0);  // a huge one within them
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(x[i]) && std::isfinite(w[i])) << i;
 }
 

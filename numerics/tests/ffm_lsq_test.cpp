@@ -70,8 +70,7 @@ struct Problem {
         int lwork = 64 * (m + n + p), info = 0, ldb = std::max(1, p);
         std::vector<double> work(lwork);
         b.resize(std::max<std::size_t>(b.size(), 1));
-        dgglse_(&m, &nn, &p, a.data(), &m, b.data(), &ldb, cc.data(), dd.data(), x.data(), work.data(), &lwork,
-                &info);
+        dgglse_(&m, &nn, &p, a.data(), &m, b.data(), &ldb, cc.data(), dd.data(), x.data(), work.data(), &lwork, &info);
         EXPECT_EQ(info, 0);
         return x;
     }

@@ -15,37 +15,19 @@
 using Orvo::Math::Vector3;
 using testsupport::FacesOf;
 using testsupport::FittingVersion;
-
-namespace {
-
-// Kernel bodies are in metres, the part in millimetres (the default factors).
-int Sphere(double radius_mm) {
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    int body = 0;
-    EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
-    return body;
-}
-
-int Block(double size_mm) {
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    int body = 0;
-    const double s = size_mm * 0.001;
-    EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
-    return body;
-}
-
-}  // namespace
+using testsupport::SolidBlockMm;
+using testsupport::SolidSphereMm;
 
 TEST(FfuWall, RegenerateSewsTheBodysFaces) {
     int sheet = 5;
     EXPECT_EQ(FFU_regenerate_wall(0, 0.01, &sheet), 0);
     EXPECT_EQ(sheet, 0);
-    ASSERT_EQ(FFU_regenerate_wall(Block(10), 0.01, &sheet), 0);
+    ASSERT_EQ(FFU_regenerate_wall(SolidBlockMm(10), 0.01, &sheet), 0);
     ASSERT_NE(sheet, 0);
     EXPECT_EQ(FacesOf(sheet).size(), 6u);
     // A tolerance the sewing refuses is retried at 0.001.
     sheet = 0;
-    ASSERT_EQ(FFU_regenerate_wall(Block(10), -1.0, &sheet), 0);
+    ASSERT_EQ(FFU_regenerate_wall(SolidBlockMm(10), -1.0, &sheet), 0);
     EXPECT_NE(sheet, 0);
     EXPECT_EQ(FFU_regenerate_wall(999999, 0.01, &sheet), 2);
     EXPECT_EQ(sheet, 0);
@@ -56,7 +38,7 @@ TEST(FfuWall, RegenerateSewsTheBodysFaces) {
 // version 62 (more than a degree off the normal) and on it from 62 (within
 // 0.01).
 TEST(FfuWall, OnWallRulesOfTheFittingVersions) {
-    const int sphere = Sphere(50), block = Block(10);
+    const int sphere = SolidSphereMm(50), block = SolidBlockMm(10);
     // (Points off the sphere's poles, where its parameterisation collapses.)
     const double along[3] = {0.6 * 50.005, 0, 0.8 * 50.005};
     const double h = 0.005 / std::sqrt(2.0);
@@ -90,7 +72,7 @@ TEST(FfuWall, OnWallRulesOfTheFittingVersions) {
 // Mode 1 gives Su, Sv, Suu and Svv, each in its own place: Svv is the wall's
 // Svv, not its twist.
 TEST(FfuWall, DerivativeModeFillsItsFourVectors) {
-    const int sphere = Sphere(50);
+    const int sphere = SolidSphereMm(50);
     double p[3] = {20, 10, 40};
     SRF_VALUE full{}, d{};
     int on_wall = -1;
@@ -112,7 +94,7 @@ TEST(FfuWall, DerivativeModeFillsItsFourVectors) {
 // cuts a great circle (curvature 1/2 towards the centre), a plane at 60 degrees
 // to the normal a circle of radius 2 sin 60 about the centre's projection.
 TEST(FfuWall, PlaneCutCurvatureOfASphere) {
-    const int sphere = Sphere(2);
+    const int sphere = SolidSphereMm(2);
     double p[3] = {0, 2, 0};  // off the sphere's poles
     Vector3 k;
     int on_wall = -1;
@@ -156,7 +138,7 @@ TEST(FfuWall, NormalCurvatureOfASurfaceOrAWall) {
     }
     double p[3] = {0, 30, 40}, dir[3] = {1, 0, 0}, k = 0;
     int on_wall = -1;
-    ASSERT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, Sphere(50), p, dir, &k, &on_wall), 0);
+    ASSERT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, SolidSphereMm(50), p, dir, &k, &on_wall), 0);
     EXPECT_NEAR(std::fabs(k), 1.0 / 50, 1e-9);
     EXPECT_EQ(FFU_compute_normal_curvature(nullptr, 0, 0, 0, p, dir, &k, &on_wall), 2);
     double along_normal[3] = {0, 0, 1};

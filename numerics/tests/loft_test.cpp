@@ -259,7 +259,8 @@ TEST(Loft, FewSectionsRefineUntilTheLoftPassesThroughThem) {
     for (int count : {5, 6})
         for (int version : {100, 39})
             for (int constraint : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << count << " sections, version " << version << ", entry " << constraint);
+                SCOPED_TRACE(testing::Message()
+                             << count << " sections, version " << version << ", entry " << constraint);
                 FittingVersion v(version);
                 Sections s(count, 15, sheet);
                 Surface surface;

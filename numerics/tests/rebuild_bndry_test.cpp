@@ -43,20 +43,6 @@ void FreeList(DATA_PNT_LINK_LIST* head) {
     REBUILD_destruct_srf_bndry_info(&info);
 }
 
-int Sphere(double radius_mm) {
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    int body = 0;
-    EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
-    return body;
-}
-
-int Block(double size_mm) {
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    int body = 0;
-    const double s = size_mm * 0.001;
-    EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
-    return body;
-}
 
 }  // namespace
 
@@ -193,7 +179,7 @@ TEST(RebuildBoundaryInfo, BuildsAndReleasesEverything) {
 // of version 61) the curve's own position and a zero normal.
 TEST(RebuildWallPoints, OnAndOffTheWall) {
     FittingVersion version(61);
-    const int sphere = Sphere(50), block = Block(10);
+    const int sphere = SolidSphereMm(50), block = SolidBlockMm(10);
     const double h = 0.005 / std::sqrt(2.0);
     struct Case {
         int wall;
@@ -244,7 +230,7 @@ TEST(RebuildFeasibility, KeptCurvesMustBePolynomialAtTheirEnds) {
 // 2a towards or away from the sphere's centre, whose sections curve by 1/50.
 TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
     FittingVersion version(61);
-    const int sphere = Sphere(50);
+    const int sphere = SolidSphereMm(50);
     const int all[3] = {1, 1, 1};
     const double tolerances[3] = {1e-3, 0.1, 1e-3};
     struct Case {
@@ -276,7 +262,7 @@ TEST(RebuildWallContinuity, MeasuresAgainstASphere) {
 // alone or with G1; nothing asked measures nothing.
 TEST(RebuildWallContinuity, OffTheWallAnswersAlike) {
     FittingVersion version(61);
-    const int block = Block(10);
+    const int block = SolidBlockMm(10);
     const double h = 0.005 / std::sqrt(2.0);
     Curve c(StraightCurve({10 + h, 0, 10 + h}, {10 + h, 10, 10 + h}));
     const double tolerances[3] = {1e-3, 0.1, 1e-3};

@@ -16,7 +16,6 @@
 #include "calculus/bspline.h"
 #include "calculus/constrained_fit.h"
 #include "calculus/evaluator.h"
-#include "docutools/docutools.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -45,13 +44,6 @@ using Orvo::Math::operator*;
 
 Point3 AsPoint(const Vector3& v) { return {v.x, v.y, v.z}; }
 
-// Sampling of a source curve into data points: chord deviation, turn in
-// degrees and the largest step as a fraction of the arc length, at most 100
-// samples (the fineness the network and rebuild fits were tuned with).
-constexpr double kSampleChord = 0.1;
-constexpr double kSampleAngle = 3.0;
-constexpr double kSampleStepFraction = 0.0133333;
-constexpr int kMaxSamples = 100;
 // Span search at a millionth of the knot range (the knot rule of the fits).
 constexpr double kSpanTolerance = 1e-6;
 // Points measured along a refit against its source curve.
@@ -108,13 +100,9 @@ bool FillClosureRows(const BCURVE_DATA* c, LINEAR_SYSTEM_INFO* sys, int first_ro
 // Data points sampled along a source curve and parameterised by chord length
 // over the template's range; status of the sampling or parameterisation.
 int SampleSource(CALC_CURVE_struct_s* source, const BCURVE_DATA* tmpl, PointsPtr& out) {
-    double length = 0.0;
-    if (CRV_PROPS_arc_length(source, &length) != 0 || !(length > 0.0))
-        return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "no arc length of the source curve");
-    const double limits[3] = {kSampleChord, kSampleAngle, length * kSampleStepFraction};
-    int count = kMaxSamples;
+    int count = 0;
     double* raw = nullptr;
-    const int status = em0152_with_chord_angle_arclen_num(source, limits, &count, &raw);
+    const int status = REBUILD_sample_crv(source, &count, &raw);
     std::unique_ptr<double, SmFree> params(raw);
     if (status != 0) return status;
     PointsPtr pts(FFU_construct_data_point_info(3, 1, count));

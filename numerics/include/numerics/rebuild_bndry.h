@@ -30,6 +30,13 @@ using REBUILD_eval_crv_fn = void (*)(void* curve, double* parameter, int count, 
 void REBUILD_eval_crv_cb(void* curve, double* parameter, int count, int order, double position[3], double* derivatives,
                          int* status);
 
+// Sample parameters of a curve, normalised onto its range and ascending, as
+// the rebuild and the curve refits sample curves: a chord deviation of 0.1, a
+// turn of 3 degrees and a step of 0.0133333 of the arc length, at most 100.
+// *params is host memory (SM_free) with *count values. The status of the arc
+// length or the sampling (nothing allocated then).
+int REBUILD_sample_crv(CALC_CURVE_struct_s* curve, int* count, double** params);
+
 // A new node of a boundary point list at the normalised curve parameter
 // `parameter`, linked between `prev` and `next` (either may be null): a plain
 // point (3 value rows; parameter rows 0, 0, parameter) without a wall, a wall

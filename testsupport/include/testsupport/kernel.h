@@ -114,4 +114,22 @@ inline int BSplineSheet(double size) {
     return sheet;
 }
 
+// Solids about the origin given in millimetre part lengths (the kernel works
+// in metres, the default factors): a sphere of the radius and a block of the
+// size whose corner is the origin.
+inline int SolidSphereMm(double radius_mm) {
+    const TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius_mm * 0.001, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+inline int SolidBlockMm(double size_mm) {
+    const TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    const double s = size_mm * 0.001;
+    EXPECT_EQ(TK_BODY_create_solid_block(s, s, s, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
 }  // namespace testsupport
