@@ -434,7 +434,7 @@ void CNSTR_FIT_destruct_cnstr_fit_info(CNSTR_FIT_INFO* fit) {
             for (int k = 0; b->crvs[d] && k < b->num_crvs[d]; ++k) ev0952(b->crvs[d][k]);
             for (int k = 0; b->end_flags[d] && k < b->num_crvs[d]; ++k) SM_free(b->end_flags[d][k]);
             FreeHostArray(b->crvs[d]);
-            FreeHostArray(b->extra[d]);
+            FreeHostArray(b->crv_params[d]);
             FreeHostArray(b->crv_codes[d]);
             FreeHostArray(b->end_flags[d]);
         }

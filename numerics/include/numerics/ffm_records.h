@@ -222,7 +222,7 @@ struct FIT_CNSTR_DATA_INFO {
 struct BNDRY_CURVE_INFO {
     std::int32_t num_crvs[2];
     BCURVE_DATA** crvs[2];
-    void* extra[2];                  // a further pair of arrays of the creator
+    double* crv_params[2];           // per curve its constant parameter (host arrays)
     std::int32_t* crv_codes[2];      // one code per curve
     std::int32_t** end_flags[2];     // per curve: flags of its start and its end
     std::int32_t creator_words[2];

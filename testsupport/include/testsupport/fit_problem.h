@@ -6,12 +6,16 @@
 // fit's own destructor.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
+#include "numera/dgeom.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/ffm_records.h"
 #include "numerics/rebuild.h"
@@ -144,6 +148,116 @@ inline WallPoint PointOfWall(const BSURF_DATA* wall, double wu, double wv, doubl
     ev4300(wall, SRF_REQ_ALL, uv, &p.wall);
     std::memcpy(p.position, p.wall.position, sizeof p.position);
     return p;
+}
+
+// A rebuild of a source B-surface over [0, 1]^2 from its own boundary: the
+// boundary curves are the source's iso-curves at the four sides, the walls
+// the source itself (every boundary point carries its normal and
+// derivatives), the data-point sets of the two curve directions the same
+// points with the curve parameter in parameter row 0. The layout starts at
+// degrees 3, 4 x 4 poles and no knots (the rebuild makes them).
+class RebuildProblem {
+public:
+    RebuildProblem(const BSURF_DATA* source, int continuity, int per_side, const double tolerances[3]) {
+        CNSTR_FIT_INFO* f = record.fit;
+        SRF_LAYOUT_INFO* l = f->layout;
+        l->degree_u = l->degree_v = 3;
+        l->num_poles_u = l->num_poles_v = 4;
+        record.Weights(1e-6, 1.0, 1.0, 1.0);
+        std::vector<WallPoint> all;
+        for (int d = 0; d < 2; ++d) {
+            for (int side = 0; side < 2; ++side) {
+                std::vector<WallPoint> pts;
+                for (int k = 0; k < per_side; ++k) {
+                    const double t = double(k) / (per_side - 1), c = side;
+                    // Direction 0: the curves of constant u (running along v).
+                    const double u = d == 0 ? c : t, v = d == 0 ? t : c;
+                    pts.push_back(PointOfWall(source, u, v, u, v, tolerances));
+                }
+                all.insert(all.end(), pts.begin(), pts.end());
+                DATA_POINT_INFO* set = FitPoints(pts);
+                for (int k = 0; k < per_side; ++k) set->params[0][k] = double(k) / (per_side - 1);
+                sets_[d].push_back(set);
+            }
+            BNDRY_CURVE_INFO* bc = f->bndry_crvs;
+            bc->num_crvs[d] = 2;
+            bc->crvs[d] = static_cast<BCURVE_DATA**>(SM_calloc(2, sizeof(BCURVE_DATA*)));
+            bc->crv_codes[d] = static_cast<std::int32_t*>(SM_calloc(2, sizeof(std::int32_t)));
+            bc->end_flags[d] = static_cast<std::int32_t**>(SM_calloc(2, sizeof(std::int32_t*)));
+            auto* params = static_cast<double*>(SM_calloc(2, sizeof(double)));
+            for (int k = 0; k < 2; ++k) {
+                bc->crvs[d][k] = em0918(source, d == 0 ? 1 : 2, k);
+                bc->end_flags[d][k] = static_cast<std::int32_t*>(SM_calloc(2, sizeof(std::int32_t)));
+                params[k] = k;
+            }
+            bc->crv_params[d] = params;
+        }
+        f->fit_data->points = FitPoints(all);
+        for (int b = 0; b < 4; ++b) f->bndry_data->continuity[b] = continuity;
+    }
+    ~RebuildProblem() {
+        for (auto& sets : sets_)
+            for (DATA_POINT_INFO*& s : sets) FFU_destruct_data_point_info(1, &s);
+    }
+    RebuildProblem(const RebuildProblem&) = delete;
+    RebuildProblem& operator=(const RebuildProblem&) = delete;
+
+    int Rebuild(BSURF_DATA** out, int continuity_option = 0, int raise_degree = 0, int max_degree = 5, int max_spans = 60) {
+        const int n_sets[2] = {static_cast<int>(sets_[0].size()), static_cast<int>(sets_[1].size())};
+        DATA_POINT_INFO** sets[2] = {sets_[0].data(), sets_[1].data()};
+        const int raise[2] = {raise_degree, raise_degree}, deg[2] = {max_degree, max_degree};
+        const int spans[2] = {max_spans, max_spans};
+        return REBUILD_rebuild_by_cnstr_srf_fit(record.fit, n_sets, sets, raise, deg, spans, continuity_option, out);
+    }
+
+    FitRecord record;
+
+private:
+    std::vector<DATA_POINT_INFO*> sets_[2];
+};
+
+// Largest distance and normal angle (degrees) of a rebuilt surface from its
+// source along the four sides of [0, 1]^2, `samples` + 1 points per side:
+// each source point against the closest point of the rebuilt side (its
+// boundary iso-curve), the normals at the two points.
+struct SideDeviation {
+    double position = 0, angle = 0, curvature = 0;  // curvature: normal curvature across the side
+};
+inline SideDeviation SampleSides(const BSURF_DATA* rebuilt, const BSURF_DATA* source, int samples) {
+    SideDeviation d;
+    for (int s = 0; s < 4; ++s) {
+        // Sides 0, 1 at u = 0, 1 (iso-curves of constant u), 2, 3 at v = 0, 1.
+        BCURVE_DATA* side = em0918(rebuilt, s < 2 ? 1 : 2, s % 2);
+        CALC_CURVE_struct_s* curve = ev09p1(side);
+        for (int k = 0; k <= samples; ++k) {
+            const double t = double(k) / samples;
+            const double uv[2] = {s == 0 ? 0.0 : s == 1 ? 1.0 : t, s == 2 ? 0.0 : s == 3 ? 1.0 : t};
+            SRF_VALUE va, vb;
+            ev4300(source, SRF_REQ_ALL, uv, &vb);
+            double foot = t, closest[3];
+            em015a(vb.position, curve, 1, t, 0, &foot, closest);
+            const double uv_a[2] = {s < 2 ? uv[0] : foot, s < 2 ? foot : uv[1]};
+            ev4300(rebuilt, SRF_REQ_ALL, uv_a, &va);
+            double dp = 0, c[3];
+            for (int x = 0; x < 3; ++x) dp += (closest[x] - vb.position[x]) * (closest[x] - vb.position[x]);
+            c[0] = va.normal[1] * vb.normal[2] - va.normal[2] * vb.normal[1];
+            c[1] = va.normal[2] * vb.normal[0] - va.normal[0] * vb.normal[2];
+            c[2] = va.normal[0] * vb.normal[1] - va.normal[1] * vb.normal[0];
+            const double sine = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            d.position = std::max(d.position, std::sqrt(dp));
+            d.angle = std::max(d.angle, std::asin(std::min(1.0, sine)) * 180.0 / M_PI);
+            const double* across = s < 2 ? vb.su : vb.sv;
+            double ka = 0, kb = 0;
+            DGEOM_srf_normal_curvature(va.su, va.sv, va.suu, va.suv, va.svv, va.normal, across, &ka);
+            DGEOM_srf_normal_curvature(vb.su, vb.sv, vb.suu, vb.suv, vb.svv, vb.normal, across, &kb);
+            // Unsigned normals: compare with the normals turned the same way.
+            const double same = va.normal[0] * vb.normal[0] + va.normal[1] * vb.normal[1] + va.normal[2] * vb.normal[2];
+            d.curvature = std::max(d.curvature, std::fabs((same < 0 ? -ka : ka) - kb));
+        }
+        ev0951(curve);
+        ev0952(side);
+    }
+    return d;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,293 @@
+// The surface rebuild: rebuilds of a known surface from its own boundary with
+// position, tangent and curvature continuity (checked by sampling against the
+// source), the termination's decisions and phases, the knot call-backs, and
+// the ownership of the surfaces the iterations make.
+#include "numerics/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/ffu_records.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::FitRecord;
+
+// A bicubic source over [0, 1]^2 with n x n poles and a few bumps.
+testsupport::Surface Source(int n) {
+    const auto k = testsupport::UniformKnots(n, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
+            pts.push_back({3 * u, 3 * v + 0.2 * u, 0.4 * std::sin(2.5 * u) * std::cos(1.7 * v) + 0.3 * u * v, 1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
+}
+
+TEST(Rebuild, MeetsTheBoundaryWithPositionTangentAndCurvature) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    struct Case {
+        int level;
+        double position, angle, corner_curvature;
+    } const cases[] = {{0, 1e-3, 90, 1e9}, {1, 1e-3, 0.1, 1e9}, {2, 1e-3, 0.25, 0.01}};
+    for (const Case& c : cases) {
+        const double tol[3] = {1e-3, 0.1, 0.05};
+        testsupport::RebuildProblem problem(source.get(), c.level, 60, tol);
+        BSURF_DATA* out = nullptr;
+        ASSERT_EQ(problem.Rebuild(&out), 0) << c.level;
+        testsupport::Surface own(out);
+        const auto d = testsupport::SampleSides(out, source.get(), 200);
+        EXPECT_LE(d.position, c.position) << c.level;
+        EXPECT_LE(d.angle, c.angle) << c.level;
+        // Curvature is held by hard rows at the corners (and sought by the
+        // energy along the sides, which the assessment does not measure).
+        EXPECT_LE(testsupport::SampleSides(out, source.get(), 1).curvature, c.corner_curvature) << c.level;
+    }
+}
+
+TEST(Rebuild, EndPhaseRunsWithTheContinuityOption) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 60, tol);
+    BSURF_DATA* out = nullptr;
+    const int status = problem.Rebuild(&out, 1);
+    testsupport::Surface own(out);
+    ASSERT_EQ(status, 0);
+    // The end phase held the poles beside the corners: they are in the list.
+    EXPECT_GE(problem.record.fit->cnstr_data->num_fixed, 8);
+    EXPECT_GT(problem.record.fit->cnstr_data->num_curvatures, 0);
+    const auto d = testsupport::SampleSides(out, source.get(), 200);
+    EXPECT_LE(d.position, 1e-3);
+    EXPECT_LE(d.angle, 0.1);
+}
+
+// A termination set-up over a rebuild problem of 6 x 6 poles with its data
+// split onto the boundaries, and the surface of one fit.
+class Termination : public ::testing::Test {
+protected:
+    Termination() : source(Source(6)), problem(source.get(), 1, 11, kTol) {
+        fit = problem.record.fit;
+        const auto k = testsupport::UniformKnots(6, 3);
+        problem.record.Layout(3, 3, k, k);
+        EXPECT_EQ(CNSTR_FIT_split_data_points(fit), 0);
+        t.max_iterations = 20;
+        t.max_end_phase_fits = t.max_inner_phase_fits = 5;
+        for (int e = 0; e < 2; ++e) t.max_degree[e] = 5, t.max_spans[e] = 60;
+        t.result = &out;
+        surface = FFU_copy_a_BSURF_DATA(source.get());
+        out = surface;  // as the iterative fit leaves them
+        Met(true);
+    }
+    ~Termination() override {
+        if (out != surface && surface) ev4350(surface);
+        if (out) ev4350(out);
+        if (t.saved_surface) ev4350(t.saved_surface);
+    }
+    void Met(bool met, int failing_boundary = -1) {
+        CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
+        d->interior_ok = 1;
+        for (int b = 0; b < 4; ++b) d->passed[b][0] = met || b != failing_boundary ? 1 : 0;
+    }
+    int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
+
+    static constexpr double kTol[3] = {1e-3, 0.1, 0.05};
+    testsupport::MemoryBalance balance;
+    testsupport::Surface source;
+    testsupport::RebuildProblem problem;
+    CNSTR_FIT_INFO* fit;
+    REBUILD_TERMINATION_INFO t{};
+    BSURF_DATA* surface = nullptr;
+    BSURF_DATA* out = nullptr;
+    int stop = 0;
+};
+
+TEST_F(Termination, StopsWhenMetAndAtTheLimitSaysWhetherTargetsWereMet) {
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(surface, out) << "the met surface is the result";
+    stop = 0;
+    EXPECT_EQ(Run(20), 0);
+    EXPECT_EQ(stop, 1);
+    // The limit reached with a boundary unmet is no plain success.
+    stop = 0;
+    Met(false, 1);
+    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(out, surface);
+}
+
+TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) {
+    // Boundary 2 (v = first) failed: u grows, by one, two and three poles as
+    // the iterations pass 5 and 10; the degree stays without raise_degree.
+    Met(false, 2);
+    const struct {
+        int iteration, growth;
+    } cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
+    for (const auto& c : cases) {
+        const int before = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
+        surface = out;
+        ASSERT_EQ(Run(c.iteration), 0) << c.iteration;
+        EXPECT_EQ(stop, 0);
+        EXPECT_EQ(fit->layout->num_poles_u, before + c.growth) << c.iteration;
+        EXPECT_EQ(fit->layout->num_poles_v, v);
+        EXPECT_EQ(fit->layout->degree_u, 3);
+        // The next fit starts afresh; the output still holds a live surface.
+        EXPECT_EQ(surface, nullptr);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->num_poles_u, 6);
+    }
+}
+
+TEST_F(Termination, ExhaustedGrowthWithTargetsUnmetIs444) {
+    Met(false, 0);
+    fit->discont_info->interior_ok = 0;  // v for the interior too
+    t.raise_degree[1] = 1;
+    t.max_degree[1] = 3;
+    t.max_spans[1] = 3;  // 6 poles of degree 3 already exceed it once grown
+    EXPECT_EQ(Run(2), REBUILD_TARGETS_UNMET);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(fit->layout->num_poles_v, 6) << "the added pole is taken back";
+    EXPECT_EQ(surface, out);
+}
+
+TEST_F(Termination, EndPhaseSavesTheSurfaceAndFallsBackToItAtItsLimit) {
+    t.end_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(t.end_phase.active, 1);
+    EXPECT_EQ(t.end_phase_fits, 1);
+    ASSERT_NE(t.saved_surface, nullptr);
+    EXPECT_NE(t.saved_surface, surface);
+    EXPECT_EQ(surface, out) << "a phase goes on from the current surface";
+    // Poles beside the four corners along the four code-0 curves.
+    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+    ASSERT_EQ(L->num_fixed, 8);
+    EXPECT_EQ(L->fixed_i[0], 1);
+    EXPECT_EQ(L->fixed_j[0], 0);
+    EXPECT_EQ(L->fixed_i[1], 4);
+    // Curvature targets at both ends of the four curves; an end's direction
+    // is the negated wall normal (the rows difference outward there).
+    ASSERT_EQ(L->num_curvatures, 8);
+    EXPECT_EQ(L->curvature_side[0], 1);
+    EXPECT_DOUBLE_EQ(L->curvature_nz[1], -problem.record.fit->bndry_data->bndry_points[3]->coords[5][0]);
+
+    // A phase fit that misses after five phase fits: the saved surface is the result.
+    Met(false, 3);
+    t.end_phase_fits = 5;
+    BSURF_DATA* saved = t.saved_surface;
+    ASSERT_EQ(Run(6), 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(out, saved);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(t.saved_surface, nullptr);
+}
+
+TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame) {
+    t.end_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);
+    Met(false, 3);
+    ASSERT_EQ(Run(2), 0);
+    EXPECT_EQ(t.end_phase.active, 0);
+    EXPECT_EQ(t.saved_surface, nullptr);
+    const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+    // Four corner poles of the grown layout, no curvature targets.
+    ASSERT_EQ(L->num_fixed, 4);
+    EXPECT_EQ(L->num_curvatures, 0);
+    const int nu = fit->layout->num_poles_u, nv = fit->layout->num_poles_v;
+    const int corners[4][2] = {{0, 0}, {0, nv - 1}, {nu - 1, 0}, {nu - 1, nv - 1}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(L->fixed_i[k], corners[k][0]);
+        EXPECT_EQ(L->fixed_j[k], corners[k][1]);
+    }
+    EXPECT_NEAR(L->fixed_x[0], 0.0, 1e-12);  // the source's corner (0, 0)
+    EXPECT_NEAR(L->fixed_y[0], 0.0, 1e-12);
+    out = surface ? surface : out;
+
+    // The inner phase holds the pole frame and the ring inside it.
+    BSURF_DATA* s = FFU_copy_a_BSURF_DATA(source.get());
+    ASSERT_EQ(REBUILD_setup_inner_phase(&s, fit), 0);
+    EXPECT_EQ(L->num_fixed, 2 * (6 + 6) - 4 + 2 * (6 - 4) + 2 * (6 - 4) + 4);
+    ev4350(s);
+}
+
+TEST(RebuildKnots, ClampsEachEndGroupOnItsOwn) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        std::vector<double> in, out;
+    } const cases[] = {{{0, 0, 0.5, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}},
+                       {{0, 0, 0, 0.5, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}},
+                       {{0, 0, 0, 0.5, 1, 1, 1}, {0, 0, 0, 0.5, 1, 1, 1}}};
+    for (const Case& c : cases) {
+        FitRecord rec;
+        rec.Layout(2, 2, c.in, c.in);
+        REBUILD_clamp_layout_knots(rec.fit->layout);
+        ASSERT_EQ(rec.fit->layout->num_knots_u, static_cast<int>(c.out.size()));
+        for (std::size_t k = 0; k < c.out.size(); ++k) EXPECT_EQ(rec.fit->layout->knots_u[k], c.out[k]);
+    }
+}
+
+TEST(RebuildKnots, MovesCandidatesAwayFromKnots) {
+    const double knots[] = {0, 0, 0, 0, 0.03, 0.5, 1, 1, 1, 1};
+    struct Case {
+        double k, lo, hi, expect;
+    } const cases[] = {{0.01, 0.0, 1.0, 0.3}, {0.001, 0.0, 0.05, 0.025}, {0.001, 0.0, 0.03, 0.75}};
+    for (const Case& c : cases) {
+        double k = c.k, lo = c.lo, hi = c.hi;
+        REBUILD_adjust_knot_location(&k, &lo, &hi, 0.02, 0.3, 3, 2, knots);
+        EXPECT_DOUBLE_EQ(k, c.expect) << c.k << " in [" << c.lo << ", " << c.hi << "]";
+    }
+}
+
+TEST(RebuildKnots, InsertsOneKnotForTwoCloseBoundaryMisses) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(6, 3);
+    rec.Layout(3, 3, k, k);
+    CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
+    for (int b = 0; b < 4; ++b) d->level_met[b] = b < 2 ? -1 : 0;
+    d->max_dev[0][0] = 0.1, d->max_dev[1][0] = 0.2;
+    d->max_dev_param[0][0] = 0.41, d->max_dev_param[1][0] = 0.4101;
+    ASSERT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr), 0);
+    const SRF_LAYOUT_INFO* l = rec.fit->layout;
+    EXPECT_EQ(l->num_knots_v, 11);
+    EXPECT_EQ(l->num_poles_v, 7);
+    EXPECT_EQ(l->num_knots_u, 10);
+    EXPECT_DOUBLE_EQ(l->knots_v[5], 0.4101) << "the larger deviation's knot";
+    // Nothing flagged: nothing inserted.
+    for (int b = 0; b < 2; ++b) d->level_met[b] = 0;
+    EXPECT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr), REBUILD_NOTHING_CHANGED);
+}
+
+TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    rec.Layout(3, 3, testsupport::UniformKnots(7, 3), testsupport::UniformKnots(8, 3));
+    REBUILD_KNOT_INSERT_INFO r{};
+    r.refine[0] = 1;
+    rec.Fixed({0, 0, 5, 5}, {0, 5, 0, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 1, nullptr, rec.fit), 0);
+    const FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
+    const int want_i[4] = {0, 0, 6, 6}, want_j[4] = {0, 7, 0, 7};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(L->fixed_i[k], want_i[k]);
+        EXPECT_EQ(L->fixed_j[k], want_j[k]);
+    }
+    FitRecord other;
+    other.Layout(3, 3, testsupport::UniformKnots(7, 3), testsupport::UniformKnots(8, 3));
+    other.Fixed({3, 0, 1, 2}, {4, 0, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    ASSERT_EQ(REBUILD_add_knots_to_iso_crvs(&r, 1, nullptr, other.fit), 0);
+    EXPECT_EQ(other.fit->cnstr_data->fixed_i[0], 3);
+    EXPECT_EQ(other.fit->cnstr_data->fixed_j[0], 4) << "an interior fixed pole is no corner";
+}
+
+}  // namespace
