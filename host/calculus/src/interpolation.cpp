@@ -411,4 +411,54 @@ CALC_CURVE_struct_s* BCRVFIT_interpolate_at_given_knots(const int*, const double
     return RDEBUG_REFUSE(nullptr, __func__, "not built yet");
 }
 
-BCDF_s* BCEV_create_df(CALC_CURVE_struct_s*) { return RDEBUG_REFUSE(nullptr, __func__, "not built yet"); }
+BCDF_s* BCEV_create_df(CALC_CURVE_struct_s* curve) {
+    const char* call = __func__;
+    if (!curve) return RDEBUG_REFUSE(nullptr, call, "no curve");
+    double range[2];
+    evcrvp(curve, range);
+    if (!std::isfinite(range[0]) || !(range[1] > range[0]))
+        return RDEBUG_REFUSE(nullptr, call, "range [%g, %g] empty or not finite", range[0], range[1]);
+    const bool closed = curve->closure == 1;
+    // Parameters: the distinct knots of a B-curve, eight even spans otherwise.
+    int order = 4;
+    std::vector<double> t = {range[0]};
+    if (const BCURVE_DATA* b = curve->type == CALC_CURVE_BCURVE ? EVC_ask_bcurve_data(curve) : nullptr) {
+        order = b->order;
+        AppendInteriorKnots(b, range[1], t);
+    } else {
+        for (int i = 1; i < 8; ++i) t.push_back(range[0] + (range[1] - range[0]) * i / 8.0);
+    }
+    t.push_back(range[1]);
+    // The definition data hold orders up to 25; open data have two end slopes.
+    order = std::min(order, 25);
+    const int extra = closed ? 0 : 2;
+    const int distinct = static_cast<int>(t.size()) - (closed ? 1 : 0);
+    // Too few unknowns for the order: split the longest span until there are enough.
+    for (int have = distinct + extra; have < order + (closed ? 1 : 0); ++have) {
+        size_t widest = 1;
+        for (size_t i = 1; i < t.size(); ++i)
+            if (t[i] - t[i - 1] > t[widest] - t[widest - 1]) widest = i;
+        t.insert(t.begin() + widest, 0.5 * (t[widest] + t[widest - 1]));
+    }
+    const int n = static_cast<int>(t.size());
+    std::vector<double> pts(3 * static_cast<size_t>(n)), d0(3), d1(3);
+    for (int i = 0; i < n; ++i) {
+        double e[6];
+        if (evcrve(curve, 1, t[i], e) != 0 || !AllFinite(e, 6))
+            return RDEBUG_REFUSE(nullptr, call, "curve not evaluated at %g", t[i]);
+        std::copy(e, e + 3, pts.begin() + 3 * i);
+        if (i == 0) std::copy(e + 3, e + 6, d0.begin());
+        if (i == n - 1) std::copy(e + 3, e + 6, d1.begin());
+    }
+    // Periodic data are made open without the closing point, then closed.
+    BCDF_s* data = BCDF_create_df_from_pts(pts.data(), closed ? n - 1 : n, 3, 0);
+    if (!data) return RDEBUG_REFUSE(nullptr, call, "definition data refused the points");
+    if (closed) BCDF_toggle_periodicity(data);
+    BCDF_change_order(data, order);
+    BCDF_add_params(data, t.data());
+    if (!closed) {
+        BCDF_change_slope(data, 0, d0.data(), 0);
+        BCDF_change_slope(data, 0, d1.data(), n - 1);
+    }
+    return data;
+}

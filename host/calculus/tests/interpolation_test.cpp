@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "numera/bcdf.h"
 #include "numera/vector.h"
 #include "testsupport/records.h"
 
@@ -449,6 +451,76 @@ TEST(InterpolateGeneral, EntityEntryUsesTheMaker) {
               3);
     EXPECT_EQ(tag, 0u);
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Definition data of curves: the points at the distinct knots with the end
+// derivatives as automatic slopes; interpolating them again gives back a
+// single-span cubic exactly; closed curves give periodic data; orders above
+// the unknowns get points between the knots; other curves eight spans.
+TEST(DefinitionDataOfCurves, PointsAtKnotsWithEndSlopes) {
+    Curve bezier(MakePolynomialCurve(4, {0, 0, 0, 0, 2, 2, 2, 2}, {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}));
+    Evaluator ev(ev09p1(BCEV_copy_bcurve_data(bezier.get())));
+    BCDF_s* data = BCEV_create_df(ev.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(BCDF_return_num_of_points(data), 2);
+    EXPECT_EQ(BCDF_return_order(data), 4);
+    EXPECT_EQ(BCDF_return_periodicity(data), 0);
+    int ns = 0;
+    const int* kinds = BCDF_return_slope_type_array(data, &ns);
+    ASSERT_EQ(ns, 2);
+    EXPECT_EQ(kinds[0], 0);
+    EXPECT_EQ(kinds[1], 0);
+    const double* slopes = BCDF_return_slope_array(data, &ns);
+    Fit f;
+    f.points.assign(BCDF_return_df_point_array(data), BCDF_return_df_point_array(data) + 6);
+    const double* prm = BCDF_return_param_array(data);
+    f.params = {prm[0], prm[1]};
+    EXPECT_EQ(f.params[1], 2.0);
+    f.Tangent(0, BCRVFIT_TANGENT_VECTOR, {slopes[0], slopes[1], slopes[2]});
+    f.Tangent(1, BCRVFIT_TANGENT_VECTOR, {slopes[3], slopes[4], slopes[5]});
+    int st = -1;
+    Curve again = f.Run(&st);
+    ASSERT_EQ(st, 0);
+    EXPECT_LT(MaxDeviation(again.get(), bezier.get()), 1e-12);
+    BCDF_free_structure(data);
+
+    // A single-span quintic: two points more between the ends.
+    Curve quintic(PolynomialQuintic());
+    Evaluator eq(ev09p1(BCEV_copy_bcurve_data(quintic.get())));
+    data = BCEV_create_df(eq.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(BCDF_return_order(data), quintic->order);
+    EXPECT_GE(BCDF_return_num_of_points(data) + 2, quintic->order);
+    BCDF_free_structure(data);
+
+    // A closed curve: periodic data whose last point repeats the first.
+    const double pts[] = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 1, -1, 1, 0};
+    Curve closed(BCEV_interpolate_points_periodic(5, pts, 4, BCEV_PARAM_CHORD, nullptr, &st));
+    Evaluator ec(ev09p1(BCEV_copy_bcurve_data(closed.get())));
+    data = BCEV_create_df(ec.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(BCDF_return_periodicity(data), 1);
+    const int n = BCDF_return_num_of_points(data);
+    EXPECT_EQ(n, 6);
+    const double* q = BCDF_return_df_point_array(data);
+    EXPECT_LT(Orvo::Math::Distance(q, q + 3 * (n - 1)), 1e-12);
+    BCDF_return_slope_array(data, &ns);
+    EXPECT_EQ(ns, 0);
+    BCDF_free_structure(data);
+
+    // A line: eight spans of order 4.
+    EVC_line_s* line = ev03p0(std::array<double, 3>{0, 0, 0}.data(), std::array<double, 3>{1, 2, 3}.data());
+    Evaluator el(ev03p1(line));
+    data = BCEV_create_df(el.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(BCDF_return_num_of_points(data), 9);
+    EXPECT_EQ(BCDF_return_order(data), 4);
+    BCDF_free_structure(data);
+    EXPECT_EQ(BCEV_create_df(nullptr), nullptr);
 }
 
 }  // namespace

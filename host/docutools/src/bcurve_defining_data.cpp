@@ -1,10 +1,145 @@
-// Spline definition data kept with B-curve entities.
+// Spline definition data kept with B-curve entities, in two records of the
+// entity that go with it through copies, undo and part files:
+//  - ints (entry PX_DEFINING_INTS_RECORD_ENTRY): format 1, point count (the
+//    closing point of periodic data included), order, periodic, least squares,
+//    algorithm version, segments, the counts of slopes, curvatures, curvature
+//    derivatives, constraint types and weights; then per slope its point and
+//    kind, per curvature its point and kind, per derivative its point, and the
+//    constraint types;
+//  - reals (entry PX_DEFINING_REALS_RECORD_ENTRY): the points, the parameters,
+//    the tolerance, the slope, curvature and derivative vectors, the weights.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
+#include "numera/bcdf.h"
 
-BCDF_s* BC_read_df_data(tag_t) { return RDEBUG_REFUSE(nullptr, "BC_read_df_data", "not built yet"); }
+namespace {
 
-int BC_store_df_data(tag_t, const BCDF_s*) {
-    return RDEBUG_REFUSE(PX_ERROR_bad_value, "BC_store_df_data", "not built yet");
+constexpr int kFormat = 1;
+constexpr int kHeader = 12;
+
+int IntsCode() { return RM__record_type_codes[PX_DEFINING_INTS_RECORD_ENTRY]; }
+int RealsCode() { return RM__record_type_codes[PX_DEFINING_REALS_RECORD_ENTRY]; }
+
+// The 1-based positions that `ask` answers, as 0-based indices.
+template <class Ask>
+std::vector<int> Indices(Ask ask) {
+    int count = 0;
+    int* positions = ask(&count);
+    std::vector<int> out(positions, positions + (positions ? std::max(count, 0) : 0));
+    for (int& i : out) --i;
+    if (positions) SM_free(positions);
+    return out;
+}
+
+void Replace(tag_t curve, const std::vector<int>& ints, const std::vector<double>& reals) {
+    rm221(curve, IntsCode());
+    rm221(curve, RealsCode());
+    rm202(curve, IntsCode(), static_cast<int>(ints.size()), ints.data());
+    rm203(curve, RealsCode(), static_cast<int>(reals.size()), reals.data());
+}
+
+}  // namespace
+
+int BC_store_df_data(tag_t curve, const BCDF_s* constData) {
+    if (!PX_is_bcurve_entity(curve))
+        return RDEBUG_REFUSE(PX_ERROR_wrong_type, "BC_store_df_data", "entity %u is no B-curve", curve);
+    if (!constData) {
+        if (rm503(curve, IntsCode()) > 0) rm221(curve, IntsCode());
+        if (rm503(curve, RealsCode()) > 0) rm221(curve, RealsCode());
+        return 0;
+    }
+    // The queries answer views of the data; parameters are made on demand.
+    auto* data = const_cast<BCDF_s*>(constData);
+    const int n = BCDF_return_num_of_points(data);
+    if (n < 1) return RDEBUG_REFUSE(PX_ERROR_bad_value, "BC_store_df_data", "definition data without points");
+    int ns = 0, nc = 0, nd = 0, nt = 0, nw = 0;
+    const double* slopes = BCDF_return_slope_array(data, &ns);
+    std::vector<double> slopeV(slopes, slopes + 3 * ns);
+    const int* sk = BCDF_return_slope_type_array(data, &ns);
+    std::vector<int> slopeK(sk, sk + ns);
+    const double* crv = BCDF_return_crvatr_array(data, &nc);
+    std::vector<double> crvV(crv, crv + 3 * nc);
+    const int* ck = BCDF_return_crvatr_type_array(data, &nc);
+    std::vector<int> crvK(ck, ck + nc);
+    const double* der = BCDF_return_crvatr_deriv_array(data, &nd);
+    std::vector<double> derV(der, der + 3 * nd);
+    const int* types = BCDF_return_constraint_type_array(data, &nt);
+    const double* weights = BCDF_return_weights(data, &nw);
+    const std::vector<int> sp = Indices([&](int* c) { return BCDF_create_slope_pos_array(data, c); });
+    const std::vector<int> cp = Indices([&](int* c) { return BCDF_create_crvatr_pos_array(data, c); });
+    const std::vector<int> dp = Indices([&](int* c) { return BCDF_create_crvatr_deriv_pos_array(data, c); });
+
+    std::vector<int> ints = {kFormat,
+                             n,
+                             BCDF_return_order(data),
+                             BCDF_return_periodicity(data),
+                             BCDF_is_least_squares(data) ? 1 : 0,
+                             BCDF_return_algorithm_version(data),
+                             BCDF_return_num_segments(data),
+                             ns,
+                             nc,
+                             nd,
+                             nt,
+                             weights ? nw : 0};
+    for (int k = 0; k < ns; ++k) ints.insert(ints.end(), {sp[k], slopeK[k]});
+    for (int k = 0; k < nc; ++k) ints.insert(ints.end(), {cp[k], crvK[k]});
+    ints.insert(ints.end(), dp.begin(), dp.end());
+    if (nt > 0) ints.insert(ints.end(), types, types + nt);
+
+    const double* pts = BCDF_return_df_point_array(data);
+    std::vector<double> reals(pts, pts + 3 * n);
+    const double* params = BCDF_return_param_array(data);
+    reals.insert(reals.end(), params, params + n);
+    reals.push_back(BCDF_return_tolerance(data));
+    reals.insert(reals.end(), slopeV.begin(), slopeV.end());
+    reals.insert(reals.end(), crvV.begin(), crvV.end());
+    reals.insert(reals.end(), derV.begin(), derV.end());
+    if (weights) reals.insert(reals.end(), weights, weights + nw);
+    Replace(curve, ints, reals);
+    return 0;
+}
+
+BCDF_s* BC_read_df_data(tag_t curve) {
+    if (!PX_is_bcurve_entity(curve)) return nullptr;
+    const int ni = rm503(curve, IntsCode()), nr = rm503(curve, RealsCode());
+    if (ni < kHeader || nr < 1) return nullptr;
+    std::vector<int> h(ni);
+    std::vector<double> r(nr);
+    rm402(curve, IntsCode(), 1, ni, h.data());
+    rm403(curve, RealsCode(), 1, nr, r.data());
+    const int n = h[1], order = h[2], periodic = h[3], lsq = h[4], ns = h[7], nc = h[8], nd = h[9], nt = h[10],
+              nw = h[11];
+    // Records of another format or size are none of ours.
+    if (h[0] != kFormat || n < 1 || ns < 0 || nc < 0 || nd < 0 || nt < 0 || nw < 0 ||
+        ni != kHeader + 2 * ns + 2 * nc + nd + nt || nr != 4 * n + 1 + 3 * (ns + nc + nd) + nw ||
+        (periodic && n < 2))
+        return RDEBUG_REFUSE(nullptr, "BC_read_df_data", "definition records of entity %u not readable", curve);
+    // Periodic data repeat the first point as the last: made open, then closed.
+    BCDF_s* data = BCDF_create_df_from_pts(r.data(), periodic ? n - 1 : n, 3, lsq ? 1 : 0);
+    if (!data) return nullptr;
+    if (periodic) BCDF_toggle_periodicity(data);
+    BCDF_change_order(data, order);
+    BCDF_set_algorithm_version(data, h[5]);
+    BCDF_change_num_segments(data, h[6]);
+    const double* v = r.data() + 3 * n;
+    BCDF_add_params(data, v);
+    v += n;
+    BCDF_change_tolerance(data, *v++);
+    const int* k = h.data() + kHeader;
+    for (int i = 0; i < ns; ++i, k += 2, v += 3) BCDF_change_slope(data, k[1], v, k[0]);
+    for (int i = 0; i < nc; ++i, k += 2, v += 3) {
+        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        BCDF_change_curvature(data, k[1], v, k[0], k[1] == 1 && len > 0.0 ? 1.0 / len : 0.0);
+    }
+    for (int i = 0; i < nd; ++i, ++k, v += 3) BCDF_change_crvatr_deriv(data, v, k[0]);
+    if (nt > 0) BCDF_add_constraint_type_array(data, nt, k);
+    if (nw > 0) BCDF_add_weights(data, v);
+    return data;
 }

@@ -96,11 +96,12 @@ void BCRVFIT_set_algorithm_version(int version);
 using BCRVFIT_entity_maker_t = int (*)(const BCURVE_DATA* record, unsigned int* entity);
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker);
 
-// Spline definition data of an evaluator curve: interpolation data (order of
-// the curve, 4 for curves other than B-curves) through the curve's points at
-// its distinct knots (other curves: at parameters that follow its turning),
-// at the curve's own parameters, with automatic slopes (kind 0, the curve's
-// first derivative) at both ends of an open curve; periodic when the curve is
-// closed. Points are added between the knots where the order needs more
-// unknowns. Null for a null or unevaluable curve. Freed with BCDF_free_structure.
+// Spline definition data of an evaluator curve: interpolation data of the
+// curve's order (at most 25; 4 for curves other than B-curves) through the
+// curve's points at its distinct knots (other curves: at the ends of eight even
+// spans), at the curve's own parameters, with automatic slopes (kind 0, the
+// curve's first derivative) at both ends of an open curve; periodic when the
+// curve is closed (the first point repeated as the last). The longest span is
+// split while the order needs more unknowns. Null for a null or unevaluable
+// curve. Freed with BCDF_free_structure.
 BCDF_s* BCEV_create_df(CALC_CURVE_struct_s* curve);

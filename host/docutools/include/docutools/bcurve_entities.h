@@ -40,7 +40,7 @@ int j0990c(tag_t entity, const BCURVE_DATA* record);
 void j0923(tag_t* curve, int degree, int* outcome);
 
 // Spline definition data kept with a B-curve entity (the points, parameters and
-// conditions it was made through). BC_read_df_data answers a new copy (freed
+// conditions it was made through), in two records (an int and a real one). BC_read_df_data answers a new copy (freed
 // with BCDF_free_structure), or null when the entity has none or is no B-curve.
 // BC_store_df_data replaces what the entity holds by a copy of the data (null
 // removes it): 0, or PX_ERROR_wrong_type / PX_ERROR_bad_value.
@@ -62,6 +62,9 @@ extern CALC_spline_buffer_s savcrv;
 // fields. Written by whoever analyses the curve; nothing else in this host does.
 inline constexpr int PX_SAP_RECORD_ENTRY = 171;
 inline constexpr int PX_CURVE_ANALYSIS_RECORD_ENTRY = 172;
+// Records of the spline definition data (BC_store_df_data).
+inline constexpr int PX_DEFINING_INTS_RECORD_ENTRY = 173;
+inline constexpr int PX_DEFINING_REALS_RECORD_ENTRY = 174;
 // Number of SAP records of the curve (0 for none or a tag that is no entity).
 int BC_count_SAPRecord(tag_t curve);
 // The first `count` fields of the curve's analysis record into `fields` (the
