@@ -381,3 +381,46 @@ TEST(MultiRefit, RefusesMissingArguments) {
                                              nullptr, nullptr, nullptr, fits, f.tolerances.data(), dev, out),
               -2);
 }
+
+// A closed network's curves: full circles (closed evaluator curves) refitted
+// together get periodic templates, and the refit closes them with position,
+// tangent and curvature at the seam while following the circles.
+TEST(MultiRefit, ClosedSourcesGiveClosedCurves) {
+    const double pi2 = Orvo::Math::kTwoPi;
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    Evaluator c0(ev05p1(ev05p0(0.0, pi2, centre, 5.0, x, y)));
+    Evaluator c1(ev05p1(ev05p0(0.0, pi2, centre, 7.0, x, z)));
+    ASSERT_TRUE(c0 && c1);
+    ASSERT_EQ(c0->closure, 1);
+    CALC_CURVE_struct_s* sources[2] = {c0.get(), c1.get()};
+    MultiFit f;
+    for (CALC_CURVE_struct_s* c : sources)
+        f.Add(PointsOf(60,
+                       [&](double s, int) {
+                           double p[3];
+                           evcrve(c, 0, pi2 * s, p);
+                           return Point3{p[0], p[1], p[2]};
+                       }),
+              1e-2);
+    for (auto& p : f.pairs) p = {0, 0};  // not used by periodic templates
+    for (auto& p : f.pairs) f.pair_ptrs.push_back(p.data());
+    for (auto& q : f.fits) f.fit_ptrs.push_back(q.data());
+    f.deviations.assign(2, -1.0);
+    f.out.assign(2, nullptr);
+    ASSERT_EQ(M_RAIL_multi_crvs_constr_refit(sources, f.points.data(), 2, nullptr, 3, 0, 0, nullptr, nullptr, nullptr,
+                                             nullptr, f.ends.data(), f.pair_ptrs.data(), f.fit_ptrs.data(),
+                                             f.tolerances.data(), f.deviations.data(), f.out.data()),
+              0);
+    for (int i = 0; i < 2; ++i) {
+        BCURVE_DATA* c = f.out[i];
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->closure, 1);
+        double r[2], a[9], b[9];
+        BCEV_ask_range(c, r);
+        ASSERT_EQ(BCEV_evaluate(c, r[0], 2, a), 0);
+        ASSERT_EQ(BCEV_evaluate(c, r[1] - 1e-9, 2, b), 0);
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(a[k], b[k], 1e-5 * (1 + std::fabs(a[k]))) << i << " " << k;
+        EXPECT_LE(f.deviations[i], 1e-4);
+        EXPECT_LE(WorstDistance2(c, f.points[i]), 1e-4);
+    }
+}

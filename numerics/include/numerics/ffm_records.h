@@ -291,7 +291,7 @@ struct DATA_PNT_LINK_LIST {
     DATA_PNT_LINK_LIST* next;        // null at the tail
     DATA_POINT_INFO* pnt;            // one point, owned by the node
     std::int32_t kind;               // 0 sampled point, 1 constraint point
-    double par;                      // parameter along the boundary
+    double par;                      // the boundary curve's normalised parameter (the list's order)
 };
 
 // Boundary information of the surface rebuild (host memory); with the mesh
