@@ -1,0 +1,72 @@
+// Preprocessing of the mesh rebuild's curve network: every curve is cut to the
+// stretch between the first and last curves of the other array and oriented
+// so that rows run from column 0 to column nc - 1 and columns from row 0 to
+// row nr - 1, the four boundaries are checked to close into a loop, small gaps
+// at the corners are closed, the crossings are tabulated, and at the end the
+// interior curves' ends are snapped onto the rebuilt boundaries.
+//
+// The curves are the rebuild's own copies, changed in place; after a failure
+// they may already be trimmed, reversed or moved, and are to be discarded.
+// Tolerances of the work record are raised as a side effect: a boundary
+// crossing wider than the G0 tolerance (but within the intersection
+// tolerance) raises the G0 tolerance, an interior one the interior gap, to the
+// intersection tolerance; every later test then works with the raised value.
+//
+// Statuses: 0; -2 bad input, a failed geometric step, a curve not longer than
+// the length tolerance, boundaries that do not close into a loop; 222 a row
+// and a column that pass each other further apart than the intersection
+// tolerance.
+#pragma once
+
+#include "calculus/evaluator.h"
+#include "calculus/records.h"
+
+struct M_RAIL_INFO;
+
+// Cuts the curve to [pair sorted] (parameters within 1e-6 of the range of an
+// end are that end). With `reverse` the curve runs the other way against its
+// neighbours: the piece on the other side of the crossing, [range start,
+// crossing], is kept and reversed, so that it too starts at the crossing and
+// runs in the reference direction; a curve that needs no cut is reversed
+// whole. The record is replaced. 0, or -2 (a parameter outside the range, a
+// failed extraction).
+int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** curve);
+
+// Cuts every row to its span between column 0 and column nc - 1 and every
+// column to its span between row 0 and row nr - 1 (against a single curve of
+// the other array: from the crossing on, oriented like the first curve),
+// raising the work record's tolerances as described above.
+int M_RAIL_trim_crvs_to_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, M_RAIL_INFO* info);
+
+// Orients the boundaries into a loop (column 0 and row 0 start at one corner,
+// row 0 ends where column nc - 1 starts, ...), reversing curves as needed, and
+// reverses interior curves that do not start on row 0 (columns) or column 0
+// (rows). Points meet within `g0_tolerance`.
+int M_RAIL_orient_crv_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, double g0_tolerance);
+
+// Closes the gap between the end of curve a and the end of curve b (end 1 the
+// start, 0 the end): the curve whose end leg points more nearly along the gap
+// has its end pole moved along that leg by the gap's component along it
+// (outward or inward as the gap lies), keeping the end tangent's direction and
+// the pole's weight. A gap across the leg is left as it is.
+void M_RAIL_close_corner_gap(BCURVE_DATA* a, int end_a, BCURVE_DATA* b, int end_b);
+// The four corners in turn.
+void M_RAIL_close_corner_gaps(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc);
+
+// Trimming, length check, loop orientation and, above fitting version 61, the
+// corner gaps.
+int M_RAIL_check_crv_net(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, M_RAIL_INFO* info);
+
+// Crossing table of one family: for curve i, entry [i][0][2] its range start,
+// [i][j + 1][2] its parameter at the closest approach to other curve j, and
+// [i][m + 1][2] its range end (m other curves). A boundary curve (first or
+// last) wider apart than *g0 from another raises *g0, an interior one wider
+// than *gap raises *gap, to the intersection tolerance; wider than that: 222.
+int M_RAIL_intersect_crv_family(CALC_CURVE_struct_s** curves, int count, CALC_CURVE_struct_s** others, int other_count,
+                                double intersection_tolerance, double* g0_tolerance, double* interior_gap,
+                                double*** table);
+
+// Snaps the final network's ends together: the ends of sides 0 and 2 onto the
+// ends of sides 1 and 3, and the ends of every interior curve onto their
+// closest points on the boundaries they run between (weights kept).
+int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info);

@@ -1,0 +1,226 @@
+// Preprocessing of a curve network: trimming to the boundaries, orientation
+// into a loop, corner gaps, crossing tables with their tolerance raises, and
+// the final snap of curve ends.
+#include "surfaces/network_prep.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "numera/vector.h"
+#include "numerics/ffm_records.h"
+#include "surfaces/mesh_rebuild.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fitting.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using Orvo::Math::Distance;
+using Orvo::Math::Point3;
+
+// A cubic from p to q bowed sideways by `bow` in the xy plane.
+BCURVE_DATA* Bowed(Point3 p, Point3 q, double bow) {
+    const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+    const double nx = -dy / len * bow, ny = dx / len * bow;
+    return testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 1, 1, 1, 1},
+        {p, {p.x + dx / 3 + nx, p.y + dy / 3 + ny, p.z}, {p.x + 2 * dx / 3 + nx, p.y + 2 * dy / 3 + ny, q.z}, q});
+}
+
+std::array<double, 3> End(BCURVE_DATA* c, bool start) {
+    double r[2], p[3];
+    BCEV_ask_range(c, r);
+    BCEV_evaluate(c, start ? r[0] : r[1], 0, p);
+    return {p[0], p[1], p[2]};
+}
+
+double Gap(const std::array<double, 3>& a, const std::array<double, 3>& b) { return Distance(a.data(), b.data()); }
+
+// Distance from a point to a curve: the nearest of 400 samples, refined by
+// ternary search over the neighbouring samples (the curves here are simple).
+double DistanceTo(BCURVE_DATA* c, const std::array<double, 3>& p) {
+    double r[2];
+    BCEV_ask_range(c, r);
+    auto at = [&](double t) {
+        double q[3];
+        BCEV_evaluate(c, t, 0, q);
+        return Distance(q, p.data());
+    };
+    const int n = 400;
+    int best = 0;
+    for (int i = 1; i <= n; ++i)
+        if (at(r[0] + (r[1] - r[0]) * i / n) < at(r[0] + (r[1] - r[0]) * best / n)) best = i;
+    double lo = r[0] + (r[1] - r[0]) * std::max(best - 1, 0) / n, hi = r[0] + (r[1] - r[0]) * std::min(best + 1, n) / n;
+    for (int k = 0; k < 200; ++k) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (at(m1) < at(m2) ? hi : lo) = at(m1) < at(m2) ? m2 : m1;
+    }
+    return at(0.5 * (lo + hi));
+}
+
+M_RAIL_INFO Tolerances(double g0, double intersection) {
+    M_RAIL_INFO info{};
+    info.g0_tolerance = g0;
+    info.interior_gap = g0;
+    info.intersection_tolerance = intersection;
+    return info;
+}
+
+// Owned curve arrays handed to the preprocessing by pointer.
+struct Curves {
+    std::vector<BCURVE_DATA*> c;
+    ~Curves() {
+        for (BCURVE_DATA* x : c) ev0952(x);
+    }
+};
+
+TEST(NetworkPreprocessing, OverlongMisorientedNetworkIsCutAndOrientedIntoALoop) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    // Rows overshoot the outer columns, columns the outer rows; column 0 and
+    // the interior row run backwards.
+    rows.c = {Bowed({-1, 0, 0}, {4, 0.1, 0}, 0.2), Bowed({4, 1.2, 0}, {-1, 0.9, 0}, -0.1),
+              Bowed({-0.5, 2, 0}, {3.5, 2.1, 0}, 0.15)};
+    columns.c = {Bowed({0.1, 2.8, 0}, {0, -0.7, 0}, 0.1), Bowed({1.5, -1, 0}, {1.6, 3, 0}, -0.2),
+                 Bowed({3, -0.5, 0}, {3.1, 2.5, 0}, 0.1)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    testsupport::FittingVersion version(100);
+    ASSERT_EQ(M_RAIL_check_crv_net(3, rows.c.data(), 3, columns.c.data(), &info), 0);
+    // Every row runs from column 0 to column 2, every column from row 0 to row 2.
+    for (BCURVE_DATA* r : rows.c) {
+        EXPECT_LT(DistanceTo(columns.c[0], End(r, true)), 1e-6);
+        EXPECT_LT(DistanceTo(columns.c[2], End(r, false)), 1e-6);
+    }
+    for (BCURVE_DATA* c : columns.c) {
+        EXPECT_LT(DistanceTo(rows.c[0], End(c, true)), 1e-6);
+        EXPECT_LT(DistanceTo(rows.c[2], End(c, false)), 1e-6);
+    }
+    // The corners close.
+    EXPECT_LT(Gap(End(columns.c[0], true), End(rows.c[0], true)), 1e-6);
+    EXPECT_LT(Gap(End(rows.c[0], false), End(columns.c[2], true)), 1e-6);
+    EXPECT_LT(Gap(End(columns.c[2], false), End(rows.c[2], false)), 1e-6);
+    EXPECT_LT(Gap(End(rows.c[2], true), End(columns.c[0], false)), 1e-6);
+    EXPECT_EQ(info.g0_tolerance, 1e-6);  // every crossing met
+}
+
+TEST(NetworkPreprocessing, CrossingGapsRaiseTolerancesOrFail) {
+    testsupport::MemoryBalance balance;
+    // Rows 0 and 2 (boundaries) meet the interior column; row 1 (interior)
+    // passes 5e-4 below it.
+    Curves rows, columns;
+    rows.c = {Bowed({0, 0, 5e-4}, {3, 0, 5e-4}, 0.1), Bowed({0, 1, 0}, {3, 1, 0}, 0.1),
+              Bowed({0, 2, 5e-4}, {3, 2, 5e-4}, 0.1)};
+    columns.c = {Bowed({1.5, -0.5, 5e-4}, {1.5, 2.5, 5e-4}, 0.1)};
+    std::vector<CALC_CURVE_struct_s*> r, c;  // handles over the curves, which stay ours
+    for (BCURVE_DATA* x : rows.c) r.push_back(ev09p1(x));
+    for (BCURVE_DATA* x : columns.c) c.push_back(ev09p1(x));
+    double*** table = FFU_construct_3dim_matrix_ff(3, 3, 3);
+    double g0 = 1e-5, gap = 1e-5;
+    ASSERT_EQ(M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 1e-3, &g0, &gap, table), 0);
+    EXPECT_EQ(g0, 1e-5);   // the boundaries meet it
+    EXPECT_EQ(gap, 1e-3);  // interior row 1 does not
+    EXPECT_EQ(table[1][0][2], 0);
+    EXPECT_EQ(table[1][2][2], 1);
+    double p[3];
+    BCEV_evaluate(rows.c[1], table[1][1][2], 0, p);
+    EXPECT_NEAR(DistanceTo(columns.c[0], {p[0], p[1], p[2]}), 5e-4, 1e-9);  // right below the column
+    // Beyond the intersection tolerance.
+    EXPECT_EQ(M_RAIL_intersect_crv_family(r.data(), 3, c.data(), 1, 3e-4, &g0, &gap, table), 222);
+    FFU_destruct_3dim_matrix_ff(3, table);
+    for (CALC_CURVE_struct_s* h : r) ev0951(h);
+    for (CALC_CURVE_struct_s* h : c) ev0951(h);
+}
+
+TEST(NetworkPreprocessing, TrimToSpan) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        double t0, t1;
+        int reverse;
+        int status;
+        double start_x, end_x;  // of the result (the line runs from x = 0 to 3)
+    };
+    const Case cases[] = {
+        {0.2, 0.7, 0, 0, 0.6, 2.1},
+        {0.7, 0.2, 0, 0, 0.6, 2.1},          // either order
+        {0.0000001, 0.9999999, 0, 0, 0, 3},  // within 1e-6 of the ends: whole
+        {0.4, 1, 1, 0, 1.2, 0},              // reversed: [0, 0.4] turned round, from the crossing on
+        {0, 1, 1, 0, 3, 0},                  // reversed, nothing to cut: turned round whole
+        {1.2, 0.5, 0, -2, 0, 3},             // outside the range
+    };
+    for (const Case& k : cases) {
+        BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {3, 0, 0}});
+        const double pair[2] = {k.t0, k.t1};
+        EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, k.reverse, &line), k.status) << k.t0 << " " << k.t1;
+        EXPECT_NEAR(End(line, true)[0], k.start_x, 1e-9) << k.t0 << " " << k.t1;
+        EXPECT_NEAR(End(line, false)[0], k.end_x, 1e-9) << k.t0 << " " << k.t1;
+        ev0952(line);
+    }
+}
+
+TEST(NetworkPreprocessing, SingleColumnRowsAreOrientedLikeTheFirst) {
+    testsupport::MemoryBalance balance;
+    // One column at x = 1; the second row runs backwards and is kept on the
+    // side of the column that the first row goes to.
+    Curves rows, columns;
+    rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0.1), Bowed({3, 1, 0}, {0, 1, 0}, 0.1)};
+    columns.c = {Bowed({1, 0, 0}, {1, 1, 0}, 0.05), Bowed({2.5, 0, 0}, {2.5, 1, 0}, 0.05)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    ASSERT_EQ(M_RAIL_trim_crvs_to_net(rows.c.data(), 2, columns.c.data(), 1, &info), 0);
+    for (BCURVE_DATA* r : rows.c) {
+        EXPECT_LT(DistanceTo(columns.c[0], End(r, true)), 1e-6);
+        EXPECT_NEAR(End(r, false)[0], 3, 1e-9);  // both run on to x = 3
+    }
+}
+
+TEST(NetworkPreprocessing, LoopThatDoesNotCloseIsRefused) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    rows.c = {Bowed({0, 0, 0}, {3, 0, 0}, 0.1), Bowed({0, 2, 0}, {3, 2, 0}, 0.1)};
+    // The last column starts and ends away from row 0's end.
+    columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0.1), Bowed({3.5, 0.5, 0}, {3.5, 2, 0}, 0.1)};
+    EXPECT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), -2);
+}
+
+TEST(NetworkPreprocessing, CornerGapClosesAlongTheEndLegOnEitherSide) {
+    testsupport::MemoryBalance balance;
+    // Row 0 ends short of (or past) the start of a column along its own
+    // direction; the row's leg is the one along the gap, so the row moves.
+    for (double end_x : {2.9, 3.1}) {
+        BCURVE_DATA* row = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                            {{0, 0, 0}, {1, 0.3, 0}, {2, 0, 0}, {end_x, 0, 0}});
+        BCURVE_DATA* column = testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                               {{3, 0, 0}, {3, 1, 0}, {3.1, 2, 0}, {3, 3, 0}});
+        testsupport::FittingVersion version(100);
+        M_RAIL_close_corner_gap(row, 0, column, 1);
+        EXPECT_LT(Gap(End(row, false), End(column, true)), 1e-12) << end_x;
+        EXPECT_EQ(End(column, true)[0], 3);
+        ev0952(row);
+        ev0952(column);
+    }
+}
+
+TEST(NetworkPreprocessing, EndsSnapOntoTheFinalBoundaries) {
+    testsupport::MemoryBalance balance;
+    M_RAIL_INFO info{};
+    Curves keep;
+    keep.c = {Bowed({0, 0.01, 0}, {0, 2, 0}, 0.1),          // side 0, first pole off row 0's start
+              Bowed({0, 0, 0}, {3, 0, 0}, 0.1),             // side 1
+              Bowed({3, 0, 0}, {3, 2.02, 0}, 0.1),          // side 2, last pole off row 2's end
+              Bowed({0, 2, 0}, {3, 2, 0}, 0.1),             // side 3
+              Bowed({1.5, 0.05, 0}, {1.5, 1.97, 0}, 0.1)};  // an interior column short at both ends
+    for (int s = 0; s < 4; ++s) info.final_boundaries[s] = keep.c[s];
+    BCURVE_DATA* interior[1] = {keep.c[4]};
+    info.interior_column_count = 1;
+    info.interior_columns = interior;
+    ASSERT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), 0);
+    EXPECT_LT(Gap(End(keep.c[0], true), End(keep.c[1], true)), 1e-12);
+    EXPECT_LT(Gap(End(keep.c[2], false), End(keep.c[3], false)), 1e-12);
+    EXPECT_LT(DistanceTo(keep.c[1], End(keep.c[4], true)), 1e-6);
+    EXPECT_LT(DistanceTo(keep.c[3], End(keep.c[4], false)), 1e-6);
+    info.final_boundaries[2] = nullptr;
+    EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+}
+
+}  // namespace
