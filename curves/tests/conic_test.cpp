@@ -17,6 +17,7 @@
 #include "docutools/docutools.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/vector.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using Orvo::Math::kTwoPi;
+
 // Rows X = (0, 1, 0), Y = (0, 0, 1): Z = (1, 0, 0).
 const double kX[3] = {0, 1, 0};
 const double kY[3] = {0, 0, 1};

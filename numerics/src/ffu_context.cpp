@@ -24,8 +24,7 @@ namespace {
 
 using Orvo::SCRIPTOR::ClassInitializer;
 
-// A weight this small carries no point.
-constexpr double kMinWeight = 1e-25;
+using Orvo::Numera::kMinPoleWeight;
 
 Orvo::SCRIPTOR::Update_Interface* UpdateInterface() {
     return static_cast<Orvo::SCRIPTOR::Update_Interface*>(ClassInitializer::GetJournalledInterface("Update"));
@@ -50,7 +49,7 @@ void FFU_adjust_srf_geometry_in_context(BSURF_DATA* surface, CONTEXT_geometry_e 
         for (int i = 0; i < surface->num_poles_u; ++i) {
             double* p = surface->poles[j] + 4 * i;
             const double w = p[3];
-            if (!(std::fabs(w) >= kMinWeight)) continue;
+            if (!(std::fabs(w) >= kMinPoleWeight)) continue;
             const double point[3] = {p[0] / w, p[1] / w, p[2] / w};
             double moved[3];
             CONTEXT_adjust_point(from, point, to, moved);

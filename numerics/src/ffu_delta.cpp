@@ -11,6 +11,7 @@
 #include "calculus/surface.h"
 #include "ffu_scratch.h"
 #include "numera/bspline_basis.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 namespace {
@@ -34,8 +35,8 @@ constexpr double kSingularFrame = 1e-10;
 // this close below a knot lies at it, and a pivot this small fails the method.
 constexpr double kParameterStep = 1e-10;
 constexpr double kPivotFloor = 1e-10;
-// A pole whose weight is this small has no Cartesian point: it is left as it is.
-constexpr double kMinWeight = 1e-25;
+// A pole whose weight is below kMinPoleWeight has no Cartesian point: it is left as it is.
+using Orvo::Numera::kMinPoleWeight;
 
 // Pole parameters of one surface direction and its run of independent poles.
 struct Direction {
@@ -95,7 +96,7 @@ Params surface_parameters(const BSURF_DATA* s, bool greville) {
 
 double* pole(BSURF_DATA* s, int i, int j) { return s->poles[j] + 4 * i; }
 
-bool has_weight(const double* p) { return std::fabs(p[3]) >= kMinWeight; }
+bool has_weight(const double* p) { return std::fabs(p[3]) >= kMinPoleWeight; }
 
 // Independent poles with a usable weight: the ones the operations change.
 template <class F>

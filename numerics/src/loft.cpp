@@ -16,6 +16,7 @@
 #include "calculus/surface.h"
 #include "loft_internal.h"
 #include "ffu_version.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "numerics/ffm_bspline_fit.h"
@@ -40,8 +41,8 @@ constexpr int kDirectFitVersion = 40;
 constexpr int kOldVersion = 40;
 constexpr int kOldIterationCap = 100;
 
-// Weights this small have no Cartesian point; chord lengths this short make no loft.
-constexpr double kMinWeight = 1e-25;
+// Weights below kMinPoleWeight have no Cartesian point; chord lengths this short make no loft.
+using Orvo::Numera::kMinPoleWeight;
 constexpr double kMinTotalChord = 1e-10;
 // Unit tangents and curvature vectors of the section ends.
 constexpr double kTinyDerivative = 1e-25;
@@ -75,7 +76,7 @@ bool weights_usable(const BCURVE_DATA* c) {
     const bool negative = c->poles[3] < 0.0;
     for (int p = 0; p < c->pole_count; ++p) {
         const double w = c->poles[4 * p + 3];
-        if (!(std::fabs(w) >= kMinWeight) || (w < 0.0) != negative) return false;
+        if (!(std::fabs(w) >= kMinPoleWeight) || (w < 0.0) != negative) return false;
     }
     return true;
 }
@@ -96,7 +97,7 @@ bool inputs_usable(BCURVE_DATA** sections, int count, const int* check_flags, co
             return RDEBUG_REFUSE(false, call, "section %d refused (%d)", i, status);
         if (!weights_usable(c))
             return RDEBUG_REFUSE(false, call, "section %d has a weight below %g or weights of both signs", i,
-                                 kMinWeight);
+                                 kMinPoleWeight);
         if (c->order != sections[0]->order || c->pole_count != sections[0]->pole_count || !same_knots(c, sections[0]))
             return RDEBUG_REFUSE(false, call,
                                  "section %d (order %d, %d poles) not compatible with section 0 (order %d, %d poles)",
@@ -183,9 +184,9 @@ bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
         for (int p = 0; p < n; ++p) {
             const double* q0 = info.sections[i - 1]->poles + 4 * p;
             const double* q1 = info.sections[i]->poles + 4 * p;
-            if (std::fabs(q0[3]) < kMinWeight || std::fabs(q1[3]) < kMinWeight)
+            if (std::fabs(q0[3]) < kMinPoleWeight || std::fabs(q1[3]) < kMinPoleWeight)
                 return RDEBUG_REFUSE(false, call, "pole %d of section %d or %d has a weight below %g", p, i - 1, i,
-                                     kMinWeight);
+                                     kMinPoleWeight);
             double d[3];
             for (int c = 0; c < 3; ++c) d[c] = q1[c] / q1[3] - q0[c] / q0[3];
             sum += M::Norm(d);

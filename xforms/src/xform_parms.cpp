@@ -23,11 +23,6 @@ constexpr double kDirectionChange2 = 1e-10 * 1e-10;
 // Scale changes up to this are no change.
 constexpr double kScaleChange = 1e-10;
 
-double Distance2(const double* a, const double* b) {
-    double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return Math::Dot(d, d);
-}
-
 }  // namespace
 
 namespace Orvo {
@@ -76,9 +71,9 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
         return SO_update_failed;
 
     // A value counts as a change only beyond its bound.
-    if (mode != SO_update_mode_initial && Distance2(origin.data(), oldOrigin.data()) <= tolerance * tolerance &&
-        Distance2(x.data(), oldX.data()) <= kDirectionChange2 &&
-        Distance2(y.data(), oldY.data()) <= kDirectionChange2 && std::fabs(scale - oldScale) <= kScaleChange)
+    if (mode != SO_update_mode_initial && Math::Distance2(origin.data(), oldOrigin.data()) <= tolerance * tolerance &&
+        Math::Distance2(x.data(), oldX.data()) <= kDirectionChange2 &&
+        Math::Distance2(y.data(), oldY.data()) <= kDirectionChange2 && std::fabs(scale - oldScale) <= kScaleChange)
         return SO_update_unchanged;
 
     XFORM__set_point(xform, &origin);

@@ -742,7 +742,10 @@ void OM_delete_object(Object* object) {
         }
     }
     if (!keep) {
-        for (Object* o : doomed) DestroyFinal(o);
+        if (r.deferredFrees)
+            r.deferredFrees->insert(r.deferredFrees->end(), doomed.begin(), doomed.end());
+        else
+            for (Object* o : doomed) DestroyFinal(o);
     }
     for (Object* o : alsoDelete) {
         if (r.tags[OA::Tag(o)] == o) OM_delete_object(o);
@@ -907,20 +910,31 @@ void OM_delete_root_object_group(OM_rog_t group) {
     Registry& r = R();
     std::uint32_t outer = r.deletingGroup;
     r.deletingGroup = group;
+    // The outermost group deletion frees what it deleted once it is done.
+    std::vector<Object*> frees;
+    const bool outermost = !r.deferredFrees;
+    if (outermost) r.deferredFrees = &frees;
+    auto freeDeleted = [&] {
+        if (!outermost) return;
+        r.deferredFrees = nullptr;
+        for (Object* o : frees) DestroyFinal(o);
+    };
     try {
         while (r.groups[group].first) OM_delete_object(r.groups[group].first);
+        r.deletingGroup = outer;
+        // stubs the group brought in go with it unless something else still refers to them
+        std::vector<tag_t> stubs;
+        stubs.swap(R().groups[group].stubs);
+        for (tag_t t : stubs) {
+            Object* stub = TAG_ask_pointer_of_tag(t);
+            if (stub && OM_is_stub(stub) && !R().referrers.count(t)) OM_delete_object(stub);
+        }
     } catch (...) {
         r.deletingGroup = outer;
+        freeDeleted();
         throw;
     }
-    r.deletingGroup = outer;
-    // stubs the group brought in go with it unless something else still refers to them
-    std::vector<tag_t> stubs;
-    stubs.swap(R().groups[group].stubs);
-    for (tag_t t : stubs) {
-        Object* stub = TAG_ask_pointer_of_tag(t);
-        if (stub && OM_is_stub(stub) && !R().referrers.count(t)) OM_delete_object(stub);
-    }
+    freeDeleted();
     if (!LoggingActive()) {
         g.alive = false;
         g.name.clear();

@@ -373,6 +373,10 @@ struct Registry {
     std::unordered_map<const Object*, std::unordered_set<tag_t>> setIndex;
     // the group being deleted whole: its members are not asked about each other's deletion
     std::uint32_t deletingGroup = 0;
+    // While a group is deleted whole, the memory of its members (and of what goes
+    // with them) is freed only at its end: a member may still hold another that
+    // went before it, and deleting it reads that pointer.
+    std::vector<Object*>* deferredFrees = nullptr;
 };
 inline void ForgetSetIndex(Registry& r, const Object* o) {
     if (!r.setIndex.empty()) r.setIndex.erase(o);

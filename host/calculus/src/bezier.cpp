@@ -6,8 +6,12 @@
 #include <cstring>
 
 #include "numera/tol.h"
+#include "numera/vector.h"
 
 namespace calculus::detail {
+
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
 
 namespace {
 
@@ -362,8 +366,6 @@ void Projected(const double* q, double x[3]) {
     x[2] = q[2] / q[3];
 }
 
-double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Unit axis of the cone of a net's legs and its half-angle's cosine; false when
 // the legs span a half-space or more (or vanish).
 bool LegCone(const double* Q, int p, double axis[3], double& cosHalf) {
@@ -374,7 +376,7 @@ bool LegCone(const double* Q, int p, double axis[3], double& cosHalf) {
         Projected(Q + 4 * k, a);
         Projected(Q + 4 * (k + 1), b);
         double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const double n = std::sqrt(Dot3(d, d));
+        const double n = Norm(d);
         if (!(n > 0.0)) continue;
         for (int c = 0; c < 3; ++c) {
             legs[count][c] = d[c] / n;
@@ -382,11 +384,11 @@ bool LegCone(const double* Q, int p, double axis[3], double& cosHalf) {
         }
         ++count;
     }
-    const double n = std::sqrt(Dot3(sum, sum));
+    const double n = Norm(sum);
     if (count == 0 || !(n > 0.0)) return false;
     for (int c = 0; c < 3; ++c) axis[c] = sum[c] / n;
     cosHalf = 1.0;
-    for (int k = 0; k < count; ++k) cosHalf = std::min(cosHalf, Dot3(axis, legs[k]));
+    for (int k = 0; k < count; ++k) cosHalf = std::min(cosHalf, Dot(axis, legs[k]));
     return cosHalf > 0.0;
 }
 
@@ -396,15 +398,15 @@ double Flatness(const double* Q, int p) {
     double a[3], b[3];
     Projected(Q, a);
     Projected(Q + 4 * p, b);
-    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot3(d, d);
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot(d, d);
     double worst = 0.0;
     for (int k = 1; k < p; ++k) {
         double x[3];
         Projected(Q + 4 * k, x);
         const double r[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
-        const double s = dd > 0.0 ? std::clamp(Dot3(r, d) / dd, 0.0, 1.0) : 0.0;
+        const double s = dd > 0.0 ? std::clamp(Dot(r, d) / dd, 0.0, 1.0) : 0.0;
         const double e[3] = {r[0] - s * d[0], r[1] - s * d[1], r[2] - s * d[2]};
-        worst = std::max(worst, Dot3(e, e));
+        worst = std::max(worst, Dot(e, e));
     }
     return std::sqrt(worst);
 }
@@ -415,7 +417,7 @@ bool TangentConesApart(const double* QA, int pa, const double* QB, int pb) {
     // Apart from B's cone and its opposite: the angle between the axes (or
     // its supplement) exceeds the sum of the half-angles.
     const double alpha = std::acos(std::min(1.0, ca)), beta = std::acos(std::min(1.0, cb));
-    const double theta = std::acos(std::clamp(Dot3(a, b), -1.0, 1.0));
+    const double theta = std::acos(std::clamp(Dot(a, b), -1.0, 1.0));
     return alpha + beta + kConeMargin < theta && alpha + beta + kConeMargin < M_PI - theta;
 }
 
@@ -427,11 +429,11 @@ bool AcrossChord(const double* Q, int p, const double* c, double axis[3]) {
     double a[3], b[3];
     Projected(Q, a);
     Projected(Q + 4 * p, b);
-    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot3(d, d);
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, dd = Dot(d, d);
     const double r[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double k = dd > 0.0 ? Dot3(r, d) / dd : 0.0;
+    const double k = dd > 0.0 ? Dot(r, d) / dd : 0.0;
     for (int i = 0; i < 3; ++i) axis[i] = r[i] - k * d[i];
-    const double n = std::sqrt(Dot3(axis, axis));
+    const double n = Norm(axis);
     if (!(n > 0.0)) return false;
     for (int i = 0; i < 3; ++i) axis[i] /= n;
     return true;
@@ -443,7 +445,7 @@ void Interval(const double* Q, int p, const double* axis, double& lo, double& hi
     for (int k = 0; k <= p; ++k) {
         double x[3];
         Projected(Q + 4 * k, x);
-        const double v = Dot3(x, axis);
+        const double v = Dot(x, axis);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
@@ -479,7 +481,7 @@ void SegmentsClosest(const double* a0, const double* a1, const double* b0, const
     const double d1[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]};
     const double d2[3] = {b1[0] - b0[0], b1[1] - b0[1], b1[2] - b0[2]};
     const double r[3] = {a0[0] - b0[0], a0[1] - b0[1], a0[2] - b0[2]};
-    const double a = Dot3(d1, d1), e = Dot3(d2, d2), f = Dot3(d2, r);
+    const double a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
     if (!(a > 0.0) && !(e > 0.0)) {
         s = t = 0.0;
         return;
@@ -489,7 +491,7 @@ void SegmentsClosest(const double* a0, const double* a1, const double* b0, const
         t = std::clamp(f / e, 0.0, 1.0);
         return;
     }
-    const double c = Dot3(d1, r);
+    const double c = Dot(d1, r);
     if (!(e > 0.0)) {
         t = 0.0;
         s = std::clamp(-c / a, 0.0, 1.0);
@@ -497,7 +499,7 @@ void SegmentsClosest(const double* a0, const double* a1, const double* b0, const
     }
     // Closest points of the carriers, clamped to the segments, each end then
     // refitted to the other's clamped value.
-    const double b = Dot3(d1, d2), denom = a * e - b * b;
+    const double b = Dot(d1, d2), denom = a * e - b * b;
     s = denom > 0.0 ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
     t = (b * s + f) / e;
     if (t < 0.0) {

@@ -2,12 +2,12 @@
 // section made from its data, and the operations on its rules.
 #include "docusolid/section.h"
 
-#include <cmath>
 
 #include "bedrock/om.h"
 #include "docu/errors.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
+#include "numera/vector.h"
 #include "timeline/refs.h"
 
 using Orvo::SC_section;
@@ -54,12 +54,6 @@ OM::ClassRegistrant g_section("Orvo::SC_section", 0, nullptr, &SC_sectionClassId
                               "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                               ClassAccess::Create<SC_section>, ClassAccess::Size<SC_section>, nullptr, nullptr);
 
-bool Finite(const double* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 void SC_init_section_data(int rule_type, tag_t seed, bool infer, double distance_tolerance, double chaining_tolerance,
@@ -71,8 +65,8 @@ void SC_init_section_data(int rule_type, tag_t seed, bool infer, double distance
 int SC_create_section(tag_t owner, int count, const SC_section_data_s* data, tag_t start_curve,
                       const double start_point[3], const double start_direction[3], bool reverse, tag_t* section) {
     if (section) *section = NULL_TAG;
-    if (!section || count < 1 || !data || !start_point || !start_direction || !Finite(start_point, 3) ||
-        !Finite(start_direction, 3))
+    if (!section || count < 1 || !data || !start_point || !start_direction || !Orvo::Math::AllFinite(start_point, 3) ||
+        !Orvo::Math::AllFinite(start_direction, 3))
         return DOCU_ERR_BAD_ARGUMENT;
     for (int i = 0; i < count; ++i)
         if (!data[i].seed || !TAG_ask_pointer_of_tag(data[i].seed)) return DOCU_ERR_BAD_ARGUMENT;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numera/numbered.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 
@@ -15,12 +16,6 @@ SKET_arc_maker_t g_maker = nullptr;
 
 // Points on one line: the sine of the angle at the start is below this.
 constexpr double kCollinearSine = 1e-10;
-
-void Sub(const double a[3], const double b[3], double out[3])
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] - b[i];
-}
 
 }  // namespace
 
@@ -35,8 +30,8 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     if (!g_maker)
         return SKET_ERR_no_arc_maker;
     double u[3], v[3], n[3];
-    Sub(pointOn, start, u);
-    Sub(end, start, v);
+    VEC3_sub(pointOn, start, u);
+    VEC3_sub(end, start, v);
     Cross(u, v, n);
     const double area = Norm(n);
     if (!(area > kCollinearSine * Norm(u) * Norm(v)))
@@ -65,7 +60,7 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     double rows[9];
     double* x = rows;
     double* y = rows + 3;
-    Sub(first, centre, x);
+    VEC3_sub(first, centre, x);
     const double radius = Norm(x);
     for (int i = 0; i < 3; ++i)
         x[i] /= radius;
@@ -73,7 +68,7 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     for (int i = 0; i < 3; ++i)
         rows[6 + i] = z[i];
     double r[3];
-    Sub(last, centre, r);
+    VEC3_sub(last, centre, r);
     double endAngle = h002(std::atan2(Dot(r, y), Dot(r, x)), kTwoPi);
     if (endAngle <= 0.0)
         endAngle = kTwoPi;

@@ -50,7 +50,11 @@ TEST(Refit, ReproducesACurveOfItsSpaceAndRefusesMismatches) {
     }
     info.num_points = 31;
 
-    info.num_spans = 4;  // knots for 3 spans
+    // Knots for 3 spans, padded so that the 11 knots 4 spans read exist: the
+    // fifth copy of the end knot is one span too many.
+    knots.push_back(1.0);
+    info.knots = knots.data();
+    info.num_spans = 4;
     BCURVE_DATA* none = reinterpret_cast<BCURVE_DATA*>(&info);
     EXPECT_NE(REFITSRF_refit_curve(&info, &none), 0);
     EXPECT_EQ(none, nullptr);
@@ -58,6 +62,8 @@ TEST(Refit, ReproducesACurveOfItsSpaceAndRefusesMismatches) {
     info.num_points = 32;
     EXPECT_EQ(REFITSRF_refit_curve(&info, &none), 1);
     info.num_points = 31;
+    knots.pop_back();
+    info.knots = knots.data();
     knots[5] = 0.1;  // out of order
     EXPECT_EQ(REFITSRF_refit_curve(&info, &none), 1);
 }

@@ -64,6 +64,10 @@ inline constexpr double kParallelSine2 = 1e-20;
 // fundamental form is singular to working precision, and curvatures that divide
 // by it are refused.
 inline constexpr double kTangentsParallelSine2 = 1e-24;
+// A homogeneous pole whose weight is below this in magnitude has no Cartesian
+// point: dividing by it would leave the range of doubles for any coordinate
+// above 1e283. The freeform numerics skip or refuse such poles.
+inline constexpr double kMinPoleWeight = 1e-25;
 
 }  // namespace Orvo::Numera
 
