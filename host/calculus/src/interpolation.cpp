@@ -30,6 +30,7 @@
 #include "collocation.h"
 #include "numera/bcdf.h"
 #include "numera/numbered.h"
+#include "numera/quadrature.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
 
@@ -205,10 +206,7 @@ bool Prepare(const int sizes[6], bool natural, const double* points, const doubl
         }
     }
     BCDF_free_structure(data);
-    if (!ok) return false;
-    const int N = static_cast<int>(pr.sites.size());
-    if (pr.p >= N) return RDEBUG_REFUSE(false, call, "degree %d needs more than %d points and conditions", pr.p, N);
-    return true;
+    return ok;
 }
 
 // Spreads runs of equal knots among v (sorted; lo and hi the fixed knots
@@ -357,6 +355,147 @@ BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int*
     return c;
 }
 
+// The fit at knots on the parameters: breakpoints at the parameters, a span
+// next to a point with conditions split at its middle once per condition
+// (the wider of its two spans each time), and the freedom left over (p - 1 for
+// an open curve, one for a periodic curve of even degree, whose collocation at
+// its knots can be singular) taken by the least integral of |C''|^2 (|C'|^2
+// for degree 1) subject to the rows: the system
+//   [G A^T] [P]   [0]
+//   [A  0 ] [l] = [R],
+// G the Gram matrix of the basis derivatives, A the rows, solved by sparse LU.
+BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
+    const int p = pr.p, n = pr.n, M = static_cast<int>(pr.sites.size());
+    std::vector<double> B(pr.t.begin(), pr.t.begin() + (pr.periodic ? n + 1 : n));
+    std::vector<int> owed(n, -1);  // the point row itself is not owed
+    for (const Site& s : pr.sites)
+        for (int i = 0; i < n; ++i)
+            if (s.t == pr.t[i]) ++owed[i];
+    auto dim = [&] { return pr.periodic ? static_cast<int>(B.size()) - 1 : static_cast<int>(B.size()) + p - 1; };
+    auto split = [&](size_t span) { B.insert(B.begin() + span, 0.5 * (B[span - 1] + B[span])); };
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < owed[i]; ++k) {
+            const auto at = static_cast<size_t>(std::find(B.begin(), B.end(), pr.t[i]) - B.begin());
+            // Spans (at - 1, at) and (at, at + 1); an open end has one of them,
+            // the first point of a periodic curve has the last span on its left.
+            const size_t last = B.size() - 1;
+            const bool wrapLeft = pr.periodic && at == 0;
+            const double leftLen = wrapLeft ? B[last] - B[last - 1] : at > 0 ? B[at] - B[at - 1] : -1.0;
+            const double rightLen = at < last ? B[at + 1] - B[at] : -1.0;
+            split(rightLen >= leftLen ? at + 1 : wrapLeft ? last : at);
+        }
+    }
+    const int freedom = pr.periodic ? (p % 2 == 0 ? 1 : 0) : p - 1;
+    while (dim() < M + freedom || dim() <= p) {
+        size_t widest = 1;
+        for (size_t i = 1; i < B.size(); ++i)
+            if (B[i] - B[i - 1] > B[widest] - B[widest - 1]) widest = i;
+        split(widest);
+    }
+    const int D = dim();
+    std::vector<double> U;
+    if (!pr.periodic) {
+        U.assign(p + 1, B.front());
+        U.insert(U.end(), B.begin() + 1, B.end() - 1);
+        U.insert(U.end(), p + 1, B.back());
+    } else {
+        const double period = B.back() - B.front();
+        for (int i = -p; i <= D + p; ++i) {
+            const int wraps = i >= 0 ? i / D : -((-i + D - 1) / D);
+            U.push_back(B[i - wraps * D] + wraps * period);
+        }
+    }
+    const int poles = pr.periodic ? D + p : D;
+    const double a = U[p], b = U[poles], period = b - a;
+    std::vector<Eigen::Triplet<double>> trip;
+    // Energy: the Gram matrix of the wrapped or clamped basis, folded onto the
+    // D unknowns.
+    const int r = std::min(2, p);
+    std::vector<double> band(static_cast<size_t>(poles) * (p + 1));
+    std::vector<double*> rows(poles);
+    for (int i = 0; i < poles; ++i) rows[i] = band.data() + static_cast<size_t>(i) * (p + 1);
+    if (Orvo::Math::BSplineDerivativeGram(U.data(), static_cast<int>(U.size()), poles, p, r, rows.data(), call) != 0) {
+        Set(status, 2);
+        return nullptr;
+    }
+    for (int i = 0; i < poles; ++i)
+        for (int k = 0; k <= p && i + k < poles; ++k) {
+            const double g = rows[i][k];
+            if (g == 0.0) continue;
+            trip.emplace_back(i % D, (i + k) % D, g);
+            if (k > 0) trip.emplace_back((i + k) % D, i % D, g);
+        }
+    Eigen::MatrixXd R = Eigen::MatrixXd::Zero(D + M, 3);
+    double ders[BCEV_MAX_ORDER * 4];
+    for (int row = 0; row < M; ++row) {
+        const Site& s = pr.sites[row];
+        double t = s.t;
+        if (pr.periodic) {
+            while (t < a) t += period;
+            while (t >= b) t -= period;
+        }
+        const int span = FindSpan(poles - 1, p, t, U.data());
+        DersBasisFuns(span, t, p, s.order, U.data(), ders);
+        for (int j = 0; j <= p; ++j) {
+            const double v = ders[s.order * (p + 1) + j];
+            const int col = (span - p + j) % D;
+            trip.emplace_back(D + row, col, v);
+            trip.emplace_back(col, D + row, v);
+        }
+        for (int d = 0; d < 3; ++d) R(D + row, d) = s.v[d];
+    }
+    Eigen::SparseMatrix<double> K(D + M, D + M);
+    K.setFromTriplets(trip.begin(), trip.end());
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+    lu.compute(K);
+    Eigen::MatrixXd X;
+    if (lu.info() == Eigen::Success) X = lu.solve(R);
+    // A singular system need not show in the factorisation: the rows must be met.
+    const double residual = lu.info() == Eigen::Success && X.allFinite() ? (K * X - R).cwiseAbs().maxCoeff() : INFINITY;
+    if (!(residual <= 1e-9 * std::max(1.0, R.cwiseAbs().maxCoeff()))) {
+        Set(status, 2);
+        return RDEBUG_REFUSE(nullptr, call, "conditions dependent or the fit not solved (%d unknowns, %d rows)", D, M);
+    }
+    Work w;
+    w.p = p;
+    w.closure = pr.periodic ? 1 : 0;
+    w.U = U;
+    w.Pw.resize(4 * static_cast<size_t>(poles));
+    for (int i = 0; i < poles; ++i) {
+        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % D, d);
+        w.Pw[4 * i + 3] = 1.0;
+    }
+    BCURVE_DATA* c = Make(w);
+    if (!c) RDEBUG_REFUSAL(call, "fitted curve refused by its record check");
+    Set(status, c ? 0 : 2);
+    return c;
+}
+
+// Whether the curve meets every row: a nearly singular system can be solved
+// without complaint into a curve that misses its conditions. Row k's error is
+// measured against the size of its targets and of the points over the
+// parameter range to the k-th power.
+bool RowsMet(const Problem& pr, BCURVE_DATA* c, const char* call) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    double target[4] = {0, 0, 0, 0};
+    for (const Site& s : pr.sites) {
+        target[s.order] = std::max(target[s.order], Norm(s.v));
+        if (s.order == 0)
+            for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], s.v[d]), hi[d] = std::max(hi[d], s.v[d]);
+    }
+    const double size = Orvo::Math::Distance(lo, hi), range = pr.t.back() - pr.t.front();
+    double e[12];
+    for (const Site& s : pr.sites) {
+        BCEV_evaluate(c, s.t, s.order, e);
+        const double* got = e + 3 * s.order;
+        const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
+        const double tol = 1e-7 * (target[s.order] + size / std::pow(range, s.order));
+        if (!(gap <= tol))
+            return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
+    }
+    return true;
+}
+
 }  // namespace
 
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker) { g_maker = maker; }
@@ -377,9 +516,17 @@ BCURVE_DATA* BCEV_interpolate_general(const int sizes[6], const int options[3], 
     const bool natural = options && options[2] != 0;
     Problem pr;
     if (!Prepare(sizes, natural, points, params, tan, crv, der, pr, call)) return nullptr;
+    const int N = static_cast<int>(pr.sites.size());
+    if (pr.p >= N) return RDEBUG_REFUSE(nullptr, call, "degree %d needs more than %d points and conditions", pr.p, N);
     std::vector<double> U;
     if (!Knots(pr, U, call)) return nullptr;
-    return pr.periodic ? SolvePeriodic(pr, U, status, call) : SolveOpen(pr, U, status, call);
+    BCURVE_DATA* c = pr.periodic ? SolvePeriodic(pr, U, status, call) : SolveOpen(pr, U, status, call);
+    if (c && !RowsMet(pr, c, call)) {
+        ev0952(c);
+        Set(status, 2);
+        return nullptr;
+    }
+    return c;
 }
 
 int BCRVFIT_interpolate_general(const int sizes[6], const int options[3], const double* points, const double* params,
@@ -403,12 +550,29 @@ int BCRVFIT_interpolate_general(const int sizes[6], const int options[3], const 
     return Set(status, 0);
 }
 
-CALC_CURVE_struct_s* BCRVFIT_interpolate_at_given_knots(const int*, const double*, const double*, const int*,
-                                                        const int*, const double*, const int*, const int*,
-                                                        const double*, const int*, const int*, const double*,
-                                                        int* status) {
+CALC_CURVE_struct_s* BCRVFIT_interpolate_at_given_knots(const int sizes[6], const double* points, const double* params,
+                                                        const int* tangent_points, const int* tangent_kinds,
+                                                        const double* tangents, const int* curvature_points,
+                                                        const int* curvature_kinds, const double* curvatures,
+                                                        const int* derivative_points, const int* derivative_kinds,
+                                                        const double* derivatives, int* status) {
+    const char* call = __func__;
     Set(status, 1);
-    return RDEBUG_REFUSE(nullptr, __func__, "not built yet");
+    if (!sizes) return RDEBUG_REFUSE(nullptr, call, "no size record");
+    const Conditions tan{sizes[BCRVFIT_SIZE_TANGENTS], tangent_points, tangent_kinds, tangents};
+    const Conditions crv{sizes[BCRVFIT_SIZE_CURVATURES], curvature_points, curvature_kinds, curvatures};
+    const Conditions der{sizes[BCRVFIT_SIZE_DERIVATIVES], derivative_points, derivative_kinds, derivatives};
+    Problem pr;
+    if (!Prepare(sizes, false, points, params, tan, crv, der, pr, call)) return nullptr;
+    BCURVE_DATA* c = FitAtParameters(pr, status, call);
+    if (!c) return nullptr;
+    CALC_CURVE_struct_s* ev = ev09p1(c);
+    if (!ev) {
+        ev0952(c);
+        Set(status, 2);
+        return RDEBUG_REFUSE(nullptr, call, "no evaluator of the fitted curve");
+    }
+    return ev;
 }
 
 BCDF_s* BCEV_create_df(CALC_CURVE_struct_s* curve) {

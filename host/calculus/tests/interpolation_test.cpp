@@ -101,6 +101,13 @@ struct Fit {
                                               tp.data(), tk.data(), tv.data(), cp.data(), ck.data(), cv.data(),
                                               dp.data(), dk.data(), dv.data(), status));
     }
+    Evaluator RunAtKnots(int* status) const {
+        const int sizes[6] = {degree, periodic, n(), static_cast<int>(tp.size()), static_cast<int>(cp.size()),
+                              static_cast<int>(dp.size())};
+        return Evaluator(BCRVFIT_interpolate_at_given_knots(
+            sizes, points.data(), params.empty() ? nullptr : params.data(), tp.data(), tk.data(), tv.data(), cp.data(),
+            ck.data(), cv.data(), dp.data(), dk.data(), dv.data(), status));
+    }
 };
 
 // A helix, t in [0, 1]: point, unit tangent, curvature vector and dK/ds.
@@ -521,6 +528,76 @@ TEST(DefinitionDataOfCurves, PointsAtKnotsWithEndSlopes) {
     EXPECT_EQ(BCDF_return_order(data), 4);
     BCDF_free_structure(data);
     EXPECT_EQ(BCEV_create_df(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The fit at the given parameters keeps the degree; its breakpoints are the
+// parameters (a cubic without conditions is the natural spline), spans next
+// to conditioned points are split, and every condition is met, open or
+// periodic, odd or even degree.
+TEST(InterpolateAtGivenKnots, KeepsTheDegreeAndMeetsTheConditions) {
+    Fit f;
+    f.points = {0, 0, 0, 1, 1, 0, 2, 0, 1, 3.5, 1, 0};
+    f.params = {0, 0.2, 0.6, 1};
+    int st = -1;
+    Evaluator natural = f.RunAtKnots(&st);
+    ASSERT_EQ(st, 0);
+    BCURVE_DATA* c = EVC_ask_bcurve_data(natural.get());
+    EXPECT_EQ(KnotsOf(c), (std::vector<double>{0, 0, 0, 0, 0.2, 0.6, 1, 1, 1, 1}));
+    double e[9];
+    for (double t : {0.0, 1.0}) {
+        BCEV_evaluate(c, t, 2, e);
+        EXPECT_LT(Norm(e + 6), 1e-9) << t;
+    }
+    EXPECT_LT(Check(f, c).point, 1e-10);
+
+    // Three points and degree 7: the degree is kept.
+    Fit g;
+    g.points = {0, 0, 0, 1, 1, 0, 2, 0, 1};
+    g.params = {0, 0.5, 1};
+    g.degree = 7;
+    Evaluator high = g.RunAtKnots(&st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(EVC_ask_bcurve_data(high.get())->order, 8);
+    EXPECT_LT(Check(g, EVC_ask_bcurve_data(high.get())).point, 1e-9);
+
+    const Helix h;
+    for (int periodic : {0, 1})
+        for (int degree : {2, 3, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << "periodic " << periodic << " degree " << degree);
+            const Helix circle{2.0, 0.0, 2 * M_PI};
+            const Helix& curve = periodic ? circle : h;
+            Fit k = HelixFit(curve, 8, periodic ? 7.0 / 8.0 : 1.0);
+            k.degree = degree;
+            k.periodic = periodic;
+            if (periodic) k.params.push_back(1.0);
+            for (int i : {0, 3, 5}) {
+                const double t = k.params[i];
+                k.Tangent(i, i == 3 ? BCRVFIT_TANGENT_DIRECTION : BCRVFIT_TANGENT_VECTOR,
+                          Scale(curve.T(t), curve.A() * curve.w));
+                k.Curvature(i, curve.K(t));
+                if (degree >= 3) k.Derivative(i, curve.dK(t));
+            }
+            Evaluator ev = k.RunAtKnots(&st);
+            ASSERT_EQ(st, 0);
+            BCURVE_DATA* fit = EVC_ask_bcurve_data(ev.get());
+            EXPECT_EQ(fit->order, degree + 1);
+            EXPECT_EQ(fit->closure, periodic);
+            const Gaps gaps = Check(k, fit);
+            EXPECT_LT(gaps.point, 1e-9);
+            EXPECT_LT(gaps.tangent, 1e-9);
+            EXPECT_LT(gaps.magnitude, 1e-7);
+            EXPECT_LT(gaps.curvature, 1e-7);
+            EXPECT_LT(gaps.derivative, 1e-4);
+        }
+    // Refusals are those of the general interpolation.
+    Fit bad = f;
+    bad.params[2] = 0.1;
+    EXPECT_FALSE(bad.RunAtKnots(&st));
+    EXPECT_EQ(st, 1);
 }
 
 }  // namespace
