@@ -4,7 +4,9 @@
 #include "surfaces/network_prep.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "calculus/bspline.h"
@@ -12,6 +14,7 @@
 #include "calculus/intersect.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "numerics/rebuild_bndry.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
 
@@ -106,6 +109,10 @@ int TrimFamily(BCURVE_DATA** curves, int n, BCURVE_DATA** others, int m, M_RAIL_
         }
         const double pair[2] = {t0, t1};
         if ((status = M_RAIL_trim_crv_to_span(pair, reverse, &curves[i])) != 0) return status;
+        // The rebuild works on [0, 1]: a curve's parameter is the fraction of its
+        // range that the call-backs and maps of the rebuild read.
+        if (BCEV_reparameterise(curves[i], 0.0, 1.0) != 0)
+            return RDEBUG_REFUSE(-2, "M_RAIL_trim_crvs_to_net", "curve %d not mapped onto [0, 1]", i);
     }
     return 0;
 }
@@ -322,4 +329,86 @@ int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info) {
         !snap(info->interior_row_count, info->interior_rows, side[0], side[2]))
         return RDEBUG_REFUSE(-2, kCall, "an interior curve end not snapped");
     return 0;
+}
+
+int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                                       double*** column_table, M_RAIL_INFO* info) {
+    constexpr const char* kCall = "M_RAIL_compute_intersection_params";
+    if (!rows || !columns || !row_table || !column_table || !info || nr < 2 || nc < 2 || !info->row_rebuild ||
+        !info->column_rebuild || !info->row_map_codes || !info->column_map_codes)
+        return RDEBUG_REFUSE(-2, kCall, "null argument, or %d rows, %d columns", nr, nc);
+    // Handles over the curves (which stay the caller's), freed on every path.
+    struct Handles {
+        std::vector<CALC_CURVE_struct_s*> h;
+        ~Handles() {
+            for (CALC_CURVE_struct_s* c : h) ev0951(c);
+        }
+    } row_handles, column_handles;
+    for (int i = 0; i < nr; ++i) row_handles.h.push_back(ev09p1(rows[i]));
+    for (int j = 0; j < nc; ++j) column_handles.h.push_back(ev09p1(columns[j]));
+    for (auto* family : {&row_handles.h, &column_handles.h})
+        for (CALC_CURVE_struct_s* c : *family)
+            if (!c) return RDEBUG_REFUSE(-2, kCall, "a curve without an evaluator");
+    CALC_CURVE_struct_s** r = row_handles.h.data();
+    CALC_CURVE_struct_s** c = column_handles.h.data();
+    int status = M_RAIL_intersect_crv_family(r, nr, c + 1, nc - 2, info->intersection_tolerance, &info->g0_tolerance,
+                                             &info->interior_gap, row_table);
+    if (status != 0) return status;
+    status = M_RAIL_intersect_crv_family(c, nc, r + 1, nr - 2, info->intersection_tolerance, &info->g0_tolerance,
+                                         &info->interior_gap, column_table);
+    if (status != 0) return status;
+
+    // Maps of each direction onto its common parameterisation.
+    std::unique_ptr<bool[]> row_flags(new bool[nr]), column_flags(new bool[nc]);
+    for (int i = 0; i < nr; ++i) row_flags[i] = info->row_rebuild[i] != 0;
+    for (int j = 0; j < nc; ++j) column_flags[j] = info->column_rebuild[j] != 0;
+    info->row_maps = static_cast<BCURVE_DATA**>(SM_calloc(nr, sizeof(BCURVE_DATA*)));
+    info->column_maps = static_cast<BCURVE_DATA**>(SM_calloc(nc, sizeof(BCURVE_DATA*)));
+    status = REBUILD_define_map_to_unify_constr_pars(r, nr, row_flags.get(), info->row_map_codes, nc - 2, row_table,
+                                                     info->row_maps);
+    if (status == 0)
+        status = REBUILD_define_map_to_unify_constr_pars(c, nc, column_flags.get(), info->column_map_codes, nr - 2,
+                                                         column_table, info->column_maps);
+    return status;
+}
+
+int M_RAIL_check_crv_end_continuity(BCURVE_DATA* curve, int start_order, int end_order, int start_wall, int end_wall,
+                                    int* start_met, int* end_met, const M_RAIL_INFO* info) {
+    if (!curve || !start_met || !end_met || !info)
+        return RDEBUG_REFUSE(-2, "M_RAIL_check_crv_end_continuity", "null argument");
+    double a, b;
+    Range(curve, a, b);
+    const double tolerances[3] = {info->g0_tolerance, info->g1_tolerance, info->g2_tolerance};
+    auto check = [&](double t, int order, int wall, int* met_flag) {
+        if (*met_flag != 1 || order <= 0 || wall == 0) return 0;
+        const int request[3] = {0, 1, order == 2 ? 1 : 0};
+        int met[3] = {0, 0, 0};
+        double values[3] = {0, 0, 0};
+        const int status = REBUILD_check_crv_wall_continuity(curve, t, wall, request, info->wall_check_mode, tolerances,
+                                                             met, values);
+        if (status != 0) return status;
+        if ((order == 1 && met[1] == 0) || (order == 2 && (met[1] == 0 || met[2] == 0))) *met_flag = 0;
+        return 0;
+    };
+    const int status = check(a, start_order, start_wall, start_met);
+    return status != 0 ? status : check(b, end_order, end_wall, end_met);
+}
+
+int M_RAIL_check_end_continuity(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                                double*** column_table, const int start_sides[2], const int end_sides[2],
+                                int (*row_flags)[2], int (*column_flags)[2], const M_RAIL_INFO* info) {
+    if (!rows || !columns || !row_table || !column_table || !start_sides || !end_sides || !row_flags || !column_flags ||
+        !info)
+        return RDEBUG_REFUSE(-2, "M_RAIL_check_end_continuity", "null array or table");
+    auto family = [&](int n, BCURVE_DATA** curves, int(*flags)[2], int start_side, int end_side) {
+        for (int i = 0; i < n; ++i) {
+            const int status = M_RAIL_check_crv_end_continuity(
+                curves[i], info->side_continuity[start_side], info->side_continuity[end_side],
+                info->side_walls[start_side], info->side_walls[end_side], &flags[i][0], &flags[i][1], info);
+            if (status != 0) return status;
+        }
+        return 0;
+    };
+    const int status = family(nc, columns, column_flags, start_sides[1], end_sides[1]);
+    return status != 0 ? status : family(nr, rows, row_flags, start_sides[0], end_sides[0]);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "bedrock/memory.h"
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
 #include "surfaces/mesh_rebuild.h"
@@ -103,6 +104,39 @@ TEST(NetworkPreprocessing, OverlongMisorientedNetworkIsCutAndOrientedIntoALoop) 
     EXPECT_LT(Gap(End(columns.c[2], false), End(rows.c[2], false)), 1e-6);
     EXPECT_LT(Gap(End(rows.c[2], true), End(columns.c[0], false)), 1e-6);
     EXPECT_EQ(info.g0_tolerance, 1e-6);  // every crossing met
+    for (BCURVE_DATA* c : rows.c) EXPECT_EQ(testsupport::KnotsOf(c).back(), 1.0);
+    for (BCURVE_DATA* c : columns.c) EXPECT_EQ(testsupport::KnotsOf(c).front(), 0.0);
+
+    // Crossing tables and the maps that unify the crossing parameters: the
+    // interior column crosses the rows at different fractions, which only
+    // refitted rows may have.
+    unsigned char no[3] = {0, 0, 0}, yes[3] = {1, 1, 1};
+    int codes[3] = {157, 157, 157};
+    info.row_rebuild = no, info.column_rebuild = no, info.row_map_codes = codes, info.column_map_codes = codes;
+    double*** row_table = FFU_construct_3dim_matrix_ff(3, 3, 3);
+    double*** column_table = FFU_construct_3dim_matrix_ff(3, 3, 3);
+    EXPECT_EQ(M_RAIL_compute_intersection_params(3, rows.c.data(), 3, columns.c.data(), row_table, column_table, &info),
+              -2);
+    SM_free(info.row_maps), SM_free(info.column_maps);
+    info.row_rebuild = yes, info.column_rebuild = yes;
+    ASSERT_EQ(M_RAIL_compute_intersection_params(3, rows.c.data(), 3, columns.c.data(), row_table, column_table, &info),
+              0);
+    for (int i = 0; i < 3; ++i) {
+        double p[3];
+        BCEV_evaluate(rows.c[i], row_table[i][1][2], 0, p);
+        EXPECT_LT(DistanceTo(columns.c[1], {p[0], p[1], p[2]}), 1e-6) << i;
+        EXPECT_EQ(row_table[i][0][2], 0);
+        EXPECT_EQ(row_table[i][2][2], 1);
+        // The map of row i carries the common parameter onto the row's own,
+        // through the crossing parameters.
+        ASSERT_NE(info.row_maps[i], nullptr);
+        EXPECT_NEAR(testsupport::ReferencePoint(info.row_maps[i], 0)[0], 0, 1e-9);
+        EXPECT_NEAR(testsupport::ReferencePoint(info.row_maps[i], 1)[0], 1, 1e-9);
+    }
+    for (int k = 0; k < 3; ++k) ev0952(info.row_maps[k]), ev0952(info.column_maps[k]);
+    SM_free(info.row_maps), SM_free(info.column_maps);
+    FFU_destruct_3dim_matrix_ff(3, row_table);
+    FFU_destruct_3dim_matrix_ff(3, column_table);
 }
 
 TEST(NetworkPreprocessing, CrossingGapsRaiseTolerancesOrFail) {

@@ -920,9 +920,15 @@ int BCEV_reparameterise(BCURVE_DATA* c, double t0, double t1) {
         return RDEBUG_REFUSE(1, __func__, "range [%g, %g] empty or not finite", t0, t1);
     const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
     const double scale = (t1 - t0) / (b - a);
-    for (int i = 0; i < c->pole_count + c->order; ++i) c->knots[i] = t0 + (c->knots[i] - a) * scale;
-    c->knots[c->order - 1] = t0;
-    c->knots[c->pole_count] = t1;
+    // Knots at the range's ends go to t0 and t1 exactly (a clamped end's
+    // copies stay equal to each other), and rounding never puts a knot below
+    // the one before it.
+    for (int i = 0; i < c->pole_count + c->order; ++i) {
+        const double u = c->knots[i];
+        double mapped = u == a ? t0 : u == b ? t1 : t0 + (u - a) * scale;
+        if (i > 0 && mapped < c->knots[i - 1]) mapped = c->knots[i - 1];
+        c->knots[i] = mapped;
+    }
     c->span_cache = -1;
     return 0;
 }

@@ -350,6 +350,20 @@ TEST(Pieces, SplitReverseReparameteriseAndJoin) {
     EXPECT_LT(MaxDeviation(c.get(), rev.get(), [](double t) { return 2.0 - t; }), 1e-12);
     ASSERT_EQ(BCEV_reparameterise(rev.get(), 10, 11), 0);
     EXPECT_LT(MaxDeviation(c.get(), rev.get(), [](double t) { return 10 + (2.0 - t) / 2; }), 1e-12);
+    // Pieces over ranges whose scale rounds: the clamped ends stay equal and
+    // the record stays valid.
+    const double ranges[3][2] = {{0.1, 0.7}, {0.3, 1.9}, {0.17, 0.53}};
+    for (const double* range : ranges) {
+        Curve piece(em0941(c.get(), range));
+        ASSERT_TRUE(piece);
+        ASSERT_EQ(BCEV_reparameterise(piece.get(), 0, 1), 0);
+        EXPECT_EQ(BCEV_check_bcurve_data(piece.get()), 0) << range[0] << " " << range[1];
+        const std::vector<double> k = KnotsOf(piece.get());
+        for (int i = 0; i < piece->order; ++i) {
+            EXPECT_EQ(k[i], 0.0);
+            EXPECT_EQ(k[k.size() - 1 - i], 1.0);
+        }
+    }
 
     const double outside[2] = {-1.0, 0.5}, empty[2] = {0.7, 0.7};
     EXPECT_EQ(em0941(c.get(), outside), nullptr);

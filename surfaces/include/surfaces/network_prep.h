@@ -35,7 +35,8 @@ int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** cur
 // Cuts every row to its span between column 0 and column nc - 1 and every
 // column to its span between row 0 and row nr - 1 (against a single curve of
 // the other array: from the crossing on, oriented like the first curve),
-// raising the work record's tolerances as described above.
+// raising the work record's tolerances as described above. Every curve then
+// runs over [0, 1], the range the rest of the rebuild works on.
 int M_RAIL_trim_crvs_to_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, M_RAIL_INFO* info);
 
 // Orients the boundaries into a loop (column 0 and row 0 start at one corner,
@@ -65,6 +66,26 @@ int M_RAIL_check_crv_net(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** colum
 int M_RAIL_intersect_crv_family(CALC_CURVE_struct_s** curves, int count, CALC_CURVE_struct_s** others, int other_count,
                                 double intersection_tolerance, double* g0_tolerance, double* interior_gap,
                                 double*** table);
+
+// Crossing tables of rows (nr x nc triples, against the interior columns) and
+// columns (nc x nr, against the interior rows), then the parameter maps of
+// both directions (REBUILD_define_map_to_unify_constr_pars), stored in the
+// work record (row_maps, column_maps; host memory, one entry per curve).
+int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                                       double*** column_table, M_RAIL_INFO* info);
+
+// Tangent and curvature continuity of one curve's ends against the walls of
+// the sides they lie on: an end whose flag is still 1, whose side asks for
+// G1 (order 1) or G2 (order 2) and has a wall is checked, and its flag cleared
+// when the asked continuity is not met. The check's failure status is returned.
+int M_RAIL_check_crv_end_continuity(BCURVE_DATA* curve, int start_order, int end_order, int start_wall, int end_wall,
+                                    int* start_met, int* end_met, const M_RAIL_INFO* info);
+// Every column (sides start_sides[1], end_sides[1]), then every row (sides
+// start_sides[0], end_sides[0]); flag pairs {start met, end met} per curve,
+// which the caller sets to 1 first.
+int M_RAIL_check_end_continuity(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                                double*** column_table, const int start_sides[2], const int end_sides[2],
+                                int (*row_flags)[2], int (*column_flags)[2], const M_RAIL_INFO* info);
 
 // Snaps the final network's ends together: the ends of sides 0 and 2 onto the
 // ends of sides 1 and 3, and the ends of every interior curve onto their
