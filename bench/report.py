@@ -32,11 +32,11 @@ def parse_cases(path):
                 continue
             label, goal, metric, ours, refs = line.split("\t")
             m = re.fullmatch(r"<=\s*([0-9.eE+-]+)", goal.strip())
-            if not m:
+            if not m and goal.strip() != "-":
                 sys.exit(f"cases.tsv: bad goal {goal!r} in {label!r}")
             cases.append({
                 "label": label,
-                "goal": float(m.group(1)),
+                "goal": float(m.group(1)) if m else None,
                 "metric": metric,
                 "ours": [split_ref(ours)],
                 "refs": [] if refs.strip() == "-" else [split_ref(r) for r in refs.split(",")],
@@ -60,6 +60,67 @@ def is_google_benchmark(path):
 
 
 REUSE = False
+# What the benchmarks said they loaded, "name: LAPACK from X, BLAS from Y" lines.
+LOADED = []
+
+# The reference LAPACK and BLAS of the distribution, as testsupport/lapack_refs.h
+# loads them for the netlib column.
+REFERENCE_LAPACK = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3"
+REFERENCE_BLAS = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3"
+
+
+def ldd(path, env=None):
+    """The shared libraries `path` loads, by name, as real files."""
+    try:
+        out = subprocess.run(["ldd", path], capture_output=True, text=True, check=False,
+                             env=dict(os.environ, **(env or {}))).stdout
+    except OSError:
+        return {}
+    found = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\S+) => (\S+) \(", line)
+        if m:
+            found[m.group(1)] = os.path.realpath(m.group(2))
+    return found
+
+
+def package_of(path):
+    try:
+        out = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True, check=False).stdout
+    except OSError:
+        return "?"
+    return out.split(":")[0] if out else "?"
+
+
+def load():
+    return " ".join(f"{x:.1f}" for x in os.getloadavg())
+
+
+def check_libraries(bindir, binaries):
+    """Shows with ldd which LAPACK the code under test and each reference column
+    use, and whether the netlib column is the reference LAPACK."""
+    print("== LAPACK libraries (ldd)")
+    for b in binaries:
+        libs = ldd(os.path.join(bindir, b))
+        if "liblapack.so.3" not in libs:
+            continue
+        shown = ", ".join(f"{n} -> {libs[n]}" for n in ("liblapack.so.3", "libblas.so.3", "libopenblas.so.0")
+                          if n in libs)
+        print(f"  {b}, code under test: {shown}")
+    # The netlib column loads the reference BLAS first and the reference LAPACK
+    # beside it: ldd with the reference BLAS's directory first shows the same.
+    libs = ldd(REFERENCE_LAPACK, {"LD_LIBRARY_PATH": os.path.dirname(REFERENCE_BLAS)})
+    lapack, blas = os.path.realpath(REFERENCE_LAPACK), libs.get("libblas.so.3", "?")
+    reference = blas == os.path.realpath(REFERENCE_BLAS) and not any("openblas" in f for f in (lapack, blas)) \
+        and not any("openblas" in n for n in libs)
+    said = [line for line in LOADED if line.startswith("netlib:")]
+    agrees = all(lapack in line and blas in line for line in said)
+    verdict = "the reference LAPACK and BLAS" if reference and agrees else "NOT the reference LAPACK"
+    print(f"  netlib column: {lapack} ({package_of(lapack)}) with {blas} ({package_of(blas)}): {verdict}"
+          + ("" if agrees else f"; the benchmarks loaded: {'; '.join(said)}"))
+    openblas = os.path.realpath("/usr/lib/x86_64-linux-gnu/libopenblas.so.0")
+    if os.path.exists(openblas):
+        print(f"  openblas columns (1 thread, all {os.cpu_count()} cores): {openblas}")
 
 
 def run_benchmark(path, out_file, repetitions, pattern=None):
@@ -75,6 +136,12 @@ def run_benchmark(path, out_file, repetitions, pattern=None):
     if proc.returncode != 0 or not os.path.exists(out_file):
         print(f"  {os.path.basename(path)} failed ({proc.returncode}): {proc.stderr.strip()[-400:]}")
         return {}
+    if not pattern:
+        # the libraries a benchmark says it measured (printed before its runs)
+        for line in proc.stdout.splitlines():
+            if re.search(r"(LAPACK|BLAS) from|not measured", line):
+                print(f"   {line.strip()}")
+                LOADED.append(line.strip())
     return read_results(path, out_file, pattern)
 
 
@@ -103,9 +170,9 @@ def read_results(path, out_file, pattern):
 
 def value(metric, run):
     """The measured value of one repetition (time in ns, or a counter)."""
-    if metric == "time":
+    if metric in ("time", "cpu"):
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run.get("time_unit", "ns")]
-        return run["real_time"] * scale
+        return run["real_time" if metric == "time" else "cpu_time"] * scale
     if metric.startswith("counter:"):
         total = 0.0
         for name in metric[len("counter:"):].split("+"):
@@ -138,7 +205,7 @@ def best(runs_by_binary, metric, refs):
 def fmt(v, metric):
     if v is None:
         return "-"
-    if metric == "time":
+    if metric in ("time", "cpu"):
         for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
             if v >= scale:
                 return f"{v / scale:.3g} {unit}"
@@ -165,7 +232,7 @@ def main():
     binaries = sorted(f for f in os.listdir(bindir) if f.endswith("_bench"))
     needed = {b for c in cases for b, _, _ in c["ours"] + c["refs"]}
 
-    print(f"== Suites ({', '.join(binaries)})")
+    print(f"== Suites ({', '.join(binaries)}); load average {load()} on {os.cpu_count()} cores")
     suite = {}
     for b in binaries:
         path = os.path.join(bindir, b)
@@ -179,6 +246,7 @@ def main():
             proc = subprocess.run([path], capture_output=True, text=True, check=False)
             print(proc.stdout.rstrip())
 
+    check_libraries(bindir, binaries)
     print("== Cases alone", flush=True)
     alone = []
     for i, c in enumerate(cases):
@@ -191,12 +259,12 @@ def main():
             runs[b] = run_benchmark(path, os.path.join(out, f"case{i}.{b}.json"), opts.repetitions, pattern)
         alone.append(runs)
 
-    print()
+    print(f"\nload average now {load()}; ratio = ours / reference, medians of {opts.repetitions}")
     header = ("case", "goal", "ours alone", "ref alone", "ratio alone", "ours suite", "ref suite", "ratio suite",
               "agree", "met")
     rows = []
     for c, runs in zip(cases, alone):
-        row = [c["label"], f"<= {c['goal']:g}"]
+        row = [c["label"], "-" if c["goal"] is None else f"<= {c['goal']:g}"]
         ratios = []
         for source in (runs, suite):
             o = best(source, c["metric"], c["ours"])
@@ -218,7 +286,7 @@ def main():
             diff = abs(ra - rs) / max(ra, rs) if max(ra, rs) > 0 else 0.0
             agree = "yes" if diff <= max(0.05, min(0.15, na + ns)) else f"no ({diff:.0%})"
         worst = max(r for r in (ra, rs) if r is not None) if ra is not None or rs is not None else None
-        met = "-" if worst is None else ("yes" if worst <= c["goal"] else "NO")
+        met = "-" if worst is None or c["goal"] is None else ("yes" if worst <= c["goal"] else "NO")
         row += [agree, met]
         rows.append(row)
     widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]

@@ -153,7 +153,8 @@ void Run(benchmark::State& state, bool chain, bool unchanged)
     UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
     if (stats.evaluated != size || stats.changed != (unchanged ? 0 : size))
         state.SkipWithError("not every object was updated");
-    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * size,
+    // seconds per (object / 10^9): ns per object
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * size * 1e-9,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     auto found = Measured().find({chain, size});
     if (found != Measured().end() && !unchanged) {

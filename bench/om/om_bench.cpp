@@ -169,15 +169,31 @@ void BM_TypedWriteUnlogged(benchmark::State& state) {
 // ns per object when the mark logs the first N objects of the part. The cost
 // stays flat when logging grows without moving old entries and reuses the
 // memory of the marks before.
+//
+// The time includes reaching each object, which grows with N as the objects
+// leave the processor's caches whatever the log does. Each iteration therefore
+// also times a plain write of the same objects just before the mark is set
+// ("unlogged_ns"); "log_ns" = ns_per_object - unlogged_ns is logging's own
+// cost per object, the part a log that grows without moving old entries keeps flat.
 void BM_TypedWriteLogged(benchmark::State& state) {
     const std::vector<Object*> objects = FirstObjects(static_cast<int>(state.range(0)), state.range(1) != 0);
     OM_undo_mark_t mark = 0;
+    double unlogged = 0, v = 0;
     TimePerObject(
-        state, objects.size(), [&] { mark = OM_set_undo_mark(); },
+        state, objects.size(),
+        [&] {
+            const double t0 = ThreadSeconds();
+            for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
+            unlogged += ThreadSeconds() - t0;
+            mark = OM_set_undo_mark();
+        },
         [&] {
             for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
         },
         [&] { OM_rollback_to_mark(mark); });
+    const double writes = static_cast<double>(state.iterations()) * static_cast<double>(objects.size());
+    state.counters["unlogged_ns"] = unlogged * 1e9 / writes;
+    state.counters["log_ns"] = state.counters["ns_per_object"] - state.counters["unlogged_ns"];
 }
 
 // Ending the mark of the logged writes above, by a rollback (ns per object
