@@ -1,0 +1,51 @@
+// Stages of the mesh rebuild's network rebuild: point samples of the curves to
+// be refitted, the kink knots of their control polygons, and the pole counts
+// and knot vectors each direction needs. Curves run over [0, 1] here (the
+// preprocessing maps them so).
+//
+// Statuses: 0; -2 bad input or a failed geometric step; 111 a direction whose
+// degree mode 2 needs more segments than its maximum allows.
+#pragma once
+
+#include "calculus/fit_records.h"
+#include "calculus/records.h"
+
+struct M_RAIL_INFO;
+
+// Keeps the first parameter and each further one more than 1e-6 from the
+// input value before it; the array (host memory) is replaced by a shorter one
+// when any are dropped.
+void M_RAIL_remove_duplicate_params(int* count, double** params);
+
+// Samples of a curve for its refit: at most 100 points by chord (0.1), turn (3
+// degrees) and arc-length step (1/75 of the length), near duplicates dropped;
+// coordinates x, y, z; parameter rows: 0 the fit parameter, 1 the unified
+// parameter (the same), 2 the curve's own parameter. The fit parameter is the
+// chord-length parameter over [0, 1] without a map; with a map of order above
+// 2 the common parameter at which the map reaches the sample's own parameter
+// (the map's x is the own parameter, so its arc length from its start is the
+// own parameter's distance from the map's first); with a linear map the own
+// parameter itself. *out is new (FFU_destruct_data_point_info).
+int M_RAIL_sample_crv(BCURVE_DATA* curve, int coordinate_count, int parameter_count, BCURVE_DATA* map,
+                      DATA_POINT_INFO** out);
+
+// Kink knots of the curves to be refitted, per direction (index 0 rows, 1
+// columns): a knot of multiplicity degree where the control polygon turns by
+// 5 degrees or more (a cusp, where it turns back, included) becomes a knot of
+// multiplicity `degrees[d]` of the direction's target degree. counts[d] and
+// vectors[d] receive the full knot vector over the first curve's range
+// (evaluator memory), or 0 and null when there is no kink.
+int M_RAIL_collect_kink_knots(int nr, BCURVE_DATA** rows, const unsigned char* row_flags, int nc, BCURVE_DATA** columns,
+                              const unsigned char* column_flags, const int degrees[2], int counts[2],
+                              double* vectors[2]);
+
+// Pole count and knot vector per direction (index 0 rows, 1 columns): enough
+// poles for every crossing and end condition, more where a boundary map needs
+// room for continuity, at least the curves kept (which are first made
+// compatible among themselves, in place) merged with the kink knots. Degree
+// mode 2 clips the degree to its maximum (written back to degrees). copies
+// receive copies of the rows and columns. knot_vectors[d] is evaluator memory
+// (null with knot_counts[d] 0 when neither kept curves nor kinks give one).
+int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA** columns, M_RAIL_INFO* info,
+                                 int pole_counts[2], int knot_counts[2], double* knot_vectors[2],
+                                 BCURVE_DATA** row_copies, BCURVE_DATA** column_copies);

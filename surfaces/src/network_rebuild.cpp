@@ -1,0 +1,291 @@
+// Stages of the mesh rebuild's network rebuild: samples of the curves to be
+// refitted, kink knots and the pole counts and knot vectors of each direction
+// (see surfaces/network_rebuild.h).
+#include "surfaces/network_rebuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "numera/numbered.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "numerics/ffm_records.h"
+#include "numerics/ffu_records.h"
+#include "numerics/ffu_sampling.h"
+#include "numerics/rebuild_bndry.h"
+#include "owners.h"
+#include "surfaces/mesh_rebuild.h"
+
+namespace {
+
+using Orvo::Surfaces::CurvePtr;
+using Orvo::Surfaces::HandlePtr;
+using Orvo::Surfaces::PointsPtr;
+
+// Sample parameters closer than this to the one before are dropped.
+constexpr double kDuplicateParameter = 1e-6;
+// A located map parameter whose squared last correction exceeds this failed.
+constexpr double kLocateError2 = 1e-20;
+// Cosine of the smallest turn of a control polygon that makes a kink (5 degrees).
+constexpr double kKinkCosine = 0.99619469809174553;
+
+void PolePoint(const BCURVE_DATA* c, int i, double p[3]) {
+    const double* q = c->poles + 4 * i;
+    for (int k = 0; k < 3; ++k) p[k] = q[k] / q[3];
+}
+
+// Kink knots of one direction into an accumulator over [a, b] of degree t.
+int CollectDirection(int n, BCURVE_DATA** curves, const unsigned char* flags, int t, int* count, double** vector) {
+    constexpr const char* kCall = "M_RAIL_collect_kink_knots";
+    *count = 0;
+    *vector = nullptr;
+    if (n < 1 || !curves) return 0;
+    if (!curves[0] || t < 1) return RDEBUG_REFUSE(-2, kCall, "no first curve or degree %d", t);
+    double range[2];
+    BCEV_ask_range(curves[0], range);
+    BCURVE_DATA* acc = FFU_create_empty_BCURVE_DATA(t + 1, t + 1, 0);
+    if (!acc) return -2;
+    for (int i = 0; i <= t; ++i) acc->knots[i] = range[0], acc->knots[t + 1 + i] = range[1];
+    CurvePtr owner(acc);
+    const double numtol = EQ_ask_number_tolerance(), lentol = EQ_ask_length_tolerance();
+    for (int c = 0; c < n; ++c) {
+        BCURVE_DATA* curve = curves[c];
+        if (!flags || !flags[c]) continue;
+        if (!curve) return RDEBUG_REFUSE(-2, kCall, "curve %d missing", c);
+        const int k = curve->order, nk = curve->pole_count + k;
+        const double* U = curve->knots;
+        int multiplicity = 0;
+        for (int idx = k; idx <= curve->pole_count - 1; ++idx) {
+            multiplicity = idx > k && std::fabs(U[idx] - U[idx - 1]) <= numtol ? multiplicity + 1 : 1;
+            if (multiplicity != k - 1) continue;
+            const double value = U[idx];
+            const int span = h0917x(value, U, nk, k, 1e-6 * (U[nk - 1] - U[0]));
+            if (span < 0) return RDEBUG_REFUSE(-2, kCall, "no span of knot %g of curve %d", value, c);
+            for (int j = 0; j < k; ++j) {
+                const int q = span - k + 1 + j;
+                double basis = 0.0;
+                if (h0916(nk, U, q, k, value, 0, &basis) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "no basis %d at %g of curve %d", q, value, c);
+                if (!(basis > 0.0) || q < 1 || q + 1 >= curve->pole_count) continue;
+                double p0[3], p1[3], p2[3];
+                PolePoint(curve, q - 1, p0), PolePoint(curve, q, p1), PolePoint(curve, q + 1, p2);
+                const double leg1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                const double leg2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+                const double l1 = Orvo::Math::Norm(leg1), l2 = Orvo::Math::Norm(leg2);
+                if (l1 <= lentol || l2 <= lentol)
+                    return RDEBUG_REFUSE(-2, kCall, "degenerate polygon leg at knot %g of curve %d", value, c);
+                // The turn of the polygon: 5 degrees or more, up to turning back.
+                if (Orvo::Math::Dot(leg1, leg2) / (l1 * l2) > kKinkCosine) continue;
+                if (!(value > range[0] && value < range[1])) continue;
+                bool held = false;
+                for (int a = t + 1; a <= acc->pole_count - 1 && !held; ++a)
+                    held = std::fabs(acc->knots[a] - value) <= numtol;
+                if (held) continue;
+                owner.release();
+                FFU_insert_a_knot_to_BCURVE(&acc, value, t);
+                owner.reset(acc);
+                if (!acc) return -2;
+            }
+        }
+    }
+    if (acc->pole_count > acc->order) {
+        *count = acc->pole_count + acc->order;
+        *vector = FFU_copy_a_knot_vector(*count, acc->knots);
+        if (!*vector) return -2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void M_RAIL_remove_duplicate_params(int* count, double** params) {
+    if (!count || !params || !*params || *count < 2) return;
+    const double* in = *params;
+    int kept = 1;
+    for (int i = 1; i < *count; ++i)
+        if (std::fabs(in[i] - in[i - 1]) > kDuplicateParameter) ++kept;
+    if (kept == *count) return;
+    auto* out = static_cast<double*>(SM_alloc(sizeof(double) * kept));
+    out[0] = in[0];
+    for (int i = 1, n = 1; i < *count; ++i)
+        if (std::fabs(in[i] - in[i - 1]) > kDuplicateParameter) out[n++] = in[i];
+    SM_free(*params);
+    *params = out;
+    *count = kept;
+}
+
+int M_RAIL_sample_crv(BCURVE_DATA* curve, int coordinate_count, int parameter_count, BCURVE_DATA* map,
+                      DATA_POINT_INFO** out) {
+    constexpr const char* kCall = "M_RAIL_sample_crv";
+    if (!curve || !out) return RDEBUG_REFUSE(-2, kCall, "null curve or out");
+    *out = nullptr;
+    if (coordinate_count < 3 || parameter_count < 3)
+        return RDEBUG_REFUSE(-2, kCall, "%d coordinates, %d parameter rows", coordinate_count, parameter_count);
+    HandlePtr handle(ev09p1(curve));
+    if (!handle) return -2;
+    int count = 0;
+    double* fractions = nullptr;
+    int status = REBUILD_sample_crv(handle.get(), &count, &fractions);
+    if (status != 0) return status;
+    M_RAIL_remove_duplicate_params(&count, &fractions);
+    std::unique_ptr<double, Orvo::Surfaces::SmFree> fraction_owner(fractions);
+    PointsPtr points(FFU_construct_data_point_info(coordinate_count, parameter_count, count));
+    if (!points) return -2;
+    double range[2];
+    BCEV_ask_range(curve, range);
+    for (int i = 0; i < count; ++i) {
+        const double t = range[0] + (range[1] - range[0]) * fractions[i];
+        double p[3];
+        if (BCEV_evaluate(curve, t, 0, p) != 0) return RDEBUG_REFUSE(-2, kCall, "curve not evaluated at %g", t);
+        for (int c = 0; c < 3; ++c) points->coords[c][i] = p[c];
+        points->params[2][i] = t;
+    }
+    if (!map) {
+        const double unit[2] = {0.0, 1.0};
+        if ((status = FFU_get_PNT_data_parameters(unit, 0, points.get())) != 0) return status;
+    } else if (map->order > 2) {
+        // The map runs from the common parameter to the curve's own (its x):
+        // the common parameter of a sample is where the map has come the own
+        // parameter's distance from the map's first x.
+        HandlePtr map_handle(ev09p1(map));
+        if (!map_handle) return -2;
+        double first[3], last[3], map_range[2];
+        BCEV_ask_range(map, map_range);
+        if (BCEV_evaluate(map, map_range[0], 0, first) != 0 || BCEV_evaluate(map, map_range[1], 0, last) != 0)
+            return -2;
+        double previous = map_range[0];
+        for (int i = 0; i < count; ++i) {
+            double error = 0.0;
+            const double s = FFU_locate_pnt_on_crv_by_arclength(map_handle.get(), points->params[2][i] - first[0],
+                                                                last[0] - first[0], i ? &previous : nullptr, &error);
+            if (!(error * error <= kLocateError2))
+                return RDEBUG_REFUSE(-2, kCall, "sample %d not located on the map (correction %g)", i, error);
+            points->params[0][i] = previous = s;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) points->params[0][i] = points->params[2][i];
+    }
+    std::memcpy(points->params[1], points->params[0], sizeof(double) * count);
+    *out = points.release();
+    return 0;
+}
+
+int M_RAIL_collect_kink_knots(int nr, BCURVE_DATA** rows, const unsigned char* row_flags, int nc, BCURVE_DATA** columns,
+                              const unsigned char* column_flags, const int degrees[2], int counts[2],
+                              double* vectors[2]) {
+    if (!degrees || !counts || !vectors) return RDEBUG_REFUSE(-2, "M_RAIL_collect_kink_knots", "null argument");
+    vectors[0] = vectors[1] = nullptr;
+    int status = CollectDirection(nc, columns, column_flags, degrees[1], &counts[1], &vectors[1]);
+    if (status == 0) status = CollectDirection(nr, rows, row_flags, degrees[0], &counts[0], &vectors[0]);
+    if (status != 0) {
+        for (int d = 0; d < 2; ++d) {
+            evfree(vectors[d], "ev");
+            vectors[d] = nullptr;
+            counts[d] = 0;
+        }
+    }
+    return status;
+}
+
+int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA** columns, M_RAIL_INFO* info,
+                                 int pole_counts[2], int knot_counts[2], double* knot_vectors[2],
+                                 BCURVE_DATA** row_copies, BCURVE_DATA** column_copies) {
+    constexpr const char* kCall = "M_RAIL_determine_pole_counts";
+    if (!degrees || !rows || !columns || !info || !info->settings || !pole_counts || !knot_counts || !knot_vectors ||
+        !row_copies || !column_copies)
+        return RDEBUG_REFUSE(-2, kCall, "null argument");
+    const REBUILD_data_s& settings = *info->settings;
+    const int nr = info->row_count, nc = info->column_count;
+    knot_vectors[0] = knot_vectors[1] = nullptr;
+    knot_counts[0] = knot_counts[1] = 0;
+    int kink_counts[2] = {0, 0};
+    double* kinks[2] = {nullptr, nullptr};
+    if (M_RAIL_collect_kink_knots(nr, rows, info->row_rebuild, nc, columns, info->column_rebuild, degrees, kink_counts,
+                                  kinks) != 0)
+        return -2;
+    auto free_kinks = [&] {
+        for (double*& k : kinks) evfree(k, "ev"), k = nullptr;
+    };
+    if ((kinks[0] && settings.row_degree_mode == 2) || (kinks[1] && settings.column_degree_mode == 2)) {
+        free_kinks();
+        return RDEBUG_REFUSE(-2, kCall, "kink knots in a direction of degree mode 2");
+    }
+    const int* c = info->side_continuity;
+
+    // One direction: d 0 rows (crossing the interior columns, ends on sides 0
+    // and 2, boundary maps of sides 1 and 3), d 1 columns.
+    auto direction = [&](int d) -> int {
+        BCURVE_DATA** curves = d == 0 ? rows : columns;
+        const int n = d == 0 ? nr : nc, crossings = d == 0 ? nc - 2 : nr - 2;
+        const unsigned char* rebuild = d == 0 ? info->row_rebuild : info->column_rebuild;
+        const int mode = d == 0 ? settings.row_degree_mode : settings.column_degree_mode;
+        const int max_degree = d == 0 ? settings.max_row_degree : settings.max_column_degree;
+        const int max_segments = d == 0 ? settings.max_row_segments : settings.max_column_segments;
+        const int end_a = d == 0 ? c[0] : c[3], end_b = d == 0 ? c[2] : c[1];
+        const int side_a = d == 0 ? c[1] : c[0], side_b = d == 0 ? c[3] : c[2];
+        BCURVE_DATA** maps = d == 0 ? info->row_maps : info->column_maps;
+        const BCURVE_DATA* side_map = maps ? (maps[0] ? maps[0] : maps[n - 1]) : nullptr;
+        int& degree = degrees[d];
+        const int b = crossings + end_a + end_b + 2;
+        int P = std::max(degree + 1, b);
+        if (mode == 2) {
+            degree = std::min(P - 1, max_degree);
+            if (max_segments < P - degree)
+                return RDEBUG_REFUSE(111, kCall, "%d poles of degree %d need more than %d segments", P, degree,
+                                     max_segments);
+        } else if (side_map && side_map->order > 2) {
+            if (side_a == 2 || side_b == 2)
+                P = std::max(P, degree + 6);
+            else if (side_a > 0 || side_b > 0)
+                P = std::max(P, degree + 4);
+        }
+        // The curves kept share one knot vector, which the refitted ones take
+        // with the kink knots added.
+        int kept = 0, last_kept = -1, first_kept = -1;
+        for (int i = 0; i < n; ++i)
+            if (!rebuild || !rebuild[i]) {
+                ++kept, last_kept = i;
+                if (first_kept < 0) first_kept = i;
+            }
+        if (kept >= 2) {
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = first_kept + 1; i <= (pass == 0 ? last_kept : last_kept - 1); ++i)
+                    if ((!rebuild || !rebuild[i]) && BCEV_make_2bcs_compatible(curves[first_kept], curves[i]) != 0)
+                        return RDEBUG_REFUSE(-2, kCall, "kept curves %d and %d not made compatible", first_kept, i);
+        }
+        if (kept >= 1) {
+            const BCURVE_DATA* x = curves[last_kept];
+            int merged = 0;
+            double* vector = kinks[d] ? FFU_merge_two_knot_vectors(x->pole_count + x->order, x->knots, kink_counts[d],
+                                                                   kinks[d], &merged)
+                                      : FFU_copy_a_knot_vector(merged = x->pole_count + x->order, x->knots);
+            if (!vector) return RDEBUG_REFUSE(-2, kCall, "no merged knot vector of direction %d", d);
+            knot_vectors[d] = vector;
+            knot_counts[d] = merged;
+            P = std::max(P, merged - degree - 1);
+        } else {
+            knot_vectors[d] = kinks[d];
+            knot_counts[d] = kink_counts[d];
+            kinks[d] = nullptr;
+        }
+        BCURVE_DATA** copies = d == 0 ? row_copies : column_copies;
+        for (int i = 0; i < n; ++i)
+            if (!(copies[i] = FFU_copy_a_BCURVE_DATA(curves[i]))) return -2;
+        pole_counts[d] = P;
+        return 0;
+    };
+    int status = direction(0);
+    if (status == 0) status = direction(1);
+    free_kinks();
+    if (status != 0)
+        for (int d = 0; d < 2; ++d) {
+            evfree(knot_vectors[d], "ev");
+            knot_vectors[d] = nullptr;
+            knot_counts[d] = 0;
+        }
+    return status;
+}
