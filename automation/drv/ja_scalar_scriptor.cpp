@@ -61,6 +61,7 @@ namespace {
 void JA_SCALAR_get_value_replay(Call& call);
 void JA_SCALAR_set_value_replay(Call& call);
 void JA_SCALAR_get_dimensionality_replay(Call& call);
+void JA_SCALAR_get_measurement_name_replay(Call& call);
 
 }  // namespace
 
@@ -119,6 +120,24 @@ int JA_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* di
     return code;
 }
 
+int JA_SCALAR_get_measurement_name(tag_t object, char** measurementName)
+{
+    if (!s_initialised)
+        JA_Scalar_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_get, "MeasurementName", JA_SCALAR_get_measurement_name_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_string(measurementName, "measurementName");
+        SCRIPTOR_end_of_arguments();
+        code = JAX_SCALAR_get_measurement_name(object, measurementName);
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
 extern "C" {
 
 int XJA_SCALAR_get_value(tag_t object, double* scalarvalue)
@@ -154,6 +173,17 @@ int XJA_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* d
     }
 }
 
+int XJA_SCALAR_get_measurement_name(tag_t object, char** measurementName)
+{
+    try {
+        return JA_SCALAR_get_measurement_name(object, measurementName);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
 void XJA_Scalar_force_load() {}
 
 }  // extern "C"
@@ -175,6 +205,11 @@ void JA_SCALAR_get_dimensionality_replay(Call& call)
     call.SetStatus(JA_SCALAR_get_dimensionality(call.GetThisTag(), reinterpret_cast<JA_SCALAR_dimensionality_type*>(call.GetOutputInt(0))));
 }
 
+void JA_SCALAR_get_measurement_name_replay(Call& call)
+{
+    call.SetStatus(JA_SCALAR_get_measurement_name(call.GetThisTag(), call.GetOutputString(0)));
+}
+
 void Print(void* object, const char* label, int level)
 {
     const tag_t tag = object ? *static_cast<const tag_t*>(object) : NULL_TAG;
@@ -186,6 +221,7 @@ void Print(void* object, const char* label, int level)
         SCRIPTOR_test_print_enum_prop(
             "GetDimensionality", tag, s_types.e_Scalar_DimensionalityType,
             [](tag_t t, int* v) { return JAX_SCALAR_get_dimensionality(t, reinterpret_cast<JA_SCALAR_dimensionality_type*>(v)); }, "dimensionality", "DimensionalityType");
+        SCRIPTOR_test_print_string_prop("GetMeasurementName", tag, JAX_SCALAR_get_measurement_name, "measurement_name");
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "SmartObject", nullptr, 0);
@@ -201,6 +237,7 @@ public:
     int GetValue(tag_t object, double* scalarvalue) override { return JA_SCALAR_get_value(object, scalarvalue); }
     int SetValue(tag_t object, double scalarvalue) override { return JA_SCALAR_set_value(object, scalarvalue); }
     int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override { return JA_SCALAR_get_dimensionality(object, dimensionality); }
+    int GetMeasurementName(tag_t object, char** measurementName) override { return JA_SCALAR_get_measurement_name(object, measurementName); }
 };
 
 class Scalar_UnjournalledImpl final : public Scalar_Interface {
@@ -209,6 +246,7 @@ public:
     int GetValue(tag_t object, double* scalarvalue) override { return JAX_SCALAR_get_value(object, scalarvalue); }
     int SetValue(tag_t object, double scalarvalue) override { return JAX_SCALAR_set_value(object, scalarvalue); }
     int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override { return JAX_SCALAR_get_dimensionality(object, dimensionality); }
+    int GetMeasurementName(tag_t object, char** measurementName) override { return JAX_SCALAR_get_measurement_name(object, measurementName); }
 };
 
 Scalar_JournalledImpl s_journalled;
@@ -218,12 +256,13 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Get, "Value", "result scalarvalue double", JA_SCALAR_get_value_replay},
     {CallKind::Set, "Value", "in scalarvalue double", JA_SCALAR_set_value_replay},
     {CallKind::Get, "Dimensionality", "result dimensionality enum", JA_SCALAR_get_dimensionality_replay},
+    {CallKind::Get, "MeasurementName", "result measurementName string", JA_SCALAR_get_measurement_name_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Scalar", JA_Scalar_initialize_file, JA_Scalar_terminate_file);
 ClassInitializer s_class("Scalar", &s_journalled, &s_unjournalled);
-ReplayTable s_replay("Scalar", kMethods, 3);
+ReplayTable s_replay("Scalar", kMethods, 4);
 
 }  // namespace

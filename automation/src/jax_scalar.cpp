@@ -1,9 +1,10 @@
 // "Scalar" and "ScalarCollection": the scalars of a part made from a number,
 // another scalar, an expression or the reciprocal of another scalar; their values
-// read and, for a scalar no definition computes, written.
+// read and, for a scalar no definition computes, written; their names read.
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
+#include "bedrock/error.h"
 #include "core/undoable.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -52,6 +53,20 @@ int JAX_SCALAR_set_value(tag_t object, double scalarvalue)
 int JAX_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality)
 {
     *dimensionality = static_cast<JA_SCALAR_dimensionality_type>(SCALAR_ask_dimensionality(object));
+    return 0;
+}
+
+// The scalar's stored name, a new copy the caller frees (SM_free). The class is
+// checked at every checking level: an object of another class is the object
+// manager's error, never read as a scalar.
+int JAX_SCALAR_get_measurement_name(tag_t object, char** measurementName)
+{
+    if (object != NULL_TAG)
+        OM_check_tag_class(__FILE__, __LINE__, object, Orvo::SCALAR::ThisClassId);
+    Orvo::SCALAR* scalar = Orvo::OM::TagToPointer<Orvo::SCALAR>(object);
+    if (!scalar)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "%d is not a SCALAR", object);
+    *measurementName = scalar->ask_string();
     return 0;
 }
 

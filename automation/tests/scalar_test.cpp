@@ -1,6 +1,6 @@
 // The automation classes Scalar and ScalarCollection: scalars made from numbers,
 // expressions, other scalars and reciprocals; values read and written (a smart
-// scalar refused); a refused creation leaves nothing behind; the walk over the
+// scalar refused), names read; a refused creation leaves nothing behind; the walk over the
 // scalars of a part; the collection found by class name; a session of scalars and
 // points on them replays into a fresh part as recorded.
 #include <gtest/gtest.h>
@@ -11,10 +11,12 @@
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_protocol.h"
+#include "bedrock/memory.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "entity/es_line.h"
+#include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 
@@ -69,6 +71,20 @@ TEST_F(ScalarAutomation, MadeReadAndWritten)
               0);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(extract), 0.75);
 
+    // The name is a new copy for the caller; a null tag or a line is no scalar.
+    Orvo::OM::TagToPointer<Orvo::SCALAR>(plain)->SetString("wall \"thickness\"");
+    char* name = nullptr;
+    EXPECT_EQ(XJA_SCALAR_get_measurement_name(plain, &name), 0);
+    EXPECT_STREQ(name, "wall \"thickness\"");
+    SM_free(name);
+    EXPECT_EQ(XJA_SCALAR_get_measurement_name(NULL_TAG, &name), SCALAR_ERR_WRONG_CLASS);
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const int wrongClass = XJA_SCALAR_get_measurement_name(line, &name);
+    EXPECT_NE(wrongClass, 0);
+    EXPECT_NE(wrongClass, JA_ENTRY_EXCEPTION);
+
     // The walk visits the part's scalars, and nothing else.
     JAUTL_enum_state_s state{};
     std::vector<tag_t> walked;
@@ -111,8 +127,12 @@ TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded)
         XJA_SCALAR_set_value(t, 60.0);
         double v;
         XJA_SCALAR_get_value(t, &v);
+        char* name = nullptr;
+        XJA_SCALAR_get_measurement_name(t, &name);
+        SM_free(name);
     });
     EXPECT_NE(original.find("ref o3 o1 \"LINE(1)\""), std::string::npos) << original;
+    EXPECT_NE(original.find("result measurementName string \"\""), std::string::npos) << original;
     const tag_t fresh = testsupport::NewPart("scalar_fresh");
     ES_create_line_in_part(fresh, ends, &line);
     const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);

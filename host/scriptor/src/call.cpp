@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "scriptor_internal.h"
 
 using namespace Orvo::SCRIPTOR;
@@ -254,6 +255,11 @@ void SCRIPTOR_result_struct(void* value, const char* name, SCRIPTOR_type_struct_
     AddOutput("SCRIPTOR_result_struct", value, name, Direction::Result, Kind::Struct, StructName(type), type);
 }
 
+void SCRIPTOR_result_string(char** value, const char* name)
+{
+    AddOutput("SCRIPTOR_result_string", value, name, Direction::Result, Kind::String, "");
+}
+
 void SCRIPTOR_end_of_arguments()
 {
     OpenCall& open = Current("SCRIPTOR_end_of_arguments");
@@ -293,6 +299,11 @@ void SCRIPTOR_end_call(int code)
         case Kind::Struct:
             a.fields = ReadStruct(out.address, out.structType);
             break;
+        case Kind::String: {
+            const char* text = out.address ? *static_cast<char* const*>(out.address) : nullptr;
+            a.text = text ? text : "";
+            break;
+        }
         default:
             break;
         }
@@ -334,6 +345,8 @@ struct Call::Slot {
     std::string text;
     TEXT_s utf8{nullptr};
     std::vector<tag_t> tags;  // a tag array
+    char* made = nullptr;     // a text result, the implementation's allocation
+    ~Slot() { SM_free(made); }
 };
 
 Call::Call(const JournalCall& recorded) : m_recorded(recorded)
@@ -425,6 +438,7 @@ double* Call::GetOutputDouble(int index) { return &At(index, Kind::Double, true)
 int* Call::GetOutputInt(int index) { return &At(index, Kind::Int, true).integer; }
 bool* Call::GetOutputLogical(int index) { return &At(index, Kind::Logical, true).logical; }
 tag_t* Call::GetOutputTag(int index) { return &At(index, Kind::Tag, true).tag; }
+char** Call::GetOutputString(int index) { return &At(index, Kind::String, true).made; }
 
 void Call::SetTag(int index, tag_t tag) { At(index, Kind::Tag, false).tag = tag; }
 

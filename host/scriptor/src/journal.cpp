@@ -510,6 +510,9 @@ private:
             if (kind == "int" || kind == "double" || kind == "logical") {
                 Arity(t, 4);
                 a.kind = kind == "int" ? Kind::Int : kind == "double" ? Kind::Double : Kind::Logical;
+            } else if (kind == "string") {
+                Arity(t, 4);
+                a.kind = Kind::String;
             } else if (kind == "enum" || kind == "tag" || kind == "struct") {
                 Arity(t, 5);
                 a.kind = kind == "enum" ? Kind::Enum : kind == "tag" ? Kind::Tag : Kind::Struct;
@@ -576,8 +579,8 @@ private:
                          " fields, this line gives " + std::to_string(a.fields.size()));
         } else if (kind == "string" || kind == "utf8") {
             Arity(t, 4);
-            if (!in)
-                Fail("texts are inputs only");
+            if (!in && kind == "utf8")
+                Fail("UTF-8 texts are inputs only");
             a.kind = kind == "string" ? Kind::String : Kind::Utf8;
             a.text = Text(t[3]);
         } else {

@@ -200,6 +200,11 @@ private:
                 }
                 break;
             }
+            case Kind::String: {
+                const char* text = *call.GetOutputString(index);
+                got.text = text ? text : "";
+                break;
+            }
             case Kind::Tag: {
                 const tag_t made = *call.GetOutputTag(index);
                 got.object = a.object;

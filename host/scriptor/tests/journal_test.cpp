@@ -289,6 +289,7 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine)
         {"open text", head + "ref o2 o1 \"LINE(1)\nj\n", "j:3: a text is not closed"},
         {"bad escape", head + "ref o2 o1 \"LINE\\q\"\n", "j:3: an unknown escape"},
         {"unknown line", head + "cal o1 W method M\n", "j:3: \"cal\" starts no journal line"},
+        {"UTF-8 result", head + "call o1 W method M\n  result s utf8 \"x\"\nend 0\n", "j:4: UTF-8 texts are inputs only"},
         {"int out of range", head + "call o1 W method M\n  in n int 4294967296\nend 0\n", "j:4: bad int"},
         {"extra value", head + "part o2 o3\n", "j:3: \"part\" takes 1 values"},
         {"output of a failed call", head + "call o1 W method M\n  result n int 3\nend 5\n",

@@ -72,6 +72,8 @@ void SCRIPTOR_result_logical(bool* value, const char* name);
 void SCRIPTOR_result_enum(int* value, const char* name, SCRIPTOR_type_enum_s* type);
 void SCRIPTOR_result_tag(tag_t* value, const char* name, SCRIPTOR_type_class_s* type);
 void SCRIPTOR_result_struct(void* value, const char* name, SCRIPTOR_type_struct_s* type);
+// An 8-bit text the implementation allocates (SM_alloc) and the caller frees (SM_free).
+void SCRIPTOR_result_string(char** value, const char* name);
 
 void SCRIPTOR_end_of_arguments();
 // Closes the open call with its result code (and records it when it is a
@@ -120,6 +122,8 @@ public:
     int* GetOutputInt(int index);  // ints and enums
     bool* GetOutputLogical(int index);
     tag_t* GetOutputTag(int index);
+    // Where the implementation puts a text it allocates; the call frees it.
+    char** GetOutputString(int index);
     void SetStatus(int code)
     {
         m_status = code;

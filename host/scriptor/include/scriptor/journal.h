@@ -28,6 +28,7 @@
 //     in point tag Point o3                 or: null; "tag!" for a non-null input
 //     in objects tags TaggedObject 2 o3 o4  a tag array: class, count, objects
 //     in name string "text"                 8-bit text; "utf8" for UTF-8 text
+//                                           (8-bit texts are results too)
 //     out startAngle double 1.5
 //     result line tag Line o2
 //   end 0                                   the result code
