@@ -319,8 +319,9 @@ int RM_ask_layer(tag_t tag)
 
 void RM_set_layer(tag_t tag, int layer)
 {
-    if (layer < 1 || layer > 256)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Layer %d is outside 1 to 256", layer);
+    if (layer < 1 || layer > RM_HIDDEN_LAYER)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Layer %d is outside 1 to 256 and the hidden layer",
+                    layer);
     OM_set_int(Entity(tag), RM_entity::layerAttId, layer);
 }
 

@@ -207,8 +207,12 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     EXPECT_EQ(RM_ask_layer(line), 1);  // the part's work layer
     RM_set_layer(line, 42);
     EXPECT_EQ(RM_ask_layer(line), 42);
-    EXPECT_EQ(CodeOf([&] { RM_set_layer(line, 257); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_set_layer(line, 258); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { RM_set_layer(line, 0); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(RM_ask_layer(line), 42);
+    RM_set_layer(line, RM_HIDDEN_LAYER);
+    EXPECT_EQ(RM_ask_layer(line), 257);
+    RM_set_layer(line, 42);
 
     tag_t line2 = RM_init_entity(OM_create_object(LineClassId), line);  // any object of the part will do
     std::vector<tag_t> lines;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "bedrock/om_class.h"
+#include "docu/so.h"
 
 namespace Orvo {
 class EXP_expression;
@@ -83,3 +84,27 @@ struct BCURVE_GENERAL_data_s {
 void BCURVE_init_general(BCURVE_GENERAL_data_s* data);
 // Frees the ten arrays (SM_free) and nulls them; null does nothing.
 void BCURVE_free_general(BCURVE_GENERAL_data_s* data);
+
+// ---- The C interface ----
+
+// A new general spline of the work part with the record's definition, updated
+// with the option. The record is not validated here: a spline whose definition
+// cannot be evaluated fails its update (and the creator raises as the update does).
+tag_t BCURVE_create_general(SO_update_option_t option, const BCURVE_GENERAL_data_s* data);
+// Stores the record as the spline's definition; no update is requested. Answers the spline.
+tag_t BCURVE_edit_general(tag_t spline, const BCURVE_GENERAL_data_s* data);
+// Fills an initialised record from the spline's definition (new arrays, freed by
+// BCURVE_free_general). A spline that is not a general one raises the bad-object error.
+void BCURVE_ask_general(tag_t spline, BCURVE_GENERAL_data_s* data);
+// Removes points first to last (either order) with their constraint entries.
+void BCURVE_remove_constraint(tag_t spline, int first, int last);
+// The method (0 through points, 1 by poles), or -1 when the spline's definition is
+// not exactly a general spline's.
+int BCURVE_get_spline_method(tag_t spline);
+// The constraint type a point's objects amount to (a curvature derivative counts
+// only with a curvature).
+int BCURVE_get_constraint_type(tag_t point, tag_t direction, tag_t magnitude, tag_t curvature,
+                               tag_t curvatureDerivative);
+// The continuity level (0 to 3) of the first and last point, 1 for a symmetric end
+// that carries a condition; both -1 for a spline that is not a general one.
+void BCURVE_get_constraint_type_at_ends(tag_t spline, int* start, int* end);

@@ -288,7 +288,9 @@ struct RM_display_data_s {
 void RM_set_display_data(tag_t tag, const RM_display_data_s* data);
 void RM_ask_display_data(tag_t tag, RM_display_data_s* data);
 int RM_ask_layer(tag_t tag);
-// Layers run from 1 to 256.
+// Layers run from 1 to 256; layer 257 is the system's hidden layer, where the
+// library keeps entities that are never shown (the unextended copy of a spline).
+inline constexpr int RM_HIDDEN_LAYER = 257;
 void RM_set_layer(tag_t tag, int layer);
 
 // ---- Cycling ---------------------------------------------------------------------

@@ -464,6 +464,17 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     void MakeBrokenIPConstraintsDumb();
     // Sets the entries of automatic conditions whose objects are not in keep to 0 and logs those objects for deletion.
     void DeleteAutomaticConstraints(const BCURVE_tag_set& keep);
+    // ---- Evaluation ----
+    // Prepares the inputs, builds the curve by the definition's model, caches the points, extends the ends and caches the plane.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // The models: through the points (the symmetric one when an end is symmetric) and by poles (sampled or knot form).
+    SO_evaluate_status_t EvaluateThroughPoints(tag_t* result);
+    SO_evaluate_status_t EvaluateSymmetricThroughPointsModel(tag_t* result);
+    SO_evaluate_status_t EvaluateByPoles(tag_t* result);
+    SO_evaluate_status_t EvaluateByPolesSampledModel(tag_t* result);
+    SO_evaluate_status_t EvaluateByPolesKnotModel(tag_t* result);
+    // Extends the built curve by the extender, keeping its unextended copy; the result becomes 0 when that fails.
+    void Extend(tag_t* result);
 
  protected:
     BCURVE_general_parms(int classId, void* omData);

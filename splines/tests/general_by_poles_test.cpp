@@ -1,0 +1,234 @@
+// The by-pole models of the general spline, checked as properties of the curve
+// they build: the end derivatives meet the direction, speed, curvature and
+// curvature derivative; the sampled form keeps the pole curve's speed and, at a
+// symmetric end, its curvature with no curvature derivative; and the refusals.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "docu/so.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
+#include "splines/spline_errors.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+
+using Orvo::BCURVE_general_parms;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+using Orvo::Math::Vector3;
+using testsupport::GeneralPoint;
+using testsupport::Gap;
+using testsupport::NormalPart;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+class ByPoles : public testsupport::GeneralSplineTest {
+protected:
+    // Six poles of a plane zigzag lifted in z, so that every leg pair spans a plane.
+    std::vector<GeneralPoint> Zigzag(int n = 6) {
+        std::vector<GeneralPoint> g(n);
+        for (int i = 0; i < n; ++i) g[i].at = {double(i), (i % 2) ? 1.0 : 0.0, 0.1 * i * i};
+        return g;
+    }
+    // A spline made from the record without an update, and its definition.
+    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
+        Parms(spline)->set_parms(&d);
+        return spline;
+    }
+    static BCURVE_general_parms* Parms(tag_t spline) {
+        return static_cast<BCURVE_general_parms*>(SO_ask_parms(spline));
+    }
+    // The curve of one evaluation of the spline's definition, as a new entity.
+    tag_t Evaluate(tag_t spline) {
+        tag_t result = NULL_TAG;
+        EXPECT_EQ(Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+        return result;
+    }
+};
+
+const Vector3 kD0 = {1, 0, 0}, kK0 = {0, 0.5, 0}, kKd0 = {0, 0.2, 0.3};
+const Vector3 kD1 = {0, 1, 0}, kK1 = {0.4, 0, 0}, kKd1 = {0, 0, -0.25};
+
+struct KnotCase {
+    const char* name;
+    int startLevel, endLevel;
+    double startMag, endMag;
+};
+
+// Knot model: the end derivatives meet every stated condition exactly (speed,
+// tangent direction, curvature vector and the normal part of its arc-length
+// derivative; the tangential part of dK/ds is -|K|^2, fixed by the others).
+TEST_F(ByPoles, KnotModelMeetsEndConditions) {
+    const KnotCase cases[] = {
+        {"G1 both with magnitudes", 1, 1, 2.0, 3.0},
+        {"G2 start, G1 end", 2, 1, 1.5, 2.5},
+        {"G3 start, G2 end", 3, 2, 4.0, 1.0},
+        {"G3 both", 3, 3, 2.0, 2.0},
+    };
+    for (const KnotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GeneralPoint> g = Zigzag(8);
+        g.front() = {g.front().at, c.startLevel, kD0, c.startMag, kK0, kKd0};
+        g.back() = {g.back().at, c.endLevel, kD1, c.endMag, kK1, kKd1};
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3));
+        const Curve curve(spline);
+        ASSERT_NE(curve.record, nullptr);
+        const testsupport::CurveGeometry s = curve.At(curve.Start()), e = curve.At(curve.End());
+        EXPECT_LT(Gap(s.p, Vector3{g[0].at.x, g[0].at.y, g[0].at.z}), kTol);
+        EXPECT_LT(Gap(s.d1, c.startMag * kD0), kTol);
+        EXPECT_LT(Gap(e.d1, c.endMag * kD1), kTol);
+        if (c.startLevel >= 2) EXPECT_LT(Gap(s.curvature, kK0), kTol);
+        if (c.endLevel >= 2) EXPECT_LT(Gap(e.curvature, kK1), kTol);
+        if (c.startLevel >= 3) EXPECT_LT(Gap(NormalPart(s.curvatureDerivative, kD0), NormalPart(kKd0, kD0)), 1e-8);
+        if (c.endLevel >= 3) EXPECT_LT(Gap(NormalPart(e.curvatureDerivative, kD1), NormalPart(kKd1, kD1)), 1e-8);
+        EXPECT_EQ(curve.record->pole_count, 8);
+    }
+}
+
+// Without a magnitude the knot model keeps the current speed along D, and never
+// less than 0.1: a first leg pointing away from D gives P1 = P0 + (0.1 / a1) D.
+TEST_F(ByPoles, KnotModelSpeedFloor) {
+    std::vector<GeneralPoint> g = Zigzag(5);
+    g.front().level = 1;
+    g.front().dir = {-1, 0, 0};  // the first leg runs along +x
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3));
+    const Curve curve(spline);
+    const testsupport::CurveGeometry s = curve.At(curve.Start());
+    EXPECT_LT(Gap(s.d1, Vector3{-0.1, 0, 0}), kTol);
+    // Default knots: uniform and clamped on [0, 1] with two spans, a1 = 3 / 0.5.
+    EXPECT_LT(Gap(curve.Pole(1), Vector3{-0.1 / 6.0, 0, 0}), kTol);
+}
+
+// Sampled model (version 49): the speed stays that of the pole curve (or becomes
+// the magnitude), the direction and curvature are met.
+TEST_F(ByPoles, SampledModelMeetsEndConditions) {
+    std::vector<GeneralPoint> g = Zigzag(7);
+    BCURVE_GENERAL_data_s& plain = Record(g, 1, 3);
+    const Curve before(BCURVE_create_general(SO_update_within_modeling, &plain));
+    const double speed = before.At(before.Start()).speed;
+
+    g.front() = {g.front().at, 2, kD0, 0.0, kK0};
+    g.back() = {g.back().at, 2, kD1, 2.0, kK1};
+    BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+    d.version = 49;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    const testsupport::CurveGeometry s = curve.At(curve.Start()), e = curve.At(curve.End());
+    EXPECT_LT(Gap(s.d1, speed * kD0), kTol);
+    EXPECT_LT(Gap(e.d1, 2.0 * kD1), kTol);
+    EXPECT_LT(Gap(s.curvature, kK0), kTol);
+    EXPECT_LT(Gap(e.curvature, kK1), kTol);
+}
+
+// A symmetric end keeps the curvature the pole curve has there, in the plane of D,
+// and has no curvature derivative across: mirrored, the curve joins in G3.
+TEST_F(ByPoles, SampledModelSymmetricEnd) {
+    std::vector<GeneralPoint> g = Zigzag(7);
+    const Curve before(BCURVE_create_general(SO_update_within_modeling, &Record(g, 1, 3)));
+    const double kappa = Norm(before.At(before.End()).curvature);
+
+    g.back().level = 1;
+    g.back().dir = {1, 0, 0.5};
+    BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+    d.sflags[1] = 1;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    const testsupport::CurveGeometry e = curve.At(curve.End());
+    const Vector3 t = (1.0 / Norm(e.d1)) * e.d1;
+    EXPECT_LT(Gap(t, (1.0 / Norm(Vector3{1, 0, 0.5})) * Vector3{1, 0, 0.5}), kTol);
+    EXPECT_NEAR(Norm(e.curvature), kappa, 1e-9);
+    EXPECT_LT(Norm(NormalPart(e.curvatureDerivative, t)), 1e-8);
+}
+
+// A periodic by-pole spline without knots: the record holds the n poles and the
+// degree wrapped ones, and closes.
+TEST_F(ByPoles, PeriodicWithoutKnotsWrapsPoles) {
+    BCURVE_GENERAL_data_s& d = Record(Zigzag(6), 1, 3);
+    d.periodic = 1;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    ASSERT_NE(curve.record, nullptr);
+    EXPECT_EQ(curve.record->pole_count, 9);
+    for (int i = 0; i < 3; ++i) EXPECT_LT(Gap(curve.Pole(i), curve.Pole(6 + i)), 0.0 + 1e-15);
+    EXPECT_LT(Gap(curve.At(curve.Start()).p, curve.At(curve.End()).p), 1e-12);
+    EXPECT_LT(Gap(curve.At(curve.Start()).d2, curve.At(curve.End()).d2), 1e-9);
+}
+
+// Stored knots on another range than [0, 1]: the ends are the record's.
+TEST_F(ByPoles, StoredKnotsOnAnyRange) {
+    std::vector<GeneralPoint> g = Zigzag(5);
+    g.front() = {g.front().at, 2, kD0, 1.0, kK0};
+    BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+    double knots[] = {2, 2, 2, 2, 5, 9, 9, 9, 9};
+    d.knots = static_cast<double*>(SM_alloc(sizeof knots));
+    std::copy(knots, knots + 9, d.knots);
+    d.num_knots = 9;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    EXPECT_DOUBLE_EQ(curve.Start(), 2.0);
+    const testsupport::CurveGeometry s = curve.At(2.0);
+    EXPECT_LT(Gap(s.d1, kD0), kTol);
+    EXPECT_LT(Gap(s.curvature, kK0), kTol);
+}
+
+// Refusals, each with its message; a degree too low for the end's level and a
+// symmetric flag above 1 are refused instead of dividing by zero or reading
+// poles that do not exist.
+TEST_F(ByPoles, Refusals) {
+    struct Case {
+        const char* message;
+        int n, degree;
+        std::function<void(std::vector<GeneralPoint>&, BCURVE_GENERAL_data_s*)> before, after;
+    };
+    const auto level = [](int start, int end) {
+        return [=](std::vector<GeneralPoint>& g, BCURVE_GENERAL_data_s*) {
+            g.front() = {g.front().at, start, kD0, 0.0, kK0, kKd0};
+            g.back() = {g.back().at, end, kD1, 0.0, kK1, kKd1};
+        };
+    };
+    const auto none = [](std::vector<GeneralPoint>&, BCURVE_GENERAL_data_s*) {};
+    const Case cases[] = {
+        {"Not enough poles for desired degree", 3, 3, none, none},
+        {"Invalid number of poles", 1, 1, none, none},
+        {"Not enough poles for desired constraint", 5, 3, level(3, 1), none},
+        {"Cannot have end constraint on periodic curve", 6, 3, level(1, 0),
+         [](auto&, BCURVE_GENERAL_data_s* d) { d->periodic = 1; }},
+        {"No direction for symmetric model", 6, 3, none, [](auto&, BCURVE_GENERAL_data_s* d) { d->sflags[0] = 1; }},
+        {"Cannot compute bcurve with constraint", 5, 1, level(2, 0), none},
+        {"Cannot compute bcurve with constraint", 5, 2, level(0, 1),
+         [](auto&, BCURVE_GENERAL_data_s* d) { d->sflags[1] = 2; }},
+        {"Not enough poles for desired constraint", 4, 2, level(0, 1),
+         [](auto&, BCURVE_GENERAL_data_s* d) { d->sflags[1] = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<GeneralPoint> g = Zigzag(c.n);
+        c.before(g, nullptr);
+        BCURVE_GENERAL_data_s& d = Record(g, 1, c.degree);
+        c.after(g, &d);
+        const tag_t spline = Unevaluated(d);
+        const std::string text =
+            testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+// An end word whose level has bit value 4 set, and lists that do not match the
+// end words, are refused (the by-pole models read the end words only).
+TEST_F(ByPoles, CorruptDefinitions) {
+    std::vector<GeneralPoint> g = Zigzag(6);
+    g.front().level = 1;
+    g.front().dir = kD0;
+    const tag_t spline = Unevaluated(Record(g, 1, 3));
+    BCURVE_general_parms* parms = Parms(spline);
+    parms->SetNthCType(1, 0x0C);
+    EXPECT_EQ(testsupport::CodeOf([&] { Evaluate(spline); }), 0);
+    parms->SetNthCType(5, 0x0C);
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid constraint type"), std::string::npos);
+    parms->SetNthCType(5, 0);
+    parms->SetNumberOfDirs(0);
+    EXPECT_NE(testsupport::TextOf([&] { Evaluate(spline); }).find("Invalid number of constraints"), std::string::npos);
+}
+
+}  // namespace

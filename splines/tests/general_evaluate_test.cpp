@@ -1,0 +1,151 @@
+// The evaluation of a general spline: the lock, the routing to the models, the
+// working object and proportional-update lock around a failing model, and the
+// unextended copy an extension keeps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bedrock/om.h"
+#include "docu/exp.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
+#include "splines/spline_errors.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+
+using Orvo::BCURVE_general_parms;
+using Orvo::Math::Norm;
+using Orvo::Math::Vector3;
+using testsupport::GeneralPoint;
+
+namespace {
+
+class Evaluation : public testsupport::GeneralSplineTest {
+protected:
+    std::vector<GeneralPoint> Poles(int n = 6) {
+        std::vector<GeneralPoint> g(n);
+        for (int i = 0; i < n; ++i) g[i].at = {double(i), (i % 2) ? 1.0 : 0.0, 0.0};
+        return g;
+    }
+    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
+        Parms(spline)->set_parms(&d);
+        return spline;
+    }
+    static BCURVE_general_parms* Parms(tag_t spline) {
+        return static_cast<BCURVE_general_parms*>(SO_ask_parms(spline));
+    }
+    Orvo::EXP_expression* Value(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return Orvo::OM::TagToPointer<Orvo::EXP_expression>(EXP_create_system_exp_tag(part, text));
+    }
+};
+
+TEST_F(Evaluation, LockedEvaluationChangesNothing) {
+    const tag_t spline = Unevaluated(Record(Poles(), 1));
+    BCURVE_general_parms* parms = Parms(spline);
+    parms->SetIsEvaluationLocked(true);
+    parms->SetEvaluationStatus("old");
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_failed);
+    EXPECT_EQ(result, NULL_TAG);
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "old");
+}
+
+// A model that raises leaves no working object behind in the definition; the
+// proportional-update lock that set_parms set stays until an evaluation succeeds.
+TEST_F(Evaluation, FailingModelLeavesNoWorkingObject) {
+    const tag_t spline = Unevaluated(Record(Poles(3), 1, 3));
+    BCURVE_general_parms* parms = Parms(spline);
+    parms->SetEvaluationStatus("old");
+    ASSERT_TRUE(parms->IsProportionalUpdateLocked());
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result); }),
+              kSplineErrorCode);
+    EXPECT_EQ(parms->GetUtility(), nullptr);
+    EXPECT_TRUE(parms->IsProportionalUpdateLocked());
+    EXPECT_STREQ(parms->GetEvaluationStatus().utf8_str(), "");
+
+    parms->SetDegree(2);
+    EXPECT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    EXPECT_FALSE(parms->IsProportionalUpdateLocked());
+}
+
+// By-pole definitions: the knot model from version 50 without symmetry, the
+// sampled one otherwise. A G1 start against the first leg tells them apart: the
+// knot model floors the speed at 0.1, the sampled one keeps the leg's speed.
+TEST_F(Evaluation, RoutesByPoleDefinitions) {
+    struct Case {
+        int version, endFlag;
+        bool knotModel;
+    } cases[] = {{49, 0, false}, {50, 0, true}, {50, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version * 10 + c.endFlag);
+        std::vector<GeneralPoint> g = Poles(8);
+        g.front().level = 1;
+        g.front().dir = {-1, 0, 0};
+        g.back().level = 1;
+        g.back().dir = {1, 0, 0};
+        BCURVE_GENERAL_data_s& d = Record(g, 1, 3);
+        d.version = c.version;
+        d.sflags[1] = c.endFlag;
+        const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+        ASSERT_NE(curve.record, nullptr);
+        const double speed = curve.At(curve.Start()).speed;
+        if (c.knotModel)
+            EXPECT_NEAR(speed, 0.1, 1e-12);
+        else
+            EXPECT_GT(speed, 1.0);
+    }
+}
+
+// A through-points definition with any non-zero symmetry flag goes to the
+// symmetric model, which refuses a negative one.
+TEST_F(Evaluation, NegativeSymmetryFlagGoesToSymmetricModel) {
+    std::vector<GeneralPoint> g = Poles(4);
+    g.front().level = 1;
+    g.front().dir = {1, 0, 0};
+    BCURVE_GENERAL_data_s& d = Record(g, 0, 3);
+    d.sflags[0] = -1;
+    const tag_t spline = Unevaluated(d);
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        kSplineErrorCode, [&] { Parms(spline)->evaluate_curve_parms(SO_update_mode_normal, spline, &result); });
+    EXPECT_NE(text.find("Cannot create symmetric model"), std::string::npos) << text;
+}
+
+// Each evaluation with an extender discards the former unextended copy; a new
+// one, on the hidden layer, is made only when the extension can be made.
+TEST_F(Evaluation, PristineCurveOfExtension) {
+    BCURVE_GENERAL_data_s& d = Record(Poles(), 1, 3);
+    d.start_value = Value(2.0);
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    BCURVE_general_parms* parms = Parms(spline);
+    const tag_t first = parms->GetPristineCurve();
+    ASSERT_NE(first, NULL_TAG);
+    EXPECT_EQ(RM_ask_layer(first), 257);
+
+    UPDATE_log_entity_to_update(spline);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const tag_t second = parms->GetPristineCurve();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(RM_ask_layer(second), 257);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(first), nullptr);  // deleted with the update
+    // The copy keeps the unextended curve: the spline grew at its start by 2.
+    const Curve pristine(second), extended(spline);
+    EXPECT_LT(testsupport::Gap(pristine.At(pristine.Start()).p, Vector3{0, 0, 0}), 1e-9);
+    EXPECT_GT(Norm(extended.At(extended.Start()).p - Vector3{0, 0, 0}), 1.9);
+
+    // Without anything to extend by, the copy goes and none comes.
+    parms->GetExtender()->SetStartValue(NULL_TAG);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
+    EXPECT_EQ(parms->GetPristineCurve(), NULL_TAG);
+}
+
+}  // namespace
