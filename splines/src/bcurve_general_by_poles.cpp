@@ -277,8 +277,8 @@ void ApplyKnotModelEnd(BCURVE_DATA* record, int end, const EndCondition& c) {
     double factor[4][4];
     if (!ClampedEndFactors(record, end, factor)) SPLINE_MODEL_FAIL("Cannot compute bcurve with constraint");
     const Vector3& D = c.direction;
-    const double A =
-        c.hasMagnitude ? c.magnitude : std::max(Math::Dot(Derivative(record, end, factor, 1), D), kMinimumEndSpeed);
+    const double A = c.hasMagnitude ? c.magnitude
+                                    : std::max(Math::Dot(Derivative(record, end, factor, 1), D), kMinimumEndSpeed);
     ImposeDerivative(record, end, factor, 1, A * D);
     if (c.level < 2) return;
     // C'' = s2 D + A^2 K keeps the tangential acceleration of the current poles.
@@ -418,8 +418,10 @@ void ApplySampledModelEnd(BCURVE_DATA* record, int end, const EndCondition& c, c
         Vector3 M = Math::Cross(binormal, D);
         double kappa = curvature;
         const double m = Math::Norm(M);
-        if (m < kDegenerate) kappa = 0.0, M = {};
-        else M = (1.0 / m) * M;
+        if (m < kDegenerate)
+            kappa = 0.0, M = {};
+        else
+            M = (1.0 / m) * M;
         const Vector3 C2 = v * D + (A * A * kappa) * M;
         const Vector3 C3 = w * D + (3.0 * A * v * kappa) * M;
         const Vector3 L2 = (1.0 / k.b2) * (C2 - k.b1 * L1);

@@ -55,7 +55,8 @@ SO_evaluate_status_t BCURVE_general_parms::evaluate_curve_parms(SO_update_mode_t
     utility.TransformDumbVectors();
     utility.PlanarizeConstraintsIfNecessary();
 
-    const SO_evaluate_status_t status = GetMethod() == 0 ? EvaluateThroughPoints(new_curve) : EvaluateByPoles(new_curve);
+    const SO_evaluate_status_t status = GetMethod() == 0 ? EvaluateThroughPoints(new_curve)
+                                                         : EvaluateByPoles(new_curve);
     if (ModlCurve::SplineCache* cache = GetReferenceCache()) cache->CachePoints(this);
     Extend(new_curve);
     utility.CacheConstraintPlane();

@@ -42,9 +42,7 @@ T* CopyOf(const std::vector<T>& values) {
     return copy;
 }
 
-Orvo::EXP_expression* ExpressionOf(tag_t tag) {
-    return Orvo::OM::TagToPointerOrNull<Orvo::EXP_expression>(tag);
-}
+Orvo::EXP_expression* ExpressionOf(tag_t tag) { return Orvo::OM::TagToPointerOrNull<Orvo::EXP_expression>(tag); }
 
 }  // namespace
 

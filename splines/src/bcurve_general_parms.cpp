@@ -17,8 +17,6 @@
 
 namespace Orvo {
 
-bool BCURVE_general_parms::ask_prune_update(int reason) const { return reason == 1; }
-
 UString BCURVE_general_parms::GetEvaluationStatus() const {
     const OM::Object* text = AskEvaluationStatusString();
     return UString(text ? OM_ask_utf8_string_text(text) : "");

@@ -190,7 +190,8 @@ Vector3 MirrorVectorAboutAxis(const Vector3& v, const Vector3& d) { return (2.0 
 }  // namespace
 
 SO_evaluate_status_t BCURVE_general_parms::EvaluateThroughPoints(tag_t* result) {
-    if (GetSymmetricFlagElem(0) != 0 || GetSymmetricFlagElem(1) != 0) return EvaluateSymmetricThroughPointsModel(result);
+    if (GetSymmetricFlagElem(0) != 0 || GetSymmetricFlagElem(1) != 0)
+        return EvaluateSymmetricThroughPointsModel(result);
     const int degree = GetDegree();
     const int periodic = GetPeriodic() != 0 ? 1 : 0;
     const std::vector<int> words = splines::AskConstraintWords(this);

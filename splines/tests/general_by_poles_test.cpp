@@ -18,8 +18,8 @@ using Orvo::BCURVE_general_parms;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Math::Vector3;
-using testsupport::GeneralPoint;
 using testsupport::Gap;
+using testsupport::GeneralPoint;
 using testsupport::NormalPart;
 
 namespace {
@@ -33,15 +33,6 @@ protected:
         std::vector<GeneralPoint> g(n);
         for (int i = 0; i < n; ++i) g[i].at = {double(i), (i % 2) ? 1.0 : 0.0, 0.1 * i * i};
         return g;
-    }
-    // A spline made from the record without an update, and its definition.
-    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
-        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
-        Parms(spline)->set_parms(&d);
-        return spline;
-    }
-    static BCURVE_general_parms* Parms(tag_t spline) {
-        return static_cast<BCURVE_general_parms*>(SO_ask_parms(spline));
     }
     // The curve of one evaluation of the spline's definition, as a new entity.
     tag_t Evaluate(tag_t spline) {
@@ -208,8 +199,7 @@ TEST_F(ByPoles, Refusals) {
         BCURVE_GENERAL_data_s& d = Record(g, 1, c.degree);
         c.after(g, &d);
         const tag_t spline = Unevaluated(d);
-        const std::string text =
-            testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
+        const std::string text = testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
 }

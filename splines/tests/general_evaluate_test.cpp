@@ -31,14 +31,6 @@ protected:
         for (int i = 0; i < n; ++i) g[i].at = {double(i), (i % 2) ? 1.0 : 0.0, 0.0};
         return g;
     }
-    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
-        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
-        Parms(spline)->set_parms(&d);
-        return spline;
-    }
-    static BCURVE_general_parms* Parms(tag_t spline) {
-        return static_cast<BCURVE_general_parms*>(SO_ask_parms(spline));
-    }
     Orvo::EXP_expression* Value(double v) {
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", v);
@@ -146,6 +138,24 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     tag_t result = NULL_TAG;
     ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
     EXPECT_EQ(parms->GetPristineCurve(), NULL_TAG);
+}
+
+}  // namespace
+
+namespace {
+
+// An extension that cannot be made fails the evaluation with its own error (it
+// has no text in the message tables) and hands back no curve.
+TEST_F(Evaluation, FailedExtensionHandsBackNoCurve) {
+    BCURVE_GENERAL_data_s& d = Record(Poles(), 1, 3);
+    d.start_value = Value(-100.0);  // trims away more than the whole curve
+    const tag_t spline = Unevaluated(d);
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf(
+                  [&] { Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result); }),
+              kExtensionErrorCode);
+    EXPECT_EQ(result, NULL_TAG);
+    EXPECT_EQ(Parms(spline)->GetUtility(), nullptr);
 }
 
 }  // namespace

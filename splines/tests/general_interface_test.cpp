@@ -144,8 +144,7 @@ TEST_F(Interface, ConstraintTypesAtEnds) {
     EXPECT_EQ(start, 1);
     EXPECT_EQ(end, 2);
     static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->SetNthCType(5, 0x0C);
-    EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_get_constraint_type_at_ends(spline, &start, &end); }),
-              kSplineErrorCode);
+    EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_get_constraint_type_at_ends(spline, &start, &end); }), kSplineErrorCode);
 
     BCURVE_remove_constraint(spline, 5, 4);
     EXPECT_EQ(static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->GetNumberOfPoss(), 4);

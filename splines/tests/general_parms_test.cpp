@@ -312,8 +312,9 @@ TEST_F(GeneralParms, StoredRecordValues) {
     parms->set_parms(&d);
     EXPECT_EQ(Types(parms), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(parms->GetNumberOfDirs(), 0);
-    EXPECT_TRUE(parms->ask_prune_update(1));
-    EXPECT_FALSE(parms->ask_prune_update(0));
+    // Never passed by in an update after a change (mode 1): the curve is fitted to
+    // every parent, so it must follow them.
+    EXPECT_FALSE(parms->ask_prune_update(1));
     BCURVE_free_general(&d);
 }
 

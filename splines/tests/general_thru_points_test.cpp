@@ -50,19 +50,10 @@ protected:
         t[n] = 1.0;
         return t;
     }
-    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
-        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
-        Parms(spline)->set_parms(&d);
-        return spline;
-    }
-    static BCURVE_general_parms* Parms(tag_t spline) {
-        return static_cast<BCURVE_general_parms*>(SO_ask_parms(spline));
-    }
     std::string FailureOf(tag_t spline) {
         tag_t result = NULL_TAG;
-        return testsupport::RaisedText(kSplineErrorCode, [&] {
-            Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result);
-        });
+        return testsupport::RaisedText(
+            kSplineErrorCode, [&] { Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result); });
     }
     // Every point on the curve at its parameter and every condition met.
     void ExpectConditions(const Curve& curve, const std::vector<GeneralPoint>& g, const std::vector<double>& t) {
@@ -77,8 +68,7 @@ protected:
                 EXPECT_LT(Gap(Unit(c.d1), Unit(g[i].dir)), kTol);
             const Vector3 T = Unit(c.d1);
             if (g[i].level >= 2) EXPECT_LT(Gap(c.curvature, NormalPart(g[i].cvtr, T)), 1e-7);
-            if (g[i].level >= 3)
-                EXPECT_LT(Gap(NormalPart(c.curvatureDerivative, T), NormalPart(g[i].dcvtr, T)), 1e-6);
+            if (g[i].level >= 3) EXPECT_LT(Gap(NormalPart(c.curvatureDerivative, T), NormalPart(g[i].dcvtr, T)), 1e-6);
         }
     }
 };

@@ -19,6 +19,8 @@
 #include "numera/vector.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
 #include "splines/bcurve_general.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/splines.h"
@@ -88,9 +90,7 @@ protected:
         ES_create_point_in_part(part, p.data(), &t);
         return t;
     }
-    tag_t Direction(const Vector3& v) {
-        return DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, v);
-    }
+    tag_t Direction(const Vector3& v) { return DIRR_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, v); }
     tag_t Scalar(double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
     tag_t Offset(const Vector3& v) {
         const Point3 p{0, 0, 0};
@@ -120,6 +120,16 @@ protected:
         }
         records.push_back(d);
         return records.back();
+    }
+
+    // A spline whose definition holds the record, not evaluated yet.
+    tag_t Unevaluated(const BCURVE_GENERAL_data_s& d) {
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
+        Parms(spline)->set_parms(&d);
+        return spline;
+    }
+    static Orvo::BCURVE_general_parms* Parms(tag_t spline) {
+        return static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline));
     }
 
     // The B-curve a spline holds now, owned by the fixture's caller scope.

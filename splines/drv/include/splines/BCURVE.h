@@ -418,8 +418,6 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     void SetIsEvaluationLocked(bool value);
 
     // Declared by the class description; defined inline or in src/.
-    // Answers true exactly for reason 1.
-    bool ask_prune_update(int reason) const override;
     // The constraint flag word and the constraint type of point i (index error out of range).
     int GetConstraintType(int index) const;
     // The messages of the last evaluation, empty when none are stored.
