@@ -1,0 +1,282 @@
+// The rebuild's least-squares terms and constraint rows: rows that fill the
+// system beside corner twists keep their fixing rows (and the fit holds the
+// fixed poles), the data term is a whole symmetric matrix in either storage
+// and layout (gridded or not), a caller's system is never freed, and the
+// boundary-curvature rows difference inward at the min side and outward at
+// the max side (pinned on a cylinder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numera/dgeom.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/ffm_records.h"
+#include "numerics/ffu_records.h"
+#include "numerics/rebuild.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::FitRecord;
+
+// Column of coordinate c of pole (i, j) in the layout of a problem record.
+int Column(const SRF_FIT_SYSTEM_INFO* sys, int nu, int nv, int c, int i, int j) {
+    const int pole = j * nu + i;
+    if (sys->num_rhs != 1) return pole;
+    return sys->banded ? 3 * pole + c : c * nu * nv + pole;
+}
+
+// Largest |C x - d| of the coupled constraint rows over the surface's own poles.
+std::vector<double> RowResiduals(const LINEAR_SYSTEM_INFO* C, const SRF_FIT_SYSTEM_INFO* sys, const BSURF_DATA* s) {
+    const int nu = s->num_poles_u, nv = s->num_poles_v;
+    std::vector<double> x(3 * nu * nv);
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            for (int c = 0; c < 3; ++c) x[Column(sys, nu, nv, c, i, j)] = s->poles[j][4 * i + c] / s->poles[j][4 * i + 3];
+    std::vector<double> r;
+    for (int row = 0; row < C->num_rows; ++row) {
+        double v = -C->rhs[0][row];
+        for (int k = 0; k < C->num_columns; ++k) v += C->matrix[row][k] * x[k];
+        r.push_back(v);
+    }
+    return r;
+}
+
+// A bicubic 4 x 4 single-span source with some shape.
+testsupport::Surface Patch() {
+    const std::vector<double> k = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            pts.push_back({double(i), double(j) + 0.1 * i, 0.3 * std::sin(1.0 * i + 0.5 * j) + 0.1 * i * j, 1.0});
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
+}
+
+TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
+    testsupport::MemoryBalance balance;
+    auto source = Patch();
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 2, 8, tol);
+    CNSTR_FIT_INFO* fit = problem.record.fit;
+    problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) fit->bndry_data->twist[a][b] = 1;
+    problem.record.Fixed({1, 2}, {1, 2}, {0, 0}, {0, 0}, {0, 0});
+    // Twenty surface points on the source: more rows than free unknowns.
+    std::vector<double> pu, pv, px, py, pz;
+    for (int m = 0; m < 20; ++m) {
+        const double uv[2] = {0.1 + 0.2 * (m % 5), 0.12 + 0.25 * (m / 5)};
+        SRF_VALUE val;
+        ev4300(source.get(), SRF_REQ_ALL, uv, &val);
+        pu.push_back(uv[0]), pv.push_back(uv[1]);
+        px.push_back(val.position[0]), py.push_back(val.position[1]), pz.push_back(val.position[2]);
+    }
+    FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+    L->num_pnts = 20;
+    L->pnt_u = testsupport::HostCopy(pu), L->pnt_v = testsupport::HostCopy(pv);
+    L->pnt_x = testsupport::HostCopy(px), L->pnt_y = testsupport::HostCopy(py), L->pnt_z = testsupport::HostCopy(pz);
+
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+    LINEAR_SYSTEM_INFO* C = nullptr;
+    int n_fix = 0;
+    ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(n_fix, 6);
+    EXPECT_GT(C->num_rows, C->num_columns) << "twist rows beyond the free unknowns";
+    // The last six rows fix poles (1, 1) and (2, 2): one coefficient 1 each.
+    for (int row = C->num_rows - 6; row < C->num_rows; ++row) {
+        int ones = 0, others = 0;
+        for (int k = 0; k < C->num_columns; ++k) (C->matrix[row][k] == 1.0 ? ones : others) += C->matrix[row][k] != 0.0;
+        EXPECT_EQ(ones, 1) << row;
+        EXPECT_EQ(others, 0) << row;
+    }
+    // Every row holds on the source (its data are the source's).
+    for (double r : RowResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+    FFU_destruct_linear_system(C);
+    CNSTR_FIT_free_fit_system(&sys);
+
+    // The fit holds the fixed poles although the rows outnumber the unknowns.
+    ASSERT_EQ(CNSTR_FIT_cnstr_srf_fit(fit, &surface), 0);
+    for (int p : {1, 2})
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(surface->poles[p][4 * p + c], source->poles[p][4 * p + c], 1e-9);
+    // Fixed at a value the other rows contradict: the fit fails, or it holds
+    // the fixed pole; it never drops the fixing rows and reports success.
+    surface->poles[1][4 * 1 + 2] += 0.01;
+    const double held = surface->poles[1][4 * 1 + 2];
+    if (CNSTR_FIT_cnstr_srf_fit(fit, &surface) == 0) EXPECT_NEAR(surface->poles[1][4 * 1 + 2], held, 1e-9);
+    ev4350(surface);
+}
+
+// A data term over a 3 x 3 grid of points on an 8 x 6 pole layout.
+struct DataTerm {
+    FitRecord rec;
+    testsupport::Surface surface;
+    SRF_FIT_SYSTEM_INFO sys{};
+    BSURF_DATA* current = nullptr;
+    std::int32_t grid[2] = {3, 3};
+    DataTerm(int num_rhs, int banded, bool gridded)
+        : surface(testsupport::MakeSurface(4, 4, testsupport::UniformKnots(8, 3), testsupport::UniformKnots(6, 3),
+                                           std::vector<testsupport::P4>(48, {0, 0, 0, 1}))) {
+        std::vector<testsupport::WallPoint> pts;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                // u runs fast: point p has u index p mod 3.
+                const double u = 0.1 + 0.4 * b, v = 0.2 + 0.3 * a;
+                pts.push_back({u, v, {u, v, u * v}, {}, {0, 0, 0}});
+            }
+        rec.fit->fit_data->points = testsupport::FitPoints(pts);
+        if (gridded) rec.fit->fit_data->grid_counts = testsupport::HostCopy(std::vector<std::int32_t>{3, 3});
+        current = surface.get();
+        sys.fit_kind = 1;
+        sys.num_rhs = num_rhs;
+        sys.banded = banded;
+        sys.data_weight = 2.0;
+        sys.current_surface = &current;
+        sys.fit_info = rec.fit;
+    }
+    // Entry (r, c) of the system in either storage.
+    static double At(const LINEAR_SYSTEM_INFO* s, int r, int c) {
+        if (s->num_columns == s->num_rows) return s->matrix[r][c];
+        if (r > c) std::swap(r, c);
+        return c - r < s->num_columns ? s->matrix[r][c - r] : 0.0;
+    }
+};
+
+TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
+    testsupport::MemoryBalance balance;
+    for (int num_rhs : {1, 3}) {
+        DataTerm full(num_rhs, 0, false), band(num_rhs, 1, false), grid_full(num_rhs, 0, true),
+            grid_band(num_rhs, 1, true);
+        LINEAR_SYSTEM_INFO* s[4] = {};
+        DataTerm* t[4] = {&full, &band, &grid_full, &grid_band};
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t[k]->sys, &s[k]), 0);
+        const int n = s[0]->num_rows;
+        EXPECT_EQ(n, num_rhs == 1 ? 144 : 48);
+        EXPECT_LT(s[1]->num_columns, n);
+        double largest = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                // Both triangles of the full matrix (a dense solve reads them all).
+                EXPECT_EQ(s[0]->matrix[r][c], s[0]->matrix[c][r]);
+                largest = std::max(largest, std::fabs(s[0]->matrix[r][c]));
+            }
+        EXPECT_GT(largest, 0.0);
+        // The same energy whatever the storage and whether the points are
+        // gridded (the band interleaves the coupled coordinates).
+        const int nu = 8, nv = 6;
+        for (int k = 1; k < 4; ++k)
+            for (int c1 = 0; c1 < (num_rhs == 1 ? 3 : 1); ++c1)
+                for (int p1 = 0; p1 < nu * nv; ++p1)
+                    for (int c2 = 0; c2 < (num_rhs == 1 ? 3 : 1); ++c2)
+                        for (int p2 = 0; p2 < nu * nv; ++p2) {
+                            const int r0 = Column(&t[0]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q0 = Column(&t[0]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            const int r = Column(&t[k]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q = Column(&t[k]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            EXPECT_NEAR(DataTerm::At(s[k], r, q), s[0]->matrix[r0][q0], 1e-14) << k;
+                        }
+        for (auto*& x : s) FFU_destruct_linear_system(x);
+    }
+}
+
+TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
+    testsupport::MemoryBalance balance;
+    DataTerm t(3, 0, false);
+    LINEAR_SYSTEM_INFO* mine = FFU_construct_linear_system(48, 48, 3);
+    mine->matrix[0][0] = 5.0;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &mine), 0);
+    EXPECT_GT(mine->matrix[0][0], 5.0) << "added to";
+    // A system of another shape is refused and stays the caller's.
+    LINEAR_SYSTEM_INFO* wrong = FFU_construct_linear_system(47, 47, 3);
+    LINEAR_SYSTEM_INFO* given = wrong;
+    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &given), -2);
+    EXPECT_EQ(given, wrong);
+    t.sys.energy_weights = nullptr;  // the energy needs its weights
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &given), -2);
+    EXPECT_EQ(given, wrong);
+    FFU_destruct_linear_system(wrong);
+    FFU_destruct_linear_system(mine);
+}
+
+TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
+    testsupport::MemoryBalance balance;
+    auto source = Patch();
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 2, 6, tol);
+    problem.record.Layout(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1});
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(problem.record.fit, &surface, &sys), 0);
+    const double w = sys->g2_weight;
+    ASSERT_GT(w, 0.0);
+    LINEAR_SYSTEM_INFO* a = nullptr;
+    LINEAR_SYSTEM_INFO* b = nullptr;
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(sys, &a), 0);
+    ASSERT_EQ(REBUILD_setup_banded_ls_matrix(sys, &b), 0);
+    EXPECT_EQ(sys->g2_weight, w);
+    for (int r = 0; r < a->num_rows; ++r)
+        for (int c = 0; c < a->num_columns; ++c) EXPECT_EQ(a->matrix[r][c], b->matrix[r][c]) << "a second call adds the same";
+    FFU_destruct_linear_system(a);
+    FFU_destruct_linear_system(b);
+    CNSTR_FIT_free_fit_system(&sys);
+    ev4350(surface);
+}
+
+TEST(RebuildRows, BoundaryCurvatureDifferencesInwardAtMinAndOutwardAtMax) {
+    testsupport::MemoryBalance balance;
+    // A cylinder of radius 2 around the z axis: u runs round a quarter, v up.
+    const std::vector<double> ku = {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, kv = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const double a = M_PI / 2 * i / 4;
+            pts.push_back({2 * std::cos(a), 2 * std::sin(a), double(j), 1.0});
+        }
+    testsupport::Surface cylinder(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    FitRecord rec;
+    rec.Layout(3, 3, ku, kv);
+    // Items at (u min, v = 0.5) and (u max, v = 0.5) along u, with the unit
+    // normal N and the normal curvature there as direction and value, and the
+    // max-side item once more with -N.
+    std::vector<int> side;
+    std::vector<double> iu, iv, nx, ny, nz, value;
+    for (int k = 0; k < 3; ++k) {
+        const double uv[2] = {k == 0 ? 0.0 : 1.0, 0.5};
+        SRF_VALUE s;
+        ev4300(cylinder.get(), SRF_REQ_ALL, uv, &s);
+        double kappa = 0;
+        ASSERT_EQ(DGEOM_srf_normal_curvature(s.su, s.sv, s.suu, s.suv, s.svv, s.normal, s.su, &kappa), 0);
+        const double sign = k == 2 ? -1.0 : 1.0;
+        side.push_back(0), iu.push_back(uv[0]), iv.push_back(uv[1]);
+        nx.push_back(sign * s.normal[0]), ny.push_back(sign * s.normal[1]), nz.push_back(sign * s.normal[2]);
+        value.push_back(kappa);
+    }
+    FIT_CNSTR_DATA_INFO* L = rec.fit->cnstr_data;
+    L->num_curvatures = 3;
+    L->curvature_side = testsupport::HostCopy(side);
+    L->curvature_u = testsupport::HostCopy(iu), L->curvature_v = testsupport::HostCopy(iv);
+    L->curvature_nx = testsupport::HostCopy(nx), L->curvature_ny = testsupport::HostCopy(ny);
+    L->curvature_nz = testsupport::HostCopy(nz), L->curvature_value = testsupport::HostCopy(value);
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(cylinder.get());
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(rec.fit, &surface, &sys), 0);
+    LINEAR_SYSTEM_INFO* C = nullptr;
+    int n_fix = 0;
+    ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+    ASSERT_EQ(C->num_rows, 3);
+    const auto r = RowResiduals(C, sys, cylinder.get());
+    EXPECT_NEAR(r[0], 0.0, 1e-9) << "min side, N";
+    EXPECT_GT(std::fabs(r[1]), 0.1) << "max side, N: the row differences outward";
+    EXPECT_NEAR(r[2], 0.0, 1e-9) << "max side, -N";
+    FFU_destruct_linear_system(C);
+    CNSTR_FIT_free_fit_system(&sys);
+    ev4350(surface);
+}
+
+}  // namespace
