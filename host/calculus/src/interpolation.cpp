@@ -309,6 +309,26 @@ BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* sta
     return c;
 }
 
+// The record of a solution X of D unknowns (rows of x, y, z) on the knots U:
+// pole i is unknown i mod D (the wrapped poles of a periodic curve).
+BCURVE_DATA* Record(int p, int closure, const std::vector<double>& U, const Eigen::MatrixXd& X, int D, int* status,
+                    const char* call) {
+    Work w;
+    w.p = p;
+    w.closure = closure;
+    w.U = U;
+    const int poles = static_cast<int>(U.size()) - p - 1;
+    w.Pw.resize(4 * static_cast<size_t>(poles));
+    for (int i = 0; i < poles; ++i) {
+        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % D, d);
+        w.Pw[4 * i + 3] = 1.0;
+    }
+    BCURVE_DATA* c = Make(w);
+    if (!c) RDEBUG_REFUSAL(call, "fitted curve refused by its record check");
+    Set(status, c ? 0 : 2);
+    return c;
+}
+
 // Periodic: poles j and j + N are one; the system wraps and is solved by a
 // sparse LU.
 BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
@@ -340,19 +360,7 @@ BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int*
         Set(status, 2);
         return RDEBUG_REFUSE(nullptr, call, "periodic collocation solution failed or not finite");
     }
-    Work w;
-    w.p = p;
-    w.closure = 1;
-    w.U = U;
-    w.Pw.resize(4 * static_cast<size_t>(N + p));
-    for (int i = 0; i < N + p; ++i) {
-        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % N, d);
-        w.Pw[4 * i + 3] = 1.0;
-    }
-    BCURVE_DATA* c = Make(w);
-    if (!c) RDEBUG_REFUSAL(call, "periodic interpolating curve refused by its record check");
-    Set(status, c ? 0 : 2);
-    return c;
+    return Record(p, 1, U, X, N, status, call);
 }
 
 // The fit at knots on the parameters: breakpoints at the parameters, a span
@@ -456,19 +464,7 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
         Set(status, 2);
         return RDEBUG_REFUSE(nullptr, call, "conditions dependent or the fit not solved (%d unknowns, %d rows)", D, M);
     }
-    Work w;
-    w.p = p;
-    w.closure = pr.periodic ? 1 : 0;
-    w.U = U;
-    w.Pw.resize(4 * static_cast<size_t>(poles));
-    for (int i = 0; i < poles; ++i) {
-        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % D, d);
-        w.Pw[4 * i + 3] = 1.0;
-    }
-    BCURVE_DATA* c = Make(w);
-    if (!c) RDEBUG_REFUSAL(call, "fitted curve refused by its record check");
-    Set(status, c ? 0 : 2);
-    return c;
+    return Record(p, pr.periodic ? 1 : 0, U, X, D, status, call);
 }
 
 // Whether the curve meets every row: a nearly singular system can be solved
