@@ -14,7 +14,9 @@
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <TColStd_HArray1OfBoolean.hxx>
 #include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_Array1OfVec.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <benchmark/benchmark.h>
 
@@ -25,7 +27,9 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
+#include "calculus/interpolation.h"
 #include "calculus/surface.h"
+#include "numera/vector.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
@@ -321,6 +325,114 @@ void Interpolate_1000(benchmark::State& st) {
     st.counters["max_dev"] = dev;  // between the two curves (their knots differ)
 }
 
+// --- Interpolation with tangents at every fifth point ----------------------------------
+
+// Points of a growing spiral at chord-length parameters, with the spiral's tangent
+// at every fifth point as a derivative vector (unit tangent times the total chord
+// length, the speed of the normalised chord parameter), given alike to both.
+struct TangentData {
+    std::vector<double> pts, u;
+    std::vector<int> at, kinds;
+    std::vector<double> vecs;
+};
+
+TangentData Tangents(int n) {
+    TangentData d;
+    d.pts = Cloud(n);
+    d.u.resize(n);
+    BCEV_parameterise_points(n, d.pts.data(), BCEV_PARAM_CHORD, d.u.data());
+    double length = 0;
+    for (int i = 1; i < n; ++i) length += Orvo::Math::Distance(&d.pts[3 * (i - 1)], &d.pts[3 * i]);
+    for (int i = 0; i < n; i += 5) {
+        const double t = 20.0 * i / (n - 1), r = 1 + 0.1 * t;
+        double v[3] = {-std::sin(t) * r + 0.1 * std::cos(t), std::cos(t) * r + 0.1 * std::sin(t), 0.2};
+        const double s = length / Orvo::Math::Norm(v);
+        d.at.push_back(i);
+        d.kinds.push_back(BCRVFIT_TANGENT_VECTOR);
+        d.vecs.insert(d.vecs.end(), {v[0] * s, v[1] * s, v[2] * s});
+    }
+    return d;
+}
+
+// Largest distance from a point and largest gap to a tangent vector of a curve
+// given by its evaluation (position and first derivative at t).
+template <class Eval>
+void Deviations(const TangentData& d, Eval eval, double* points, double* tangents) {
+    *points = *tangents = 0;
+    for (size_t i = 0; i < d.u.size(); ++i) {
+        double e[6];
+        eval(d.u[i], e);
+        *points = std::max(*points, Orvo::Math::Distance(e, &d.pts[3 * i]));
+    }
+    for (size_t k = 0; k < d.at.size(); ++k) {
+        double e[6];
+        eval(d.u[d.at[k]], e);
+        *tangents = std::max(*tangents, Orvo::Math::Distance(e + 3, &d.vecs[3 * k]) / Orvo::Math::Norm(&d.vecs[3 * k]));
+    }
+}
+
+void Interpolate_Tangents(benchmark::State& st) {
+    const int n = static_cast<int>(st.range(0));
+    const TangentData d = Tangents(n);
+    const int k = static_cast<int>(d.at.size());
+    const int sizes[6] = {3, 0, n, k, 0, 0};
+    const int options[3] = {1, 1, 0};
+    Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, n);
+    TColgp_Array1OfVec tangents(1, n);
+    Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
+    for (int i = 0; i < n; ++i) {
+        hp->SetValue(i + 1, gp_Pnt(d.pts[3 * i], d.pts[3 * i + 1], d.pts[3 * i + 2]));
+        hu->SetValue(i + 1, d.u[i]);
+        flags->SetValue(i + 1, Standard_False);
+        tangents.SetValue(i + 1, gp_Vec(1, 0, 0));  // not read where the flag is off
+    }
+    for (int j = 0; j < k; ++j) {
+        tangents.SetValue(d.at[j] + 1, gp_Vec(d.vecs[3 * j], d.vecs[3 * j + 1], d.vecs[3 * j + 2]));
+        flags->SetValue(d.at[j] + 1, Standard_True);
+    }
+    auto ours = [&] {
+        int status = 0;
+        return BCEV_interpolate_general(sizes, options, d.pts.data(), d.u.data(), d.at.data(), d.kinds.data(),
+                                        d.vecs.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status);
+    };
+    auto ref = [&] {
+        GeomAPI_Interpolate w(hp, hu, Standard_False, 1e-9);
+        w.Load(tangents, flags, Standard_False);
+        w.Perform();
+        return w.Curve();
+    };
+    testsupport::Curve mine(ours());
+    Handle(Geom_BSplineCurve) theirs = ref();
+    if (!mine || theirs.IsNull()) {
+        st.SkipWithError("a fit failed");
+        return;
+    }
+    double dp = 0, dt = 0, rp = 0, rt = 0;
+    Deviations(d, [&](double t, double* e) { BCEV_evaluate(mine.get(), t, 1, e); }, &dp, &dt);
+    Deviations(
+        d,
+        [&](double t, double* e) {
+            gp_Pnt p;
+            gp_Vec v;
+            theirs->D1(t, p, v);
+            e[0] = p.X(), e[1] = p.Y(), e[2] = p.Z(), e[3] = v.X(), e[4] = v.Y(), e[5] = v.Z();
+        },
+        &rp, &rt);
+    Pair(
+        st, 1,
+        [&] {
+            BCURVE_DATA* c = ours();
+            benchmark::DoNotOptimize(c);
+            ev0952(c);
+        },
+        [&] { benchmark::DoNotOptimize(ref().get()); });
+    st.counters["ours_point_dev"] = dp;    // largest distance from a point
+    st.counters["ours_tangent_dev"] = dt;  // largest relative gap to a tangent vector
+    st.counters["ref_point_dev"] = rp;
+    st.counters["ref_tangent_dev"] = rt;
+}
+
 }  // namespace
 
 BENCHMARK(Eval_Point)->ArgName("rational")->Arg(0)->Arg(1)->UseRealTime();
@@ -330,5 +442,6 @@ BENCHMARK(Closest_Curve)->ArgName("far")->Arg(0)->Arg(20)->UseRealTime();
 BENCHMARK(Edit_InsertKnot)->UseRealTime();
 BENCHMARK(Edit_ElevateDegree)->UseRealTime();
 BENCHMARK(Interpolate_1000)->UseRealTime();
+BENCHMARK(Interpolate_Tangents)->ArgName("points")->Arg(50)->Arg(500)->UseRealTime();
 
 BENCHMARK_MAIN();

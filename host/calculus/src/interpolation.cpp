@@ -153,6 +153,7 @@ bool Prepare(const int sizes[6], bool natural, const double* points, const doubl
         return BCDF_CALC_auto_slope(data, i, out) == 0 && Norm(out) > 0.0;
     };
     bool ok = true;
+    pr.sites.reserve(n + tan.count + crv.count + der.count + 2);
     const int top = std::min(pr.p, 3);
     for (int i = 0; i < n && ok; ++i) {
         pr.sites.push_back({pr.t[i], 0, {points[3 * i], points[3 * i + 1], points[3 * i + 2]}});
@@ -218,11 +219,15 @@ bool Prepare(const int sizes[6], bool natural, const double* points, const doubl
 void SpreadKnots(std::vector<double>& v, double lo, double hi, bool open, const Problem& pr) {
     const double scale = std::max(std::fabs(lo), std::fabs(hi)) + (hi - lo);
     const double tol = 1e-12 * scale;
+    // Highest derivative order of the rows at u: the rows are in increasing
+    // parameter, each point's in increasing order, and u increases from call
+    // to call (a periodic run may start below the first site: it finds none).
+    size_t next = 0;
     auto site_order = [&](double u) {
-        int top = -1;
-        for (const Site& s : pr.sites)
-            if (std::fabs(s.t - u) <= tol) top = std::max(top, s.order);
-        return top;
+        while (next < pr.sites.size() && pr.sites[next].t <= u + tol) ++next;
+        if (next == 0) return -1;
+        const Site& s = pr.sites[next - 1];
+        return std::fabs(s.t - u) <= tol ? s.order : -1;
     };
     const std::vector<double> old = v;
     const int count = static_cast<int>(v.size());
@@ -281,38 +286,78 @@ bool Knots(const Problem& pr, std::vector<double>& U, const char* call) {
     return true;
 }
 
-BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
-    const int N = static_cast<int>(pr.sites.size()), p = pr.p;
-    Collocation sys(N, p);
+// The rows on the knots: per row the first basis index and the p + 1 values
+// of the basis derivative (periodic sites moved into the domain by periods).
+struct Rows {
+    int p = 0;
+    std::vector<int> first;
+    std::vector<double> values;
+    const double* Of(int row) const { return values.data() + static_cast<size_t>(row) * (p + 1); }
+};
+
+Rows Assemble(const Problem& pr, const std::vector<double>& U, int poles) {
+    const int p = pr.p, M = static_cast<int>(pr.sites.size());
+    const double a = U[p], b = U[poles], period = b - a;
+    Rows rows;
+    rows.p = p;
+    rows.first.resize(M);
+    rows.values.resize(static_cast<size_t>(M) * (p + 1));
     double ders[BCEV_MAX_ORDER * 4];
-    for (int row = 0; row < N; ++row) {
+    int span = p;
+    for (int row = 0; row < M; ++row) {
         const Site& s = pr.sites[row];
-        const int span = FindSpan(N - 1, p, s.t, U.data());
-        DersBasisFuns(span, s.t, p, s.order, U.data(), ders);
-        sys.Row(row, span - p, ders + s.order * (p + 1), s.v);
+        double t = s.t;
+        if (pr.periodic) {
+            while (t < a) t += period;
+            while (t >= b) t -= period;
+        }
+        // The sites increase (but for periodic ones moved by a period): the
+        // span walks on from the last one.
+        if (t < U[span]) span = FindSpan(poles - 1, p, t, U.data());
+        while (span < poles - 1 && t >= U[span + 1]) ++span;
+        if (s.order == 0)
+            BasisFuns(span, t, p, U.data(), ders);
+        else
+            DersBasisFuns(span, t, p, s.order, U.data(), ders);
+        rows.first[row] = span - p;
+        std::copy(ders + s.order * (p + 1), ders + (s.order + 1) * (p + 1), rows.values.begin() + row * (p + 1));
     }
-    if (!sys.Solve(call)) {
-        Set(status, 2);
-        return nullptr;
-    }
-    Work w;
-    w.p = p;
-    w.U = U;
-    w.Pw.resize(4 * static_cast<size_t>(N));
-    for (int i = 0; i < N; ++i) {
-        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = sys.Solution(i, d);
-        w.Pw[4 * i + 3] = 1.0;
-    }
-    BCURVE_DATA* c = Make(w);
-    if (!c) RDEBUG_REFUSAL(call, "interpolating curve refused by its record check");
-    Set(status, c ? 0 : 2);
-    return c;
+    return rows;
 }
 
-// The record of a solution X of D unknowns (rows of x, y, z) on the knots U:
-// pole i is unknown i mod D (the wrapped poles of a periodic curve).
-BCURVE_DATA* Record(int p, int closure, const std::vector<double>& U, const Eigen::MatrixXd& X, int D, int* status,
-                    const char* call) {
+// Whether the solution (pole(i, d): coordinate d of pole i) meets every row: a
+// nearly singular system can be solved without complaint into a curve that
+// misses its conditions. A row of derivative k is measured against the size
+// of its targets and of the points over the parameter range to the k-th power.
+template <class Pole>
+bool RowsMet(const Problem& pr, const Rows& rows, Pole pole, const char* call) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    double target[4] = {0, 0, 0, 0};
+    for (const Site& s : pr.sites) {
+        target[s.order] = std::max(target[s.order], Norm(s.v));
+        if (s.order == 0)
+            for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], s.v[d]), hi[d] = std::max(hi[d], s.v[d]);
+    }
+    const double size = Orvo::Math::Distance(lo, hi), range = pr.t.back() - pr.t.front();
+    double tol[4];
+    for (int k = 0; k < 4; ++k) tol[k] = 1e-7 * (target[k] + size / std::pow(range, k));
+    for (int row = 0; row < static_cast<int>(pr.sites.size()); ++row) {
+        const Site& s = pr.sites[row];
+        const double* N = rows.Of(row);
+        double got[3] = {0, 0, 0};
+        for (int j = 0; j <= rows.p; ++j)
+            for (int d = 0; d < 3; ++d) got[d] += N[j] * pole(rows.first[row] + j, d);
+        const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
+        if (!(gap <= tol[s.order]))
+            return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
+    }
+    return true;
+}
+
+// The record of a solution on the knots U (pole(i, d) as above; the wrapped
+// poles of a periodic curve repeat the first ones).
+template <class Pole>
+BCURVE_DATA* Record(int p, int closure, const std::vector<double>& U, Pole pole, int* status, const char* call) {
     Work w;
     w.p = p;
     w.closure = closure;
@@ -320,7 +365,7 @@ BCURVE_DATA* Record(int p, int closure, const std::vector<double>& U, const Eige
     const int poles = static_cast<int>(U.size()) - p - 1;
     w.Pw.resize(4 * static_cast<size_t>(poles));
     for (int i = 0; i < poles; ++i) {
-        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = X(i % D, d);
+        for (int d = 0; d < 3; ++d) w.Pw[4 * i + d] = pole(i, d);
         w.Pw[4 * i + 3] = 1.0;
     }
     BCURVE_DATA* c = Make(w);
@@ -329,38 +374,42 @@ BCURVE_DATA* Record(int p, int closure, const std::vector<double>& U, const Eige
     return c;
 }
 
+BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
+    const int N = static_cast<int>(pr.sites.size()), p = pr.p;
+    const Rows rows = Assemble(pr, U, N);
+    Collocation sys(N, p);
+    for (int row = 0; row < N; ++row) sys.Row(row, rows.first[row], rows.Of(row), pr.sites[row].v);
+    auto pole = [&](int i, int d) { return sys.Solution(i, d); };
+    if (!sys.Solve(call) || !RowsMet(pr, rows, pole, call)) {
+        Set(status, 2);
+        return nullptr;
+    }
+    return Record(p, 0, U, pole, status, call);
+}
+
 // Periodic: poles j and j + N are one; the system wraps and is solved by a
 // sparse LU.
 BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int* status, const char* call) {
     const int N = static_cast<int>(pr.sites.size()), p = pr.p;
-    const double a = U[p], b = U[N + p], period = b - a;
+    const Rows rows = Assemble(pr, U, N + p);
     Eigen::SparseMatrix<double> A(N, N);
     std::vector<Eigen::Triplet<double>> trip;
     Eigen::MatrixXd R(N, 3);
-    double ders[BCEV_MAX_ORDER * 4];
     for (int row = 0; row < N; ++row) {
-        const Site& s = pr.sites[row];
-        double t = s.t;
-        while (t < a) t += period;
-        while (t >= b) t -= period;
-        const int span = FindSpan(N + p - 1, p, t, U.data());
-        DersBasisFuns(span, t, p, s.order, U.data(), ders);
-        for (int j = 0; j <= p; ++j) trip.emplace_back(row, (span - p + j) % N, ders[s.order * (p + 1) + j]);
-        for (int d = 0; d < 3; ++d) R(row, d) = s.v[d];
+        for (int j = 0; j <= p; ++j) trip.emplace_back(row, (rows.first[row] + j) % N, rows.Of(row)[j]);
+        for (int d = 0; d < 3; ++d) R(row, d) = pr.sites[row].v[d];
     }
     A.setFromTriplets(trip.begin(), trip.end());
     Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
     lu.compute(A);
-    if (lu.info() != Eigen::Success) {
+    Eigen::MatrixXd X;
+    if (lu.info() == Eigen::Success) X = lu.solve(R);
+    auto pole = [&](int i, int d) { return X(i % N, d); };
+    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, pole, call)) {
         Set(status, 2);
-        return RDEBUG_REFUSE(nullptr, call, "periodic collocation system singular");
+        return RDEBUG_REFUSE(nullptr, call, "periodic collocation system singular or not solved");
     }
-    Eigen::MatrixXd X = lu.solve(R);
-    if (lu.info() != Eigen::Success || !X.allFinite()) {
-        Set(status, 2);
-        return RDEBUG_REFUSE(nullptr, call, "periodic collocation solution failed or not finite");
-    }
-    return Record(p, 1, U, X, N, status, call);
+    return Record(p, 1, U, pole, status, call);
 }
 
 // The fit at knots on the parameters: breakpoints at the parameters, a span
@@ -414,43 +463,33 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
         }
     }
     const int poles = pr.periodic ? D + p : D;
-    const double a = U[p], b = U[poles], period = b - a;
     std::vector<Eigen::Triplet<double>> trip;
     // Energy: the Gram matrix of the wrapped or clamped basis, folded onto the
     // D unknowns.
     const int r = std::min(2, p);
     std::vector<double> band(static_cast<size_t>(poles) * (p + 1));
-    std::vector<double*> rows(poles);
-    for (int i = 0; i < poles; ++i) rows[i] = band.data() + static_cast<size_t>(i) * (p + 1);
-    if (Orvo::Math::BSplineDerivativeGram(U.data(), static_cast<int>(U.size()), poles, p, r, rows.data(), call) != 0) {
+    std::vector<double*> gram(poles);
+    for (int i = 0; i < poles; ++i) gram[i] = band.data() + static_cast<size_t>(i) * (p + 1);
+    if (Orvo::Math::BSplineDerivativeGram(U.data(), static_cast<int>(U.size()), poles, p, r, gram.data(), call) != 0) {
         Set(status, 2);
         return nullptr;
     }
     for (int i = 0; i < poles; ++i)
         for (int k = 0; k <= p && i + k < poles; ++k) {
-            const double g = rows[i][k];
+            const double g = gram[i][k];
             if (g == 0.0) continue;
             trip.emplace_back(i % D, (i + k) % D, g);
             if (k > 0) trip.emplace_back((i + k) % D, i % D, g);
         }
+    const Rows rows = Assemble(pr, U, poles);
     Eigen::MatrixXd R = Eigen::MatrixXd::Zero(D + M, 3);
-    double ders[BCEV_MAX_ORDER * 4];
     for (int row = 0; row < M; ++row) {
-        const Site& s = pr.sites[row];
-        double t = s.t;
-        if (pr.periodic) {
-            while (t < a) t += period;
-            while (t >= b) t -= period;
-        }
-        const int span = FindSpan(poles - 1, p, t, U.data());
-        DersBasisFuns(span, t, p, s.order, U.data(), ders);
         for (int j = 0; j <= p; ++j) {
-            const double v = ders[s.order * (p + 1) + j];
-            const int col = (span - p + j) % D;
-            trip.emplace_back(D + row, col, v);
-            trip.emplace_back(col, D + row, v);
+            const int col = (rows.first[row] + j) % D;
+            trip.emplace_back(D + row, col, rows.Of(row)[j]);
+            trip.emplace_back(col, D + row, rows.Of(row)[j]);
         }
-        for (int d = 0; d < 3; ++d) R(D + row, d) = s.v[d];
+        for (int d = 0; d < 3; ++d) R(D + row, d) = pr.sites[row].v[d];
     }
     Eigen::SparseMatrix<double> K(D + M, D + M);
     K.setFromTriplets(trip.begin(), trip.end());
@@ -458,38 +497,12 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
     lu.compute(K);
     Eigen::MatrixXd X;
     if (lu.info() == Eigen::Success) X = lu.solve(R);
-    // A singular system need not show in the factorisation: the rows must be met.
-    const double residual = lu.info() == Eigen::Success && X.allFinite() ? (K * X - R).cwiseAbs().maxCoeff() : INFINITY;
-    if (!(residual <= 1e-9 * std::max(1.0, R.cwiseAbs().maxCoeff()))) {
+    auto pole = [&](int i, int d) { return X(i % D, d); };
+    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, pole, call)) {
         Set(status, 2);
         return RDEBUG_REFUSE(nullptr, call, "conditions dependent or the fit not solved (%d unknowns, %d rows)", D, M);
     }
-    return Record(p, pr.periodic ? 1 : 0, U, X, D, status, call);
-}
-
-// Whether the curve meets every row: a nearly singular system can be solved
-// without complaint into a curve that misses its conditions. Row k's error is
-// measured against the size of its targets and of the points over the
-// parameter range to the k-th power.
-bool RowsMet(const Problem& pr, BCURVE_DATA* c, const char* call) {
-    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    double target[4] = {0, 0, 0, 0};
-    for (const Site& s : pr.sites) {
-        target[s.order] = std::max(target[s.order], Norm(s.v));
-        if (s.order == 0)
-            for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], s.v[d]), hi[d] = std::max(hi[d], s.v[d]);
-    }
-    const double size = Orvo::Math::Distance(lo, hi), range = pr.t.back() - pr.t.front();
-    double e[12];
-    for (const Site& s : pr.sites) {
-        BCEV_evaluate(c, s.t, s.order, e);
-        const double* got = e + 3 * s.order;
-        const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
-        const double tol = 1e-7 * (target[s.order] + size / std::pow(range, s.order));
-        if (!(gap <= tol))
-            return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
-    }
-    return true;
+    return Record(p, pr.periodic ? 1 : 0, U, pole, status, call);
 }
 
 }  // namespace
@@ -516,13 +529,7 @@ BCURVE_DATA* BCEV_interpolate_general(const int sizes[6], const int options[3], 
     if (pr.p >= N) return RDEBUG_REFUSE(nullptr, call, "degree %d needs more than %d points and conditions", pr.p, N);
     std::vector<double> U;
     if (!Knots(pr, U, call)) return nullptr;
-    BCURVE_DATA* c = pr.periodic ? SolvePeriodic(pr, U, status, call) : SolveOpen(pr, U, status, call);
-    if (c && !RowsMet(pr, c, call)) {
-        ev0952(c);
-        Set(status, 2);
-        return nullptr;
-    }
-    return c;
+    return pr.periodic ? SolvePeriodic(pr, U, status, call) : SolveOpen(pr, U, status, call);
 }
 
 int BCRVFIT_interpolate_general(const int sizes[6], const int options[3], const double* points, const double* params,
