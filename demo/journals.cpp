@@ -2,11 +2,11 @@
 // millimetre part (two lines, an arc, and six associative points on them at
 // percentages of their arc lengths, made through the automation classes), recording
 // the replay, and checks that the replay recorded the same journal. It makes a
-// spline through the six points, in order, and prints the points and the spline.
-// A second journal edits one parent (the arc's radius grows); after the update it
-// prints the points and the spline again and checks that every point kept its
-// place on its curve and that the spline passes through the points where they are
-// now. At the end it writes the lines, the arc, the spline and the points to a
+// general spline through the six points, in order, and prints the points and the
+// spline. A second journal edits one parent (the arc's radius grows); the update
+// moves the points on the arc and the spline with them. The demo prints the points
+// and the spline again and checks that every point kept its place on its curve and
+// that the spline passes through the points where they are now. At the end it writes the lines, the arc, the spline and the points to a
 // STEP file.
 #include <cmath>
 #include <cstdio>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
-#include "calculus/fitting.h"
 #include "calculus/records.h"
 #include "demo/demo.h"
 #include "docu/jautl.h"
@@ -30,6 +30,7 @@
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "scriptor/journal.h"
+#include "splines/bcurve_general.h"
 
 namespace figur_demo {
 
@@ -80,24 +81,27 @@ bool ReplayAndRecord(const std::string& path, const Journal& journal, tag_t part
 
 // ---- the spline through the points ------------------------------------------------
 
-// The spline through the points, in order: a cubic interpolating them at their
-// chord-length parameters, in a B-curve entity of the part. Made again through the
-// points where they are now whenever the demo asks (after each update).
-struct Spline {
-    tag_t curve = NULL_TAG;
-
-    bool Make(const std::vector<tag_t>& points) {
-        std::vector<double> xyz(3 * points.size());
-        for (std::size_t i = 0; i < points.size(); ++i) ES_ask_coordinates_of_point(points[i], &xyz[3 * i]);
-        int status = 0;
-        BCURVE_DATA* record = BCEV_interpolate_points(static_cast<int>(points.size()), xyz.data(), 4,
-                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status);
-        if (!record) return false;
-        const int stored = curve == NULL_TAG ? k0990c(record, &curve) : j0990c(curve, record);
-        ev0952(record);
-        return stored == 0;
-    }
-};
+// A general spline of degree 3 through the points, in order, without conditions at
+// them: a smart curve whose update keeps it through its parent points.
+tag_t MakeSpline(const std::vector<tag_t>& points) {
+    BCURVE_GENERAL_data_s data;
+    BCURVE_init_general(&data);
+    const int n = static_cast<int>(points.size());
+    data.meth = 0;  // through the points
+    data.degree = 3;
+    data.num_points = n;
+    auto tags = [n] { return static_cast<tag_t*>(SM_calloc(n, sizeof(tag_t))); };
+    data.poss = tags();
+    data.dirs = tags();
+    data.mags = tags();
+    data.cvtrs = tags();
+    data.dcvtrs = tags();
+    data.ctypes = static_cast<int*>(SM_calloc(n, sizeof(int)));
+    for (int i = 0; i < n; ++i) data.poss[i] = points[static_cast<std::size_t>(i)];
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &data);
+    BCURVE_free_general(&data);
+    return spline;
+}
 
 // Prints the spline's order, poles and its distance from each point; false when a
 // point is farther from it than kOff.
@@ -230,12 +234,12 @@ int RunJournals(const JournalRun& run) {
     std::printf("\n%zu associative points on %zu lines and %zu arc(s):\n", points.size(),
                 EntitiesOfType(part, kLineType).size(), EntitiesOfType(part, kArcType).size());
     const std::vector<Reading> made = ReportPoints(points, ok);
-    Spline spline;
-    if (!spline.Make(points)) {
+    const tag_t spline = MakeSpline(points);
+    if (spline == NULL_TAG) {
         std::printf("the spline through the points could not be made\n");
         return 1;
     }
-    ok = ReportSpline(spline.curve, points) && ok;
+    ok = ReportSpline(spline, points) && ok;
 
     std::printf("\nreplaying %s (the arc's radius grows):\n", editPath.c_str());
     if (!ReplayAndRecord(editPath, edit, part)) return 1;
@@ -247,10 +251,10 @@ int RunJournals(const JournalRun& run) {
     for (tag_t p : points) moves.push_back(RM_ask_entity_type(POINT_on_curve_ask_curve(p)) == kArcType);
     std::printf("\nthe points after the update:\n");
     ReportPoints(points, ok, &made, &moves);
-    ok = spline.Make(points) && ok;
-    ok = ReportSpline(spline.curve, points) && ok;
+    std::printf("\nthe spline after the update:\n");
+    ok = ReportSpline(spline, points) && ok;
 
-    const std::string problem = WriteStep(run.step, Contents(part, spline.curve, points));
+    const std::string problem = WriteStep(run.step, Contents(part, spline, points));
     if (problem.empty())
         std::printf("\nthe lines, the arc, the spline and the points written to %s\n", run.step.c_str());
     else
