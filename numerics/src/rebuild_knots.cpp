@@ -15,6 +15,7 @@
 #include "numerics/ffu_records.h"
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
+#include "numerics/rebuild_bndry.h"
 #include "rebuild_internal.h"
 
 namespace {
@@ -57,18 +58,18 @@ void RefineFlags(const CNSTR_FIT_DISCONT_INFO* d, int few_first_sets, std::int32
     if (d->interior_ok == 0) flags[few_first_sets ? 0 : 1] = 1;
 }
 
-// Inserts knot k of direction e: into the layout (or the insert surface, whose
-// knots the layout then copies), into the current surface, and into the
+// Inserts knot k (in span [lo, hi]) of direction e: into the layout (or the
+// insert surface, whose knots the layout then copies), into the current
+// surface, into the boundary point lists of the sides running along e (on
+// both sides of k; they are refined on an insert surface only), and into the
 // iso-curve targets running along e.
-int InsertKnot(CNSTR_FIT_INFO* fit, int e, double k, void* bndry_info, BSURF_DATA* insert, BSURF_DATA* current) {
+int InsertKnot(CNSTR_FIT_INFO* fit, int e, double k, double lo, double hi, void* bndry_info, BSURF_DATA* insert,
+               BSURF_DATA* current) {
     static constexpr const char* kCall = "REBUILD knot insertion";
     SRF_LAYOUT_INFO* l = fit->layout;
     double*& knots = e == 0 ? l->knots_u : l->knots_v;
     std::int32_t& count = e == 0 ? l->num_knots_u : l->num_knots_v;
     const int degree = e == 0 ? l->degree_u : l->degree_v;
-    // Boundary point lists are refined on an insert surface only.
-    if (insert && bndry_info)
-        return RDEBUG_REFUSE(kFailed, kCall, "boundary point lists are not refined by this build");
     const auto insert_into = [e, k](BSURF_DATA* s) {
         SURF surf;
         FFU_BSURF_DATA_to_SURF(s, &surf);
@@ -93,6 +94,14 @@ int InsertKnot(CNSTR_FIT_INFO* fit, int e, double k, void* bndry_info, BSURF_DAT
     (e == 0 ? l->num_poles_u : l->num_poles_v) = count - degree - 1;
     if (current && current != insert)
         if (int status = insert_into(current)) return status;
+    if (bndry_info) {
+        // Sides of constant u (0 and 2 of the boundary record) run along v.
+        auto* info = static_cast<SRF_BNDRY_INFO*>(bndry_info);
+        const double spans[2][2] = {{lo, k}, {k, hi}};
+        for (int side = e == 1 ? 0 : 1; side < 4; side += 2)
+            for (const auto& span : spans)
+                if (int status = REBUILD_refine_bndry_pnt_list(insert, side, span[0], span[1], info, fit)) return status;
+    }
     FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
     if (L) {
         // Curves of constant v run along u.
@@ -124,13 +133,53 @@ bool TryKnot(CNSTR_FIT_INFO* fit, int e, double k, double gap, void* bndry_info,
     double lo = kn.knots[s], hi = kn.knots[s + 1];
     REBUILD_adjust_knot_location(&k, &lo, &hi, gap, kKnotFraction, kn.degree, kn.Interior(), kn.knots);
     if (!(gap < k - lo && gap < hi - k)) return false;
-    *status = InsertKnot(fit, e, k, bndry_info, insert, current);
+    *status = InsertKnot(fit, e, k, lo, hi, bndry_info, insert, current);
     return *status == 0;
 }
 
 bool FitRecords(const CNSTR_FIT_INFO* fit) {
     return fit && fit->layout && fit->discont_info && fit->bndry_data;
 }
+
+// The boundaries whose highest level met is below the level asked, each with
+// its failing level (the level above the highest met).
+struct Failing {
+    bool flagged[4];
+    int level[4];
+    explicit Failing(const CNSTR_FIT_INFO* fit) {
+        const CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
+        for (int b = 0; b < 4; ++b) {
+            flagged[b] = d->level_met[b] < fit->bndry_data->continuity[b];
+            level[b] = std::clamp(d->level_met[b] + 1, 0, 2);
+        }
+    }
+    // One knot per flagged boundary at its largest deviation, boundaries 0, 2
+    // (first-knot sides) then 1, 3. Two failing boundaries of one direction
+    // whose worst points are closer than the gap share one knot: the worse
+    // keeps it (the second on a tie).
+    int Insert(CNSTR_FIT_INFO* fit, double gap, void* bndry_info, BSURF_DATA* insert, BSURF_DATA* current,
+               bool* inserted) {
+        const CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
+        for (int first : {0, 2}) {
+            const int second = first + 1;
+            if (!flagged[first] || !flagged[second]) continue;
+            const double pa = d->max_dev_param[first][level[first]], pb = d->max_dev_param[second][level[second]];
+            if (std::fabs(pa - pb) >= gap) continue;
+            if (d->max_dev[first][level[first]] > d->max_dev[second][level[second]]) flagged[second] = false;
+            else flagged[first] = false;
+        }
+        for (int b : {0, 2, 1, 3}) {
+            if (!flagged[b]) continue;
+            // Boundaries of constant u run along v and take v knots.
+            const int e = b < 2 ? 1 : 0;
+            int status = 0;
+            if (TryKnot(fit, e, d->max_dev_param[b][level[b]], gap, bndry_info, insert, current, &status))
+                *inserted = true;
+            if (status != 0) return status;
+        }
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -157,34 +206,9 @@ void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double g
 int REBUILD_srf_knot_insertion_max_discont(CNSTR_FIT_INFO* fit, double gap, void* bndry_info,
                                            BSURF_DATA* insert_surface, BSURF_DATA* current_surface) {
     if (!FitRecords(fit)) return RDEBUG_REFUSE(kFailed, __func__, "no fit record with layout, results and boundaries");
-    const CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
-    const BNDRY_DATA_INFO* B = fit->bndry_data;
-    bool flagged[4];
-    int level[4];
-    for (int b = 0; b < 4; ++b) {
-        flagged[b] = d->level_met[b] < B->continuity[b];
-        level[b] = std::clamp(d->level_met[b] + 1, 0, 2);
-    }
-    // Two failing boundaries of one direction whose worst points are closer
-    // than the gap share one knot: the worse keeps it (the second on a tie).
-    for (int first : {0, 2}) {
-        const int second = first + 1;
-        if (!flagged[first] || !flagged[second]) continue;
-        const double pa = d->max_dev_param[first][level[first]], pb = d->max_dev_param[second][level[second]];
-        if (std::fabs(pa - pb) >= gap) continue;
-        if (d->max_dev[first][level[first]] > d->max_dev[second][level[second]]) flagged[second] = false;
-        else flagged[first] = false;
-    }
+    Failing failing(fit);
     bool inserted = false;
-    for (int b : {0, 2, 1, 3}) {
-        if (!flagged[b]) continue;
-        // Boundaries of constant u run along v and take v knots.
-        const int e = b < 2 ? 1 : 0;
-        int status = 0;
-        if (TryKnot(fit, e, d->max_dev_param[b][level[b]], gap, bndry_info, insert_surface, current_surface, &status))
-            inserted = true;
-        if (status != 0) return status;
-    }
+    if (int status = failing.Insert(fit, gap, bndry_info, insert_surface, current_surface, &inserted)) return status;
     return inserted ? 0 : REBUILD_NOTHING_CHANGED;
 }
 
@@ -204,6 +228,59 @@ int REBUILD_srf_knot_insertion_max_data_dev(CNSTR_FIT_INFO* fit, double gap, voi
         if (status != 0) return status;
     }
     return inserted ? 0 : REBUILD_NOTHING_CHANGED;
+}
+
+int REBUILD_srf_complexity_elevation(CNSTR_FIT_INFO* fit, double gap, const int raise_degree[2],
+                                     const int max_degree[2], const int max_spans[2], void* bndry_info,
+                                     BSURF_DATA** surface, BSURF_DATA** second) {
+    if (!FitRecords(fit) || !surface || !second || !raise_degree || !max_degree || !max_spans)
+        return RDEBUG_REFUSE(kFailed, __func__, "no fit record, surface pointers or limits");
+    Failing failing(fit);
+    SRF_LAYOUT_INFO* l = fit->layout;
+    bool changed = false;
+    for (int e = 0; e < 2; ++e) {
+        // u is refined for the boundaries of constant v (2, 3), v for 0, 1.
+        const int b0 = e == 0 ? 2 : 0;
+        if (!raise_degree[e] || !(failing.flagged[b0] || failing.flagged[b0 + 1])) continue;
+        const Knots kn = KnotsOf(fit, *surface, e);
+        const int poles = *surface ? (e == 0 ? (*surface)->num_poles_u : (*surface)->num_poles_v)
+                                   : (e == 0 ? l->num_poles_u : l->num_poles_v);
+        const int P = poles + 1;
+        if (P > max_degree[e] + 1) {
+            // No higher degree: knots follow while the span limit allows.
+            if (P - kn.degree > max_spans[e]) failing.flagged[b0] = failing.flagged[b0 + 1] = false;
+            continue;
+        }
+        // Degree elevation needs a single span of an actual surface. A change
+        // made in the other direction already is still reported.
+        if (kn.Interior() != 0 || !*surface) return changed ? 0 : REBUILD_NOTHING_CHANGED;
+        int orders[2] = {(*surface)->order_u, (*surface)->order_v};
+        ++orders[e];
+        for (BSURF_DATA** s : {surface, second}) {
+            if (!*s) continue;
+            int error = 0;
+            BSURF_DATA* raised = em4350(*s, orders, &error);
+            if (!raised || error != 0) {
+                if (raised) ev4350(raised);
+                return RDEBUG_REFUSE(kFailed, __func__, "degree of direction %d not raised (%d)", e, error);
+            }
+            ev4350(*s);
+            *s = raised;
+        }
+        double* knots = FFU_copy_a_knot_vector(2 * P, e == 0 ? (*surface)->knots_u : (*surface)->knots_v);
+        if (!knots) return RDEBUG_REFUSE(kFailed, __func__, "no copy of the raised knots");
+        double*& old = e == 0 ? l->knots_u : l->knots_v;
+        if (old) evfree(old, "ev");
+        old = knots;
+        (e == 0 ? l->degree_u : l->degree_v) = P - 1;
+        (e == 0 ? l->num_poles_u : l->num_poles_v) = P;
+        (e == 0 ? l->num_knots_u : l->num_knots_v) = 2 * P;
+        failing.flagged[b0] = failing.flagged[b0 + 1] = false;
+        changed = true;
+    }
+    bool inserted = false;
+    if (int status = failing.Insert(fit, gap, bndry_info, *surface, *second, &inserted)) return status;
+    return changed || inserted ? 0 : REBUILD_NOTHING_CHANGED;
 }
 
 int REBUILD_update_knot_vectors(REBUILD_KNOT_UPDATE_INFO* update, BSURF_DATA** surface, CNSTR_FIT_INFO* fit) {

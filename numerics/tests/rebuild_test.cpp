@@ -290,4 +290,49 @@ TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem)
     EXPECT_EQ(other.fit->cnstr_data->fixed_j[0], 4) << "an interior fixed pole is no corner";
 }
 
+TEST(RebuildKnots, ElevationRaisesSingleSpanDirectionsAndReportsAChangeMadeBeforeItStops) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ku = {0, 0, 0, 0, 1, 1, 1, 1}, kv = testsupport::UniformKnots(5, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), std::sin(1.0 * i + 0.7 * j), 1.0});
+    testsupport::Surface source(testsupport::MakeSurface(4, 4, ku, kv, pts));
+    FitRecord rec;
+    rec.Layout(3, 3, ku, kv);
+    CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
+    for (int b = 0; b < 4; ++b) d->level_met[b] = 0;
+    d->level_met[2] = -1;  // a boundary of constant v: u is refined
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    BSURF_DATA* second = nullptr;
+    const int raise[2] = {1, 1}, max_degree[2] = {5, 5}, max_spans[2] = {10, 10};
+    ASSERT_EQ(REBUILD_srf_complexity_elevation(rec.fit, 1e-3, raise, max_degree, max_spans, nullptr, &surface, &second),
+              0);
+    const SRF_LAYOUT_INFO* l = rec.fit->layout;
+    EXPECT_EQ(l->degree_u, 4);
+    EXPECT_EQ(l->num_poles_u, 5);
+    EXPECT_EQ(l->num_knots_u, 10);
+    EXPECT_EQ(surface->order_u, 5);
+    // The same surface, of one degree more.
+    for (double u : {0.0, 0.3, 0.8})
+        for (double v : {0.0, 0.45, 1.0}) {
+            const double uv[2] = {u, v};
+            SRF_VALUE a, b;
+            ev4300(surface, SRF_REQ_ALL, uv, &a);
+            ev4300(source.get(), SRF_REQ_ALL, uv, &b);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.position[c], b.position[c], 1e-12);
+        }
+    // Now v fails too but has two spans: u is raised again and that change is
+    // reported although v cannot be raised.
+    d->level_met[0] = -1;
+    EXPECT_EQ(REBUILD_srf_complexity_elevation(rec.fit, 1e-3, raise, max_degree, max_spans, nullptr, &surface, &second),
+              0);
+    EXPECT_EQ(l->degree_u, 5);
+    EXPECT_EQ(l->degree_v, 3);
+    // Both at their limits and nothing flagged: nothing changes.
+    for (int b = 0; b < 4; ++b) d->level_met[b] = 0;
+    EXPECT_EQ(REBUILD_srf_complexity_elevation(rec.fit, 1e-3, raise, max_degree, max_spans, nullptr, &surface, &second),
+              REBUILD_NOTHING_CHANGED);
+    ev4350(surface);
+}
+
 }  // namespace

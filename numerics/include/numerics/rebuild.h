@@ -173,12 +173,21 @@ int REBUILD_update_knot_vectors(REBUILD_KNOT_UPDATE_INFO* update, BSURF_DATA** s
 // One knot per failing boundary (at its largest deviation), or per direction
 // at the worst interior point; 0 when a knot was inserted, 99 when none.
 // Knots go into the layout (and the current surface), or with an insert
-// surface into it; boundary point lists are refined only with an insert
-// surface, which this build refuses (-2) when a boundary record is given.
+// surface into it; the boundary point lists of `bndry_info` (SRF_BNDRY_INFO)
+// are refined at a new knot on an insert surface.
 int REBUILD_srf_knot_insertion_max_discont(CNSTR_FIT_INFO* fit, double gap, void* bndry_info,
                                            BSURF_DATA* insert_surface, BSURF_DATA* current_surface);
 int REBUILD_srf_knot_insertion_max_data_dev(CNSTR_FIT_INFO* fit, double gap, void* bndry_info,
                                             BSURF_DATA* insert_surface, BSURF_DATA* current_surface);
+// The continuity call-back of the mesh-surface code: single-span directions
+// whose boundaries fail are raised a degree (the surface, the second surface
+// when given, and the layout), the others get knots as above with the
+// surface as insert surface and the second as current surface. 0 when
+// anything changed (also when a later direction cannot be raised), 99 when
+// nothing did.
+int REBUILD_srf_complexity_elevation(CNSTR_FIT_INFO* fit, double gap, const int raise_degree[2],
+                                     const int max_degree[2], const int max_spans[2], void* bndry_info,
+                                     BSURF_DATA** surface, BSURF_DATA** second);
 // Moves a candidate knot away from its span's ends (to `fraction` of the span,
 // then its middle, then the middle of the widest span).
 void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double gap, double fraction,
