@@ -71,6 +71,40 @@ TEST(Rebuild, EndPhaseRunsWithTheContinuityOption) {
     EXPECT_LE(d.angle, 0.1);
 }
 
+TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    // Tolerances no refit meets: 31 raises at most, the degree stops at its
+    // maximum, the span limit cuts the pole count back.
+    const double tight[3] = {1e-13, 0.1, 0.05};
+    struct Case {
+        int per_side, raise, max_degree, max_spans, degree, poles;
+    } const cases[] = {{60, 1, 5, 10, 5, 15}, {60, 0, 5, 60, 3, 35},
+                       // Sets of 20 points allow no more than 20 poles: no failure there.
+                       {20, 0, 5, 60, 3, 20}};
+    for (const Case& c : cases) {
+        testsupport::RebuildProblem problem(source.get(), 1, c.per_side, tight);
+        const int n_sets[2] = {2, 2};
+        DATA_POINT_INFO** sets[2] = {problem.Sets(0), problem.Sets(1)};
+        const int raise[2] = {c.raise, c.raise}, deg[2] = {c.max_degree, c.max_degree};
+        const int spans[2] = {c.max_spans, c.max_spans};
+        ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, problem.record.fit), 0);
+        const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+        EXPECT_EQ(l->degree_u, c.degree);
+        EXPECT_EQ(l->degree_v, c.degree);
+        EXPECT_EQ(l->num_poles_u, c.poles) << c.per_side << " " << c.raise;
+        EXPECT_EQ(l->num_poles_v, c.poles);
+    }
+    // A failure before the fits leaves the output as the caller gave it.
+    const double tol[3] = {1e-3, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 10, tol);
+    problem.record.fit->bndry_crvs->num_crvs[1] = 1;
+    BSURF_DATA* out = source.get();
+    EXPECT_EQ(problem.Rebuild(&out), -2);
+    EXPECT_EQ(out, source.get());
+    problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
+}
+
 // A termination set-up over a rebuild problem of 6 x 6 poles with its data
 // split onto the boundaries, and the surface of one fit.
 class Termination : public ::testing::Test {

@@ -210,6 +210,8 @@ public:
         return REBUILD_rebuild_by_cnstr_srf_fit(record.fit, n_sets, sets, raise, deg, spans, continuity_option, out);
     }
 
+    DATA_POINT_INFO** Sets(int direction) { return sets_[direction].data(); }
+
     FitRecord record;
 
 private:
