@@ -151,9 +151,9 @@ TEST_F(Evaluation, FailedExtensionHandsBackNoCurve) {
     d.start_value = Value(-100.0);  // trims away more than the whole curve
     const tag_t spline = Unevaluated(d);
     tag_t result = NULL_TAG;
-    EXPECT_EQ(testsupport::CodeOf(
-                  [&] { Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result); }),
-              kExtensionErrorCode);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { Parms(spline)->evaluate_curve_parms(SO_update_mode_initial, spline, &result); }),
+        kExtensionErrorCode);
     EXPECT_EQ(result, NULL_TAG);
     EXPECT_EQ(Parms(spline)->GetUtility(), nullptr);
 }

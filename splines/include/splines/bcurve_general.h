@@ -108,3 +108,11 @@ int BCURVE_get_constraint_type(tag_t point, tag_t direction, tag_t magnitude, ta
 // The continuity level (0 to 3) of the first and last point, 1 for a symmetric end
 // that carries a condition; both -1 for a spline that is not a general one.
 void BCURVE_get_constraint_type_at_ends(tag_t spline, int* start, int* end);
+// A general spline made from a plain B-spline entity: through the points of its
+// definition data (method 0) with their slopes, curvatures and curvature
+// derivatives as plain objects, or through its poles (method 1). `naturalEnds`
+// drops automatic end slopes of an open cubic; the version is at least 50.
+// *status: 0, 1 not a B-spline entity, 2 a rational curve, 5 a least-squares fit
+// (the result is then 0).
+tag_t BCURVE_create_general_from_dumb(tag_t curve, int method, SO_update_option_t option, bool naturalEnds,
+                                      int minimumVersion, int* status);

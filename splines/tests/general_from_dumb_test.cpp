@@ -1,0 +1,161 @@
+// A plain B-spline turned into a general spline: through the points of its
+// definition data (conditions as plain objects, natural ends) or through its
+// poles (periodic poles without their wrapped copies), and the refusals.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "docutools/bcurve_entities.h"
+#include "entity/es_point.h"
+#include "frames/dirr.h"
+#include "numera/bcdf.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "splines/BCURVE.h"
+#include "testsupport/general_splines.h"
+
+using Orvo::Math::Vector3;
+using testsupport::Gap;
+
+namespace {
+
+class FromDumb : public testsupport::GeneralSplineTest {
+protected:
+    // A plain cubic through six points with definition data kept on the entity:
+    // a slope of the kind at the first and last point; a direction and a
+    // curvature at point 3, a curvature alone at point 4.
+    tag_t CubicWithData(int slopeKind, bool curvature) {
+        const double pts[18] = {0, 0, 0, 1, 1, 0, 2, 0.5, 0.3, 3, 1.5, 0.2, 4, 1, 0, 5, 0, 0};
+        BCDF_s* df = BCDF_create_df_from_pts(pts, 6, 3, 0);
+        const double s0[3] = {1, 2, 0}, s1[3] = {1, -1, 0}, k[3] = {0, 0.2, 0.1};
+        BCDF_change_slope(df, slopeKind, s0, 0);
+        BCDF_change_slope(df, slopeKind, s1, 5);
+        if (curvature) {
+            const double d2[3] = {1, 0, 0};
+            BCDF_change_slope(df, 2, d2, 2);
+            BCDF_change_curvature(df, 0, k, 2, 0);
+            BCDF_change_curvature(df, 0, k, 3, 0);
+        }
+        const tag_t curve = Poles(std::vector<double>(pts, pts + 18), false);
+        EXPECT_EQ(BC_store_df_data(curve, df), 0);
+        BCDF_free_structure(df);
+        return curve;
+    }
+    // A plain spline of order 4 over the positions as poles (default knots).
+    tag_t Poles(const std::vector<double>& xyz, bool periodic) {
+        const int n = static_cast<int>(xyz.size() / 3);
+        std::vector<double> poles;
+        for (int i = 0; i < n + (periodic ? 3 : 0); ++i)
+            poles.insert(poles.end(), {xyz[3 * (i % n)], xyz[3 * (i % n) + 1], xyz[3 * (i % n) + 2], 1.0});
+        const int count = n + (periodic ? 3 : 0);
+        std::vector<double> knots(count + 4);
+        for (int i = 0; i < count + 4; ++i) knots[i] = periodic ? i : std::min(std::max(i - 3, 0), count - 3);
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(es0900(4, count, periodic ? 1 : 0, knots.data(), poles.data(), &curve), 0);
+        return curve;
+    }
+    BCURVE_GENERAL_data_s Ask(tag_t spline) {
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        BCURVE_ask_general(spline, &d);
+        records.push_back(d);
+        return d;
+    }
+};
+
+TEST_F(FromDumb, ThroughTheDefinitionPoints) {
+    const tag_t source = CubicWithData(1, true);
+    int status = -1;
+    const tag_t spline = BCURVE_create_general_from_dumb(source, 0, SO_update_within_modeling, false, 0, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(spline, NULL_TAG);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    EXPECT_EQ(d.meth, 0);
+    EXPECT_EQ(d.version, 50);
+    ASSERT_EQ(d.num_points, 6);
+    EXPECT_EQ(d.ctypes[0], BCURVE_GENERAL_CTYPE_G1_MAG);
+    EXPECT_EQ(d.ctypes[2], BCURVE_GENERAL_CTYPE_G2);
+    EXPECT_EQ(d.ctypes[3], 0);  // a curvature needs the point's tangent
+    EXPECT_EQ(d.ctypes[5], BCURVE_GENERAL_CTYPE_G1_MAG);
+    EXPECT_FALSE(SO_is_so(d.poss[0]));
+    EXPECT_FALSE(SO_is_so(d.dirs[0]));
+    // Parameters normalised to [0, 1]: the slopes scale by the old range.
+    EXPECT_DOUBLE_EQ(d.pars[0], 0.0);
+    EXPECT_DOUBLE_EQ(d.pars[5], 1.0);
+    const Curve curve(spline);
+    for (int i = 0; i < 6; ++i) {
+        double p[3];
+        ES_ask_coordinates_of_point(d.poss[i], p);
+        EXPECT_LT(Gap(curve.At(d.pars[i]).p, Vector3{p[0], p[1], p[2]}), 1e-9);
+    }
+    const Vector3 slope = SCALAR_ask_double(d.mags[0]) * DIRR_ask_direction(d.dirs[0]);
+    EXPECT_LT(Gap(curve.At(0.0).d1, slope), 1e-8);
+}
+
+// Natural ends: automatic end slopes of an open cubic are dropped and the fit
+// gets its natural-end option.
+TEST_F(FromDumb, NaturalEnds) {
+    int status = -1;
+    const tag_t spline = BCURVE_create_general_from_dumb(CubicWithData(0, false), 0, SO_update_within_modeling, true, 0,
+                                                         &status);
+    ASSERT_EQ(status, 0);
+    const BCURVE_GENERAL_data_s d = Ask(spline);
+    EXPECT_EQ(d.mflags, 1);
+    EXPECT_EQ(d.ctypes[0], 0);
+    EXPECT_EQ(d.ctypes[5], 0);
+    EXPECT_EQ(d.dirs[0], NULL_TAG);
+}
+
+// By poles: the points are the poles; a periodic curve gives its n - w distinct
+// poles from pole w / 2 on, and the spline keeps the curve.
+TEST_F(FromDumb, ByPoles) {
+    const std::vector<double> xyz = {0, 0, 0, 2, 1, 0, 4, 0, 1, 3, -2, 0, 1, -2, 0.5};
+    for (bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic);
+        const tag_t source = Poles(xyz, periodic);
+        int status = -1;
+        const tag_t spline = BCURVE_create_general_from_dumb(source, 1, SO_update_within_modeling, false, 60, &status);
+        ASSERT_EQ(status, 0);
+        const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(d.meth, 1);
+        EXPECT_EQ(d.version, 60);
+        EXPECT_EQ(d.periodic, periodic ? 1 : 0);
+        ASSERT_EQ(d.num_points, 5);
+        const int first = periodic ? 1 : 0;  // w = 3 wrapped poles
+        for (int i = 0; i < 5; ++i) {
+            double p[3];
+            ES_ask_coordinates_of_point(d.poss[i], p);
+            const int j = (i + first) % 5;
+            EXPECT_EQ(Gap(Vector3{p[0], p[1], p[2]}, Vector3{xyz[3 * j], xyz[3 * j + 1], xyz[3 * j + 2]}), 0.0);
+        }
+        const Curve a(source), b(spline);
+        for (double t : {0.1, 0.37, 0.8}) {
+            const double ta = a.Start() + t * (a.End() - a.Start()), tb = b.Start() + t * (b.End() - b.Start());
+            if (!periodic) EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12);
+        }
+    }
+}
+
+TEST_F(FromDumb, Refusals) {
+    int status = -1;
+    EXPECT_EQ(BCURVE_create_general_from_dumb(PointAt({1, 2, 3}), 0, SO_update_within_modeling, false, 0, &status),
+              NULL_TAG);
+    EXPECT_EQ(status, 1);
+
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 2, 0, 2, 2, 0, 0, 1, 3, 1, 0, 1};
+    tag_t rational = NULL_TAG;
+    ASSERT_EQ(es0900(4, 4, 0, knots, poles, &rational), 0);
+    EXPECT_EQ(BCURVE_create_general_from_dumb(rational, 0, SO_update_within_modeling, false, 0, &status), NULL_TAG);
+    EXPECT_EQ(status, 2);
+
+    const double pts[12] = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0};
+    const tag_t fitted = Poles(std::vector<double>(pts, pts + 12), false);
+    BCDF_s* df = BCDF_create_df_from_pts(pts, 4, 3, 1);
+    ASSERT_EQ(BC_store_df_data(fitted, df), 0);
+    BCDF_free_structure(df);
+    EXPECT_EQ(BCURVE_create_general_from_dumb(fitted, 0, SO_update_within_modeling, false, 0, &status), NULL_TAG);
+    EXPECT_EQ(status, 5);
+}
+
+}  // namespace
