@@ -24,23 +24,20 @@ namespace {
 struct Cylinder {
     int body = 0;
     int top = 0;
-    Cylinder()
-    {
+    Cylinder() {
         TK_AXIS2_sf_s f = Frame(1, 0, 0);
         EXPECT_EQ(TK_BODY_create_solid_cyl(2.0, 3.0, &f, &body), TK_ERROR_no_errors);
         for (int e : EdgesOf(body)) {
             TK_BOX_s box;
             TK_TOPOL_find_box(e, &box);
-            if (box.coord[2] > 2.9)
-                top = e;
+            if (box.coord[2] > 2.9) top = e;
         }
     }
     ~Cylinder() { TK_ENTITY_delete(1, &body); }
 };
 
 // A loft between two wavy closed B-curves: its edges are periodic B-curves.
-int WavyLoft()
-{
+int WavyLoft() {
     int profiles[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const int n = 12;
@@ -67,8 +64,7 @@ int WavyLoft()
 // The lexicographic maximum (Z, then X, then Y) over a dense sampling of the
 // edge: the independent reference for KI_enexen. Only samples level to rounding
 // tie, so that a curved maximum is not widened into a window.
-std::vector<double> SampledExtreme(int edge, const MTX3_s& m, int samples)
-{
+std::vector<double> SampledExtreme(int edge, const MTX3_s& m, int samples) {
     int curve = 0;
     TK_VECTOR_s ends[2];
     TK_INTERVAL_s interval;
@@ -96,8 +92,7 @@ std::vector<double> SampledExtreme(int edge, const MTX3_s& m, int samples)
     return keep.front();
 }
 
-TEST(KiCurves, RingEdgeOfACylinderIsAPeriodicCircleCoveredWhole)
-{
+TEST(KiCurves, RingEdgeOfACylinderIsAPeriodicCircleCoveredWhole) {
     Cylinder cyl;
     ASSERT_NE(cyl.top, 0);
     int curve = 0, sense = 0;
@@ -130,8 +125,7 @@ TEST(KiCurves, RingEdgeOfACylinderIsAPeriodicCircleCoveredWhole)
     }
 }
 
-TEST(KiCurves, OpenAndUnboundedCurvesHaveTheirOwnEndCodes)
-{
+TEST(KiCurves, OpenAndUnboundedCurvesHaveTheirOwnEndCodes) {
     int line = 0;
     TK_LINE_sf_s sf{{{{0, 0, 0}}, {{1, 0, 0}}}};
     ASSERT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
@@ -156,8 +150,7 @@ TEST(KiCurves, OpenAndUnboundedCurvesHaveTheirOwnEndCodes)
     TK_ENTITY_delete(2, both);
 }
 
-TEST(KiFaces, FacesOfAnEdgeWithTheirSurfaceData)
-{
+TEST(KiFaces, FacesOfAnEdgeWithTheirSurfaceData) {
     Cylinder cyl;
     int n = 0, list = 0;
     ASSERT_EQ(KI_idcoen(cyl.top, KI_CODE_faces, &n, &list), KI_ERROR_none);
@@ -204,8 +197,7 @@ TEST(KiFaces, FacesOfAnEdgeWithTheirSurfaceData)
     TK_ENTITY_delete(1, &sphere);
 }
 
-TEST(KiHitList, ListedFailuresReturnOthersRaiseAndTheListLastsOneCall)
-{
+TEST(KiHitList, ListedFailuresReturnOthersRaiseAndTheListLastsOneCall) {
     Cylinder cyl;
     int type = 0;
     double location[3], axis[3];
@@ -232,8 +224,7 @@ TEST(KiHitList, ListedFailuresReturnOthersRaiseAndTheListLastsOneCall)
     EXPECT_EQ(KI_delist(list), KI_ERROR_bad_list);
 }
 
-TEST(KiExtreme, RingInItsOwnPlaneTiesOnZAndIsDecidedByX)
-{
+TEST(KiExtreme, RingInItsOwnPlaneTiesOnZAndIsDecidedByX) {
     Cylinder cyl;
     // Z along the cylinder's axis: the whole rim is level; X decides.
     MTX3_s frame;
@@ -266,8 +257,7 @@ TEST(KiExtreme, RingInItsOwnPlaneTiesOnZAndIsDecidedByX)
     EXPECT_LE(t, range[1] + 1e-12);
 }
 
-TEST(KiExtreme, WavyBsplineEdgesAgreeWithADenseSampling)
-{
+TEST(KiExtreme, WavyBsplineEdgesAgreeWithADenseSampling) {
     int body = WavyLoft();
     ASSERT_NE(body, 0);
     const double directions[][3] = {{0.3, 0.2, 0.9}, {1, 0, 0}, {0.1, -1, 0.05}, {0, 0, -1}, {-0.7, 0.7, 0}};
@@ -275,12 +265,10 @@ TEST(KiExtreme, WavyBsplineEdgesAgreeWithADenseSampling)
     for (int edge : EdgesOf(body)) {
         int curve = 0, sense = 0;
         double range[2];
-        if (KI_ougeef(edge, 1, &curve, &sense, range) != KI_ERROR_none)
-            continue;
+        if (KI_ougeef(edge, 1, &curve, &sense, range) != KI_ERROR_none) continue;
         TK_CLASS_t cls;
         TK_ENTITY_ask_class(curve, &cls);
-        if (cls != TK_CLASS_bcurve)
-            continue;
+        if (cls != TK_CLASS_bcurve) continue;
         for (const auto& d : directions) {
             MTX3_s frame;
             ASSERT_EQ(MTX3_init_z(d, &frame), 1);
@@ -300,8 +288,7 @@ TEST(KiExtreme, WavyBsplineEdgesAgreeWithADenseSampling)
     TK_ENTITY_delete(1, &body);
 }
 
-TEST(KiArguments, BadEntitiesAndOutputsAreRefused)
-{
+TEST(KiArguments, BadEntitiesAndOutputsAreRefused) {
     Cylinder cyl;
     const int all[] = {KI_ERROR_wrong_entity, KI_ERROR_bad_argument, KI_ERROR_bad_point, KI_ERROR_no_geometry};
     int curve = 0, sense = 0, codes[2], n = 0, list = 0, surface = 0, reversed = 0;
@@ -328,3 +315,15 @@ TEST(KiArguments, BadEntitiesAndOutputsAreRefused)
 }
 
 }  // namespace
+
+TEST(KiEntities, DeletedWholeOrNotAtAll) {
+    const int sheet = testsupport::BSplineSheet(1.0);
+    const int entities = TK_SESSION_ask_entity_count();
+    const int both[2] = {sheet, 999999};
+    const int listed = KI_ERROR_wrong_entity;
+    KI_error_vset_hit_list(1, &listed);
+    EXPECT_EQ(KI_delent(2, both), KI_ERROR_wrong_entity);  // one dead tag: nothing deleted
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), entities);
+    EXPECT_EQ(KI_delent(1, &sheet), KI_ERROR_none);
+    EXPECT_LT(TK_SESSION_ask_entity_count(), entities);
+}

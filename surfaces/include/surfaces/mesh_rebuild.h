@@ -15,6 +15,7 @@
 #include "calculus/fit_records.h"
 
 struct SRF_BNDRY_INFO;
+struct CNSTR_FIT_DISCONT_INFO;
 
 // Settings of the rebuild, the caller's (read only). Their sides map onto the
 // rebuild's: settings side 0 is side 1, 1 is side 3, 2 is side 0, 3 is side 2.
@@ -90,3 +91,33 @@ struct M_RAIL_INFO {
     double max_error_point[3];
     const REBUILD_data_s* settings;
 };
+
+// Fills a zeroed record whose counts are set from the settings: the per-curve
+// codes, rebuild flags (all set for a direction whose degree mode is not 0)
+// and map codes, the walls and continuity orders in side order (a side
+// without a wall asks for no continuity; from fitting version 40 each wall is
+// replaced by a sheet sewn from its faces at half the G0 tolerance, where that
+// succeeds), the tolerances and the wall-check mode 1. 0, or -2.
+int M_RAIL_init_m_rail_info(M_RAIL_INFO* info, const REBUILD_data_s* settings);
+
+// Copies the rows and columns (nr and nc of the record) and chooses each
+// direction's target degree: the largest degree of its curves, the settings'
+// degree in degree mode 1, at most the settings' maximum in mode 2. A curve of
+// a higher degree than its direction's target is flagged for rebuild. 0, or 2
+// (a null record or a curve not copied; copies made so far stay in the arrays).
+int M_RAIL_copy_input_curves(BCURVE_DATA* const* rows, BCURVE_DATA* const* columns, BCURVE_DATA** row_copies,
+                             BCURVE_DATA** column_copies, int target_degrees[2], M_RAIL_INFO* info);
+
+// Records the worst boundary deviation a constrained surface fit left: an
+// unmet interior first (position), otherwise the lowest continuity level at
+// which a side of the fit (u start, u end, v start, v end, with side_orders in
+// that order) misses its target (position misses from the G0 tolerance on),
+// the largest deviation there. It replaces what the record holds when that is
+// nothing, of a higher level, or of the same level and smaller. The point is
+// the fitted surface's there.
+void M_RAIL_update_max_error(const BSURF_DATA* surface, const CNSTR_FIT_DISCONT_INFO* assessment,
+                             const int side_orders[4], M_RAIL_INFO* info);
+
+// Frees everything the record owns (not the record) and deletes the sheets
+// sewn from the caller's walls; the caller's wall bodies stay.
+void M_RAIL_destruct_m_rail_info(M_RAIL_INFO* info);

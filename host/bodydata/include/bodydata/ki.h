@@ -22,13 +22,13 @@
 // Error codes of the kernel interface.
 enum : int {
     KI_ERROR_none = 0,
-    KI_ERROR_wrong_entity = 96,    // not a live kernel entity, or not of a class the call accepts
-    KI_ERROR_no_geometry = 532,    // topology without its geometry (an edge without curve, a face without surface)
-    KI_ERROR_bad_point = 911,      // a position that is not finite
-    KI_ERROR_bad_argument = 913,   // a null output, an unknown option or code
-    KI_ERROR_bad_list = 915,       // not a live list handle, or items outside the list
-    KI_ERROR_no_extreme = 952,     // the extreme point of the entity could not be found
-    KI_ERROR_no_closest = 1014,    // the closest point of the entity could not be found
+    KI_ERROR_wrong_entity = 96,   // not a live kernel entity, or not of a class the call accepts
+    KI_ERROR_no_geometry = 532,   // topology without its geometry (an edge without curve, a face without surface)
+    KI_ERROR_bad_point = 911,     // a position that is not finite
+    KI_ERROR_bad_argument = 913,  // a null output, an unknown option or code
+    KI_ERROR_bad_list = 915,      // not a live list handle, or items outside the list
+    KI_ERROR_no_extreme = 952,    // the extreme point of the entity could not be found
+    KI_ERROR_no_closest = 1014,   // the closest point of the entity could not be found
 };
 
 // Periodicity codes of a curve's ends (KI_encupa).
@@ -73,6 +73,11 @@ int KI_idcoen(int entity, int code, int* n_items, int* list);
 int KI_gttgli(int list, int first, int count, int* tags);
 // Deletes a list.
 int KI_delist(int list);
+
+// Deletes kernel entities: geometry and bodies (with their topology), as the
+// kernel deletes them. Any entity that is no live kernel entity fails the call
+// (KI_ERROR_wrong_entity) before anything is deleted.
+int KI_delent(int n_entities, const int* entities);
 
 // The surface of a face and whether the face runs against the surface's normal
 // (`reversed` 1) or with it (0).
