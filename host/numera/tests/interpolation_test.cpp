@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numera/numbered.h"
+#include "numera/vector.h"
 
 namespace {
 // Value (r = 0) or derivative of a 2D spline at t through h0916.
@@ -59,7 +60,7 @@ TEST(Interpolation, PeriodicCubicAndQuadraticThroughACircle) {
         std::vector<double> params, pts;
         for (int i = 0; i <= count; ++i) params.push_back(i / double(count));
         for (int i = 0; i < count; ++i) {
-            const double a = 2 * 3.141592653589793 * i / count;
+            const double a = Orvo::Math::kTwoPi * i / count;
             pts.push_back(std::cos(a));
             pts.push_back(std::sin(a));
         }
