@@ -411,7 +411,8 @@ TEST(InterpolateGeneral, RefusesBadInput) {
         {"curvature on a line", [](Fit& f) { f.degree = 1, f.Tangent(1, 2, {1, 0, 0}), f.Curvature(1, {0, 1, 0}); }},
         {"derivative on a quadratic", [](Fit& f) { f.degree = 2, f.Curvature(1, {0, 1, 0}), f.Derivative(1, {0, 0, 1}); }},
         {"periodic flag 2", [](Fit& f) { f.periodic = 2; }},
-        {"periodic parameters missing the return", [](Fit& f) { f.periodic = 1, f.params = {0, 0.3, 0.6}; }},
+        // A periodic fit reads n + 1 parameters; the last, the return to the first point, must be above the one before.
+        {"periodic return not after the last point", [](Fit& f) { f.periodic = 1, f.params = {0, 0.3, 0.6, 1, 1}; }},
         {"coincident points, no parameters", [](Fit& f) { f.points[3] = 0, f.params.clear(); }},
     };
     for (const Case& cs : cases) {
