@@ -14,6 +14,7 @@
 #include "surfaces/mesh_rebuild.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -255,6 +256,37 @@ TEST(NetworkPreprocessing, EndsSnapOntoTheFinalBoundaries) {
     EXPECT_LT(DistanceTo(keep.c[3], End(keep.c[4], false)), 1e-6);
     info.final_boundaries[2] = nullptr;
     EXPECT_EQ(M_RAIL_snap_crv_ends_to_boundary(&info), -2);
+}
+
+// Ends against a wall: a sphere of radius 50 at the origin, met at (50, 0, 0)
+// by curves x = 50 - a y² (a = 0.01 curving as the sphere's sections do, 0.02
+// more) or leaving it at an angle.
+TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(61);
+    const int sphere = testsupport::SolidSphereMm(50);
+    struct Case {
+        const char* what;
+        double a, lean;
+        int order, start_flag, met;
+    };
+    const Case cases[] = {
+        {"curving with the wall, G2", 0.01, 0, 2, 1, 1}, {"curving more, G2", 0.02, 0, 2, 1, 0},
+        {"curving more, G1 only", 0.02, 0, 1, 1, 1},     {"leaning off, G1", 0.0, 2, 1, 1, 0},
+        {"leaning off, nothing asked", 0.0, 2, 0, 1, 1}, {"leaning off, already cleared", 0.0, 2, 1, 0, 0},
+    };
+    M_RAIL_INFO info = Tolerances(1e-3, 1e-2);
+    info.g1_tolerance = 0.1, info.g2_tolerance = 1e-3, info.wall_check_mode = 1;  // as the rebuild sets it
+    for (const Case& c : cases) {
+        BCURVE_DATA* curve = testsupport::MakePolynomialCurve(
+            3, {0, 0, 0, 1, 1, 1}, {{50, 0, 0}, {50 + c.lean, 5, 0}, {50 - 100 * c.a, 10, 0}});
+        int start = c.start_flag, end = 1;
+        EXPECT_EQ(M_RAIL_check_crv_end_continuity(curve, c.order, 2, sphere, 0, &start, &end, &info), 0) << c.what;
+        EXPECT_EQ(start, c.met) << c.what;
+        EXPECT_EQ(end, 1) << c.what;  // no wall at the end
+        ev0952(curve);
+    }
+    TK_ENTITY_delete(1, &sphere);
 }
 
 }  // namespace
