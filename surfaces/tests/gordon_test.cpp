@@ -13,6 +13,7 @@
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
+#include "numerics/ffu_records.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 
@@ -201,6 +202,15 @@ TEST(GordonSurface, ClosedNetworkGivesAClosedInterpolatingSurface) {
         Eval(gordon.get(), 1, v, b);
         EXPECT_LT(Orvo::Math::Distance(a, b), 1e-10) << v;
     }
+    // The same tube with the roles exchanged: closed columns.
+    BSURF_DATA* turned = FFU_copy_a_BSURF_DATA(tube.get());
+    FFU_FLIP_BSURF_DATA(&turned);
+    Surface flipped(turned);
+    Network m(flipped.get(), {0, 0.3, 0.7, 1}, {0, 0.15, 0.4, 0.6, 0.85, 1});
+    ASSERT_EQ(m.columns[1]->closure, 1);
+    ASSERT_EQ(M_RAIL_construct_gordon_surface(&m.info, true, &g), 0);
+    Surface closed_columns(g);
+    EXPECT_LT(WorstCurveDeviation(closed_columns.get(), m), 1e-8);
 }
 
 // Quarter circles of radius r at height z (rational quadratics), on [0, 1].
