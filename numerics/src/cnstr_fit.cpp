@@ -127,8 +127,10 @@ void CNSTR_FIT_ask_srf_fit_system_info(void* system, int* num_unknowns, int* ban
 int CNSTR_FIT_split_data_points(CNSTR_FIT_INFO* fit) {
     if (!fit || !fit->bndry_data) return RDEBUG_REFUSE(kFailed, __func__, "no fit record or boundary data");
     BNDRY_DATA_INFO* b = fit->bndry_data;
-    if (b->bndry_points[0] || b->bndry_points[1] || b->bndry_points[2] || b->bndry_points[3] || b->interior_points ||
-        !AnyContinuity(b))
+    // Split whatever the continuity asked: the assessment measures positions on
+    // the boundary sets and deviations on the interior set, which a fit of
+    // position continuity needs as much as the others.
+    if (b->bndry_points[0] || b->bndry_points[1] || b->bndry_points[2] || b->bndry_points[3] || b->interior_points)
         return 0;
     const SRF_LAYOUT_INFO* l = fit->layout;
     if (!l || !l->knots_u || !l->knots_v || l->num_knots_u < 2 || l->num_knots_v < 2)

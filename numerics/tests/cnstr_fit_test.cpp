@@ -196,9 +196,7 @@ TEST(ConstrainedSurfaceFit, SplitsPointsOntoBoundariesOnce) {
                                                         {0.5, 0.5, {4, 5, 6}, {}, {tol[0], tol[1], tol[2]}},
                                                         {1.0, 0.3, {7, 8, 9}, {}, {tol[0], tol[1], tol[2]}}});
     BNDRY_DATA_INFO* b = rec.fit->bndry_data;
-    ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
-    EXPECT_EQ(b->bndry_points[0], nullptr) << "no continuity: no split";
-    b->continuity[3] = 1;
+    // Without any continuity too: position is assessed on the sets.
     ASSERT_EQ(CNSTR_FIT_split_data_points(rec.fit), 0);
     ASSERT_NE(b->bndry_points[0], nullptr);
     EXPECT_EQ(b->bndry_points[0]->num_points, 1);

@@ -105,6 +105,21 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
 }
 
+TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    // Positions no layout meets: the first fit's surface is dropped for a
+    // grown layout, whose knots eight points per side cannot give (-2).
+    const double tight[3] = {1e-13, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 0, 8, tight);
+    BSURF_DATA* out = nullptr;
+    EXPECT_EQ(problem.Rebuild(&out), -2);
+    ASSERT_NE(out, nullptr);
+    testsupport::Surface own(out);
+    EXPECT_EQ(BSRF_check_bsurf_data(out), 0) << "a live surface";
+    EXPECT_LT(testsupport::SampleSides(out, source.get(), 50).position, 0.05);
+}
+
 // A termination set-up over a rebuild problem of 6 x 6 poles with its data
 // split onto the boundaries, and the surface of one fit.
 class Termination : public ::testing::Test {

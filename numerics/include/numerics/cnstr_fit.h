@@ -60,7 +60,8 @@ int CNSTR_FIT_setup_fit_system(CNSTR_FIT_INFO* fit, BSURF_DATA** surface, SRF_FI
 // Continuity set-up: one right-hand side, no data term, the surface given.
 int CNSTR_FIT_setup_continuity_system(CNSTR_FIT_INFO* fit, BSURF_DATA** surface, SRF_FIT_SYSTEM_INFO** system);
 // The boundary and interior sets of BNDRY_DATA_INFO from the fit's points
-// (within 1e-6 of a knot end), once, when a boundary asks for continuity.
+// (within 1e-6 of a knot end), once, whatever the continuity asked (the
+// assessment measures positions on them).
 int CNSTR_FIT_split_data_points(CNSTR_FIT_INFO* fit);
 // Checks the size of the solution (from fitting version 75) and writes it into the poles.
 int CNSTR_FIT_apply_solution(CNSTR_FIT_INFO* fit, double** solution, BSURF_DATA** surface);
