@@ -197,6 +197,18 @@ TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) 
     }
 }
 
+TEST_F(Termination, InteriorMissesGrowVUnlessDirectionZeroHasFewSets) {
+    fit->discont_info->interior_ok = 0;
+    for (int few : {0, 1}) {
+        t.few_first_sets = few;
+        const int u = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
+        surface = out;
+        ASSERT_EQ(Run(1), 0);
+        EXPECT_EQ(fit->layout->num_poles_u, u + few);
+        EXPECT_EQ(fit->layout->num_poles_v, v + 1 - few);
+    }
+}
+
 TEST_F(Termination, ExhaustedGrowthWithTargetsUnmetIs444) {
     Met(false, 0);
     fit->discont_info->interior_ok = 0;  // v for the interior too
