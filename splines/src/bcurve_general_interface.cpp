@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "core/undoable.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "general_constraints.h"
@@ -46,11 +47,15 @@ Orvo::EXP_expression* ExpressionOf(tag_t tag) { return Orvo::OM::TagToPointerOrN
 
 }  // namespace
 
+// An evaluation that raises while the spline is made takes the whole creation
+// back with it: the caller, who never receives the tag, finds nothing left over.
 tag_t BCURVE_create_general(SO_update_option_t option, const BCURVE_GENERAL_data_s* data) {
-    const tag_t spline = BCURVE__create(BCURVE_general_parms::ThisClassId);
-    GeneralParms(spline)->set_parms(data);
-    SO_update_called_from_create(spline, option);
-    return spline;
+    return Orvo::Core::RunUndoable([&] {
+        const tag_t spline = BCURVE__create(BCURVE_general_parms::ThisClassId);
+        GeneralParms(spline)->set_parms(data);
+        SO_update_called_from_create(spline, option);
+        return spline;
+    });
 }
 
 tag_t BCURVE_edit_general(tag_t spline, const BCURVE_GENERAL_data_s* data) {

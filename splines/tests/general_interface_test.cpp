@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docu/exp.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
@@ -148,6 +149,19 @@ TEST_F(Interface, ConstraintTypesAtEnds) {
 
     BCURVE_remove_constraint(spline, 5, 4);
     EXPECT_EQ(static_cast<Orvo::BCURVE_general_parms*>(SO_ask_parms(spline))->GetNumberOfPoss(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A record the models refuse: the creator raises the model's error, as the
+// spline's first update does, and the update's rollback leaves no spline behind.
+TEST_F(Interface, InvalidRecordFailsTheFirstUpdate) {
+    BCURVE_GENERAL_data_s& d = Record(Points(3), 1, 3);
+    EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_general(SO_update_within_modeling, &d); }), kSplineErrorCode);
+    tag_t state = NULL_TAG;
+    EXPECT_EQ(RM_next_entity_of_type(part, 9, &state), NULL_TAG);
 }
 
 }  // namespace

@@ -254,3 +254,20 @@ TEST_F(ThroughPoints, FollowsMovedParents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fit mode 2 fits at knots placed at the parameters and keeps the stored degree,
+// whatever the number of points.
+TEST_F(ThroughPoints, FitAtGivenKnotsKeepsTheDegree) {
+    std::vector<GeneralPoint> g = Wave(3);
+    g[1].level = 1, g[1].dir = {1, 0.5, 0.5};
+    BCURVE_GENERAL_data_s& d = Record(g, 0, 7);
+    d.mflags = 2;
+    const Curve curve(BCURVE_create_general(SO_update_within_modeling, &d));
+    ASSERT_NE(curve.record, nullptr);
+    EXPECT_EQ(curve.record->order, 8);
+    ExpectConditions(curve, g, Chords(g, false));
+}
+
+}  // namespace
