@@ -212,6 +212,11 @@ TEST_F(ThroughPoints, SymmetricRefusals) {
     BCURVE_GENERAL_data_s& periodic = Record(g);
     periodic.sflags[0] = 1, periodic.periodic = 1;
     EXPECT_NE(FailureOf(Unevaluated(periodic)).find("Cannot create symmetric model"), std::string::npos);
+    // Stored parameters whose real half has no length cannot be halved.
+    BCURVE_GENERAL_data_s& flat = Record(g);
+    flat.sflags[1] = 1;
+    flat.pars = static_cast<double*>(SM_calloc(4, sizeof(double)));
+    EXPECT_NE(FailureOf(Unevaluated(flat)).find("Cannot create symmetric model"), std::string::npos);
     // An end whose word has other bits but no level has no tangent to mirror across.
     BCURVE_GENERAL_data_s& noLevel = Record(Wave(4));
     noLevel.sflags[1] = 1;
