@@ -109,7 +109,9 @@ TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
     // the fixed pole; it never drops the fixing rows and reports success.
     surface->poles[1][4 * 1 + 2] += 0.01;
     const double held = surface->poles[1][4 * 1 + 2];
-    if (CNSTR_FIT_cnstr_srf_fit(fit, &surface) == 0) EXPECT_NEAR(surface->poles[1][4 * 1 + 2], held, 1e-9);
+    if (CNSTR_FIT_cnstr_srf_fit(fit, &surface) == 0) {
+        EXPECT_NEAR(surface->poles[1][4 * 1 + 2], held, 1e-9);
+    }
     ev4350(surface);
 }
 
