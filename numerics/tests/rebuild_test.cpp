@@ -329,6 +329,37 @@ TEST(RebuildKnots, InsertsOneKnotForTwoCloseBoundaryMisses) {
     EXPECT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr), REBUILD_NOTHING_CHANGED);
 }
 
+TEST(RebuildKnots, GapNarrowsOverTheIterationsAndAFruitlessLocalInsertionTurnsToCommonVectors) {
+    testsupport::MemoryBalance balance;
+    FitRecord rec;
+    const auto k = testsupport::UniformKnots(6, 3);
+    rec.Layout(3, 3, k, k);
+    CNSTR_FIT_DISCONT_INFO* d = rec.fit->discont_info;
+    d->interior_ok = 1;
+    for (int b = 0; b < 4; ++b) d->passed[b][0] = 1, d->level_met[b] = 0;
+    d->passed[0][0] = 0;  // boundary u = first fails: v is refined
+    REBUILD_KNOT_UPDATE_INFO update{};
+    REBUILD_KNOT_INSERT_INFO r{};
+    r.max_iterations = 20, r.call_counter = 1, r.gap_factor = 0.05, r.gap_early = 0.02, r.gap_late = 0.015;
+    r.update = &update;
+    BSURF_DATA* surface = nullptr;
+    ASSERT_EQ(REBUILD_knot_insert_for_rebuild(&r, 1, &surface, rec.fit), 0);
+    EXPECT_EQ(r.refine[0], 0);
+    EXPECT_EQ(r.refine[1], 1);
+    EXPECT_DOUBLE_EQ(update.gap, 0.01975);
+    EXPECT_EQ(update.local_insert, 0);
+    EXPECT_EQ(r.call_counter, 2);
+    // From the fourth call on knots are inserted locally; a boundary that
+    // failed without a deviation to place (its level met) gives nothing, the
+    // interior is met: 99, after which common vectors follow the knots.
+    r.call_counter = 4;
+    rec.fit->layout->num_poles_v = 7;  // grown by the termination
+    ASSERT_EQ(REBUILD_knot_insert_for_rebuild(&r, 4, &surface, rec.fit), 0);
+    EXPECT_EQ(update.local_insert, 1);
+    EXPECT_EQ(r.common_only, 1);
+    EXPECT_EQ(rec.fit->layout->num_poles_v, 6) << "the pole count of the knots";
+}
+
 TEST(RebuildKnots, CornerPolesFollowTheGrownLayoutOnlyWhenTheListStartsWithThem) {
     testsupport::MemoryBalance balance;
     FitRecord rec;
