@@ -28,6 +28,7 @@
 #include "calculus/fitting.h"
 #include "calculus/records.h"
 #include "numerics/loft.h"
+#include "testsupport/occ.h"
 
 namespace {
 
@@ -113,18 +114,7 @@ Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
 
 // Largest distance from the sections' points to the surface.
 double LargestDistance(const Sections& s, const Handle(Geom_Surface) & surface) {
-    double worst = 0.0;
-    for (BCURVE_DATA* c : s.curves) {
-        double range[2];
-        BCEV_ask_range(c, range);
-        for (int k = 0; k <= kSamplesPerSection; ++k) {
-            double p[3];
-            BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / kSamplesPerSection, 0, p);
-            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
-            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
-        }
-    }
-    return worst;
+    return testsupport::LargestDistance(s.curves, surface, kSamplesPerSection);
 }
 
 BSURF_DATA* LoftOurs(Sections& s, double tolerance, int* status) {

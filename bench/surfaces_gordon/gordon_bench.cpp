@@ -24,7 +24,6 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
@@ -149,20 +148,8 @@ int WriteNetworks(const std::string& dir) {
     return 0;
 }
 
-// Largest distance from the curves (kSamples + 1 points each) to the surface.
 double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface) {
-    double worst = 0.0;
-    for (BCURVE_DATA* c : curves) {
-        double range[2];
-        BCEV_ask_range(c, range);
-        for (int k = 0; k <= kSamples; ++k) {
-            double p[3];
-            BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / kSamples, 0, p);
-            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
-            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
-        }
-    }
-    return worst;
+    return testsupport::LargestDistance(curves, surface, kSamples);
 }
 
 std::string g_dir = BENCH_NETWORK_DIR;

@@ -3,6 +3,7 @@
 // headers never include it).
 #pragma once
 
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -13,9 +14,11 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "calculus/bspline.h"
 #include "calculus/records.h"
 
 namespace testsupport {
@@ -78,5 +81,24 @@ inline Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
 // Distance between our point (or vector) and OpenCASCADE's.
 inline double Gap(const double* a, const gp_Pnt& p) { return std::hypot(a[0] - p.X(), a[1] - p.Y(), a[2] - p.Z()); }
 inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v.X(), a[1] - v.Y(), a[2] - v.Z()); }
+
+// Largest distance from the curves to the surface: samples + 1 points of each
+// curve at equal parameter steps over its range, projected by OpenCASCADE
+// (1e300 for a point without a projection).
+inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface,
+                              int samples) {
+    double worst = 0.0;
+    for (BCURVE_DATA* c : curves) {
+        double range[2];
+        BCEV_ask_range(c, range);
+        for (int k = 0; k <= samples; ++k) {
+            double p[3];
+            BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / samples, 0, p);
+            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
+            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+        }
+    }
+    return worst;
+}
 
 }  // namespace testsupport
