@@ -63,6 +63,7 @@ std::vector<tag_t> EntitiesOfType(tag_t part, int type) {
 bool ReplayAndRecord(const std::string& path, const Journal& journal, tag_t part) {
     ReplayOptions options;
     options.onCall = [&](const ReplayedCall& r, std::size_t, std::size_t) {
+        if (!r.failure.empty()) return;  // told below, with its line
         std::printf("  %s:%d: %s.%s returned %d\n", std::filesystem::path(path).filename().c_str(), r.call->line,
                     r.call->className.c_str(), r.call->name.c_str(), r.status);
     };
@@ -226,6 +227,15 @@ int RunJournals(const JournalRun& run) {
     }
     const tag_t part = PART_create_part((dir + "/journals.prt").c_str(), PART_UNITS_MM, nullptr);
     CONTEXT_set_work_part(part);
+    // The part and its directory go at the end, whichever way the run ends.
+    struct Cleanup {
+        tag_t part;
+        std::string dir;
+        ~Cleanup() {
+            PART_close(part);
+            std::filesystem::remove_all(dir);
+        }
+    } cleanup{part, dir};
     bool ok = true;
 
     std::printf("replaying %s into a new millimetre part:\n", makePath.c_str());
@@ -260,8 +270,6 @@ int RunJournals(const JournalRun& run) {
     else
         std::printf("\nthe STEP file %s could not be written: %s\n", run.step.c_str(), problem.c_str());
     ok = ok && problem.empty();
-    PART_close(part);
-    std::filesystem::remove_all(dir);
     std::printf("%s\n\n", ok ? "every point kept its place on its curve and the spline passes through them"
                              : "SOMETHING DID NOT FOLLOW ITS PARENTS");
     return ok ? 0 : 1;
