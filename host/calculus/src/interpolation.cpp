@@ -327,28 +327,38 @@ Rows Assemble(const Problem& pr, const std::vector<double>& U, int poles) {
 
 // Whether the solution (pole(i, d): coordinate d of pole i) meets every row: a
 // nearly singular system can be solved without complaint into a curve that
-// misses its conditions. A row of derivative k is measured against the size
-// of its targets and of the points over the parameter range to the k-th power.
+// misses its conditions, or meets them with poles far out that cancel. Each
+// row's residual is measured against the size of its target and of the terms
+// it sums (what rounding in the poles can move), and a rounding of the data's
+// extent (below); and no pole may lie farther
+// from the points than 10^8 times the reach of the data (the points' extent
+// and each derivative target times the parameter range to its order).
 template <class Pole>
 bool RowsMet(const Problem& pr, const Rows& rows, Pole pole, const char* call) {
-    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    double target[4] = {0, 0, 0, 0};
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY}, reach = 0;
+    const double range = pr.t.back() - pr.t.front();
     for (const Site& s : pr.sites) {
-        target[s.order] = std::max(target[s.order], Norm(s.v));
         if (s.order == 0)
             for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], s.v[d]), hi[d] = std::max(hi[d], s.v[d]);
+        else
+            reach = std::max(reach, Norm(s.v) * std::pow(range, s.order));
     }
-    const double size = Orvo::Math::Distance(lo, hi), range = pr.t.back() - pr.t.front();
-    double tol[4];
-    for (int k = 0; k < 4; ++k) tol[k] = 1e-7 * (target[k] + size / std::pow(range, k));
+    const double extent = reach + Orvo::Math::Distance(lo, hi);
+    reach = 1e8 * extent;
+    const double centre[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
     for (int row = 0; row < static_cast<int>(pr.sites.size()); ++row) {
         const Site& s = pr.sites[row];
         const double* N = rows.Of(row);
-        double got[3] = {0, 0, 0};
-        for (int j = 0; j <= rows.p; ++j)
-            for (int d = 0; d < 3; ++d) got[d] += N[j] * pole(rows.first[row] + j, d);
+        double got[3] = {0, 0, 0}, terms = 0;
+        for (int j = 0; j <= rows.p; ++j) {
+            double q[3];
+            for (int d = 0; d < 3; ++d) q[d] = pole(rows.first[row] + j, d), got[d] += N[j] * q[d];
+            if (!(Orvo::Math::Distance(q, centre) <= reach))
+                return RDEBUG_REFUSE(false, call, "pole %d far out of the data's reach", rows.first[row] + j);
+            terms += std::fabs(N[j]) * Norm(q);
+        }
         const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
-        if (!(gap <= tol[s.order]))
+        if (!(gap <= 1e-8 * std::max(Norm(s.v), terms) + 1e-14 * extent / std::pow(range, s.order)))
             return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
     }
     return true;
@@ -412,56 +422,101 @@ BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int*
     return Record(p, 1, U, pole, status, call);
 }
 
-// The fit at knots on the parameters: breakpoints at the parameters, a span
-// next to a point with conditions split at its middle once per condition
-// (the wider of its two spans each time), and the freedom left over (p - 1 for
-// an open curve, one for a periodic curve of even degree, whose collocation at
-// its knots can be singular) taken by the least integral of |C''|^2 (|C'|^2
-// for degree 1) subject to the rows: the system
+// The first row (in the order below) that finds no basis function of its own,
+// or -1. The functions a row does not leave at zero are a range; taking the
+// rows by the ends of their ranges, each the lowest free function of its
+// range, finds an assignment whenever there is one (a matching of intervals);
+// with one, the rows have full rank (Schoenberg and Whitney). A periodic
+// curve's functions repeat after D.
+int UnmatchedRow(const Rows& rows, int D) {
+    const int M = static_cast<int>(rows.first.size());
+    std::vector<std::array<int, 3>> ranges(M);  // last, first function, row
+    for (int row = 0; row < M; ++row) {
+        const double* N = rows.Of(row);
+        double big = 0;
+        for (int j = 0; j <= rows.p; ++j) big = std::max(big, std::fabs(N[j]));
+        int lo = -1, hi = -1;
+        for (int j = 0; j <= rows.p; ++j)
+            if (std::fabs(N[j]) > 1e-12 * big) {
+                if (lo < 0) lo = rows.first[row] + j;
+                hi = rows.first[row] + j;
+            }
+        if (lo < 0) return row;
+        ranges[row] = {hi, lo, row};
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<char> taken(D, 0);
+    for (const auto& [hi, lo, row] : ranges) {
+        int j = lo;
+        while (j <= hi && taken[j % D]) ++j;
+        if (j > hi) return row;
+        taken[j % D] = 1;
+    }
+    return -1;
+}
+
+// The fit at knots on the parameters: breakpoints at the parameters; where a
+// row finds no basis function of its own (conditions at a point, or points
+// whose spans cannot carry them all) the spans on both sides of its parameter
+// are split at their middles, until every row has one; then the widest spans are split
+// until the freedom left over is p - 1 (that of the natural spline; a
+// periodic curve gets as much, which keeps the collocation of high and even
+// degrees at their knots regular). That freedom is taken by the
+// least integral of |C''|^2 (|C'|^2 for degree 1) subject to the rows:
 //   [G A^T] [P]   [0]
 //   [A  0 ] [l] = [R],
 // G the Gram matrix of the basis derivatives, A the rows, solved by sparse LU.
 BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
     const int p = pr.p, n = pr.n, M = static_cast<int>(pr.sites.size());
     std::vector<double> B(pr.t.begin(), pr.t.begin() + (pr.periodic ? n + 1 : n));
-    std::vector<int> owed(n, -1);  // the point row itself is not owed
-    for (const Site& s : pr.sites)
-        for (int i = 0; i < n; ++i)
-            if (s.t == pr.t[i]) ++owed[i];
     auto dim = [&] { return pr.periodic ? static_cast<int>(B.size()) - 1 : static_cast<int>(B.size()) + p - 1; };
     auto split = [&](size_t span) { B.insert(B.begin() + span, 0.5 * (B[span - 1] + B[span])); };
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < owed[i]; ++k) {
-            const auto at = static_cast<size_t>(std::find(B.begin(), B.end(), pr.t[i]) - B.begin());
-            // Spans (at - 1, at) and (at, at + 1); an open end has one of them,
-            // the first point of a periodic curve has the last span on its left.
-            const size_t last = B.size() - 1;
-            const bool wrapLeft = pr.periodic && at == 0;
-            const double leftLen = wrapLeft ? B[last] - B[last - 1] : at > 0 ? B[at] - B[at - 1] : -1.0;
-            const double rightLen = at < last ? B[at + 1] - B[at] : -1.0;
-            split(rightLen >= leftLen ? at + 1 : wrapLeft ? last : at);
-        }
-    }
-    const int freedom = pr.periodic ? (p % 2 == 0 ? 1 : 0) : p - 1;
-    while (dim() < M + freedom || dim() <= p) {
-        size_t widest = 1;
-        for (size_t i = 1; i < B.size(); ++i)
-            if (B[i] - B[i - 1] > B[widest] - B[widest - 1]) widest = i;
-        split(widest);
-    }
-    const int D = dim();
     std::vector<double> U;
-    if (!pr.periodic) {
-        U.assign(p + 1, B.front());
-        U.insert(U.end(), B.begin() + 1, B.end() - 1);
-        U.insert(U.end(), p + 1, B.back());
-    } else {
+    auto knots = [&] {
+        const int D = dim();
+        U.clear();
+        if (!pr.periodic) {
+            U.assign(p + 1, B.front());
+            U.insert(U.end(), B.begin() + 1, B.end() - 1);
+            U.insert(U.end(), p + 1, B.back());
+            return;
+        }
         const double period = B.back() - B.front();
         for (int i = -p; i <= D + p; ++i) {
             const int wraps = i >= 0 ? i / D : -((-i + D - 1) / D);
             U.push_back(B[i - wraps * D] + wraps * period);
         }
+    };
+    const int freedom = p - 1;
+    for (int round = 0;; ++round) {
+        while (dim() <= p) split(1);
+        knots();
+        const int D = dim(), bad = UnmatchedRow(Assemble(pr, U, pr.periodic ? D + p : D), D);
+        if (bad < 0) break;
+        if (round > 4 * M + 8) {
+            Set(status, 2);
+            return RDEBUG_REFUSE(nullptr, call, "no spans found for the conditions at %g", pr.sites[bad].t);
+        }
+        // The spans on both sides of the row's parameter (a periodic curve's
+        // first and last spans are neighbours); the right one first, so that
+        // the index of the left one stays.
+        const double t = pr.sites[bad].t;
+        const size_t k = static_cast<size_t>(std::lower_bound(B.begin(), B.end(), t) - B.begin());
+        const size_t last = B.size() - 1;
+        const bool atKnot = k <= last && B[k] == t;
+        if (k < last || (k == last && !atKnot)) split(atKnot ? k + 1 : k);
+        else if (pr.periodic) split(1);
+        if (atKnot && k > 0) split(k);
+        else if (atKnot && pr.periodic) split(B.size() - 1);
     }
+    while (dim() < M + freedom) {
+        size_t widest = 1;
+        for (size_t i = 1; i < B.size(); ++i)
+            if (B[i] - B[i - 1] > B[widest] - B[widest - 1]) widest = i;
+        split(widest);
+    }
+    knots();
+    const int D = dim();
     const int poles = pr.periodic ? D + p : D;
     std::vector<Eigen::Triplet<double>> trip;
     // Energy: the Gram matrix of the wrapped or clamped basis, folded onto the
@@ -474,9 +529,15 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
         Set(status, 2);
         return nullptr;
     }
+    // The solution does not change when the energy or a row is scaled: both are
+    // brought to unit size so that the factorisation sees balanced blocks.
+    double gmax = 0;
+    for (int i = 0; i < poles; ++i)
+        for (int k = 0; k <= p; ++k) gmax = std::max(gmax, std::fabs(gram[i][k]));
+    const double gscale = gmax > 0 ? 1.0 / gmax : 1.0;
     for (int i = 0; i < poles; ++i)
         for (int k = 0; k <= p && i + k < poles; ++k) {
-            const double g = gram[i][k];
+            const double g = gram[i][k] * gscale;
             if (g == 0.0) continue;
             trip.emplace_back(i % D, (i + k) % D, g);
             if (k > 0) trip.emplace_back((i + k) % D, i % D, g);
@@ -484,19 +545,30 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
     const Rows rows = Assemble(pr, U, poles);
     Eigen::MatrixXd R = Eigen::MatrixXd::Zero(D + M, 3);
     for (int row = 0; row < M; ++row) {
+        const double* N = rows.Of(row);
+        double big = 0;
+        for (int j = 0; j <= p; ++j) big = std::max(big, std::fabs(N[j]));
+        const double w = big > 0 ? 1.0 / big : 1.0;
         for (int j = 0; j <= p; ++j) {
             const int col = (rows.first[row] + j) % D;
-            trip.emplace_back(D + row, col, rows.Of(row)[j]);
-            trip.emplace_back(col, D + row, rows.Of(row)[j]);
+            trip.emplace_back(D + row, col, w * N[j]);
+            trip.emplace_back(col, D + row, w * N[j]);
         }
-        for (int d = 0; d < 3; ++d) R(D + row, d) = pr.sites[row].v[d];
+        for (int d = 0; d < 3; ++d) R(D + row, d) = w * pr.sites[row].v[d];
     }
     Eigen::SparseMatrix<double> K(D + M, D + M);
     K.setFromTriplets(trip.begin(), trip.end());
     Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
     lu.compute(K);
     Eigen::MatrixXd X;
-    if (lu.info() == Eigen::Success) X = lu.solve(R);
+    if (lu.info() == Eigen::Success) {
+        X = lu.solve(R);
+        // One step of iterative refinement.
+        if (lu.info() == Eigen::Success && X.allFinite()) {
+            const Eigen::MatrixXd dX = lu.solve(R - K * X);
+            if (lu.info() == Eigen::Success && dX.allFinite()) X += dX;
+        }
+    }
     auto pole = [&](int i, int d) { return X(i % D, d); };
     if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, pole, call)) {
         Set(status, 2);

@@ -291,12 +291,13 @@ TEST(InterpolateGeneral, PeriodicCurvesCloseSmoothlyAndMeetTheirConditions) {
     }
 }
 
-// Random data and random conditions: every fit that the engine accepts meets
-// all its conditions (a wrong curve reported as success is the fault to catch).
+// Random data and random conditions: every fit that either engine accepts
+// meets all its conditions (a wrong curve reported as success is the fault to
+// catch), and nearly all are accepted.
 TEST(InterpolateGeneral, RandomConditionsAreMetWhenAccepted) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> U(-1.0, 1.0);
-    int accepted = 0;
+    int accepted = 0, acceptedAtKnots = 0;
     for (int trial = 0; trial < 200; ++trial) {
         Fit f;
         f.degree = 2 + trial % 5;
@@ -327,22 +328,30 @@ TEST(InterpolateGeneral, RandomConditionsAreMetWhenAccepted) {
                 }
             }
         }
+        SCOPED_TRACE(trial);
+        auto expectMet = [&](BCURVE_DATA* c, int st, int& count) {
+            if (!c) {
+                EXPECT_NE(st, 0);
+                return;
+            }
+            ++count;
+            const Gaps g = Check(f, c);
+            EXPECT_LT(g.point, 1e-8);
+            EXPECT_LT(g.tangent, 1e-8);
+            EXPECT_LT(g.magnitude, 1e-7);
+            EXPECT_LT(g.curvature, 1e-6);
+            EXPECT_LT(g.derivative, 1e-3);
+        };
         int st = -1;
         Curve c = f.Run(&st);
-        if (!c) {
-            EXPECT_NE(st, 0);
-            continue;
-        }
-        ++accepted;
-        const Gaps g = Check(f, c.get());
-        SCOPED_TRACE(trial);
-        EXPECT_LT(g.point, 1e-8);
-        EXPECT_LT(g.tangent, 1e-8);
-        EXPECT_LT(g.magnitude, 1e-7);
-        EXPECT_LT(g.curvature, 1e-6);
-        EXPECT_LT(g.derivative, 1e-3);
+        expectMet(c.get(), st, accepted);
+        // The fit at the parameters keeps the degree even where the general
+        // interpolation has too few unknowns for it.
+        Evaluator e = f.RunAtKnots(&st);
+        expectMet(e ? EVC_ask_bcurve_data(e.get()) : nullptr, st, acceptedAtKnots);
     }
     EXPECT_GT(accepted, 190);
+    EXPECT_GT(acceptedAtKnots, 190);
 }
 
 // Tangent vectors at every point of a helix: our curve and OpenCASCADE's

@@ -72,12 +72,13 @@ int BCRVFIT_interpolate_general(const int sizes[6], const int options[3], const 
 
 // Interpolation at knots placed at the given parameters: the breakpoints are
 // the parameters themselves (clamped ends, or one period), so the degree is
-// kept whatever the number of points; a span next to a point with conditions
-// is split at its middle until the spline has at least one pole per point and
-// condition, and the freedom left over is taken by the least bending energy
-// (the integral of the squared second derivative; for a cubic without
-// conditions this is the natural spline). An evaluator that owns its record
-// (free with evcrvf); null with the status.
+// kept whatever the number of points; the spans around a point are split at
+// their middles where its conditions need more poles than the spans give, and
+// further (the widest first) until p - 1 poles are left free; that freedom is
+// taken by the least bending energy (the integral of the squared second
+// derivative; for an open cubic without conditions this is the natural
+// spline). An evaluator that owns its record (free with evcrvf); null with the
+// status.
 CALC_CURVE_struct_s* BCRVFIT_interpolate_at_given_knots(const int sizes[6], const double* points, const double* params,
                                                         const int* tangent_points, const int* tangent_kinds,
                                                         const double* tangents, const int* curvature_points,
