@@ -309,7 +309,9 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
                              w, cnstr->num_columns, r, cnstr->num_rhs);
     const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
 
-    // Scratch, in one block: the band of L' (row j holds L(j + k, j) at k), the
+    // Scratch, in one block: the band of L by rows (row i holds L(i, i - w + 1)
+    // .. L(i, i), so that the factor's and the substitutions' inner products
+    // run over contiguous memory), the
     // constraint rows and linear terms side by side (row i of W holds entry i
     // of c_0 .. c_m-1 and b_0 .. b_r-1), the solutions side by side (n x r),
     // S (m x m), Z y (m x r) and the multipliers (m x r).
@@ -321,10 +323,11 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     double* S = X + n * r;
     double* ZY = S + static_cast<std::size_t>(m) * m;
     double* Lambda = ZY + static_cast<std::size_t>(m) * r;
-    auto L = [U, w](int i, int j) -> double& { return U[static_cast<std::size_t>(j) * w + (i - j)]; };
+    auto L = [U, w](int i, int j) -> double& { return U[static_cast<std::size_t>(i) * w + (w - 1) - (i - j)]; };
 
-    // A = L L' in the copied band.
-    for (int i = 0; i < N; ++i) std::memcpy(U + i * static_cast<std::size_t>(w), lsq->matrix[i], sizeof(double) * w);
+    // A = L L' in the copied band: upper row j of A is column j of its lower half.
+    for (int j = 0; j < N; ++j)
+        for (int k = 0; k < w && j + k < N; ++k) L(j + k, j) = lsq->matrix[j][k];
     CholeskyInPlace(N, w, L);
     // A zero pivot means A is only semi-definite: the substitutions would then
     // invent values for the undetermined unknowns, so the banded path gives way
