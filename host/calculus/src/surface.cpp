@@ -370,6 +370,33 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     return out;
 }
 
+BSURF_DATA* em4341(const BSURF_DATA* s, const double window[4]) {
+    if (BSRF_check_bsurf_data(s)) return nullptr;
+    if (!window || !Orvo::Math::AllFinite(window, 4) || !(window[1] > window[0]) || !(window[3] > window[2]))
+        return RDEBUG_REFUSE(nullptr, __func__, "window not finite or not increasing");
+    // Map each knot vector linearly so that its range [knots[order - 1],
+    // knots[pole count]] becomes the window's interval; the range ends are set
+    // exactly so that rounding leaves no sliver outside the window.
+    auto map = [](const double* k, int n, int order, int poles, double t0, double t1) {
+        std::vector<double> out(k, k + n);
+        const double a = k[order - 1], b = k[poles];
+        for (double& x : out) x = t0 + (x - a) * (t1 - t0) / (b - a);
+        for (int i = 0; i < n; ++i) {
+            if (k[i] == a) out[i] = t0;
+            if (k[i] == b) out[i] = t1;
+        }
+        return out;
+    };
+    const std::vector<double> ku = map(s->knots_u, s->num_knots_u, s->order_u, s->num_poles_u, window[0], window[1]);
+    const std::vector<double> kv = map(s->knots_v, s->num_knots_v, s->order_v, s->num_poles_v, window[2], window[3]);
+    const int nu = s->num_poles_u, nv = s->num_poles_v;
+    std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
+    for (int j = 0; j < nv; ++j) std::memcpy(&block[4 * static_cast<size_t>(j) * nu], s->poles[j], 32 * nu);
+    BSURF_DATA* out = MakeSurface(nu, nv, s->order_u, s->order_v, s->closure_u, s->closure_v, ku, kv, block);
+    if (!out) return RDEBUG_REFUSE(nullptr, __func__, "reparametrised surface refused by its record check");
+    return out;
+}
+
 int em4335cm(const SRF_VALUE* v, const double dir[3], double* k) {
     if (!v || !dir || !k) return RDEBUG_REFUSE(1, __func__, "no value, direction or output");
     // Direction as a Su + b Sv (least squares in the tangent plane), then the

@@ -8,16 +8,10 @@ namespace testsupport {
 
 class FittingVersion {
 public:
-    explicit FittingVersion(int version) {
-        BSRF_crvfit_qur_vers(&m_former);
-        BSRF_crvfit_version(version);
-    }
-    ~FittingVersion() { BSRF_crvfit_version(m_former); }
-    FittingVersion(const FittingVersion&) = delete;
-    FittingVersion& operator=(const FittingVersion&) = delete;
+    explicit FittingVersion(int version) { m_scope.set(version); }
 
 private:
-    int m_former = 0;
+    BSRF_crvfit_version_scope m_scope;
 };
 
 }  // namespace testsupport

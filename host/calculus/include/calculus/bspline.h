@@ -163,3 +163,25 @@ int BCEV_make_2bcs_compatible(BCURVE_DATA* a, BCURVE_DATA* b);
 // Makes several curves compatible: common order (degree elevation) and common
 // knot vector, in place. 0 or the first failing status.
 int BCEV_make_bcs_compatible(int count, BCURVE_DATA** curves);
+
+// --- Frames and placement ---------------------------------------------------
+
+// Completes a 3x3 frame (rows X, Y, Z; nine doubles) into a right-handed
+// orthonormal one; a row of zeros is a missing row. X is required and kept in
+// direction. With Z given, Z is made perpendicular to X and Y = Z x X; with Y
+// given (and no Z), Y is made perpendicular to X and Z = X x Y. With X alone, Z
+// is X crossed with the coordinate axis X leans on least (the axis of X's
+// smallest component: X x e_z, e_x x X or e_y x X, as a straight curve's frame
+// is chosen), so that a horizontal X gets a horizontal Z and a vertical Y.
+// *status: 0 success; 1 no X, or the row given is parallel to X (the frame is
+// then left as it was).
+void BSRF_get_a_mtx(double frame[9], int* status);
+
+// Transforms a B-curve record in place by a frame M (rows: where the local x,
+// y and z axes go), an origin o and a scale k, with p -> M^T p (local
+// coordinates to absolute):
+//   mode 0 (turn about o):   p' = o + k M^T (p - o)
+//   mode 1 (place at o):     p' = o + k M^T p
+// Weights are kept. `reserved` is not read. 0 success, 1 bad input (null
+// record, mode, non-finite values), 2 an invalid record.
+int ev0940_x(int mode, int reserved, BCURVE_DATA* curve, const double frame[9], const double origin[3], double scale);

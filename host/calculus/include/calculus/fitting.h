@@ -44,6 +44,26 @@ BCURVE_DATA* BCEV_approximate_points(int count, const double* points, int order,
 // raise it for one call restore the value they read.
 void BSRF_crvfit_qur_vers(int* version);
 void BSRF_crvfit_version(int version);
+// The fitting version for the length of a scope: the value read on
+// construction is put back when the scope ends, an exception included, so an
+// entry that raises the version for one call never leaves it raised.
+class BSRF_crvfit_version_scope {
+public:
+    BSRF_crvfit_version_scope() { BSRF_crvfit_qur_vers(&m_former); }
+    ~BSRF_crvfit_version_scope() { BSRF_crvfit_version(m_former); }
+    BSRF_crvfit_version_scope(const BSRF_crvfit_version_scope&) = delete;
+    BSRF_crvfit_version_scope& operator=(const BSRF_crvfit_version_scope&) = delete;
+    int former() const { return m_former; }
+    // Sets the version for the scope.
+    void set(int version) { BSRF_crvfit_version(version); }
+    // Raises the version to `version` for the scope when it is lower.
+    void raise_to(int version) {
+        if (m_former < version) BSRF_crvfit_version(version);
+    }
+
+private:
+    int m_former = 0;
+};
 // The version a process starts with.
 inline constexpr int BSRF_CRVFIT_DEFAULT_VERSION = 100;
 

@@ -132,3 +132,10 @@ int em0158ss(const SURF* surface, const double point[3], const double start_uv[2
 // curvature, 1 for a degenerate first fundamental form or a direction that is
 // not tangent (nor long enough).
 int em4335cm(const SRF_VALUE* value, const double direction[3], double* curvature);
+
+// New surface that is the given one reparametrised to the window (u start, u
+// end, v start, v end): each direction's range is mapped linearly onto the
+// window's interval, the geometry is unchanged. The given record stays the
+// caller's; the result is a new record (ev4350). Null for an invalid record or
+// a window that is not finite or not increasing in each direction.
+BSURF_DATA* em4341(const BSURF_DATA* surface, const double window[4]);

@@ -1,0 +1,173 @@
+// Styled sweeps: one B-surface from one or two section curves moved along one
+// or two guides, steered by an orientation curve, a fixed direction or a
+// second curve, optionally scaled by a scale curve. The entry dispatches to the
+// skin path (the swept-surface engine, sweep_engine.h), the section sweep path
+// or the touch variant, and reparametrises the result to its window. This
+// header also gives the section reference frames and the clay orientation of a
+// section between two guide points that the paths use.
+//
+// Conventions fixed here:
+//  - A 3x3 frame is nine doubles, rows X, Y, Z; a placement takes local
+//    coordinates p to origin + M^T p (ev0940_x).
+//  - A straight section's frame: Y is X turned a quarter turn in the plane of
+//    its largest and its smallest component (ties go to the lower index): the
+//    largest component moves into the smallest one's place, the smallest one,
+//    negated, into the largest one's place, the middle place is 0; so X = (x,
+//    0, z) with |x| >= |z| gives Y = (0, x, 0) normalised, a horizontal line a
+//    horizontal Y. Z = X x Y.
+//  - Clay placement: the section's anchor goes onto the first guide point and
+//    the section is turned about its normal so that its point at the distance
+//    of the two guide points lies on the second one: X runs from the first
+//    point to the second whatever `flip` says. `flip` mirrors the section
+//    across that line (its local y is negated when it is prepared, so the
+//    turning angle changes sign), putting its bulge on the other side. The
+//    turning angle of the local point (x, y) is -atan2(y, x), right for either
+//    sign of x.
+//  - The clay frame about the guide-point line: Z is the path's tangent made
+//    perpendicular to X when the engine gives a path; otherwise (a single
+//    placement) the completion of BSRF_get_a_mtx from X alone (a horizontal
+//    line gets a vertical section plane).
+//  - The process-wide fitting version raised by the entry is put back by a
+//    scope guard, also when an engine throws.
+//  - The window step (em4341) returns a new record: the entry frees the surface
+//    before the window and `out_surface` receives nothing but a null (it is
+//    cleared; the caller owns exactly the one surface returned).
+//
+// Non-reentrant: the clay tolerance and version are file-level values for the
+// length of one call, as the fitting version is.
+#pragma once
+
+#include <cstdint>
+
+#include "calculus/evaluator.h"
+#include "calculus/records.h"
+
+// One section string of a styled sweep.
+struct STYSWEEP_section_t {
+    int32_t continuity;     // per-section code used with section_interpolation 2
+    double own_param_1;     // parameter on this curve where it crosses the first guide
+    double guide_param_1;   // parameter on the first guide where this curve crosses it
+    double guide_param_2;   // the same on the second guide
+    double own_param_2;     // parameter on this curve where it crosses the second guide
+    CALC_CURVE_struct_s* curve;
+};
+
+// Optional record whose flag turns fit code 11 into 10 (version 40 or more).
+struct STYSWEEP_extra_t {
+    int32_t flag;
+};
+
+// Input of a styled sweep, owned and filled by the caller; the sweep reads it
+// and never frees it or its curves.
+struct STYSWEEP_data_t {
+    int32_t sweep_mode;             // 1 one guide; 2 a guide and a steering curve; 3 two guides
+    int32_t sweep_sub_mode;         // touch variant (mode 1, version >= 50) or orientation kind of the skin path
+    int32_t orientation_source;     // skin path: 0 frame or vector, 1 the guide, 2 a straight line
+    int32_t vector_kind;            // skin path: 1 with use_vector selects the fixed vector
+    int32_t scale_option;           // mode 3: 0 two-guide scaling on, 1 off
+    int32_t role_option;            // 0 plain; 1 clay and method offset; 2 guides and sections swapped
+    int32_t section_count;
+    STYSWEEP_section_t** sections;  // null entries are skipped
+    CALC_CURVE_struct_s* guide1;
+    CALC_CURVE_struct_s* guide2;
+    CALC_CURVE_struct_s* orientation_curve;
+    CALC_CURVE_struct_s* scale_curve;
+    int32_t orientation_type;       // section sweep and touch variant: 0 default, 2 fixed vector, 3 curve
+    int32_t use_vector;
+    double orientation_vector[3];
+    int32_t fit_code;
+    int32_t section_interpolation;
+    double distance_tolerance;
+    double angle_tolerance;         // degrees
+    double u_min, u_max, v_min, v_max;
+    int32_t version;
+    STYSWEEP_extra_t* extra;
+};
+
+// The styled sweep. *out_surface and *status are cleared first; the result is
+// the surface reparametrised to the window (caller frees with ev4350), or null
+// with a non-zero status. A path that failed with a surface still made (the
+// section sweep's engine status) has that surface freed here: a non-zero
+// status always comes with a null result.
+BSURF_DATA* STYSWEEP_create_bsrf(STYSWEEP_data_t* data, BSURF_DATA** out_surface, int* status);
+
+// ---- Section reference frames and clay orientation ---------------------------
+
+// Classifies a curve (kind 1 straight, 2 planar, 3 spatial) and gives its
+// reference frame; horizontal 1 when the curve lies in (or, straight, along) a
+// horizontal plane. use_chord_frame non-zero gives the section frame instead.
+// status 1: no significant extent (or a frame that cannot be completed);
+// 7 a section frame that cannot be made.
+void STYSWEEP__get_cv_ref(CALC_CURVE_struct_s* curve, int use_chord_frame, int* kind, int* horizontal,
+                          double frame[9], int* status);
+
+// Frame of a section over its normalised parameters 0 and 1: X along the chord,
+// Z the normal of the plane of the chord and an end tangent. 0 or 7.
+int STYSWEEP__section_frame(CALC_CURVE_struct_s* curve, double frame[9]);
+
+// A section prepared for placement: the curve in local coordinates and its
+// radius samples (distance of the local point from the local z axis) from the
+// anchor parameter to the end.
+struct STYSWEEP_section_info_t {
+    CALC_CURVE_struct_s* curve;  // owned (evcrvf)
+    int32_t sample_count;        // always 10
+    double first_radius;
+    double max_radius;
+    double anchor_param;
+    double end_param;
+    double sample_params[10];
+    double sample_radii[10];
+};
+
+// One or two prepared sections; the blend curve holds the second section's
+// B-curve, overwritten by blended poles.
+struct STYSWEEP_section_set_t {
+    int32_t count;
+    int32_t flip;
+    BCURVE_DATA* blend_curve;
+    STYSWEEP_section_info_t* first;
+    STYSWEEP_section_info_t* second;
+};
+
+// anchor_mode 0: the section is already local; 1: the origin is its point at
+// the anchor; 2: that point moved by 1.0 along the unit derivative x Z.
+STYSWEEP_section_info_t* STYSWEEP__prepare_section(CALC_CURVE_struct_s* curve, int flip, int anchor_mode,
+                                                   double anchor_param, int* status);
+void STYSWEEP__free_section_info(STYSWEEP_section_info_t* info);
+STYSWEEP_section_set_t* STYSWEEP__prepare_section_set(CALC_CURVE_struct_s* first, double first_anchor,
+                                                      CALC_CURVE_struct_s* second, double second_anchor, int flip,
+                                                      int anchor_mode, int* status);
+void STYSWEEP__free_section_set(STYSWEEP_section_set_t* set);
+
+// Angle (radians) that turns the blended section for s about its local z axis
+// so that its point at distance `target` from the anchor lies on the local +x
+// axis; *point receives that point before turning (x, y). 0, or the statuses
+// 2 (target below the first radius), 3 (no parameter), -1 (the end tangent
+// misses the circle).
+int STYSWEEP__section_angle_at(double s, STYSWEEP_section_set_t* set, double target, double* angle, double point[2]);
+
+// Clay placement call-back (sweep_engine.h's signature); context is the
+// section set. points: the first and the second guide point.
+void STYSWEEP__clay_section_callback(void* context, double s, const double* path, const double* reserved,
+                                     int point_count, const double* points, BCURVE_DATA** result, int* status);
+
+// One section placed between two guide points (six doubles). A new record
+// (ev0952) or null with the status.
+BCURVE_DATA* STYSWEEP_clay_orient_cv_sec(CALC_CURVE_struct_s* section, double anchor_param, int flip,
+                                         int anchor_mode, double* reserved_a, double* reserved_b,
+                                         double* guide_points, double* tolerance, int* status);
+
+// Options of the clay sweep between two sections.
+struct STYSWEEP_clay_options_t {
+    int32_t version;
+    int32_t fit_code;
+    int32_t flip;
+    int32_t anchor_mode;
+};
+
+// Clay sweep: curves are guide 1, guide 2, section 1, section 2 (section 2 may
+// be null); values: distance tolerance, angle tolerance, the two anchor
+// parameters. The path (null: guide 1 over its range) carries the stations.
+BSURF_DATA* STYSWEEP__clay_sweep_two_sections(CALC_CURVE_struct_s* curves[4], CALC_CURVE_struct_s* path,
+                                              const STYSWEEP_clay_options_t* options, const double values[4],
+                                              int* status);

@@ -1,0 +1,101 @@
+// The sweep engines of the evaluator library: the swept surface of sections
+// moved along one or two guides (over its work record SKIN_WORK), the surface
+// of sections that a call-back places along a path, the rescaling of a swept
+// surface along a scale curve, and the joining of swept pieces. They stand on
+// the loft of the freeform numerics, which the evaluator stand-in cannot see,
+// so they live with the surface constructions that call them.
+//
+// Every engine works by stations (The NURBS Book, 10.4): the guide (or path) is
+// sampled at stations that include every section's guide parameter, a frame is
+// carried along it, each station receives its section placed rigidly (or
+// scaled) from the frame at its own station into the station's frame, and the
+// placed sections are lofted (BSRF_loft_curves, degree 3 or count - 1). The
+// surface runs in u along the sections and in v along the guide.
+//
+// Frames: Z (the section plane's normal) is the guide's unit tangent, or the
+// orientation curve's tangent at the point nearest the guide point when an
+// orientation curve is set. X (in the section plane) by method:
+//   0  two guides: towards the second guide's point (the two guides' parameters
+//      correspond piecewise linearly through the sections' guide parameters);
+//   3  towards the second (steering) curve's point, the same correspondence;
+//   2, 7  Y is the fixed orientation vector (made perpendicular to Z), X = Y x Z;
+//   4, 8  carried with the least turn about Z (projection of the former X,
+//      a discrete rotation-minimising frame);
+// plus 10: the same method (the clay variant makes no difference here).
+// Two guides with the scale flag 1 scale each section uniformly by the ratio
+// of guide distances; with 0 it is stretched along X only, so that it still
+// reaches the second guide.
+//
+// Several sections are blended linearly (their poles, after making them
+// compatible on a common [0, 1] range) between the stations of consecutive
+// sections, whatever the interpolation kind and per-section codes say; before
+// the first and after the last section the nearest one is carried alone.
+#pragma once
+
+#include <cstdint>
+
+#include "calculus/evaluator.h"
+#include "calculus/records.h"
+
+// Work record of the swept-surface engine. Every curve and array in it belongs
+// to the record: BSRF_swept_init_api_data(1, ...) frees them (curves with
+// evcrvf, arrays with SM_free).
+struct SKIN_WORK {
+    int32_t guide_count;                    // 1 or 2
+    CALC_CURVE_struct_s* guides[2];
+    double* guide_params;                   // section_count x guide_count (+1): entry i + j x section_count
+    int32_t section_count;
+    CALC_CURVE_struct_s** sections;         // section_count curves
+    int32_t interpolation;                  // interpolation kind (kept; the blend is linear)
+    int32_t* section_codes;                 // per-section codes or null (kept)
+    CALC_CURVE_struct_s* orientation_curve; // or null
+    int32_t orientation_method;             // 0, 2, 3, 4, 7, 8, optionally + 10
+    CALC_CURVE_struct_s* second_curve;      // steering curve of method 3, or null
+    double orientation_vector[3];
+    int32_t scale_flag;                     // two guides: 1 uniform scaling, 0 stretch along X
+    double tolerances[3];                   // distance, angle (degrees), distance
+    int32_t version;
+};
+
+// mode 0: *work receives a new zeroed record (interpolation 1, scale flag 1,
+// method 4); mode 1: frees *work with everything in it and clears it (null
+// accepted). 0 success, 1 bad arguments.
+int BSRF_swept_init_api_data(int mode, SKIN_WORK** work);
+
+// The swept surface of the record (caller frees with ev4350). Statuses: 0;
+// 1 bad record (no guide, no section, a null curve, a second guide missing);
+// 2 a curve that cannot be evaluated or converted; 3 a degenerate frame (a
+// guide without tangent, the second guide on the first); 4 the loft failed.
+BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* work, int* status);
+
+// The swept surface rescaled along a scale curve. direction 1: the surface's
+// sections run in u and the sweep in v (as the engines make them); each
+// iso-v section is scaled about its point at the u start (the edge on the
+// guide) so that its far end lies as far from that point as the scale curve's
+// point at the same fraction of the sweep: the far edge's distance from the
+// guide edge follows the scale curve. codes (11, version) and the tolerance are
+// read for the loft. A new surface (ev4350); null with *status 1 for bad input
+// or a section whose ends meet, 4 when the loft fails.
+BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CALC_CURVE_struct_s* scale_curve,
+                                    const int codes[2], const double* tolerance, int* status);
+
+// Call-back of the section engine: place the section for path fraction s.
+// path holds the path's point and unit tangent at s (six doubles);
+// points holds point_count points (three doubles each): the guides' points
+// at that station. The section goes to *result (a new record); a non-zero
+// *status stops the engine.
+using BSRF_section_callback_t = void (*)(void* context, double s, const double* path, const double* reserved,
+                                         int point_count, const double* points, BCURVE_DATA** result, int* status);
+
+// Surface of sections placed by the call-back along the path (over its whole
+// range). At each station the guides' points are where the plane through the
+// path point normal to the path meets each guide (the nearest point when the
+// plane misses it). curve_count guides are taken from `curves` (the rest of
+// the array is not read). tolerances: distance, angle, angle. options (8
+// ints), option2 and values (2 doubles) are accepted as the callers fill them
+// and not read. Statuses: 0; 1 bad input; 2 a guide point not found; the
+// call-back's status; 4 the loft failed. The sections must be compatible (the
+// call-backs place copies of one record).
+BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
+                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances,
+                               const int* options, int option2, const double* values, int* status);

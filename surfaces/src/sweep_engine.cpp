@@ -1,0 +1,377 @@
+// The sweep engines: sections carried along a guide by a moving frame and
+// lofted (swept surfaces over SKIN_WORK), sections placed by a call-back along
+// a path, and the rescaling of a swept surface along a scale curve (see
+// surfaces/sweep_engine.h for the frames and the station scheme).
+#include "surfaces/sweep_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "numerics/loft.h"
+#include "owners.h"
+
+namespace {
+
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+using Orvo::Math::Unit;
+using Orvo::Surfaces::CurvePtr;
+
+// Stations of a guide or path besides the sections' own.
+constexpr int kStations = 21;
+// Vectors shorter than this have no direction.
+constexpr double kNoDirection = 1e-12;
+// Stations closer than this share of the range are one.
+constexpr double kSameStation = 1e-9;
+
+struct Frame {
+    double o[3];
+    double m[9];  // rows X, Y, Z
+};
+
+// Owner of the placed sections of one loft.
+struct Sections {
+    std::vector<BCURVE_DATA*> list;
+    ~Sections() {
+        for (BCURVE_DATA* c : list) ev0952(c);
+    }
+};
+
+bool PointTangent(CALC_CURVE_struct_s* c, double t, double p[3], double tangent[3]) {
+    double e[6];
+    if (evcrve(c, 1, t, e) != 0) return false;
+    std::memcpy(p, e, 3 * sizeof(double));
+    return Unit(e + 3, kNoDirection, tangent);
+}
+
+// v without its part along the unit n, made unit.
+bool PerpendicularUnit(const double v[3], const double n[3], double out[3]) {
+    const double d = Dot(v, n);
+    const double w[3] = {v[0] - d * n[0], v[1] - d * n[1], v[2] - d * n[2]};
+    return Unit(w, kNoDirection * std::max(1.0, Norm(v)), out);
+}
+
+// A copy of `section` carried from frame `from` into frame `to`, its local x
+// scaled by sx and its local y and z by s.
+BCURVE_DATA* Carry(const BCURVE_DATA* section, const Frame& from, const Frame& to, double sx, double s) {
+    CurvePtr c(BCEV_copy_bcurve_data(section));
+    if (!c) return nullptr;
+    // local = M (p - o): placed by M^T (as ev0940_x reads a frame) at -M o
+    double mt[9], shift[3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) mt[3 * r + k] = from.m[3 * k + r];
+    for (int r = 0; r < 3; ++r) shift[r] = -Dot(from.m + 3 * r, from.o);
+    const double scale[9] = {sx, 0, 0, 0, s, 0, 0, 0, s}, zero[3] = {0, 0, 0};
+    if (ev0940_x(1, 0, c.get(), mt, shift, 1.0) || ev0940_x(1, 0, c.get(), scale, zero, 1.0) ||
+        ev0940_x(1, 0, c.get(), to.m, to.o, 1.0))
+        return nullptr;
+    return c.release();
+}
+
+// Loft through placed sections (degree 3, fewer with fewer sections): v runs
+// along the sweep. 0 or 4.
+int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out) {
+    *out = nullptr;
+    const int n = static_cast<int>(sections.size());
+    if (n < 2) return 4;
+    if (BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
+    int checks[7] = {1, 1, 0, 0, 0, 0, 1};
+    const double tol = tolerance > 0 ? tolerance : 1e-6;
+    double tolerances[4] = {tol, 1.0, 0.0, tol};
+    const int st = BSRF_loft_curves(sections.data(), n, nullptr, checks, tolerances, std::min(3, n - 1), nullptr, 0, out);
+    // 1: the refinement's limit was reached, the surface is the best it made;
+    // a failure may leave a surface too, which is no result
+    if (*out && (st == 0 || st == 1)) return 0;
+    ev4350(*out);
+    *out = nullptr;
+    return 4;
+}
+
+// Piecewise linear map through (x_k, y_k), x rising; constant beyond the ends.
+double MapThrough(const std::vector<std::pair<double, double>>& knots, double x) {
+    if (x <= knots.front().first) return knots.front().second;
+    for (std::size_t k = 1; k < knots.size(); ++k)
+        if (x <= knots[k].first) {
+            const auto& [x0, y0] = knots[k - 1];
+            const auto& [x1, y1] = knots[k];
+            return x1 > x0 ? y0 + (x - x0) * (y1 - y0) / (x1 - x0) : y1;
+        }
+    return knots.back().second;
+}
+
+// Frames along guide 1 for the stations, by the work record's method.
+class FrameMaker {
+public:
+    FrameMaker(SKIN_WORK* w, std::vector<std::pair<double, double>> corr) : m_w(w), m_corr(std::move(corr)) {}
+
+    // The frame at guide parameter t and the length of its chord to the
+    // second guide (two guides only). 0 or 3.
+    int At(double t, Frame* f, double* chord) {
+        double T[3], Z[3], X[3], Y[3];
+        if (!PointTangent(m_w->guides[0], t, f->o, T)) return 3;
+        std::memcpy(Z, T, sizeof Z);
+        if (CALC_CURVE_struct_s* oc = m_w->orientation_curve) {
+            double u = 0, q[3], e[6];
+            if (em015c(f->o, oc, 0, 0.0, 1, &u, q) < 1 || evcrve(oc, 1, u, e) != 0 || !Unit(e + 3, kNoDirection, Z))
+                return 3;
+            if (Dot(Z, T) < 0)
+                for (double& z : Z) z = -z;
+        }
+        const int method = m_w->orientation_method % 10;
+        CALC_CURVE_struct_s* other = m_w->guide_count == 2 ? m_w->guides[1] : m_w->second_curve;
+        if ((method == 0 || method == 3) && other) {
+            // X along the chord to the other curve; the section plane holds it
+            double q[3], c[3];
+            if (evcrve(other, 0, MapThrough(m_corr, t), q) != 0) return 3;
+            for (int k = 0; k < 3; ++k) c[k] = q[k] - f->o[k];
+            *chord = Norm(c);
+            if (!Unit(c, kNoDirection, X)) return 3;
+            if (!PerpendicularUnit(Z, X, Z)) return 3;
+        } else if (method == 2 || method == 7) {
+            if (!PerpendicularUnit(m_w->orientation_vector, Z, Y)) return 3;
+            Cross(Y, Z, X);
+        } else {
+            // least turn about Z from the former frame
+            if (!m_has_last) {
+                double g[9] = {Z[0], Z[1], Z[2], 0, 0, 0, 0, 0, 0};
+                int st = 0;
+                BSRF_get_a_mtx(g, &st);
+                if (st) return 3;
+                std::memcpy(m_last_x, g + 3, sizeof m_last_x);
+            }
+            if (!PerpendicularUnit(m_last_x, Z, X)) return 3;
+        }
+        Cross(Z, X, Y);
+        std::memcpy(m_last_x, X, sizeof m_last_x);
+        m_has_last = true;
+        std::memcpy(f->m, X, sizeof X);
+        std::memcpy(f->m + 3, Y, sizeof Y);
+        std::memcpy(f->m + 6, Z, sizeof Z);
+        return 0;
+    }
+
+private:
+    SKIN_WORK* m_w;
+    std::vector<std::pair<double, double>> m_corr;
+    double m_last_x[3] = {0, 0, 0};
+    bool m_has_last = false;
+};
+
+}  // namespace
+
+int BSRF_swept_init_api_data(int mode, SKIN_WORK** work) {
+    if (!work) return 1;
+    if (mode == 0) {
+        auto* w = static_cast<SKIN_WORK*>(SM_alloc(sizeof(SKIN_WORK)));
+        std::memset(w, 0, sizeof *w);
+        w->interpolation = 1;
+        w->scale_flag = 1;
+        w->orientation_method = 4;
+        *work = w;
+        return 0;
+    }
+    if (mode != 1) return 1;
+    if (SKIN_WORK* w = *work) {
+        for (CALC_CURVE_struct_s* c : w->guides) evcrvf(c);
+        if (w->sections)
+            for (int i = 0; i < w->section_count; ++i) evcrvf(w->sections[i]);
+        SM_free(w->sections);
+        SM_free(w->guide_params);
+        SM_free(w->section_codes);
+        evcrvf(w->orientation_curve);
+        evcrvf(w->second_curve);
+        SM_free(w);
+    }
+    *work = nullptr;
+    return 0;
+}
+
+BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
+    *status = 1;
+    if (!w || w->guide_count < 1 || w->guide_count > 2 || !w->guides[0] || (w->guide_count == 2 && !w->guides[1]) ||
+        w->section_count < 1 || !w->sections || !w->guide_params)
+        return RDEBUG_REFUSE(nullptr, __func__, "no guide, no section or no guide parameters");
+    const int n = w->section_count;
+    for (int i = 0; i < n; ++i)
+        if (!w->sections[i]) return RDEBUG_REFUSE(nullptr, __func__, "section %d missing", i);
+    // the sections as compatible B-curves on [0, 1], in the order of their guide parameters
+    struct Placed {
+        double t;
+        CurvePtr curve;
+    };
+    std::vector<Placed> secs;
+    for (int i = 0; i < n; ++i) {
+        int st = 0;
+        CurvePtr b(em0960(w->sections[i], 1, &st));
+        if (!b || BCEV_reparameterise(b.get(), 0.0, 1.0) != 0) return *status = 2, nullptr;
+        secs.push_back({w->guide_params[i], std::move(b)});
+    }
+    std::stable_sort(secs.begin(), secs.end(), [](const Placed& a, const Placed& b) { return a.t < b.t; });
+    std::vector<BCURVE_DATA*> raw;
+    for (auto& p : secs) raw.push_back(p.curve.get());
+    if (n > 1 && BCEV_make_bcs_compatible(n, raw.data()) != 0) return *status = 2, nullptr;
+
+    double range[2];
+    evcrvp(w->guides[0], range);
+    // guide 1 to the other curve: through the sections' guide parameters
+    // (two guides), else by fractions of the ranges
+    std::vector<std::pair<double, double>> corr;
+    CALC_CURVE_struct_s* other = w->guide_count == 2 ? w->guides[1] : w->second_curve;
+    if (other) {
+        double r2[2];
+        evcrvp(other, r2);
+        corr.push_back({range[0], r2[0]});
+        if (w->guide_count == 2)
+            for (int i = 0; i < n; ++i) corr.push_back({w->guide_params[i], w->guide_params[i + n]});
+        corr.push_back({range[1], r2[1]});
+        std::sort(corr.begin(), corr.end());
+    }
+    // stations: evenly over the guide, with every section's own
+    std::vector<double> stations;
+    for (int k = 0; k < kStations; ++k) stations.push_back(range[0] + (range[1] - range[0]) * k / (kStations - 1));
+    for (const auto& p : secs) stations.push_back(std::clamp(p.t, range[0], range[1]));
+    std::sort(stations.begin(), stations.end());
+    const double same = kSameStation * (range[1] - range[0]);
+    stations.erase(std::unique(stations.begin(), stations.end(), [&](double a, double b) { return b - a <= same; }),
+                   stations.end());
+
+    // frames of all stations in order (the least-turn frame depends on the
+    // way there), then of the sections' stations
+    FrameMaker frames(w, corr);
+    std::vector<Frame> at(stations.size());
+    std::vector<double> chord(stations.size(), 0.0);
+    for (std::size_t k = 0; k < stations.size(); ++k)
+        if ((*status = frames.At(stations[k], &at[k], &chord[k])) != 0) return nullptr;
+    auto station_of = [&](double t) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < stations.size(); ++k)
+            if (std::fabs(stations[k] - t) < std::fabs(stations[best] - t)) best = k;
+        return best;
+    };
+    std::vector<std::size_t> own(secs.size());
+    for (std::size_t i = 0; i < secs.size(); ++i) own[i] = station_of(std::clamp(secs[i].t, range[0], range[1]));
+
+    Sections placed;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        // the sections on either side of the station, and the blend weight
+        std::size_t i = 0;
+        while (i + 1 < secs.size() && stations[k] >= stations[own[i + 1]]) ++i;
+        const std::size_t j = std::min(i + 1, secs.size() - 1);
+        double weight = 0.0;
+        if (j != i && stations[k] > stations[own[i]])
+            weight = (stations[k] - stations[own[i]]) / (stations[own[j]] - stations[own[i]]);
+        auto carry = [&](std::size_t s) -> BCURVE_DATA* {
+            double sx = 1.0, sy = 1.0;
+            if (w->guide_count == 2 && chord[own[s]] > kNoDirection) {
+                sx = chord[k] / chord[own[s]];
+                sy = w->scale_flag ? sx : 1.0;
+            }
+            return Carry(secs[s].curve.get(), at[own[s]], at[k], sx, sy);
+        };
+        CurvePtr a(carry(i));
+        if (!a) return *status = 2, nullptr;
+        if (weight > 0.0) {
+            CurvePtr b(carry(j));
+            if (!b) return *status = 2, nullptr;
+            for (int q = 0; q < 4 * a->pole_count; ++q) a->poles[q] = (1 - weight) * a->poles[q] + weight * b->poles[q];
+            a->span_cache = -1;
+        }
+        placed.list.push_back(a.release());
+    }
+    BSURF_DATA* out = nullptr;
+    *status = Loft(placed.list, w->tolerances[0], &out);
+    return out;
+}
+
+BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CALC_CURVE_struct_s* scale_curve,
+                                    const int*, const double* tolerance, int* status) {
+    *status = 1;
+    if (direction != 1 || !scale_curve || BSRF_check_bsurf_data(surface))
+        return RDEBUG_REFUSE(nullptr, __func__, "no surface or scale curve, or direction %d", direction);
+    double box[4], range[2];
+    BSRF_ask_box(surface, box);
+    evcrvp(scale_curve, range);
+    const int count = std::max(kStations, 2 * surface->num_poles_v + 1);
+    Sections placed;
+    for (int k = 0; k < count; ++k) {
+        const double f = static_cast<double>(k) / (count - 1);
+        CurvePtr c(em0918(surface, 2, box[2] + f * (box[3] - box[2])));
+        double start[3], end[3], target[3];
+        if (!c || BCEV_evaluate(c.get(), box[0], 0, start) || BCEV_evaluate(c.get(), box[1], 0, end) ||
+            evcrve(scale_curve, 0, range[0] + f * (range[1] - range[0]), target))
+            return nullptr;
+        const double reach = Orvo::Math::Distance(start, end);
+        if (!(reach > kNoDirection)) return RDEBUG_REFUSE(nullptr, __func__, "section %d has meeting ends", k);
+        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (ev0940_x(0, 0, c.get(), id, start, Orvo::Math::Distance(start, target) / reach)) return nullptr;
+        placed.list.push_back(c.release());
+    }
+    BSURF_DATA* out = nullptr;
+    *status = Loft(placed.list, tolerance ? *tolerance : 0.0, &out);
+    return out;
+}
+
+BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
+                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*,
+                               int, const double*, int* status) {
+    *status = 1;
+    if (!callback || !path || curve_count < 1 || curve_count > 4 || !curves)
+        return RDEBUG_REFUSE(nullptr, __func__, "no call-back, path or curves");
+    for (int g = 0; g < curve_count; ++g)
+        if (!curves[g]) return RDEBUG_REFUSE(nullptr, __func__, "curve %d missing", g);
+    double range[2];
+    evcrvp(path, range);
+    Sections placed;
+    std::vector<double> guess(curve_count, 0.0);
+    for (int k = 0; k < kStations; ++k) {
+        const double s = static_cast<double>(k) / (kStations - 1);
+        double pt[6];
+        if (!PointTangent(path, range[0] + s * (range[1] - range[0]), pt, pt + 3)) return *status = 2, nullptr;
+        // each guide where the plane normal to the path meets it: Newton on
+        // (G(t) - P).T from the nearest point (or the last station's)
+        std::vector<double> points(3 * curve_count);
+        for (int g = 0; g < curve_count; ++g) {
+            double t = 0, q[3], gr[2];
+            evcrvp(curves[g], gr);
+            if (em015c(pt, curves[g], k == 0 ? 0 : 1, guess[g], 0, &t, q) < 1) return *status = 2, nullptr;
+            double best = t;
+            for (int it = 0; it < 20; ++it) {
+                double e[6];
+                if (evcrve(curves[g], 1, t, e) != 0) break;
+                const double d[3] = {e[0] - pt[0], e[1] - pt[1], e[2] - pt[2]};
+                const double f = Dot(d, pt + 3), df = Dot(e + 3, pt + 3);
+                if (std::fabs(f) < 1e-12 * std::max(1.0, Norm(d))) {
+                    best = t;
+                    break;
+                }
+                if (std::fabs(df) < kNoDirection) break;
+                t = std::clamp(t - f / df, gr[0], gr[1]);
+                best = t;
+            }
+            double e[3];
+            if (evcrve(curves[g], 0, best, e) != 0) return *status = 2, nullptr;
+            std::memcpy(&points[3 * g], e, sizeof e);
+            guess[g] = best;
+        }
+        BCURVE_DATA* section = nullptr;
+        int st = 0;
+        callback(context, s, pt, nullptr, curve_count, points.data(), &section, &st);
+        if (st || !section) {
+            ev0952(section);
+            *status = st ? st : 3;
+            return nullptr;
+        }
+        placed.list.push_back(section);
+    }
+    BSURF_DATA* out = nullptr;
+    *status = Loft(placed.list, tolerances ? tolerances[0] : 0.0, &out);
+    return out;
+}

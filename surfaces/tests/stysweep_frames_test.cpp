@@ -1,0 +1,234 @@
+// Section frames and the clay orientation of the styled sweep, by geometry:
+// frames orthonormal, classifications at their thresholds, a placed section
+// through both guide points (either flip, either sign of the local x), the
+// end-tangent extension for far guide points, refused sections, and a clay
+// sweep between two guides that holds both guides and its sections.
+#include "surfaces/stysweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using Orvo::Math::Cross;
+using Orvo::Math::Distance;
+using Orvo::Math::Dot;
+using testsupport::Curve;
+using testsupport::Evaluator;
+using testsupport::P4;
+using testsupport::Surface;
+
+Evaluator Handle(BCURVE_DATA* c) { return Evaluator(ev09p1(c)); }
+
+Evaluator Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+    const double s[3] = {x0, y0, z0}, v[3] = {x1 - x0, y1 - y0, z1 - z0};
+    return Evaluator(kfp_c03(s, v, 1.0));
+}
+
+// A planar quadratic from a over the pole m to b (weights 1).
+Evaluator Quadratic(P4 a, P4 m, P4 b) { return Handle(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, m, b})); }
+
+void ExpectOrthonormal(const double f[9]) {
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(Dot(f + 3 * r, f + 3 * r), 1.0, 1e-12);
+    EXPECT_NEAR(Dot(f, f + 3), 0.0, 1e-12);
+    EXPECT_NEAR(Dot(f + 3, f + 6), 0.0, 1e-12);
+    double z[3];
+    Cross(f, f + 3, z);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(z[c], f[6 + c], 1e-12);
+}
+
+// Distance from p to the curve record (whole range).
+double DistanceTo(BCURVE_DATA* c, const double p[3]) {
+    Evaluator h(ev09p1(BCEV_copy_bcurve_data(c)));
+    double t, q[3];
+    EXPECT_GE(em015c(p, h.get(), 0, 0.0, 0, &t, q), 1);
+    return Distance(p, q);
+}
+
+TEST(SectionFrames, ClassifiesCurvesAtTheirThresholds) {
+    struct Case {
+        const char* what;
+        Evaluator curve;
+        int kind, horizontal;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"horizontal line", Line(0, 0, 0, 3, 4, 0), 1, 1});
+    cases.push_back({"line rising 1e-8", Line(0, 0, 0, 1, 0, 1e-8), 1, 0});
+    cases.push_back({"planar arc in z = 2", Quadratic({0, 0, 2, 1}, {1, 2, 2, 1}, {2, 0, 2, 1}), 2, 1});
+    // a third extent of a few percent of the second: planar, in a tilted plane
+    cases.push_back({"nearly planar", Handle(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                                    {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0.02, 1}, {3, 0, 0, 1}})),
+                     2, 0});
+    cases.push_back({"spatial", Handle(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                              {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 2, 1}})),
+                     3, 0});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int kind = -1, horizontal = -1, st = -1;
+        double frame[9];
+        STYSWEEP__get_cv_ref(c.curve.get(), 0, &kind, &horizontal, frame, &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(horizontal, c.horizontal);
+        ExpectOrthonormal(frame);
+    }
+    Evaluator point = Line(1, 1, 1, 1, 1, 1 + 1e-12);
+    int kind, horizontal, st;
+    double frame[9];
+    STYSWEEP__get_cv_ref(point.get(), 0, &kind, &horizontal, frame, &st);
+    EXPECT_EQ(st, 1);
+}
+
+TEST(SectionFrames, StraightAndCurvedSectionFrames) {
+    // X = (x, 0, z) with |x| >= |z| gives Y along +y
+    Evaluator straight = Line(1, 1, 1, 1.8, 1, 1.6);
+    double f[9];
+    ASSERT_EQ(STYSWEEP__section_frame(straight.get(), f), 0);
+    ExpectOrthonormal(f);
+    EXPECT_NEAR(f[0], 0.8, 1e-12);
+    EXPECT_NEAR(f[4], 1.0, 1e-12);
+    // a curved section: X along the chord, Z normal to its plane
+    Evaluator arc = Quadratic({0, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 0, 1});
+    ASSERT_EQ(STYSWEEP__section_frame(arc.get(), f), 0);
+    ExpectOrthonormal(f);
+    EXPECT_NEAR(std::fabs(f[7]), 1.0, 1e-12);  // the plane y = 0
+}
+
+struct ClayCase {
+    const char* what;
+    P4 a, m, b;  // the section
+    int anchor_mode, flip;
+};
+
+TEST(ClayOrientation, PlacedSectionPassesThroughBothGuidePoints) {
+    const ClayCase cases[] = {
+        {"anchored at its start", {0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1}, 1, 0},
+        {"flipped", {0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1}, 1, 1},
+        // as drawn, running towards negative x: the turn needs atan2
+        {"as drawn, negative x", {0, 0, 0, 1}, {-1, 1, 0, 1}, {-2, 0.2, 0, 1}, 0, 0},
+        {"as drawn, flipped", {0, 0, 0, 1}, {-1, 1, 0, 1}, {-2, 0.2, 0, 1}, 0, 1},
+    };
+    double guide_points[6] = {5, 5, 5, 5.3, 6.4, 5.2};
+    const double target = Distance(guide_points, guide_points + 3);
+    ASSERT_LT(target, 1.9);
+    double mids[2][3] = {};
+    for (const ClayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Evaluator section = Quadratic(c.a, c.m, c.b);
+        double tol = 1e-4;
+        int st = -1;
+        Curve placed(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, c.flip, c.anchor_mode, nullptr, nullptr,
+                                                 guide_points, &tol, &st));
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(placed);
+        double start[3];
+        ASSERT_EQ(BCEV_evaluate(placed.get(), 0.0, 0, start), 0);
+        EXPECT_LT(Distance(start, guide_points), 1e-12);  // anchor on the first point
+        EXPECT_LT(DistanceTo(placed.get(), guide_points + 3), 2e-6);
+        // the section stays congruent: its end is as far from its start as drawn
+        double end[3];
+        ASSERT_EQ(BCEV_evaluate(placed.get(), 1.0, 0, end), 0);
+        const double a[3] = {c.a.x, c.a.y, c.a.z}, b[3] = {c.b.x, c.b.y, c.b.z};
+        EXPECT_NEAR(Distance(start, end), Distance(a, b), 1e-12);
+        if (c.anchor_mode == 1) ASSERT_EQ(BCEV_evaluate(placed.get(), 0.5, 0, mids[c.flip]), 0);
+    }
+    // flip mirrors the placed section across the guide-point line
+    double u[3], foot[3];
+    for (int c = 0; c < 3; ++c) u[c] = (guide_points[3 + c] - guide_points[c]) / target;
+    double along = 0;
+    for (int c = 0; c < 3; ++c) along += (mids[0][c] - guide_points[c]) * u[c];
+    for (int c = 0; c < 3; ++c) foot[c] = guide_points[c] + along * u[c];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mids[1][c], 2 * foot[c] - mids[0][c], 1e-6);
+    EXPECT_GT(Distance(mids[0], mids[1]), 0.1);
+}
+
+TEST(ClayOrientation, FarGuidePointsExtendAlongTheEndTangent) {
+    Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
+    double guide_points[6] = {0, 0, 0, 0, 0, 3};  // 3 apart: beyond the section's reach of 2
+    double tol = 1e-4;
+    int st = -1;
+    Curve placed(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, 0, 1, nullptr, nullptr, guide_points, &tol, &st));
+    ASSERT_EQ(st, 0);
+    double e[6];
+    ASSERT_EQ(BCEV_evaluate(placed.get(), 1.0, 1, e), 0);
+    // the end tangent's line passes through the second point
+    const double d[3] = {guide_points[3] - e[0], guide_points[4] - e[1], guide_points[5] - e[2]};
+    double c[3];
+    Cross(d, e + 3, c);
+    EXPECT_LT(Orvo::Math::Norm(c) / Orvo::Math::Norm(e + 3), 1e-6);
+    EXPECT_GT(Dot(d, e + 3), 0.0);
+}
+
+TEST(ClayOrientation, RefusesWhatCannotBePlaced) {
+    double tol = 1e-4;
+    int st = 0;
+    // a section that runs back along its chord
+    Evaluator back = Handle(testsupport::MakeCurve(
+        3, {0, 0, 0, 0.5, 1, 1, 1}, {{0, 0, 0, 1}, {3, 1, 0, 1}, {-1, 2, 0, 1}, {2, 2.5, 0, 1}}));
+    double pts[6] = {0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(back.get(), 0.0, 0, 1, nullptr, nullptr, pts, &tol, &st), nullptr);
+    EXPECT_EQ(st, 7);
+    Evaluator section = Quadratic({0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1});
+    double same[6] = {1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(section.get(), 0.0, 0, 1, nullptr, nullptr, same, &tol, &st), nullptr);
+    EXPECT_EQ(st, 1);
+    // anchored at its middle, guide points closer than its first radius (0)... none;
+    // as drawn from a far origin: the target is below the first radius
+    Evaluator far = Quadratic({5, 0, 0, 1}, {6, 1, 0, 1}, {7, 0, 0, 1});
+    EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(far.get(), 0.0, 0, 0, nullptr, nullptr, pts, &tol, &st), nullptr);
+    EXPECT_EQ(st, 2);
+}
+
+// Largest distance from samples of a curve to the surface.
+double CurveToSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s) {
+    double r[2], worst = 0;
+    evcrvp(c, r);
+    for (int k = 0; k <= 40; ++k) {
+        double p[3], q[3], uv[2];
+        EXPECT_EQ(evcrve(c, 0, r[0] + (r[1] - r[0]) * k / 40.0, p), 0);
+        EXPECT_EQ(BSRF_closest_point(s, p, nullptr, q, uv), 0);
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
+TEST(ClaySweep, HoldsBothGuidesBetweenTwoSections) {
+    testsupport::MemoryBalance balance;
+    // guide 1 straight along y, guide 2 a curve drifting away from it
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0);
+    Evaluator g2 = Handle(testsupport::MakeCurve(
+        4, {0, 0, 0, 0, 1, 1, 1, 1}, {{3, 0, 0, 1}, {3.5, 3, 0.5, 1}, {3.2, 7, 1, 1}, {4, 10, 0.5, 1}}));
+    // sections reaching beyond guide 2, as clay sections do: each is turned
+    // about its anchor until it meets guide 2
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.5, 0, 1.5, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 10, 0, 1}, {2, 10, 2.5, 1}, {4.5, 10, 0.5, 1});
+    CALC_CURVE_struct_s* curves[4] = {g1.get(), g2.get(), s1.get(), s2.get()};
+    const STYSWEEP_clay_options_t options{50, 10, 0, 1};
+    const double values[4] = {1e-3, 0.5, 0.0, 0.0};
+    int st = -1;
+    Surface s(STYSWEEP__clay_sweep_two_sections(curves, nullptr, &options, values, &st));
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(g1.get(), s.get()), 1e-3);
+    EXPECT_LT(CurveToSurface(g2.get(), s.get()), 1e-3);
+    // the end edges are the sections moved rigidly: same length
+    double box[4];
+    BSRF_ask_box(s.get(), box);
+    for (int end = 0; end < 2; ++end) {
+        Evaluator edge(ev09p1(em0918(s.get(), 2, box[2 + end])));
+        double r[2], re[2];
+        evcrvp(end ? s2.get() : s1.get(), r);
+        evcrvp(edge.get(), re);
+        EXPECT_NEAR(ev_crv_length(edge.get(), re, 0), ev_crv_length(end ? s2.get() : s1.get(), r, 0), 1e-3);
+    }
+}
+
+}  // namespace
