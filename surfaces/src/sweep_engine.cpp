@@ -14,8 +14,10 @@
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
+#include "numerics/ffu_records.h"
 #include "numerics/loft.h"
 #include "owners.h"
+#include "sweep_internal.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ using Orvo::Surfaces::CurvePtr;
 
 // Stations of a guide or path besides the sections' own.
 constexpr int kStations = 21;
+// Stations where the guide turns: at most this turn (degrees) between them,
+// and at most this many.
+constexpr double kStationTurn = 4.0;
+constexpr int kMaxStations = 400;
 // Vectors shorter than this have no direction.
 constexpr double kNoDirection = 1e-12;
 // Stations closer than this share of the range are one.
@@ -37,13 +43,7 @@ struct Frame {
     double m[9];  // rows X, Y, Z
 };
 
-// Owner of the placed sections of one loft.
-struct Sections {
-    std::vector<BCURVE_DATA*> list;
-    ~Sections() {
-        for (BCURVE_DATA* c : list) ev0952(c);
-    }
-};
+using Orvo::Surfaces::Sweep::Sections;
 
 bool PointTangent(CALC_CURVE_struct_s* c, double t, double p[3], double tangent[3]) {
     double e[6];
@@ -59,40 +59,13 @@ bool PerpendicularUnit(const double v[3], const double n[3], double out[3]) {
     return Unit(w, kNoDirection * std::max(1.0, Norm(v)), out);
 }
 
-// A copy of `section` carried from frame `from` into frame `to`, its local x
-// scaled by sx and its local y and z by s.
 BCURVE_DATA* Carry(const BCURVE_DATA* section, const Frame& from, const Frame& to, double sx, double s) {
-    CurvePtr c(BCEV_copy_bcurve_data(section));
-    if (!c) return nullptr;
-    // local = M (p - o): placed by M^T (as ev0940_x reads a frame) at -M o
-    double mt[9], shift[3];
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) mt[3 * r + k] = from.m[3 * k + r];
-    for (int r = 0; r < 3; ++r) shift[r] = -Dot(from.m + 3 * r, from.o);
-    const double scale[9] = {sx, 0, 0, 0, s, 0, 0, 0, s}, zero[3] = {0, 0, 0};
-    if (ev0940_x(1, 0, c.get(), mt, shift, 1.0) || ev0940_x(1, 0, c.get(), scale, zero, 1.0) ||
-        ev0940_x(1, 0, c.get(), to.m, to.o, 1.0))
-        return nullptr;
-    return c.release();
+    return Orvo::Surfaces::Sweep::Carry(section, from.o, from.m, to.o, to.m, sx, s);
 }
 
-// Loft through placed sections (degree 3, fewer with fewer sections): v runs
-// along the sweep. 0 or 4.
-int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out) {
-    *out = nullptr;
-    const int n = static_cast<int>(sections.size());
-    if (n < 2) return 4;
-    if (BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
-    int checks[7] = {1, 1, 0, 0, 0, 0, 1};
-    const double tol = tolerance > 0 ? tolerance : 1e-6;
-    double tolerances[4] = {tol, 1.0, 0.0, tol};
-    const int st = BSRF_loft_curves(sections.data(), n, nullptr, checks, tolerances, std::min(3, n - 1), nullptr, 0, out);
-    // 1: the refinement's limit was reached, the surface is the best it made;
-    // a failure may leave a surface too, which is no result
-    if (*out && (st == 0 || st == 1)) return 0;
-    ev4350(*out);
-    *out = nullptr;
-    return 4;
+int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out, int close = 0) {
+    const double tolerances[2] = {tolerance, tolerance};
+    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close);
 }
 
 // Piecewise linear map through (x_k, y_k), x rising; constant beyond the ends.
@@ -167,6 +140,48 @@ private:
 
 }  // namespace
 
+namespace Orvo::Surfaces::Sweep {
+
+Sections::~Sections() {
+    for (BCURVE_DATA* c : list) ev0952(c);
+}
+
+BCURVE_DATA* Carry(const BCURVE_DATA* section, const double from_o[3], const double from_m[9], const double to_o[3],
+                   const double to_m[9], double sx, double s) {
+    CurvePtr c(BCEV_copy_bcurve_data(section));
+    if (!c) return nullptr;
+    // local = M (p - o): placed by M^T (as ev0940_x reads a frame) at -M o
+    double mt[9], shift[3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) mt[3 * r + k] = from_m[3 * k + r];
+    for (int r = 0; r < 3; ++r) shift[r] = -Dot(from_m + 3 * r, from_o);
+    const double scale[9] = {sx, 0, 0, 0, s, 0, 0, 0, s}, zero[3] = {0, 0, 0};
+    if (ev0940_x(1, 0, c.get(), mt, shift, 1.0) || ev0940_x(1, 0, c.get(), scale, zero, 1.0) ||
+        ev0940_x(1, 0, c.get(), to_m, to_o, 1.0))
+        return nullptr;
+    return c.release();
+}
+
+int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close) {
+    *out = nullptr;
+    const int n = static_cast<int>(sections.size());
+    if (n < 2) return 4;
+    if (BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
+    int checks[7] = {1, 1, 0, 0, 0, 0, 1};
+    const double end = tolerances[0] > 0 ? tolerances[0] : 1e-6, interior = tolerances[1] > 0 ? tolerances[1] : 1e-6;
+    double loft_tolerances[4] = {end, 1.0, 0.0, interior};
+    const int st =
+        BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, std::min(3, n - 1), nullptr, close, out);
+    // 1: the refinement's limit was reached, the surface is the best it made;
+    // a failure may leave a surface too, which is no result
+    if (*out && (st == 0 || st == 1)) return 0;
+    ev4350(*out);
+    *out = nullptr;
+    return 4;
+}
+
+}  // namespace Orvo::Surfaces::Sweep
+
 int BSRF_swept_init_api_data(int mode, SKIN_WORK** work) {
     if (!work) return 1;
     if (mode == 0) {
@@ -234,9 +249,19 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
         corr.push_back({range[1], r2[1]});
         std::sort(corr.begin(), corr.end());
     }
-    // stations: evenly over the guide, with every section's own
+    // stations: evenly over the guide, where the guide turns by more than
+    // kStationTurn degrees or leaves its chords by more than the tolerance,
+    // and at every section's own
     std::vector<double> stations;
     for (int k = 0; k < kStations; ++k) stations.push_back(range[0] + (range[1] - range[0]) * k / (kStations - 1));
+    {
+        const double limits[3] = {w->tolerances[0] > 0 ? w->tolerances[0] : 1e-3, kStationTurn, 0.0};
+        int count = kMaxStations;
+        double* fractions = nullptr;
+        if (em0152_with_chord_angle_arclen_num(w->guides[0], limits, &count, &fractions) == 0)
+            for (int k = 0; k < count; ++k) stations.push_back(range[0] + fractions[k] * (range[1] - range[0]));
+        SM_free(fractions);
+    }
     for (const auto& p : secs) stations.push_back(std::clamp(p.t, range[0], range[1]));
     std::sort(stations.begin(), stations.end());
     const double same = kSameStation * (range[1] - range[0]);
@@ -373,5 +398,108 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
     }
     BSURF_DATA* out = nullptr;
     *status = Loft(placed.list, tolerances ? tolerances[0] : 0.0, &out);
+    return out;
+}
+
+BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* status) {
+    *status = 1;
+    if (!d || d->guide_count < 1 || d->guide_count > 2 || !d->guides[0] || d->section_count < 1 ||
+        d->section_count > 2)
+        return RDEBUG_REFUSE(nullptr, __func__, "no guide or no sections");
+    // a work record over copies (the engine's record owns its curves)
+    SKIN_WORK* w = nullptr;
+    BSRF_swept_init_api_data(0, &w);
+    struct Free {
+        SKIN_WORK*& w;
+        ~Free() { BSRF_swept_init_api_data(1, &w); }
+    } free_work{w};
+    w->guide_count = 1;
+    w->guides[0] = ev_copy_curve(d->guides[0]);
+    w->section_count = d->section_count;
+    w->sections = static_cast<CALC_CURVE_struct_s**>(SM_alloc(sizeof(CALC_CURVE_struct_s*) * 2));
+    w->guide_params = static_cast<double*>(SM_alloc(sizeof(double) * 3));
+    double range[2];
+    evcrvp(d->guides[0], range);
+    for (int i = 0; i < d->section_count; ++i) {
+        w->sections[i] = ev_copy_curve(d->sections[i]);
+        w->guide_params[i] = range[0] + d->section_params[i] * (range[1] - range[0]);
+        if (!w->sections[i]) return *status = 2, nullptr;
+    }
+    if (!w->guides[0]) return *status = 2, nullptr;
+    if (d->orientation_curve && !(w->orientation_curve = ev_copy_curve(d->orientation_curve))) return *status = 2, nullptr;
+    const int kind = d->orientation_kind;
+    if (d->guide_count == 2 && d->guides[1]) {
+        w->orientation_method = 3;
+        if (!(w->second_curve = ev_copy_curve(d->guides[1]))) return *status = 2, nullptr;
+    } else if (kind == 2 || kind == 5 || kind == 7) {
+        w->orientation_method = 7;
+        std::memcpy(w->orientation_vector, d->vector, sizeof w->orientation_vector);
+    } else {
+        w->orientation_method = 4;
+    }
+    w->tolerances[0] = w->tolerances[2] = tolerance;
+    w->tolerances[1] = 1.0;
+    BSURF_DATA* swept = BSRF_cre_swept_bsurf(w, status);
+    if (!swept) return nullptr;
+    BSURF_DATA* out = bs_rev_dir(swept, 3);
+    ev4350(swept);
+    if (!out) *status = 2;
+    return out;
+}
+
+BSURF_DATA* bs_rev_dir(const BSURF_DATA* s, int code) {
+    if (BSRF_check_bsurf_data(s) || code < 1 || code > 3) return RDEBUG_REFUSE(nullptr, __func__, "bad surface or code %d", code);
+    if (code == 3) {
+        BSURF_DATA* out = nullptr;
+        return FFU_swap_uv_of_bsurf(s, &out) == 0 ? out : nullptr;
+    }
+    BSURF_DATA* out = FFU_copy_a_BSURF_DATA(s);
+    if (!out) return nullptr;
+    // knots t -> a + b - t in reverse order, poles in reverse order
+    const bool in_u = code == 1;
+    double* k = in_u ? out->knots_u : out->knots_v;
+    const int nk = in_u ? out->num_knots_u : out->num_knots_v;
+    const int order = in_u ? out->order_u : out->order_v, poles = in_u ? out->num_poles_u : out->num_poles_v;
+    const double a = k[order - 1], b = k[poles];
+    std::vector<double> old(k, k + nk);
+    for (int i = 0; i < nk; ++i) k[i] = a + b - old[nk - 1 - i];
+    for (int j = 0; j < out->num_poles_v; ++j)
+        for (int i = 0; i < out->num_poles_u; ++i) {
+            const int ri = in_u ? out->num_poles_u - 1 - i : i, rj = in_u ? j : out->num_poles_v - 1 - j;
+            std::memcpy(out->poles[j] + 4 * i, s->poles[rj] + 4 * ri, 4 * sizeof(double));
+        }
+    FFU_init_bsrf_for_evaluation(out);
+    return out;
+}
+
+BSURF_DATA* BSRF_refit_bsfs(int count, BSURF_DATA** pieces, const int* options, CALC_CURVE_struct_s*, double tolerance,
+                            int* status) {
+    *status = 1;
+    if (count < 1 || !pieces || !options) return RDEBUG_REFUSE(nullptr, __func__, "no pieces or options");
+    Sections placed;
+    for (int p = 0; p < count; ++p) {
+        if (BSRF_check_bsurf_data(pieces[p])) return RDEBUG_REFUSE(nullptr, __func__, "piece %d invalid", p);
+        double box[4];
+        BSRF_ask_box(pieces[p], box);
+        // three sections per knot span of the piece along the guide (a
+        // piece's stations are its knots), the joint section once
+        std::vector<double> at;
+        const BSURF_DATA* q = pieces[p];
+        for (int i = q->order_u - 1; i < q->num_poles_u; ++i) {
+            const double a = q->knots_u[i], b = q->knots_u[i + 1];
+            if (b > a)
+                for (int k = 0; k < 3; ++k) at.push_back(a + (b - a) * k / 3);
+        }
+        at.push_back(box[1]);
+        for (std::size_t k = p == 0 ? 0 : 1; k < at.size(); ++k) {
+            BCURVE_DATA* c = em0918(pieces[p], 1, at[k]);
+            if (!c) return *status = 2, nullptr;
+            placed.list.push_back(c);
+        }
+    }
+    // a closed sweep ends on its first section again: the open loft through
+    // them all closes it in position (its first and last sections coincide)
+    BSURF_DATA* out = nullptr;
+    *status = Loft(placed.list, tolerance, &out);
     return out;
 }

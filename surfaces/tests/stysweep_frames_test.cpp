@@ -15,6 +15,7 @@
 #include "numera/vector.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
+#include "sweep_fixtures.h"
 
 namespace {
 
@@ -26,15 +27,10 @@ using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
 
-Evaluator Handle(BCURVE_DATA* c) { return Evaluator(ev09p1(c)); }
-
-Evaluator Line(double x0, double y0, double z0, double x1, double y1, double z1) {
-    const double s[3] = {x0, y0, z0}, v[3] = {x1 - x0, y1 - y0, z1 - z0};
-    return Evaluator(kfp_c03(s, v, 1.0));
-}
-
-// A planar quadratic from a over the pole m to b (weights 1).
-Evaluator Quadratic(P4 a, P4 m, P4 b) { return Handle(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, m, b})); }
+using sweep_fixtures::CurveToSurface;
+using sweep_fixtures::Handle;
+using sweep_fixtures::Line;
+using sweep_fixtures::Quadratic;
 
 void ExpectOrthonormal(const double f[9]) {
     for (int r = 0; r < 3; ++r) EXPECT_NEAR(Dot(f + 3 * r, f + 3 * r), 1.0, 1e-12);
@@ -185,19 +181,6 @@ TEST(ClayOrientation, RefusesWhatCannotBePlaced) {
     Evaluator far = Quadratic({5, 0, 0, 1}, {6, 1, 0, 1}, {7, 0, 0, 1});
     EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(far.get(), 0.0, 0, 0, nullptr, nullptr, pts, &tol, &st), nullptr);
     EXPECT_EQ(st, 2);
-}
-
-// Largest distance from samples of a curve to the surface.
-double CurveToSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s) {
-    double r[2], worst = 0;
-    evcrvp(c, r);
-    for (int k = 0; k <= 40; ++k) {
-        double p[3], q[3], uv[2];
-        EXPECT_EQ(evcrve(c, 0, r[0] + (r[1] - r[0]) * k / 40.0, p), 0);
-        EXPECT_EQ(BSRF_closest_point(s, p, nullptr, q, uv), 0);
-        worst = std::max(worst, Distance(p, q));
-    }
-    return worst;
 }
 
 TEST(ClaySweep, HoldsBothGuidesBetweenTwoSections) {

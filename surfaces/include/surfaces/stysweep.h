@@ -29,15 +29,21 @@
 //    line gets a vertical section plane).
 //  - The process-wide fitting version raised by the entry is put back by a
 //    scope guard, also when an engine throws.
-//  - The window step (em4341) returns a new record: the entry frees the surface
-//    before the window and `out_surface` receives nothing but a null (it is
-//    cleared; the caller owns exactly the one surface returned).
+//  - The window step (em4341) returns a new record: on success the caller owns
+//    two surfaces, the one before the window in `out_surface` and the
+//    windowed one returned, and frees both (ev4350); they never share a record.
+//  - A failure returns null with its status: a piece that a path made before
+//    its engine failed is freed, never handed back with the failure.
+//  - The skin path's guide parameters are indexed by the packed position of
+//    each non-null section record and the packed count; a copy of a curve
+//    that fails fails the path (status 2) rather than leave a null curve.
 //
 // Non-reentrant: the clay tolerance and version are file-level values for the
 // length of one call, as the fitting version is.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
@@ -84,12 +90,71 @@ struct STYSWEEP_data_t {
     STYSWEEP_extra_t* extra;
 };
 
-// The styled sweep. *out_surface and *status are cleared first; the result is
-// the surface reparametrised to the window (caller frees with ev4350), or null
-// with a non-zero status. A path that failed with a surface still made (the
-// section sweep's engine status) has that surface freed here: a non-zero
-// status always comes with a null result.
+// The styled sweep. *out_surface and *status are cleared first; on success
+// *out_surface holds the surface before the window step and the result is a
+// new record, that surface reparametrised to the window; the caller frees
+// both with ev4350. On failure the result is null with a non-zero status and
+// *out_surface stays null. Statuses: those of the paths (section sweep 1 no
+// section, 2 no guide, 3 a degenerate guide part, and its engines'; skin path
+// 1 a second curve in a mode other than 2 and 3 or a zero orientation vector,
+// 2 a curve that cannot be copied, and the engine's; touch variant 670961), and
+// 5 when the window cannot be applied.
 BSURF_DATA* STYSWEEP_create_bsrf(STYSWEEP_data_t* data, BSURF_DATA** out_surface, int* status);
+
+// ---- Paths -------------------------------------------------------------------
+
+struct SKIN_WORK;
+
+// The skin path's work record filled from the input (status 0), or null with
+// the status; the orientation is chosen last (STYSWEEP__set_skin_orientation).
+void STYSWEEP__init_skin_work(const STYSWEEP_data_t* data, SKIN_WORK** work, int* status);
+void STYSWEEP__set_skin_orientation(const STYSWEEP_data_t* data, SKIN_WORK* work, int* status);
+
+// The section sweep path (versions below 50, and one guide without the touch
+// sub-mode). Caller frees the result with ev4350.
+BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* data, int* status);
+
+// Moves the interior C0 breaks of the second section onto the first's where
+// they differ by less than 0.001: *aligned receives a new curve (the second
+// section cut at its breaks and joined on the moved ones, on [0, 1]), or
+// stays null when nothing moved. The caller's curves are not changed. 0, or 1
+// when the breaks would no longer rise by more than 0.001 or a cut fails.
+int STYSWEEP__align_section_breaks(CALC_CURVE_struct_s* first, CALC_CURVE_struct_s* second,
+                                   CALC_CURVE_struct_s** aligned);
+
+// The touch variant: one section along one guide, touching the touch curve
+// (guide2). 670961 for every failure (an orientation_type other than 0, 2 and
+// 3 included). The section is found on the guide and on the touch curve, put
+// in the frame (N, B = T x N, T) of its guide contact (T the orientation:
+// guide tangent, fixed vector or orientation curve tangent; N towards the
+// touch contact), and carried along the guide in steps of 1/50 of its range
+// both ways from the contact; at each step it is turned about T through the
+// guide point until it meets the touch curve again. The sections of the
+// steps where the touch curve is met are lofted.
+BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* data, int* status);
+
+// ---- Contact search of the touch variant --------------------------------------
+
+// Sample parameters of a curve: each knot span of a B-curve (the whole range
+// of any other curve) in n - 1 equal steps, n = 2 degree + 1 (at least 4).
+std::vector<double> STYSWEEP__sample_params(CALC_CURVE_struct_s* curve);
+// Start parameters of the closest approach of two curves: the closest pair of
+// segments of their sampled polylines. Parallel segments are measured by their
+// end points rather than skipped.
+void STYSWEEP__initial_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t);
+// Refines the closest approach from (s, t): Newton on A'.(A - B) = 0,
+// B'.(A - B) = 0 inside both ranges; a singular Jacobian (curves that touch
+// tangentially), a stall on a range end or no convergence falls back to a
+// penalised simplex search of |A - B|; a result is kept only when closer.
+// 0 refined (or already within 1e-10), 1 failure (start outside a range).
+int STYSWEEP__refine_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t, double point_a[3],
+                             double point_b[3], double* distance, int max_iterations);
+// Keeps a parameter in the curve's range (wrapping a closed curve's when
+// allowed).
+void STYSWEEP__clamp_param(const CALC_CURVE_struct_s* curve, double* parameter, int allow_wrap);
+// The local section (x on N, y on B = T x N, z on T) placed at `to`: a new record.
+BCURVE_DATA* STYSWEEP__place_section(const BCURVE_DATA* local, const double T[3], const double N[3],
+                                     const double to[3]);
 
 // ---- Section reference frames and clay orientation ---------------------------
 

@@ -99,3 +99,41 @@ using BSRF_section_callback_t = void (*)(void* context, double s, const double* 
 BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
                                int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances,
                                const int* options, int option2, const double* values, int* status);
+
+// ---- The general sweep of the section sweep path ------------------------------
+
+// Sweep description of sweep_bsurf: one guide (a second one is the steering
+// curve), at most two sections at guide fractions, over [0, 1] of every curve.
+// The curves stay the caller's.
+struct SWEEP_DESCRIPTION {
+    int32_t guide_count;                    // 1, or 2: guides[1] steers (kind 3)
+    CALC_CURVE_struct_s* guides[2];
+    int32_t section_count;                  // 1 or 2
+    CALC_CURVE_struct_s* sections[2];
+    double section_params[2];               // fractions of guide 1 where the sections lie
+    CALC_CURVE_struct_s* orientation_curve; // or null
+    int32_t orientation_kind;               // 7 fixed vector; 2, 5 fixed vector too; 3 steering; else 4
+    int32_t scaling_kind;                   // 1 (scale values 1.0): no scaling
+    double scale_values[2];
+    double vector[3];                       // fixed vector of kinds 2, 5 and 7
+    int32_t blend_code;                     // kept; sections blend linearly
+};
+
+// The swept surface of a description in the general sweep's own layout: u
+// along the guide, v along the sections (bs_rev_dir(surface, 3) gives the
+// layout of the other engines). Statuses as BSRF_cre_swept_bsurf.
+BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* description, double tolerance, int* status);
+
+// A new surface with its directions changed: code 1 reverses u, 2 reverses v,
+// 3 exchanges u and v. Null for bad input; the given record stays the caller's.
+BSURF_DATA* bs_rev_dir(const BSURF_DATA* surface, int code);
+
+// Joins swept pieces in the general sweep's layout (u along the guide, each
+// piece's u end on the next one's u start) into one surface in the layout of
+// the other engines (u along the sections, v along the guide), lofted through
+// their sections. A closed sweep (options[2], the continuity, 1) ends on its
+// first section, so the result closes in position, its first and last
+// sections coinciding; it is not made periodic. The guide and the other
+// options are not read. Statuses: 0; 1 bad input; 4 the loft failed.
+BSURF_DATA* BSRF_refit_bsfs(int count, BSURF_DATA** pieces, const int* options, CALC_CURVE_struct_s* guide,
+                            double tolerance, int* status);

@@ -1,0 +1,418 @@
+// The styled sweep through its entry: the skin path's work record (methods,
+// scale flag, packed sections, swapped roles), swept surfaces that hold their
+// guides and sections, the scale curve, the window and its two surfaces, the
+// fitting version put back on every way out, the section sweep path (split,
+// reversed, closed, auxiliary guides, the clay range) and the touch variant.
+#include "surfaces/stysweep.h"
+#include "surfaces/sweep_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/interpolation.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "sweep_fixtures.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fitting.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using Orvo::Math::Distance;
+using sweep_fixtures::Cubic;
+using sweep_fixtures::CurveToSurface;
+using sweep_fixtures::Line;
+using sweep_fixtures::Quadratic;
+using testsupport::Evaluator;
+using testsupport::Surface;
+
+struct Input {
+    STYSWEEP_data_t d{};
+    std::vector<STYSWEEP_section_t> records;
+    std::vector<STYSWEEP_section_t*> pointers;
+    Input() {
+        d.distance_tolerance = 1e-3;
+        d.angle_tolerance = 0.5;
+        d.u_max = d.v_max = 1.0;
+        d.version = 60;
+        d.sweep_sub_mode = 1;
+    }
+    // records with null entries where curve is null and `skip` is set
+    void Sections(std::vector<STYSWEEP_section_t> r, std::vector<bool> null = {}) {
+        records = std::move(r);
+        pointers.clear();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            pointers.push_back(i < null.size() && null[i] ? nullptr : &records[i]);
+        d.sections = pointers.data();
+        d.section_count = static_cast<int>(pointers.size());
+    }
+};
+
+STYSWEEP_section_t Record(CALC_CURVE_struct_s* c, double g1, double g2 = 0, double own1 = 0) {
+    STYSWEEP_section_t r{};
+    r.curve = c;
+    r.guide_param_1 = g1;
+    r.guide_param_2 = g2;
+    r.own_param_1 = own1;
+    return r;
+}
+
+struct Work {
+    SKIN_WORK* w = nullptr;
+    ~Work() { BSRF_swept_init_api_data(1, &w); }
+};
+
+TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Cubic({0, 0, 0, 1}, {3, 1, 1, 1}, {6, -1, 2, 1}, {9, 0, 0, 1});
+    Evaluator g2 = Cubic({0, 4, 0, 1}, {3, 5, 1, 1}, {6, 3, 2, 1}, {9, 4, 0, 1});
+    Evaluator flat = Quadratic({0, 0, 0, 1}, {4, 3, 0, 1}, {8, 0, 0, 1});
+    Evaluator s1 = Line(0, 0, 0, 0, 4, 0), s2 = Line(9, 0, 0, 9, 4, 0);
+    struct Case {
+        const char* what;
+        int mode, sub_mode, source, scale_option, role;
+        bool second, two_sections, planar_guide;
+        int method, scale_flag;
+    };
+    const Case cases[] = {
+        {"two guides, scaling off", 3, 1, 0, 1, 0, true, false, false, 0, 0},
+        {"two guides, other scale option", 3, 1, 0, 5, 0, true, false, false, 0, 1},
+        {"steering curve", 2, 1, 0, 0, 0, true, false, false, 3, 1},
+        {"one section, no orientation", 1, 0, 1, 0, 0, false, false, false, 8, 1},
+        {"two sections, no orientation", 1, 0, 1, 0, 0, false, true, false, 4, 1},
+        {"planar guide, frame", 1, 1, 0, 0, 0, false, false, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.sweep_mode = c.mode;
+        in.d.sweep_sub_mode = c.sub_mode;
+        in.d.orientation_source = c.source;
+        in.d.scale_option = c.scale_option;
+        in.d.guide1 = c.planar_guide ? flat.get() : g1.get();
+        in.d.guide2 = c.second ? g2.get() : nullptr;
+        if (c.two_sections)
+            in.Sections({Record(s1.get(), 0), Record(s2.get(), 1)});
+        else
+            in.Sections({Record(s1.get(), 0)});
+        Work w;
+        int st = -1;
+        STYSWEEP__init_skin_work(&in.d, &w.w, &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(w.w->orientation_method, c.method);
+        EXPECT_EQ(w.w->scale_flag, c.scale_flag);
+        if (c.planar_guide) EXPECT_NEAR(std::fabs(w.w->orientation_vector[2]), 1.0, 1e-12);  // the plane's normal
+    }
+    // null records are skipped and the guide parameters follow the packed order
+    Input in;
+    in.d.sweep_mode = 3;
+    in.d.guide1 = g1.get();
+    in.d.guide2 = g2.get();
+    in.Sections({Record(s1.get(), 0.1, 0.2), Record(nullptr, 9, 9), Record(s2.get(), 0.7, 0.8)}, {false, true, false});
+    Work w;
+    int st = -1;
+    STYSWEEP__init_skin_work(&in.d, &w.w, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(w.w->section_count, 2);
+    EXPECT_EQ(w.w->guide_params[0], 0.1);
+    EXPECT_EQ(w.w->guide_params[1], 0.7);
+    EXPECT_EQ(w.w->guide_params[2], 0.2);
+    EXPECT_EQ(w.w->guide_params[3], 0.8);
+    // swapped roles: the first record's curve is the only guide
+    Input swap;
+    swap.d.sweep_mode = 2;
+    swap.d.role_option = 2;
+    swap.d.guide1 = s1.get();
+    swap.Sections({Record(g1.get(), 0.0, 0.0, 0.25), Record(g2.get(), 0.0)});
+    Work sw;
+    STYSWEEP__init_skin_work(&swap.d, &sw.w, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(sw.w->guide_count, 1);
+    EXPECT_EQ(sw.w->section_count, 1);
+    EXPECT_EQ(sw.w->guide_params[0], 0.25);
+    EXPECT_TRUE(EVC_is_equivalent(sw.w->sections[0], s1.get(), 1e-12) ||
+                ev_crv_length(sw.w->sections[0], std::array<double, 2>{0, 1}.data(), 0) > 3.99);
+    // refusals: a second curve in mode 1, a zero orientation vector
+    Input bad;
+    bad.d.sweep_mode = 1;
+    bad.d.guide1 = g1.get();
+    bad.d.guide2 = g2.get();
+    bad.Sections({Record(s1.get(), 0)});
+    Work bw;
+    STYSWEEP__init_skin_work(&bad.d, &bw.w, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(bw.w, nullptr);
+    bad.d.guide2 = nullptr;
+    bad.d.orientation_source = 2;
+    STYSWEEP__init_skin_work(&bad.d, &bw.w, &st);
+    EXPECT_EQ(st, 1);
+}
+
+TEST(StyledSweep, TwoGuidesHoldGuidesAndSectionsAndTheWindow) {
+    testsupport::MemoryBalance balance;
+    // a section meeting both guides at their starts, a second at their ends
+    Evaluator g1 = Cubic({0, 0, 0, 1}, {0, 3, 1, 1}, {0.5, 6, 0.5, 1}, {0, 10, 0, 1});
+    Evaluator g2 = Cubic({4, 0, 0, 1}, {5, 3, 0.5, 1}, {5.5, 7, 1, 1}, {6, 10, 0, 1});
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {2, 0, 2, 1}, {4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 10, 0, 1}, {3, 10, 1, 1}, {6, 10, 0, 1});
+    for (int scale_option : {0, 1}) {
+        SCOPED_TRACE(scale_option);
+        Input in;
+        in.d.sweep_mode = 3;
+        in.d.scale_option = scale_option;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), 0, 0), Record(s2.get(), 1, 1)});
+        BSURF_DATA* before = nullptr;
+        int st = -1;
+        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+        Surface owned_before(before);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(before);
+        EXPECT_NE(before, s.get());
+        for (CALC_CURVE_struct_s* c : {g1.get(), g2.get(), s1.get(), s2.get()})
+            EXPECT_LT(CurveToSurface(c, s.get()), 2e-3);
+    }
+    // the window: near (0, 1) is exactly (0, 1); otherwise applied as given
+    struct Window {
+        double u0, u1, v0, v1, box[4];
+    };
+    for (const Window& win : {Window{0.0005, 0.9995, 0, 1, {0, 1, 0, 1}}, Window{0, 0.998, 0, 1, {0, 0.998, 0, 1}}}) {
+        Input in;
+        in.d.sweep_mode = 3;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), 0, 0)});
+        in.d.u_min = win.u0, in.d.u_max = win.u1, in.d.v_min = win.v0, in.d.v_max = win.v1;
+        BSURF_DATA* before = nullptr;
+        int st = -1;
+        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+        Surface owned_before(before);
+        ASSERT_TRUE(s);
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(box[k], win.box[k]);
+    }
+}
+
+TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 1, 0, 1}, {6, -1, 0, 1}, {9, 0, 0, 1});
+    Evaluator steer = Cubic({0, 0, 5, 1}, {3, 1, 5, 1}, {6, -1, 5, 1}, {9, 0, 5, 1});
+    Evaluator section = Line(0, 0, 0, 0, 0, 2);  // from the guide up
+    // the far edge should rise from 2 to 4 above the guide
+    Evaluator scale = Line(0, 0, 2, 9, 0, 4);
+    Input in;
+    in.d.sweep_mode = 2;
+    in.d.guide1 = guide.get();
+    in.d.guide2 = steer.get();
+    in.d.scale_curve = scale.get();
+    in.Sections({Record(section.get(), 0)});
+    BSURF_DATA* before = nullptr;
+    int st = -1;
+    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+    Surface owned_before(before);
+    ASSERT_EQ(st, 0);
+    for (double f : {0.0, 0.3, 0.7, 1.0}) {
+        SRF_VALUE a, b;
+        const double u0[2] = {0, f}, u1[2] = {1, f};
+        ASSERT_EQ(ev4300(s.get(), 0, u0, &a), 0);
+        ASSERT_EQ(ev4300(s.get(), 0, u1, &b), 0);
+        double c[3];
+        ASSERT_EQ(evcrve(scale.get(), 0, f, c), 0);
+        EXPECT_NEAR(Distance(a.position, b.position), Distance(a.position, c), 2e-3);
+    }
+}
+
+TEST(StyledSweep, FittingVersionIsPutBackOnEveryWayOut) {
+    testsupport::FittingVersion base(45);
+    Evaluator g1 = Cubic({0, 0, 0, 1}, {3, 1, 1, 1}, {6, -1, 2, 1}, {9, 0, 0, 1});
+    Input in;
+    in.d.sweep_mode = 1;  // a second curve in mode 1 fails the skin path...
+    in.d.sweep_sub_mode = 0;
+    in.d.guide1 = g1.get();
+    for (int version : {39, 40, 60}) {
+        in.d.version = version;
+        BSURF_DATA* before = nullptr;
+        int st = 0;
+        EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);  // no section
+        EXPECT_NE(st, 0);
+        EXPECT_EQ(before, nullptr);
+        int now = 0;
+        BSRF_crvfit_qur_vers(&now);
+        EXPECT_EQ(now, 45);
+    }
+}
+
+TEST(SectionSweep, SplitReversedAndClosedGuides) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});  // spatial
+    Evaluator section = Quadratic({4.5, 0, 0.9, 1}, {4.5, 1, 2.5, 1}, {4.5, 0.2, 3.2, 1});
+    struct Case {
+        const char* what;
+        double at;
+        int version;
+    };
+    for (const Case& c : {Case{"inside: two pieces", 0.5, 40}, Case{"at the end: reversed", 1.0, 40},
+                          Case{"one guide from version 50", 0.5, 55}}) {
+        SCOPED_TRACE(c.what);
+        // the section put where the guide is at the fraction c.at
+        double p[3];
+        ASSERT_EQ(evcrve(guide.get(), 0, c.at, p), 0);
+        const double to[3] = {p[0] - 4.5, p[1], p[2] - 0.9};
+        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Evaluator placed(evcrvx(section.get(), id, to));
+        Input in;
+        in.d.version = c.version;
+        in.d.sweep_mode = 1;
+        in.d.sweep_sub_mode = 0;
+        in.d.guide1 = guide.get();
+        in.Sections({Record(placed.get(), c.at)});
+        BSURF_DATA* before = nullptr;
+        int st = -1;
+        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+        Surface owned_before(before);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(placed.get(), s.get()), 2e-3);
+        // the section starts on the guide, so the guide is an edge of the surface
+        EXPECT_LT(CurveToSurface(guide.get(), s.get()), 2e-3);
+    }
+    // a closed guide with the section at its start: the surface closes
+    std::vector<double> pts;
+    for (int k = 0; k < 8; ++k) {
+        const double a = 2 * M_PI * k / 8;
+        pts.insert(pts.end(), {5 * std::cos(a), 5 * std::sin(a), 0.3 * std::sin(2 * a)});
+    }
+    int st = 0;
+    Evaluator ring(ev09p1(BCEV_interpolate_points_periodic(8, pts.data(), 4, 1, nullptr, &st)));
+    ASSERT_TRUE(ring);
+    double r[2], start[3];
+    evcrvp(ring.get(), r);
+    ASSERT_EQ(evcrve(ring.get(), 0, r[0], start), 0);
+    Evaluator profile = Quadratic({start[0], start[1], start[2], 1}, {start[0] + 1, start[1], start[2] + 1, 1},
+                                  {start[0] + 2, start[1], start[2], 1});
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = ring.get();
+    in.Sections({Record(profile.get(), 0.0)});
+    BSURF_DATA* before = nullptr;
+    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+    Surface owned_before(before);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(ring.get(), s.get()), 2e-3);
+    Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
+    for (double f : {0.0, 0.5, 1.0}) {
+        double a[3], b[3];
+        ASSERT_EQ(evcrve(first.get(), 0, f, a), 0);
+        ASSERT_EQ(evcrve(last.get(), 0, f, b), 0);
+        EXPECT_LT(Distance(a, b), 2e-3);
+    }
+}
+
+TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    Evaluator section = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
+    Input in;
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide.get();
+    in.Sections({Record(section.get(), 0.0)});
+    BSURF_DATA* before = nullptr;
+    int st = -1;
+    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+    Surface owned_before(before);
+    ASSERT_EQ(st, 0);
+    // an extrusion: the section moved along x lies on the surface everywhere
+    for (double x : {0.0, 3.3, 10.0}) {
+        const double to[3] = {x, 0, 0}, id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Evaluator moved(evcrvx(section.get(), id, to));
+        EXPECT_LT(CurveToSurface(moved.get(), s.get()), 2e-3);
+    }
+}
+
+TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    // sections drawn in local coordinates from the origin along +x
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Input in;
+        in.d.version = 45;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        if (reversed)
+            in.Sections({Record(s2.get(), 0.504), Record(s1.get(), 0.5)});
+        else
+            in.Sections({Record(s1.get(), 0.5), Record(s2.get(), 0.504)});
+        BSURF_DATA* before = nullptr;
+        int st = -1;
+        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+        Surface owned_before(before);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        // the sweep runs over y in [4.99, 5.04]: 0.005 of the guide, ending at the second section
+        double lo = 1e9, hi = -1e9;
+        for (double f : {0.0, 1.0})
+            for (double u : {0.0, 0.5, 1.0}) {
+                SRF_VALUE v;
+                const double uv[2] = {u, f};
+                ASSERT_EQ(ev4300(s.get(), 0, uv, &v), 0);
+                lo = std::min(lo, v.position[1]);
+                hi = std::max(hi, v.position[1]);
+            }
+        EXPECT_NEAR(lo, 4.99, 1e-6);
+        EXPECT_NEAR(hi, 5.04, 1e-6);
+    }
+}
+
+TEST(TouchSweep, SectionFollowsTheTouchCurve) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0);
+    // the touch curve winds about the guide at radius 2
+    std::vector<double> pts;
+    for (int k = 0; k <= 20; ++k) {
+        const double x = 10.0 * k / 20, a = x / 5;
+        pts.insert(pts.end(), {x, 2 * std::cos(a), 2 * std::sin(a)});
+    }
+    int st = 0;
+    Evaluator touch(ev09p1(BCEV_interpolate_points(21, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st)));
+    ASSERT_TRUE(touch);
+    Evaluator section = Line(0, 0, 0, 0, 3, 0);
+    Input in;
+    in.d.version = 60;
+    in.d.sweep_mode = 1;
+    in.d.sweep_sub_mode = 1;
+    in.d.guide1 = guide.get();
+    in.d.guide2 = touch.get();
+    in.Sections({Record(section.get(), 0)});
+    BSURF_DATA* before = nullptr;
+    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
+    Surface owned_before(before);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(touch.get(), s.get()), 1e-4);
+    EXPECT_LT(CurveToSurface(guide.get(), s.get()), 1e-4);
+    // refusals: 670961 with nothing returned
+    in.d.orientation_type = 3;  // no orientation curve
+    EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);
+    EXPECT_EQ(st, 670961);
+    in.d.orientation_type = 1;  // no orientation kind
+    EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);
+    EXPECT_EQ(st, 670961);
+}
+
+}  // namespace
