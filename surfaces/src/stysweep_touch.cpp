@@ -17,6 +17,7 @@
 
 #include "bedrock/debug.h"
 #include "calculus/bspline.h"
+#include "calculus/intersect.h"
 #include "numera/vector.h"
 #include "owners.h"
 #include "surfaces/stysweep.h"
@@ -47,33 +48,6 @@ void Range(const CALC_CURVE_struct_s* c, double r[2]) { evcrvp(c, r); }
 
 // Point and derivatives (nderiv 0 to 2) at t, nine doubles.
 bool Eval(CALC_CURVE_struct_s* c, double t, int nderiv, double out[9]) { return evcrve(c, nderiv, t, out) == 0; }
-
-// Closest points of segments p0p1 and q0q1: parameters in [0, 1] (parallel
-// and point segments included: the end points are then compared).
-void SegmentSegment(const double* p0, const double* p1, const double* q0, const double* q1, double* a, double* b) {
-    const double d1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const double d2[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
-    const double r[3] = {p0[0] - q0[0], p0[1] - q0[1], p0[2] - q0[2]};
-    const double aa = Dot(d1, d1), ee = Dot(d2, d2), f = Dot(d2, r);
-    const double tiny = 1e-24;
-    if (aa <= tiny && ee <= tiny) return void((*a = 0, *b = 0));
-    if (aa <= tiny) return void((*a = 0, *b = std::clamp(f / ee, 0.0, 1.0)));
-    const double c = Dot(d1, r);
-    if (ee <= tiny) return void((*b = 0, *a = std::clamp(-c / aa, 0.0, 1.0)));
-    const double bb = Dot(d1, d2), denom = aa * ee - bb * bb;
-    // parallel segments: any s will do; the clamps below then take the ends
-    double s = denom > 1e-12 * aa * ee ? std::clamp((bb * f - c * ee) / denom, 0.0, 1.0) : 0.0;
-    double t = (bb * s + f) / ee;
-    if (t < 0) {
-        t = 0;
-        s = std::clamp(-c / aa, 0.0, 1.0);
-    } else if (t > 1) {
-        t = 1;
-        s = std::clamp((bb - c) / aa, 0.0, 1.0);
-    }
-    *a = s;
-    *b = t;
-}
 
 double DistanceAt(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double s, double t, double pa[3], double pb[3]) {
     if (!Eval(a, s, 0, pa) || !Eval(b, t, 0, pb)) return 1e19;
@@ -180,7 +154,7 @@ void STYSWEEP__initial_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, d
     for (std::size_t i = 0; i + 1 < pa.size(); ++i)
         for (std::size_t j = 0; j + 1 < pb.size(); ++j) {
             double u, v;
-            SegmentSegment(qa[i].data(), qa[i + 1].data(), qb[j].data(), qb[j + 1].data(), &u, &v);
+            EVC_segments_closest(qa[i].data(), qa[i + 1].data(), qb[j].data(), qb[j + 1].data(), &u, &v);
             double p[3], q[3];
             for (int c = 0; c < 3; ++c) {
                 p[c] = qa[i][c] + u * (qa[i + 1][c] - qa[i][c]);

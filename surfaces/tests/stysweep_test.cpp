@@ -62,6 +62,17 @@ STYSWEEP_section_t Record(CALC_CURVE_struct_s* c, double g1, double g2 = 0, doub
     return r;
 }
 
+// The sweep of an input: the windowed surface; the one before the window (a
+// second record on success, nothing on failure) is checked and freed.
+Surface Sweep(Input& in, int* st) {
+    BSURF_DATA* before = nullptr;
+    Surface s(STYSWEEP_create_bsrf(&in.d, &before, st));
+    Surface owned_before(before);
+    EXPECT_EQ(s != nullptr, before != nullptr);
+    if (s) EXPECT_NE(before, s.get());
+    return s;
+}
+
 struct Work {
     SKIN_WORK* w = nullptr;
     ~Work() { BSRF_swept_init_api_data(1, &w); }
@@ -168,14 +179,10 @@ TEST(StyledSweep, TwoGuidesHoldGuidesAndSectionsAndTheWindow) {
         in.d.guide1 = g1.get();
         in.d.guide2 = g2.get();
         in.Sections({Record(s1.get(), 0, 0), Record(s2.get(), 1, 1)});
-        BSURF_DATA* before = nullptr;
         int st = -1;
-        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-        Surface owned_before(before);
+        Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        ASSERT_TRUE(before);
-        EXPECT_NE(before, s.get());
         for (CALC_CURVE_struct_s* c : {g1.get(), g2.get(), s1.get(), s2.get()})
             EXPECT_LT(CurveToSurface(c, s.get()), 2e-3);
     }
@@ -190,10 +197,8 @@ TEST(StyledSweep, TwoGuidesHoldGuidesAndSectionsAndTheWindow) {
         in.d.guide2 = g2.get();
         in.Sections({Record(s1.get(), 0, 0)});
         in.d.u_min = win.u0, in.d.u_max = win.u1, in.d.v_min = win.v0, in.d.v_max = win.v1;
-        BSURF_DATA* before = nullptr;
         int st = -1;
-        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-        Surface owned_before(before);
+        Surface s = Sweep(in, &st);
         ASSERT_TRUE(s);
         double box[4];
         BSRF_ask_box(s.get(), box);
@@ -214,10 +219,8 @@ TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
     in.d.guide2 = steer.get();
     in.d.scale_curve = scale.get();
     in.Sections({Record(section.get(), 0)});
-    BSURF_DATA* before = nullptr;
     int st = -1;
-    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-    Surface owned_before(before);
+    Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
     for (double f : {0.0, 0.3, 0.7, 1.0}) {
         SRF_VALUE a, b;
@@ -274,10 +277,8 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         in.d.sweep_sub_mode = 0;
         in.d.guide1 = guide.get();
         in.Sections({Record(placed.get(), c.at)});
-        BSURF_DATA* before = nullptr;
         int st = -1;
-        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-        Surface owned_before(before);
+        Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
         EXPECT_LT(CurveToSurface(placed.get(), s.get()), 2e-3);
@@ -303,9 +304,7 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
     in.d.sweep_mode = 1;
     in.d.guide1 = ring.get();
     in.Sections({Record(profile.get(), 0.0)});
-    BSURF_DATA* before = nullptr;
-    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-    Surface owned_before(before);
+    Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
     ASSERT_TRUE(s);
     EXPECT_LT(CurveToSurface(ring.get(), s.get()), 2e-3);
@@ -327,10 +326,8 @@ TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
     in.d.sweep_mode = 1;
     in.d.guide1 = guide.get();
     in.Sections({Record(section.get(), 0.0)});
-    BSURF_DATA* before = nullptr;
     int st = -1;
-    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-    Surface owned_before(before);
+    Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
     // an extrusion: the section moved along x lies on the surface everywhere
     for (double x : {0.0, 3.3, 10.0}) {
@@ -358,10 +355,8 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
             in.Sections({Record(s2.get(), 0.504), Record(s1.get(), 0.5)});
         else
             in.Sections({Record(s1.get(), 0.5), Record(s2.get(), 0.504)});
-        BSURF_DATA* before = nullptr;
         int st = -1;
-        Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-        Surface owned_before(before);
+        Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
         // the sweep runs over y in [4.99, 5.04]: 0.005 of the guide, ending at the second section
@@ -399,19 +394,17 @@ TEST(TouchSweep, SectionFollowsTheTouchCurve) {
     in.d.guide1 = guide.get();
     in.d.guide2 = touch.get();
     in.Sections({Record(section.get(), 0)});
-    BSURF_DATA* before = nullptr;
-    Surface s(STYSWEEP_create_bsrf(&in.d, &before, &st));
-    Surface owned_before(before);
+    Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
     ASSERT_TRUE(s);
     EXPECT_LT(CurveToSurface(touch.get(), s.get()), 1e-4);
     EXPECT_LT(CurveToSurface(guide.get(), s.get()), 1e-4);
     // refusals: 670961 with nothing returned
     in.d.orientation_type = 3;  // no orientation curve
-    EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);
+    EXPECT_EQ(Sweep(in, &st), nullptr);
     EXPECT_EQ(st, 670961);
     in.d.orientation_type = 1;  // no orientation kind
-    EXPECT_EQ(STYSWEEP_create_bsrf(&in.d, &before, &st), nullptr);
+    EXPECT_EQ(Sweep(in, &st), nullptr);
     EXPECT_EQ(st, 670961);
 }
 

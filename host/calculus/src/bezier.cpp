@@ -2,6 +2,7 @@
 // de Casteljau halving, lower bounds of distances and convexity certificates
 // from interval bounds of control-net differences.
 #include "bezier.h"
+#include "calculus/intersect.h"
 
 #include <cstring>
 
@@ -669,3 +670,8 @@ PatchShape AnalysePatch(const double* Q, int m, int n, const double* P) {
 }
 
 }  // namespace calculus::detail
+
+void EVC_segments_closest(const double a0[3], const double a1[3], const double b0[3], const double b1[3], double* s,
+                          double* t) {
+    calculus::detail::SegmentsClosest(a0, a1, b0, b1, *s, *t);
+}

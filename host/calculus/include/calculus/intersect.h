@@ -34,3 +34,9 @@ int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max
 // pieces). 0 found (t on the curve, uv on the surface), 1 none, 3 failure.
 int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
                                 double* t, double uv[2]);
+
+// Parameters *s, *t in [0, 1] of the closest points of the segments a0-a1 and
+// b0-b1 (either may be a single point; parallel segments give a closest pair
+// with an end of one of them).
+void EVC_segments_closest(const double a0[3], const double a1[3], const double b0[3], const double b1[3], double* s,
+                          double* t);
