@@ -100,13 +100,16 @@ def check_libraries(bindir, binaries):
     """Shows with ldd which LAPACK the code under test and each reference column
     use, and whether the netlib column is the reference LAPACK."""
     print("== LAPACK libraries (ldd)")
+    by_libraries = {}
     for b in binaries:
         libs = ldd(os.path.join(bindir, b))
         if "liblapack.so.3" not in libs:
             continue
         shown = ", ".join(f"{n} -> {libs[n]}" for n in ("liblapack.so.3", "libblas.so.3", "libopenblas.so.0")
                           if n in libs)
-        print(f"  {b}, code under test: {shown}")
+        by_libraries.setdefault(shown, []).append(b)
+    for shown, users in by_libraries.items():
+        print(f"  code under test ({', '.join(users)}): {shown}")
     # The netlib column loads the reference BLAS first and the reference LAPACK
     # beside it: ldd with the reference BLAS's directory first shows the same.
     libs = ldd(REFERENCE_LAPACK, {"LD_LIBRARY_PATH": os.path.dirname(REFERENCE_BLAS)})
