@@ -16,7 +16,7 @@ namespace sweep_fixtures {
 using testsupport::Evaluator;
 using testsupport::P4;
 
-inline Evaluator Handle(BCURVE_DATA* c) { return Evaluator(ev09p1(c)); }
+inline Evaluator Adopt(BCURVE_DATA* c) { return Evaluator(ev09p1(c)); }
 
 inline Evaluator Line(double x0, double y0, double z0, double x1, double y1, double z1) {
     const double s[3] = {x0, y0, z0}, v[3] = {x1 - x0, y1 - y0, z1 - z0};
@@ -24,11 +24,11 @@ inline Evaluator Line(double x0, double y0, double z0, double x1, double y1, dou
 }
 
 // A quadratic from a over the pole m to b.
-inline Evaluator Quadratic(P4 a, P4 m, P4 b) { return Handle(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, m, b})); }
+inline Evaluator Quadratic(P4 a, P4 m, P4 b) { return Adopt(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {a, m, b})); }
 
 // A cubic Bézier through four poles (weights 1).
 inline Evaluator Cubic(P4 a, P4 b, P4 c, P4 d) {
-    return Handle(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {a, b, c, d}));
+    return Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {a, b, c, d}));
 }
 
 // Largest distance from samples of a curve (over its range) to the surface.
