@@ -14,6 +14,7 @@
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
 #include "calculus/interpolation.h"
+#include "calculus/intersect.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
 #include "sweep_fixtures.h"
@@ -406,6 +407,57 @@ TEST(TouchSweep, SectionFollowsTheTouchCurve) {
     in.d.orientation_type = 1;  // no orientation kind
     EXPECT_EQ(Sweep(in, &st), nullptr);
     EXPECT_EQ(st, 670961);
+}
+
+}  // namespace
+
+namespace {
+
+// The contact search of the touch variant on its hard cases: badly scaled
+// ranges, a contact at a range end, curves that touch tangentially, parallel
+// straight pieces and curves that already meet.
+TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        Evaluator a, b;
+        double s, t, distance;  // expected parameters and distance
+    };
+    std::vector<Case> cases;
+    {
+        // a guide on [0, 1000] crossing a section on [0, 1] at the section's 0.3
+        testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
+        Evaluator guide(ev09p1(g.release()));
+        cases.push_back({"ranges 1000 apart", Line(0, 0, 0, 0, 2, 0), std::move(guide), 0.3, 500, 0});
+    }
+    // the section's end touches the other curve's interior
+    cases.push_back({"contact at the section's end", Line(0, 0, 0, 1, 1, 0), Line(1, 1, 0, 1, 3, 0), 1, 0, 0});
+    // a circle-like arc touching a straight line tangentially at its top
+    cases.push_back({"tangential touch", Quadratic({-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}), Line(-3, 1, 0, 3, 1, 0),
+                     0.5, 0.5, 0});
+    // parallel straight pieces 0.5 apart, overlapping: any pair across them
+    cases.push_back({"parallel lines", Line(0, 0, 0, 4, 0, 0), Line(1, 0.5, 0, 6, 0.5, 0), -1, -1, 0.5});
+    cases.push_back({"already meeting", Line(0, 0, 0, 2, 0, 0), Line(1, -1, 0, 1, 1, 0), 0.5, 0.5, 0});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double s = 0, t = 0, pa[3], pb[3], dist = -1;
+        STYSWEEP__initial_contact(c.a.get(), c.b.get(), &s, &t);
+        ASSERT_EQ(STYSWEEP__refine_contact(c.a.get(), c.b.get(), &s, &t, pa, pb, &dist, 10), 0);
+        EXPECT_NEAR(dist, c.distance, 1e-7);
+        EXPECT_NEAR(Distance(pa, pb), dist, 1e-12);
+        if (c.s >= 0) {
+            EXPECT_NEAR(s, c.s, 1e-4 * (1 + c.s));
+            EXPECT_NEAR(t, c.t, 1e-4 * (1 + c.t));
+        }
+        // the independent closest approach agrees on the distance
+        double tr[2], ref = -1;
+        ASSERT_EQ(em0155b(c.a.get(), c.b.get(), tr, &ref), 0);
+        EXPECT_NEAR(dist, ref, 1e-7);
+    }
+    // a start outside a range is refused
+    Evaluator a = Line(0, 0, 0, 1, 0, 0), b = Line(0, 1, 0, 1, 1, 0);
+    double s = 2, t = 0.5, pa[3], pb[3], dist;
+    EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
 }
 
 }  // namespace
