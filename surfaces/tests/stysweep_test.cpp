@@ -149,6 +149,27 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
     EXPECT_EQ(sw.w->guide_params[0], 0.25);
     EXPECT_TRUE(EVC_is_equivalent(sw.w->sections[0], s1.get(), 1e-12) ||
                 ev_crv_length(sw.w->sections[0], std::array<double, 2>{0, 1}.data(), 0) > 3.99);
+    // a straight orientation line along the vector, through the guides' middle
+    // and longer than they are wide
+    Input line;
+    line.d.sweep_mode = 3;
+    line.d.orientation_source = 2;
+    line.d.orientation_vector[2] = 2.0;
+    line.d.guide1 = g1.get();
+    line.d.guide2 = g2.get();
+    line.Sections({Record(s1.get(), 0, 0)});
+    Work lw;
+    STYSWEEP__init_skin_work(&line.d, &lw.w, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(lw.w->orientation_curve);
+    double ends[2][3], range[2];
+    evcrvp(lw.w->orientation_curve, range);
+    ASSERT_EQ(evcrve(lw.w->orientation_curve, 0, range[0], ends[0]), 0);
+    ASSERT_EQ(evcrve(lw.w->orientation_curve, 0, range[1], ends[1]), 0);
+    EXPECT_NEAR(ends[0][0], ends[1][0], 1e-12);
+    EXPECT_NEAR(ends[0][1], ends[1][1], 1e-12);
+    EXPECT_GT(ends[1][2] - ends[0][2], 2 * 9.0);  // longer than the guides' span
+    EXPECT_NEAR(ends[0][2] + ends[1][2], 2 * 0.6, 1.0);  // centred near the guides' mean height
     // refusals: a second curve in mode 1, a zero orientation vector
     Input bad;
     bad.d.sweep_mode = 1;
