@@ -409,7 +409,8 @@ void Interpolate_Tangents(benchmark::State& st) {
         return;
     }
     double dp = 0, dt = 0, rp = 0, rt = 0;
-    Deviations(d, [&](double t, double* e) { BCEV_evaluate(mine.get(), t, 1, e); }, &dp, &dt);
+    Deviations(
+        d, [&](double t, double* e) { BCEV_evaluate(mine.get(), t, 1, e); }, &dp, &dt);
     Deviations(
         d,
         [&](double t, double* e) {

@@ -113,7 +113,8 @@ private:
         int info = 0;
         dgbsv_(&dim_, &kl, &ku, &nrhs, ab.data(), &ldab, ipiv.data(), rhs_.data(), &dim_, &info);
         if (info != 0) return RDEBUG_REFUSE(false, call, "collocation system singular (dgbsv info %d)", info);
-        if (!Orvo::Math::AllFinite(rhs_.data(), 3 * dim_)) return RDEBUG_REFUSE(false, call, "collocation solution not finite");
+        if (!Orvo::Math::AllFinite(rhs_.data(), 3 * dim_))
+            return RDEBUG_REFUSE(false, call, "collocation solution not finite");
         return true;
     }
 

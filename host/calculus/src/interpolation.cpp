@@ -78,14 +78,13 @@ struct Problem {
 // Checks one kind's arrays: indices increasing within [0, n), known kinds,
 // finite vectors.
 bool CheckConditions(const Conditions& c, int n, int kind_a, int kind_b, const char* what, const char* call) {
-    if (c.count < 0 || c.count > n)
-        return RDEBUG_REFUSE(false, call, "%d %s for %d points", c.count, what, n);
+    if (c.count < 0 || c.count > n) return RDEBUG_REFUSE(false, call, "%d %s for %d points", c.count, what, n);
     if (c.count > 0 && (!c.points || !c.kinds || !c.vectors))
         return RDEBUG_REFUSE(false, call, "%d %s without their arrays", c.count, what);
     for (int i = 0; i < c.count; ++i) {
         if (c.points[i] < 0 || c.points[i] >= n || (i > 0 && c.points[i] <= c.points[i - 1]))
-            return RDEBUG_REFUSE(false, call, "%s %d at point %d: outside [0, %d) or not after the one before", what,
-                                 i, c.points[i], n);
+            return RDEBUG_REFUSE(false, call, "%s %d at point %d: outside [0, %d) or not after the one before", what, i,
+                                 c.points[i], n);
         if (c.kinds[i] != kind_a && c.kinds[i] != kind_b)
             return RDEBUG_REFUSE(false, call, "%s %d of kind %d unknown", what, i, c.kinds[i]);
         if (!AllFinite(c.vectors + 3 * i, 3)) return RDEBUG_REFUSE(false, call, "%s %d not finite", what, i);
@@ -138,8 +137,7 @@ bool Prepare(const int sizes[6], bool natural, const double* points, const doubl
         if (BCEV_parameterise_points(np, closed.data(), BCEV_PARAM_CHORD, pr.t.data()) != 0)
             return RDEBUG_REFUSE(false, call, "chord-length parameters of the points refused");
         for (int i = 1; i < np; ++i)
-            if (!(pr.t[i] > pr.t[i - 1]))
-                return RDEBUG_REFUSE(false, call, "points %d and %d coincide", i - 1, i % n);
+            if (!(pr.t[i] > pr.t[i - 1])) return RDEBUG_REFUSE(false, call, "points %d and %d coincide", i - 1, i % n);
     }
     // Estimated slopes, for tangents given as directions and for points with
     // higher conditions but no tangent.
@@ -504,10 +502,14 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
         const size_t k = static_cast<size_t>(std::lower_bound(B.begin(), B.end(), t) - B.begin());
         const size_t last = B.size() - 1;
         const bool atKnot = k <= last && B[k] == t;
-        if (k < last || (k == last && !atKnot)) split(atKnot ? k + 1 : k);
-        else if (pr.periodic) split(1);
-        if (atKnot && k > 0) split(k);
-        else if (atKnot && pr.periodic) split(B.size() - 1);
+        if (k < last || (k == last && !atKnot))
+            split(atKnot ? k + 1 : k);
+        else if (pr.periodic)
+            split(1);
+        if (atKnot && k > 0)
+            split(k);
+        else if (atKnot && pr.periodic)
+            split(B.size() - 1);
     }
     while (dim() < M + freedom) {
         size_t widest = 1;

@@ -95,14 +95,22 @@ struct Fit {
         dp.push_back(i), dk.push_back(BCRVFIT_CURVATURE_DERIVATIVE), dv.insert(dv.end(), v.begin(), v.end());
     }
     Curve Run(int* status) const {
-        const int sizes[6] = {degree, periodic, n(), static_cast<int>(tp.size()), static_cast<int>(cp.size()),
+        const int sizes[6] = {degree,
+                              periodic,
+                              n(),
+                              static_cast<int>(tp.size()),
+                              static_cast<int>(cp.size()),
                               static_cast<int>(dp.size())};
         return Curve(BCEV_interpolate_general(sizes, options, points.data(), params.empty() ? nullptr : params.data(),
                                               tp.data(), tk.data(), tv.data(), cp.data(), ck.data(), cv.data(),
                                               dp.data(), dk.data(), dv.data(), status));
     }
     Evaluator RunAtKnots(int* status) const {
-        const int sizes[6] = {degree, periodic, n(), static_cast<int>(tp.size()), static_cast<int>(cp.size()),
+        const int sizes[6] = {degree,
+                              periodic,
+                              n(),
+                              static_cast<int>(tp.size()),
+                              static_cast<int>(cp.size()),
                               static_cast<int>(dp.size())};
         return Evaluator(BCRVFIT_interpolate_at_given_knots(
             sizes, points.data(), params.empty() ? nullptr : params.data(), tp.data(), tk.data(), tv.data(), cp.data(),
@@ -117,9 +125,7 @@ struct Helix {
     double A() const { return std::sqrt(r * r + c * c); }  // speed over w
     V3 T(double t) const { return Scale({-r * std::sin(w * t), r * std::cos(w * t), c}, 1.0 / A()); }
     V3 K(double t) const { return Scale({-std::cos(w * t), -std::sin(w * t), 0}, r / (A() * A())); }
-    V3 dK(double t) const {
-        return Scale({std::sin(w * t), -std::cos(w * t), 0}, r / (A() * A() * A()));
-    }
+    V3 dK(double t) const { return Scale({std::sin(w * t), -std::cos(w * t), 0}, r / (A() * A() * A())); }
 };
 
 // Checks every condition of the fit on the curve; answers the worst gaps.
@@ -131,20 +137,21 @@ Gaps Check(const Fit& f, BCURVE_DATA* c) {
     Gaps g;
     auto param = [&](int i) { return f.params[i]; };
     for (int i = 0; i < f.n(); ++i)
-        g.point = std::max(g.point, Dist(FrameAt(c, param(i)).P, {f.points[3 * i], f.points[3 * i + 1],
-                                                                    f.points[3 * i + 2]}));
+        g.point = std::max(g.point,
+                           Dist(FrameAt(c, param(i)).P, {f.points[3 * i], f.points[3 * i + 1], f.points[3 * i + 2]}));
     for (size_t k = 0; k < f.tp.size(); ++k) {
         const Frame fr = FrameAt(c, param(f.tp[k]));
         const V3 v = {f.tv[3 * k], f.tv[3 * k + 1], f.tv[3 * k + 2]};
         g.tangent = std::max(g.tangent, Dist(fr.T, Scale(v, 1.0 / Norm(v.data()))));
-        if (f.tk[k] == BCRVFIT_TANGENT_VECTOR) g.magnitude = std::max(g.magnitude, std::fabs(fr.speed - Norm(v.data())));
+        if (f.tk[k] == BCRVFIT_TANGENT_VECTOR)
+            g.magnitude = std::max(g.magnitude, std::fabs(fr.speed - Norm(v.data())));
     }
     for (size_t k = 0; k < f.cp.size(); ++k)
-        g.curvature = std::max(g.curvature, Dist(FrameAt(c, param(f.cp[k])).K, {f.cv[3 * k], f.cv[3 * k + 1],
-                                                                                  f.cv[3 * k + 2]}));
+        g.curvature = std::max(g.curvature,
+                               Dist(FrameAt(c, param(f.cp[k])).K, {f.cv[3 * k], f.cv[3 * k + 1], f.cv[3 * k + 2]}));
     for (size_t k = 0; k < f.dp.size(); ++k)
-        g.derivative = std::max(g.derivative, Dist(FrameAt(c, param(f.dp[k])).dK, {f.dv[3 * k], f.dv[3 * k + 1],
-                                                                                     f.dv[3 * k + 2]}));
+        g.derivative = std::max(g.derivative,
+                                Dist(FrameAt(c, param(f.dp[k])).dK, {f.dv[3 * k], f.dv[3 * k + 1], f.dv[3 * k + 2]}));
     return g;
 }
 
@@ -178,8 +185,12 @@ TEST(InterpolateGeneral, MeetsPointsTangentsCurvaturesAndTheirDerivatives) {
         std::vector<int> levels;  // per point: 0 none, 1 direction, 2 vector, 3 G2, 4 G3
     };
     const Case cases[] = {
-        {3, 6, {1, 0, 0, 0, 0, 1}},  {3, 6, {2, 0, 3, 0, 0, 2}}, {3, 7, {4, 0, 0, 4, 0, 0, 4}},
-        {3, 5, {4, 4, 4, 4, 4}},     {2, 6, {3, 0, 3, 0, 0, 1}}, {5, 8, {4, 1, 0, 3, 0, 2, 0, 4}},
+        {3, 6, {1, 0, 0, 0, 0, 1}},
+        {3, 6, {2, 0, 3, 0, 0, 2}},
+        {3, 7, {4, 0, 0, 4, 0, 0, 4}},
+        {3, 5, {4, 4, 4, 4, 4}},
+        {2, 6, {3, 0, 3, 0, 0, 1}},
+        {5, 8, {4, 1, 0, 3, 0, 2, 0, 4}},
         {7, 10, {1, 3, 0, 4, 0, 0, 2, 0, 3, 1}},
     };
     for (const Case& cs : cases) {
@@ -219,8 +230,8 @@ TEST(InterpolateGeneral, ConditionsAreMetInTheirNormalParts) {
     f.points = {0, 0, 0, 1, 0.2, 0, 2, 0.1, 0.3, 3, -0.2, 0.1, 4, 0, 0};
     f.params = {0, 0.25, 0.5, 0.75, 1};
     f.Tangent(2, BCRVFIT_TANGENT_DIRECTION, {1, 0, 0});
-    f.Curvature(2, {0.7, 0.5, 0});          // tangential 0.7 is not met
-    f.Derivative(2, {0.3, 0.1, 0.2});        // tangential 0.3 becomes -0.25
+    f.Curvature(2, {0.7, 0.5, 0});     // tangential 0.7 is not met
+    f.Derivative(2, {0.3, 0.1, 0.2});  // tangential 0.3 becomes -0.25
     int st = -1;
     Curve c = f.Run(&st);
     ASSERT_EQ(st, 0);
@@ -409,15 +420,36 @@ TEST(InterpolateGeneral, RefusesBadInput) {
         {"one point", [](Fit& f) { f.points.resize(3), f.params.resize(1); }},
         {"parameters not increasing", [](Fit& f) { f.params[2] = 0.3; }},
         {"point not finite", [](Fit& f) { f.points[4] = NAN; }},
-        {"tangent index outside", [](Fit& f) { f.Tangent(4, 1, {1, 0, 0}); }},
-        {"two tangents at one point", [](Fit& f) { f.Tangent(1, 1, {1, 0, 0}), f.Tangent(1, 1, {1, 0, 0}); }},
-        {"unknown tangent kind", [](Fit& f) { f.Tangent(1, 3, {1, 0, 0}); }},
-        {"zero direction", [](Fit& f) { f.Tangent(1, BCRVFIT_TANGENT_DIRECTION, {0, 0, 0}); }},
-        {"curvature on a line", [](Fit& f) { f.degree = 1, f.Tangent(1, 2, {1, 0, 0}), f.Curvature(1, {0, 1, 0}); }},
-        {"derivative on a quadratic", [](Fit& f) { f.degree = 2, f.Curvature(1, {0, 1, 0}), f.Derivative(1, {0, 0, 1}); }},
+        {"tangent index outside",
+         [](Fit& f) {
+             f.Tangent(4, 1, {1, 0, 0});
+         }},
+        {"two tangents at one point",
+         [](Fit& f) {
+             f.Tangent(1, 1, {1, 0, 0}), f.Tangent(1, 1, {1, 0, 0});
+         }},
+        {"unknown tangent kind",
+         [](Fit& f) {
+             f.Tangent(1, 3, {1, 0, 0});
+         }},
+        {"zero direction",
+         [](Fit& f) {
+             f.Tangent(1, BCRVFIT_TANGENT_DIRECTION, {0, 0, 0});
+         }},
+        {"curvature on a line",
+         [](Fit& f) {
+             f.degree = 1, f.Tangent(1, 2, {1, 0, 0}), f.Curvature(1, {0, 1, 0});
+         }},
+        {"derivative on a quadratic",
+         [](Fit& f) {
+             f.degree = 2, f.Curvature(1, {0, 1, 0}), f.Derivative(1, {0, 0, 1});
+         }},
         {"periodic flag 2", [](Fit& f) { f.periodic = 2; }},
         // A periodic fit reads n + 1 parameters; the last, the return to the first point, must be above the one before.
-        {"periodic return not after the last point", [](Fit& f) { f.periodic = 1, f.params = {0, 0.3, 0.6, 1, 1}; }},
+        {"periodic return not after the last point",
+         [](Fit& f) {
+             f.periodic = 1, f.params = {0, 0.3, 0.6, 1, 1};
+         }},
         {"coincident points, no parameters", [](Fit& f) { f.points[3] = 0, f.params.clear(); }},
     };
     for (const Case& cs : cases) {

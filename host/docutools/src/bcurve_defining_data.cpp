@@ -118,8 +118,7 @@ BCDF_s* BC_read_df_data(tag_t curve) {
               nw = h[11];
     // Records of another format or size are none of ours.
     if (h[0] != kFormat || n < 1 || ns < 0 || nc < 0 || nd < 0 || nt < 0 || nw < 0 ||
-        ni != kHeader + 2 * ns + 2 * nc + nd + nt || nr != 4 * n + 1 + 3 * (ns + nc + nd) + nw ||
-        (periodic && n < 2))
+        ni != kHeader + 2 * ns + 2 * nc + nd + nt || nr != 4 * n + 1 + 3 * (ns + nc + nd) + nw || (periodic && n < 2))
         return RDEBUG_REFUSE(nullptr, "BC_read_df_data", "definition records of entity %u not readable", curve);
     // Periodic data repeat the first point as the last: made open, then closed.
     BCDF_s* data = BCDF_create_df_from_pts(r.data(), periodic ? n - 1 : n, 3, lsq ? 1 : 0);
