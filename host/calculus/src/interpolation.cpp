@@ -332,7 +332,7 @@ Rows Assemble(const Problem& pr, const std::vector<double>& U, int poles) {
 // from the points than 10^8 times the reach of the data (the points' extent
 // and each derivative target times the parameter range to its order).
 template <class Pole>
-bool RowsMet(const Problem& pr, const Rows& rows, Pole pole, const char* call) {
+bool RowsMet(const Problem& pr, const Rows& rows, int D, Pole pole, const char* call) {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY}, reach = 0;
     const double range = pr.t.back() - pr.t.front();
     for (const Site& s : pr.sites) {
@@ -342,21 +342,28 @@ bool RowsMet(const Problem& pr, const Rows& rows, Pole pole, const char* call) {
             reach = std::max(reach, Norm(s.v) * std::pow(range, s.order));
     }
     const double extent = reach + Orvo::Math::Distance(lo, hi);
-    reach = 1e8 * extent;
+    const double far2 = 1e16 * extent * extent;
     const double centre[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    double floor[4];
+    for (int k = 0; k < 4; ++k) floor[k] = 1e-14 * extent / std::pow(range, k);
+    std::vector<double> size(D);
+    for (int i = 0; i < D; ++i) {
+        const double q[3] = {pole(i, 0), pole(i, 1), pole(i, 2)};
+        if (!(Orvo::Math::Distance2(q, centre) <= far2))
+            return RDEBUG_REFUSE(false, call, "pole %d far out of the data's reach", i);
+        size[i] = Norm(q);
+    }
     for (int row = 0; row < static_cast<int>(pr.sites.size()); ++row) {
         const Site& s = pr.sites[row];
         const double* N = rows.Of(row);
         double got[3] = {0, 0, 0}, terms = 0;
         for (int j = 0; j <= rows.p; ++j) {
-            double q[3];
-            for (int d = 0; d < 3; ++d) q[d] = pole(rows.first[row] + j, d), got[d] += N[j] * q[d];
-            if (!(Orvo::Math::Distance(q, centre) <= reach))
-                return RDEBUG_REFUSE(false, call, "pole %d far out of the data's reach", rows.first[row] + j);
-            terms += std::fabs(N[j]) * Norm(q);
+            const int i = (rows.first[row] + j) % D;
+            for (int d = 0; d < 3; ++d) got[d] += N[j] * pole(i, d);
+            terms += std::fabs(N[j]) * size[i];
         }
         const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
-        if (!(gap <= 1e-8 * std::max(Norm(s.v), terms) + 1e-14 * extent / std::pow(range, s.order)))
+        if (!(gap <= 1e-8 * std::max(Norm(s.v), terms) + floor[s.order]))
             return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
     }
     return true;
@@ -388,7 +395,7 @@ BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* sta
     Collocation sys(N, p);
     for (int row = 0; row < N; ++row) sys.Row(row, rows.first[row], rows.Of(row), pr.sites[row].v);
     auto pole = [&](int i, int d) { return sys.Solution(i, d); };
-    if (!sys.Solve(call) || !RowsMet(pr, rows, pole, call)) {
+    if (!sys.Solve(call) || !RowsMet(pr, rows, N, pole, call)) {
         Set(status, 2);
         return nullptr;
     }
@@ -413,7 +420,7 @@ BCURVE_DATA* SolvePeriodic(const Problem& pr, const std::vector<double>& U, int*
     Eigen::MatrixXd X;
     if (lu.info() == Eigen::Success) X = lu.solve(R);
     auto pole = [&](int i, int d) { return X(i % N, d); };
-    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, pole, call)) {
+    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, N, pole, call)) {
         Set(status, 2);
         return RDEBUG_REFUSE(nullptr, call, "periodic collocation system singular or not solved");
     }
@@ -572,7 +579,7 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
         }
     }
     auto pole = [&](int i, int d) { return X(i % D, d); };
-    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, pole, call)) {
+    if (lu.info() != Eigen::Success || !X.allFinite() || !RowsMet(pr, rows, D, pole, call)) {
         Set(status, 2);
         return RDEBUG_REFUSE(nullptr, call, "conditions dependent or the fit not solved (%d unknowns, %d rows)", D, M);
     }
