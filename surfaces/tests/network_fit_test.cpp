@@ -1,0 +1,261 @@
+// The constrained-fit problem of a curve network: what the set-up puts into
+// the fit's record (points, kept curves, corner poles, crossing points,
+// tangent planes of the walls and end derivatives) under the rules that
+// choose them.
+#include "surfaces/network_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/ffm_records.h"
+#include "numerics/rebuild_bndry.h"
+#include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_rebuild.h"
+#include "numera/vector.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
+#include "testsupport/records.h"
+
+namespace {
+
+// A straight cubic from p to q over [0, span].
+BCURVE_DATA* Line(std::array<double, 3> p, std::array<double, 3> q, double span = 1.0) {
+    std::vector<Orvo::Math::Point3> poles;
+    for (int k = 0; k < 4; ++k) {
+        const double t = k / 3.0;
+        poles.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2])});
+    }
+    return testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, span, span, span, span}, poles);
+}
+
+// A network of straight rows y = row_y[i] and columns x = column_x[j] in the
+// plane z = 0, over [0, 1] (`long_column` runs over [0, 2] instead), with its
+// crossing tables, boundary information (walls on the sides with an order)
+// and work record, as the network rebuild leaves them before its refit.
+struct Network {
+    Network(std::vector<double> row_y, std::vector<double> column_x, std::array<int, 4> orders, int wall,
+            int long_column = -1)
+        : nr(static_cast<int>(row_y.size())), nc(static_cast<int>(column_x.size())) {
+        const double x0 = column_x.front(), x1 = column_x.back(), y0 = row_y.front(), y1 = row_y.back();
+        for (double y : row_y) rows.push_back(Line({x0, y, 0}, {x1, y, 0}));
+        for (int j = 0; j < nc; ++j)
+            columns.push_back(Line({column_x[j], y0, 0}, {column_x[j], y1, 0}, j == long_column ? 2.0 : 1.0));
+        row_cells.assign(nr * nc * 3, 0.0), column_cells.assign(nc * nr * 3, 0.0);
+        for (int i = 0; i < nr; ++i) {
+            row_rows.push_back(std::vector<double*>(nc));
+            for (int j = 0; j < nc; ++j) {
+                row_rows[i][j] = &row_cells[3 * (i * nc + j)];
+                row_rows[i][j][2] = (column_x[j] - x0) / (x1 - x0);
+            }
+        }
+        for (int j = 0; j < nc; ++j) {
+            column_rows.push_back(std::vector<double*>(nr));
+            const double span = j == long_column ? 2.0 : 1.0;
+            for (int i = 0; i < nr; ++i) {
+                column_rows[j][i] = &column_cells[3 * (j * nr + i)];
+                column_rows[j][i][2] = span * (row_y[i] - y0) / (y1 - y0);
+            }
+        }
+        for (auto& r : row_rows) row_table.push_back(r.data());
+        for (auto& c : column_rows) column_table.push_back(c.data());
+
+        row_rebuild.assign(nr, 0), column_rebuild.assign(nc, 0);
+        row_flags.assign(nr, {1, 1}), column_flags.assign(nc, {1, 1});
+        info.row_count = nr, info.column_count = nc;
+        info.row_rebuild = row_rebuild.data(), info.column_rebuild = column_rebuild.data();
+        info.g0_tolerance = 1e-3, info.g1_tolerance = 0.5, info.g2_tolerance = 1e-2, info.wall_check_mode = 1;
+        info.interior_column_count = nc - 2, info.interior_row_count = nr - 2;
+        column_samples.assign(nc, nullptr), row_samples.assign(nr, nullptr);
+        info.interior_column_samples = column_samples.data() + 1, info.interior_row_samples = row_samples.data() + 1;
+        BCURVE_DATA* sides[4] = {columns[0], rows[0], columns[nc - 1], rows[nr - 1]};
+        std::vector<double> along_rows(column_x.begin() + 1, column_x.end() - 1);
+        std::vector<double> along_columns(row_y.begin() + 1, row_y.end() - 1);
+        for (double& x : along_rows) x = (x - x0) / (x1 - x0);
+        for (double& y : along_columns) y = (y - y0) / (y1 - y0);
+        int counts[4] = {nr - 2, nc - 2, nr - 2, nc - 2};
+        double* lists[4] = {along_columns.data(), along_rows.data(), along_columns.data(), along_rows.data()};
+        int walls[4] = {0, 0, 0, 0};
+        for (int s = 0; s < 4; ++s) {
+            info.side_continuity[s] = orders[s];
+            info.side_walls[s] = walls[s] = orders[s] > 0 ? wall : 0;
+            info.boundary_copies[s] = sides[s];
+        }
+        EXPECT_EQ(REBUILD_construct_srf_bndry_info(sides, 4, counts, lists, REBUILD_eval_crv_cb, walls, nullptr,
+                                                   &info.boundary_info),
+                  0);
+        info.interior_column_params = static_cast<double*>(SM_calloc(nc, sizeof(double)));
+        info.interior_row_params = static_cast<double*>(SM_calloc(nr, sizeof(double)));
+        std::copy(along_rows.begin(), along_rows.end(), info.interior_column_params);
+        std::copy(along_columns.begin(), along_columns.end(), info.interior_row_params);
+    }
+    ~Network() {
+        if (info.boundary_info) {
+            REBUILD_destruct_srf_bndry_info(info.boundary_info);
+            SM_free(info.boundary_info);
+        }
+        SM_free(info.interior_column_params), SM_free(info.interior_row_params);
+        for (auto* s : {&column_samples, &row_samples})
+            for (DATA_POINT_INFO*& p : *s) FFU_destruct_data_point_info(1, &p);
+        for (BCURVE_DATA* c : rows) ev0952(c);
+        for (BCURVE_DATA* c : columns) ev0952(c);
+        CNSTR_FIT_destruct_cnstr_fit_info(&problem);
+    }
+    // Flags a column for refitting and gives it its samples.
+    void FlagColumn(int j) {
+        column_rebuild[j] = 1;
+        ASSERT_EQ(M_RAIL_sample_crv(columns[j], 3, 3, nullptr, &column_samples[j]), 0);
+    }
+    int Setup(const std::array<int, 2>& poles = {6, 6}) {
+        const int flags[2] = {0, 0}, degrees[2] = {3, 3}, pole_counts[2] = {poles[0], poles[1]};
+        std::vector<double> knots[2];
+        for (int d = 0; d < 2; ++d) knots[d] = testsupport::UniformKnots(pole_counts[d], 3);
+        const int counts[2] = {static_cast<int>(knots[0].size()), static_cast<int>(knots[1].size())};
+        double* const vectors[2] = {knots[0].data(), knots[1].data()};
+        CNSTR_FIT_destruct_cnstr_fit_info(&problem);
+        return M_RAIL_setup_cnstr_fit_info(flags, degrees, pole_counts, counts, vectors, rows.data(),
+                                           reinterpret_cast<int(*)[2]>(row_flags.data()), row_table.data(),
+                                           columns.data(), reinterpret_cast<int(*)[2]>(column_flags.data()),
+                                           column_table.data(), &info, &problem);
+    }
+    const FIT_CNSTR_DATA_INFO& Constraints() const { return *problem.cnstr_data; }
+
+    int nr, nc;
+    std::vector<BCURVE_DATA*> rows, columns;
+    std::vector<double> row_cells, column_cells;
+    std::vector<std::vector<double*>> row_rows, column_rows;
+    std::vector<double**> row_table, column_table;
+    std::vector<unsigned char> row_rebuild, column_rebuild;
+    std::vector<std::array<int, 2>> row_flags, column_flags;
+    std::vector<DATA_POINT_INFO*> column_samples, row_samples;
+    M_RAIL_INFO info{};
+    CNSTR_FIT_INFO problem{};
+};
+
+TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
+    testsupport::MemoryBalance balance;
+    // Column 1 runs over [0, 2]: the crossing tables hold its own parameters,
+    // which the set-up turns into fractions of its range.
+    Network net({2, 3, 5}, {2, 4, 5}, {0, 0, 0, 0}, 0, 1);
+    net.FlagColumn(1);
+    ASSERT_EQ(net.Setup(), 0);
+    const CNSTR_FIT_INFO& p = net.problem;
+    EXPECT_EQ(p.layout->num_poles_u, 6);
+    EXPECT_EQ(p.layout->num_knots_v, 10);
+    // Boundary slots: column 0, column nc - 1, row 0, row nr - 1.
+    const BNDRY_DATA_INFO& b = *p.bndry_data;
+    int boundary = 0;
+    for (int s = 0; s < 4; ++s) boundary += b.bndry_points[s]->num_points;
+    for (int k = 0; k < b.bndry_points[0]->num_points; ++k) EXPECT_EQ(b.bndry_points[0]->params[0][k], 0.0);
+    for (int k = 0; k < b.bndry_points[3]->num_points; ++k) EXPECT_EQ(b.bndry_points[3]->params[1][k], 1.0);
+    // The interior points are the flagged column's samples without their ends, at u = its position.
+    const DATA_POINT_INFO* inner = b.interior_points;
+    EXPECT_EQ(inner->num_points, net.column_samples[1]->num_points - 2);
+    for (int k = 0; k < inner->num_points; ++k) {
+        EXPECT_DOUBLE_EQ(inner->params[0][k], 2.0 / 3.0);
+        EXPECT_NEAR(inner->coords[0][k], 4.0, 1e-12);
+    }
+    EXPECT_EQ(p.fit_data->points->num_points, boundary - 4 + inner->num_points);
+    // Kept: columns 0 and 2 at u = 0, 1, every row at its v.
+    const FIT_CNSTR_DATA_INFO& c = net.Constraints();
+    ASSERT_EQ(c.num_iso_u, 2);
+    EXPECT_EQ(c.iso_u_params[1], 1.0);
+    ASSERT_EQ(c.num_iso_v, 3);
+    EXPECT_DOUBLE_EQ(c.iso_v_params[1], 1.0 / 3.0);
+    EXPECT_EQ(p.bndry_crvs->crv_codes[0][1], 0);
+    // Corner poles (0, 0), (0, Pc - 1), (Pr - 1, 0), (Pr - 1, Pc - 1).
+    ASSERT_EQ(c.num_fixed, 4);
+    EXPECT_EQ(c.fixed_j[1], 5);
+    EXPECT_EQ(c.fixed_i[2], 5);
+    EXPECT_DOUBLE_EQ(c.fixed_x[3], 5.0);
+    EXPECT_DOUBLE_EQ(c.fixed_y[1], 5.0);
+    // 2 + 2 + 1 points: ends of the interior column and row, then their crossing (4, 3).
+    ASSERT_EQ(c.num_pnts, 5);
+    EXPECT_NEAR(c.pnt_x[4], 4.0, 1e-12);
+    EXPECT_NEAR(c.pnt_y[4], 3.0, 1e-12);
+    EXPECT_DOUBLE_EQ(c.pnt_u[4], 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(c.pnt_v[4], 1.0 / 3.0);
+    EXPECT_EQ(c.num_normals, 0);  // no side asks for continuity
+    EXPECT_EQ(p.weights->w[9], 1.0);
+    EXPECT_EQ(p.fun_info->cnstr_cb, REBUILD_setup_constraint_matrix);
+}
+
+// Tangent planes of the walls: the network lies on the bottom face of a
+// block (z = 0), which is the wall of the sides with an order.
+TEST(NetworkFitProblem, TangentPlanesAtCornersAndInteriorEnds) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    struct Case {
+        const char* what;
+        std::array<int, 4> orders;
+        int version, end_flag;
+        int corners, interior;  // tangent planes expected
+    };
+    const Case cases[] = {
+        {"no order anywhere", {0, 0, 0, 0}, 100, 0, 0, 0},
+        // Corners where side 1 meets sides 0 and 2; the column's start on side 1.
+        {"row 0 only, end missed", {0, 1, 0, 0}, 74, 0, 2, 1},
+        {"row 0 only, from version 75", {0, 1, 0, 0}, 75, 0, 2, 0},
+        // Every corner; both ends of the interior column and row missed.
+        {"all sides, ends missed", {1, 1, 1, 1}, 74, 0, 4, 4},
+        // Ends that met their continuity: the old test takes a derivative
+        // without z component for degenerate, the newer one its length.
+        {"ends met, older degeneracy test", {1, 1, 1, 1}, 60, 1, 4, 4},
+        {"ends met, length test", {1, 1, 1, 1}, 61, 1, 4, 0},
+    };
+    for (const Case& k : cases) {
+        testsupport::FittingVersion version(k.version);
+        Network net({2, 5, 8}, {2, 5, 8}, k.orders, block);
+        net.column_flags[1] = {k.end_flag, k.end_flag};
+        net.row_flags[1] = {k.end_flag, k.end_flag};
+        ASSERT_EQ(net.Setup(), 0) << k.what;
+        const FIT_CNSTR_DATA_INFO& c = net.Constraints();
+        EXPECT_EQ(c.num_normals, k.corners + k.interior) << k.what;
+        for (int m = 0; m < c.num_normals; ++m) {
+            EXPECT_NEAR(std::fabs(c.normal_z[m]), 1.0, 1e-9) << k.what;  // the face's normal
+            const bool corner = (c.normal_u[m] == 0.0 || c.normal_u[m] == 1.0) &&
+                                (c.normal_v[m] == 0.0 || c.normal_v[m] == 1.0);
+            if (m < k.corners) EXPECT_TRUE(corner) << k.what;
+        }
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
+// End derivatives of a flagged row where the rows have poles to spare, scaled
+// from the row's own parameter to the surface's by its parameter map.
+TEST(NetworkFitProblem, EndDerivativesOfFlaggedCurves) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    Network net({2, 5, 8}, {2, 5, 8}, {1, 0, 1, 0}, block);
+    net.row_rebuild[1] = 1;
+    ASSERT_EQ(M_RAIL_sample_crv(net.rows[1], 3, 3, nullptr, &net.row_samples[1]), 0);
+    // 4 poles: not more than nc + 1, nothing; 6 poles: both ends of row 1.
+    ASSERT_EQ(net.Setup({4, 6}), 0);
+    EXPECT_EQ(net.Constraints().num_derivs, 0);
+    ASSERT_EQ(net.Setup({6, 6}), 0);
+    {
+        const FIT_CNSTR_DATA_INFO& c = net.Constraints();
+        ASSERT_EQ(c.num_derivs, 2);
+        EXPECT_EQ(c.deriv_kind[0], 0);
+        EXPECT_EQ(c.deriv_u[1], 1.0);
+        EXPECT_DOUBLE_EQ(c.deriv_v[1], 0.5);
+        EXPECT_NEAR(c.deriv_x[0], 6.0, 1e-9);  // d/dt of x = 2 + 6 t
+    }
+    // A map x(s) = s / 2 ... 1 / 2 + s / 2 halves the derivative along the surface.
+    std::vector<BCURVE_DATA*> maps(3, nullptr);
+    maps[1] = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {0.5, 1, 0}});
+    net.info.row_maps = maps.data();
+    ASSERT_EQ(net.Setup({6, 6}), 0);
+    EXPECT_NEAR(net.Constraints().deriv_x[0], 3.0, 1e-9);
+    ev0952(maps[1]);
+    TK_ENTITY_delete(1, &block);
+}
+
+}  // namespace
