@@ -92,9 +92,13 @@ public:
         if (!PointTangent(m_w->guides[0], t, f->o, T)) return 3;
         std::memcpy(Z, T, sizeof Z);
         if (CALC_CURVE_struct_s* oc = m_w->orientation_curve) {
+            // from the former station's foot (the search falls back to the whole curve)
             double u = 0, q[3], e[6];
-            if (em015c(f->o, oc, 0, 0.0, 1, &u, q) < 1 || evcrve(oc, 1, u, e) != 0 || !Unit(e + 3, kNoDirection, Z))
+            if (em015c(f->o, oc, m_has_foot ? 1 : 0, m_foot, 1, &u, q) < 1 || evcrve(oc, 1, u, e) != 0 ||
+                !Unit(e + 3, kNoDirection, Z))
                 return 3;
+            m_foot = u;
+            m_has_foot = true;
             if (Dot(Z, T) < 0)
                 for (double& z : Z) z = -z;
         }
@@ -136,6 +140,8 @@ private:
     std::vector<std::pair<double, double>> m_corr;
     double m_last_x[3] = {0, 0, 0};
     bool m_has_last = false;
+    double m_foot = 0;  // the orientation curve's parameter at the former station
+    bool m_has_foot = false;
 };
 
 }  // namespace
