@@ -1,6 +1,8 @@
-// The vector of an on-face direction recomputed from its face, for directions
-// stored while their u and v scalars were fractions of the face's parameter box:
-// the raw direction query answers it for them between updates.
+// Directions on faces: the definition that takes the u or v derivative, the
+// normal or a section of a face at two parameters, its creator, and the vector
+// recomputed from the face for directions stored while their u and v scalars
+// were fractions of the face's parameter box (the raw direction query answers it
+// for them between updates).
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "docu/rm.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kAlongU = 0;
 constexpr int kAlongV = 1;
 constexpr int kNormal = 2;
+constexpr int kSection = 3;
 
 Math::Vector3 Unitised(const Math::Vector3& v) {
     Math::Vector3 unit;
@@ -50,11 +53,20 @@ bool ToSurfaceParameters(tag_t face, double* u, double* v) {
 
 // The section direction through the face at a point with normal n and u
 // derivative du: a direction's vector projected into the tangent plane, or du
-// turned about n by a scalar's angle (degrees).
-Math::Vector3 SectionDirection(int option, tag_t section, const Math::Vector3& n, const Math::Vector3& du) {
+// turned about n by a scalar's angle (degrees). With `planes`, a plane's normal
+// direction gives the line in which that plane cuts the tangent plane (n x d).
+}  // namespace
+
+Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector3& n, const Math::Vector3& du,
+                               bool planes) {
     if (section == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Option %d is not valid", option);
     if (DIRR_is_dirr(section)) {
         Math::Vector3 d = DIRR_ask_direction(section);
+        if (planes && DIRR_is_of_subclass(section, DIRR_plane_parmsClassId)) {
+            if (VEC3_is_parallel(n.data(), d.data(), Numera::kZeroVectorTolerance))
+                ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
+            return VEC3_cross(n, d);
+        }
         return VEC3_cross(VEC3_cross(n, d), n);
     }
     if (!SCALAR_is_scalar(section)) ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
@@ -66,8 +78,6 @@ Math::Vector3 SectionDirection(int option, tag_t section, const Math::Vector3& n
     MTX3_multiply_t(&frame, &rotation, &rotation);
     return {rotation.m[0], rotation.m[3], rotation.m[6]};
 }
-
-}  // namespace
 
 bool DIRR_is_on_surface(tag_t dirr) {
     SO_parms* parms = SO_is_so(dirr) ? SO_ask_parms(dirr) : nullptr;
@@ -101,7 +111,69 @@ Math::Vector3 DIRR_ask_surf_direction(tag_t dirr) {
     Math::Vector3 d = option == kAlongU   ? du
                       : option == kAlongV ? dv
                       : option == kNormal ? n
-                                          : SectionDirection(option, parms->GetSdir(), n, du);
+                                          : DIRR_section_tangent(option, parms->GetSdir(), n, du, false);
     if (parms->GetFlip()) d = {-d.x, -d.y, -d.z};
     return Unitised(d);
+}
+
+namespace Orvo {
+
+bool DIRR_on_surf_parms::FlipDirection(tag_t dirr) {
+    SetFlip(!GetFlip());
+    SO_update_called_from_create(dirr, SO_ask_update_option(dirr));
+    return true;
+}
+
+bool DIRR_on_surf_parms::IsFlipped(tag_t) { return GetFlip(); }
+
+SO_evaluate_status_t DIRR_on_surf_parms::evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*,
+                                                             const Math::Vector3*, Math::Point3* newPoint,
+                                                             Math::Vector3* newVector) {
+    const tag_t dirr = AskOwner()->ask_tag();
+    tag_t face = GetFace();
+    double u = SCALAR_ask_double(GetUvElem(0));
+    double v = SCALAR_ask_double(GetUvElem(1));
+    // A failing box query leaves fractions as they are.
+    if (!DIRR_is_using_absoluate_parameters(dirr)) ToSurfaceParameters(face, &u, &v);
+    double values[9];
+    Math::Vector3 n;
+    int error = 0;
+    pxeval2(&face, &u, &v, 1, 1, 1, nullptr, values, n.data(), &error);
+    if (error != 0) ERROR_raise(__FILE__, __LINE__, 1520028, "Cannot compute direction on face %u", face);
+    const Math::Vector3 du{values[3], values[4], values[5]};
+    const Math::Vector3 dv{values[6], values[7], values[8]};
+    const int option = GetOption();
+    Math::Vector3 d;
+    switch (option) {
+    case kAlongU: d = du; break;
+    case kAlongV: d = dv; break;
+    case kNormal: d = n; break;
+    case kSection: d = DIRR_section_tangent(option, GetSdir(), n, du, true); break;
+    default: ERROR_raise(__FILE__, __LINE__, 1520038, "Option %d is not valid", option);
+    }
+    double length = Math::Norm(d.data());
+    if (length < EQ_ask_length_tolerance())
+        ERROR_raise(__FILE__, __LINE__, 1520028, "Cannot compute direction on face %u", face);
+    d = {d.x / length, d.y / length, d.z / length};
+    if (GetFlip()) d = {-d.x, -d.y, -d.z};
+    *newPoint = {values[0], values[1], values[2]};
+    *newVector = d;
+    return SO_evaluate_ok;
+}
+
+}  // namespace Orvo
+
+tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
+                          int dirOption, tag_t sdir, bool flip) {
+    const tag_t dirr = DIRR__create(part, DIRR_on_surf_parmsClassId);
+    auto* parms = static_cast<DIRR_on_surf_parms*>(SO_ask_parms(dirr));
+    parms->SetFace(face);
+    parms->SetUvElem(0, uv[0]);
+    parms->SetUvElem(1, uv[1]);
+    parms->SetOption(dirOption);
+    if (dirOption == kSection) parms->SetSdir(sdir);
+    parms->SetFlip(flip);
+    if (absolute) SO_set_algorithm_version(dirr, DIRR_ALGORITHM_ABSOLUTE_UV);
+    SO_update_called_from_create(dirr, option);
+    return dirr;
 }

@@ -106,3 +106,40 @@ bool DIRR_is_on_surface(tag_t dirr);
 // vector when the face is not loaded, asleep or a scalar is missing; (0, 0, 0) for
 // a direction that is not on a face, or when the face cannot be evaluated there.
 Orvo::Math::Vector3 DIRR_ask_surf_direction(tag_t dirr);
+
+// Options of a direction on a curve (DIRR_on_curve_option_t).
+inline constexpr int DIRR_ON_CURVE_TANGENT = 0;
+inline constexpr int DIRR_ON_CURVE_NORMAL = 1;
+inline constexpr int DIRR_ON_CURVE_BINORMAL = 2;
+
+// A direction on `curve` at the parameter that the scalar `t` holds as a fraction
+// of the curve's range (0 start, 1 end): its tangent, principal normal or binormal
+// by `dirOption`, reversed with `flip`, anchored at the curve point; updated with
+// `option`. A line has no normal or binormal (1520017, 1520018) unless the update
+// waits until after modelling; a zero vector raises 1520008.
+tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t, int dirOption, bool flip);
+
+// Options of a direction on a face.
+inline constexpr int DIRR_ON_SURF_U = 0;
+inline constexpr int DIRR_ON_SURF_V = 1;
+inline constexpr int DIRR_ON_SURF_NORMAL = 2;
+inline constexpr int DIRR_ON_SURF_SECTION = 3;
+
+// A direction on `face` at the parameters the scalars uv[0], uv[1] hold (surface
+// parameters when `absolute`, else fractions of the face's parameter box): its u
+// or v derivative, its normal, or (option 3) the section given by `sdir` (a
+// direction, or a scalar angle in degrees from the u direction about the normal),
+// reversed with `flip`. A face that cannot be evaluated, or a vector shorter than
+// the length tolerance, raises 1520028.
+tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
+                          int dirOption, tag_t sdir, bool flip);
+
+// The tangent of a section through a face point with unit normal n and u
+// derivative du: the direction `section` projected into the tangent plane ((n x
+// d) x n), or du turned about n by the angle (degrees) a scalar `section` holds.
+// With `planes`, a direction defined as a plane's normal gives n x d instead (the
+// line in which that plane cuts the tangent plane; parallel to n is an internal
+// error). No section is the internal error "Option %d is not valid" (`option`),
+// a section of another kind "Section %d is not valid".
+Orvo::Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Orvo::Math::Vector3& n,
+                                         const Orvo::Math::Vector3& du, bool planes);

@@ -57,3 +57,25 @@ bool OFFSET_flip_direction(tag_t offset);
 // the source offset's frame, and the caller's array receives the mapped values.
 // Returns 0.
 int OFFSET_edit_offset(tag_t offset, double values[3]);
+
+// ---- Curvature offsets -----------------------------------------------------------------
+// Each is anchored at the evaluated point; m_flip negates the vector. Nothing is
+// checked at creation: the first update evaluates.
+
+// The curvature vector of `curve` (towards the centre, length 1 / radius) at the
+// fraction of its parameter range that the scalar `t` holds; a tangent shorter
+// than the length tolerance raises 1520029.
+tag_t OFFSET_create_curve_cvtr(tag_t part, SO_update_option_t option, tag_t curve, tag_t t);
+// The derivative of that curvature vector along the curve (per unit of length).
+tag_t OFFSET_create_curve_cvtr_derivative(tag_t part, SO_update_option_t option, tag_t curve, tag_t t);
+// The curvature vector of `face` at the scalars' parameters (surface parameters
+// when `absolute`, else fractions of the face's box): of the u line (option 0),
+// the v line (1), or the normal section along `section` (2: a direction, or an
+// angle scalar in degrees from the u direction). 1520029 when it cannot be
+// computed, 1520038 for another option.
+tag_t OFFSET_create_surf_cvtr(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
+                              int faceOption, tag_t section);
+// The derivative of that curvature along the same line or section (1520052 when
+// the face cannot be evaluated).
+tag_t OFFSET_create_surf_cvtr_derivative(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2],
+                                         bool absolute, int faceOption, tag_t section);

@@ -97,6 +97,9 @@ class DIRR_parms : public Orvo::SO_parms {
     // the direction's new anchor point and unit vector from the parents, given the stored ones
     virtual SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
+
  protected:
     DIRR_parms(int classId, void* omData);
     ~DIRR_parms() override;
@@ -219,6 +222,11 @@ class DIRR_on_curve_parms : public Orvo::DIRR_parms {
     void SetSection(tag_t value);
     bool GetFlip() const;
     void SetFlip(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    bool FlipDirection(tag_t dirr) override;
+    bool IsFlipped(tag_t dirr) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_on_curve_parms(int classId, void* omData);
@@ -562,6 +570,11 @@ class DIRR_on_surf_parms : public Orvo::DIRR_parms {
     void SetSdir(tag_t value);
     bool GetFlip() const;
     void SetFlip(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    bool FlipDirection(tag_t dirr) override;
+    bool IsFlipped(tag_t dirr) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_on_surf_parms(int classId, void* omData);

@@ -289,6 +289,9 @@ class OFFSET_curve_cvtr_parms : public Orvo::OFFSET_rm_parms {
     tag_t GetParameter() const;
     void SetParameter(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OFFSET_curve_cvtr_parms(int classId, void* omData);
     ~OFFSET_curve_cvtr_parms() override;
@@ -329,6 +332,9 @@ class OFFSET_surf_cvtr_parms : public Orvo::OFFSET_rm_parms {
     bool GetAbsoluteUv() const;
     void SetAbsoluteUv(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OFFSET_surf_cvtr_parms(int classId, void* omData);
     ~OFFSET_surf_cvtr_parms() override;
@@ -352,6 +358,9 @@ class OFFSET_curve_dcvtr_parms : public Orvo::OFFSET_curve_cvtr_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OFFSET_curve_dcvtr_parms(int classId, void* omData);
     ~OFFSET_curve_dcvtr_parms() override;
@@ -367,6 +376,9 @@ class OFFSET_curve_dcvtr_parms : public Orvo::OFFSET_curve_cvtr_parms {
 class OFFSET_surf_dcvtr_parms : public Orvo::OFFSET_surf_cvtr_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
 
  protected:
     OFFSET_surf_dcvtr_parms(int classId, void* omData);
