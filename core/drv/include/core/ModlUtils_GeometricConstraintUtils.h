@@ -25,6 +25,18 @@ class GeometricConstraintUtils : public Orvo::OM::SubObject {
     int GetAlgorithmVersion() const;
     void SetAlgorithmVersion(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Whether the point is attached to a curve or a face: a point on an edge of one face is attached to that face.
+    bool HasAttachmentParent(tag_t point, tag_t& parent, bool& isFace) const;
+    // With `useAttachment` the attachment parent when it is a curve; without, whether the point is defined on a curve (curve stays 0).
+    bool IsPointOnCurve(tag_t point, bool useAttachment, tag_t& curve) const;
+    // With `useAttachment` the attachment parent when it is a face; without, whether the point is defined on a face (face stays 0).
+    bool IsPointOnFace(tag_t point, bool useAttachment, tag_t& face) const;
+    // The point's parameter on the curve (the curve is the point's own when 0): normalised to the range and natural; 671721 when the projection fails.
+    void EvaluateParameterOnCurve(tag_t point, tag_t& curve, double* normalised, double* natural) const;
+    // The point's parameters on the face (its own when 0): normalised to the face's box and natural; 671722 when the face is missing or the kernel fails.
+    void EvaluateParametersOnFace(tag_t point, tag_t& face, double normalised[2], double natural[2]) const;
+
  protected:
     GeometricConstraintUtils(int classId, void* omData);
     ~GeometricConstraintUtils() override;
