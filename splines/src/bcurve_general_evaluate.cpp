@@ -1,5 +1,6 @@
 // The evaluation of a general spline: the working object brings the defining data
-// up to date (proportional update, plane follow, planarising), one construction
+// up to date (proportional update, automatic conditions, plane follow,
+// planarising), one construction
 // model builds the curve, and the points are cached, the ends extended and the
 // constraint plane cached for the next evaluation.
 #include "bedrock/error.h"
@@ -51,6 +52,9 @@ SO_evaluate_status_t BCURVE_general_parms::evaluate_curve_parms(SO_update_mode_t
     const UtilityScope scope(this, &utility);
     utility.DeformPoints();
     utility.TransformDumbPoints();
+    // Automatic conditions are inferred at the points where they now are, before
+    // the vectors follow.
+    PopulateAutoConstraints();
     utility.DeformVectors();
     utility.TransformDumbVectors();
     utility.PlanarizeConstraintsIfNecessary();

@@ -462,6 +462,11 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     void MakeBrokenIPConstraintsDumb();
     // Sets the entries of automatic conditions whose objects are not in keep to 0 and logs those objects for deletion.
     void DeleteAutomaticConstraints(const BCURVE_tag_set& keep);
+    // Infers the directions, curvatures and curvature derivatives of the automatic points from the curves and faces they lie on, merges them with the stored ones and lowers the levels of points whose conditions cannot be inferred.
+    void PopulateAutoConstraints();
+    // The objects of automatic point `index` (flag word `word`) on a curve or a face; each out value 0 where none is made.
+    void CreateConstraintsOnCurve(int index, short word, tag_t point, tag_t curve, const Orvo::Math::Vector3* reference, tag_t* direction, tag_t* curvature, tag_t* derivative);
+    void CreateConstraintsOnSurface(int index, short word, tag_t point, tag_t face, const Orvo::Math::Vector3* reference, tag_t* direction, tag_t* curvature, tag_t* derivative);
     // ---- Evaluation ----
     // Prepares the inputs, builds the curve by the definition's model, caches the points, extends the ends and caches the plane.
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;

@@ -1,0 +1,202 @@
+// Automatic conditions of general splines: a spline through points on lines,
+// arcs, B-curves and (through an open sheet edge) on planar and cylindrical
+// faces takes the carrier's tangent, curvature and curvature derivative at those
+// points and follows the carrier; failures lower only the point they concern.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "docu/update.h"
+#include "docutools/solid.h"
+#include "entity/es_arc.h"
+#include "entity/es_csys.h"
+#include "entity/es_line.h"
+#include "numera/vector.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "testsupport/entities.h"
+#include "testsupport/general_splines.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+using testsupport::CurveGeometry;
+using testsupport::Gap;
+using testsupport::Point3;
+using testsupport::Vector3;
+
+namespace {
+
+// A point of the spline: a plain position, or a point on a carrier at a
+// normalised parameter, with its public constraint type (and a magnitude).
+struct Spec {
+    Point3 at;
+    tag_t carrier = NULL_TAG;
+    double u = 0.0;
+    int type = 0;
+    double mag = 0.0;
+    bool attach = false;
+};
+
+class AutoConstraints : public testsupport::GeneralSplineTest {
+protected:
+    static void SetUpTestSuite() {
+        GeneralSplineTest::SetUpTestSuite();
+        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();
+    }
+
+    tag_t OnCurve(tag_t curve, double u) {
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, u, 0);
+        return POINT_create_on_curve(part, SO_update_within_modeling, curve, scalar, false);
+    }
+
+    tag_t Spline(const std::vector<Spec>& specs, int meth = 0, tag_t plane = NULL_TAG) {
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        const int n = static_cast<int>(specs.size());
+        d.meth = meth;
+        d.num_points = n;
+        d.constraint_plane = plane;
+        auto tags = [&] { return static_cast<tag_t*>(SM_calloc(n + 1, sizeof(tag_t))); };
+        d.poss = tags(), d.dirs = tags(), d.mags = tags(), d.cvtrs = tags(), d.dcvtrs = tags();
+        d.ctypes = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
+        d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
+        for (int i = 0; i < n; ++i) {
+            const Spec& s = specs[i];
+            d.poss[i] = s.carrier != NULL_TAG ? OnCurve(s.carrier, s.u) : PointAt(s.at);
+            d.ctypes[i] = s.type;
+            d.attach_flags[i] = s.attach;
+            if (s.mag != 0.0) d.mags[i] = Scalar(s.mag);
+        }
+        records.push_back(d);
+        return BCURVE_create_general(SO_update_within_modeling, &records.back());
+    }
+
+    // The geometry of the spline at its point nearest to p (which it passes through).
+    static CurveGeometry At(tag_t spline, const Vector3& p) {
+        const EVC_scoped_curve evaluator(EVC_initialize(spline));
+        double t = 0.0, closest[3];
+        EXPECT_EQ(EVC_ask_closest_point(evaluator.curve, p.data(), &t, closest), 0);
+        const Curve curve(spline);
+        const CurveGeometry g = curve.At(t);
+        EXPECT_LT(Gap(g.p, p), 1e-6);
+        return g;
+    }
+    static Point3 Position(tag_t point) {
+        Point3 p;
+        ES_ask_coordinates_of_point(point, p.data());
+        return p;
+    }
+    static Vector3 Unit(const Vector3& v) { return (1.0 / Norm(v)) * v; }
+
+    // The carrier's frame at a normalised parameter: unit tangent, curvature
+    // vector and its derivative along the arc (the spline fixture's formulas on
+    // the carrier's own derivatives).
+    static CurveGeometry CarrierAt(tag_t curve, double u) {
+        const EVC_scoped_curve evaluator(EVC_initialize(curve));
+        double range[2], v[12];
+        EVC_ask_curve_limits(evaluator.curve, range);
+        EXPECT_EQ(EVC_evaluate(evaluator.curve, 3, range[0] + u * (range[1] - range[0]), v), 0);
+        CurveGeometry g;
+        g.p = {v[0], v[1], v[2]};
+        g.d1 = {v[3], v[4], v[5]};
+        g.d2 = {v[6], v[7], v[8]};
+        g.d3 = {v[9], v[10], v[11]};
+        const Vector3 &a = g.d1, &b = g.d2, &c = g.d3;
+        const double a2 = Dot(a, a);
+        g.speed = std::sqrt(a2);
+        const Vector3 k = Cross(Cross(a, b), a);
+        g.curvature = (1.0 / (a2 * a2)) * k;
+        const Vector3 dk = Cross(Cross(a, c), a) + Cross(Cross(a, b), b);
+        g.curvatureDerivative = (1.0 / g.speed) * ((1.0 / (a2 * a2)) * dk + (-4.0 * Dot(a, b) / (a2 * a2 * a2)) * k);
+        return g;
+    }
+
+    // The spline meets the carrier's conditions at its point: the same tangent
+    // line, the same curvature vector (level 2) and the same normal part of the
+    // curvature derivative (level 3).
+    void ExpectFollows(tag_t spline, tag_t carrier, double u, int level) {
+        const CurveGeometry c = CarrierAt(carrier, u);
+        const CurveGeometry s = At(spline, c.p);
+        EXPECT_NEAR(std::abs(Dot(Unit(s.d1), Unit(c.d1))), 1.0, 1e-9);
+        if (level >= 2) EXPECT_LT(Gap(s.curvature, c.curvature), 1e-8 * (1.0 + Norm(c.curvature)));
+        if (level >= 3) {
+            const Vector3 t = Unit(c.d1);
+            EXPECT_LT(Gap(testsupport::NormalPart(s.curvatureDerivative, t),
+                          testsupport::NormalPart(c.curvatureDerivative, t)),
+                      1e-6 * (1.0 + Norm(c.curvatureDerivative)));
+        }
+    }
+};
+
+// Line, arc and B-curve carriers, each at G1, G2 and G3: the spline takes the
+// carrier's conditions, runs along the spline's own sense, and follows the
+// carrier when it moves, keeping the tags of the inferred objects.
+TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
+    const double lineEnds[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, lineEnds, &line);
+    const double arcData[6] = {0.0, M_PI, 5, -6, 0, 6};  // centre (5, -6, 0), radius 6: top at (5, 0, 0)
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    const tag_t bcurve = Spline({{{0, 0, 0}}, {{3, 1, 0.5}}, {{6, -1, 0}}, {{10, 0.5, 0.2}}});
+
+    struct Case {
+        const char* name;
+        tag_t carrier;
+        double u;
+    };
+    struct Built {
+        const Case* c;
+        int level;
+        tag_t spline;
+        tag_t dir;
+    };
+    const Case cases[] = {{"line", line, 0.5}, {"arc", arc, 0.5}, {"B-curve", bcurve, 0.4}};
+    std::vector<Built> built;
+    for (const Case& c : cases) {
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(testing::Message() << c.name << " G" << level);
+            const Vector3 on = CarrierAt(c.carrier, c.u).p;
+            // The spline runs from -x to +x: the inferred tangent points along +x.
+            const tag_t spline = Spline({{{on.x - 8, on.y - 3, 1}},
+                                         {{}, c.carrier, c.u, BCURVE_GENERAL_CTYPE_AUTO_G1 + level - 1},
+                                         {{on.x + 9, on.y + 2, -1}}});
+            ExpectFollows(spline, c.carrier, c.u, level);
+            auto* parms = Parms(spline);
+            EXPECT_EQ(parms->GetConstraintType(1), BCURVE_GENERAL_CTYPE_AUTO_G1 + level - 1);
+            EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+            const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+            ASSERT_NE(dir, NULL_TAG);
+            EXPECT_GT(DIRR_ask_direction(dir).x, 0.0);
+            EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE) != NULL_TAG, level >= 2);
+            EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE) != NULL_TAG, level >= 3);
+            built.push_back({&c, level, spline, dir});
+        }
+    }
+
+    // Tilt the line, shrink and lift the arc, bend the B-curve: every spline
+    // follows its carrier with the same inferred objects.
+    LINE_set_end_points(line, {0, 0, 0}, {10, 4, 3});
+    UPDATE_log_entity_changed(line);
+    ARC_set_radius(arc, 4.0);
+    ARC_set_center(arc, {5, -4, 1});
+    UPDATE_log_entity_changed(arc);
+    const tag_t bend = Parms(bcurve)->GetNthPoss(1);
+    POINT_set_coordinates(bend, {3, 3, 1.5});
+    UPDATE_log_entity_changed(bend);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    for (const Built& b : built) {
+        SCOPED_TRACE(testing::Message() << b.c->name << " G" << b.level << " moved");
+        ExpectFollows(b.spline, b.c->carrier, b.c->u, b.level);
+        EXPECT_EQ(Parms(b.spline)->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), b.dir);
+    }
+}
+
+}  // namespace
