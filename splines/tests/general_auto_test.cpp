@@ -57,25 +57,20 @@ protected:
     }
 
     tag_t Spline(const std::vector<Spec>& specs, int meth = 0, tag_t plane = NULL_TAG) {
-        BCURVE_GENERAL_data_s d;
-        BCURVE_init_general(&d);
+        std::vector<testsupport::GeneralPoint> plain;
+        for (const Spec& s : specs) plain.push_back({s.at});
+        BCURVE_GENERAL_data_s& d = Record(plain, meth);
         const int n = static_cast<int>(specs.size());
-        d.meth = meth;
-        d.num_points = n;
         d.constraint_plane = plane;
-        auto tags = [&] { return static_cast<tag_t*>(SM_calloc(n + 1, sizeof(tag_t))); };
-        d.poss = tags(), d.dirs = tags(), d.mags = tags(), d.cvtrs = tags(), d.dcvtrs = tags();
-        d.ctypes = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
         d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
         for (int i = 0; i < n; ++i) {
             const Spec& s = specs[i];
-            d.poss[i] = s.carrier != NULL_TAG ? OnCurve(s.carrier, s.u) : PointAt(s.at);
+            if (s.carrier != NULL_TAG) d.poss[i] = OnCurve(s.carrier, s.u);
             d.ctypes[i] = s.type;
             d.attach_flags[i] = s.attach;
             if (s.mag != 0.0) d.mags[i] = Scalar(s.mag);
         }
-        records.push_back(d);
-        return BCURVE_create_general(SO_update_within_modeling, &records.back());
+        return BCURVE_create_general(SO_update_within_modeling, &d);
     }
 
     // The geometry of the spline at its point nearest to p (which it passes through).
@@ -95,27 +90,13 @@ protected:
     }
     static Vector3 Unit(const Vector3& v) { return (1.0 / Norm(v)) * v; }
 
-    // The carrier's frame at a normalised parameter: unit tangent, curvature
-    // vector and its derivative along the arc (the spline fixture's formulas on
-    // the carrier's own derivatives).
+    // The carrier's geometry at a normalised parameter.
     static CurveGeometry CarrierAt(tag_t curve, double u) {
         const EVC_scoped_curve evaluator(EVC_initialize(curve));
         double range[2], v[12];
         EVC_ask_curve_limits(evaluator.curve, range);
         EXPECT_EQ(EVC_evaluate(evaluator.curve, 3, range[0] + u * (range[1] - range[0]), v), 0);
-        CurveGeometry g;
-        g.p = {v[0], v[1], v[2]};
-        g.d1 = {v[3], v[4], v[5]};
-        g.d2 = {v[6], v[7], v[8]};
-        g.d3 = {v[9], v[10], v[11]};
-        const Vector3 &a = g.d1, &b = g.d2, &c = g.d3;
-        const double a2 = Dot(a, a);
-        g.speed = std::sqrt(a2);
-        const Vector3 k = Cross(Cross(a, b), a);
-        g.curvature = (1.0 / (a2 * a2)) * k;
-        const Vector3 dk = Cross(Cross(a, c), a) + Cross(Cross(a, b), b);
-        g.curvatureDerivative = (1.0 / g.speed) * ((1.0 / (a2 * a2)) * dk + (-4.0 * Dot(a, b) / (a2 * a2 * a2)) * k);
-        return g;
+        return testsupport::GeometryOf(v);
     }
 
     // The spline meets the carrier's conditions at its point: the same tangent

@@ -49,9 +49,8 @@ struct CurveGeometry {
     double speed = 0.0;
 };
 
-inline CurveGeometry GeometryAt(BCURVE_DATA* record, double t) {
-    double v[12] = {};
-    EXPECT_EQ(BCEV_evaluate(record, t, 3, v), 0);
+// The geometry from the position and three derivatives (12 doubles).
+inline CurveGeometry GeometryOf(const double v[12]) {
     CurveGeometry g;
     g.p = {v[0], v[1], v[2]};
     g.d1 = {v[3], v[4], v[5]};
@@ -69,6 +68,12 @@ inline CurveGeometry GeometryAt(BCURVE_DATA* record, double t) {
     const Vector3 dkdt = (1.0 / (a2 * a2)) * dk + (-4.0 * Dot(a, b) / (a2 * a2 * a2)) * k;
     g.curvatureDerivative = (1.0 / g.speed) * dkdt;
     return g;
+}
+
+inline CurveGeometry GeometryAt(BCURVE_DATA* record, double t) {
+    double v[12] = {};
+    EXPECT_EQ(BCEV_evaluate(record, t, 3, v), 0);
+    return GeometryOf(v);
 }
 
 // The part of v normal to the unit vector t.
