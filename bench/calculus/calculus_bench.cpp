@@ -334,6 +334,8 @@ struct TangentData {
     std::vector<double> pts, u;
     std::vector<int> at, kinds;
     std::vector<double> vecs;
+    std::vector<int> curvatureKinds;  // the spiral's curvature vectors at the same points
+    std::vector<double> curvatures;
 };
 
 TangentData Tangents(int n) {
@@ -350,6 +352,14 @@ TangentData Tangents(int n) {
         d.at.push_back(i);
         d.kinds.push_back(BCRVFIT_TANGENT_VECTOR);
         d.vecs.insert(d.vecs.end(), {v[0] * s, v[1] * s, v[2] * s});
+        // Curvature vector (C' x C'') x C' / |C'|^4 of the spiral at t.
+        const double a[3] = {-2 * 0.1 * std::sin(t) - std::cos(t) * r, 2 * 0.1 * std::cos(t) - std::sin(t) * r, 0};
+        double c[3], k[3];
+        Orvo::Math::Cross(v, a, c);
+        Orvo::Math::Cross(c, v, k);
+        const double s4 = std::pow(Orvo::Math::Dot(v, v), 2);
+        d.curvatureKinds.push_back(BCRVFIT_CURVATURE_VECTOR);
+        d.curvatures.insert(d.curvatures.end(), {k[0] / s4, k[1] / s4, k[2] / s4});
     }
     return d;
 }
@@ -432,6 +442,39 @@ void Interpolate_Tangents(benchmark::State& st) {
     st.counters["ours_tangent_dev"] = dt;  // largest relative gap to a tangent vector
     st.counters["ref_point_dev"] = rp;
     st.counters["ref_tangent_dev"] = rt;
+    // Ours with G2 at the same points (tangent and curvature vector), timed
+    // apart: the figure of a general spline's fit without its update.
+    const int sizesG2[6] = {3, 0, n, k, k, 0};
+    auto g2 = [&] {
+        int status = 0;
+        return BCEV_interpolate_general(sizesG2, options, d.pts.data(), d.u.data(), d.at.data(), d.kinds.data(),
+                                        d.vecs.data(), d.at.data(), d.curvatureKinds.data(), d.curvatures.data(),
+                                        nullptr, nullptr, nullptr, &status);
+    };
+    testsupport::Curve withG2(g2());
+    if (!withG2) {
+        st.SkipWithError("the fit with curvatures failed");
+        return;
+    }
+    double gp = 0, gt = 0, gk = 0;
+    Deviations(
+        d, [&](double t, double* e) { BCEV_evaluate(withG2.get(), t, 1, e); }, &gp, &gt);
+    for (int j = 0; j < k; ++j) {
+        double e[9], c[3], kv[3];
+        BCEV_evaluate(withG2.get(), d.u[d.at[j]], 2, e);
+        Orvo::Math::Cross(e + 3, e + 6, c);
+        Orvo::Math::Cross(c, e + 3, kv);
+        const double s4 = std::pow(Orvo::Math::Dot(e + 3, e + 3), 2);
+        for (double& x : kv) x /= s4;
+        gk = std::max(gk, Orvo::Math::Distance(kv, &d.curvatures[3 * j]) / Orvo::Math::Norm(&d.curvatures[3 * j]));
+    }
+    const auto t0 = Clock::now();
+    const int reps = 20;
+    for (int r = 0; r < reps; ++r) ev0952(g2());
+    st.counters["ours_g2_ns"] = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
+    st.counters["ours_g2_point_dev"] = gp;
+    st.counters["ours_g2_tangent_dev"] = gt;
+    st.counters["ours_g2_curvature_dev"] = gk;  // relative to the curvature vector
 }
 
 }  // namespace
