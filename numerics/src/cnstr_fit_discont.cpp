@@ -149,16 +149,15 @@ double boundary_limit(const CNSTR_FIT_INFO* fit, int b) {
 }
 
 // Runs f over the points of a boundary's set visited by the tangent and
-// curvature measures: the inner points (no corner rows), else the two ends.
+// curvature measures: the inner points (no corner rows), else every point.
+// Corner rows hold the ends exactly, but along the side tangent and curvature
+// are only sought by the fit's terms: a check at the ends alone would pass a
+// surface whose sides miss their targets.
 template <class F>
 void visit_tangent_points(const BNDRY_DATA_INFO* data, const DATA_POINT_INFO* set, F f) {
     const int n = set->num_points;
-    if (data->no_bndry_rows == 1) {
-        for (int i = 1; i < n - 1; ++i) f(point_of(set, i));
-    } else {
-        f(point_of(set, 0));
-        if (n > 1) f(point_of(set, n - 1));
-    }
+    const int first = data->no_bndry_rows == 1 ? 1 : 0, last = data->no_bndry_rows == 1 ? n - 1 : n;
+    for (int i = first; i < last; ++i) f(point_of(set, i));
 }
 
 int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level, const char* call) {
@@ -212,14 +211,26 @@ int curvature_measure(const double* point, SURF* surface, double u, double v, in
         return RDEBUG_REFUSE(kFailed, call, "no target curvature (wall %d, fitting version %d)", wall, version);
     if (FFU_compute_normal_curvature(surface, u, v, 0, nullptr, m, &fitted, &on_wall) != 0 || !std::isfinite(fitted))
         return RDEBUG_REFUSE(kFailed, call, "no curvature of the surface at (%g, %g)", u, v);
-    const double d = std::fabs(std::fabs(fitted) - std::fabs(target));
+    // Each curvature is signed by its own normal, and the two normals need not
+    // point the same way: the surface's is turned to the target's side. A
+    // surface bending the other way across the boundary is no curvature match,
+    // so the difference is of the signed values (of the magnitudes where the
+    // signs agree).
+    const double uv[2] = {u, v};
+    SRF_VALUE val;
+    if (evsrfe(surface, SRF_REQ_NORMAL, uv, &val) != 0)
+        return RDEBUG_REFUSE(kFailed, call, "no surface normal at (%g, %g)", u, v);
+    if (M::Dot(a, val.normal) < 0.0) fitted = -fitted;
+    const bool opposite = fitted * target < 0.0;
+    const double d = std::fabs(fitted - target);
+    const double mean = 0.5 * (std::fabs(fitted) + std::fabs(target));
     if (fit->bndry_data->relative_g2 != 1) {
         *result = d;
     } else if (version < kRelativeRuleVersion) {
-        const double mean = 0.5 * (std::fabs(fitted) + std::fabs(target));
         *result = mean >= EQ_ask_number_tolerance() ? d / mean : 0.0;
     } else {
         *result = FFU_compute_relative_G2G3_deviation(target, fitted, kRelativeCurvatureTolerance);
+        if (opposite && *result > 0.0) *result = d / mean;
     }
     return 0;
 }

@@ -117,4 +117,22 @@ inline bool FitSet(const DATA_POINT_INFO* set) {
     return set && set->num_points > 0 && set->num_coords >= kFitRows && set->num_params >= 2;
 }
 
+// Whether boundary b of the last fit met each level up to its continuity
+// (position, then tangent and curvature where asked).
+inline bool BoundaryMet(const CNSTR_FIT_INFO* fit, int b) {
+    const CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
+    const int level = std::clamp<int>(fit->bndry_data ? fit->bndry_data->continuity[b] : 0, 0, 2);
+    for (int k = 0; k <= level; ++k)
+        if (d->passed[b][k] != 1) return false;
+    return true;
+}
+
+// Directions to refine after a fit: v for a failed u boundary, u for a failed
+// v boundary, and for failed interior points v (u with few first sets).
+inline void RefineFlags(const CNSTR_FIT_INFO* fit, int few_first_sets, std::int32_t flags[2]) {
+    flags[0] = !BoundaryMet(fit, 2) || !BoundaryMet(fit, 3);
+    flags[1] = !BoundaryMet(fit, 0) || !BoundaryMet(fit, 1);
+    if (fit->discont_info->interior_ok == 0) flags[few_first_sets ? 0 : 1] = 1;
+}
+
 }  // namespace Orvo::Numerics::Rebuild

@@ -50,14 +50,6 @@ Knots KnotsOf(const CNSTR_FIT_INFO* fit, const BSURF_DATA* insert, int e) {
     return k;
 }
 
-// Directions to refine after a fit: v for a failed u boundary, u for a failed
-// v boundary, and for failed interior points v (u with few first sets).
-void RefineFlags(const CNSTR_FIT_DISCONT_INFO* d, int few_first_sets, std::int32_t flags[2]) {
-    flags[0] = d->passed[2][0] != 1 || d->passed[3][0] != 1;
-    flags[1] = d->passed[0][0] != 1 || d->passed[1][0] != 1;
-    if (d->interior_ok == 0) flags[few_first_sets ? 0 : 1] = 1;
-}
-
 // Inserts knot k (in span [lo, hi]) of direction e: into the layout (or the
 // insert surface, whose knots the layout then copies), into the current
 // surface, into the boundary point lists of the sides running along e (on
@@ -322,7 +314,7 @@ int REBUILD_knot_insert_for_rebuild(void* data, int iteration, BSURF_DATA** surf
     auto* r = static_cast<REBUILD_KNOT_INSERT_INFO*>(data);
     if (!r || !r->update || !FitRecords(fit)) return RDEBUG_REFUSE(kFailed, __func__, "no knot record or fit record");
     REBUILD_KNOT_UPDATE_INFO* u = r->update;
-    RefineFlags(fit->discont_info, u->few_first_sets, r->refine);
+    RefineFlags(fit, u->few_first_sets, r->refine);
     if (!r->refine[0] && !r->refine[1]) return 0;
     SRF_LAYOUT_INFO* l = fit->layout;
     u->local_insert = r->call_counter > kCommonUpdates ? 1 : 0;

@@ -38,9 +38,12 @@ T* HostArray(const std::vector<T>& values) {
     return out;
 }
 
-bool AllMet(const CNSTR_FIT_DISCONT_INFO* d) {
-    return d->interior_ok == 1 && d->passed[0][0] == 1 && d->passed[1][0] == 1 && d->passed[2][0] == 1 &&
-           d->passed[3][0] == 1;
+// Everything met: the interior points, and each boundary at every level up to
+// its continuity. Positions alone would let a side that misses its tangent or
+// curvature targets end the rebuild as a success.
+bool AllMet(const CNSTR_FIT_INFO* fit) {
+    return fit->discont_info->interior_ok == 1 && BoundaryMet(fit, 0) && BoundaryMet(fit, 1) && BoundaryMet(fit, 2) &&
+           BoundaryMet(fit, 3);
 }
 
 void DropSaved(REBUILD_TERMINATION_INFO* t) {
@@ -350,8 +353,7 @@ int REBUILD_termination_for_rebuild(void* data, int iteration, BSURF_DATA** surf
     auto* t = static_cast<REBUILD_TERMINATION_INFO*>(data);
     if (!t || !surface || !fit || !fit->discont_info || !fit->layout || !fit->cnstr_data || !stop || !t->result)
         return RDEBUG_REFUSE(kFailed, kCall, "no termination record, surface pointer, fit record or stop flag");
-    const CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
-    const bool met = AllMet(d);
+    const bool met = AllMet(fit);
     // Gives the phase's saved surface (which met everything) as the result in
     // place of the current one.
     const auto fall_back = [&]() {
@@ -426,8 +428,8 @@ int REBUILD_termination_for_rebuild(void* data, int iteration, BSURF_DATA** surf
 
     // Directions to refine: v for a failed u boundary, u for a failed v
     // boundary, and one of them for failed interior points.
-    bool refine[2] = {d->passed[2][0] != 1 || d->passed[3][0] != 1, d->passed[0][0] != 1 || d->passed[1][0] != 1};
-    if (d->interior_ok == 0) refine[t->few_first_sets ? 0 : 1] = true;
+    std::int32_t refine[2];
+    RefineFlags(fit, t->few_first_sets, refine);
     if (refine[0] || refine[1]) {
         SRF_LAYOUT_INFO* l = fit->layout;
         const int k = iteration - t->end_phase_fits - t->inner_phase_fits;

@@ -216,6 +216,12 @@ TEST(CnstrFitDiscont, RelativeCurvature) {
         f.bndry.relative_g2 = 1;
         f.assess(s.get());
         EXPECT_NEAR(f.discont.max_dev[0][2], 0.2 / 1.1, 1e-9) << v;
+        // Bending the other way: the signed difference over the mean, 2.2 / 1.1.
+        Surface other(Parabolic(-0.6));
+        Fixture g(2, t);
+        g.bndry.relative_g2 = 1;
+        g.assess(other.get());
+        EXPECT_NEAR(g.discont.max_dev[0][2], 2.0, 1e-9) << v;
     }
 }
 
@@ -260,20 +266,58 @@ TEST(CnstrFitDiscont, CurvatureTargetsFromTheWall) {
     }
 }
 
-// With corner rows the measures visit the ends of the set only; a set of one
-// point is measured once and decides alone.
-TEST(CnstrFitDiscont, EndsOnlyWithCornerRows) {
+// Curvature across u = 0 that vanishes at the corners and peaks mid-side:
+// z = 2 c u^2 v (1 - v) (biquadratic, one pole raised by c), so position and tangent
+// match the plane z = 0 all along the side and curvature only at its ends.
+BSURF_DATA* MidSideBump(double c) {
+    std::vector<P4> pts;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) pts.push_back({0.5 * i, 0.5 * j, i == 2 && j == 1 ? c : 0.0, 1.0});
+    return MakeSurface(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, pts);
+}
+
+// The tangent and curvature measures visit the whole side whether or not the
+// fit has corner rows: a side that meets its curvature at the corners only
+// fails its level (at its middle). A set of one point is measured once.
+TEST(CnstrFitDiscont, MeasuresTheWholeSide) {
+    FittingVersion version(100);
+    Surface bump(MidSideBump(0.5));  // curvature 4 c v (1 - v) across the side: 0.5 mid-side
+    for (int rows : {0, 1}) {
+        Fixture f(2);
+        f.bndry.no_bndry_rows = rows;
+        EXPECT_EQ(f.assess(bump.get()), 0) << rows;
+        EXPECT_EQ(f.discont.level_met[0], 1) << rows;
+        EXPECT_NEAR(f.discont.max_dev[0][2], 0.5, 1e-9) << rows;
+        EXPECT_DOUBLE_EQ(f.discont.max_dev_param[0][2], 0.5) << rows;
+    }
     const double kink = std::tan(2.0 * M_PI / 180);
     Surface s(Sheet([kink](int i, int j) { return 0.5 * i * kink * j; }));  // the kink grows with v
-    Fixture ends(1);
-    ends.bndry.no_bndry_rows = 0;
-    ends.assess(s.get());
-    EXPECT_DOUBLE_EQ(ends.discont.max_dev_param[0][1], 1.0);
     Fixture one(1, Target{}, 1);
     one.bndry.no_bndry_rows = 0;
     one.assess(s.get());
     EXPECT_NEAR(one.discont.max_dev_param[0][1], 0.5, 1e-15);
     EXPECT_EQ(one.discont.passed[0][1], 0);
+}
+
+// Curvature is compared with its sign, the surface's normal turned to the
+// target's side: bending the other way across the boundary is a deviation of
+// the two magnitudes' sum; a reversed target normal alone is none.
+TEST(CnstrFitDiscont, CurvatureBendingTheOtherWay) {
+    FittingVersion version(100);
+    struct Case {
+        double c, normal_z, expected;
+    };
+    for (Case c : {Case{0.5, 1, 0}, Case{-0.5, 1, 2}, Case{0.5, -1, 0}, Case{-0.5, -1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.c << " " << c.normal_z);
+        Target t;
+        t.normal[2] = c.normal_z;
+        t.suu[2] = 1.0;  // the neighbour z = u^2 / 2 bends up by 1
+        Surface s(Parabolic(c.c));
+        Fixture f(2, t);
+        f.assess(s.get());
+        EXPECT_NEAR(f.discont.max_dev[0][2], c.expected, 1e-9);
+        EXPECT_EQ(f.discont.passed[0][2], c.expected > 0.1 ? 0 : 1);
+    }
 }
 
 TEST(CnstrFitDiscont, InteriorDeviation) {

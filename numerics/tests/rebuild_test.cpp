@@ -37,8 +37,8 @@ TEST(Rebuild, MeetsTheBoundaryWithPositionTangentAndCurvature) {
     auto source = Source(7);
     struct Case {
         int level;
-        double position, angle, corner_curvature;
-    } const cases[] = {{0, 1e-3, 90, 1e9}, {1, 1e-3, 0.1, 1e9}, {2, 1e-3, 0.25, 0.01}};
+        double position, angle, curvature;
+    } const cases[] = {{0, 1e-3, 90, 1e9}, {1, 1e-3, 0.1, 1e9}, {2, 1e-3, 0.25, 0.055}};
     for (const Case& c : cases) {
         const double tol[3] = {1e-3, 0.1, 0.05};
         testsupport::RebuildProblem problem(source.get(), c.level, 60, tol);
@@ -48,9 +48,36 @@ TEST(Rebuild, MeetsTheBoundaryWithPositionTangentAndCurvature) {
         const auto d = testsupport::SampleSides(out, source.get(), 200);
         EXPECT_LE(d.position, c.position) << c.level;
         EXPECT_LE(d.angle, c.angle) << c.level;
-        // Curvature is held by hard rows at the corners (and sought by the
-        // energy along the sides, which the assessment does not measure).
-        EXPECT_LE(testsupport::SampleSides(out, source.get(), 1).curvature, c.corner_curvature) << c.level;
+        // Curvature along the whole side, within its tolerance 0.05 at the
+        // data points (a little more between them).
+        EXPECT_LE(d.curvature, c.curvature) << c.level;
+    }
+}
+
+// A curvature rebuild returns success only when the sides meet curvature: the
+// layout grows while they miss it, and where growth runs out the rebuild says
+// the targets are unmet (the sides then do miss it).
+TEST(Rebuild, CurvatureAlongTheSidesIsMetOrReportedUnmet) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    struct Case {
+        double curvature;
+        int raise_degree, max_spans, status;
+    } const cases[] = {{0.01, 0, 60, 0}, {0.002, 1, 8, REBUILD_TARGETS_UNMET}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.curvature << " " << c.max_spans);
+        const double tol[3] = {1e-3, 0.1, c.curvature};
+        testsupport::RebuildProblem problem(source.get(), 2, 60, tol);
+        BSURF_DATA* out = nullptr;
+        const int status = problem.Rebuild(&out, 0, c.raise_degree, 5, c.max_spans);
+        ASSERT_NE(out, nullptr);
+        testsupport::Surface own(out);
+        EXPECT_EQ(status, c.status);
+        const double sampled = testsupport::SampleSides(out, source.get(), 200).curvature;
+        if (status == 0)
+            EXPECT_LE(sampled, 1.1 * c.curvature);
+        else
+            EXPECT_GT(sampled, c.curvature);
     }
 }
 
@@ -142,10 +169,12 @@ protected:
         if (out) ev4350(out);
         if (t.saved_surface) ev4350(t.saved_surface);
     }
-    void Met(bool met, int failing_boundary = -1) {
+    // Every level met, or one level of one boundary failed.
+    void Met(bool met, int failing_boundary = -1, int failing_level = 0) {
         CNSTR_FIT_DISCONT_INFO* d = fit->discont_info;
         d->interior_ok = 1;
-        for (int b = 0; b < 4; ++b) d->passed[b][0] = met || b != failing_boundary ? 1 : 0;
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 3; ++k) d->passed[b][k] = met || b != failing_boundary || k != failing_level ? 1 : 0;
     }
     int Run(int iteration) { return REBUILD_termination_for_rebuild(&t, iteration, &surface, fit, &stop); }
 
@@ -173,6 +202,24 @@ TEST_F(Termination, StopsWhenMetAndAtTheLimitSaysWhetherTargetsWereMet) {
     EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(out, surface);
+}
+
+// Tangent and curvature count where the boundary asks for them: a curvature
+// miss alone grows the layout (and is unmet at the limit); on a tangent
+// boundary it is ignored.
+TEST_F(Termination, ACurvatureMissCountsOnACurvatureBoundaryOnly) {
+    fit->bndry_data->continuity[2] = 2;
+    Met(false, 2, 2);
+    const int before = fit->layout->num_poles_u;
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(fit->layout->num_poles_u, before + 1);
+    surface = out;
+    EXPECT_EQ(Run(20), REBUILD_TARGETS_UNMET);
+    fit->bndry_data->continuity[2] = 1;
+    stop = 0;
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_EQ(stop, 1);
 }
 
 TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) {

@@ -9,6 +9,10 @@
 // success, 2 failure (a missing record, a boundary iso-curve that cannot be
 // made); a failed status leaves the boundaries measured before in place.
 //
+// The tangent and curvature measures visit every point of a boundary set (its
+// inner points only when the fit has no corner rows), so that a side which
+// meets its targets at the corners but not between them fails its level.
+//
 // A data point whose own measure fails is skipped: it neither fails its
 // boundary nor counts for the largest deviation. A boundary whose every point
 // to be measured at a level fails its measure fails that level.
@@ -29,8 +33,9 @@ inline constexpr int CNSTR_FIT_MEASURE_CURVATURE = 2;       // normal curvatures
 // surface normal at (u, v) against the target normal a; type -1 the tangent b
 // against a; type 2 the normal curvatures in the direction a x b of the
 // target (from the point's stored derivatives, or of the wall below fitting
-// version 60) and of the surface at (u, v). 0 with the measure in *result, 2
-// on failure.
+// version 60) and of the surface at (u, v), each signed by its side of the
+// target normal (curvatures bending opposite ways differ by the sum of their
+// magnitudes). 0 with the measure in *result, 2 on failure.
 int CNSTR_FIT_compute_discont_at_common_pnt(int measure_type, double* point, CALC_CURVE_struct_s* curve,
                                             double curve_parameter, SURF* surface, double u, double v, int wall,
                                             double* a, double* b, CNSTR_FIT_INFO* fit, double* result);

@@ -223,7 +223,7 @@ private:
 // each source point against the closest point of the rebuilt side (its
 // boundary iso-curve), the normals at the two points.
 struct SideDeviation {
-    double position = 0, angle = 0, curvature = 0;  // curvature: normal curvature across the side
+    double position = 0, angle = 0, curvature = 0;  // curvature: normal curvature across the side (N x tangent)
 };
 inline SideDeviation SampleSides(const BSURF_DATA* rebuilt, const BSURF_DATA* source, int samples) {
     SideDeviation d;
@@ -248,7 +248,12 @@ inline SideDeviation SampleSides(const BSURF_DATA* rebuilt, const BSURF_DATA* so
             const double sine = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
             d.position = std::max(d.position, std::sqrt(dp));
             d.angle = std::max(d.angle, std::asin(std::min(1.0, sine)) * 180.0 / M_PI);
-            const double* across = s < 2 ? vb.su : vb.sv;
+            // Across the side: the source normal times the source tangent along
+            // the side, the direction in which the fit's assessment measures.
+            const double* t_along = s < 2 ? vb.sv : vb.su;
+            const double across[3] = {vb.normal[1] * t_along[2] - vb.normal[2] * t_along[1],
+                                      vb.normal[2] * t_along[0] - vb.normal[0] * t_along[2],
+                                      vb.normal[0] * t_along[1] - vb.normal[1] * t_along[0]};
             double ka = 0, kb = 0;
             DGEOM_srf_normal_curvature(va.su, va.sv, va.suu, va.suv, va.svv, va.normal, across, &ka);
             DGEOM_srf_normal_curvature(vb.su, vb.sv, vb.suu, vb.suv, vb.svv, vb.normal, across, &kb);
