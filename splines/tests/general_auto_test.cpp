@@ -11,6 +11,7 @@
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "entity/es_arc.h"
 #include "entity/es_csys.h"
@@ -177,6 +178,123 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
         SCOPED_TRACE(testing::Message() << b.c->name << " G" << b.level << " moved");
         ExpectFollows(b.spline, b.c->carrier, b.c->u, b.level);
         EXPECT_EQ(Parms(b.spline)->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), b.dir);
+    }
+}
+
+// A point whose inferred direction leaves the constraint plane loses its
+// condition with the G1 message; its stored level stays lowered (the next
+// evaluation does not retry it). A later automatic G3 point in the plane keeps
+// its curvature derivative, and the magnitudes stay with their points.
+TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
+    const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    tag_t plane = NULL_TAG;
+    ES_create_csys(origin, xy, &plane);
+    const double steep[6] = {0, 0, -5, 10, 0, 5};  // crosses the plane at (5, 0, 0) at 45 degrees
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, steep, &line);
+    const double arcData[6] = {0.0, M_PI, 20, -6, 0, 6};  // top at (20, 0, 0)
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+
+    const tag_t spline = Spline({{{-5, -3, 0}},
+                                 {{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 2.0},
+                                 {{}, arc, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G3, 3.0},
+                                 {{30, -2, 0}}},
+                                0, plane);
+    const BCURVE_GENERAL_data_s& d = records.back();
+    auto* parms = Parms(spline);
+    EXPECT_TRUE(parms->GetEvaluationStatus().contains(
+        "G1 constraint at point 2 has not been inferred. The constraint is not co-planar."));
+    EXPECT_EQ(parms->GetConstraintType(1), 0);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G3);
+    EXPECT_NE(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[1]);
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[2]);
+    ExpectFollows(spline, arc, 0.5, 3);
+
+    // The line turns into the plane: the lowered point stays without condition.
+    LINE_set_end_points(line, {0, -5, 0}, {10, 5, 0});
+    UPDATE_log_entity_changed(line);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(parms->GetConstraintType(1), 0);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G3);
+}
+
+// A by-pole spline infers conditions at its ends only.
+TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t spline = Spline({{{}, line, 0.2, BCURVE_GENERAL_CTYPE_AUTO_G1},
+                                 {{}, line, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1},
+                                 {{6, 4, 0}},
+                                 {{10, 5, 0}}},
+                                1);
+    auto* parms = Parms(spline);
+    EXPECT_NE(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
+    // The first leg runs along +x: so does the inferred direction.
+    EXPECT_NEAR(DIRR_ask_direction(parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION)).x, 1.0, 1e-12);
+}
+
+// Faces through an open edge of a sheet (the point lies on the edge, the
+// attachment flag finds the sheet's one face): on a plane the spline takes the
+// face's u direction with no curvature; on a cylinder the circle's direction
+// and curvature 1/r towards the axis.
+class AutoConstraintsOnFaces : public AutoConstraints {
+protected:
+    // The host edge of a kernel sheet whose middle is nearest to `near` (mm).
+    tag_t EdgeNear(int sheet, const Point3& near) {
+        PX_create_body_entities(part, sheet);
+        tag_t best = NULL_TAG;
+        double bestGap = 1e300;
+        for (int edge : testsupport::EdgesOf(sheet)) {
+            const tag_t host = pxlook(edge);
+            const Vector3 middle = CarrierAt(host, 0.5).p;
+            const double gap = Norm(middle - Vector3{near.x, near.y, near.z});
+            if (gap < bestGap) bestGap = gap, best = host;
+        }
+        EXPECT_LT(bestGap, 1e-6);
+        return best;
+    }
+};
+
+TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
+    int planar = 0, cylindrical = 0, surface = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}},
+                                      &planar),
+              TK_ERROR_no_errors);
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &cylindrical), TK_ERROR_no_errors);
+
+    {
+        SCOPED_TRACE("plane");
+        const tag_t edge = EdgeNear(planar, {25, 0, 0});
+        const tag_t spline = Spline({{{5, -10, 5}},
+                                     {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true},
+                                     {{45, -10, -5}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        const CurveGeometry g = At(spline, {25, 0, 0});
+        EXPECT_NEAR(Unit(g.d1).x, 1.0, 1e-9);
+        EXPECT_LT(Norm(g.curvature), 1e-9);
+        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    }
+    {
+        SCOPED_TRACE("cylinder");
+        const tag_t edge = EdgeNear(cylindrical, {20, 0, 15});
+        const double a = 0.4;
+        const tag_t spline = Spline({{{20 * std::cos(a), -20 * std::sin(a), 10}},
+                                     {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true},
+                                     {{20 * std::cos(a), 20 * std::sin(a), 20}}});
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        const CurveGeometry g = At(spline, {20, 0, 15});
+        EXPECT_NEAR(Unit(g.d1).y, 1.0, 1e-9);
+        EXPECT_LT(Gap(g.curvature, {-1.0 / 20, 0, 0}), 1e-9);
     }
 }
 
