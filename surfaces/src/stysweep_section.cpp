@@ -240,6 +240,12 @@ BSURF_DATA* ClaySweep(const STYSWEEP_data_t* d, int fit_code, SweepSection* secs
     CALC_CURVE_struct_s* base = d->orientation_curve ? d->orientation_curve : guides[0];
     Owned path(kpart_cv(base, AtFraction(base, range[0]), AtFraction(base, range[1])));
     if (!path.c) return *status = 2, nullptr;
+    if (!d->orientation_curve) {
+        // the guide's part as a cubic, when one can be made within the tolerance
+        const double tolerances[2] = {d->distance_tolerance, d->angle_tolerance};
+        int cubic_status = 0;
+        if (CALC_CURVE_struct_s* cubic = BSRF_crv_2_p_cub(path.c, tolerances, &cubic_status)) path = Owned(cubic);
+    }
     CALC_CURVE_struct_s* curves[4] = {guides[0], guides[1], secs[0].curve, section_count == 2 ? secs[1].curve : nullptr};
     const STYSWEEP_clay_options_t options{d->version, fit_code, 1, 0};
     const double values[4] = {d->distance_tolerance, d->angle_tolerance, secs[0].own_param[0],

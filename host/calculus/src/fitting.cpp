@@ -11,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "numera/vector.h"
 #include "collocation.h"
@@ -450,4 +451,53 @@ BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, i
     const int sizes[6] = {std::min(order - 1, count - 1), 1, count, 0, 0, 0};
     return BCEV_interpolate_general(sizes, nullptr, points, params, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, status);
+}
+
+namespace {
+
+// Samples of an evaluator curve for BSRF_crvfit_b.
+void SampleEvaluator(void* context, double* interval, int count, int kind, double* points, double* derivatives,
+                     int* status) {
+    auto* c = static_cast<CALC_CURVE_struct_s*>(context);
+    *status = 0;
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+        const double t = i + 1 == count ? interval[1] : interval[0] + i * (interval[1] - interval[0]) / (count - 1);
+        double e[6];
+        if (evcrve(c, 1, t, e) != 0) {
+            *status = 2;
+            return;
+        }
+        for (int k = 0; k < 3; ++k) points[3 * i + k] = e[k];
+        if (kind == 2 || (kind == 1 && (i == 0 || i + 1 == count))) {
+            for (int k = 0; k < 3; ++k) derivatives[3 * next + k] = e[3 + k];
+            ++next;
+        }
+    }
+}
+
+}  // namespace
+
+CALC_CURVE_struct_s* BSRF_crv_2_p_cub(CALC_CURVE_struct_s* curve, const double* tolerances, int* status) {
+    if (!curve || !tolerances || !(tolerances[0] > 0)) {
+        if (status) *status = 1;
+        return RDEBUG_REFUSE(nullptr, __func__, "no curve or tolerance");
+    }
+    double range[2], errors[2];
+    evcrvp(curve, range);
+    int st = 0;
+    BCURVE_DATA* fit = BSRF_crvfit_b(SampleEvaluator, curve, range, 0, nullptr, tolerances, BSRF_END_TANGENT, nullptr,
+                                     BSRF_END_TANGENT, nullptr, 0, errors, &st);
+    if (status) *status = st;
+    if (!fit || st != 0) {
+        ev0952(fit);
+        if (status && st == 0) *status = 2;
+        return nullptr;
+    }
+    CALC_CURVE_struct_s* h = ev09p1(fit);
+    if (!h) {
+        ev0952(fit);
+        if (status) *status = 2;
+    }
+    return h;
 }

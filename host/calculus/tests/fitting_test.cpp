@@ -337,3 +337,31 @@ TEST(Interpolation, ClosedCurvesThroughPoints) {
 }
 
 }  // namespace
+
+// The cubic approximation of an evaluator curve stays within its tolerance on
+// the same parameter, ends and end tangents included.
+TEST(CubicApproximation, FollowsTheCurveWithinTolerance) {
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    CALC_CURVE_struct_s* arc = ev05p1(ev05p0(0.2, 2.9, centre, 3.0, x, y));
+    ASSERT_TRUE(arc);
+    const double tol[2] = {1e-5, 0.5};
+    int st = -1;
+    CALC_CURVE_struct_s* cubic = BSRF_crv_2_p_cub(arc, tol, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(cubic);
+    for (int k = 0; k <= 50; ++k) {
+        const double t = 0.2 + 2.7 * k / 50;
+        double a[6], b[6];
+        ASSERT_EQ(evcrve(arc, 1, t, a), 0);
+        ASSERT_EQ(evcrve(cubic, 1, t, b), 0);
+        EXPECT_LT(Distance(a, b), 1e-5);
+    }
+    double a[6], b[6];
+    ASSERT_EQ(evcrve(arc, 1, 2.9, a), 0);
+    ASSERT_EQ(evcrve(cubic, 1, 2.9, b), 0);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[3 + c], b[3 + c], 1e-9);
+    evcrvf(cubic);
+    evcrvf(arc);
+    EXPECT_EQ(BSRF_crv_2_p_cub(nullptr, tol, &st), nullptr);
+    EXPECT_EQ(st, 1);
+}

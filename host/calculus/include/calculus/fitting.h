@@ -6,6 +6,8 @@
 
 #include "calculus/records.h"
 
+struct CALC_CURVE_struct_s;
+
 // Parameterisation of the points.
 inline constexpr int BCEV_PARAM_UNIFORM = 0;
 inline constexpr int BCEV_PARAM_CHORD = 1;        // chord length
@@ -117,3 +119,9 @@ BCURVE_DATA* bc_jnt_bcs(int count, BCURVE_DATA** curves, double tolerance);
 // period.
 BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, int order, int method,
                                               const double* params, int* status);
+
+// Cubic approximation of an evaluator curve over its range, on the same
+// parameter, through BSRF_crvfit_b with the end tangents held: every check
+// sample within tolerances[0]. A new B-curve handle (evcrvf), or null with
+// *status non-zero (the fit's status; 1 for bad input).
+CALC_CURVE_struct_s* BSRF_crv_2_p_cub(CALC_CURVE_struct_s* curve, const double* tolerances, int* status);
