@@ -1,0 +1,116 @@
+// Directions on curves and faces: the tangent, normal and binormal of a curve at
+// a fraction of its range, the u, v, normal and section directions of a face,
+// reversal, and following the parent through the update.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "curves/arc_services.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_arc.h"
+#include "entity/es_line.h"
+#include "frames/dirr.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+void ExpectVector(const Vector3& v, double x, double y, double z, double tol = 1e-12) {
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
+}
+void ExpectVector(const Point3& p, double x, double y, double z, double tol = 1e-12) {
+    ExpectVector(Vector3{p.x, p.y, p.z}, x, y, z, tol);
+}
+
+class DirectionsOnGeometry : public testsupport::CurvePartTest {
+protected:
+    tag_t Scalar(double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
+    tag_t OnCurve(tag_t curve, double t, int option, bool flip = false,
+                  SO_update_option_t update = SO_update_within_modeling) {
+        return DIRR_create_on_curve(part, update, curve, Scalar(t), option, flip);
+    }
+};
+
+// On an upper half circle of radius 6 about the origin: t runs over the
+// parameter range, the normal points to the centre, the binormal along +z, a
+// reversed direction is the exact negation, and the direction follows the arc.
+TEST_F(DirectionsOnGeometry, OnCurve) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 6};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const tag_t start = OnCurve(arc, 0.0, DIRR_ON_CURVE_TANGENT);
+    ExpectVector(DIRR_ask_point(start), 6, 0, 0);
+    ExpectVector(DIRR_ask_direction(start), 0, 1, 0);
+    const tag_t top = OnCurve(arc, 0.5, DIRR_ON_CURVE_TANGENT);
+    ExpectVector(DIRR_ask_point(top), 0, 6, 0);
+    ExpectVector(DIRR_ask_direction(top), -1, 0, 0);
+    ExpectVector(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_NORMAL)), 0, -1, 0);
+    ExpectVector(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_BINORMAL)), 0, 0, 1);
+    const tag_t reversed = OnCurve(arc, 0.3, DIRR_ON_CURVE_TANGENT, true);
+    const Vector3 r = DIRR_ask_direction(reversed), f = DIRR_ask_direction(OnCurve(arc, 0.3, DIRR_ON_CURVE_TANGENT));
+    EXPECT_EQ(r.x, -f.x);
+    EXPECT_EQ(r.y, -f.y);
+    EXPECT_TRUE(DIRR_is_flipped(reversed));
+    EXPECT_TRUE(DIRR_flip_direction(reversed));
+    EXPECT_FALSE(DIRR_is_flipped(reversed));
+    ExpectVector(DIRR_ask_direction(reversed), f.x, f.y, f.z);
+
+    ARC_set_radius(arc, 2.0);
+    UPDATE_log_entity_changed(arc);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectVector(DIRR_ask_point(top), 0, 2, 0);
+    ExpectVector(DIRR_ask_direction(top), -1, 0, 0);
+}
+
+// A line has no normal: refused while updating within modelling.
+TEST_F(DirectionsOnGeometry, NoNormalOfALine) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    ExpectVector(DIRR_ask_direction(OnCurve(line, 0.25, DIRR_ON_CURVE_TANGENT)), 1, 0, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { OnCurve(line, 0.5, DIRR_ON_CURVE_NORMAL); }), 1520017);
+    EXPECT_EQ(testsupport::CodeOf([&] { OnCurve(line, 0.5, DIRR_ON_CURVE_BINORMAL); }), 1520018);
+}
+
+// On a square plane sheet of 50 mm: fractions of the box or absolute
+// parameters, the u, v and normal directions, and a section at 90 degrees
+// from u.
+TEST_F(DirectionsOnGeometry, OnFace) {
+    int sheet = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t along = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
+                                            NULL_TAG, false);
+    ExpectVector(DIRR_ask_point(along), 25, 25, 0, 1e-9);
+    ExpectVector(DIRR_ask_direction(along), 1, 0, 0);
+    const tag_t v = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V,
+                                        NULL_TAG, true);
+    ExpectVector(DIRR_ask_direction(v), 0, -1, 0);
+    const Vector3 n = DIRR_ask_direction(
+        DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_NORMAL, NULL_TAG, false));
+    EXPECT_NEAR(std::abs(n.z), 1.0, 1e-12);
+    const Vector3 section = DIRR_ask_direction(DIRR_create_on_surf(
+        part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_SECTION, Scalar(90.0), false));
+    EXPECT_NEAR(section.x, 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(section.y), 1.0, 1e-12);
+    // Absolute parameters are the surface's own (metres in the kernel).
+    const tag_t absolute[2] = {Scalar(0.01), Scalar(0.02)};
+    ExpectVector(DIRR_ask_point(DIRR_create_on_surf(part, SO_update_within_modeling, face, absolute, true,
+                                                    DIRR_ON_SURF_U, NULL_TAG, false)),
+                 10, 20, 0, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Curvature offsets: the curvature vector of a curve and its derivative along
+// the arc, the curvature of a face along its parameter lines and a section, and
+// its derivative, on circles, lines and a cylinder whose values are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "curves/arc_services.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "entity/es_arc.h"
+#include "entity/es_line.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+void ExpectVector(const Vector3& v, double x, double y, double z, double tol = 1e-12) {
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
+}
+
+class CurvatureOffsets : public testsupport::CurvePartTest {
+protected:
+    tag_t Scalar(double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
+};
+
+// A circle of radius 2 about the origin: the curvature vector has length 1/2
+// and points to the centre; reversed it points away; along the arc it turns
+// with dK/ds = -k^2 T. A line has none. The offsets follow the arc's radius.
+TEST_F(CurvatureOffsets, OfCurves) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const tag_t top = Scalar(0.5);
+    const tag_t k = OFFSET_create_curve_cvtr(part, SO_update_within_modeling, arc, top);
+    ExpectVector(OFFSET_ask_offset(k), 0, -0.5, 0);
+    const Point3 at = OFFSET__ask_point(k);
+    EXPECT_NEAR(at.y, 2.0, 1e-12);
+    const tag_t dk = OFFSET_create_curve_cvtr_derivative(part, SO_update_within_modeling, arc, top);
+    ExpectVector(OFFSET_ask_offset(dk), 0.25, 0, 0);  // T = (-1, 0, 0) at the top
+    EXPECT_TRUE(OFFSET_flip_direction(k));
+    ExpectVector(OFFSET_ask_offset(k), 0, 0.5, 0);
+
+    ARC_set_radius(arc, 4.0);
+    UPDATE_log_entity_changed(arc);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectVector(OFFSET_ask_offset(k), 0, 0.25, 0);
+    ExpectVector(OFFSET_ask_offset(dk), 1.0 / 16, 0, 0);
+
+    const double ends[6] = {0, 0, 0, 3, 4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    ExpectVector(OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0,
+                 0, 0);
+}
+
+// A quarter cylinder sheet of radius 20 mm about z (u around, v along the
+// axis): the u line curves by 1/20 towards the axis, the v line not at all, a
+// section at 0 degrees is the u line's normal section, and the u line's
+// curvature turns along it by -k^2 T.
+TEST_F(CurvatureOffsets, OfFaces) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t start[2] = {Scalar(0.0), Scalar(0.5)};  // the point (20, 0, 15)
+    auto make = [&](bool derivative, int option, tag_t section = NULL_TAG) {
+        const tag_t o = derivative ? OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start,
+                                                                         false, option, section)
+                                   : OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, start, false,
+                                                             option, section);
+        return OFFSET_ask_offset(o);
+    };
+    ExpectVector(make(false, 0), -0.05, 0, 0);
+    ExpectVector(make(false, 1), 0, 0, 0);
+    ExpectVector(make(false, 2, Scalar(0.0)), -0.05, 0, 0);
+    const Vector3 turn = make(true, 0);  // T = (0, 1, 0) at u = 0
+    ExpectVector(turn, 0, -0.0025, 0);
+    ExpectVector(make(true, 1), 0, 0, 0);
+}
+
+}  // namespace
