@@ -103,6 +103,7 @@ struct PieceOptions {
     int fit_code = 0;
     int pieces = 1;
     bool closed = false;
+    bool has_aux = false;  // an auxiliary guide was made
     double tolerances[2] = {0, 0};
 };
 
@@ -189,6 +190,15 @@ BSURF_DATA* SweepPiece(const PieceOptions& o, int section_count, int guide_count
         if (!part) return *status = 3, nullptr;
         made.emplace_back(part);
         d.guides[g] = part;
+    }
+    // a spatial guide swept alone: its part on its arc length, when the refit succeeds
+    if (guide_count == 1 && o.section_interpolation != 2 && o.fit_code != 0 && !orientation &&
+        o.orientation_code != 7 && !o.has_aux) {
+        int st = 0;
+        if (CALC_CURVE_struct_s* even = crvfit_arclen(d.guides[0], o.tolerances[0], o.tolerances[1], &st)) {
+            made.emplace_back(even);
+            d.guides[0] = even;
+        }
     }
     d.guide_count = guide_count;
     d.section_count = o.closed ? 2 : section_count;
@@ -383,6 +393,7 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
             if (!a.c) return *status = 3, nullptr;
         // the first auxiliary guide steers; it takes the first guide's parameters
         if (!aux.empty()) {
+            o.has_aux = true;
             guides[1] = aux[0].c;
             guide_count = 2;
             for (SweepSection& s : secs) s.guide_param[1] = s.guide_param[0];

@@ -282,10 +282,10 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
     struct Case {
         const char* what;
         double at;
-        int version;
+        int version, fit_code;
     };
-    for (const Case& c : {Case{"inside: two pieces", 0.5, 40}, Case{"at the end: reversed", 1.0, 40},
-                          Case{"one guide from version 50", 0.5, 55}}) {
+    for (const Case& c : {Case{"inside: two pieces", 0.5, 40, 0}, Case{"at the end: reversed", 1.0, 40, 10},
+                          Case{"one guide from version 50", 0.5, 55, 10}}) {
         SCOPED_TRACE(c.what);
         // the section put where the guide is at the fraction c.at
         double p[3];
@@ -297,6 +297,7 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
         in.d.version = c.version;
         in.d.sweep_mode = 1;
         in.d.sweep_sub_mode = 0;
+        in.d.fit_code = c.fit_code;  // non-zero: the spatial guide's parts are refitted on their arc length
         in.d.guide1 = guide.get();
         in.Sections({Record(placed.get(), c.at)});
         int st = -1;

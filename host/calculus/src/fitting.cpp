@@ -501,3 +501,68 @@ CALC_CURVE_struct_s* BSRF_crv_2_p_cub(CALC_CURVE_struct_s* curve, const double* 
     }
     return h;
 }
+
+namespace {
+
+struct ArcLengthSampler {
+    ArclRepar table;
+    double length;
+};
+
+// Samples at fractions of the arc length (derivatives with respect to that
+// fraction: the unit tangent times the length).
+void SampleByArcLength(void* context, double* interval, int count, int kind, double* points, double* derivatives,
+                       int* status) {
+    auto* a = static_cast<ArcLengthSampler*>(context);
+    *status = 0;
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+        const double f = i + 1 == count ? interval[1] : interval[0] + i * (interval[1] - interval[0]) / (count - 1);
+        double t, e[6], u[3];
+        const int st = ev_cv_par_by_arcl2(&a->table, a->table.curve->start, f * a->length, &t);
+        if ((st != 0 && st != 2) || evcrve(a->table.curve, 1, t, e) != 0 || !Orvo::Math::Unit(e + 3, 0.0, u)) {
+            *status = 2;
+            return;
+        }
+        for (int k = 0; k < 3; ++k) points[3 * i + k] = e[k];
+        if (kind == 2 || (kind == 1 && (i == 0 || i + 1 == count))) {
+            for (int k = 0; k < 3; ++k) derivatives[3 * next + k] = u[k] * a->length;
+            ++next;
+        }
+    }
+}
+
+}  // namespace
+
+CALC_CURVE_struct_s* crvfit_arclen(CALC_CURVE_struct_s* curve, double tolerance, double, int* status) {
+    *status = 1;
+    if (!curve || !(tolerance > 0)) return RDEBUG_REFUSE(nullptr, __func__, "no curve or tolerance");
+    double range[2];
+    evcrvp(curve, range);
+    ArcLengthSampler a{};
+    a.table.curve = curve;
+    a.length = ev_crv_length(curve, range, 0);
+    if (!(a.length > 0) || ev_fill_arclrepar(&a.table) != 0) return RDEBUG_REFUSE(nullptr, __func__, "no length");
+    struct Free {
+        ArclRepar& t;
+        ~Free() {
+            SM_free(t.params);
+            SM_free(t.lengths);
+        }
+    } free_table{a.table};
+    const double interval[2] = {0.0, 1.0}, tolerances[1] = {tolerance};
+    double errors[2];
+    BCURVE_DATA* fit = BSRF_crvfit_b(SampleByArcLength, &a, interval, 0, nullptr, tolerances, BSRF_END_TANGENT, nullptr,
+                                     BSRF_END_TANGENT, nullptr, 0, errors, status);
+    if (!fit || *status != 0) {
+        ev0952(fit);
+        if (*status == 0) *status = 2;
+        return nullptr;
+    }
+    CALC_CURVE_struct_s* h = ev09p1(fit);
+    if (!h) {
+        ev0952(fit);
+        *status = 2;
+    }
+    return h;
+}

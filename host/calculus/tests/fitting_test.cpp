@@ -365,3 +365,31 @@ TEST(CubicApproximation, FollowsTheCurveWithinTolerance) {
     EXPECT_EQ(BSRF_crv_2_p_cub(nullptr, tol, &st), nullptr);
     EXPECT_EQ(st, 1);
 }
+
+// The arc-length refit: equal steps of its parameter cover equal lengths, and
+// it stays on the curve.
+TEST(ArcLengthRefit, EvenParameterIsEvenLength) {
+    const std::vector<double> knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::vector<double> poles = {0, 0, 0, 1, 0.2, 3, 0, 1, 4, 3, 1, 1, 6, 0, 0, 1};
+    BCURVE_DATA* c = BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots.data(), poles.data());
+    ASSERT_TRUE(c);
+    CALC_CURVE_struct_s* curve = ev09p1(c);
+    int st = -1;
+    CALC_CURVE_struct_s* even = crvfit_arclen(curve, 1e-6, 1.0, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(even);
+    const double whole[2] = {0, 1};
+    const double length = ev_crv_length(curve, whole, 0);
+    for (int k = 1; k < 10; ++k) {
+        const double part[2] = {0, k / 10.0};
+        EXPECT_NEAR(ev_crv_length(even, part, 0), length * k / 10.0, 1e-4 * length);
+        double p[3], q[3], t;
+        ASSERT_EQ(evcrve(even, 0, k / 10.0, p), 0);
+        ASSERT_GE(em015c(p, curve, 0, 0.0, 0, &t, q), 1);
+        EXPECT_LT(Distance(p, q), 1e-5);
+    }
+    evcrvf(even);
+    evcrvf(curve);
+    EXPECT_EQ(crvfit_arclen(nullptr, 1e-6, 1.0, &st), nullptr);
+    EXPECT_EQ(st, 1);
+}

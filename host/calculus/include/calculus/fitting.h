@@ -125,3 +125,10 @@ BCURVE_DATA* BCEV_interpolate_points_periodic(int count, const double* points, i
 // sample within tolerances[0]. A new B-curve handle (evcrvf), or null with
 // *status non-zero (the fit's status; 1 for bad input).
 CALC_CURVE_struct_s* BSRF_crv_2_p_cub(CALC_CURVE_struct_s* curve, const double* tolerances, int* status);
+
+// The curve refitted (cubic, through BSRF_crvfit_b, end tangents held) on its
+// normalised arc length: the result's parameter s in [0, 1] is at the fraction
+// s of the length from the start, within `tolerance` (the angle tolerance is
+// accepted and not read). A new B-curve handle (evcrvf), or null with *status
+// non-zero (1 bad input or a curve without length; else the fit's status).
+CALC_CURVE_struct_s* crvfit_arclen(CALC_CURVE_struct_s* curve, double tolerance, double angle_tolerance, int* status);
