@@ -96,11 +96,17 @@ constexpr const char* kG2NotPlanar = "\nG2 constraint at point %d has not been i
 constexpr const char* kG3NotPlanar = "\nG3 constraint at point %d has not been inferred. The constraint is not co-planar.";
 
 // The stored object e takes over the new object's definition and keeps its tag;
-// an object no longer inferred goes with the update.
+// an object no longer inferred goes with the update. The parameter and angle
+// scalars that the former definition alone used go too: every evaluation makes
+// new ones, and the part must not gather them.
 tag_t Merge(tag_t existing, tag_t made) {
     if (existing != NULL_TAG && made != NULL_TAG) {
+        const std::vector<tag_t> former = SO_ask_parents(existing, SO_PARENTS_ANY);
         SO_replace_parms(existing, made);
         SO_evaluate(existing);
+        for (tag_t parent : former)
+            if (SCALAR_is_scalar(parent) && !SO_is_so(parent) && SO_is_not_referenced(parent))
+                UPDATE_log_entity_to_delete(parent);
         return existing;
     }
     if (existing != NULL_TAG) {

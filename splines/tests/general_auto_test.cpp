@@ -139,6 +139,7 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
         int level;
         tag_t spline;
         tag_t dir;
+        tag_t scalar;  // the parameter scalar of the direction's definition
     };
     const Case cases[] = {{"line", line, 0.5}, {"arc", arc, 0.5}, {"B-curve", bcurve, 0.4}};
     std::vector<Built> built;
@@ -159,7 +160,11 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
             EXPECT_GT(DIRR_ask_direction(dir).x, 0.0);
             EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE) != NULL_TAG, level >= 2);
             EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE) != NULL_TAG, level >= 3);
-            built.push_back({&c, level, spline, dir});
+            tag_t scalar = NULL_TAG;
+            for (tag_t parent : SO_ask_parents(dir, SO_PARENTS_ANY))
+                if (SCALAR_is_scalar(parent)) scalar = parent;
+            ASSERT_NE(scalar, NULL_TAG);
+            built.push_back({&c, level, spline, dir, scalar});
         }
     }
 
@@ -178,6 +183,9 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
         SCOPED_TRACE(testing::Message() << b.c->name << " G" << b.level << " moved");
         ExpectFollows(b.spline, b.c->carrier, b.c->u, b.level);
         EXPECT_EQ(Parms(b.spline)->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), b.dir);
+        // The former parameter scalar went with the update; the new one is the
+        // direction's only parent scalar.
+        EXPECT_EQ(TAG_ask_pointer_of_tag(b.scalar), nullptr);
     }
 }
 
