@@ -312,14 +312,14 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
     const int level = LevelOf(word);
 
     if (!Guarded(*this, index, [&] {
-            *direction = DIRR_create_on_surf(point, option, face, scalars, attach, faceOption, angleScalar, flip);
+            *direction = DIRR_create_on_surf(point, option, face, scalars, false, faceOption, angleScalar, flip);
         }))
         return;
     if (DropIfNotPlanar(*this, index, kG1NotPlanar, direction)) return;
 
     if (level < 2 || curvatureOption == kNoCurvature) return;
     if (!Guarded(*this, index, [&] {
-            *curvature = OFFSET_create_surf_cvtr(point, option, face, scalars, attach, curvatureOption, angleScalar);
+            *curvature = OFFSET_create_surf_cvtr(point, option, face, scalars, false, curvatureOption, angleScalar);
         }))
         return;
     if (DropIfNotPlanar(*this, index, kG2NotPlanar, curvature)) return;
@@ -327,7 +327,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
     if (level < 3 || !quietSoFar()) return;
     if (!Guarded(*this, index, [&] {
             *derivative =
-                OFFSET_create_surf_cvtr_derivative(point, option, face, scalars, attach, curvatureOption, angleScalar);
+                OFFSET_create_surf_cvtr_derivative(point, option, face, scalars, false, curvatureOption, angleScalar);
             if (flip) OFFSET_flip_direction(*derivative);
         }))
         return;

@@ -253,6 +253,17 @@ TEST_F(AutoConstraints, ByPolesInfersAtTheEndsOnly) {
 // and curvature 1/r towards the axis.
 class AutoConstraintsOnFaces : public AutoConstraints {
 protected:
+    // The inferred direction and curvature of point 1 are evaluated where the point is.
+    static void ExpectAnchoredAt(Orvo::BCURVE_general_parms* parms, const Point3& p) {
+        const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+        const tag_t cvtr = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE);
+        ASSERT_NE(dir, NULL_TAG);
+        ASSERT_NE(cvtr, NULL_TAG);
+        const Point3 a = DIRR_ask_point(dir), b = OFFSET__ask_point(cvtr);
+        EXPECT_LT(Gap({a.x - p.x, a.y - p.y, a.z - p.z}, {}), 1e-9);
+        EXPECT_LT(Gap({b.x - p.x, b.y - p.y, b.z - p.z}, {}), 1e-9);
+    }
+
     // The host edge of a kernel sheet whose middle is nearest to `near` (mm).
     tag_t EdgeNear(int sheet, const Point3& near) {
         PX_create_body_entities(part, sheet);
@@ -289,7 +300,7 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         const CurveGeometry g = At(spline, {25, 0, 0});
         EXPECT_NEAR(Unit(g.d1).x, 1.0, 1e-9);
         EXPECT_LT(Norm(g.curvature), 1e-9);
-        EXPECT_NE(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+        ExpectAnchoredAt(parms, {25, 0, 0});
     }
     {
         SCOPED_TRACE("cylinder");
@@ -303,6 +314,7 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
         const CurveGeometry g = At(spline, {20, 0, 15});
         EXPECT_NEAR(Unit(g.d1).y, 1.0, 1e-9);
         EXPECT_LT(Gap(g.curvature, {-1.0 / 20, 0, 0}), 1e-9);
+        ExpectAnchoredAt(parms, {20, 0, 15});
     }
 }
 
