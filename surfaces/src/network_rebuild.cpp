@@ -118,6 +118,29 @@ void M_RAIL_remove_duplicate_params(int* count, double** params) {
     *count = kept;
 }
 
+int M_RAIL_locate_on_map(BCURVE_DATA* map, int count, const double* own, double* common) {
+    constexpr const char* kCall = "M_RAIL_locate_on_map";
+    if (!map || count < 0 || (count > 0 && (!own || !common))) return RDEBUG_REFUSE(-2, kCall, "null argument");
+    // The map runs from the common parameter to the curve's own (its x): the
+    // common parameter of an own parameter is where the map has come that
+    // parameter's distance from the map's first x.
+    HandlePtr map_handle(ev09p1(map));
+    if (!map_handle) return -2;
+    double first[3], last[3], map_range[2];
+    BCEV_ask_range(map, map_range);
+    if (BCEV_evaluate(map, map_range[0], 0, first) != 0 || BCEV_evaluate(map, map_range[1], 0, last) != 0) return -2;
+    double previous = map_range[0];
+    for (int i = 0; i < count; ++i) {
+        double error = 0.0;
+        const double s = FFU_locate_pnt_on_crv_by_arclength(map_handle.get(), own[i] - first[0], last[0] - first[0],
+                                                            i ? &previous : nullptr, &error);
+        if (!(error * error <= kLocateError2))
+            return RDEBUG_REFUSE(-2, kCall, "parameter %d not located on the map (correction %g)", i, error);
+        common[i] = previous = s;
+    }
+    return 0;
+}
+
 int M_RAIL_sample_crv(BCURVE_DATA* curve, int coordinate_count, int parameter_count, BCURVE_DATA* map,
                       DATA_POINT_INFO** out) {
     constexpr const char* kCall = "M_RAIL_sample_crv";
@@ -148,24 +171,7 @@ int M_RAIL_sample_crv(BCURVE_DATA* curve, int coordinate_count, int parameter_co
         const double unit[2] = {0.0, 1.0};
         if ((status = FFU_get_PNT_data_parameters(unit, 0, points.get())) != 0) return status;
     } else if (map->order > 2) {
-        // The map runs from the common parameter to the curve's own (its x):
-        // the common parameter of a sample is where the map has come the own
-        // parameter's distance from the map's first x.
-        HandlePtr map_handle(ev09p1(map));
-        if (!map_handle) return -2;
-        double first[3], last[3], map_range[2];
-        BCEV_ask_range(map, map_range);
-        if (BCEV_evaluate(map, map_range[0], 0, first) != 0 || BCEV_evaluate(map, map_range[1], 0, last) != 0)
-            return -2;
-        double previous = map_range[0];
-        for (int i = 0; i < count; ++i) {
-            double error = 0.0;
-            const double s = FFU_locate_pnt_on_crv_by_arclength(map_handle.get(), points->params[2][i] - first[0],
-                                                                last[0] - first[0], i ? &previous : nullptr, &error);
-            if (!(error * error <= kLocateError2))
-                return RDEBUG_REFUSE(-2, kCall, "sample %d not located on the map (correction %g)", i, error);
-            points->params[0][i] = previous = s;
-        }
+        if ((status = M_RAIL_locate_on_map(map, count, points->params[2], points->params[0])) != 0) return status;
     } else {
         for (int i = 0; i < count; ++i) points->params[0][i] = points->params[2][i];
     }

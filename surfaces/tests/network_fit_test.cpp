@@ -22,6 +22,7 @@
 #include "testsupport/fit_problem.h"
 #include "testsupport/fitting.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -36,18 +37,33 @@ BCURVE_DATA* Line(std::array<double, 3> p, std::array<double, 3> q, double span 
     return testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, span, span, span, span}, poles);
 }
 
+// The piece of z = k (x² - y²) over the straight line from p to q (in xy),
+// exactly: a quadratic over [0, span].
+BCURVE_DATA* Saddle(std::array<double, 2> p, std::array<double, 2> q, double k, double span = 1.0) {
+    const double dx = q[0] - p[0], dy = q[1] - p[1];
+    const double a = k * (dx * dx - dy * dy), b = 2 * k * (p[0] * dx - p[1] * dy), c = k * (p[0] * p[0] - p[1] * p[1]);
+    return testsupport::MakePolynomialCurve(3, {0, 0, 0, span, span, span},
+                                            {{p[0], p[1], c},
+                                             {p[0] + dx / 2, p[1] + dy / 2, c + b / 2},
+                                             {q[0], q[1], a + b + c}});
+}
+
 // A network of straight rows y = row_y[i] and columns x = column_x[j] in the
 // plane z = 0, over [0, 1] (`long_column` runs over [0, 2] instead), with its
 // crossing tables, boundary information (walls on the sides with an order)
 // and work record, as the network rebuild leaves them before its refit.
 struct Network {
     Network(std::vector<double> row_y, std::vector<double> column_x, std::array<int, 4> orders, int wall,
-            int long_column = -1)
+            int long_column = -1, double saddle = 0.0)
         : nr(static_cast<int>(row_y.size())), nc(static_cast<int>(column_x.size())) {
         const double x0 = column_x.front(), x1 = column_x.back(), y0 = row_y.front(), y1 = row_y.back();
-        for (double y : row_y) rows.push_back(Line({x0, y, 0}, {x1, y, 0}));
-        for (int j = 0; j < nc; ++j)
-            columns.push_back(Line({column_x[j], y0, 0}, {column_x[j], y1, 0}, j == long_column ? 2.0 : 1.0));
+        for (double y : row_y)
+            rows.push_back(saddle != 0.0 ? Saddle({x0, y}, {x1, y}, saddle) : Line({x0, y, 0}, {x1, y, 0}));
+        for (int j = 0; j < nc; ++j) {
+            const double span = j == long_column ? 2.0 : 1.0;
+            columns.push_back(saddle != 0.0 ? Saddle({column_x[j], y0}, {column_x[j], y1}, saddle, span)
+                                            : Line({column_x[j], y0, 0}, {column_x[j], y1, 0}, span));
+        }
         row_cells.assign(nr * nc * 3, 0.0), column_cells.assign(nc * nr * 3, 0.0);
         for (int i = 0; i < nr; ++i) {
             row_rows.push_back(std::vector<double*>(nc));
@@ -106,6 +122,14 @@ struct Network {
             for (DATA_POINT_INFO*& p : *s) FFU_destruct_data_point_info(1, &p);
         for (BCURVE_DATA* c : rows) ev0952(c);
         for (BCURVE_DATA* c : columns) ev0952(c);
+        for (auto* copies : {&row_copies, &column_copies})
+            for (BCURVE_DATA* c : *copies) ev0952(c);
+        for (double* k : knots)
+            if (k) evfree(k, "ev");
+        for (int s = 0; s < 4; ++s) ev0952(info.final_boundaries[s]);
+        for (int k = 0; k < nc - 2 && info.interior_columns; ++k) ev0952(info.interior_columns[k]);
+        for (int k = 0; k < nr - 2 && info.interior_rows; ++k) ev0952(info.interior_rows[k]);
+        SM_free(info.interior_columns), SM_free(info.interior_rows);
         CNSTR_FIT_destruct_cnstr_fit_info(&problem);
     }
     // Flags a column for refitting and gives it its samples.
@@ -114,18 +138,39 @@ struct Network {
         ASSERT_EQ(M_RAIL_sample_crv(columns[j], 3, 3, nullptr, &column_samples[j]), 0);
     }
     int Setup(const std::array<int, 2>& poles = {6, 6}) {
-        const int flags[2] = {0, 0}, degrees[2] = {3, 3}, pole_counts[2] = {poles[0], poles[1]};
-        std::vector<double> knots[2];
-        for (int d = 0; d < 2; ++d) knots[d] = testsupport::UniformKnots(pole_counts[d], 3);
-        const int counts[2] = {static_cast<int>(knots[0].size()), static_cast<int>(knots[1].size())};
-        double* const vectors[2] = {knots[0].data(), knots[1].data()};
+        const int flags[2] = {0, 0}, setup_degrees[2] = {3, 3}, poles_wanted[2] = {poles[0], poles[1]};
+        std::vector<double> kv[2];
+        for (int d = 0; d < 2; ++d) kv[d] = testsupport::UniformKnots(poles_wanted[d], 3);
+        const int counts[2] = {static_cast<int>(kv[0].size()), static_cast<int>(kv[1].size())};
+        double* const vectors[2] = {kv[0].data(), kv[1].data()};
         CNSTR_FIT_destruct_cnstr_fit_info(&problem);
-        return M_RAIL_setup_cnstr_fit_info(flags, degrees, pole_counts, counts, vectors, rows.data(),
+        return M_RAIL_setup_cnstr_fit_info(flags, setup_degrees, poles_wanted, counts, vectors, rows.data(),
                                            reinterpret_cast<int(*)[2]>(row_flags.data()), row_table.data(),
                                            columns.data(), reinterpret_cast<int(*)[2]>(column_flags.data()),
                                            column_table.data(), &info, &problem);
     }
     const FIT_CNSTR_DATA_INFO& Constraints() const { return *problem.cnstr_data; }
+    // The network rebuild's pole counts, common knots and copies, then the refit.
+    int Refit(int degree) {
+        info.settings = &settings;
+        degrees[0] = degrees[1] = degree;
+        row_copies.assign(nr, nullptr), column_copies.assign(nc, nullptr);
+        if (int s = M_RAIL_determine_pole_counts(degrees, rows.data(), columns.data(), &info, pole_counts, knot_counts,
+                                                 knots, row_copies.data(), column_copies.data()))
+            return s;
+        return M_RAIL_refit_flagged_crvs(degrees, pole_counts, knot_counts, knots, row_copies.data(),
+                                         reinterpret_cast<int(*)[2]>(row_flags.data()), row_table.data(),
+                                         column_copies.data(), reinterpret_cast<int(*)[2]>(column_flags.data()),
+                                         column_table.data(), &info);
+    }
+    // Final columns (or rows) in order.
+    std::vector<BCURVE_DATA*> Final(bool columns_wanted) const {
+        const int n = columns_wanted ? nc : nr;
+        std::vector<BCURVE_DATA*> out = {info.final_boundaries[columns_wanted ? 0 : 1]};
+        for (int k = 0; k < n - 2; ++k) out.push_back((columns_wanted ? info.interior_columns : info.interior_rows)[k]);
+        out.push_back(info.final_boundaries[columns_wanted ? 2 : 3]);
+        return out;
+    }
 
     int nr, nc;
     std::vector<BCURVE_DATA*> rows, columns;
@@ -137,6 +182,10 @@ struct Network {
     std::vector<DATA_POINT_INFO*> column_samples, row_samples;
     M_RAIL_INFO info{};
     CNSTR_FIT_INFO problem{};
+    REBUILD_data_s settings{};
+    int degrees[2] = {0, 0}, pole_counts[2] = {0, 0}, knot_counts[2] = {0, 0};
+    double* knots[2] = {nullptr, nullptr};
+    std::vector<BCURVE_DATA*> row_copies, column_copies;
 };
 
 TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
@@ -256,6 +305,146 @@ TEST(NetworkFitProblem, EndDerivativesOfFlaggedCurves) {
     EXPECT_NEAR(net.Constraints().deriv_x[0], 3.0, 1e-9);
     ev0952(maps[1]);
     TK_ENTITY_delete(1, &block);
+}
+
+// The split: the column problem is of degree 1 across the columns and keeps
+// the crossing points of the flagged column only (the kept column is held as
+// a curve); the row problem, whose rows are all kept, keeps none. Tangent
+// planes stay only at the ends of a problem's own curves.
+TEST(NetworkRefit, SplitProblemsKeepWhatTheirCurvesCanHold) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    testsupport::FittingVersion version(74);
+    Network net({2, 4, 6, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+    net.FlagColumn(1);
+    net.column_flags[1] = {0, 0};  // its ends missed their continuity
+    net.row_flags[1] = {0, 0};
+    ASSERT_EQ(net.Setup(), 0);
+    ASSERT_EQ(M_RAIL_split_cnstr_fit_info(&net.problem), 0);
+    auto* split = static_cast<M_RAIL_SPLIT_INFO*>(net.problem.extra);
+    ASSERT_EQ(split->mode, 1);
+    const CNSTR_FIT_INFO& columns = *split->columns;
+    const CNSTR_FIT_INFO& rows = *split->rows;
+    EXPECT_EQ(static_cast<M_RAIL_SPLIT_INFO*>(columns.extra)->parent, &net.problem);
+    EXPECT_EQ(columns.layout->degree_u, 1);
+    EXPECT_EQ(columns.layout->num_poles_u, 4);
+    EXPECT_EQ(columns.layout->num_poles_v, 6);
+    EXPECT_EQ(columns.cnstr_data->fixed_i[2], 3);  // corner index across mapped onto 4 poles
+    // Column 1 (u = 1/3) crosses rows 1 and 2; the kept column 2 holds its own.
+    ASSERT_EQ(columns.cnstr_data->num_pnts, 2);
+    for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(columns.cnstr_data->pnt_u[k], 1.0 / 3.0);
+    EXPECT_EQ(rows.cnstr_data->num_pnts, 0);
+    // Polylines across, and the own boundaries ask for no continuity.
+    EXPECT_EQ(columns.cnstr_data->num_iso_v, 2);
+    EXPECT_EQ(columns.bndry_data->continuity[0], 0);
+    EXPECT_EQ(columns.bndry_data->continuity[2], 1);
+    for (int k = 0; k < columns.cnstr_data->num_normals; ++k) {
+        const double v = columns.cnstr_data->normal_v[k];
+        EXPECT_TRUE(v == 0.0 || v == 1.0);
+    }
+    for (int k = 0; k < rows.cnstr_data->num_normals; ++k) {
+        const double u = rows.cnstr_data->normal_u[k];
+        EXPECT_TRUE(u == 0.0 || u == 1.0);
+    }
+    // 4 corners + 2 ends of column 1 in the column problem, 4 + 2 of row 1 in the row problem.
+    EXPECT_EQ(columns.cnstr_data->num_normals, 6);
+    EXPECT_EQ(rows.cnstr_data->num_normals, 6);
+    for (CNSTR_FIT_INFO* p : {split->columns, split->rows}) {
+        CNSTR_FIT_destruct_cnstr_fit_info(p);
+        SM_free(p);
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
+TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
+    testsupport::MemoryBalance balance;
+    Network net({0, 1, 3}, {0, 2, 3, 6}, {0, 0, 0, 0}, 0);
+    SRF_BNDRY_INFO* b = net.info.boundary_info;
+    // Side 1 (row 0) without a map: chord lengths of a straight row, so the
+    // crossings with the columns at x = 2 and 3 get 1/3 and 1/2.
+    int count = 0;
+    double* params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[1], nullptr, b->pnt_lists[1], &count, &params), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_NEAR(params[0], 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(params[1], 0.5, 1e-12);
+    SM_free(params);
+    // Side 2 crosses one interior row; a record that expects two fails.
+    count = 2, params = nullptr;
+    EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2], nullptr, b->pnt_lists[2], &count, &params), -2);
+    EXPECT_EQ(M_RAIL_param_bndry_points(b->list_lengths[2] + 1, nullptr, b->pnt_lists[2], &count, &params), -2);
+    EXPECT_EQ(M_RAIL_param_bndry_points(0, nullptr, nullptr, &count, &params), -2);
+    // A map of order 3 (x: own parameter over the common one, x = s²; y: the
+    // curve's index) puts the crossing at own parameter 1/3 (y = 1) at s = 1/√3.
+    BCURVE_DATA* map = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
+    count = 0, params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[0], map, b->pnt_lists[0], &count, &params), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(params[0], 1.0 / std::sqrt(3.0), 1e-8);
+    SM_free(params);
+    ev0952(map);
+}
+
+// Distance from a point to a curve: the nearest of 2000 samples refined by
+// golden-section search (the curves here are simple).
+double DistanceTo(BCURVE_DATA* c, const double p[3]) {
+    double r[2];
+    BCEV_ask_range(c, r);
+    auto at = [&](double t) {
+        double q[3];
+        BCEV_evaluate(c, t, 0, q);
+        return std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+    };
+    const int n = 2000;
+    int best = 0;
+    for (int i = 1; i <= n; ++i)
+        if (at(r[0] + (r[1] - r[0]) * i / n) < at(r[0] + (r[1] - r[0]) * best / n)) best = i;
+    double lo = r[0] + (r[1] - r[0]) * std::max(best - 1, 0) / n, hi = r[0] + (r[1] - r[0]) * std::min(best + 1, n) / n;
+    for (int k = 0; k < 100; ++k) {
+        const double m1 = lo + 0.382 * (hi - lo), m2 = hi - 0.382 * (hi - lo);
+        if (at(m1) < at(m2)) hi = m2; else lo = m1;
+    }
+    return at(0.5 * (lo + hi));
+}
+
+// Refit of a flagged interior column of a 4 x 4 network on the saddle
+// z = 0.02 (x² - y²): the refitted column passes every crossing with the rows,
+// lies on the saddle, and all columns come out on one knot vector; the rows,
+// none flagged, are the rebuild's copies.
+TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
+    testsupport::MemoryBalance balance;
+    testsupport::CheckingLevel level(1);
+    const std::vector<double> ys = {0, 2, 3.5, 6}, xs = {0, 1.5, 4, 6};
+    Network net(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
+    net.FlagColumn(1);
+    ASSERT_EQ(net.Refit(2), 0);
+    EXPECT_EQ(net.info.fit_warning, 0);
+    const std::vector<BCURVE_DATA*> columns = net.Final(true), rows = net.Final(false);
+    for (BCURVE_DATA* c : columns) EXPECT_EQ(testsupport::KnotsOf(c), testsupport::KnotsOf(columns[0]));
+    for (BCURVE_DATA* r : rows) EXPECT_EQ(testsupport::KnotsOf(r), testsupport::KnotsOf(rows[0]));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const double p[3] = {xs[j], ys[i], 0.02 * (xs[j] * xs[j] - ys[i] * ys[i])};
+            EXPECT_LT(DistanceTo(columns[j], p), net.info.g0_tolerance) << "column " << j << " row " << i;
+            EXPECT_LT(DistanceTo(rows[i], p), 1e-12) << "row " << i << " column " << j;
+        }
+    // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
+    // passes the middle of its interior crossings with the rows.
+    {
+        Network lifted(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
+        for (int k = 0; k < lifted.columns[1]->pole_count; ++k) lifted.columns[1]->poles[4 * k + 2] += 4e-4;
+        lifted.FlagColumn(1);
+        ASSERT_EQ(lifted.Refit(2), 0);
+        for (int i = 1; i < 3; ++i) {
+            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i]) + 2e-4};
+            EXPECT_LT(DistanceTo(lifted.Final(true)[1], p), 1e-7) << "row " << i;
+        }
+    }
+    // Between the crossings the refitted column stays on the saddle.
+    for (int k = 0; k <= 20; ++k) {
+        const double y = 6.0 * k / 20, p[3] = {1.5, y, 0.02 * (1.5 * 1.5 - y * y)};
+        EXPECT_LT(DistanceTo(columns[1], p), net.info.g0_tolerance) << "y " << y;
+    }
 }
 
 }  // namespace

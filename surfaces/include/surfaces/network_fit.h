@@ -80,3 +80,56 @@ void M_RAIL_init_fit_functions(CNSTR_FIT_INFO* problem);
 // crossing `index` of that side (0 its start, count + 1 its end, k the k-th
 // crossing with an interior curve), or null.
 DATA_PNT_LINK_LIST* M_RAIL_bndry_crossing_node(const M_RAIL_INFO* info, int side, int index);
+
+// --- Refit of the flagged curves -------------------------------------------------
+//
+// The flagged columns, with the two boundary columns, are fitted as one
+// surface whose u-constant iso-curves are the columns (degree 1 across them,
+// through the polylines of their end points); the rows likewise. The fitted
+// surfaces are cut back into curves at the curves' positions, so that all
+// columns share one knot vector, and all rows another.
+
+// Fit parameters of one side's boundary points (into each node's `par`): the
+// node's own curve parameter with a map of order below 3, the common
+// parameter located on a map of higher order, chord-length parameters over
+// [0, 1] without a map. The side's crossing nodes (kind 1) set
+// *interior_count when it is below 1, otherwise must equal it; an empty
+// *interior_params (host memory) receives their fit parameters. -2: a null
+// list, a point count other than the list's, a parameter not located on the
+// map, a crossing count other than the interior count.
+int M_RAIL_param_bndry_points(int point_count, BCURVE_DATA* map, DATA_PNT_LINK_LIST* list, int* interior_count,
+                              double** interior_params);
+
+// A degree-1 curve through `count` points (3 doubles each) at the given
+// increasing parameters: knots p0, p0, p1, ..., p(count-1), p(count-1).
+int M_RAIL_make_polyline_crv(int count, const double* points, const double* params, BCURVE_DATA** out);
+
+// Splits a set-up problem into the column problem and the row problem (into
+// its M_RAIL_SPLIT_INFO, mode 1). Each keeps the knots along its own curves
+// and is of degree 1 across them, held by its own kept curves and the two
+// polylines of its curves' ends, its corner poles (indices across mapped onto
+// its pole count), the crossing points on none of its held curves, its kind of
+// end derivative, and the walls' tangent planes at the ends of its own curves
+// (a tangent plane elsewhere would hold a derivative across, which a degree-1
+// direction cannot follow). Continuity is asked only along the boundaries its
+// curves end on, for the same reason.
+int M_RAIL_split_cnstr_fit_info(CNSTR_FIT_INFO* problem);
+
+// The final curves: from a column surface (surfaces[0], may be null) the
+// boundary columns at its first and last u knot and the interior columns at
+// the interior column parameters (taken into the work record from its
+// boundary information); without one, copies of the column copies. Rows alike
+// from surfaces[1]. Replaces the work record's final boundaries and interior
+// curves.
+int M_RAIL_extract_net_crvs(BSURF_DATA* const surfaces[2], int split_mode, BCURVE_DATA** row_copies,
+                            BCURVE_DATA** column_copies, M_RAIL_INFO* info);
+
+// Refits the flagged curves (arguments as M_RAIL_setup_cnstr_fit_info's):
+// the boundary points' parameters, the problem and its split, the column and
+// row fits (each run only when one of its curves is flagged) and the
+// extraction. A fit ending with 444 sets the work record's fit warning and
+// its worst deviation and counts as success; other statuses are returned.
+int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_counts[2], double* knot_vectors[2],
+                              BCURVE_DATA** row_copies, int (*row_flags)[2], double*** row_table,
+                              BCURVE_DATA** column_copies, int (*column_flags)[2], double*** column_table,
+                              M_RAIL_INFO* info);
