@@ -385,28 +385,6 @@ TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
     ev0952(map);
 }
 
-// Distance from a point to a curve: the nearest of 2000 samples refined by
-// golden-section search (the curves here are simple).
-double DistanceTo(BCURVE_DATA* c, const double p[3]) {
-    double r[2];
-    BCEV_ask_range(c, r);
-    auto at = [&](double t) {
-        double q[3];
-        BCEV_evaluate(c, t, 0, q);
-        return std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
-    };
-    const int n = 2000;
-    int best = 0;
-    for (int i = 1; i <= n; ++i)
-        if (at(r[0] + (r[1] - r[0]) * i / n) < at(r[0] + (r[1] - r[0]) * best / n)) best = i;
-    double lo = r[0] + (r[1] - r[0]) * std::max(best - 1, 0) / n, hi = r[0] + (r[1] - r[0]) * std::min(best + 1, n) / n;
-    for (int k = 0; k < 100; ++k) {
-        const double m1 = lo + 0.382 * (hi - lo), m2 = hi - 0.382 * (hi - lo);
-        if (at(m1) < at(m2)) hi = m2; else lo = m1;
-    }
-    return at(0.5 * (lo + hi));
-}
-
 // Refit of a flagged interior column of a 4 x 4 network on the saddle
 // z = 0.02 (x² - y²): the refitted column passes every crossing with the rows,
 // lies on the saddle, and all columns come out on one knot vector; the rows,
@@ -425,8 +403,8 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const double p[3] = {xs[j], ys[i], 0.02 * (xs[j] * xs[j] - ys[i] * ys[i])};
-            EXPECT_LT(DistanceTo(columns[j], p), net.info.g0_tolerance) << "column " << j << " row " << i;
-            EXPECT_LT(DistanceTo(rows[i], p), 1e-12) << "row " << i << " column " << j;
+            EXPECT_LT(testsupport::DistanceToCurve(columns[j], p), net.info.g0_tolerance) << "column " << j << " row " << i;
+            EXPECT_LT(testsupport::DistanceToCurve(rows[i], p), 1e-12) << "row " << i << " column " << j;
         }
     // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
     // passes the middle of its interior crossings with the rows.
@@ -437,13 +415,13 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
         ASSERT_EQ(lifted.Refit(2), 0);
         for (int i = 1; i < 3; ++i) {
             const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i]) + 2e-4};
-            EXPECT_LT(DistanceTo(lifted.Final(true)[1], p), 1e-7) << "row " << i;
+            EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[1], p), 1e-7) << "row " << i;
         }
     }
     // Between the crossings the refitted column stays on the saddle.
     for (int k = 0; k <= 20; ++k) {
         const double y = 6.0 * k / 20, p[3] = {1.5, y, 0.02 * (1.5 * 1.5 - y * y)};
-        EXPECT_LT(DistanceTo(columns[1], p), net.info.g0_tolerance) << "y " << y;
+        EXPECT_LT(testsupport::DistanceToCurve(columns[1], p), net.info.g0_tolerance) << "y " << y;
     }
 }
 

@@ -40,27 +40,7 @@ std::array<double, 3> End(BCURVE_DATA* c, bool start) {
 
 double Gap(const std::array<double, 3>& a, const std::array<double, 3>& b) { return Distance(a.data(), b.data()); }
 
-// Distance from a point to a curve: the nearest of 400 samples, refined by
-// ternary search over the neighbouring samples (the curves here are simple).
-double DistanceTo(BCURVE_DATA* c, const std::array<double, 3>& p) {
-    double r[2];
-    BCEV_ask_range(c, r);
-    auto at = [&](double t) {
-        double q[3];
-        BCEV_evaluate(c, t, 0, q);
-        return Distance(q, p.data());
-    };
-    const int n = 400;
-    int best = 0;
-    for (int i = 1; i <= n; ++i)
-        if (at(r[0] + (r[1] - r[0]) * i / n) < at(r[0] + (r[1] - r[0]) * best / n)) best = i;
-    double lo = r[0] + (r[1] - r[0]) * std::max(best - 1, 0) / n, hi = r[0] + (r[1] - r[0]) * std::min(best + 1, n) / n;
-    for (int k = 0; k < 200; ++k) {
-        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        (at(m1) < at(m2) ? hi : lo) = at(m1) < at(m2) ? m2 : m1;
-    }
-    return at(0.5 * (lo + hi));
-}
+double DistanceTo(BCURVE_DATA* c, const std::array<double, 3>& p) { return testsupport::DistanceToCurve(c, p.data()); }
 
 M_RAIL_INFO Tolerances(double g0, double intersection) {
     M_RAIL_INFO info{};

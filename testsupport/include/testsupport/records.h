@@ -170,6 +170,30 @@ inline std::array<double, 3> ReferencePoint(const BCURVE_DATA* c, double t) {
     return {s[0] / s[3], s[1] / s[3], s[2] / s[3]};
 }
 
+// Distance from a point to a record by the reference basis: the nearest of
+// 2000 samples, refined by golden-section search between its neighbours
+// (enough for the simple curves of the tests).
+inline double DistanceToCurve(const BCURVE_DATA* c, const double p[3]) {
+    const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
+    auto at = [&](double t) {
+        const std::array<double, 3> q = ReferencePoint(c, t);
+        return std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+    };
+    const int n = 2000;
+    int best = 0;
+    for (int i = 1; i <= n; ++i)
+        if (at(a + (b - a) * i / n) < at(a + (b - a) * best / n)) best = i;
+    double lo = a + (b - a) * std::max(best - 1, 0) / n, hi = a + (b - a) * std::min(best + 1, n) / n;
+    for (int k = 0; k < 100; ++k) {
+        const double m1 = lo + 0.382 * (hi - lo), m2 = hi - 0.382 * (hi - lo);
+        if (at(m1) < at(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return at(0.5 * (lo + hi));
+}
+
 inline double SameParameter(double t) { return t; }
 
 // Largest distance between two records sampled at n + 1 parameters of the first's
