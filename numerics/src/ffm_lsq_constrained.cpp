@@ -143,15 +143,18 @@ LINEAR_SYSTEM_INFO* CopyConstraintRows(const LINEAR_SYSTEM_INFO* c, int rows) {
     return copy;
 }
 
-// Copy of a least-squares system in band storage (rows, bandwidth and
-// right-hand sides kept).
-LINEAR_SYSTEM_INFO* CopyBand(const LINEAR_SYSTEM_INFO* band) {
-    LINEAR_SYSTEM_INFO* copy = FFU_construct_linear_system(band->num_rows, band->num_columns, band->num_rhs);
-    if (!copy) return nullptr;
-    for (int i = 0; i < band->num_rows; ++i)
-        std::memcpy(copy->matrix[i], band->matrix[i], sizeof(double) * band->num_columns);
-    for (int k = 0; k < band->num_rhs; ++k) std::memcpy(copy->rhs[k], band->rhs[k], sizeof(double) * band->num_rows);
-    return copy;
+// A least-squares system in band storage whose band is moved out of `lsq`
+// (its matrix left null) and whose right-hand sides are copied (the caller's
+// stay for the solutions): the solve then holds one band less.
+LINEAR_SYSTEM_INFO* TakeBand(LINEAR_SYSTEM_INFO* lsq) {
+    LINEAR_SYSTEM_INFO* taken = FFU_construct_linear_system(lsq->num_rows, 1, lsq->num_rhs);
+    if (!taken) return nullptr;
+    FFU_destruct_matrix_ff(taken->matrix);
+    taken->matrix = lsq->matrix;
+    taken->num_columns = lsq->num_columns;
+    lsq->matrix = nullptr;
+    for (int k = 0; k < lsq->num_rhs; ++k) std::memcpy(taken->rhs[k], lsq->rhs[k], sizeof(double) * lsq->num_rows);
+    return taken;
 }
 
 // True when a least-squares system of n unknowns is held in upper band storage.
@@ -560,8 +563,8 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     const bool given_band = dense_layout && lsq->num_columns < lsq->num_rows;
     int built = 2;
     if (given_band) {
-        band_raw = CopyBand(lsq);
         cnstr_raw = CopyConstraintRows(cnstr, cnstr->num_rows);
+        band_raw = cnstr_raw ? TakeBand(lsq) : nullptr;
         built = band_raw && cnstr_raw ? 0 : 2;
         if (built != 0) {
             if (band_raw) FFU_destruct_linear_system(band_raw);
@@ -640,6 +643,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0)
                 return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns refused", num_fixed);
             solved.Reset(reduced_raw);
+            band.Reset(nullptr);  // the reduced band replaces it
             int used = 0;
             FFM_ask_used_bandwidth(solved.system, &used);
             solved->num_columns = used + 1;
@@ -654,11 +658,13 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
                 std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
                 for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
             }
+            cnstr_copy.Reset(nullptr);  // the kept rows are all that is read from here on
             if (num_fixed > 0) {
                 LINEAR_SYSTEM_INFO* rc_raw = nullptr;
                 if (FFM_eliminate_fixed_cnstr(rows_kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0)
                     return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns from the constraints refused",
                                          num_fixed);
+                rows_kept.Reset(nullptr);
                 active.Reset(rc_raw);
             } else {
                 active.Reset(rows_kept.Release());
