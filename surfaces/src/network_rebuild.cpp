@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
@@ -19,6 +20,7 @@
 #include "numerics/rebuild_bndry.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_fit.h"
 
 namespace {
 
@@ -294,4 +296,176 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
             knot_counts[d] = 0;
         }
     return status;
+}
+
+namespace {
+
+// Unifies the knots of one direction's final curves (first, interior...,
+// last): span-centre knots into the first up to `poles`, then every curve
+// compatible with the first, twice round so that all carry the union.
+int CommonKnots(std::vector<BCURVE_DATA**> curves, int poles) {
+    if (curves.empty() || !*curves.front()) return -2;
+    const int missing = poles - (*curves.front())->pole_count;
+    if (missing > 0) FFU_insert_span_ctr_knots_to_BCURVE(curves.front(), missing);
+    BCURVE_DATA* first = *curves.front();
+    const int n = static_cast<int>(curves.size());
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 1; k < (pass == 0 ? n : n - 1); ++k) {
+            if (!*curves[k]) return -2;
+            if (BCEV_make_2bcs_compatible(first, *curves[k]) != 0)
+                return RDEBUG_REFUSE(-2, "M_RAIL_rebuild_crv_net", "curve %d not made compatible with the first", k);
+        }
+    return 0;
+}
+
+double Fraction(const BCURVE_DATA* c, double t) {
+    const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
+    return b > a ? (t - a) / (b - a) : 0.0;
+}
+
+}  // namespace
+
+int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], double*** row_table, int nc,
+                           BCURVE_DATA** columns, int (*column_flags)[2], double*** column_table,
+                           BCURVE_DATA* const boundary_copies[4], int degrees[2],
+                           int pole_counts[2], M_RAIL_INFO* info) {
+    constexpr const char* kCall = "M_RAIL_rebuild_crv_net";
+    if (!rows || !columns || !row_flags || !column_flags || !row_table || !column_table || !boundary_copies ||
+        !degrees || !pole_counts || !info || nr < 2 || nc < 2 || info->row_count != nr || info->column_count != nc)
+        return RDEBUG_REFUSE(-2, kCall, "null argument or counts other than the record's");
+    for (int s = 0; s < 4; ++s)
+        if (!boundary_copies[s]) return RDEBUG_REFUSE(-2, kCall, "no boundary copy of side %d", s);
+
+    // Crossings along each side, as fractions of the side curve's range (the
+    // boundary construction's constraint parameters).
+    std::vector<double> lists[4];
+    for (int j = 1; j < nc - 1; ++j) {
+        lists[1].push_back(Fraction(boundary_copies[1], row_table[0][j][2]));
+        lists[3].push_back(Fraction(boundary_copies[3], row_table[nr - 1][j][2]));
+    }
+    for (int i = 1; i < nr - 1; ++i) {
+        lists[0].push_back(Fraction(boundary_copies[0], column_table[0][i][2]));
+        lists[2].push_back(Fraction(boundary_copies[2], column_table[nc - 1][i][2]));
+    }
+    int counts[4];
+    double* constraint_lists[4];
+    for (int s = 0; s < 4; ++s) {
+        counts[s] = static_cast<int>(lists[s].size());
+        constraint_lists[s] = lists[s].empty() ? nullptr : lists[s].data();
+    }
+    bool any_wall = false;
+    for (int s = 0; s < 4; ++s) any_wall = any_wall || info->side_walls[s] != 0;
+    BCURVE_DATA* sides[4] = {boundary_copies[0], boundary_copies[1], boundary_copies[2], boundary_copies[3]};
+    if (info->boundary_info) {
+        REBUILD_destruct_srf_bndry_info(info->boundary_info);
+        SM_free(info->boundary_info);
+        info->boundary_info = nullptr;
+    }
+    int status = REBUILD_construct_srf_bndry_info(sides, 4, counts, constraint_lists, REBUILD_eval_crv_cb,
+                                                  any_wall ? info->side_walls : nullptr, nullptr, &info->boundary_info);
+    if (status != 0) return status;
+    SRF_BNDRY_INFO* b = info->boundary_info;
+    for (int s = 0; s < 4; ++s) {
+        b->cont_levels[s] = info->side_continuity[s];
+        b->side_words[s] = 0;
+    }
+    b->g0_tol = info->g0_tolerance, b->g1_tol = info->g1_tolerance, b->g2_tol = info->g2_tolerance;
+    b->wall_check_mode = info->wall_check_mode;
+    b->num_interior_cols = nc - 2, b->num_interior_rows = nr - 2;
+
+    // Samples of the flagged interior curves; they live only during this run.
+    info->interior_column_count = nc - 2, info->interior_row_count = nr - 2;
+    auto slots = [](int n, DATA_POINT_INFO**& samples) {
+        if (!samples && n > 0) samples = static_cast<DATA_POINT_INFO**>(SM_calloc(n, sizeof(DATA_POINT_INFO*)));
+    };
+    slots(nc - 2, info->interior_column_samples);
+    slots(nr - 2, info->interior_row_samples);
+    struct Samples {
+        M_RAIL_INFO* info;
+        ~Samples() {
+            for (auto [n, samples] : {std::pair{info->interior_column_count, info->interior_column_samples},
+                                      std::pair{info->interior_row_count, info->interior_row_samples}})
+                for (int k = 0; samples && k < n; ++k) {
+                    FFU_destruct_data_point_info(1, &samples[k]);
+                    samples[k] = nullptr;
+                }
+        }
+    } release_samples{info};
+    for (int j = 1; j < nc - 1; ++j)
+        if (info->column_rebuild && info->column_rebuild[j])
+            if ((status = M_RAIL_sample_crv(columns[j], 3, 3, info->column_maps ? info->column_maps[j] : nullptr,
+                                            &info->interior_column_samples[j - 1])) != 0)
+                return status;
+    for (int i = 1; i < nr - 1; ++i)
+        if (info->row_rebuild && info->row_rebuild[i])
+            if ((status = M_RAIL_sample_crv(rows[i], 3, 3, info->row_maps ? info->row_maps[i] : nullptr,
+                                            &info->interior_row_samples[i - 1])) != 0)
+                return status;
+
+    // Pole counts and common knot vectors, with the scratch copies.
+    std::vector<BCURVE_DATA*> row_copies(nr, nullptr), column_copies(nc, nullptr);
+    int knot_counts[2] = {0, 0};
+    double* knot_vectors[2] = {nullptr, nullptr};
+    struct Scratch {
+        std::vector<BCURVE_DATA*>& rows;
+        std::vector<BCURVE_DATA*>& columns;
+        double** knots;
+        ~Scratch() {
+            for (BCURVE_DATA* c : rows) ev0952(c);
+            for (BCURVE_DATA* c : columns) ev0952(c);
+            for (int d = 0; d < 2; ++d)
+                if (knots[d]) evfree(knots[d], "ev");
+        }
+    } release_scratch{row_copies, column_copies, knot_vectors};
+    status = M_RAIL_determine_pole_counts(degrees, rows, columns, info, pole_counts, knot_counts, knot_vectors,
+                                          row_copies.data(), column_copies.data());
+    if (status != 0) return status;
+
+    bool flagged = false;
+    for (int i = 0; i < nr; ++i) flagged = flagged || (info->row_rebuild && info->row_rebuild[i]);
+    for (int j = 0; j < nc; ++j) flagged = flagged || (info->column_rebuild && info->column_rebuild[j]);
+    auto interior_curves = [](int n, BCURVE_DATA**& curves) {
+        if (!curves && n > 0) curves = static_cast<BCURVE_DATA**>(SM_calloc(n, sizeof(BCURVE_DATA*)));
+    };
+    interior_curves(nc - 2, info->interior_columns);
+    interior_curves(nr - 2, info->interior_rows);
+    if (flagged) {
+        status = M_RAIL_refit_flagged_crvs(degrees, pole_counts, knot_counts, knot_vectors, row_copies.data(), row_flags,
+                                           row_table, column_copies.data(), column_flags, column_table, info);
+        if (status != 0) return status;
+    } else {
+        auto params = [](const std::vector<double>& from, double*& to) {
+            SM_free(to);
+            to = nullptr;
+            if (from.empty()) return;
+            to = static_cast<double*>(SM_alloc(sizeof(double) * from.size()));
+            std::copy(from.begin(), from.end(), to);
+        };
+        params(lists[1], info->interior_column_params);
+        params(lists[1], b->interior_col_params);
+        params(lists[0], info->interior_row_params);
+        params(lists[0], b->interior_row_params);
+        BCURVE_DATA* finals[4] = {columns[0], rows[0], columns[nc - 1], rows[nr - 1]};
+        for (int s = 0; s < 4; ++s) {
+            ev0952(info->final_boundaries[s]);
+            info->final_boundaries[s] = FFU_copy_a_BCURVE_DATA(finals[s]);
+        }
+        for (int j = 1; j < nc - 1; ++j) {
+            ev0952(info->interior_columns[j - 1]);
+            info->interior_columns[j - 1] = FFU_copy_a_BCURVE_DATA(columns[j]);
+        }
+        for (int i = 1; i < nr - 1; ++i) {
+            ev0952(info->interior_rows[i - 1]);
+            info->interior_rows[i - 1] = FFU_copy_a_BCURVE_DATA(rows[i]);
+        }
+    }
+
+    // One knot vector per direction.
+    std::vector<BCURVE_DATA**> row_list = {&info->final_boundaries[1]}, column_list = {&info->final_boundaries[0]};
+    for (int i = 0; i < nr - 2; ++i) row_list.push_back(&info->interior_rows[i]);
+    for (int j = 0; j < nc - 2; ++j) column_list.push_back(&info->interior_columns[j]);
+    row_list.push_back(&info->final_boundaries[3]);
+    column_list.push_back(&info->final_boundaries[2]);
+    if ((status = CommonKnots(row_list, pole_counts[0])) != 0) return status;
+    return CommonKnots(column_list, pole_counts[1]);
 }

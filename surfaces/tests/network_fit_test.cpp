@@ -163,6 +163,15 @@ struct Network {
                                          column_copies.data(), reinterpret_cast<int(*)[2]>(column_flags.data()),
                                          column_table.data(), &info);
     }
+    // The whole network rebuild.
+    int Rebuild(int degree) {
+        info.settings = &settings;
+        degrees[0] = degrees[1] = degree;
+        BCURVE_DATA* sides[4] = {columns[0], rows[0], columns[nc - 1], rows[nr - 1]};
+        return M_RAIL_rebuild_crv_net(nr, rows.data(), reinterpret_cast<int(*)[2]>(row_flags.data()), row_table.data(),
+                                      nc, columns.data(), reinterpret_cast<int(*)[2]>(column_flags.data()),
+                                      column_table.data(), sides, degrees, pole_counts, &info);
+    }
     // Final columns (or rows) in order.
     std::vector<BCURVE_DATA*> Final(bool columns_wanted) const {
         const int n = columns_wanted ? nc : nr;
@@ -422,6 +431,39 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
     for (int k = 0; k <= 20; ++k) {
         const double y = 6.0 * k / 20, p[3] = {1.5, y, 0.02 * (1.5 * 1.5 - y * y)};
         EXPECT_LT(testsupport::DistanceToCurve(columns[1], p), net.info.g0_tolerance) << "y " << y;
+    }
+}
+
+// The whole network rebuild on the saddle network: without a flag every
+// curve keeps its geometry and gains span-centre knots up to its direction's
+// pole count; with a flagged column that column is refitted through its
+// crossings. Either way each direction ends on one knot vector.
+TEST(NetworkRebuildEntry, EveryDirectionEndsOnOneKnotVector) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> ys = {0, 2, 3.5, 6}, xs = {0, 1.5, 4, 6};
+    for (bool flag : {false, true}) {
+        Network net(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
+        if (flag) net.column_rebuild[1] = 1;
+        ASSERT_EQ(net.Rebuild(2), 0) << flag;
+        EXPECT_EQ(net.pole_counts[0], 4);
+        for (bool columns : {false, true}) {
+            const std::vector<BCURVE_DATA*> finals = net.Final(columns);
+            for (BCURVE_DATA* c : finals) {
+                EXPECT_EQ(c->pole_count, net.pole_counts[columns ? 1 : 0]) << flag;
+                EXPECT_EQ(testsupport::KnotsOf(c), testsupport::KnotsOf(finals[0])) << flag;
+            }
+            // Kept curves keep their geometry.
+            for (std::size_t k = 0; k < finals.size(); ++k) {
+                if (flag && columns && k == 1) continue;
+                EXPECT_LT(testsupport::MaxDeviation(finals[k], (columns ? net.columns : net.rows)[k]), 1e-12);
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i])};
+            EXPECT_LT(testsupport::DistanceToCurve(net.Final(true)[1], p), 1e-6) << flag << " row " << i;
+        }
+        // The samples lived only during the call.
+        EXPECT_EQ(net.info.interior_column_samples[0], nullptr);
     }
 }
 

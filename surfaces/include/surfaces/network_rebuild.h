@@ -56,3 +56,23 @@ int M_RAIL_collect_kink_knots(int nr, BCURVE_DATA** rows, const unsigned char* r
 int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA** columns, M_RAIL_INFO* info,
                                  int pole_counts[2], int knot_counts[2], double* knot_vectors[2],
                                  BCURVE_DATA** row_copies, BCURVE_DATA** column_copies);
+
+// The network rebuild: the boundary information (the crossings along each
+// side as constraint points, the walls' data where a side has one), samples
+// of the flagged interior curves, pole counts and common knots per direction,
+// the final curves (copies, or refitted through M_RAIL_refit_flagged_crvs
+// when any curve is flagged) in the work record, and finally one knot vector
+// for all rows and one for all columns: the first curve of a direction gets
+// span-centre knots up to the direction's pole count, then every curve of the
+// direction is made compatible with it (always, also when no knot was
+// needed, so that refitted and copied curves end on the same knots).
+// row_table holds the rows' crossing parameters ([i][j][2]), column_table
+// the columns'; flag pairs {start met, end met}; the parameter maps are the
+// work record's (row_maps, column_maps; null: none); boundary copies in side order. degrees may be clipped
+// (degree mode 2). The work record keeps the boundary information, the final
+// curves and the interior parameters; the samples live only during the call.
+// Wall faces are not split into segments here: a side's wall is its body.
+int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], double*** row_table, int nc,
+                           BCURVE_DATA** columns, int (*column_flags)[2], double*** column_table,
+                           BCURVE_DATA* const boundary_copies[4], int degrees[2],
+                           int pole_counts[2], M_RAIL_INFO* info);
