@@ -1,7 +1,7 @@
 // Rebuild of a B-surface of 40 x 40 poles (about 100 x 100 model units) to its
 // four boundary curves with tangent continuity on every side: ours (the
 // surface rebuild, boundary points with the source's normals and derivatives,
-// position tolerance 0.01, angle 0.1 degree) against OpenCASCADE's plate
+// position tolerance 0.01, angle 0.1 degree, smoothing 1e-8) against OpenCASCADE's plate
 // filling (GeomPlate_BuildPlateSurface with the four sides as curves on the
 // source surface of order 1, approximated to a B-spline surface to 0.01).
 // Reports the time of each and, as counters, the pole count of the result,
@@ -39,6 +39,10 @@ constexpr int kPoles = 40;
 constexpr int kPointsPerSide = 100;
 constexpr int kSamplesPerSide = 400;
 constexpr double kTolerances[3] = {1e-2, 0.1, 0.05};
+// Thin-plate weight against data weight 1: at 1e-6 the smoothing pulls the
+// corners of this sheet just past the position tolerance (0.0101 to 0.0108)
+// and growth only makes it worse (no result meets the targets).
+constexpr double kSmoothing = 1e-8;
 
 // A smooth sheet over [0, 1]^2.
 void Sheet(double u, double v, double p[3]) {
@@ -96,6 +100,7 @@ void BM_RebuildOurs(benchmark::State& state) {
         ev4350(out);
         out = nullptr;
         auto* problem = new testsupport::RebuildProblem(source.get(), 1, kPointsPerSide, kTolerances);
+        problem->record.Weights(kSmoothing, 1.0, 1.0, 1.0);
         const std::size_t before = testsupport::HeapBytesInUse();
         testsupport::ResetHeapPeak();
         state.ResumeTiming();
