@@ -4,6 +4,7 @@
 #include "surfaces/mesh_rebuild.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
@@ -38,6 +39,13 @@ void FreeCurves(int n, BCURVE_DATA** curves) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> warning_word{0};
+}  // namespace
+
+int M_RAIL_get_warning_flag() { return warning_word.load(); }
+void M_RAIL_set_warning_flag(int warning) { warning_word.store(warning); }
 
 int M_RAIL_init_m_rail_info(M_RAIL_INFO* info, const REBUILD_data_s* settings) {
     if (!info || !settings || info->row_count < 1 || info->column_count < 1)

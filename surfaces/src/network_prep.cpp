@@ -3,26 +3,31 @@
 // surfaces/network_prep.h).
 #include "surfaces/network_prep.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
 #include "calculus/intersect.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "numerics/ffu_records.h"
 #include "numerics/rebuild_bndry.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_rebuild.h"
 
 namespace {
 
 using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Surfaces::CurvePtr;
 using Orvo::Surfaces::HandlePtr;
 
 // Parameters this share of a range from an end are that end.
@@ -411,4 +416,88 @@ int M_RAIL_check_end_continuity(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA*
     };
     const int status = family(nc, columns, column_flags, start_sides[1], end_sides[1]);
     return status != 0 ? status : family(nr, rows, row_flags, start_sides[0], end_sides[0]);
+}
+
+int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes, int nc, BCURVE_DATA** columns,
+                                const int* column_codes, int target_degrees[2], M_RAIL_INFO* info) {
+    constexpr const char* kCall = "M_RAIL_crv_net_preprocessor";
+    if (!rows || !columns || !row_codes || !column_codes || !target_degrees || !info || nr < 2 || nc < 2 ||
+        !info->row_rebuild || !info->column_rebuild)
+        return RDEBUG_REFUSE(-2, kCall, "null argument or %d rows, %d columns", nr, nc);
+    for (int i = 0; i < nr; ++i)
+        if (!rows[i]) return RDEBUG_REFUSE(-2, kCall, "row %d missing", i);
+    for (int j = 0; j < nc; ++j)
+        if (!columns[j]) return RDEBUG_REFUSE(-2, kCall, "column %d missing", j);
+    int status = M_RAIL_check_crv_net(nr, rows, nc, columns, info);
+    if (status != 0) return status;
+
+    // Interior arrays of the work record; every interior curve is processed.
+    auto interior = [&](int n, const int* codes, BCURVE_DATA**& curves, DATA_POINT_INFO**& samples, double*& params) {
+        if (n < 1) return 0;
+        for (int k = 1; k <= n; ++k)
+            if (codes[k] != M_RAIL_CODE_PROCESS) return RDEBUG_REFUSE(-2, kCall, "interior curve %d has code %d", k, codes[k]);
+        if (!curves) curves = static_cast<BCURVE_DATA**>(SM_calloc(n, sizeof(BCURVE_DATA*)));
+        if (!samples) samples = static_cast<DATA_POINT_INFO**>(SM_calloc(n, sizeof(DATA_POINT_INFO*)));
+        if (!params) params = static_cast<double*>(SM_calloc(n, sizeof(double)));
+        return 0;
+    };
+    info->interior_column_count = nc - 2, info->interior_row_count = nr - 2;
+    if ((status = interior(nc - 2, column_codes, info->interior_columns, info->interior_column_samples,
+                           info->interior_column_params)) != 0 ||
+        (status = interior(nr - 2, row_codes, info->interior_rows, info->interior_row_samples,
+                           info->interior_row_params)) != 0)
+        return status;
+
+    // Crossing tables: the rows' (nr x nc triples) and the columns' (nc x nr).
+    std::vector<double> row_cells(3 * nr * nc, 0.0), column_cells(3 * nc * nr, 0.0);
+    std::vector<double*> row_entries(nr * nc), column_entries(nc * nr);
+    std::vector<double**> row_table(nr), column_table(nc);
+    for (int i = 0; i < nr; ++i) {
+        for (int j = 0; j < nc; ++j) row_entries[i * nc + j] = &row_cells[3 * (i * nc + j)];
+        row_table[i] = &row_entries[i * nc];
+    }
+    for (int j = 0; j < nc; ++j) {
+        for (int i = 0; i < nr; ++i) column_entries[j * nr + i] = &column_cells[3 * (j * nr + i)];
+        column_table[j] = &column_entries[j * nr];
+    }
+    status = M_RAIL_compute_intersection_params(nr, rows, nc, columns, row_table.data(), column_table.data(), info);
+    if (status != 0) return status;
+
+    std::unique_ptr<bool[]> row_refit(new bool[nr]), column_refit(new bool[nc]);
+    for (int i = 0; i < nr; ++i) row_refit[i] = info->row_rebuild[i] != 0;
+    for (int j = 0; j < nc; ++j) column_refit[j] = info->column_rebuild[j] != 0;
+    if ((status = REBUILD_review_rebuild_feasibility(nr, rows, row_refit.get(), nc, columns, column_refit.get())) != 0)
+        return status;
+
+    std::vector<std::array<int, 2>> row_flags(nr, {1, 1}), column_flags(nc, {1, 1});
+    auto* row_pairs = reinterpret_cast<int(*)[2]>(row_flags.data());
+    auto* column_pairs = reinterpret_cast<int(*)[2]>(column_flags.data());
+    const int start_sides[2] = {0, 1}, end_sides[2] = {2, 3};
+    status = M_RAIL_check_end_continuity(nr, rows, nc, columns, row_table.data(), column_table.data(), start_sides,
+                                         end_sides, row_pairs, column_pairs, info);
+    if (status != 0) return status;
+    auto missed = [](int n, const std::vector<std::array<int, 2>>& flags, const int* codes) {
+        for (int k = 0; k < n; ++k)
+            if ((flags[k][0] == 0 || flags[k][1] == 0) && codes[k] != M_RAIL_CODE_NO_END_WARNING) return true;
+        return false;
+    };
+    if (missed(nr, row_flags, row_codes) || missed(nc, column_flags, column_codes))
+        M_RAIL_set_warning_flag(M_RAIL_WARNING_END_CONTINUITY);
+
+    // The boundaries in side order, copied for the rebuild and into the record.
+    BCURVE_DATA* const sides[4] = {columns[0], rows[0], columns[nc - 1], rows[nr - 1]};
+    std::array<CurvePtr, 4> copies;
+    BCURVE_DATA* copy_ptrs[4];
+    for (int s = 0; s < 4; ++s) {
+        copies[s].reset(FFU_copy_a_BCURVE_DATA(sides[s]));
+        copy_ptrs[s] = copies[s].get();
+        ev0952(info->boundary_copies[s]);
+        info->boundary_copies[s] = FFU_copy_a_BCURVE_DATA(sides[s]);
+        if (!copy_ptrs[s] || !info->boundary_copies[s]) return RDEBUG_REFUSE(-2, kCall, "side %d not copied", s);
+    }
+    int pole_counts[2] = {0, 0};
+    status = M_RAIL_rebuild_crv_net(nr, rows, row_pairs, row_table.data(), nc, columns, column_pairs,
+                                    column_table.data(), copy_ptrs, target_degrees, pole_counts, info);
+    if (status != 0) return status;
+    return M_RAIL_snap_crv_ends_to_boundary(info);
 }

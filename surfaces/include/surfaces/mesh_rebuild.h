@@ -118,6 +118,14 @@ int M_RAIL_copy_input_curves(BCURVE_DATA* const* rows, BCURVE_DATA* const* colum
 void M_RAIL_update_max_error(const BSURF_DATA* surface, const CNSTR_FIT_DISCONT_INFO* assessment,
                              const int side_orders[4], M_RAIL_INFO* info);
 
+// The process-wide warning word of the mesh rebuild: 0 at load; the network
+// preprocessing stores 333 in it when a curve end misses its continuity with
+// a wall, and nothing resets it, so every later call reads 333 too.
+inline constexpr int M_RAIL_WARNING_END_CONTINUITY = 333;
+int M_RAIL_get_warning_flag();
+// The preprocessing's store into the warning word.
+void M_RAIL_set_warning_flag(int warning);
+
 // Frees everything the record owns (not the record) and deletes the sheets
 // sewn from the caller's walls; the caller's wall bodies stay.
 void M_RAIL_destruct_m_rail_info(M_RAIL_INFO* info);

@@ -91,3 +91,13 @@ int M_RAIL_check_end_continuity(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA*
 // ends of sides 1 and 3, and the ends of every interior curve onto their
 // closest points on the boundaries they run between (weights kept).
 int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info);
+
+// The whole preprocessing: the check of the network, the interior arrays of
+// the work record (every interior curve must carry code 33, else -2), the
+// crossing tables and maps, the feasibility of the curves kept, the end
+// continuity against the walls (a cleared end of a curve whose code is not 44
+// stores the warning word 333; the run goes on), copies of the boundaries
+// (also into the work record), the network rebuild and the final snap of the
+// curve ends. target_degrees may be clipped by the rebuild.
+int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes, int nc, BCURVE_DATA** columns,
+                                const int* column_codes, int target_degrees[2], M_RAIL_INFO* info);
