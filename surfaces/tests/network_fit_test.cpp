@@ -574,4 +574,30 @@ TEST(NetworkPreprocessor, EndMissingItsWallContinuityLeavesTheWarningWord) {
     TK_ENTITY_delete(1, &block);
 }
 
+// Flags in both directions and tangent continuity asked on every side (the
+// network lies on the block's bottom face, its wall): both split problems
+// fit, and every final curve passes every crossing on its direction's knots.
+TEST(NetworkRefit, FlagsInBothDirectionsWithWallsOnEverySide) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    {
+        Network net({2, 4, 6, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+        net.FlagColumn(1);
+        net.row_rebuild[2] = 1;
+        ASSERT_EQ(M_RAIL_sample_crv(net.rows[2], 3, 3, nullptr, &net.row_samples[2]), 0);
+        ASSERT_EQ(net.Refit(3), 0);
+        EXPECT_EQ(net.info.fit_warning, 0);
+        const std::vector<BCURVE_DATA*> columns = net.Final(true), rows = net.Final(false);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(testsupport::KnotsOf(columns[j]), testsupport::KnotsOf(columns[0]));
+                EXPECT_EQ(testsupport::KnotsOf(rows[i]), testsupport::KnotsOf(rows[0]));
+                const double p[3] = {2.0 + 2 * j, 2.0 + 2 * i, 0};
+                EXPECT_LT(testsupport::DistanceToCurve(columns[j], p), 1e-9) << i << " " << j;
+                EXPECT_LT(testsupport::DistanceToCurve(rows[i], p), 1e-9) << i << " " << j;
+            }
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
 }  // namespace
