@@ -886,18 +886,22 @@ int M_RAIL_extract_net_crvs(BSURF_DATA* const surfaces[2], int split_mode, BCURV
         const int sides[2] = {columns ? 0 : 1, columns ? 2 : 3};
         if (!interior && n > 2) interior = HostArray<BCURVE_DATA*>(n - 2);
         std::vector<BCURVE_DATA*> made(n, nullptr);
+        // The interior parameters of the boundary information are the
+        // curves' positions in both directions, kept curves included: the
+        // base surface skins across them.
+        const SRF_BNDRY_INFO* b = info->boundary_info;
+        const double* from = b ? (columns ? b->interior_col_params : b->interior_row_params) : nullptr;
+        if (n > 2 && !from && surface)
+            return RDEBUG_REFUSE(-2, __func__, "no interior parameters in direction %d", dir);
+        if (n > 2 && from) {
+            if (!params) params = HostArray<double>(n - 2);
+            std::memcpy(params, from, sizeof(double) * (n - 2));
+        }
         if (surface) {
             // Columns are the iso-curves of constant u (direction 1), rows of constant v.
             const int iso = columns ? 1 : 2;
             const double* knots = columns ? surface->knots_u : surface->knots_v;
             const int count = columns ? surface->num_knots_u : surface->num_knots_v;
-            const SRF_BNDRY_INFO* b = info->boundary_info;
-            const double* from = b ? (columns ? b->interior_col_params : b->interior_row_params) : nullptr;
-            if (n > 2 && !from) return RDEBUG_REFUSE(-2, __func__, "no interior parameters in direction %d", dir);
-            if (n > 2) {
-                if (!params) params = HostArray<double>(n - 2);
-                std::memcpy(params, from, sizeof(double) * (n - 2));
-            }
             made[0] = em0918(surface, iso, knots[0]);
             made[n - 1] = em0918(surface, iso, knots[count - 1]);
             for (int k = 1; k < n - 1; ++k) made[k] = em0918(surface, iso, params[k - 1]);

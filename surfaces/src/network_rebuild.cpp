@@ -275,10 +275,20 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
             knot_vectors[d] = vector;
             knot_counts[d] = merged;
             P = std::max(P, merged - degree - 1);
-        } else {
+        } else if (kinks[d]) {
             knot_vectors[d] = kinks[d];
             knot_counts[d] = kink_counts[d];
             kinks[d] = nullptr;
+        } else {
+            // Every curve refitted and none with a kink: one Bezier span over
+            // the first curve's range, which the fit's set-up fills with
+            // span-centre knots up to P poles.
+            const BCURVE_DATA* first = curves[0];
+            std::vector<double> bezier(2 * (degree + 1), first->knots[first->order - 1]);
+            std::fill(bezier.begin() + degree + 1, bezier.end(), first->knots[first->pole_count]);
+            knot_vectors[d] = FFU_copy_a_knot_vector(static_cast<int>(bezier.size()), bezier.data());
+            if (!knot_vectors[d]) return RDEBUG_REFUSE(-2, kCall, "no knot vector of direction %d", d);
+            knot_counts[d] = static_cast<int>(bezier.size());
         }
         BCURVE_DATA** copies = d == 0 ? row_copies : column_copies;
         for (int i = 0; i < n; ++i)
