@@ -25,8 +25,12 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/records.h"
+#include "network_fixtures.h"
 
 namespace {
+
+using network_fixtures::Owned;
+using network_fixtures::Saddle;
 
 // A straight cubic from p to q over [0, span].
 BCURVE_DATA* Line(std::array<double, 3> p, std::array<double, 3> q, double span = 1.0) {
@@ -36,17 +40,6 @@ BCURVE_DATA* Line(std::array<double, 3> p, std::array<double, 3> q, double span 
         poles.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2])});
     }
     return testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, span, span, span, span}, poles);
-}
-
-// The piece of z = k (x² - y²) over the straight line from p to q (in xy),
-// exactly: a quadratic over [0, span].
-BCURVE_DATA* Saddle(std::array<double, 2> p, std::array<double, 2> q, double k, double span = 1.0) {
-    const double dx = q[0] - p[0], dy = q[1] - p[1];
-    const double a = k * (dx * dx - dy * dy), b = 2 * k * (p[0] * dx - p[1] * dy), c = k * (p[0] * p[0] - p[1] * p[1]);
-    return testsupport::MakePolynomialCurve(3, {0, 0, 0, span, span, span},
-                                            {{p[0], p[1], c},
-                                             {p[0] + dx / 2, p[1] + dy / 2, c + b / 2},
-                                             {q[0], q[1], a + b + c}});
 }
 
 // A network of straight rows y = row_y[i] and columns x = column_x[j] in the
@@ -481,14 +474,6 @@ struct Record {
     REBUILD_data_s settings{};
     M_RAIL_INFO info{};
     std::vector<int> row_codes, column_codes;
-};
-
-struct Owned {
-    std::vector<BCURVE_DATA*> rows, columns;
-    ~Owned() {
-        for (auto* v : {&rows, &columns})
-            for (BCURVE_DATA* c : *v) ev0952(c);
-    }
 };
 
 // The whole preprocessing of a saddle network given loosely: overlong rows,

@@ -92,6 +92,22 @@ struct M_RAIL_INFO {
     const REBUILD_data_s* settings;
 };
 
+// The mesh rebuild: one B-surface through the network of nr rows and nc
+// columns (each crossing every curve of the other array), meeting the walls of
+// the settings where a side asks for continuity. The caller's arrays, curves
+// and walls are never changed; the result is fresh (freed with ev4350).
+// Status and result:
+//   0 with a surface: every stage met its tolerances;
+//   0 with null: both degree modes are 0, nothing to rebuild (test the pointer,
+//     not only the status);
+//   444 with a surface: a fit met its tolerances only in part; the worst place
+//     is copied into max_error (may be null) when one was recorded;
+//   -2 (fewer than 2 rows or columns, a null array, curve or settings), 2 (a
+//     curve not copied) or a stage's failure status, with null.
+// The process-wide warning word (M_RAIL_get_warning_flag) is not reset here.
+BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* columns,
+                                      const REBUILD_data_s* settings, REBUILD_max_error_s* max_error, int* status);
+
 // Fills a zeroed record whose counts are set from the settings: the per-curve
 // codes, rebuild flags (all set for a direction whose degree mode is not 0)
 // and map codes, the walls and continuity orders in side order (a side

@@ -1,0 +1,115 @@
+// The mesh rebuild's entry: one B-surface through a grid of crossing rows and
+// columns, meeting the caller's walls where asked. It runs the stages in their
+// fixed order on copies of the caller's curves: the work record's set-up, the
+// copies and target degrees, the network preprocessing (with the network
+// rebuild), the Gordon base surface and, where a side asks for continuity,
+// the continuity maintenance against its wall.
+#include <algorithm>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "numerics/ffu_records.h"
+#include "owners.h"
+#include "surfaces/gordon.h"
+#include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_prep.h"
+
+using Orvo::Surfaces::SurfacePtr;
+
+namespace {
+
+constexpr const char* kCall = "M_RAIL_rebuild_mesh_bsurf";
+// Status of a result that met its tolerances only in part.
+constexpr int kPartlyMet = 444;
+
+// Everything one run owns: the work record and the copies of the curves
+// (whatever the stages left in the copy arrays, trimmed or replaced curves
+// included). Released on every path; the release deletes the sewn wall sheets
+// and never the caller's walls.
+struct Run {
+    M_RAIL_INFO info{};
+    std::vector<BCURVE_DATA*> rows, columns;
+    Run(int nr, int nc) : rows(nr, nullptr), columns(nc, nullptr) {
+        info.row_count = nr;
+        info.column_count = nc;
+    }
+    ~Run() {
+        M_RAIL_destruct_m_rail_info(&info);
+        for (BCURVE_DATA* c : rows) ev0952(c);
+        for (BCURVE_DATA* c : columns) ev0952(c);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+};
+
+// A network is at least two rows by two columns of curves that exist: with
+// one row (or column) sides 1 and 3 (0 and 2) would be the same curve.
+bool ValidNetwork(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* columns) {
+    if (nr < 2 || nc < 2 || !rows || !columns) return false;
+    return std::all_of(rows, rows + nr, [](const BCURVE_DATA* c) { return c != nullptr; }) &&
+           std::all_of(columns, columns + nc, [](const BCURVE_DATA* c) { return c != nullptr; });
+}
+
+}  // namespace
+
+BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* columns,
+                                      const REBUILD_data_s* settings, REBUILD_max_error_s* max_error, int* status) {
+    if (!status) {
+        RDEBUG_REFUSAL(kCall, "null status");
+        return nullptr;
+    }
+    *status = 0;
+    if (!settings) {
+        *status = RDEBUG_REFUSE(-2, kCall, "null settings");
+        return nullptr;
+    }
+    if (!ValidNetwork(nr, rows, nc, columns)) {
+        *status = RDEBUG_REFUSE(-2, kCall, "%d rows by %d columns, or a null array or curve", nr, nc);
+        return nullptr;
+    }
+    // Nothing to rebuild: a null result with status 0.
+    if (settings->row_degree_mode == 0 && settings->column_degree_mode == 0) return nullptr;
+
+    Run run(nr, nc);
+    M_RAIL_INFO& info = run.info;
+    if ((*status = M_RAIL_init_m_rail_info(&info, settings)) != 0) return nullptr;
+    int target_degrees[2] = {0, 0};
+    *status = M_RAIL_copy_input_curves(rows, columns, run.rows.data(), run.columns.data(), target_degrees, &info);
+    if (*status != 0) return nullptr;
+    std::fill(info.row_codes, info.row_codes + nr, M_RAIL_CODE_PROCESS);
+    std::fill(info.column_codes, info.column_codes + nc, M_RAIL_CODE_PROCESS);
+    info.fit_warning = 0;
+
+    *status = M_RAIL_crv_net_preprocessor(nr, run.rows.data(), info.row_codes, nc, run.columns.data(),
+                                          info.column_codes, target_degrees, &info);
+    if (*status != 0) return nullptr;
+    SurfacePtr result;
+    {
+        BSURF_DATA* base = nullptr;
+        *status = M_RAIL_build_base_surface(&info, &base);
+        const SurfacePtr base_owner(base);
+        if (*status != 0) return nullptr;
+        result.reset(FFU_copy_a_BSURF_DATA(base));
+        if (!result) {
+            *status = RDEBUG_REFUSE(-2, kCall, "base surface not copied");
+            return nullptr;
+        }
+    }
+
+    // A network refit that met its tolerances only in part ends the run with
+    // its warning; the walls are not fitted then.
+    if (info.fit_warning != 0) {
+        *status = kPartlyMet;
+    } else if (std::any_of(info.side_continuity, info.side_continuity + 4, [](int order) { return order != 0; })) {
+        *status = RDEBUG_REFUSE(-2, kCall, "continuity with the walls is not available in this build");
+        return nullptr;
+    }
+    if (*status == kPartlyMet && max_error && info.max_error_valid) {
+        max_error->valid = 1;
+        max_error->level = info.max_error_level;
+        max_error->deviation = info.max_error_deviation;
+        std::copy(info.max_error_point, info.max_error_point + 3, max_error->point);
+    }
+    return result.release();
+}

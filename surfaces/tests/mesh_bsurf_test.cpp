@@ -1,0 +1,198 @@
+// The mesh rebuild's entry end to end: a loose saddle network becomes one
+// surface through every curve; networks that are not networks are refused
+// before anything is read; the caller's walls and curves survive every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "surfaces/mesh_rebuild.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/fitting.h"
+#include "testsupport/kernel.h"
+#include "testsupport/records.h"
+#include "network_fixtures.h"
+
+namespace {
+
+using network_fixtures::Owned;
+using network_fixtures::Saddle;
+
+constexpr double kSaddle = 0.02;  // z = k (x² - y²)
+const std::vector<double> kRowsY = {0, 2, 3.5, 6}, kColumnsX = {0, 1.5, 4, 6};
+
+// The 4 x 4 saddle network given loosely: rows overlong on both sides and
+// column 0 the wrong way round, as a caller may hand it over.
+void LooseSaddle(Owned& net) {
+    for (double y : kRowsY) net.rows.push_back(Saddle({-1, y}, {7.5, y}, kSaddle));
+    for (double x : kColumnsX)
+        net.columns.push_back(x == 0 ? Saddle({x, 6}, {x, 0}, kSaddle) : Saddle({x, 0}, {x, 6}, kSaddle));
+}
+
+REBUILD_data_s Settings() {
+    REBUILD_data_s s{};
+    s.row_degree_mode = 1, s.row_degree = 3;  // rows refitted as cubics, columns kept
+    s.g0_tolerance = 1e-3, s.g1_tolerance = 0.5, s.g2_tolerance = 1e-2;
+    s.intersection_tolerance = 1e-2, s.interior_gap = 1e-3;
+    s.max_row_degree = 5, s.max_column_degree = 5;
+    s.max_row_segments = 20, s.max_column_segments = 20;
+    return s;
+}
+
+// Distance from p to the surface: the closest point's parameters are checked
+// by evaluating there, so a poor search can only make the distance larger.
+double DistanceToSurface(const BSURF_DATA* s, const double p[3]) {
+    double closest[3], uv[2];
+    if (BSRF_closest_point(s, p, nullptr, closest, uv) != 0) return 1e300;
+    SRF_VALUE value;
+    if (ev4300(s, 0, uv, &value) != 0) return 1e300;
+    return Orvo::Math::Distance(p, value.position);
+}
+
+// Largest distance from the surface to the network's curves, each sampled over
+// the part of it inside the network's square.
+double WorstCurveDeviation(const BSURF_DATA* s, const Owned& net) {
+    double worst = 0;
+    auto along = [&](BCURVE_DATA* c) {
+        double range[2];
+        BCEV_ask_range(c, range);
+        for (int i = 0; i <= 60; ++i) {
+            double p[3];
+            EXPECT_EQ(BCEV_evaluate(c, range[0] + (range[1] - range[0]) * i / 60, 0, p), 0);
+            if (p[0] < -1e-12 || p[0] > 6 + 1e-12) continue;  // the rows' overlong ends
+            worst = std::max(worst, DistanceToSurface(s, p));
+        }
+    };
+    for (BCURVE_DATA* c : net.rows) along(c);
+    for (BCURVE_DATA* c : net.columns) along(c);
+    return worst;
+}
+
+bool Alive(int entity) {
+    TK_LOGICAL_t live = 0;
+    TK_ENTITY_is(entity, &live);
+    return live != 0;
+}
+
+// The whole rebuild through the loose network: one surface through every
+// curve within the position tolerance, the caller's curves untouched, the
+// max-error record untouched on a clean result, and the process-wide warning
+// word left as an earlier run set it (it is never reset).
+TEST(MeshRebuild, LooseSaddleNetworkBecomesOneSurfaceThroughEveryCurve) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    Owned net;
+    LooseSaddle(net);
+    std::vector<std::vector<double>> before;
+    for (auto* v : {&net.rows, &net.columns})
+        for (BCURVE_DATA* c : *v) before.push_back(testsupport::KnotsOf(c));
+    const REBUILD_data_s settings = Settings();
+    const int earlier_warning = M_RAIL_get_warning_flag();
+    M_RAIL_set_warning_flag(M_RAIL_WARNING_END_CONTINUITY);
+
+    REBUILD_max_error_s max_error{};
+    max_error.deviation = -1;
+    int status = -1;
+    BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
+                                              &status);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(status, 0);
+    // Every curve is a piece of the same quadratic saddle, which the rows'
+    // cubics and the kept quadratic columns hold exactly: far inside G0.
+    EXPECT_LT(WorstCurveDeviation(s, net), 1e-6);
+    EXPECT_EQ(s->order_u, 4);  // the rows' target degree along u
+    EXPECT_EQ(s->order_v, 3);  // the kept columns' degree
+    EXPECT_EQ(max_error.valid, 0);
+    EXPECT_EQ(max_error.deviation, -1);
+    EXPECT_EQ(M_RAIL_get_warning_flag(), M_RAIL_WARNING_END_CONTINUITY);
+    ev4350(s);
+
+    std::vector<std::vector<double>> after;
+    for (auto* v : {&net.rows, &net.columns})
+        for (BCURVE_DATA* c : *v) after.push_back(testsupport::KnotsOf(c));
+    EXPECT_EQ(after, before);
+    double start[3];
+    BCEV_evaluate(net.columns[0], 0.0, 0, start);
+    EXPECT_EQ(start[1], 6.0);  // the caller's column 0 still runs backwards
+    M_RAIL_set_warning_flag(earlier_warning);
+}
+
+// Inputs that are not a network are refused with -2 before any curve is read;
+// with both degree modes 0 there is nothing to do: null with status 0, the
+// max-error record untouched.
+TEST(MeshRebuild, RefusedInputsAndNothingToDo) {
+    testsupport::MemoryBalance balance;
+    Owned net;
+    LooseSaddle(net);
+    const REBUILD_data_s settings = Settings();
+    std::vector<BCURVE_DATA*> holed = net.rows;
+    holed[2] = nullptr;
+    BCURVE_DATA* one_row[1] = {net.rows[0]};  // one slot only: nothing may read past it
+    struct Case {
+        const char* what;
+        int nr;
+        BCURVE_DATA* const* rows;
+        int nc;
+        BCURVE_DATA* const* columns;
+        const REBUILD_data_s* settings;
+    };
+    const Case cases[] = {
+        {"one row", 1, one_row, 4, net.columns.data(), &settings},
+        {"one column", 4, net.rows.data(), 1, one_row, &settings},
+        {"no rows", 0, net.rows.data(), 4, net.columns.data(), &settings},
+        {"null rows", 4, nullptr, 4, net.columns.data(), &settings},
+        {"null columns", 4, net.rows.data(), 4, nullptr, &settings},
+        {"null curve", 4, holed.data(), 4, net.columns.data(), &settings},
+        {"null settings", 4, net.rows.data(), 4, net.columns.data(), nullptr},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        EXPECT_EQ(M_RAIL_rebuild_mesh_bsurf(c.nr, c.rows, c.nc, c.columns, c.settings, nullptr, &status), nullptr)
+            << c.what;
+        EXPECT_EQ(status, -2) << c.what;
+    }
+
+    REBUILD_data_s idle = settings;
+    idle.row_degree_mode = idle.column_degree_mode = 0;
+    REBUILD_max_error_s max_error{};
+    max_error.deviation = -1;
+    int status = -1;
+    EXPECT_EQ(M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &idle, &max_error, &status),
+              nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(max_error.valid, 0);
+    EXPECT_EQ(max_error.deviation, -1);
+}
+
+// Walls given: the rebuild works on sheets sewn from them and deletes those,
+// never the caller's bodies, whether the run succeeds (no continuity asked)
+// or ends early (continuity asked on a side).
+TEST(MeshRebuild, CallersWallsSurviveEveryRun) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    Owned net;
+    LooseSaddle(net);
+    std::int32_t walls[4] = {testsupport::BSplineSheet(1.0), 0, testsupport::BSplineSheet(2.0), 0};
+    const int entities = TK_SESSION_ask_entity_count();
+    for (int order : {0, 1}) {
+        REBUILD_data_s settings = Settings();
+        settings.walls = walls;
+        settings.continuity[0] = order;
+        int status = -1;
+        BSURF_DATA* s =
+            M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr, &status);
+        if (order == 0) {
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(s, nullptr);
+        }
+        ev4350(s);
+        EXPECT_EQ(TK_SESSION_ask_entity_count(), entities) << order;
+        for (int w : {walls[0], walls[2]}) EXPECT_TRUE(Alive(w)) << order;
+    }
+    TK_ENTITY_delete(1, &walls[0]);
+    TK_ENTITY_delete(1, &walls[2]);
+}
+
+}  // namespace
