@@ -57,6 +57,8 @@ constexpr double kProjectionEndZone = 1e-5;
 constexpr double kProjectionTiny = 1e-10;
 constexpr double kProjectionPerpendicular = 1e-5;
 constexpr int kProjectionEvaluations = 20;
+// Relative round-off within which the two ends of a closed loft are one section.
+constexpr double kSeamRoundoff = 1e-9;
 // Highest derivative order an end can be given (position and three derivatives).
 constexpr int kMaxEndValues = 4;
 
@@ -479,6 +481,48 @@ BSURF_DATA* loft_direct_fit(LOFT_INFO& info, int D, const int* segment_limit) {
     return result;
 }
 
+// A closed loft joins its last section to its first at the same loft
+// parameter: the two must be the same section, pole by pole in Cartesian
+// terms, within the position tolerance (or round-off when that is not positive).
+bool sections_coincide(const BCURVE_DATA* a, const BCURVE_DATA* b, double tolerance) {
+    for (int p = 0; p < a->pole_count; ++p) {
+        const double* q0 = a->poles + 4 * p;
+        const double* q1 = b->poles + 4 * p;
+        double d[3], scale = 1.0;
+        for (int c = 0; c < 3; ++c) {
+            d[c] = q1[c] / q1[3] - q0[c] / q0[3];
+            scale = std::max(scale, std::fabs(q0[c] / q0[3]));
+        }
+        if (!(M::Norm(d) <= std::max(tolerance, kSeamRoundoff * scale))) return false;
+    }
+    return true;
+}
+
+// Turns the loft periodic for its closing pass. A periodic loft direction of
+// degree d over m active sections has m - 1 independent pole rows and needs at
+// least d of them (each basis function wraps once); fewer active sections get
+// the section nearest the middle of the widest gap in v, until there are d + 1.
+// False when the sections run out first.
+bool begin_closing(LOFT_INFO& info) {
+    info.periodic = 1;
+    auto& active = info.active_sections;
+    while (static_cast<int>(active.size()) < info.degree + 1) {
+        std::size_t gap = active.size();
+        double widest = 0.0;
+        for (std::size_t k = 0; k + 1 < active.size(); ++k) {
+            const double width = info.section_params[active[k + 1]] - info.section_params[active[k]];
+            if (active[k + 1] - active[k] >= 2 && width > widest) gap = k, widest = width;
+        }
+        if (gap == active.size()) return false;
+        const double middle = 0.5 * (info.section_params[active[gap]] + info.section_params[active[gap + 1]]);
+        int best = active[gap] + 1;
+        for (int i = best + 1; i < active[gap + 1]; ++i)
+            if (std::fabs(info.section_params[i] - middle) < std::fabs(info.section_params[best] - middle)) best = i;
+        active.insert(active.begin() + static_cast<std::ptrdiff_t>(gap) + 1, best);
+    }
+    return true;
+}
+
 // A surface whose loft direction stayed below the degree asked for is raised
 // to it; the old surface is released. False when the raise reports an error.
 bool raise_degree(BSURF_DATA*& surface, int degree) {
@@ -560,14 +604,29 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
             *output = surface;
             return st;
         };
+        if (close && !sections_coincide(info.first(), info.sections[count - 1], info.position_tolerance))
+            return RDEBUG_REFUSE(kFailed, call, "closed loft: the last section is not the first one again");
         if (version >= kDirectFitVersion)
-            if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
+            if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) {
+                if (!close) return finish(direct, 0);
+                // The direct fit is open: a closed loft goes on to its closing
+                // pass, from the initial active sections at the full degree.
+                previous = direct;
+                if (!begin_closing(info)) {
+                    RDEBUG_REFUSAL(call, "too few sections to close the loft at degree %d", degree);
+                    previous = nullptr;
+                    return finish(direct, kFailed);
+                }
+            }
         if (count <= degree + 1)
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
                                  count, degree);
-        int R = fit_count(count, degree);
-        if (version <= kOldVersion) R = std::min(R, kOldIterationCap);
-        for (int r = 0; r < R; ++r) {
+        // The open phase ends when every section is needed; a closed loft has
+        // d fewer independent pole rows for the same active sections, so its
+        // refinement may go on until every section is a knot (count fits in all).
+        int open_fits = fit_count(count, degree), fits = close ? count : open_fits;
+        if (version <= kOldVersion) open_fits = std::min(open_fits, kOldIterationCap), fits = std::min(fits, kOldIterationCap);
+        for (int r = 0; r < fits; ++r) {
             current = loft_fit(info);
             if (!current) {
                 RDEBUG_REFUSAL(call, "the fit of iteration %d failed: the previous surface is returned", r);
@@ -577,12 +636,17 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
             }
             const Criterion criterion = loft_check_surface(info, current, r);
             if (criterion == kPassed) {
-                if (close && !info.periodic && r < R - 1) {
+                if (close && !info.periodic) {
                     // Fitted once more, closed, with the same sections.
-                    info.periodic = 1;
                     ev4350(previous);
                     previous = current;
                     current = nullptr;
+                    if (!begin_closing(info)) {
+                        RDEBUG_REFUSAL(call, "too few sections to close the loft at degree %d", degree);
+                        BSURF_DATA* open = previous;
+                        previous = nullptr;
+                        return finish(open, kFailed);
+                    }
                     continue;
                 }
                 ev4350(previous);
@@ -591,20 +655,26 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
                 current = nullptr;
                 return finish(passed, 0);
             }
-            if ((segment_limit && r + 1 >= *segment_limit) || r == R - 1 || !loft_add_section(info, r, criterion)) {
-                RDEBUG_REFUSAL(call, "iteration %d of %d misses criterion %d and cannot refine further", r, R,
+            const int last = info.periodic ? fits - 1 : open_fits - 1;
+            if ((segment_limit && r + 1 >= *segment_limit) || r >= last || !loft_add_section(info, r, criterion)) {
+                RDEBUG_REFUSAL(call, "iteration %d of %d misses criterion %d and cannot refine further", r, last + 1,
                                int(criterion));
                 ev4350(previous);
                 previous = nullptr;
-                BSURF_DATA* last = current;
+                BSURF_DATA* last_surface = current;
                 current = nullptr;
-                return finish(last, kFailed);
+                return finish(last_surface, kFailed);
             }
             ev4350(previous);
             previous = current;
             current = nullptr;
         }
-        return kFailed;
+        // Only an open pass in the last iteration allowed gets here: never
+        // success for a loft that was asked to close.
+        RDEBUG_REFUSAL(call, "no iteration left to close the loft: the open surface is returned");
+        BSURF_DATA* open = previous;
+        previous = nullptr;
+        return finish(open, kFailed);
     });
     ev4350(previous);
     ev4350(current);

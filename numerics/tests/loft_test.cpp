@@ -329,6 +329,125 @@ TEST(Loft, ClosedLoft) {
     EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-8);
 }
 
+// Circles of radius 2 around a closed path: count - 1 distinct sections and
+// the first one again at the end, in the planes through the axis z (turning)
+// or all in the plane y = 0 (translated). Cubic interpolants, or exact
+// rational quadratic circles.
+using Path = void (*)(double v, double c[3]);
+Sections RingOfCircles(int count, bool rational, Path path, bool turning) {
+    std::vector<BCURVE_DATA*> curves;
+    for (int i = 0; i < count; ++i) {
+        const double v = double(i % (count - 1)) / (count - 1);
+        double c[3];
+        path(v, c);
+        const double l = turning ? std::hypot(c[0], c[1]) : 1.0;
+        const double e1[3] = {turning ? c[0] / l : 1.0, turning ? c[1] / l : 0.0, 0}, e2[3] = {0, 0, 1};
+        auto at = [&](double x, double y, double w, double q[3]) {
+            for (int k = 0; k < 3; ++k) q[k] = w * (c[k] + 2 * (x * e1[k] + y * e2[k]));
+        };
+        if (rational) {
+            const double h = std::sqrt(0.5), px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1}, py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+            std::vector<P4> pts;
+            for (int k = 0; k < 9; ++k) {
+                const double w = k % 2 ? h : 1.0;
+                double q[3];
+                at(px[k], py[k], w, q);
+                pts.push_back({q[0], q[1], q[2], w});
+            }
+            curves.push_back(MakeCurve(3, {0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}, pts));
+        } else {
+            std::vector<double> xyz(3 * 13);
+            for (int k = 0; k <= 12; ++k) at(std::cos(M_PI * k / 6), std::sin(M_PI * k / 6), 1.0, &xyz[3 * k]);
+            int status = -1;
+            curves.push_back(
+                BCEV_interpolate_points(13, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status));
+            EXPECT_EQ(status, 0);
+        }
+    }
+    return Sections(curves);
+}
+
+void Torus(double v, double c[3]) {
+    c[0] = 10 * std::cos(2 * M_PI * v);
+    c[1] = 10 * std::sin(2 * M_PI * v);
+    c[2] = 0;
+}
+
+// A teardrop 20 units long: one cubic span whose first and last poles
+// coincide; translated along it, the sections' pole columns are cubics in v,
+// and the direct fit's single open span passes within 1 unit (the chord-length
+// parameters are not the cubic's own).
+void Teardrop(double v, double c[3]) {
+    const double b[4][2] = {{10, 0}, {30, -25}, {30, 25}, {10, 0}};
+    const double w[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v), v * v * v};
+    c[0] = c[1] = c[2] = 0;
+    for (int k = 0; k < 4; ++k) c[0] += w[k] * b[k][0], c[1] += w[k] * b[k][1];
+}
+
+// A closed loft is closed whichever fit passes first: the direct fit (newer
+// versions), an open iteration with no iteration after it, or one with too
+// few active sections for a periodic fit. It comes back periodic, through
+// every section, with equal derivatives in v across the seam; never as an open
+// surface with success.
+TEST(Loft, ClosedLoftAlwaysCloses) {
+    testsupport::MemoryBalance balance;
+    for (Path path : {Torus, Teardrop})
+        for (int count : {5, 9, 25})
+            for (bool rational : {false, true})
+                for (int version : {39, 41, 100})
+                    for (double tol : {1.0, 1e-2, 1e-4}) {
+                        SCOPED_TRACE(testing::Message() << (path == Torus ? "torus " : "teardrop ") << count
+                                                        << " sections, rational " << rational << ", version "
+                                                        << version << ", tolerance " << tol);
+                        FittingVersion v(version);
+                        Sections s = RingOfCircles(count, rational, path, path == Torus);
+                        Options o;
+                        o.flags[6] = 1;
+                        o.tol[0] = o.tol[3] = tol;
+                        Surface surface;
+                        const int status = Loft(s, 3, surface, o, nullptr, 1);
+                        if (version == 41) {
+                            // Near-end exclusions still apply to periodic lofts at this
+                            // version and may leave the refinement without a section.
+                            EXPECT_TRUE(status == 0 || status == -2);
+                            if (status == -2) continue;
+                        }
+                        ASSERT_EQ(status, 0);
+                        EXPECT_EQ(surface->closure_v, 1);
+                        EXPECT_EQ(surface->order_v, 4);
+                        // The loft checks sampled points; between them a little more.
+                        EXPECT_LT(LargestDistance(s, surface.get()), 1.5 * tol);
+                        SRF_VALUE a, b;
+                        const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
+                        ASSERT_EQ(ev4300(surface.get(), 0x38, uv0, &a), 0);
+                        ASSERT_EQ(ev4300(surface.get(), 0x38, uv1, &b), 0);
+                        EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9);
+                        EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-8);
+                        EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-6);
+                    }
+    // Within 1 unit the teardrop's direct fit passes when the loft is left
+    // open: one span. Closed, the same call above came back periodic.
+    FittingVersion v(100);
+    Sections s = RingOfCircles(9, false, Teardrop, false);
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = o.tol[3] = 1.0;
+    Surface open;
+    ASSERT_EQ(Loft(s, 3, open, o), 0);
+    EXPECT_EQ(open->num_poles_v, 4);
+    EXPECT_EQ(open->closure_v, 0);
+}
+
+// A closed loft needs its last section to be its first one again: the two
+// ends of the loft direction meet at one parameter.
+TEST(Loft, ClosedLoftRefusesOpenSections) {
+    Sections s(6, 7, Wavy);
+    Surface surface;
+    auto loft = [&] { EXPECT_EQ(Loft(s, 3, surface, Options{}, nullptr, 1), -2); };
+    EXPECT_NE(testsupport::LogAt(1, loft).find("the last section is not the first one again"), std::string::npos);
+    EXPECT_FALSE(surface);
+}
+
 // End poles from derivatives reproduce a clamped B-spline's own first and last
 // poles from its end derivatives, for non-uniform knots and up to third order.
 TEST(Loft, EndPolesFromDerivatives) {
@@ -524,3 +643,4 @@ TEST(Loft, RefusalsSayWhy) {
               std::string::npos);
     EXPECT_EQ(testsupport::LogAt(0, loft), "");
 }
+

@@ -503,9 +503,9 @@ BSURF_DATA* BSRF_refit_bsfs(int count, BSURF_DATA** pieces, const int* options, 
             placed.list.push_back(c);
         }
     }
-    // a closed sweep ends on its first section again: the open loft through
-    // them all closes it in position (its first and last sections coincide)
+    // a closed sweep ends on its first section again: the loft through them
+    // is closed periodically, smooth across the seam
     BSURF_DATA* out = nullptr;
-    *status = Loft(placed.list, tolerance, &out);
+    *status = Loft(placed.list, tolerance, &out, options[2] == 1);
     return out;
 }

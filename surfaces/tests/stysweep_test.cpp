@@ -331,6 +331,17 @@ TEST(SectionSweep, SplitReversedAndClosedGuides) {
     ASSERT_EQ(st, 0);
     ASSERT_TRUE(s);
     EXPECT_LT(CurveToSurface(ring.get(), s.get()), 2e-3);
+    // closed along the guide, smoothly: the loft through the sections is periodic
+    EXPECT_EQ(s->closure_v, 1);
+    {
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        SRF_VALUE a, b;
+        const double uv0[2] = {0.5 * (box[0] + box[1]), box[2]}, uv1[2] = {uv0[0], box[3]};
+        ASSERT_EQ(ev4300(s.get(), 0x38, uv0, &a), 0);
+        ASSERT_EQ(ev4300(s.get(), 0x38, uv1, &b), 0);
+        EXPECT_LT(Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+    }
     Evaluator first(ev09p1(em0918(s.get(), 2, 0.0))), last(ev09p1(em0918(s.get(), 2, 1.0)));
     for (double f : {0.0, 0.5, 1.0}) {
         double a[3], b[3];

@@ -132,8 +132,8 @@ BSURF_DATA* bs_rev_dir(const BSURF_DATA* surface, int code);
 // piece's u end on the next one's u start) into one surface in the layout of
 // the other engines (u along the sections, v along the guide), lofted through
 // their sections. A closed sweep (options[2], the continuity, 1) ends on its
-// first section, so the result closes in position, its first and last
-// sections coinciding; it is not made periodic. The guide and the other
+// first section, and the loft through the sections is closed periodically
+// (smooth across the seam). The guide and the other
 // options are not read. Statuses: 0; 1 bad input; 4 the loft failed.
 BSURF_DATA* BSRF_refit_bsfs(int count, BSURF_DATA** pieces, const int* options, CALC_CURVE_struct_s* guide,
                             double tolerance, int* status);
