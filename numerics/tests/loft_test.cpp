@@ -96,6 +96,18 @@ int Loft(Sections& s, int degree, Surface& out, const Options& o = Options{}, in
     return status;
 }
 
+// Across the seam of a closed loft the surface is smooth: equal position and
+// first and second derivatives in v at v = 0 and 1 (relative to their size).
+void ExpectSmoothSeam(BSURF_DATA* surface) {
+    SRF_VALUE a, b;
+    const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
+    ASSERT_EQ(ev4300(surface, 0x38, uv0, &a), 0);
+    ASSERT_EQ(ev4300(surface, 0x38, uv1, &b), 0);
+    EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
+    EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+    EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-9 * (1 + Orvo::Math::Norm(a.svv)));
+}
+
 std::vector<double> PolesOf(const BCURVE_DATA* c) { return {c->poles, c->poles + 4 * c->pole_count}; }
 
 }  // namespace
@@ -320,13 +332,7 @@ TEST(Loft, ClosedLoft) {
     ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 1), 0);
     EXPECT_EQ(surface->closure_v, 1);
     EXPECT_LT(LargestDistance(s, surface.get()), 0.05);
-    // Across the seam the surface is smooth: equal derivatives in v at 0 and 1.
-    SRF_VALUE a, b;
-    const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
-    ASSERT_EQ(ev4300(surface.get(), 0x38, uv0, &a), 0);
-    ASSERT_EQ(ev4300(surface.get(), 0x38, uv1, &b), 0);
-    EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9);
-    EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-8);
+    ExpectSmoothSeam(surface.get());
 }
 
 // Circles of radius 2 around a closed path: count - 1 distinct sections and
@@ -417,13 +423,7 @@ TEST(Loft, ClosedLoftAlwaysCloses) {
                         EXPECT_EQ(surface->order_v, 4);
                         // The loft checks sampled points; between them a little more.
                         EXPECT_LT(LargestDistance(s, surface.get()), 1.5 * tol);
-                        SRF_VALUE a, b;
-                        const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
-                        ASSERT_EQ(ev4300(surface.get(), 0x38, uv0, &a), 0);
-                        ASSERT_EQ(ev4300(surface.get(), 0x38, uv1, &b), 0);
-                        EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9);
-                        EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-8);
-                        EXPECT_LT(Orvo::Math::Distance(a.svv, b.svv), 1e-6);
+                        ExpectSmoothSeam(surface.get());
                     }
     // Within 1 unit the teardrop's direct fit passes when the loft is left
     // open: one span. Closed, the same call above came back periodic.
