@@ -625,7 +625,10 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
         // d fewer independent pole rows for the same active sections, so its
         // refinement may go on until every section is a knot (count fits in all).
         int open_fits = fit_count(count, degree), fits = close ? count : open_fits;
-        if (version <= kOldVersion) open_fits = std::min(open_fits, kOldIterationCap), fits = std::min(fits, kOldIterationCap);
+        if (version <= kOldVersion) {
+            open_fits = std::min(open_fits, kOldIterationCap);
+            fits = std::min(fits, kOldIterationCap);
+        }
         for (int r = 0; r < fits; ++r) {
             current = loft_fit(info);
             if (!current) {
