@@ -195,4 +195,57 @@ TEST(MeshRebuild, CallersWallsSurviveEveryRun) {
     TK_ENTITY_delete(1, &walls[2]);
 }
 
+// Row y of the saddle over x in [0, 6] with a bump added that vanishes at the
+// columns, b x (x - 1.5)(x - 4)(x - 6): still through every crossing, but of
+// degree 4, which the rows' cubics of one span cannot follow. x = 6 t; the
+// power coefficients in t go to the Bezier poles by the usual change of basis
+// b_i = sum over j <= i of C(i, j) / C(4, j) a_j.
+BCURVE_DATA* BumpedRow(double y, double bump) {
+    std::vector<double> w = {1};
+    for (double root : kColumnsX) {  // times (6 t - root)
+        std::vector<double> next(w.size() + 1, 0.0);
+        for (std::size_t i = 0; i < w.size(); ++i) next[i + 1] += 6 * w[i], next[i] -= root * w[i];
+        w = next;
+    }
+    double z[5], x[5] = {0, 6, 0, 0, 0};
+    for (int j = 0; j < 5; ++j) z[j] = bump * w[j];
+    z[0] -= kSaddle * y * y, z[2] += kSaddle * 36;
+    auto choose = [](int n, int k) {
+        double c = 1;
+        for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+        return c;
+    };
+    std::vector<Orvo::Math::Point3> poles;
+    for (int i = 0; i <= 4; ++i) {
+        double px = 0, pz = 0;
+        for (int j = 0; j <= i; ++j) px += choose(i, j) / choose(4, j) * x[j], pz += choose(i, j) / choose(4, j) * z[j];
+        poles.push_back({px, y, pz});
+    }
+    return testsupport::MakePolynomialCurve(5, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, poles);
+}
+
+// A row the target degree cannot follow: the refit meets its tolerance only in
+// part, so the result comes with status 444 and the worst place recorded. That
+// place is the refit's: a point of the rows' fitted surface on the bumped row.
+TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    Owned net;
+    for (double y : kRowsY) net.rows.push_back(y == 2 ? BumpedRow(y, 0.05) : Saddle({0, y}, {6, y}, kSaddle));
+    for (double x : kColumnsX) net.columns.push_back(Saddle({x, 0}, {x, 6}, kSaddle));
+    REBUILD_data_s settings = Settings();
+    settings.g0_tolerance = 1e-6;
+    REBUILD_max_error_s max_error{};
+    int status = -1;
+    BSURF_DATA* s =
+        M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error, &status);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(status, 444);
+    EXPECT_EQ(max_error.valid, 1);
+    EXPECT_EQ(max_error.level, 0);
+    EXPECT_GE(max_error.deviation, settings.g0_tolerance);
+    EXPECT_NEAR(max_error.point[1], 2.0, 1e-6);
+    ev4350(s);
+}
+
 }  // namespace
