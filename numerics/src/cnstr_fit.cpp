@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
@@ -392,6 +393,19 @@ int CNSTR_FIT_iterative_cnstr_fit(CNSTR_FIT_INFO* fit, ITERATIVE_CNSTR_FIT_CB_IN
         }
         if (stop != 0) return 0;
     }
+}
+
+void CNSTR_FIT_construct_sub_records(CNSTR_FIT_INFO* fit) {
+    if (!fit) return;
+    const auto zeroed = [](auto*& p) { p = static_cast<std::remove_reference_t<decltype(p)>>(SM_calloc(1, sizeof(*p))); };
+    zeroed(fit->layout);
+    zeroed(fit->fit_data);
+    zeroed(fit->weights);
+    zeroed(fit->fun_info);
+    zeroed(fit->discont_info);
+    zeroed(fit->bndry_data);
+    zeroed(fit->cnstr_data);
+    zeroed(fit->bndry_crvs);
 }
 
 void CNSTR_FIT_destruct_cnstr_fit_info(CNSTR_FIT_INFO* fit) {

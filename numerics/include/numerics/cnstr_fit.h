@@ -47,6 +47,10 @@ int CNSTR_FIT_iterative_cnstr_fit(CNSTR_FIT_INFO* fit, ITERATIVE_CNSTR_FIT_CB_IN
 // right-hand-side count. Nothing is written for a null record.
 void CNSTR_FIT_ask_srf_fit_system_info(void* system, int* num_unknowns, int* bandwidth, int* num_rhs);
 
+// Allocates the eight sub-records zeroed (host memory) into a record whose
+// pointers are null; `extra` stays the creator's. Freed with the destructor.
+void CNSTR_FIT_construct_sub_records(CNSTR_FIT_INFO* fit);
+
 // Frees every sub-record and everything they own, and nulls all nine pointers;
 // the record itself stays its owner's (a second call does nothing more).
 void CNSTR_FIT_destruct_cnstr_fit_info(CNSTR_FIT_INFO* fit);

@@ -45,14 +45,7 @@ class FitRecord {
 public:
     FitRecord() {
         fit = static_cast<CNSTR_FIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_INFO)));
-        fit->layout = Zeroed<SRF_LAYOUT_INFO>();
-        fit->fit_data = Zeroed<FIT_DATA_INFO>();
-        fit->weights = Zeroed<FIT_WEIGHT_INFO>();
-        fit->fun_info = Zeroed<CNSTR_FIT_FUN_INFO>();
-        fit->discont_info = Zeroed<CNSTR_FIT_DISCONT_INFO>();
-        fit->bndry_data = Zeroed<BNDRY_DATA_INFO>();
-        fit->cnstr_data = Zeroed<FIT_CNSTR_DATA_INFO>();
-        fit->bndry_crvs = Zeroed<BNDRY_CURVE_INFO>();
+        CNSTR_FIT_construct_sub_records(fit);
         fit->fit_data->num_coords = 24;
         fit->fit_data->num_params = 5;
         // The rebuild's call-backs.
@@ -104,10 +97,6 @@ public:
     CNSTR_FIT_INFO* fit;
 
 private:
-    template <class T>
-    static T* Zeroed() {
-        return static_cast<T*>(SM_calloc(1, sizeof(T)));
-    }
     static double* EvCopy(const std::vector<double>& v) {
         auto* out = static_cast<double*>(evallo(sizeof(double) * v.size(), "ev"));
         std::memcpy(out, v.data(), sizeof(double) * v.size());

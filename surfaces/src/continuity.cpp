@@ -1,0 +1,657 @@
+// Continuity of a rebuilt mesh surface with its walls (see continuity.h).
+//
+// The driver alternates constrained fits with measurements: a G1 phase that
+// holds the boundary poles and lets the G1 term move the rows beside the
+// sides, then a G2 phase that also holds those rows and lets the G2 term move
+// the second rows. A fit that makes no progress shrinks the working tolerance
+// and refines the surface; the best surface seen is kept throughout.
+#include "surfaces/continuity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
+#include "numera/dgeom.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/cnstr_fit_discont.h"
+#include "numerics/ffu_records.h"
+#include "numerics/rebuild.h"
+#include "numerics/rebuild_bndry.h"
+#include "surfaces/network_fit.h"
+
+namespace {
+
+// Fit side of each work-record side, and back.
+constexpr int kFitSide[4] = {0, 2, 1, 3};   // work side -> fit side
+constexpr int kWorkSide[4] = {0, 2, 1, 3};  // fit side -> work side
+constexpr int kWorkingTolerance = 6;        // option holding the working tolerance
+constexpr int kG1Weight = 15, kG2Weight = 16;
+// Data-point rows.
+constexpr int kNormalRow = 3, kSuRow = 6, kSvRow = 9, kSuuRow = 12, kSvvRow = 15, kSuvRow = 18, kTolRow = 21;
+
+int FittingVersion() {
+    int v = 0;
+    BSRF_crvfit_qur_vers(&v);
+    return v;
+}
+
+template <class T>
+T* Zeroed(int n = 1) {
+    return static_cast<T*>(SM_calloc(n, sizeof(T)));
+}
+
+// Replaces the fixed-pole list by n empty entries.
+void ResizeFixed(FIT_CNSTR_DATA_INFO* c, int n) {
+    SM_free(c->fixed_i), SM_free(c->fixed_j), SM_free(c->fixed_x), SM_free(c->fixed_y), SM_free(c->fixed_z);
+    c->num_fixed = n;
+    c->fixed_i = n ? Zeroed<std::int32_t>(n) : nullptr;
+    c->fixed_j = n ? Zeroed<std::int32_t>(n) : nullptr;
+    c->fixed_x = n ? Zeroed<double>(n) : nullptr;
+    c->fixed_y = n ? Zeroed<double>(n) : nullptr;
+    c->fixed_z = n ? Zeroed<double>(n) : nullptr;
+}
+
+void SetFixed(FIT_CNSTR_DATA_INFO* c, int k, int i, int j, const double* pole) {
+    c->fixed_i[k] = i, c->fixed_j[k] = j;
+    c->fixed_x[k] = pole[0] / pole[3], c->fixed_y[k] = pole[1] / pole[3], c->fixed_z[k] = pole[2] / pole[3];
+}
+
+void EmptyIsoFamilies(FIT_CNSTR_DATA_INFO* c) {
+    for (int d = 0; d < 2; ++d) {
+        int& n = d == 0 ? c->num_iso_u : c->num_iso_v;
+        BCURVE_DATA**& curves = d == 0 ? c->iso_u_curves : c->iso_v_curves;
+        double*& params = d == 0 ? c->iso_u_params : c->iso_v_params;
+        for (int k = 0; curves && k < n; ++k) ev0952(curves[k]);
+        SM_free(curves), SM_free(params);
+        curves = nullptr, params = nullptr, n = 0;
+    }
+}
+
+// The (i, j) pole positions of a fixed list, in order, as the call-backs make them.
+using PoleList = std::vector<std::pair<int, int>>;
+
+void BoundaryPoles(int nu, int nv, PoleList& out) {
+    for (int i = 0; i < nu; ++i) out.emplace_back(i, 0);
+    for (int i = 0; i < nu; ++i) out.emplace_back(i, nv - 1);
+    for (int j = 1; j < nv - 1; ++j) out.emplace_back(0, j), out.emplace_back(nu - 1, j);
+}
+
+// Rebuilds the list when its count changed; -2 when the count still differs.
+int FillFixed(const BSURF_DATA* s, const PoleList& list, CNSTR_FIT_INFO* fit) {
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    const int n = static_cast<int>(list.size());
+    if (c->num_fixed != n) {
+        ResizeFixed(c, n);
+        for (int k = 0; k < n; ++k) SetFixed(c, k, list[k].first, list[k].second, s->poles[list[k].second] + 4 * list[k].first);
+    }
+    if (c->num_fixed != n) return RDEBUG_REFUSE(-2, "M_RAIL_fixed_poles", "%d fixed poles for %d", c->num_fixed, n);
+    return 0;
+}
+
+bool Asks(const BNDRY_DATA_INFO* b, int side) {
+    return b->continuity[side] > 0 || b->reserved[side] > 0;  // order or extra-derivative word
+}
+
+// Met up to the side's order?
+bool SideMet(const CNSTR_FIT_DISCONT_INFO* a, const BNDRY_DATA_INFO* b, int side) {
+    return b->continuity[side] <= 0 || a->level_met[side] >= b->continuity[side];
+}
+bool AllMet(const CNSTR_FIT_DISCONT_INFO* a, const BNDRY_DATA_INFO* b) {
+    for (int s = 0; s < 4; ++s)
+        if (!SideMet(a, b, s)) return false;
+    return true;
+}
+
+struct SurfaceOwner {
+    BSURF_DATA* s = nullptr;
+    ~SurfaceOwner() { reset(nullptr); }
+    void reset(BSURF_DATA* n) {
+        if (s && s != n) ev4350(s);
+        s = n;
+    }
+    BSURF_DATA* release() {
+        BSURF_DATA* r = s;
+        s = nullptr;
+        return r;
+    }
+};
+
+}  // namespace
+
+void M_RAIL_describe_fit_surface(const BSURF_DATA* s, SRF_LAYOUT_INFO* l) {
+    l->closed_u = s->closure_u, l->closed_v = s->closure_v;
+    l->degree_u = s->order_u - 1, l->degree_v = s->order_v - 1;
+    l->num_poles_u = s->num_poles_u, l->num_poles_v = s->num_poles_v;
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? s->num_knots_u : s->num_knots_v;
+        int& count = d == 0 ? l->num_knots_u : l->num_knots_v;
+        double*& knots = d == 0 ? l->knots_u : l->knots_v;
+        if (count != n || !knots) {
+            if (knots) evfree(knots, "ev");
+            knots = static_cast<double*>(evallo(sizeof(double) * n, "ev"));
+            count = n;
+        }
+        std::memcpy(knots, d == 0 ? s->knots_u : s->knots_v, sizeof(double) * n);
+    }
+}
+
+void M_RAIL_init_fit_options(FIT_WEIGHT_INFO* options, const SRF_LAYOUT_INFO* layout) {
+    if (!options) return;
+    double* w = options->w;
+    std::fill(w, w + 17, 0.0);
+    w[4] = 1e-8, w[6] = 1e-8, w[7] = 1e-9, w[8] = 1e-5;
+    const bool high = layout && (layout->degree_u > 6 || layout->degree_v > 6);
+    w[9] = FittingVersion() >= 90 && high ? 1e-8 : 1.0;
+    w[14] = 1.0, w[kG1Weight] = 1.0, w[kG2Weight] = 1.0;
+}
+
+int M_RAIL_too_many_poles(const CNSTR_FIT_INFO* fit) {
+    if (!fit || !fit->layout) return -2;
+    const long long n = static_cast<long long>(fit->layout->num_poles_u) * fit->layout->num_poles_v;
+    return n > M_RAIL_MAX_FIT_POLES ? -2 : 0;
+}
+
+void M_RAIL_copy_assessment(CNSTR_FIT_DISCONT_INFO* to, const CNSTR_FIT_DISCONT_INFO* from) {
+    if (to && from && to != from) *to = *from;
+}
+
+int M_RAIL_fix_boundary_poles(BCURVE_DATA* const final_boundaries[4], int interior_column_count,
+                              BCURVE_DATA* const* interior_columns, const double* interior_column_params,
+                              const unsigned char* flags, CNSTR_FIT_INFO* fit) {
+    constexpr const char* kCall = "M_RAIL_fix_boundary_poles";
+    if (!final_boundaries || !fit || !fit->cnstr_data) return RDEBUG_REFUSE(-2, kCall, "null boundaries or fit");
+    for (int s = 0; s < 4; ++s)
+        if (!final_boundaries[s]) return RDEBUG_REFUSE(-2, kCall, "no boundary %d", s);
+    const int p0 = final_boundaries[0]->pole_count, p1 = final_boundaries[1]->pole_count;
+    if (final_boundaries[2]->pole_count != p0 || final_boundaries[3]->pole_count != p1 || p0 < 2 || p1 < 2)
+        return RDEBUG_REFUSE(-2, kCall, "boundaries of %d/%d and %d/%d poles", p0, final_boundaries[2]->pole_count,
+                             p1, final_boundaries[3]->pole_count);
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    ResizeFixed(c, 2 * p0 + 2 * p1 - 4);
+    int k = 0;
+    for (int j = 0; j < p0; ++j) SetFixed(c, k++, 0, j, final_boundaries[0]->poles + 4 * j);
+    for (int j = 0; j < p0; ++j) SetFixed(c, k++, p1 - 1, j, final_boundaries[2]->poles + 4 * j);
+    for (int i = 1; i < p1 - 1; ++i) SetFixed(c, k++, i, 0, final_boundaries[1]->poles + 4 * i);
+    for (int i = 1; i < p1 - 1; ++i) SetFixed(c, k++, i, p0 - 1, final_boundaries[3]->poles + 4 * i);
+    EmptyIsoFamilies(c);
+    int n = 0;
+    for (int m = 0; m < interior_column_count; ++m) n += flags && flags[m] && interior_columns && interior_columns[m];
+    if (n > 0) {
+        c->iso_u_curves = Zeroed<BCURVE_DATA*>(n);
+        c->iso_u_params = Zeroed<double>(n);
+        for (int m = 0; m < interior_column_count; ++m) {
+            if (!(flags[m] && interior_columns[m])) continue;
+            c->iso_u_curves[c->num_iso_u] = FFU_copy_a_BCURVE_DATA(interior_columns[m]);
+            c->iso_u_params[c->num_iso_u++] = interior_column_params ? interior_column_params[m] : 0.0;
+        }
+    }
+    return 0;
+}
+
+int M_RAIL_set_boundary_point_params(const BSURF_DATA* s, SRF_BNDRY_INFO* b) {
+    if (!s || !b || !b->pnt_lists || b->num_lists < 4)
+        return RDEBUG_REFUSE(-2, "M_RAIL_set_boundary_point_params", "null surface or boundary record");
+    for (int side = 0; side < 4; ++side) {
+        // Sides 0, 2 run along v at the first / last u knot; 1, 3 along u.
+        const bool along_u = side == 1 || side == 3;
+        const double fixed = along_u ? s->knots_v[side == 1 ? 0 : s->num_knots_v - 1]
+                                     : s->knots_u[side == 0 ? 0 : s->num_knots_u - 1];
+        // The list's parameter is normalised on the side curve; the surface
+        // runs over its own knot range along the side.
+        const double* k = along_u ? s->knots_u : s->knots_v;
+        const double a = k[0], z = k[(along_u ? s->num_knots_u : s->num_knots_v) - 1];
+        for (DATA_PNT_LINK_LIST* n = b->pnt_lists[side]; n; n = n->next) {
+            DATA_POINT_INFO* p = n->pnt;
+            if (!p || p->num_params < 2) continue;
+            const double t = a + n->par * (z - a);
+            p->params[0][0] = along_u ? t : fixed;
+            p->params[1][0] = along_u ? fixed : t;
+        }
+    }
+    return 0;
+}
+
+int M_RAIL_fixed_boundary_poles_cb(BSURF_DATA* s, void*, CNSTR_FIT_INFO* fit) {
+    if (!s || !fit || !fit->layout || !fit->cnstr_data) return RDEBUG_REFUSE(-2, "M_RAIL_fixed_boundary_poles_cb", "null input");
+    M_RAIL_describe_fit_surface(s, fit->layout);
+    PoleList list;
+    BoundaryPoles(s->num_poles_u, s->num_poles_v, list);
+    return FillFixed(s, list, fit);
+}
+
+int M_RAIL_fixed_continuity_poles_cb(BSURF_DATA* s, void*, CNSTR_FIT_INFO* fit) {
+    if (!s || !fit || !fit->layout || !fit->cnstr_data || !fit->bndry_data || !fit->weights)
+        return RDEBUG_REFUSE(-2, "M_RAIL_fixed_continuity_poles_cb", "null input");
+    M_RAIL_describe_fit_surface(s, fit->layout);
+    const BNDRY_DATA_INFO* b = fit->bndry_data;
+    const int nu = s->num_poles_u, nv = s->num_poles_v;
+    PoleList list;
+    BoundaryPoles(nu, nv, list);
+    // The row beside each asking side, its first two and last two poles free
+    // (only the middle one of three; none of four or fewer).
+    const auto beside = [&](int count, auto at) {
+        if (count == 3) at(1);
+        for (int k = 2; k <= count - 3; ++k) at(k);
+    };
+    for (int side = 0; side < 4; ++side) {
+        if (!Asks(b, side)) continue;
+        if (side < 2) {
+            const int i = side == 0 ? 1 : nu - 2;
+            beside(nv, [&](int j) { list.emplace_back(i, j); });
+        } else {
+            const int j = side == 2 ? 1 : nv - 2;
+            beside(nu, [&](int i) { list.emplace_back(i, j); });
+        }
+    }
+    // Twist poles next to the corners whose sides ask, with more than 3 poles across.
+    for (int us = 0; us < 2; ++us)
+        for (int vs = 2; vs < 4; ++vs) {
+            const bool ask = (Asks(b, us) && nu > 3) || (Asks(b, vs) && nv > 3);
+            if (ask) list.emplace_back(us == 0 ? 1 : nu - 2, vs == 2 ? 1 : nv - 2);
+        }
+    const FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    if (FittingVersion() >= 50 && c->num_iso_u <= 0 && c->num_iso_v <= 0 && nu > 6 && nv > 6)
+        for (int j = 3; j <= nv - 4; ++j)
+            for (int i = 3; i <= nu - 4; ++i) list.emplace_back(i, j);
+    fit->weights->w[kWorkingTolerance] = 1e-4;
+    return FillFixed(s, list, fit);
+}
+
+int M_RAIL_continuity_fit_step(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
+                               void* continuity_word, BSURF_DATA* reference, CNSTR_FIT_INFO* fit,
+                               BSURF_DATA** surface) {
+    if (!fit || !surface || !*surface || !fit->bndry_data || !fit->discont_info || !fit->weights || !fit->cnstr_data)
+        return RDEBUG_REFUSE(-2, "M_RAIL_continuity_fit_step", "null fit record or surface");
+    const BNDRY_DATA_INFO* b = fit->bndry_data;
+    const CNSTR_FIT_DISCONT_INFO* a = fit->discont_info;
+    bool g1 = false, g2 = false;
+    for (int s = 0; s < 4; ++s) g1 = g1 || (b->continuity[s] > 0 && a->level_met[s] < 1);
+    for (int s = 0; s < 4; ++s) g2 = g2 || (b->continuity[s] == 2 && a->level_met[s] < 2);
+    double* w = fit->weights->w;
+    if (g1) {
+        if (fixed_cb)
+            if (int status = fixed_cb(*surface, fixed_word, fit)) return status;
+        w[kG1Weight] = 1.0, w[kG2Weight] = 0.0;
+    } else if (g2) {
+        if (continuity_cb)
+            if (int status = continuity_cb(*surface, continuity_word, fit)) return status;
+        w[kG1Weight] = 0.0, w[kG2Weight] = 1.0;
+    } else {
+        return 0;
+    }
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    c->ref_surface = reference;
+    c->use_ref_surface = 1;
+    const int status = CNSTR_FIT_cnstr_srf_fit_for_continuity(fit, surface);
+    c->ref_surface = nullptr;
+    c->use_ref_surface = 0;
+    return status;
+}
+
+int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
+                               void* continuity_word, M_RAIL_refine_fn refine, SRF_BNDRY_INFO* boundary,
+                               M_RAIL_extra_check_fn, void*, CNSTR_FIT_INFO* fit, const int raise_degree[2],
+                               const int max_degree[2], const int max_segments[2], BSURF_DATA** surface) {
+    constexpr const char* kCall = "M_RAIL_continuity_fit_loop";
+    if (!refine || !surface || !*surface || !fit || !fit->bndry_data || !fit->discont_info || !fit->weights ||
+        !fit->layout || !raise_degree || !max_degree || !max_segments)
+        return RDEBUG_REFUSE(-2, kCall, "no refinement call-back, surface or fit record");
+    const BNDRY_DATA_INFO* b = fit->bndry_data;
+    CNSTR_FIT_DISCONT_INFO* a = fit->discont_info;
+    int all = 0;
+    if (int status = CNSTR_FIT_assess_bsrf_discont(*surface, fit, &all)) return status;
+    if (all) return 0;
+    if (M_RAIL_too_many_poles(fit) != 0) return M_RAIL_CONTINUITY_WARNING;
+    for (int s = 0; s < 4; ++s)
+        if (b->continuity[s] > 0 && a->level_met[s] < 0)
+            return RDEBUG_REFUSE(-2, kCall, "side %d asks for continuity but misses its position", s);
+
+    // The deviation a side is judged by: at the level it is working towards.
+    const auto deviation = [&](int s) { return a->max_dev[s][std::clamp(a->level_met[s] + 1, 0, 2)]; };
+    int levels[4];
+    double deviations[4];
+    for (int s = 0; s < 4; ++s) levels[s] = a->level_met[s], deviations[s] = deviation(s);
+    if (int status = M_RAIL_measure_side_continuity(surface, raise_degree, max_degree, max_segments, fit))
+        return status;
+
+    SurfaceOwner reference, best;
+    reference.reset(FFU_copy_a_BSURF_DATA(*surface));
+    best.reset(FFU_copy_a_BSURF_DATA(*surface));
+    if (!reference.s || !best.s) return RDEBUG_REFUSE(-2, kCall, "no copies of the surface");
+    CNSTR_FIT_DISCONT_INFO saved;
+    M_RAIL_copy_assessment(&saved, a);
+    const double step = 0.005 * std::max((*surface)->knots_u[(*surface)->num_knots_u - 1] - (*surface)->knots_u[0],
+                                         (*surface)->knots_v[(*surface)->num_knots_v - 1] - (*surface)->knots_v[0]);
+    // Ends the loop with the best surface saved.
+    const auto give_best = [&]() {
+        ev4350(*surface);
+        *surface = best.release();
+        M_RAIL_copy_assessment(a, &saved);
+        return M_RAIL_CONTINUITY_WARNING;
+    };
+    bool g2_phase = false;
+    int failures = 0;
+    for (int iteration = 0; iteration < M_RAIL_CONTINUITY_ITERATIONS; ++iteration) {
+        if (!g2_phase) {
+            bool g1_everywhere = true;
+            for (int s = 0; s < 4; ++s) g1_everywhere = g1_everywhere && (b->continuity[s] <= 0 || levels[s] >= 1);
+            if (g1_everywhere) g2_phase = true, failures = 0;
+        }
+        if (M_RAIL_continuity_fit_step(fixed_cb, fixed_word, continuity_cb, continuity_word, reference.s, fit,
+                                       surface) != 0)
+            return give_best();
+        if (AllMet(a, b)) return 0;
+
+        // Progress, side by side in fit order; the first failing side decides.
+        bool failed = false;
+        for (int s = 0; s < 4 && !failed; ++s) {
+            const int level = a->level_met[s];
+            if (level < levels[s]) {
+                failed = g2_phase || level <= 0;
+            } else if (level == levels[s] && level < b->continuity[s]) {
+                const double current = deviation(s);
+                const bool at_phase_level =
+                    g2_phase ? (b->continuity[s] == 2 && level == 1) : (b->continuity[s] > 0 && level == 0);
+                // A saved deviation of 0 with the level still missed gives no
+                // measure of progress: stop with the best surface, which is
+                // still usable, rather than lose it.
+                if (deviations[s] == 0.0) return give_best();
+                if (at_phase_level && (deviations[s] - current) / deviations[s] <= 0.01)
+                    failed = true;
+            }
+        }
+        failures = failed ? failures + 1 : 0;
+        if (failures >= 3) return give_best();
+        for (int s = 0; s < 4; ++s) levels[s] = a->level_met[s], deviations[s] = deviation(s);
+        bool refine_now = failed;
+        if (!failed) {
+            reference.reset(FFU_copy_a_BSURF_DATA(*surface));
+            best.reset(FFU_copy_a_BSURF_DATA(*surface));
+            if (!reference.s || !best.s) return RDEBUG_REFUSE(-2, kCall, "no copies of the surface");
+            M_RAIL_copy_assessment(&saved, a);
+            // Refine also when a direction whose sides ask has no more than
+            // its order + 4 poles.
+            const BSURF_DATA* cur = *surface;
+            if (((b->continuity[2] > 0 || b->continuity[3] > 0) && cur->num_poles_u <= cur->order_u + 4) ||
+                ((b->continuity[0] > 0 || b->continuity[1] > 0) && cur->num_poles_v <= cur->order_v + 4))
+                refine_now = true;
+        } else {
+            double& tol = fit->weights->w[kWorkingTolerance];
+            tol = FittingVersion() < 55 ? std::max(tol * 0.01, 1e-12) : std::max(tol * 0.25, 1e-10);
+        }
+        if (refine_now) {
+            const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s, surface);
+            if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
+        }
+    }
+    return give_best();
+}
+
+namespace {
+
+// The boundary point of a fit side nearest to the side's start (end false) or end.
+int CornerPoint(const DATA_POINT_INFO* set, int side, bool end) {
+    if (!set || set->num_points < 1) return -1;
+    const int row = side < 2 ? 1 : 0;  // running parameter
+    int best = 0;
+    for (int k = 1; k < set->num_points; ++k)
+        if (end ? set->params[row][k] > set->params[row][best] : set->params[row][k] < set->params[row][best]) best = k;
+    return best;
+}
+
+bool HasDerivatives(const DATA_POINT_INFO* set, int k) {
+    for (int r = kSuRow; r < kTolRow; ++r)
+        if (set->coords[r][k] != 0.0) return true;
+    return false;
+}
+
+// Normal curvature of the wall data of point k along dir.
+int WallCurvature(const DATA_POINT_INFO* set, int k, const double dir[3], double* kappa) {
+    double rows[6][3];
+    const int at[6] = {kSuRow, kSvRow, kSuuRow, kSuvRow, kSvvRow, kNormalRow};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 3; ++c) rows[r][c] = set->coords[at[r] + c][k];
+    return DGEOM_srf_normal_curvature(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], dir, kappa);
+}
+
+// Corner check of fit sides us (0, 1) and vs (2, 3): 1 when every test made passes.
+int CornerWord(const BSURF_DATA* s, CNSTR_FIT_INFO* fit, int us, int vs, int* word) {
+    const BNDRY_DATA_INFO* b = fit->bndry_data;
+    *word = 0;
+    if (!((b->continuity[us] == 2 || b->continuity[vs] == 2) && b->continuity[us] != 3 && b->continuity[vs] != 3))
+        return 0;
+    const double u = us == 0 ? s->knots_u[0] : s->knots_u[s->num_knots_u - 1];
+    const double v = vs == 2 ? s->knots_v[0] : s->knots_v[s->num_knots_v - 1];
+    const int sides[2] = {us, vs};
+    int k[2];
+    for (int m = 0; m < 2; ++m) k[m] = CornerPoint(b->bndry_points[sides[m]], sides[m], m == 0 ? vs == 3 : us == 1);
+    if (b->wall[us] && b->wall[vs]) {
+        for (int m = 0; m < 2; ++m)
+            if (k[m] < 0 || !HasDerivatives(b->bndry_points[sides[m]], k[m])) return 0;
+        SRF_VALUE value;
+        const double uv[2] = {u, v};
+        if (ev4300(s, SRF_REQ_ALL, uv, &value) != 0) return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "corner not evaluated");
+        double dir[3], len = 0.0;
+        for (int c = 0; c < 3; ++c) dir[c] = value.su[c] + value.sv[c], len += dir[c] * dir[c];
+        len = std::sqrt(len);
+        if (len == 0.0) return 0;
+        for (double& d : dir) d /= len;
+        double kappa[2];
+        for (int m = 0; m < 2; ++m)
+            if (WallCurvature(b->bndry_points[sides[m]], k[m], dir, &kappa[m]) != 0)
+                return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "no wall curvature at a corner");
+        // The curvature tolerance of the sides (a difference of curvatures).
+        const double tol = b->bndry_points[us]->coords[kTolRow + 2][k[0]];
+        if (!(std::fabs(std::fabs(kappa[0]) - std::fabs(kappa[1])) < (tol > 0.0 ? tol : 1e-6))) return 0;
+    }
+    for (int m = 0; m < 2; ++m) {
+        const int side = sides[m];
+        if (!b->wall[side]) continue;
+        // The iso-curve of the side and the corner's parameter along it.
+        BCURVE_DATA* iso = em0918(s, side < 2 ? 1 : 2, side < 2 ? u : v);
+        if (!iso) return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "no iso-curve of side %d", side);
+        const DATA_POINT_INFO* set = b->bndry_points[side];
+        const int checks[3] = {1, 1, 1};
+        double tolerances[3] = {1e-6, 0.1, 1e-6};
+        if (set && k[m] >= 0)
+            for (int c = 0; c < 3; ++c) tolerances[c] = set->coords[kTolRow + c][k[m]];
+        int met[3] = {0, 0, 0};
+        double measures[3];
+        const int status = REBUILD_check_crv_wall_continuity(iso, side < 2 ? v : u, b->wall[side], checks,
+                                                             b->relative_g2, tolerances, met, measures);
+        ev0952(iso);
+        if (status != 0) return status;
+        if (!(met[0] && met[1] && met[2])) return 0;
+    }
+    *word = 1;
+    return 0;
+}
+
+}  // namespace
+
+int M_RAIL_measure_side_continuity(BSURF_DATA** surface, const int raise_degree[2], const int max_degree[2],
+                                   const int max_segments[2], CNSTR_FIT_INFO* fit) {
+    constexpr const char* kCall = "M_RAIL_measure_side_continuity";
+    if (!surface || !*surface || !fit || !fit->bndry_data || !fit->layout || !fit->cnstr_data || !raise_degree ||
+        !max_degree || !max_segments)
+        return RDEBUG_REFUSE(-2, kCall, "null surface or fit record");
+    BNDRY_DATA_INFO* b = fit->bndry_data;
+    for (int us = 0; us < 2; ++us)
+        for (int vs = 0; vs < 2; ++vs)
+            if (int status = CornerWord(*surface, fit, us, vs + 2, &b->twist[us][vs])) return status;
+    // Poles needed across the sides for the corner conditions: along u for
+    // the v sides' corners, along v for the u sides'.
+    const auto need = [](int a0, int a1, int b0, int b1) {
+        if ((a0 && a1) || (b0 && b1)) return 4;
+        return a0 || a1 || b0 || b1 ? 3 : 2;
+    };
+    const int required[2] = {need(b->twist[0][0], b->twist[1][0], b->twist[0][1], b->twist[1][1]),
+                             need(b->twist[0][0], b->twist[0][1], b->twist[1][0], b->twist[1][1])};
+    for (int d = 0; d < 2; ++d) {
+        BSURF_DATA* s = *surface;
+        const int poles = d == 0 ? s->num_poles_u : s->num_poles_v;
+        int missing = required[d] - poles;
+        if (missing <= 0) continue;
+        if (!raise_degree[d]) {
+            if (FFU_insert_span_ctr_knots_to_BSURF(s, d == 0, missing) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "no knots inserted in direction %d", d);
+            continue;
+        }
+        const int order = d == 0 ? s->order_u : s->order_v;
+        const int allowance = max_degree[d] - (order - 1);
+        if (allowance < 0) return RDEBUG_REFUSE(-2, kCall, "degree above the maximum in direction %d", d);
+        const int raise = std::min(allowance, missing);
+        if (raise > 0) {
+            if (poles != order) return RDEBUG_REFUSE(-2, kCall, "degree raised only on a single span");
+            int orders[2] = {s->order_u, s->order_v}, error = 0;
+            orders[d] += raise;
+            BSURF_DATA* raised = em4350(s, orders, &error);
+            if (!raised || error) {
+                if (raised) ev4350(raised);
+                return RDEBUG_REFUSE(-2, kCall, "degree not raised (%d)", error);
+            }
+            ev4350(s);
+            *surface = s = raised;
+            missing -= raise;
+        }
+        if (missing > 0) {
+            const int interior = (d == 0 ? s->num_poles_u : s->num_poles_v) - (d == 0 ? s->order_u : s->order_v);
+            const int allowed = max_segments[d] - interior - 1;
+            if (allowed < 0) return RDEBUG_REFUSE(-2, kCall, "segment limit reached in direction %d", d);
+            if (FFU_insert_span_ctr_knots_to_BSURF(s, d == 0, std::min(missing, allowed)) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "no knots inserted in direction %d", d);
+        }
+    }
+    M_RAIL_describe_fit_surface(*surface, fit->layout);
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? c->num_iso_u : c->num_iso_v;
+        BCURVE_DATA** curves = d == 0 ? c->iso_u_curves : c->iso_v_curves;
+        const double* params = d == 0 ? c->iso_u_params : c->iso_v_params;
+        for (int k = 0; k < n; ++k) {
+            BCURVE_DATA* iso = em0918(*surface, d + 1, params[k]);
+            if (!iso) return RDEBUG_REFUSE(-2, kCall, "no iso-curve at %g", params[k]);
+            ev0952(curves[k]);
+            curves[k] = iso;
+        }
+    }
+    return 0;
+}
+
+int M_RAIL_setup_boundary_fit_data(M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
+    constexpr const char* kCall = "M_RAIL_setup_boundary_fit_data";
+    if (!info || !info->boundary_info || !fit || !fit->layout || !fit->bndry_data || !fit->fit_data)
+        return RDEBUG_REFUSE(-2, kCall, "null work record, boundary information or fit record");
+    const SRF_BNDRY_INFO* bi = info->boundary_info;
+    if (!bi->pnt_lists || bi->num_lists < 4) return RDEBUG_REFUSE(-2, kCall, "boundary information of %d lists", bi->num_lists);
+    BNDRY_DATA_INFO* b = fit->bndry_data;
+    const double tolerances[3] = {info->g0_tolerance, info->g1_tolerance, info->g2_tolerance};
+    std::vector<std::pair<int, const DATA_PNT_LINK_LIST*>> all;
+    for (int f = 0; f < 4; ++f) {
+        const int w = kWorkSide[f];
+        int n = 0;
+        for (const DATA_PNT_LINK_LIST* p = bi->pnt_lists[w]; p; p = p->next) n += p->pnt != nullptr;
+        FFU_destruct_data_point_info(1, &b->bndry_points[f]);
+        b->bndry_points[f] = FFU_construct_data_point_info(24, 5, n);
+        int k = 0;
+        for (const DATA_PNT_LINK_LIST* p = bi->pnt_lists[w]; p; p = p->next) {
+            if (!p->pnt) continue;
+            DATA_POINT_INFO* set = b->bndry_points[f];
+            for (int r = 0; r < std::min(p->pnt->num_coords, kTolRow); ++r) set->coords[r][k] = p->pnt->coords[r][0];
+            for (int c = 0; c < 3; ++c) set->coords[kTolRow + c][k] = tolerances[c];
+            // The surface parameters (set on the list by
+            // M_RAIL_set_boundary_point_params), then the further values.
+            for (int r = 0; r < std::min(p->pnt->num_params, 5); ++r) set->params[r][k] = p->pnt->params[r][0];
+            set->flags[k] = 1;
+            all.emplace_back(f, p);
+            ++k;
+        }
+        b->continuity[f] = info->side_continuity[w];
+        b->reserved[f] = info->side_extra_derivatives[w];
+        b->wall[f] = info->side_continuity[w] > 0 ? info->side_walls[w] : 0;
+        b->crv_check[f] = static_cast<std::int32_t>(info->wall_check_mode);
+    }
+    // The corner record: every side point in one set, and the boundary information.
+    FIT_DATA_INFO* d = fit->fit_data;
+    d->num_coords = 24, d->num_params = 5;
+    FFU_destruct_data_point_info(1, &d->points);
+    d->points = FFU_construct_data_point_info(24, 5, static_cast<int>(all.size()));
+    std::vector<int> next(4, 0);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const DATA_POINT_INFO* set = b->bndry_points[all[k].first];
+        const int i = next[all[k].first]++;
+        for (int r = 0; r < 24; ++r) d->points->coords[r][k] = set->coords[r][i];
+        for (int r = 0; r < 5; ++r) d->points->params[r][k] = set->params[r][i];
+        d->points->flags[k] = 1;
+    }
+    d->bndry_info = info->boundary_info;
+    return 0;
+}
+
+int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
+    if (!surface || !info || !fit) return RDEBUG_REFUSE(-2, "M_RAIL_setup_continuity_fit", "null input");
+    CNSTR_FIT_construct_sub_records(fit);
+    M_RAIL_describe_fit_surface(surface, fit->layout);
+    if (int status = M_RAIL_setup_boundary_fit_data(info, fit)) return status;
+    M_RAIL_init_fit_options(fit->weights, fit->layout);
+    M_RAIL_init_fit_functions(fit);
+    // The fit-state words: all G1 and all G2 met, as the creator words.
+    fit->bndry_crvs->creator_words[0] = info->all_g1_met;
+    fit->bndry_crvs->creator_words[1] = info->all_g2_met;
+    return 0;
+}
+
+int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface) {
+    constexpr const char* kCall = "M_RAIL_maintain_surface_continuity";
+    if (!info || !info->settings || !surface || !*surface || !info->boundary_info)
+        return RDEBUG_REFUSE(-2, kCall, "null work record, settings, surface or boundary information");
+    const REBUILD_data_s* set = info->settings;
+    const int raise[2] = {set->row_degree_mode == 2, set->column_degree_mode == 2};
+    const int max_degree[2] = {set->max_row_degree, set->max_column_degree};
+    const int max_segments[2] = {set->max_row_segments, set->max_column_segments};
+    if (int status = M_RAIL_set_boundary_point_params(*surface, info->boundary_info)) return status;
+
+    struct Fit {
+        CNSTR_FIT_INFO* fit = static_cast<CNSTR_FIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_INFO)));
+        ~Fit() {
+            // The boundary information is the work record's.
+            if (fit->fit_data) fit->fit_data->bndry_info = nullptr;
+            CNSTR_FIT_destruct_cnstr_fit_info(fit);
+            SM_free(fit);
+        }
+    } owner;
+    CNSTR_FIT_INFO* fit = owner.fit;
+    if (int status = M_RAIL_setup_continuity_fit(*surface, info, fit)) return status;
+    const FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    if (c->num_iso_u < info->interior_column_count + 2 || c->num_iso_v < 2) {
+        std::vector<unsigned char> flags(std::max(0, info->interior_column_count), 1);
+        if (int status = M_RAIL_fix_boundary_poles(info->final_boundaries, info->interior_column_count,
+                                                   info->interior_columns, info->interior_column_params,
+                                                   flags.data(), fit))
+            return status;
+    }
+    bool extra = false;
+    for (int s = 0; s < 4; ++s) extra = extra || info->side_extra_derivatives[s] > 0;
+    SurfaceOwner work;
+    work.reset(FFU_copy_a_BSURF_DATA(*surface));
+    if (!work.s) return RDEBUG_REFUSE(-2, kCall, "no copy of the surface");
+    const int status = M_RAIL_continuity_fit_loop(extra ? nullptr : M_RAIL_fixed_boundary_poles_cb, nullptr,
+                                                  M_RAIL_fixed_continuity_poles_cb, nullptr, REBUILD_srf_complexity_elevation,
+                                                  info->boundary_info, nullptr, nullptr, fit, raise, max_degree,
+                                                  max_segments, &work.s);
+    if (status != 0 && status != M_RAIL_CONTINUITY_WARNING) return status;
+    ev4350(*surface);
+    *surface = work.release();
+    if (status == M_RAIL_CONTINUITY_WARNING) {
+        int orders[4];
+        for (int f = 0; f < 4; ++f) orders[f] = fit->bndry_data->continuity[f];
+        M_RAIL_update_max_error(*surface, fit->discont_info, orders, info);
+    }
+    return status;
+}

@@ -1,0 +1,190 @@
+// Continuity of a surface with a wall beside it: the driver's fits bring a
+// surface that only touches a curved wall to tangent and curvature
+// continuity with it, checked by sampling the shared boundary; surfaces it
+// cannot or need not refit come back with the right status.
+#include "surfaces/continuity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/surface.h"
+#include "numera/dgeom.h"
+#include "numerics/cnstr_fit.h"
+#include "numerics/ffu_records.h"
+#include "numerics/rebuild.h"
+#include "testsupport/fit_problem.h"
+#include "testsupport/fitting.h"
+#include "testsupport/log.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::P4;
+
+// Pole row j of the wall and of the surface lies on z = f_j(x) = e_j + s_j x
+// + c_j x^2 (y = j/3): the wall over x in [-1, 0], the surface over [0, 1].
+// The surface's rows 0 and 3 (its sides v = 0, 1) continue the wall's; its
+// inner rows leave the wall's from pole `bend` on, staying at the height of
+// pole bend - 1: with bend 1 the surface meets the wall only in position
+// (tangent and curvature only at the corners), with bend 2 in tangent too.
+struct Row {
+    double e, s, c;
+};
+constexpr Row kRows[4] = {{0.0, 0.25, 0.2}, {0.02, 0.3, 0.1}, {0.06, 0.4, -0.1}, {0.1, 0.35, 0.0}};
+
+// Cubic Bezier ordinates of f over [x0, x0 + 1].
+void RowPoles(const Row& r, double x0, double z[4]) {
+    const double c0 = r.e + r.s * x0 + r.c * x0 * x0, c1 = r.s + 2 * r.c * x0, c2 = r.c;
+    z[0] = c0, z[1] = c0 + c1 / 3, z[2] = c0 + 2 * c1 / 3 + c2 / 3, z[3] = c0 + c1 + c2;
+}
+
+BSURF_DATA* Bicubic(double x0, int bend) {
+    std::vector<P4> poles;
+    for (int j = 0; j < 4; ++j) {
+        double z[4];
+        RowPoles(kRows[j], x0, z);
+        if (j == 1 || j == 2)
+            for (int i = bend; i < 4; ++i) z[i] = z[bend - 1];
+        for (int i = 0; i < 4; ++i) poles.push_back({x0 + i / 3.0, j / 3.0, z[i], 1.0});
+    }
+    const std::vector<double> k = testsupport::UniformKnots(4, 3);
+    return testsupport::MakeSurface(4, 4, k, k, poles);
+}
+BSURF_DATA* Wall() { return Bicubic(-1.0, 4); }
+BSURF_DATA* Base(int bend) { return Bicubic(0.0, bend); }
+
+// The fit record of the surface against the wall along its side u = 0 (the
+// fit's side 0), with the other sides held by their own points.
+struct WallProblem {
+    testsupport::FitRecord record;
+    BSURF_DATA* wall;
+    BSURF_DATA* surface;
+    WallProblem(int order, BSURF_DATA* base, const double tolerances[3])
+        : wall(Wall()), surface(base) {
+        CNSTR_FIT_INFO* f = record.fit;
+        M_RAIL_describe_fit_surface(surface, f->layout);
+        M_RAIL_init_fit_options(f->weights, f->layout);
+        std::vector<testsupport::WallPoint> points;
+        const int n = 13;
+        for (int k = 0; k < n; ++k) {
+            const double t = double(k) / (n - 1);
+            testsupport::WallPoint p = testsupport::PointOfWall(wall, 1.0, t, 0.0, t, tolerances);
+            points.push_back(p);
+            for (auto [u, v] : {std::pair{1.0, t}, std::pair{t, 0.0}, std::pair{t, 1.0}})
+                points.push_back(testsupport::PointOfWall(surface, u, v, u, v, tolerances));
+        }
+        f->fit_data->points = testsupport::FitPoints(points);
+        EXPECT_EQ(CNSTR_FIT_split_data_points(f), 0);
+        f->bndry_data->continuity[0] = order;
+    }
+    ~WallProblem() {
+        ev4350(wall);
+        if (surface) ev4350(surface);
+    }
+    int Run(int raise = 1) {
+        const int flags[2] = {raise, raise}, degrees[2] = {7, 7}, segments[2] = {20, 20};
+        return M_RAIL_continuity_fit_loop(M_RAIL_fixed_boundary_poles_cb, nullptr, M_RAIL_fixed_continuity_poles_cb,
+                                          nullptr, REBUILD_srf_complexity_elevation, nullptr, nullptr, nullptr,
+                                          record.fit, flags, degrees, segments, &surface);
+    }
+};
+
+struct Seam {
+    double gap = 0, angle = 0, curvature = 0;
+};
+
+// Along the shared edge: the gap, the normal angle (degrees) and the
+// difference of the normal curvatures across the edge (along x).
+Seam SampleSeam(const BSURF_DATA* surface, const BSURF_DATA* wall) {
+    Seam s;
+    for (int k = 0; k <= 40; ++k) {
+        const double t = k / 40.0, a[2] = {0.0, t}, b[2] = {1.0, t};
+        SRF_VALUE va, vb;
+        ev4300(surface, SRF_REQ_ALL, a, &va);
+        ev4300(wall, SRF_REQ_ALL, b, &vb);
+        double gap = 0, dot = 0;
+        for (int c = 0; c < 3; ++c) gap += std::pow(va.position[c] - vb.position[c], 2), dot += va.normal[c] * vb.normal[c];
+        s.gap = std::max(s.gap, std::sqrt(gap));
+        s.angle = std::max(s.angle, std::acos(std::min(1.0, dot)) * 180.0 / M_PI);
+        // Across the edge: the wall's normal times its tangent along the edge.
+        const double across[3] = {vb.sv[1] * vb.normal[2] - vb.sv[2] * vb.normal[1],
+                                  vb.sv[2] * vb.normal[0] - vb.sv[0] * vb.normal[2],
+                                  vb.sv[0] * vb.normal[1] - vb.sv[1] * vb.normal[0]};
+        double ka = 0, kb = 0;
+        DGEOM_srf_normal_curvature(va.su, va.sv, va.suu, va.suv, va.svv, va.normal, across, &ka);
+        DGEOM_srf_normal_curvature(vb.su, vb.sv, vb.suu, vb.suv, vb.svv, vb.normal, across, &kb);
+        s.curvature = std::max(s.curvature, std::fabs(ka - kb));
+    }
+    return s;
+}
+
+// Largest distance of the surface's other three sides from the base's.
+double OtherSidesMoved(const BSURF_DATA* surface, const BSURF_DATA* base) {
+    double d = 0;
+    for (int k = 0; k <= 20; ++k)
+        for (auto [u, v] : {std::pair{1.0, k / 20.0}, std::pair{k / 20.0, 0.0}, std::pair{k / 20.0, 1.0}}) {
+            const double uv[2] = {u, v};
+            SRF_VALUE a, b;
+            ev4300(surface, 0, uv, &a);
+            ev4300(base, 0, uv, &b);
+            double s = 0;
+            for (int c = 0; c < 3; ++c) s += std::pow(a.position[c] - b.position[c], 2);
+            d = std::max(d, std::sqrt(s));
+        }
+    return d;
+}
+
+TEST(SurfaceContinuity, ASurfaceBesideAWallIsBroughtToTangentAndCurvatureContinuity) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    // G1 from a surface that meets the wall in position, G2 from one in tangent.
+    for (int order : {1, 2}) {
+        SCOPED_TRACE(order);
+        BSURF_DATA* base = Base(order);
+        WallProblem problem(order, testsupport::CopySurface(base), tolerances);
+        const Seam before = SampleSeam(problem.surface, problem.wall);
+        ASSERT_GT(order == 1 ? before.angle : before.curvature, order == 1 ? 5.0 : 0.05);
+        EXPECT_EQ(problem.Run(), 0);
+        const Seam after = SampleSeam(problem.surface, problem.wall);
+        EXPECT_LT(after.gap, tolerances[0]);
+        EXPECT_LT(after.angle, tolerances[1]);
+        if (order == 2) EXPECT_LT(after.curvature, tolerances[2]);
+        EXPECT_LT(OtherSidesMoved(problem.surface, base), 1e-9);
+        ev4350(base);
+    }
+}
+}  // namespace
+
+namespace {
+
+// Poles of a surface as one list, for "unchanged" checks.
+std::vector<double> PolesOf(const BSURF_DATA* s) {
+    return std::vector<double>(s->poles[0], s->poles[0] + 4 * s->num_poles_u * s->num_poles_v);
+}
+
+TEST(SurfaceContinuity, SurfacesNotRefittedComeBackWithTheirStatus) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    // Already G1 (the tangent-continuous base): 0, nothing fitted.
+    {
+        WallProblem problem(1, Base(2), tolerances);
+        const std::vector<double> before = PolesOf(problem.surface);
+        EXPECT_EQ(problem.Run(), 0);
+        EXPECT_EQ(PolesOf(problem.surface), before);
+    }
+    // More than 1600 poles: 444 at once with the surface as it was.
+    {
+        BSURF_DATA* base = Base(1);
+        ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 1, 37), 0);
+        ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 0, 36), 0);
+        ASSERT_EQ(base->num_poles_u * base->num_poles_v, 41 * 40);
+        WallProblem problem(1, base, tolerances);
+        const std::vector<double> before = PolesOf(problem.surface);
+        EXPECT_EQ(problem.Run(), M_RAIL_CONTINUITY_WARNING);
+        EXPECT_EQ(PolesOf(problem.surface), before);
+    }
+}
+
+}  // namespace
