@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "numerics/ffu_records.h"
 #include "owners.h"
+#include "surfaces/continuity.h"
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kCall = "M_RAIL_rebuild_mesh_bsurf";
 // Status of a result that met its tolerances only in part.
-constexpr int kPartlyMet = 444;
+constexpr int kPartlyMet = M_RAIL_CONTINUITY_WARNING;
 
 // Everything one run owns: the work record and the copies of the curves
 // (whatever the stages left in the copy arrays, trimmed or replaced curves
@@ -102,8 +103,12 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
     if (info.fit_warning != 0) {
         *status = kPartlyMet;
     } else if (std::any_of(info.side_continuity, info.side_continuity + 4, [](int order) { return order != 0; })) {
-        *status = RDEBUG_REFUSE(-2, kCall, "continuity with the walls is not available in this build");
-        return nullptr;
+        // The maintenance replaces the surface on 0 and 444 and leaves it ours
+        // on a failure.
+        BSURF_DATA* surface = result.release();
+        *status = M_RAIL_maintain_surface_continuity(&info, &surface);
+        result.reset(surface);
+        if (*status != 0 && *status != kPartlyMet) return nullptr;
     }
     if (*status == kPartlyMet && max_error && info.max_error_valid) {
         max_error->valid = 1;

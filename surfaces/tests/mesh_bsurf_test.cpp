@@ -168,7 +168,7 @@ TEST(MeshRebuild, RefusedInputsAndNothingToDo) {
 
 // Walls given: the rebuild works on sheets sewn from them and deletes those,
 // never the caller's bodies, whether the run succeeds (no continuity asked)
-// or ends early (continuity asked on a side).
+// or runs the wall fit (continuity asked on a side).
 TEST(MeshRebuild, CallersWallsSurviveEveryRun) {
     testsupport::MemoryBalance balance;
     testsupport::FittingVersion version(100);
@@ -246,6 +246,33 @@ TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
     EXPECT_GE(max_error.deviation, settings.g0_tolerance);
     EXPECT_NEAR(max_error.point[1], 2.0, 1e-6);
     ev4350(s);
+}
+
+// Tangent continuity asked on every side, the walls being the block whose
+// bottom face the network lies on: the wall fit runs after the base surface
+// and the result still holds every curve; the block survives.
+TEST(MeshRebuild, ContinuityWithTheWallsKeepsEveryCurve) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    const int block = testsupport::SolidBlockMm(10);
+    {
+        Owned net;
+        for (double y : {2.0, 4.0, 6.0, 8.0}) net.rows.push_back(Saddle({2, y}, {8, y}, 0.0));
+        for (double x : {2.0, 4.0, 6.0, 8.0}) net.columns.push_back(Saddle({x, 2}, {x, 8}, 0.0));
+        std::int32_t walls[4] = {block, block, block, block};
+        REBUILD_data_s settings = Settings();
+        settings.walls = walls;
+        for (std::int32_t& order : settings.continuity) order = 1;
+        int status = -1;
+        BSURF_DATA* s =
+            M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr, &status);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(WorstCurveDeviation(s, net), 1e-9);
+        EXPECT_TRUE(Alive(block));
+        ev4350(s);
+    }
+    TK_ENTITY_delete(1, &block);
 }
 
 }  // namespace
