@@ -14,6 +14,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
 #include "calculus/surface.h"
@@ -106,6 +107,32 @@ bool AllMet(const CNSTR_FIT_DISCONT_INFO* a, const BNDRY_DATA_INFO* b) {
     for (int s = 0; s < 4; ++s)
         if (!SideMet(a, b, s)) return false;
     return true;
+}
+
+// Largest distance between the interior curves the fit holds (its iso-curve
+// constraints) and the surface's iso-curves at their parameters, sampled.
+double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit) {
+    const FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    double worst = 0.0;
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? c->num_iso_u : c->num_iso_v;
+        BCURVE_DATA* const* curves = d == 0 ? c->iso_u_curves : c->iso_v_curves;
+        const double* params = d == 0 ? c->iso_u_params : c->iso_v_params;
+        for (int k = 0; k < n; ++k) {
+            if (!curves[k]) continue;
+            const BCURVE_DATA* curve = curves[k];
+            const double t0 = curve->knots[curve->order - 1], t1 = curve->knots[curve->pole_count];
+            for (int m = 0; m <= 20; ++m) {
+                double t = t0 + (t1 - t0) * m / 20.0, p[3];
+                if (BCEV_evaluate(const_cast<BCURVE_DATA*>(curve), t, 0, p) != 0) return HUGE_VAL;
+                const double uv[2] = {d == 0 ? params[k] : t, d == 0 ? t : params[k]};
+                SRF_VALUE v;
+                if (ev4300(s, 0, uv, &v) != 0) return HUGE_VAL;
+                worst = std::max(worst, std::hypot(p[0] - v.position[0], p[1] - v.position[1], p[2] - v.position[2]));
+            }
+        }
+    }
+    return worst;
 }
 
 struct SurfaceOwner {
@@ -335,6 +362,11 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         M_RAIL_copy_assessment(a, &saved);
         return M_RAIL_CONTINUITY_WARNING;
     };
+    // The interior curves are held to the position tolerance of the sides.
+    double held_tolerance = 1e-6;
+    for (int s = 0; s < 4; ++s)
+        if (const DATA_POINT_INFO* set = b->bndry_points[s]; set && set->num_points > 0 && set->coords[kTolRow][0] > 0.0)
+            held_tolerance = set->coords[kTolRow][0];
     bool g2_phase = false;
     int failures = 0;
     for (int iteration = 0; iteration < M_RAIL_CONTINUITY_ITERATIONS; ++iteration) {
@@ -346,10 +378,13 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         if (M_RAIL_continuity_fit_step(fixed_cb, fixed_word, continuity_cb, continuity_word, reference.s, fit,
                                        surface) != 0)
             return give_best();
-        if (AllMet(a, b)) return 0;
+        // The fit may leave the interior curves it was asked to hold when it
+        // cannot meet every constraint: such a surface is no progress.
+        const bool held = HeldCurvesDeviation(*surface, fit) <= held_tolerance;
+        if (held && AllMet(a, b)) return 0;
 
         // Progress, side by side in fit order; the first failing side decides.
-        bool failed = false;
+        bool failed = !held;
         for (int s = 0; s < 4 && !failed; ++s) {
             const int level = a->level_met[s];
             if (level < levels[s]) {
@@ -598,6 +633,9 @@ int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FI
     if (!surface || !info || !fit) return RDEBUG_REFUSE(-2, "M_RAIL_setup_continuity_fit", "null input");
     CNSTR_FIT_construct_sub_records(fit);
     M_RAIL_describe_fit_surface(surface, fit->layout);
+    // The continuity fit has no interior points: none can be missed (the
+    // boundary assessment leaves this word alone, the max-error record reads it).
+    fit->discont_info->interior_ok = 1;
     if (int status = M_RAIL_setup_boundary_fit_data(info, fit)) return status;
     M_RAIL_init_fit_options(fit->weights, fit->layout);
     M_RAIL_init_fit_functions(fit);
@@ -606,6 +644,27 @@ int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FI
     fit->bndry_crvs->creator_words[1] = info->all_g2_met;
     return 0;
 }
+
+namespace {
+
+// The interior rows as the second family of iso-curve constraints (constant v).
+int HoldInteriorRows(const M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    const int n = info->interior_row_count;
+    if (n <= 0 || !info->interior_rows || !info->interior_row_params) return 0;
+    c->iso_v_curves = Zeroed<BCURVE_DATA*>(n);
+    c->iso_v_params = Zeroed<double>(n);
+    for (int k = 0; k < n; ++k) {
+        if (!info->interior_rows[k]) continue;
+        BCURVE_DATA* copy = FFU_copy_a_BCURVE_DATA(info->interior_rows[k]);
+        if (!copy) return RDEBUG_REFUSE(-2, "M_RAIL_maintain_surface_continuity", "interior row %d not copied", k);
+        c->iso_v_curves[c->num_iso_v] = copy;
+        c->iso_v_params[c->num_iso_v++] = info->interior_row_params[k];
+    }
+    return 0;
+}
+
+}  // namespace
 
 int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface) {
     constexpr const char* kCall = "M_RAIL_maintain_surface_continuity";
@@ -635,6 +694,9 @@ int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface) 
                                                    info->interior_columns, info->interior_column_params,
                                                    flags.data(), fit))
             return status;
+        // The interior rows are held like the columns: a fit that frees them
+        // could move the surface off the rows the caller gave.
+        if (int status = HoldInteriorRows(info, fit)) return status;
     }
     bool extra = false;
     for (int s = 0; s < 4; ++s) extra = extra || info->side_extra_derivatives[s] > 0;

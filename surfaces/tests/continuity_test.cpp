@@ -17,7 +17,10 @@
 #include "testsupport/fit_problem.h"
 #include "testsupport/fitting.h"
 #include "testsupport/log.h"
+#include "testsupport/kernel.h"
 #include "testsupport/records.h"
+#include "network_fixtures.h"
+#include "surfaces/mesh_rebuild.h"
 
 namespace {
 
@@ -185,6 +188,130 @@ TEST(SurfaceContinuity, SurfacesNotRefittedComeBackWithTheirStatus) {
         EXPECT_EQ(problem.Run(), M_RAIL_CONTINUITY_WARNING);
         EXPECT_EQ(PolesOf(problem.surface), before);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole mesh rebuild against a kernel wall.
+
+namespace {
+
+using network_fixtures::Owned;
+using network_fixtures::Saddle;
+
+constexpr double kK = 0.02, kC = 0.005;  // network z = k (x² - y²); wall adds c x q(y)
+const std::vector<double> kNetRows = {0, 2, 3.5, 6}, kNetColumns = {0, 1.5, 4, 6};
+
+// Power coefficients -> Bezier ordinates of degree n: b_i = sum_{j <= i} C(i, j) / C(n, j) a_j.
+std::vector<double> Ordinates(std::vector<double> a, int n) {
+    a.resize(n + 1, 0.0);
+    auto choose = [](int m, int k) {
+        double c = 1;
+        for (int i = 1; i <= k; ++i) c = c * (m - k + i) / i;
+        return c;
+    };
+    std::vector<double> b(n + 1, 0.0);
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= i; ++j) b[i] += choose(i, j) / choose(n, j) * a[j];
+    return b;
+}
+
+// The wall beside column 0 (x in [-3, 0], y in [0, 6]): z = k (x² - y²) + c x
+// q(y), q(y) = y (y - 2)(y - 3.5)(y - 6). Its slope across the shared edge is
+// c q(y), zero at every row, so the rows leave it tangentially and the surface
+// must bend between them. A kernel sheet of degrees 2 x 4 (part millimetres,
+// kernel metres); x = -3 + 3 s, y = 6 t.
+double Q(double y) { return y * (y - 2) * (y - 3.5) * (y - 6); }
+int WallSheet() {
+    std::vector<double> q = {1};  // q(6 t) in powers of t
+    for (double root : kNetRows) {
+        std::vector<double> next(q.size() + 1, 0.0);
+        for (std::size_t i = 0; i < q.size(); ++i) next[i + 1] += 6 * q[i], next[i] -= root * q[i];
+        q = next;
+    }
+    const std::vector<double> A = Ordinates({9 * kK, -18 * kK, 9 * kK}, 2), X = Ordinates({-3, 3}, 2);
+    const std::vector<double> B = Ordinates({0, 0, -36 * kK}, 4), Y = Ordinates({0, 6}, 4), Qo = Ordinates(q, 4);
+    double poles[15 * 3];
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i) {
+            double* p = poles + 3 * (3 * j + i);
+            p[0] = 0.001 * X[i], p[1] = 0.001 * Y[j], p[2] = 0.001 * (A[i] + B[j] + kC * X[i] * Qo[j]);
+        }
+    return testsupport::BezierSheet(2, 4, poles);
+}
+
+// Closest point of the surface to p: distance and unit normal there.
+double Closest(const BSURF_DATA* s, const double p[3], double normal[3]) {
+    double closest[3], uv[2];
+    if (BSRF_closest_point(s, p, nullptr, closest, uv) != 0) return 1e300;
+    SRF_VALUE v;
+    if (ev4300(s, SRF_REQ_ALL, uv, &v) != 0) return 1e300;
+    std::copy(v.normal, v.normal + 3, normal);
+    return std::sqrt(std::pow(p[0] - v.position[0], 2) + std::pow(p[1] - v.position[1], 2) +
+                     std::pow(p[2] - v.position[2], 2));
+}
+
+// The rebuild's answer must match the geometry: status 0 only with the edge
+// within the G1 tolerance, 444 only when it is really missed (with the worst
+// place recorded); in both cases the surface keeps every interior curve.
+TEST(SurfaceContinuity, MeshRebuildAgainstAKernelWallReportsWhatItMet) {
+    testsupport::FittingVersion version(100);
+    Owned net;
+    for (double y : kNetRows) net.rows.push_back(Saddle({0, y}, {6, y}, kK));
+    for (double x : kNetColumns) net.columns.push_back(Saddle({x, 0}, {x, 6}, kK));
+    std::int32_t walls[4] = {0, 0, WallSheet(), 0};  // settings side 2: column 0
+    REBUILD_data_s settings{};
+    settings.walls = walls;
+    settings.continuity[2] = 1;
+    settings.column_degree_mode = 1, settings.column_degree = 2;
+    settings.g0_tolerance = 1e-3, settings.g1_tolerance = 0.5, settings.g2_tolerance = 1e-2;
+    settings.intersection_tolerance = 1e-2, settings.interior_gap = 1e-3;
+    settings.max_row_degree = 5, settings.max_column_degree = 5;
+    settings.max_row_segments = 20, settings.max_column_segments = 20;
+    int status = -1;
+    REBUILD_max_error_s max_error{};
+    BSURF_DATA* s =
+        M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error, &status);
+    ASSERT_NE(s, nullptr) << status;
+    ASSERT_TRUE(status == 0 || status == 444) << status;
+    // Along the shared edge: on the wall's edge, and the normals within the G1 tolerance.
+    double worst_gap = 0, worst_angle = 0;
+    for (int k = 0; k <= 48; ++k) {
+        const double y = 6.0 * k / 48, p[3] = {0, y, -kK * y * y};
+        double n[3];
+        worst_gap = std::max(worst_gap, Closest(s, p, n));
+        const double wall_n[3] = {-kC * Q(y), 2 * kK * y, 1};  // (-z_x, -z_y, 1) at x = 0
+        const double len = std::sqrt(wall_n[0] * wall_n[0] + wall_n[1] * wall_n[1] + 1);
+        const double dot = std::fabs(n[0] * wall_n[0] + n[1] * wall_n[1] + n[2] * wall_n[2]) / len;
+        worst_angle = std::max(worst_angle, std::acos(std::min(1.0, dot)) * 180 / M_PI);
+    }
+    EXPECT_LT(worst_gap, settings.g0_tolerance);
+    if (status == 0) {
+        EXPECT_LT(worst_angle, settings.g1_tolerance);
+    } else {
+        EXPECT_GT(worst_angle, settings.g1_tolerance);
+        EXPECT_EQ(max_error.valid, 1);
+        EXPECT_EQ(max_error.level, 1);
+        EXPECT_GT(max_error.deviation, settings.g1_tolerance);
+    }
+    // The interior rows and columns stay on the surface.
+    double worst_curve = 0;
+    for (double y : {kNetRows[1], kNetRows[2]})
+        for (int k = 0; k <= 30; ++k) {
+            const double x = 6.0 * k / 30, p[3] = {x, y, kK * (x * x - y * y)};
+            double n[3];
+            worst_curve = std::max(worst_curve, Closest(s, p, n));
+        }
+    for (double x : {kNetColumns[1], kNetColumns[2]})
+        for (int k = 0; k <= 30; ++k) {
+            const double y = 6.0 * k / 30, p[3] = {x, y, kK * (x * x - y * y)};
+            double n[3];
+            worst_curve = std::max(worst_curve, Closest(s, p, n));
+        }
+    EXPECT_LT(worst_curve, settings.g0_tolerance);
+    ev4350(s);
+    TK_ENTITY_delete(1, &walls[2]);
 }
 
 }  // namespace

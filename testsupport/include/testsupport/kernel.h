@@ -93,6 +93,18 @@ inline int TopCircleOf(int body) {
     return top;
 }
 
+// A sheet body over a Bezier surface of the degrees over [0, 1]^2: poles as
+// x y z triples (kernel lengths), u running fastest.
+inline int BezierSheet(int degree_u, int degree_v, double* poles) {
+    int mult_u[2] = {degree_u + 1, degree_u + 1}, mult_v[2] = {degree_v + 1, degree_v + 1};
+    double knots[2] = {0, 1};
+    TK_BSURF_sf_s sf{degree_u, degree_v, degree_u + 1, degree_v + 1, 3, 0, poles, 2, 2, mult_u, mult_v, knots, knots, 0, 0};
+    int surface = 0, sheet = 0;
+    EXPECT_EQ(TK_BSURF_create(&sf, &surface), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
+    return sheet;
+}
+
 // A sheet body over a bicubic B-surface of `size` square (kernel lengths) whose
 // inner poles rise and fall, so that its four edges are cubic B-curves that are
 // neither straight nor planar arcs.
@@ -105,13 +117,7 @@ inline int BSplineSheet(double size) {
             p[1] = size * j / 3.0;
             p[2] = size * 0.2 * ((i + 2 * j) % 3 - 1);
         }
-    int mult[2] = {4, 4};
-    double knots[2] = {0, 1};
-    TK_BSURF_sf_s sf{3, 3, 4, 4, 3, 0, poles, 2, 2, mult, mult, knots, knots, 0, 0};
-    int surface = 0, sheet = 0;
-    EXPECT_EQ(TK_BSURF_create(&sf, &surface), TK_ERROR_no_errors);
-    EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
-    return sheet;
+    return BezierSheet(3, 3, poles);
 }
 
 // Solids about the origin given in millimetre part lengths (the kernel works
