@@ -154,7 +154,7 @@ struct BNDRY_DATA_INFO {
     DATA_POINT_INFO* interior_points;  // points on no boundary
     std::int32_t continuity[4];        // required level per boundary
     std::int32_t crv_check[4];         // test the ends of the curves meeting the boundary
-    std::int32_t reserved[4];
+    std::int32_t reserved[4];          // the mesh surface's extra-derivative word per boundary; the fit reads none
     std::int32_t wall[4];              // kernel tag of the wall body along each boundary, 0 none
     std::int32_t relative_g2;          // curvature differences relative rather than absolute
     std::int32_t no_bndry_rows;        // leave the G1 and G2 corner rows out
