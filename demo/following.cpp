@@ -340,9 +340,10 @@ std::vector<double> ReportLines(const Model& m, bool& ok, const std::vector<doub
     std::printf("  line between the points   (%8.3f %8.3f %8.3f) to (%8.3f %8.3f %8.3f) mm, %.1e mm off its points%s\n",
                 Plain(ends[0]), Plain(ends[1]), Plain(ends[2]), Plain(ends[3]), Plain(ends[4]), Plain(ends[5]), joinOff,
                 joins && moved ? "" : "   <-- DOES NOT FOLLOW ITS POINTS");
-    std::printf("  line where the planes meet (%8.3f %8.3f %8.3f) to (%8.3f %8.3f %8.3f) mm, %.1e mm off the planes%s\n",
-                Plain(s[0]), Plain(s[1]), Plain(s[2]), Plain(e[0]), Plain(e[1]), Plain(e[2]), planeOff,
-                meets && moved ? "" : "   <-- DOES NOT FOLLOW ITS PLANES");
+    std::printf(
+        "  line where the planes meet (%8.3f %8.3f %8.3f) to (%8.3f %8.3f %8.3f) mm, %.1e mm off the planes%s\n",
+        Plain(s[0]), Plain(s[1]), Plain(s[2]), Plain(e[0]), Plain(e[1]), Plain(e[2]), planeOff,
+        meets && moved ? "" : "   <-- DOES NOT FOLLOW ITS PLANES");
     ok = ok && joins && meets && moved;
     return ends;
 }

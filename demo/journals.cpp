@@ -142,7 +142,8 @@ bool ReportSpline(tag_t spline, const std::vector<tag_t>& points) {
 // its curve at the percentage its scalar gives; when `moves` is given, moved (or
 // stayed) as it says.
 std::vector<Reading> ReportPoints(const std::vector<tag_t>& points, bool& ok,
-                                  const std::vector<Reading>* before = nullptr, const std::vector<bool>* moves = nullptr) {
+                                  const std::vector<Reading>* before = nullptr,
+                                  const std::vector<bool>* moves = nullptr) {
     std::vector<Reading> readings;
     for (std::size_t i = 0; i < points.size(); ++i) {
         tag_t curve = NULL_TAG, scalar = NULL_TAG;

@@ -72,9 +72,9 @@ std::string WriteStep(const std::string& path, const StepContents& contents) {
         for (const auto& [a, b] : contents.lines)
             builder.Add(compound, BRepBuilderAPI_MakeEdge(GC_MakeSegment(Pnt(a), Pnt(b)).Value()).Edge());
         for (const StepArc& arc : contents.arcs)
-            builder.Add(compound,
-                        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(Pnt(arc.start), Pnt(arc.middle), Pnt(arc.end)).Value())
-                            .Edge());
+            builder.Add(compound, BRepBuilderAPI_MakeEdge(
+                                      GC_MakeArcOfCircle(Pnt(arc.start), Pnt(arc.middle), Pnt(arc.end)).Value())
+                                      .Edge());
         for (const StepSpline& spline : contents.splines)
             builder.Add(compound, BRepBuilderAPI_MakeEdge(BSpline(spline)).Edge());
         for (const auto& p : contents.points) builder.Add(compound, BRepBuilderAPI_MakeVertex(Pnt(p)).Vertex());
@@ -85,13 +85,14 @@ std::string WriteStep(const std::string& path, const StepContents& contents) {
         const Message_SequenceOfPrinters printers = messenger->Printers();
         messenger->ChangePrinters().Clear();
         struct Restore {
-            const Handle(Message_Messenger)& m;
+            const Handle(Message_Messenger) & m;
             const Message_SequenceOfPrinters& p;
             ~Restore() { m->ChangePrinters() = p; }
         } restore{messenger, printers};
         STEPControl_Writer writer;
         Interface_Static::SetCVal("write.step.unit", "MM");
-        if (writer.Transfer(compound, STEPControl_AsIs) != IFSelect_RetDone) return "the shapes could not be translated";
+        if (writer.Transfer(compound, STEPControl_AsIs) != IFSelect_RetDone)
+            return "the shapes could not be translated";
         if (writer.Write(path.c_str()) != IFSelect_RetDone) return "the file could not be written";
         return "";
     } catch (const Standard_Failure& f) {

@@ -65,8 +65,8 @@ TEST(DemoStep, TheFileHoldsTheEditedGeometry) {
     // The arc: centre (60, 0, 0), radius 28 after the edit, from (88, 0, 0) over
     // (60, 28, 0) to (32, 0, 0). The lines: (0, 0, 0)-(30, 0, 0), (90, 0, 0)-(120, 30, 0).
     const double r = 28.0, d = r / std::sqrt(2.0);
-    const std::vector<gp_Pnt> points = {{0, 0, 0},       {18, 0, 0},     {60 - d, d, 0},
-                                        {60 + d, d, 0},  {102, 12, 0},   {120, 30, 0}};
+    const std::vector<gp_Pnt> points = {{0, 0, 0},      {18, 0, 0},   {60 - d, d, 0},
+                                        {60 + d, d, 0}, {102, 12, 0}, {120, 30, 0}};
     int lines = 0, arcs = 0, splines = 0;
     Handle(Geom_Curve) spline;
     for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {

@@ -77,13 +77,14 @@ void Register() {
         Att(&NodeClassId, &Node::xyzAtt, "xyz", 105, OM_FIELD_OFFSET(Node, xyz), kTypeDouble, 3, 0),
         Att(&NodeClassId, &Node::nameAtt, "name", 106, OM_FIELD_OFFSET(Node, name), kTypeString, 0, 0),
         Att(&NodeClassId, &Node::refAtt, "ref", 107, OM_FIELD_OFFSET(Node, ref), kTypeTag, 0, kAttReference),
-        Att(&NodeClassId, &Node::leafAtt, "leaf", 108, OM_FIELD_OFFSET(Node, leaf), kTypeSubObject, 0, kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::leafAtt, "leaf", 108, OM_FIELD_OFFSET(Node, leaf), kTypeSubObject, 0,
+            kAttOwnedSubObject),
         Att(&NodeClassId, &Node::realsAtt, "reals", 109, OM_FIELD_OFFSET(Node, reals), kTypeDouble, kVariableLength,
             kAttVariableArray),
-        Att(&NodeClassId, &Node::leavesAtt, "leaves", 110, OM_FIELD_OFFSET(Node, leaves), kTypeSubObject, kVariableLength,
-            kAttVariableArray | kAttOwnedSubObject),
-        Att(&NodeClassId, &Node::optAtt, "om_opt_att_values", 0xC0000064u, OM_FIELD_OFFSET(Node, opt), kTypeSubObject, 0,
-            kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::leavesAtt, "leaves", 110, OM_FIELD_OFFSET(Node, leaves), kTypeSubObject,
+            kVariableLength, kAttVariableArray | kAttOwnedSubObject),
+        Att(&NodeClassId, &Node::optAtt, "om_opt_att_values", 0xC0000064u, OM_FIELD_OFFSET(Node, opt), kTypeSubObject,
+            0, kAttOwnedSubObject),
         Att(&NodeClassId, &Node::noteAtt, "note", 111, kOptionalFieldOffset, kTypeString, 0, 0),
     };
     static ClassAttributeStruct leaf[] = {
@@ -91,9 +92,10 @@ void Register() {
             kAttReference | kAttDeleteReferent),
     };
     static ClassRegistrant n("Fuzz::Node", 0, nullptr, &NodeClassId, 100, 0, sizeof node / sizeof node[0], node,
-                             "Orvo::OM::TaggedObject", "Fuzz", 0, nullptr, 1, Node::Create, Node::Size, nullptr, nullptr);
-    static ClassRegistrant l("Fuzz::Leaf", 0, nullptr, &LeafClassId, 200, kClassSubObject, 1, leaf, "Orvo::OM::SubObject",
-                             "Fuzz", 0, nullptr, 1, Leaf::Create, Leaf::Size, nullptr, nullptr);
+                             "Orvo::OM::TaggedObject", "Fuzz", 0, nullptr, 1, Node::Create, Node::Size, nullptr,
+                             nullptr);
+    static ClassRegistrant l("Fuzz::Leaf", 0, nullptr, &LeafClassId, 200, kClassSubObject, 1, leaf,
+                             "Orvo::OM::SubObject", "Fuzz", 0, nullptr, 1, Leaf::Create, Leaf::Size, nullptr, nullptr);
 }
 
 // A small group of the classes above with every value kind.

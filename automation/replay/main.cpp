@@ -40,16 +40,15 @@ struct Options {
     std::vector<std::string> journals;
 };
 
-int Usage(const char* why)
-{
-    std::fprintf(stderr, "figur_replay: %s\nusage: figur_replay [--inches] [--record FILE] [--update] [--save FILE] "
-                         "[--quiet] journal...\n",
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "figur_replay: %s\nusage: figur_replay [--inches] [--record FILE] [--update] [--save FILE] "
+                 "[--quiet] journal...\n",
                  why);
     return 2;
 }
 
-const char* KindName(CallKind kind)
-{
+const char* KindName(CallKind kind) {
     switch (kind) {
     case CallKind::Get: return "get ";
     case CallKind::Set: return "set ";
@@ -57,8 +56,7 @@ const char* KindName(CallKind kind)
     }
 }
 
-int Replay(const Options& options)
-{
+int Replay(const Options& options) {
     std::vector<Journal> journals;
     for (const std::string& path : options.journals) {
         try {
@@ -73,8 +71,7 @@ int Replay(const Options& options)
     tag_t part = NULL_TAG;
     PART_create_part(partName.c_str(), options.inches ? PART_UNITS_INCHES : PART_UNITS_MM, &part);
     CONTEXT_set_work_part(part);
-    if (!options.record.empty())
-        StartJournal(options.record.c_str());
+    if (!options.record.empty()) StartJournal(options.record.c_str());
     for (std::size_t j = 0; j < journals.size(); ++j) {
         const std::string& path = options.journals[j];
         std::size_t shown = 0;  // the twentieths of the journal reported so far
@@ -83,11 +80,10 @@ int Replay(const Options& options)
         replay.onCall = [&](const ReplayedCall& r, std::size_t done, std::size_t all) {
             const JournalCall& c = *r.call;
             if (!options.quiet || !r.failure.empty()) {
-                std::printf("%s:%d: %s.%s%s returned %d\n", path.c_str(), c.line, c.className.c_str(),
-                            KindName(c.kind), c.name.c_str(), r.status);
+                std::printf("%s:%d: %s.%s%s returned %d\n", path.c_str(), c.line, c.className.c_str(), KindName(c.kind),
+                            c.name.c_str(), r.status);
                 std::fputs(r.outputs.c_str(), stdout);
-                for (const std::string& note : r.notes)
-                    std::printf("  note: %s\n", note.c_str());
+                for (const std::string& note : r.notes) std::printf("  note: %s\n", note.c_str());
             }
             if (all > kLongJournal && done * 20 / all > shown) {
                 shown = done * 20 / all;
@@ -97,15 +93,13 @@ int Replay(const Options& options)
         const ReplayResult result = Orvo::SCRIPTOR::Replay(journals[j], part, replay);
         if (!result.ok) {
             std::fflush(stdout);
-            std::fprintf(stderr, "figur_replay: %s:%d: %s\n", path.c_str(), result.failedLine,
-                         result.failure.c_str());
+            std::fprintf(stderr, "figur_replay: %s:%d: %s\n", path.c_str(), result.failedLine, result.failure.c_str());
             StopJournal();
             return 1;
         }
         if (options.update) {
             const int failed = UPDATE_do_update();
-            if (!options.quiet || failed)
-                std::printf("%s: update: %d object(s) failed\n", path.c_str(), failed);
+            if (!options.quiet || failed) std::printf("%s: update: %d object(s) failed\n", path.c_str(), failed);
             if (failed) {
                 std::fprintf(stderr, "figur_replay: %s: %d object(s) failed to update\n", path.c_str(), failed);
                 StopJournal();
@@ -114,15 +108,13 @@ int Replay(const Options& options)
         }
     }
     StopJournal();
-    if (!options.save.empty())
-        PART_save(part, options.save.c_str());
+    if (!options.save.empty()) PART_save(part, options.save.c_str());
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -139,8 +131,7 @@ int main(int argc, char** argv)
         else
             options.journals.push_back(a);
     }
-    if (options.journals.empty())
-        return Usage("no journal given");
+    if (options.journals.empty()) return Usage("no journal given");
     for (const std::string& j : options.journals) {
         std::error_code error;
         if (j == options.record || std::filesystem::equivalent(j, options.record, error))

@@ -22,70 +22,54 @@ constexpr int kArcType = 5;
 
 // The arc of a tag (the prototype of an occurrence); another object raises the
 // object manager's error, at every checking level.
-const Orvo::ARC& ArcOf(tag_t arc)
-{
-    if (OCC_is_occurrence(arc))
-        arc = OCC_ask_prototype_of_occ(arc);
+const Orvo::ARC& ArcOf(tag_t arc) {
+    if (OCC_is_occurrence(arc)) arc = OCC_ask_prototype_of_occ(arc);
     OM_check_tag_class(__FILE__, __LINE__, arc, Orvo::ARC::ThisClassId);
-    if (arc == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
+    if (arc == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     return *static_cast<const Orvo::ARC*>(TAG_ask_pointer_of_tag(arc));
 }
 
 // The arc may be written directly: not an occurrence, and no definition computes it.
-int Writable(tag_t arc)
-{
-    if (OCC_is_occurrence(arc))
-        return JA_ERR_OCCURRENCE;
+int Writable(tag_t arc) {
+    if (OCC_is_occurrence(arc)) return JA_ERR_OCCURRENCE;
     ArcOf(arc);
-    if (SO_is_so(arc))
-        return JA_ERR_SMART_OBJECT;
+    if (SO_is_so(arc)) return JA_ERR_SMART_OBJECT;
     return 0;
 }
 
 }  // namespace
 
-int JAX_ARC_get_radius(tag_t object, double* radius)
-{
+int JAX_ARC_get_radius(tag_t object, double* radius) {
     *radius = ArcOf(object).ask_radius();
     return 0;
 }
 
-int JAX_ARC_get_start_angle(tag_t object, double* startAngle)
-{
+int JAX_ARC_get_start_angle(tag_t object, double* startAngle) {
     ArcOf(object).ask_start_and_end_angle(startAngle, nullptr);
     return 0;
 }
 
-int JAX_ARC_get_end_angle(tag_t object, double* endAngle)
-{
+int JAX_ARC_get_end_angle(tag_t object, double* endAngle) {
     ArcOf(object).ask_start_and_end_angle(nullptr, endAngle);
     return 0;
 }
 
-int JAX_ARC_get_angles(tag_t object, double* startAngle, double* endAngle)
-{
+int JAX_ARC_get_angles(tag_t object, double* startAngle, double* endAngle) {
     ArcOf(object).ask_start_and_end_angle(startAngle, endAngle);
     return 0;
 }
 
-int JAX_ARC_set_radius(tag_t object, double radius)
-{
-    if (int code = Writable(object))
-        return code;
-    if (int code = JA__check_arc_radius(radius))
-        return code;
+int JAX_ARC_set_radius(tag_t object, double radius) {
+    if (int code = Writable(object)) return code;
+    if (int code = JA__check_arc_radius(radius)) return code;
     ARC_set_radius(object, radius);
     UPDATE_log_entity_changed(object);
     return 0;
 }
 
-int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle)
-{
-    if (int code = Writable(object))
-        return code;
-    if (int code = JA__check_arc_angles(startAngle, endAngle))
-        return code;
+int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle) {
+    if (int code = Writable(object)) return code;
+    if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const double angles[2] = {startAngle, endAngle};
     ARC_set_parameters(object, angles);
     UPDATE_log_entity_changed(object);
@@ -95,15 +79,11 @@ int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle)
 // The centre is given in absolute coordinates and stored in the matrix's: the
 // given matrix, or the arc's own when none is given. Radius and angles are tested
 // as the arc's other writers test them.
-int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Math::Point3* center,
-                                      double startAngle, double endAngle, tag_t matrix)
-{
-    if (int code = Writable(object))
-        return code;
-    if (int code = JA__check_arc_radius(radius))
-        return code;
-    if (int code = JA__check_arc_angles(startAngle, endAngle))
-        return code;
+int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle,
+                                      double endAngle, tag_t matrix) {
+    if (int code = Writable(object)) return code;
+    if (int code = JA__check_arc_radius(radius)) return code;
+    if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const tag_t frame = matrix != NULL_TAG ? matrix : OM_ask_object_tag(ArcOf(object).ask_csys_matrix());
     MTX3_s m;
     MATRIX_ask_matrix(frame, &m);
@@ -119,17 +99,14 @@ int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::M
 }
 
 int JAX_ARC_set_parameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle,
-                           double endAngle)
-{
+                           double endAngle) {
     return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, NULL_TAG);
 }
 
-int JAX_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc)
-{
+int JAX_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) {
     return JA__find_entity(object, journalIdentifier, kArcType, -1, arc);
 }
 
-int JAX_ARC_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_ARC_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, kArcType, tag, state);
 }

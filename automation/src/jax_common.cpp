@@ -17,36 +17,29 @@ constexpr double kSameAngle = 1e-10;
 
 }  // namespace
 
-int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found)
-{
-    if (MACH__checking_level > 0)
-        OM_check_tag_class(__FILE__, __LINE__, object, Orvo::OM::MethodicObjectClassId);
+int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found) {
+    if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, object, Orvo::OM::MethodicObjectClassId);
     *found = NULL_TAG;
     const tag_t part = PART_ask_part_of_object(object);
     auto* owner = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(part));
     Orvo::OM::MethodicObject* named =
         owner ? owner->GetObjectOfSid(Orvo::UString(identifier ? identifier->utf8 : nullptr)) : nullptr;
-    if (!named)
-        return JA_ERR_NOT_FOUND;
+    if (!named) return JA_ERR_NOT_FOUND;
     const tag_t tag = OM_ask_object_tag(named);
     int t = 0, s = 0;
     RM_ask_entity_type_and_subtype(tag, &t, &s);
-    if (t != type || (subtype >= 0 && s != subtype))
-        return JA_ERR_NOT_FOUND;
+    if (t != type || (subtype >= 0 && s != subtype)) return JA_ERR_NOT_FOUND;
     *found = tag;
     return 0;
 }
 
 int JA__check_arc_radius(double radius) { return radius < EQ_ask_length_tolerance() ? JA_ERR_RADIUS : 0; }
 
-int JA__check_arc_angles(double start, double end)
-{
+int JA__check_arc_angles(double start, double end) {
     return std::fabs(start - end) > kSameAngle ? 0 : JA_ERR_EQUAL_ANGLES;
 }
 
-void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3])
-{
+void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]) {
     const double p[3] = {point[0], point[1], point[2]};
-    for (int r = 0; r < 3; ++r)
-        out[r] = Orvo::Math::Dot(m.m + 3 * r, p);
+    for (int r = 0; r < 3; ++r) out[r] = Orvo::Math::Dot(m.m + 3 * r, p);
 }

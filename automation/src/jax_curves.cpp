@@ -30,14 +30,11 @@ constexpr int kCurveTypeCount = 4;
 // Angles this close are one angle when an arc's end is brought past its start.
 constexpr double kAngleTolerance = 1e-10;
 
-void Regenerate(tag_t object)
-{
-    if (!UPDATE_is_update_in_progress())
-        DSS_REGEN_regen_object(object);
+void Regenerate(tag_t object) {
+    if (!UPDATE_is_update_in_progress()) DSS_REGEN_regen_object(object);
 }
 
-bool Coincide(const Orvo::Math::Point3& a, const Orvo::Math::Point3& b)
-{
+bool Coincide(const Orvo::Math::Point3& a, const Orvo::Math::Point3& b) {
     int flag = 1;
     h302(a.data(), b.data(), &flag);
     return flag != 0;
@@ -46,16 +43,12 @@ bool Coincide(const Orvo::Math::Point3& a, const Orvo::Math::Point3& b)
 // An arc of the radius and angles around the centre (absolute coordinates) in
 // the plane of the matrix; the end angle comes after the start within one turn.
 int ArcCore(tag_t part, const Orvo::Math::Point3& center, tag_t matrix, double radius, double startAngle,
-            double endAngle, tag_t* arc)
-{
-    if (int code = JA__check_arc_radius(radius))
-        return code;
-    if (int code = JA__check_arc_angles(startAngle, endAngle))
-        return code;
+            double endAngle, tag_t* arc) {
+    if (int code = JA__check_arc_radius(radius)) return code;
+    if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     double start = h002(startAngle, Orvo::Math::kTwoPi);
     double end = h002(endAngle, Orvo::Math::kTwoPi);
-    if (end < start + kAngleTolerance)
-        end += Orvo::Math::kTwoPi;
+    if (end < start + kAngleTolerance) end += Orvo::Math::kTwoPi;
     MTX3_s m;
     MATRIX_ask_matrix(matrix, &m);
     double data[6] = {start, end, 0, 0, 0, radius};
@@ -67,8 +60,7 @@ int ArcCore(tag_t part, const Orvo::Math::Point3& center, tag_t matrix, double r
 
 // The infinite line through two points. No class of infinite lines is offered
 // yet, so no infinite line is made.
-int InfiniteLine(tag_t, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, tag_t* infiniteline)
-{
+int InfiniteLine(tag_t, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, tag_t* infiniteline) {
     *infiniteline = NULL_TAG;
     if (!(Orvo::Math::Distance(first.data(), second.data()) > EQ_ask_length_tolerance()))
         return JA_ERR_INFINITE_LINE_POINTS;
@@ -78,42 +70,34 @@ int InfiniteLine(tag_t, const Orvo::Math::Point3& first, const Orvo::Math::Point
 }  // namespace
 
 int JAX_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint,
-                           tag_t* line)
-{
-    Orvo::WireFrame::Line* made =
-        Orvo::WireFrame::LineFactory::create_from_points(PART_ask_part_of_object(object), *startPoint, *endPoint);
+                           tag_t* line) {
+    Orvo::WireFrame::Line* made = Orvo::WireFrame::LineFactory::create_from_points(PART_ask_part_of_object(object),
+                                                                                   *startPoint, *endPoint);
     *line = OM_ask_object_tag(made);
     Regenerate(*line);
     return 0;
 }
 
-int JAX_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line)
-{
+int JAX_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) {
     *line = NULL_TAG;
-    if (startPoint == NULL_TAG)
-        return JA_ERR_NULL_START;
-    if (endPoint == NULL_TAG)
-        return JA_ERR_NULL_END;
+    if (startPoint == NULL_TAG) return JA_ERR_NULL_START;
+    if (endPoint == NULL_TAG) return JA_ERR_NULL_END;
     *line = LINE_create_two_points(object, SO_update_within_modeling, startPoint, endPoint);
     Regenerate(*line);
     return 0;
 }
 
 int JAX_CURVES_create_infinite_line(tag_t object, const Orvo::Math::Point3* startPoint,
-                                    const Orvo::Math::Point3* endPoint, tag_t* infiniteline)
-{
+                                    const Orvo::Math::Point3* endPoint, tag_t* infiniteline) {
     return InfiniteLine(object, *startPoint, *endPoint, infiniteline);
 }
 
-int JAX_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infiniteline)
-{
+int JAX_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infiniteline) {
     *infiniteline = NULL_TAG;
-    if (line == NULL_TAG)
-        return JA_ERR_NULL_START;
+    if (line == NULL_TAG) return JA_ERR_NULL_START;
     OM_check_tag_class(__FILE__, __LINE__, line, Orvo::WireFrame::Line::ThisClassId);
     const auto* given = Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(line);
-    if (!given)
-        return JA_ERR_NO_INFINITE_LINE;
+    if (!given) return JA_ERR_NO_INFINITE_LINE;
     Orvo::Math::Point3 start, end;
     given->ask_end_points(start, end);
     return InfiniteLine(object, start, end, infiniteline);
@@ -121,8 +105,7 @@ int JAX_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infi
 
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn,
                           const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped,
-                          tag_t* arc)
-{
+                          tag_t* arc) {
     *arc = NULL_TAG;
     if (Coincide(*startPoint, *endPoint) || Coincide(*endPoint, *pointOn) || Coincide(*startPoint, *pointOn))
         return JA_ERR_ARC_POINTS_COINCIDE;
@@ -130,25 +113,20 @@ int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, co
     if (int code = skt126(PART_ask_part_of_object(object), startPoint->data(), pointOn->data(), endPoint->data(),
                           alternateSolution, &result, arc))
         return code;
-    if (*arc == NULL_TAG)
-        return JA_ERR_NO_ARC;
-    if (startAndEndGotFlipped)
-        *startAndEndGotFlipped = result == 2;
+    if (*arc == NULL_TAG) return JA_ERR_NO_ARC;
+    if (startAndEndGotFlipped) *startAndEndGotFlipped = result == 2;
     DSS_REGEN_regen_object(*arc);
     return 0;
 }
 
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn,
-                          const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc)
-{
+                          const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) {
     return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, nullptr, arc);
 }
 
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius,
-                          double startAngle, double endAngle, tag_t* arc)
-{
-    if (matrix == NULL_TAG)
-        return JA_ERR_NULL_MATRIX;
+                          double startAngle, double endAngle, tag_t* arc) {
+    if (matrix == NULL_TAG) return JA_ERR_NULL_MATRIX;
     return ArcCore(PART_ask_part_of_object(object), *center, matrix, radius, startAngle, endAngle, arc);
 }
 
@@ -156,33 +134,26 @@ int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t 
 // the two do not make a frame as given; directions that make none are refused.
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection,
                           const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle,
-                          tag_t* arc)
-{
+                          tag_t* arc) {
     const tag_t part = PART_ask_part_of_object(object);
     MTX3_s m;
     if (!MTX3_init(xDirection->data(), yDirection->data(), &m)) {
         const Orvo::Math::Vector3 y = Orvo::Math::Cross(Orvo::Math::Cross(*xDirection, *yDirection), *xDirection);
-        if (!MTX3_init(xDirection->data(), y.data(), &m))
-            return JA_ERR_NULL_END;
+        if (!MTX3_init(xDirection->data(), y.data(), &m)) return JA_ERR_NULL_END;
     }
-    if (!MTX3_is_ortho_normal(&m))
-        MTX3_ortho_normalize(&m);
+    if (!MTX3_is_ortho_normal(&m)) MTX3_ortho_normalize(&m);
     tag_t matrix = NULL_TAG;
     ES_create_matrix_in_part(part, m.m, ES_MATRIX_NEW, &matrix);
     return ArcCore(part, *center, matrix, radius, startAngle, endAngle, arc);
 }
 
 // The walk keeps the place of the type it is in in word 1 of the state.
-int JAX_CURVES_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_CURVES_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     std::uint32_t& index = state->words[1];
-    if (*tag == NULL_TAG)
-        index = 0;
+    if (*tag == NULL_TAG) index = 0;
     while (index < kCurveTypeCount) {
-        if (int code = JAUTL_PART__type_enumerate(part, kCurveTypes[index], tag, state))
-            return code;
-        if (*tag != NULL_TAG)
-            return 0;
+        if (int code = JAUTL_PART__type_enumerate(part, kCurveTypes[index], tag, state)) return code;
+        if (*tag != NULL_TAG) return 0;
         ++index;
     }
     return 0;

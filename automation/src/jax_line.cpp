@@ -25,16 +25,14 @@ void EndsOf(tag_t line, double ends[6]) { ES_ask_coordinates_of_line(line, ends)
 
 }  // namespace
 
-int JAX_LINE_get_start_point(tag_t object, Orvo::Math::Point3* startPoint)
-{
+int JAX_LINE_get_start_point(tag_t object, Orvo::Math::Point3* startPoint) {
     double ends[6];
     EndsOf(object, ends);
     *startPoint = {ends[0], ends[1], ends[2]};
     return 0;
 }
 
-int JAX_LINE_get_end_point(tag_t object, Orvo::Math::Point3* endPoint)
-{
+int JAX_LINE_get_end_point(tag_t object, Orvo::Math::Point3* endPoint) {
     double ends[6];
     EndsOf(object, ends);
     *endPoint = {ends[3], ends[4], ends[5]};
@@ -44,17 +42,13 @@ int JAX_LINE_get_end_point(tag_t object, Orvo::Math::Point3* endPoint)
 // A direct write: occurrences and smart lines are refused, as every direct write
 // of the automation is; coinciding ends are refused. The line is logged for
 // update, so that what depends on it follows.
-int JAX_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint)
-{
-    if (OCC_is_occurrence(object))
-        return JA_ERR_OCCURRENCE;
+int JAX_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) {
+    if (OCC_is_occurrence(object)) return JA_ERR_OCCURRENCE;
     OM_check_tag_class(__FILE__, __LINE__, object, Orvo::WireFrame::Line::ThisClassId);
-    if (SO_is_so(object))
-        return JA_ERR_SMART_OBJECT;
+    if (SO_is_so(object)) return JA_ERR_SMART_OBJECT;
     int coincide = 1;
     h302(startPoint->data(), endPoint->data(), &coincide);
-    if (coincide)
-        return JA_ERR_SAME_END_POINTS;
+    if (coincide) return JA_ERR_SAME_END_POINTS;
     CS2_activate_cs_of_object(object);
     LINE_set_end_points(object, *startPoint, *endPoint);
     Orvo::Sketch::UpdateDimHalfSpaceOfLine(object);
@@ -62,52 +56,43 @@ int JAX_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, c
     return 0;
 }
 
-int JAX_LINE_set_start_point(tag_t object, const Orvo::Math::Point3* startPoint)
-{
+int JAX_LINE_set_start_point(tag_t object, const Orvo::Math::Point3* startPoint) {
     Orvo::Math::Point3 end;
     JAX_LINE_get_end_point(object, &end);
     return JAX_LINE_set_endpoints(object, startPoint, &end);
 }
 
-int JAX_LINE_set_end_point(tag_t object, const Orvo::Math::Point3* endPoint)
-{
+int JAX_LINE_set_end_point(tag_t object, const Orvo::Math::Point3* endPoint) {
     Orvo::Math::Point3 start;
     JAX_LINE_get_start_point(object, &start);
     return JAX_LINE_set_endpoints(object, &start, endPoint);
 }
 
-int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line)
-{
+int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) {
     return JA__find_entity(object, journalIdentifier, kLineType, -1, line);
 }
 
 // The lines on the axes of faces wait for the line definitions that make them.
-int JAX_LINE_create_face_axis(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_LINE_create_face_axis(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(face, "line");
 }
 
-int JAX_LINE_create_face_axis_no_parent_load_required(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_LINE_create_face_axis_no_parent_load_required(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(face, "line");
 }
 
-int JAX_LINE_create_face_axis_no_extension(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_LINE_create_face_axis_no_extension(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(face, "line");
 }
 
-int JAX_LINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_LINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, kLineType, tag, state);
 }
 
-int JAX_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline)
-{
+int JAX_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) {
     return JA__find_entity(object, journalIdentifier, kLineType, kInfiniteLineSubtype, infiniteline);
 }
 
-int JAX_INFINITELINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_INFINITELINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__subtype_enumerate(part, kLineType, kInfiniteLineSubtype, tag, state);
 }

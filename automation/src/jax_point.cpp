@@ -12,8 +12,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 
-int JAX_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
-{
+int JAX_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates) {
     ES_ask_coordinates_of_point(object, coordinates->data());
     return 0;
 }
@@ -21,22 +20,17 @@ int JAX_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
 // A direct write: an occurrence and a point whose definition computes its
 // position are refused, as every direct write of the automation is; nothing is
 // touched then.
-int JAX_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates)
-{
-    if (OCC_is_occurrence(object))
-        return JA_ERR_OCCURRENCE;
-    if (SO_is_so(object) && SO_ask_parms(object))
-        return JA_ERR_SMART_OBJECT;
+int JAX_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates) {
+    if (OCC_is_occurrence(object)) return JA_ERR_OCCURRENCE;
+    if (SO_is_so(object) && SO_ask_parms(object)) return JA_ERR_SMART_OBJECT;
     CS2_activate_cs_of_object(object);
     POINT_set_coordinates(object, *coordinates);
     UPDATE_log_entity_changed(object);
     return 0;
 }
 
-int JAX_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
-{
-    if (!SO_is_so(object))
-        return JA_ERR_NOT_ON_CURVE;
+int JAX_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed) {
+    if (!SO_is_so(object)) return JA_ERR_NOT_ON_CURVE;
     Orvo::SO_parms* parms = SO_ask_parms(object);
     if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::POINT_on_curve_parmsClassId))
         return JA_ERR_NOT_ON_CURVE;
@@ -45,8 +39,7 @@ int JAX_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
     return 0;
 }
 
-int JAX_POINT_get_is_reference(tag_t object, bool* isref)
-{
+int JAX_POINT_get_is_reference(tag_t object, bool* isref) {
     const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
     *isref = ES_read_bit_state_of_APATTRecord(prototype, ES_APATTR_REFERENCE_BIT);
     return 0;

@@ -37,12 +37,10 @@ constexpr const char* kSource = "jax_point_collection";
 // back on it, so that a failed creation leaves the log as it found it.
 template <class Creator>
 int Create(const char* label, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> protectedInputs,
-           tag_t* point, Creator creator)
-{
+           tag_t* point, Creator creator) {
     std::vector<tag_t> relog;
     for (tag_t input : unlogged) {
-        if (input != NULL_TAG && UPDATE_is_entity_logged_to_delete(input))
-            relog.push_back(input);
+        if (input != NULL_TAG && UPDATE_is_entity_logged_to_delete(input)) relog.push_back(input);
         UPDATE_unlog_entity_from_delete(input);
     }
     const std::vector<tag_t> inputs(protectedInputs);
@@ -50,8 +48,7 @@ int Create(const char* label, std::initializer_list<tag_t> unlogged, std::initia
     try {
         *point = creator();
     } catch (...) {
-        for (tag_t input : relog)
-            UPDATE_log_entity_to_delete(input);
+        for (tag_t input : relog) UPDATE_log_entity_to_delete(input);
         throw;
     }
     return 0;
@@ -61,44 +58,39 @@ SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_
 
 }  // namespace
 
-int JAX_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point)
-{
+int JAX_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) {
     const double xyz[3] = {coordinates->x, coordinates->y, coordinates->z};
     ES_create_point_in_part_condemn(object, xyz, point);
     return 0;
 }
 
-int JAX_POINT_COLLECTION_create_point_offset(tag_t, tag_t offset, tag_t, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_offset(tag_t, tag_t offset, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(offset);
 }
 
 int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                 tag_t*)
-{
+                                                 tag_t*) {
     JA__assert(object != NULL_TAG && face != NULL_TAG, "part != NULL_TAG && face != NULL_TAG", kSource, __LINE__);
     JA__raise_not_available(face);
 }
 
 int JAX_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2,
-                                                      const Orvo::Math::Point3*, JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                      const Orvo::Math::Point3*, JA_SMART_OBJECT_update_option,
+                                                      tag_t*) {
     JA__assert(object != NULL_TAG && view != NULL_TAG && edgeCurve1 != NULL_TAG && edgeCurve2 != NULL_TAG,
                "part != NULL_TAG && view != NULL_TAG && curve1 != NULL_TAG && curve2 != NULL_TAG", kSource, __LINE__);
     JA__raise_not_available(edgeCurve1);
 }
 
 int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT,
-                                               JA_SMART_OBJECT_update_option updateOption, tag_t* point)
-{
+                                               JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point,
                   [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, false); });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT,
                                                JA_POINT_COLLECTION_on_curve_location_option locationOption,
-                                               JA_SMART_OBJECT_update_option updateOption, tag_t* point)
-{
+                                               JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point, [&] {
         return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT,
                                      static_cast<POINT_on_curve_location_option_t>(locationOption), false);
@@ -107,8 +99,7 @@ int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, ta
 
 int JAX_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, tag_t scalarT,
                                                  JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter,
-                                                 tag_t* point)
-{
+                                                 tag_t* point) {
     return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point, [&] {
         return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, usereverseparameter);
     });
@@ -116,48 +107,40 @@ int JAX_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, 
 
 int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t, tag_t edgeCurve, tag_t, tag_t,
                                                          JA_POINT_COLLECTION_along_curve_option, int,
-                                                         JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                         JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(edgeCurve);
 }
 
 int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t, tag_t scalarX, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                    tag_t*)
-{
+                                                    tag_t*) {
     JA__raise_not_available(scalarX);
 }
 
-int JAX_POINT_COLLECTION_create_point_extract(tag_t, tag_t pointExtract, tag_t, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_extract(tag_t, tag_t pointExtract, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(pointExtract);
 }
 
 int JAX_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t, tag_t edgeCurve, tag_t, tag_t,
-                                                      JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                      JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(edgeCurve);
 }
 
-int JAX_POINT_COLLECTION_create_point_edge_center(tag_t, tag_t edgeCurve, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_edge_center(tag_t, tag_t edgeCurve, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(edgeCurve);
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
-                                                            JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                            JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(curve1);
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, const Orvo::Math::Point3*,
-                                                            tag_t, JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                            tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(curve1);
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t, tag_t, tag_t,
-                                                              JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                              JA_SMART_OBJECT_update_option, tag_t*) {
     JA__assert(object != NULL_TAG && face != NULL_TAG, "part != NULL_TAG && surface != NULL_TAG", kSource, __LINE__);
     JA__raise_not_available(face);
 }
@@ -166,79 +149,67 @@ int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_
 // interface: only this call is journaled.
 int JAX_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1,
                                                             tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
-                                                            tag_t* point)
-{
+                                                            tag_t* point) {
     auto* collection = static_cast<Orvo::SCRIPTOR::PointCollection_Interface*>(
         Orvo::SCRIPTOR::ClassInitializer::GetUnjournalledInterface("PointCollection"));
     return collection->CreatePointIntersectSurfaceCurve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
 }
 
 int JAX_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option,
-                                                    tag_t*)
-{
+                                                    tag_t*) {
     JA__assert(object != NULL_TAG && sphericalFace != NULL_TAG, "part != NULL_TAG && spherical_face != NULL_TAG",
                kSource, __LINE__);
     JA__raise_not_available(sphericalFace);
 }
 
 int JAX_POINT_COLLECTION_create_point_at_route_position(tag_t, tag_t routePosition, tag_t,
-                                                        JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                        JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(routePosition);
 }
 
 // The identifier names an object of the part; anything but a point is not found.
 // The result is the null tag whenever nothing is found.
-int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)
-{
+int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) {
     return JA__find_entity(object, journalIdentifier, kPointType, -1, found);
 }
 
 int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag_t csys, tag_t, tag_t, tag_t,
-                                                                      JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                                      JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(csys);
 }
 
 int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t, tag_t point1, tag_t, tag_t,
-                                                         JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                         JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(point1);
 }
 
 int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
-                                                        JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                        JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(curve1);
 }
 
-int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(exp);
 }
 
 int JAX_POINT_COLLECTION_create_stock_offset_point(tag_t, tag_t basePoint, tag_t, const char*,
-                                                   JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                   JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(basePoint);
 }
 
 int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t, JA_SMART_OBJECT_update_option, tag_t port, tag_t,
-                                                            tag_t*)
-{
+                                                            tag_t*) {
     JA__raise_not_available(port);
 }
 
-int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t, tag_t face, tag_t, JA_SMART_OBJECT_update_option, tag_t*)
-{
+int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t, tag_t face, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
     JA__raise_not_available(face);
 }
 
 // Without an analysis application to project the point, the result is the null
 // tag and the call succeeds.
 int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, tag_t projectedPoint,
-                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* point)
-{
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG && projectedPoint != NULL_TAG,
                "part != NULL_TAG && surface != NULL_TAG && pointtoproject != NULL_TAG", kSource, __LINE__);
     return Create("JAX_POINT_COLLECTION_create_point_project_point", {}, {face, projectedPoint}, point, [&] {
@@ -248,10 +219,8 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
 
 // The curve must be a circle or an ellipse: an arc or an ellipse entity, or a
 // solid edge whose curve is circular or elliptic.
-int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_SMART_OBJECT_update_option, tag_t*)
-{
-    if (curveoredge == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
+int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_SMART_OBJECT_update_option, tag_t*) {
+    if (curveoredge == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curveoredge, &type, &subtype);
     bool conic = type == 5 || (type == 6 && subtype == 2);
@@ -261,13 +230,11 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_S
         EVC_free(evaluator);
         conic = kind == 3 || kind == 4;
     }
-    if (!conic)
-        ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
+    if (!conic) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
     JA__raise_not_available(curveoredge);
 }
 
-int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option, tag_t face, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option, tag_t face, tag_t*) {
     JA__assert(object != NULL_TAG, "part != NULL_TAG", kSource, __LINE__);
     JA__raise_not_available(face);
 }
@@ -275,16 +242,13 @@ int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJE
 // The host's update logs the point for deletion and says whether it took the
 // deletion over; otherwise the deletion is carried out here. A deletion that fails
 // takes the point off the log again and answers the failure's code.
-int JAX_POINT_COLLECTION_DeletePoint(tag_t, tag_t point)
-{
-    if (point == NULL_TAG)
-        return JA_ERR_GENERAL;
+int JAX_POINT_COLLECTION_DeletePoint(tag_t, tag_t point) {
+    if (point == NULL_TAG) return JA_ERR_GENERAL;
     auto* update = static_cast<Orvo::SCRIPTOR::Update_Interface*>(
         Orvo::SCRIPTOR::ClassInitializer::GetUnjournalledInterface("Update"));
     int flag = 0;
     const int status = update->AddObjectsToDeleteList(1, &point, &flag);
-    if (flag != 0)
-        return status;
+    if (flag != 0) return status;
     try {
         JAUTL_UPDATE__ensure_update_protected("JAX_POINT_COLLECTION_DeletePoint");
         UPDATE_do_delete_no_update();
@@ -294,16 +258,14 @@ int JAX_POINT_COLLECTION_DeletePoint(tag_t, tag_t point)
         const Orvo::Error::Exception& e = known ? *known : holder.Convert(caught);
         e.RecordCatchSite(kSource, __LINE__, 0);
         e.MarkHandled(0);
-        if (ERROR_should_be_reraised(e.askCode()))
-            throw;
+        if (ERROR_should_be_reraised(e.askCode())) throw;
         UPDATE_unlog_entity_from_delete(point);
         return e.askCode();
     }
     return status;
 }
 
-int JAX_POINT_COLLECTION_RemoveParameters(tag_t, tag_t point)
-{
+int JAX_POINT_COLLECTION_RemoveParameters(tag_t, tag_t point) {
     if (point != NULL_TAG && SO_is_so(point)) {
         JAX_SMART_OBJECT_remove_parameters(point);
         RM_set_got_dumb_state(point, false);
@@ -312,20 +274,17 @@ int JAX_POINT_COLLECTION_RemoveParameters(tag_t, tag_t point)
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t faces, tag_t curve, tag_t, tag_t,
-                                                            JA_SMART_OBJECT_update_option, tag_t*)
-{
+                                                            JA_SMART_OBJECT_update_option, tag_t*) {
     JA__assert(object != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG,
                "part != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG", kSource, __LINE__);
     JA__raise_not_available(faces);
 }
 
-int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t, JA_SMART_OBJECT_update_option, tag_t annotation, tag_t,
-                                                    int, int, bool, tag_t*)
-{
+int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t, JA_SMART_OBJECT_update_option, tag_t annotation, tag_t, int,
+                                                    int, bool, tag_t*) {
     JA__raise_not_available(annotation);
 }
 
-int JAX_POINT_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_POINT_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, kPointType, tag, state);
 }

@@ -18,42 +18,35 @@ using Orvo::Math::Norm;
 // not depend on the matrix's scale, so that 1e-4 times the identity is a frame.
 constexpr double kRelativeSingularity = 1e-10;
 
-double Determinant(const MTX3_s& m)
-{
+double Determinant(const MTX3_s& m) {
     const double* a = m.m;
     // Expansion along the first column.
-    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[3] * (a[1] * a[8] - a[2] * a[7]) +
-           a[6] * (a[1] * a[5] - a[2] * a[4]);
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[3] * (a[1] * a[8] - a[2] * a[7]) + a[6] * (a[1] * a[5] - a[2] * a[4]);
 }
 
 }  // namespace
 
-int JAX_MATRIX_get_element(tag_t object, MTX3_s* orientation)
-{
+int JAX_MATRIX_get_element(tag_t object, MTX3_s* orientation) {
     MATRIX_ask_matrix(object, orientation);
     return 0;
 }
 
-int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
-{
+int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix) {
     const double scale = Norm(original->m) * Norm(original->m + 3) * Norm(original->m + 6);
-    if (!(std::fabs(Determinant(*original)) > kRelativeSingularity * scale))
-        return JA_ERR_GENERAL;
+    if (!(std::fabs(Determinant(*original)) > kRelativeSingularity * scale)) return JA_ERR_GENERAL;
     *orthoMatrix = *original;
     MTX3_ortho_normalize(orthoMatrix);
     return 0;
 }
 
 int JAX_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector,
-                                              Orvo::Math::Vector3* transformedVector)
-{
+                                              Orvo::Math::Vector3* transformedVector) {
     JA__in_matrix_axes(*matrix, originalVector->data(), transformedVector->data());
     return 0;
 }
 
 int JAX_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint,
-                                             Orvo::Math::Point3* transformedPoint)
-{
+                                             Orvo::Math::Point3* transformedPoint) {
     JA__in_matrix_axes(*matrix, originalPoint->data(), transformedPoint->data());
     return 0;
 }

@@ -27,24 +27,20 @@ constexpr double kUnitizeTolerance = 1e-10;
 constexpr double kSameMatrix = 1e-10;
 
 // A matrix of the part equal to `m`, 0 when none.
-tag_t FindEqualMatrix(tag_t part, const MTX3_s& m)
-{
+tag_t FindEqualMatrix(tag_t part, const MTX3_s& m) {
     JAUTL_enum_state_s state{};
     for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, kMatrixType, &t, &state) == 0 && t != NULL_TAG;) {
         MTX3_s other;
         MATRIX_ask_matrix(t, &other);
-        if (MTX3_is_equal(&m, &other, kSameMatrix))
-            return t;
+        if (MTX3_is_equal(&m, &other, kSameMatrix)) return t;
     }
     return NULL_TAG;
 }
 
 }  // namespace
 
-int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
-{
-    if (!MTX3_is_ortho_normal(element))
-        return JA_ERR_NOT_ORTHONORMAL;
+int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix) {
+    if (!MTX3_is_ortho_normal(element)) return JA_ERR_NOT_ORTHONORMAL;
     ES_create_matrix_in_part(object, element->m, ES_MATRIX_NEW, matrix);
     return 0;
 }
@@ -54,8 +50,7 @@ int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
 // those axes is the one found; only when the part has none is a matrix made, so
 // that finding the same identifier again (replaying a journal) does not add one
 // more matrix each time.
-int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
-{
+int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
     *matrix = NULL_TAG;
     const Orvo::UString text(sid ? sid->utf8 : nullptr);
     if (text == Orvo::UString("WCS")) {
@@ -70,23 +65,17 @@ int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
     if (!VEC3_unitize(v, kUnitizeTolerance, &length, m.m) || std::fabs(length - 1.0) > kUnitTolerance)
         return JA_ERR_NOT_FOUND;
     double* y = v + 3;
-    if (std::fabs(Orvo::Math::Dot(y, y) - 1.0) > kUnitTolerance)
-        return JA_ERR_NOT_FOUND;
+    if (std::fabs(Orvo::Math::Dot(y, y) - 1.0) > kUnitTolerance) return JA_ERR_NOT_FOUND;
     const double xy = Orvo::Math::Dot(m.m, y);
-    if (std::fabs(xy) > kPerpendicularTolerance)
-        return JA_ERR_NOT_FOUND;
-    for (int i = 0; i < 3; ++i)
-        y[i] -= xy * m.m[i];
-    if (!VEC3_unitize(y, kUnitizeTolerance, &length, m.m + 3))
-        return JA_ERR_NOT_FOUND;
+    if (std::fabs(xy) > kPerpendicularTolerance) return JA_ERR_NOT_FOUND;
+    for (int i = 0; i < 3; ++i) y[i] -= xy * m.m[i];
+    if (!VEC3_unitize(y, kUnitizeTolerance, &length, m.m + 3)) return JA_ERR_NOT_FOUND;
     Orvo::Math::Cross(m.m, m.m + 3, m.m + 6);
     *matrix = FindEqualMatrix(object, m);
-    if (*matrix == NULL_TAG)
-        ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);
+    if (*matrix == NULL_TAG) ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);
     return 0;
 }
 
-int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, kMatrixType, tag, state);
 }

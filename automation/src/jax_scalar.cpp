@@ -20,8 +20,7 @@ SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_
 
 // A creator that fails leaves nothing of the scalar it began in the part.
 template <class Creator>
-int Create(tag_t* scalar, Creator creator)
-{
+int Create(tag_t* scalar, Creator creator) {
     *scalar = NULL_TAG;
     *scalar = Orvo::Core::RunUndoable(creator);
     return 0;
@@ -29,8 +28,7 @@ int Create(tag_t* scalar, Creator creator)
 
 }  // namespace
 
-int JAX_SCALAR_get_value(tag_t object, double* scalarvalue)
-{
+int JAX_SCALAR_get_value(tag_t object, double* scalarvalue) {
     *scalarvalue = SCALAR_ask_double(object);
     return 0;
 }
@@ -39,19 +37,15 @@ int JAX_SCALAR_get_value(tag_t object, double* scalarvalue)
 // occurrence (its value is its prototype's), as every direct write of the
 // automation refuses them. The scalar is logged as changed, so that what depends
 // on it follows at the next update.
-int JAX_SCALAR_set_value(tag_t object, double scalarvalue)
-{
-    if (OCC_is_occurrence(object))
-        return JA_ERR_OCCURRENCE;
-    if (SO_is_so(object))
-        return JA_ERR_SMART_OBJECT;
+int JAX_SCALAR_set_value(tag_t object, double scalarvalue) {
+    if (OCC_is_occurrence(object)) return JA_ERR_OCCURRENCE;
+    if (SO_is_so(object)) return JA_ERR_SMART_OBJECT;
     SCALAR_set_double(object, scalarvalue);
     UPDATE_log_entity_changed(object);
     return 0;
 }
 
-int JAX_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality)
-{
+int JAX_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) {
     *dimensionality = static_cast<JA_SCALAR_dimensionality_type>(SCALAR_ask_dimensionality(object));
     return 0;
 }
@@ -59,27 +53,22 @@ int JAX_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* d
 // The scalar's stored name, a new copy the caller frees (SM_free). The class is
 // checked at every checking level: an object of another class is the object
 // manager's error, never read as a scalar.
-int JAX_SCALAR_get_measurement_name(tag_t object, char** measurementName)
-{
-    if (object != NULL_TAG)
-        OM_check_tag_class(__FILE__, __LINE__, object, Orvo::SCALAR::ThisClassId);
+int JAX_SCALAR_get_measurement_name(tag_t object, char** measurementName) {
+    if (object != NULL_TAG) OM_check_tag_class(__FILE__, __LINE__, object, Orvo::SCALAR::ThisClassId);
     Orvo::SCALAR* scalar = Orvo::OM::TagToPointer<Orvo::SCALAR>(object);
-    if (!scalar)
-        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "%d is not a SCALAR", object);
+    if (!scalar) ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "%d is not a SCALAR", object);
     *measurementName = scalar->ask_string();
     return 0;
 }
 
 int JAX_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality,
-                                        JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
+                                        JA_SMART_OBJECT_update_option update, tag_t* scalar) {
     return Create(scalar, [&] { return SCALAR_create_double(object, Option(update), value, dimensionality); });
 }
 
 int JAX_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract, tag_t scalarOptional,
                                                 JA_SCALAR_dimensionality_type dimensionality,
-                                                JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
+                                                JA_SMART_OBJECT_update_option update, tag_t* scalar) {
     UPDATE_unlog_entity_from_delete(scalarExtract);
     UPDATE_unlog_entity_from_delete(scalarOptional);
     const char* name = "JAX_SCALAR_COLLECTION_create_scalar_extract";
@@ -92,21 +81,18 @@ int JAX_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtrac
 
 int JAX_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expression,
                                                    JA_SCALAR_dimensionality_type dimensionality,
-                                                   JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
+                                                   JA_SMART_OBJECT_update_option update, tag_t* scalar) {
     return Create(scalar, [&] { return SCALAR_create_exp(object, Option(update), expression, dimensionality); });
 }
 
 int JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scalar,
                                                          JA_SCALAR_dimensionality_type dimensionality,
-                                                         JA_SMART_OBJECT_update_option update, tag_t* outscalar)
-{
+                                                         JA_SMART_OBJECT_update_option update, tag_t* outscalar) {
     return Create(outscalar, [&] {
         return Orvo::ReciprocalValueScalarParms::CreateScalar(object, Option(update), scalar, dimensionality);
     });
 }
 
-int JAX_SCALAR_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
-{
+int JAX_SCALAR_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, kScalarType, tag, state);
 }

@@ -16,42 +16,35 @@ constexpr int kLanguageWithoutHiddenEntities = 4;
 
 }  // namespace
 
-int JAX_SMART_OBJECT_get_update(tag_t object, JA_SMART_OBJECT_update_option* option)
-{
+int JAX_SMART_OBJECT_get_update(tag_t object, JA_SMART_OBJECT_update_option* option) {
     *option = static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(XFORM_ask_prototype_of_object(object)));
     return 0;
 }
 
-int JAX_SMART_OBJECT_remove_parameters(tag_t object)
-{
+int JAX_SMART_OBJECT_remove_parameters(tag_t object) {
     const tag_t prototype = XFORM_ask_prototype_of_object(object);
-    if (SO_is_so(prototype))
-        SO_delete_parms(prototype);
+    if (SO_is_so(prototype)) SO_delete_parms(prototype);
     return 0;
 }
 
-int JAX_SMART_OBJECT_replace_parameters(tag_t object, tag_t otherSo)
-{
+int JAX_SMART_OBJECT_replace_parameters(tag_t object, tag_t otherSo) {
     SO_replace_parms(XFORM_ask_prototype_of_object(object), XFORM_ask_prototype_of_object(otherSo));
     return 0;
 }
 
-int JAX_SMART_OBJECT_evaluate(tag_t object)
-{
+int JAX_SMART_OBJECT_evaluate(tag_t object) {
     JAUTL_UPDATE__ensure_update_protected("JAX_SMART_OBJECT_evaluate");
     SO_evaluate(XFORM_ask_prototype_of_object(object));
     return 0;
 }
 
-int JAX_SMART_OBJECT_get_visibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility)
-{
-    *visibility =
-        static_cast<JA_SMART_OBJECT_visibility_option>(SO_ask_visibility_option(XFORM_ask_prototype_of_object(object)));
+int JAX_SMART_OBJECT_get_visibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) {
+    *visibility = static_cast<JA_SMART_OBJECT_visibility_option>(
+        SO_ask_visibility_option(XFORM_ask_prototype_of_object(object)));
     return 0;
 }
 
-int JAX_SMART_OBJECT_set_visibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility)
-{
+int JAX_SMART_OBJECT_set_visibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) {
     JAUTL_UPDATE__ensure_update_protected("JAX_SMART_OBJECT_set_visibility");
     const tag_t prototype = XFORM_ask_prototype_of_object(object);
     if (RM_is_entity_displayable(prototype) || SCRIPTOR_ask_automation_language() != kLanguageWithoutHiddenEntities)

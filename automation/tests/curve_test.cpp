@@ -35,22 +35,19 @@ constexpr double kPi = 3.14159265358979323846;
 
 class CurveAutomation : public testsupport::AutomationTest {
 protected:
-    tag_t Matrix()
-    {
+    tag_t Matrix() {
         const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
         tag_t m = NULL_TAG;
         ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &m);
         return m;
     }
-    tag_t Arc(double radius = 5, double start = 0, double end = kPi)
-    {
+    tag_t Arc(double radius = 5, double start = 0, double end = kPi) {
         const Point3 centre{1, 2, 3};
         tag_t arc = NULL_TAG;
         EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, Matrix(), radius, start, end, &arc), 0);
         return arc;
     }
-    tag_t Line(Point3 a = {0, 0, 0}, Point3 b = {10, 0, 0})
-    {
+    tag_t Line(Point3 a = {0, 0, 0}, Point3 b = {10, 0, 0}) {
         tag_t line = NULL_TAG;
         EXPECT_EQ(X0JA_CURVES_create_line(part, &a, &b, &line), 0);
         return line;
@@ -58,8 +55,7 @@ protected:
     static void Angles(tag_t arc, double* start, double* end) { XJA_ARC_get_angles(arc, start, end); }
 };
 
-TEST_F(CurveAutomation, ArcsByCentre)
-{
+TEST_F(CurveAutomation, ArcsByCentre) {
     const Point3 centre{1, 2, 3};
     tag_t arc = NULL_TAG;
     EXPECT_EQ(X6JA_CURVES_create_arc(part, &centre, NULL_TAG, 5, 0, 1, &arc), JA_ERR_NULL_MATRIX);
@@ -93,8 +89,7 @@ TEST_F(CurveAutomation, ArcsByCentre)
     EXPECT_NEAR(testsupport::CurvePointAt(arc, 1.0).y, 2 + 5, 1e-9);
 }
 
-TEST_F(CurveAutomation, ArcsThroughThreePoints)
-{
+TEST_F(CurveAutomation, ArcsThroughThreePoints) {
     const Point3 start{5, 0, 0}, on{0, 5, 0}, below{0, -5, 0}, end{-5, 0, 0};
     tag_t arc = NULL_TAG;
     bool flipped = true;
@@ -110,13 +105,11 @@ TEST_F(CurveAutomation, ArcsThroughThreePoints)
     const Point3 far{20, 0, 0};
     EXPECT_EQ(X5JA_CURVES_create_arc(part, &start, &far, &end, false, &arc), SKET_ERR_collinear);
     // The variant with the flip output sends the binding attributes.
-    const std::string text =
-        Journaled([&] { X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc); });
+    const std::string text = Journaled([&] { X4JA_CURVES_create_arc(part, &start, &on, &end, false, &flipped, &arc); });
     EXPECT_NE(text.find("method CreateArc\n  java \"\" \"5\"\n"), std::string::npos) << text;
 }
 
-TEST_F(CurveAutomation, ArcEdits)
-{
+TEST_F(CurveAutomation, ArcEdits) {
     const tag_t arc = Arc();
     EXPECT_EQ(XJA_ARC_set_radius(arc, -1), JA_ERR_RADIUS);
     EXPECT_EQ(XJA_ARC_set_radius(arc, 7), 0);
@@ -170,8 +163,7 @@ TEST_F(CurveAutomation, ArcEdits)
     EXPECT_NE(XJA_ARC_get_radius(turned, &r), 0);
 }
 
-TEST_F(CurveAutomation, LinesAndTheirEdits)
-{
+TEST_F(CurveAutomation, LinesAndTheirEdits) {
     const tag_t line = Line();
     Point3 p;
     EXPECT_EQ(XJA_LINE_get_end_point(line, &p), 0);
@@ -214,8 +206,7 @@ TEST_F(CurveAutomation, LinesAndTheirEdits)
 }
 
 // Infinite lines and the lines on face axes wait for their line definitions.
-TEST_F(CurveAutomation, WaitingLineCreators)
-{
+TEST_F(CurveAutomation, WaitingLineCreators) {
     const Point3 a{0, 0, 0}, close{0, 0, 1e-9}, b{1, 0, 0};
     tag_t made = 77;
     EXPECT_EQ(XJA_CURVES_create_infinite_line(part, &a, &close, &made), JA_ERR_INFINITE_LINE_POINTS);
@@ -227,15 +218,13 @@ TEST_F(CurveAutomation, WaitingLineCreators)
     EXPECT_EQ(XJA_LINE_create_face_axis(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
               JA_ERR_NOT_AVAILABLE);
     EXPECT_EQ(XJA_LINE_create_face_axis_no_parent_load_required(part, face,
-                                                                 JA_SMART_OBJECT_update_option_WithinModeling, &made),
+                                                                JA_SMART_OBJECT_update_option_WithinModeling, &made),
               JA_ERR_NOT_AVAILABLE);
-    EXPECT_EQ(
-        XJA_LINE_create_face_axis_no_extension(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
-        JA_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(XJA_LINE_create_face_axis_no_extension(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
+              JA_ERR_NOT_AVAILABLE);
 }
 
-TEST_F(CurveAutomation, FindingAndWalking)
-{
+TEST_F(CurveAutomation, FindingAndWalking) {
     const tag_t line1 = Line(), arc = Arc(), line2 = Line();
     tag_t found = 77;
     const TEXT_s secondLine{"LINE(2)"}, firstArc{"ARC(1)"};
@@ -257,16 +246,13 @@ TEST_F(CurveAutomation, FindingAndWalking)
         walked.push_back(t);
     EXPECT_EQ(walked, (std::vector<tag_t>{line1, line2, arc}));
     int lines = 0, infinite = 0;
-    for (tag_t t = NULL_TAG; XJA_LineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
-        ++lines;
-    for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
-        ++infinite;
+    for (tag_t t = NULL_TAG; XJA_LineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++lines;
+    for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++infinite;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(infinite, 0);
 }
 
-TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded)
-{
+TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     const std::string original = Journaled([&] {
         const Point3 a{0, 0, 0}, b{10, 0, 0}, c{0, 10, 0}, centre{5, 5, 0};
         const Vector3 x{1, 0, 0}, y{0, 1, 0};

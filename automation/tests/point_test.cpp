@@ -35,8 +35,7 @@ constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 
 class PointAutomation : public testsupport::AutomationTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AutomationTest::SetUp();
         const double ends[6] = {0, 0, 0, 10, 0, 0};
         ES_create_line_in_part(part, ends, &line);
@@ -46,8 +45,7 @@ protected:
     tag_t t = NULL_TAG;
 };
 
-TEST_F(PointAutomation, CreatorsOfTheOfferedMethods)
-{
+TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
     // A plain point, condemned, at the coordinates.
     const Orvo::Math::Point3 at{1, 2, 3};
     tag_t plain = NULL_TAG;
@@ -64,9 +62,8 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods)
     EXPECT_EQ(X6JA_POINT_COLLECTION_create_point_on_curve_1(part, line, t, kWithin, true, &p6), 0);
     EXPECT_NEAR(PositionOf(p6).x, 7.5, 1e-9);
     const tag_t percent = SCALAR_create_double(part, SO_update_within_modeling, 40.0, 0);
-    EXPECT_EQ(X5JA_POINT_COLLECTION_create_point_on_curve(part, line, percent,
-                                                          JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength,
-                                                          kWithin, &p5),
+    EXPECT_EQ(X5JA_POINT_COLLECTION_create_point_on_curve(
+                  part, line, percent, JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength, kWithin, &p5),
               0);
     EXPECT_NEAR(PositionOf(p5).x, 4.0, 1e-9);
 
@@ -77,8 +74,7 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods)
 }
 
 // A creator that fails leaves the update's delete log as it found it.
-TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog)
-{
+TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog) {
     UPDATE_log_entity_to_delete(t);
     tag_t p = NULL_TAG;
     EXPECT_EQ(X5JA_POINT_COLLECTION_create_point_on_curve(
@@ -92,8 +88,7 @@ TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog)
 // The creation methods whose point definitions the point family does not offer
 // yet answer that they cannot make the point. This list shrinks as the point
 // families land.
-TEST_F(PointAutomation, WaitingCreatorsArePinned)
-{
+TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const Orvo::Math::Point3 origin{0, 0, 0};
     tag_t p = NULL_TAG;
     const tag_t c = line, s = t;
@@ -113,11 +108,14 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned)
         {"create_point_extract", [&] { return X9JA_POINT_COLLECTION_create_point_extract(part, c, s, kWithin, &p); }},
         {"create_point_on_arc_at_angle",
          [&] { return X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, c, s, s, kWithin, &p); }},
-        {"create_point_edge_center", [&] { return X11JA_POINT_COLLECTION_create_point_edge_center(part, c, kWithin, &p); }},
+        {"create_point_edge_center",
+         [&] { return X11JA_POINT_COLLECTION_create_point_edge_center(part, c, kWithin, &p); }},
         {"create_point_intersect_curve_curve (help points)",
          [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, c, c, kWithin, &p); }},
         {"create_point_intersect_curve_curve (view)",
-         [&] { return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p); }},
+         [&] {
+             return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p);
+         }},
         {"create_point_intersect_surface_curve",
          [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, c, c, kWithin, &p); }},
         {"create_point_intersect_plane_curve",
@@ -148,8 +146,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned)
         {"create_point_on_annotation",
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
-    for (const auto& [name, call] : waiting)
-        EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
+    for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
     EXPECT_EQ(waiting.size(), 24u);  // with CreateQuadrantPoint below: 25 methods wait
 
     // The quadrant point checks its curve first: no curve, a line, then an arc waits.
@@ -159,9 +156,10 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned)
               "curve is not a circular or elliptic arc");
     const double data[6] = {0, 3, 0, 0, 0, 5};
     tag_t arc = NULL_TAG;
-    ES_create_arc_in_part(part, data, testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(),
-                                                             std::array<double, 3>{0, 1, 0}.data()),
-                          &arc);
+    ES_create_arc_in_part(
+        part, data,
+        testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(), std::array<double, 3>{0, 1, 0}.data()),
+        &arc);
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), JA_ERR_NOT_AVAILABLE);
 
     // A plane is handed to the surface-curve method: one call in the journal.
@@ -172,8 +170,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned)
 
 // An assertion that fails at checking level 1 is an error the manager wants: at
 // the exported entry it becomes 65, and no call stays open.
-TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65)
-{
+TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     testsupport::CheckingLevel checking(1);
     testsupport::LogCapture log;
     tag_t p = NULL_TAG;
@@ -181,8 +178,7 @@ TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65)
     EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
 }
 
-TEST_F(PointAutomation, FindDeleteAndStrip)
-{
+TEST_F(PointAutomation, FindDeleteAndStrip) {
     tag_t point = NULL_TAG, found = 77;
     X4JA_POINT_COLLECTION_create_point_on_curve(part, line, t, kWithin, &point);
     const TEXT_s pointSid{"POINT(1)"}, lineSid{"LINE(1)"}, none{"POINT(9)"};
@@ -212,13 +208,11 @@ TEST_F(PointAutomation, FindDeleteAndStrip)
 
     int count = 0;
     JAUTL_enum_state_s state{};
-    for (tag_t e = NULL_TAG; XJA_PointCollection_enumerate(part, &e, &state) == 0 && e != NULL_TAG;)
-        ++count;
+    for (tag_t e = NULL_TAG; XJA_PointCollection_enumerate(part, &e, &state) == 0 && e != NULL_TAG;) ++count;
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(PointAutomation, PointMethods)
-{
+TEST_F(PointAutomation, PointMethods) {
     const Orvo::Math::Point3 at{1, 2, 3}, moved{4, 5, 6};
     tag_t plain = NULL_TAG, smart = NULL_TAG;
     X0JA_POINT_COLLECTION_create_point(part, &at, &plain);
@@ -259,8 +253,7 @@ TEST_F(PointAutomation, PointMethods)
     PART_close(assembly);
 }
 
-TEST_F(PointAutomation, ASessionReplaysIntoAFreshPartAsRecorded)
-{
+TEST_F(PointAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     const std::string original = Journaled([&] {
         tag_t p = NULL_TAG, q = NULL_TAG, found = NULL_TAG;
         const Orvo::Math::Point3 at{1, 2, 3}, moved{4, 5, 6};

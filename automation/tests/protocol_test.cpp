@@ -40,18 +40,15 @@ class Protocol : public testsupport::AutomationTest {};
 const MTX3_s kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 const MTX3_s kScaled = {{2, 0, 0, 0, 2, 0, 0, 0, 2}};
 
-int MatrixCount(tag_t part)
-{
+int MatrixCount(tag_t part) {
     int n = 0;
     JAUTL_enum_state_s state{};
-    for (tag_t t = NULL_TAG; XJA_QVMatrixCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;)
-        ++n;
+    for (tag_t t = NULL_TAG; XJA_QVMatrixCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++n;
     return n;
 }
 
 // Runs first in this program: no file is initialised before one of its wrappers runs.
-TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce)
-{
+TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce) {
     EXPECT_FALSE(Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass("QVMatrixCollection")));
     tag_t matrix = NULL_TAG;
     ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
@@ -71,8 +68,7 @@ TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce)
 
 // The unjournalled object runs the implementation and records nothing; the
 // journalled object and the export record the call; all three give one code.
-TEST_F(Protocol, ThreeWaysIntoOneImplementation)
-{
+TEST_F(Protocol, ThreeWaysIntoOneImplementation) {
     auto* unjournalled = static_cast<Orvo::SCRIPTOR::QVMatrixCollection_Interface*>(
         ClassInitializer::GetUnjournalledInterface("QVMatrixCollection"));
     auto* journalled = static_cast<Orvo::SCRIPTOR::QVMatrixCollection_Interface*>(
@@ -89,18 +85,18 @@ TEST_F(Protocol, ThreeWaysIntoOneImplementation)
         EXPECT_EQ(journalled->Create(part, &kScaled, &m), JA_ERR_NOT_ORTHONORMAL);
         EXPECT_EQ(XJA_MATRIX_create(part, &kScaled, &m), JA_ERR_NOT_ORTHONORMAL);
     });
-    const std::string call = "call o1 QVMatrixCollection method Create\n"
-                             "  in element struct Matrix3x3 2 0 0 0 2 0 0 0 2\n"
-                             "  result matrix tag QVMatrix -\n"
-                             "end 3520002\n";
+    const std::string call =
+        "call o1 QVMatrixCollection method Create\n"
+        "  in element struct Matrix3x3 2 0 0 0 2 0 0 0 2\n"
+        "  result matrix tag QVMatrix -\n"
+        "end 3520002\n";
     EXPECT_EQ(text, "FIGUR-JOURNAL 1\npart o1\n" + call + call);
     EXPECT_EQ(MatrixCount(part), 0);
 }
 
 // Exceptions become result codes: the code, an additional report above 65, a
 // handled mark; the failures the manager wants travel on and leave no call open.
-TEST_F(Protocol, ExceptionsBecomeResultCodes)
-{
+TEST_F(Protocol, ExceptionsBecomeResultCodes) {
     for (int code : {60, 65, 66, 3520021}) {
         testsupport::LogCapture log;
         const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
@@ -129,18 +125,36 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes)
     EXPECT_EQ(text.find("end 0\n"), std::string::npos) << text;
 }
 
-TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder)
-{
+TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder) {
     FileInitializer::InitializeAll();
     // What may stay a placeholder: the classes of the host's applications that
     // this host does not stand in for, and the classes of the library's files not
     // built yet. A misspelt name in a description would show up beside them.
-    const std::set<std::string> expected = {
-        "class Annotations.Annotation", "class Assemblies.Component", "class CAE.CAEFace", "class CartesianCoordinateSystem", "class Direction",
-        "class Offset", "class Routing.IRoutePosition", "class Routing.Port", "class ScCollector",
-        "class Scalar", "class View", "class Xform", "class Conic", "class Curve", "class IBasePlane",
-        "class Ellipse", "class Hyperbola", "class Parabola", "class Section", "class ICurve",
-        "class InfiniteLine", "class Line", "class Arc", "class Point", "enum PointCollection.AlongCurveOption"};
+    const std::set<std::string> expected = {"class Annotations.Annotation",
+                                            "class Assemblies.Component",
+                                            "class CAE.CAEFace",
+                                            "class CartesianCoordinateSystem",
+                                            "class Direction",
+                                            "class Offset",
+                                            "class Routing.IRoutePosition",
+                                            "class Routing.Port",
+                                            "class ScCollector",
+                                            "class Scalar",
+                                            "class View",
+                                            "class Xform",
+                                            "class Conic",
+                                            "class Curve",
+                                            "class IBasePlane",
+                                            "class Ellipse",
+                                            "class Hyperbola",
+                                            "class Parabola",
+                                            "class Section",
+                                            "class ICurve",
+                                            "class InfiniteLine",
+                                            "class Line",
+                                            "class Arc",
+                                            "class Point",
+                                            "enum PointCollection.AlongCurveOption"};
     for (const std::string& p : Orvo::SCRIPTOR::AskPlaceholders())
         EXPECT_TRUE(expected.count(p) || p.rfind("class Test", 0) == 0) << p;
     for (const std::string& f : Orvo::SCRIPTOR::AskMissingFiles())
@@ -148,8 +162,7 @@ TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder)
             << f;
 }
 
-TEST_F(Protocol, MathUtils)
-{
+TEST_F(Protocol, MathUtils) {
     MTX3_s out;
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&kIdentity, &out), 0);
     EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 0.0));
@@ -186,8 +199,7 @@ TEST_F(Protocol, MathUtils)
     EXPECT_NE(text.find("call implicit MathUtils method Multiply\n"), std::string::npos) << text;
 }
 
-TEST_F(Protocol, QVMatrixCreateAndFind)
-{
+TEST_F(Protocol, QVMatrixCreateAndFind) {
     tag_t made = NULL_TAG;
     EXPECT_EQ(XJA_MATRIX_create(part, &kIdentity, &made), 0);
     ASSERT_NE(made, NULL_TAG);
@@ -200,9 +212,14 @@ TEST_F(Protocol, QVMatrixCreateAndFind)
         int code;
     };
     const Case cases[] = {
-        {"1 0 0 0 1 0", 0},          {"1 0 0 0 1 0.001", 0},       {"1 0 0 0 1 0.01", JA_ERR_NOT_FOUND},
-        {"1 0 0 1 1 0", JA_ERR_NOT_FOUND}, {"1 0 0 0 1", JA_ERR_NOT_FOUND}, {"", JA_ERR_NOT_FOUND},
-        {"1.00001 0 0 0 1 0", JA_ERR_NOT_FOUND}, {"0 0 0 0 1 0", JA_ERR_NOT_FOUND},
+        {"1 0 0 0 1 0", 0},
+        {"1 0 0 0 1 0.001", 0},
+        {"1 0 0 0 1 0.01", JA_ERR_NOT_FOUND},
+        {"1 0 0 1 1 0", JA_ERR_NOT_FOUND},
+        {"1 0 0 0 1", JA_ERR_NOT_FOUND},
+        {"", JA_ERR_NOT_FOUND},
+        {"1.00001 0 0 0 1 0", JA_ERR_NOT_FOUND},
+        {"0 0 0 0 1 0", JA_ERR_NOT_FOUND},
     };
     for (const Case& c : cases) {
         tag_t found = 77;
@@ -236,8 +253,7 @@ TEST_F(Protocol, QVMatrixCreateAndFind)
     EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), JA_ERR_NOT_FOUND);
 }
 
-TEST_F(Protocol, SmartObjectMethods)
-{
+TEST_F(Protocol, SmartObjectMethods) {
     // A smart point on a line.
     const double ends[6] = {0, 0, 0, 10, 0, 0};
     tag_t line = NULL_TAG;
@@ -277,8 +293,7 @@ TEST_F(Protocol, SmartObjectMethods)
     EXPECT_NE(SO_ask_parms(point), nullptr);
 }
 
-TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal)
-{
+TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal) {
     const std::string original = Journaled([&] {
         tag_t m = NULL_TAG, found = NULL_TAG;
         MTX3_s element, ortho;

@@ -25,34 +25,27 @@ struct Outcome {
 };
 
 // Runs the program; its standard output and error together, and its exit status.
-Outcome Replay(const std::string& arguments)
-{
+Outcome Replay(const std::string& arguments) {
     const std::string command = std::string(FIGUR_REPLAY) + " " + arguments + " 2>&1";
     Outcome run{0, ""};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        run.out += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
 
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string Read(const std::string& path)
-{
+std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST_F(ReplayCli, ReplaysRecordsTheSameJournalAndShowsProgress)
-{
+TEST_F(ReplayCli, ReplaysRecordsTheSameJournalAndShowsProgress) {
     const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     const std::string text = testsupport::Journaled([&] {
         tag_t m = NULL_TAG;
@@ -84,15 +77,15 @@ TEST_F(ReplayCli, ReplaysRecordsTheSameJournalAndShowsProgress)
     std::remove(journal.c_str());
 }
 
-TEST_F(ReplayCli, StopsAtTheFailingLine)
-{
+TEST_F(ReplayCli, StopsAtTheFailingLine) {
     const std::string good = testsupport::TempPath("cli_good.jnl");
     const std::string bad = testsupport::TempPath("cli_bad.jnl");
     const std::string failing = testsupport::TempPath("cli_failing.jnl");
-    const std::string call = "call o1 QVMatrixCollection method Create\n"
-                             "  in element struct Matrix3x3 1 0 0 0 1 0 0 0 1\n"
-                             "  result matrix tag QVMatrix o2\n"
-                             "end 0\n";
+    const std::string call =
+        "call o1 QVMatrixCollection method Create\n"
+        "  in element struct Matrix3x3 1 0 0 0 1 0 0 0 1\n"
+        "  result matrix tag QVMatrix o2\n"
+        "end 0\n";
     Write(good, "FIGUR-JOURNAL 1\npart o1\n" + call);
     Write(bad, "FIGUR-JOURNAL 1\npart o1\n" + call.substr(0, call.size() - 1));  // cut short
     // A scaled matrix is refused: the journal's result code 0 is not met.
@@ -108,8 +101,7 @@ TEST_F(ReplayCli, StopsAtTheFailingLine)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(failing + ":7: the call returned 3520002, the journal recorded 0"), std::string::npos)
         << run.out;
-    for (const std::string& p : {good, bad, failing})
-        std::remove(p.c_str());
+    for (const std::string& p : {good, bad, failing}) std::remove(p.c_str());
 }
 
 }  // namespace

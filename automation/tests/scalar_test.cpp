@@ -29,11 +29,10 @@ constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 
 class ScalarAutomation : public testsupport::AutomationTest {};
 
-TEST_F(ScalarAutomation, MadeReadAndWritten)
-{
+TEST_F(ScalarAutomation, MadeReadAndWritten) {
     tag_t plain = NULL_TAG;
-    ASSERT_EQ(X0JA_SCALAR_COLLECTION_create_scalar(part, 2.5, JA_SCALAR_dimensionality_type_Length, kDontUpdate, &plain),
-              0);
+    ASSERT_EQ(
+        X0JA_SCALAR_COLLECTION_create_scalar(part, 2.5, JA_SCALAR_dimensionality_type_Length, kDontUpdate, &plain), 0);
     double value = 0;
     JA_SCALAR_dimensionality_type dimensionality = JA_SCALAR_dimensionality_type_None;
     EXPECT_EQ(XJA_SCALAR_get_value(plain, &value), 0);
@@ -95,8 +94,7 @@ TEST_F(ScalarAutomation, MadeReadAndWritten)
 
 // An expression of another part is refused with its code; nothing is left in the
 // part and the result is null.
-TEST_F(ScalarAutomation, ARefusedCreationLeavesNothing)
-{
+TEST_F(ScalarAutomation, ARefusedCreationLeavesNothing) {
     const tag_t other = testsupport::NewPart("scalar_other");
     const tag_t foreign = EXP_create_exp_tag(other, "f = 1");
     CONTEXT_set_work_part(part);
@@ -113,17 +111,15 @@ TEST_F(ScalarAutomation, ARefusedCreationLeavesNothing)
     PART_close(other);
 }
 
-TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded)
-{
+TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
     const std::string original = Journaled([&] {
         tag_t t = NULL_TAG, point = NULL_TAG;
         X0JA_SCALAR_COLLECTION_create_scalar(part, 40.0, JA_SCALAR_dimensionality_type_None, kWithin, &t);
-        X5JA_POINT_COLLECTION_create_point_on_curve(part, line, t,
-                                                    JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength,
-                                                    kWithin, &point);
+        X5JA_POINT_COLLECTION_create_point_on_curve(
+            part, line, t, JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength, kWithin, &point);
         XJA_SCALAR_set_value(t, 60.0);
         double v;
         XJA_SCALAR_get_value(t, &v);

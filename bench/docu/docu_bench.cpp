@@ -51,8 +51,7 @@ struct Memory {
 };
 
 // Memory by (chain, size), measured before the timings.
-std::map<std::pair<bool, int>, Memory>& Measured()
-{
+std::map<std::pair<bool, int>, Memory>& Measured() {
     static std::map<std::pair<bool, int>, Memory> measured;
     return measured;
 }
@@ -64,15 +63,13 @@ struct Model {
     std::vector<tag_t> objects;
 };
 
-double PerObject(std::size_t after, std::size_t before, int size)
-{
+double PerObject(std::size_t after, std::size_t before, int size) {
     return (static_cast<double>(after) - static_cast<double>(before)) / size;
 }
 
 // Builds the objects without logging them, then logs them all and runs the first
 // update, measuring the log and what the engine keeps.
-Model Build(bool chain, int size, Memory* bytes)
-{
+Model Build(bool chain, int size, Memory* bytes) {
     Init();
     g_trivial = true;
     Model m;
@@ -89,12 +86,10 @@ Model Build(bool chain, int size, Memory* bytes)
     }
     const std::size_t built = testsupport::HeapBytesInUse();
     OM_undo_mark_t mark = OM_set_undo_mark();
-    for (tag_t t : m.objects)
-        OM_set_double(Value(t), TestValue::valueAttId, 0.0);
+    for (tag_t t : m.objects) OM_set_double(Value(t), TestValue::valueAttId, 0.0);
     OM_discard_undo_mark(mark);
     const std::size_t before = testsupport::HeapBytesInUse();
-    for (tag_t t : m.objects)
-        UPDATE_log_entity_to_update(t);
+    for (tag_t t : m.objects) UPDATE_log_entity_to_update(t);
     const std::size_t logged = testsupport::HeapBytesInUse();
     testsupport::ResetHeapPeak();
     UPDATE_do_update();
@@ -107,21 +102,17 @@ Model Build(bool chain, int size, Memory* bytes)
     return m;
 }
 
-void Close(Model& m)
-{
+void Close(Model& m) {
     // Last made first: each object is then the newest referrer of its parent,
     // which the reference index finds at once.
-    for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it)
-        OM_delete_object(TAG_ask_pointer_of_tag(*it));
+    for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it) OM_delete_object(TAG_ask_pointer_of_tag(*it));
     PART_close(m.part);
 }
 
 // Measures the memory of one shape and size in a child process.
-void MeasureMemory(bool chain, int size)
-{
+void MeasureMemory(bool chain, int size) {
     int fds[2];
-    if (::pipe(fds) != 0)
-        return;
+    if (::pipe(fds) != 0) return;
     pid_t child = ::fork();
     if (child == 0) {
         Memory bytes;
@@ -135,18 +126,15 @@ void MeasureMemory(bool chain, int size)
     if (child > 0 && ::read(fds[0], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes))
         Measured()[{chain, size}] = bytes;
     ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    if (child > 0) ::waitpid(child, nullptr, 0);
 }
 
-void Run(benchmark::State& state, bool chain, bool unchanged)
-{
+void Run(benchmark::State& state, bool chain, bool unchanged) {
     const int size = static_cast<int>(state.range(0));
     Model m = Build(chain, size, nullptr);
     double value = 1.0;
     for (auto _ : state) {
-        if (!unchanged)
-            value += 1.0;
+        if (!unchanged) value += 1.0;
         SetPlain(m.root, value);
         UPDATE_do_update();
     }
@@ -168,14 +156,11 @@ void Run(benchmark::State& state, bool chain, bool unchanged)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (bool chain : {true, false})
-        for (int size : kSizes)
-            MeasureMemory(chain, size);
+        for (int size : kSizes) MeasureMemory(chain, size);
     struct Shape {
         const char* name;
         bool chain, unchanged;

@@ -139,8 +139,8 @@ void BM_RebuildOcct(benchmark::State& state) {
         for (int s = 0; s < 4; ++s) {
             Handle(Geom2dAdaptor_Curve) line = new Geom2dAdaptor_Curve(new Geom2d_Line(starts[s], dirs[s]), 0, 1);
             Handle(Adaptor3d_CurveOnSurface) side = new Adaptor3d_CurveOnSurface(line, adaptor);
-            plate.Add(new GeomPlate_CurveConstraint(side, 1, kPointsPerSide, kTolerances[0],
-                                                    kTolerances[1] * M_PI / 180.0));
+            plate.Add(
+                new GeomPlate_CurveConstraint(side, 1, kPointsPerSide, kTolerances[0], kTolerances[1] * M_PI / 180.0));
         }
         plate.Perform();
         GeomPlate_MakeApprox approx(plate.Surface(), kTolerances[0], 14, 8, 0.1 * kTolerances[0], 0);

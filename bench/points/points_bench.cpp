@@ -39,8 +39,7 @@ namespace {
 // Process CPU time: the machine may be shared, and waiting is not the library's cost.
 struct Clock {
     using time_point = std::chrono::duration<double>;
-    static time_point now()
-    {
+    static time_point now() {
         timespec ts{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return time_point(static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec));
@@ -49,22 +48,17 @@ struct Clock {
 constexpr int kCurves = 1000;
 constexpr double kPi = std::numbers::pi;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return (b - a).count();
-}
+double Seconds(Clock::time_point a, Clock::time_point b) { return (b - a).count(); }
 
 // Resident memory of the process in bytes.
-long Resident()
-{
+long Resident() {
     long pages = 0, resident = 0;
     std::ifstream statm("/proc/self/statm");
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-long FileSize(const std::string& path)
-{
+long FileSize(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
@@ -77,8 +71,7 @@ struct Model {
 
 // A B-spline edge of a new kernel sheet of the given size (metres), linked to a new
 // solid entity of the part.
-tag_t BSplineEdge(tag_t part, Model& m, double size)
-{
+tag_t BSplineEdge(tag_t part, Model& m, double size) {
     int sheet = testsupport::BSplineSheet(size);
     m.bodies.push_back(sheet);
     PX_create_body_entities(part, sheet);
@@ -87,16 +80,14 @@ tag_t BSplineEdge(tag_t part, Model& m, double size)
 
 // The kernel rebuilds edge i's sheet at a new size: the host edge is linked to the
 // new kernel edge and the old sheet goes.
-void RebuildEdge(Model& m, std::size_t i, double size)
-{
+void RebuildEdge(Model& m, std::size_t i, double size) {
     int sheet = testsupport::BSplineSheet(size);
     PX_set_ptag_of_zw_eid(m.edges[i], testsupport::EdgesOf(sheet).front());
     TK_ENTITY_delete(1, &m.bodies[i]);
     m.bodies[i] = sheet;
 }
 
-Model BuildCurves(tag_t part, tag_t matrix)
-{
+Model BuildCurves(tag_t part, tag_t matrix) {
     Model m;
     for (int i = 0; i < kCurves; ++i) {
         double s = 1.0 + i;
@@ -107,7 +98,8 @@ Model BuildCurves(tag_t part, tag_t matrix)
             m.lines.push_back(line);
             m.curves.push_back(line);
         } else if (i % 3 == 1) {
-            tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.5 * kPi, 3.0, {s, s, 0}, matrix, false, true));
+            tag_t arc = OM_ask_object_tag(
+                Orvo::ARCFactory::object(part, 0.0, 1.5 * kPi, 3.0, {s, s, 0}, matrix, false, true));
             m.arcs.push_back(arc);
             m.curves.push_back(arc);
         } else {
@@ -119,8 +111,7 @@ Model BuildCurves(tag_t part, tag_t matrix)
     return m;
 }
 
-void MoveCurves(Model& m, double by)
-{
+void MoveCurves(Model& m, double by) {
     for (tag_t line : m.lines) {
         double c[6];
         ES_ask_coordinates_of_line(line, c);
@@ -142,8 +133,7 @@ void MoveCurves(Model& m, double by)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int perCurve = argc > 1 ? std::atoi(argv[1]) : 100;
     const int option = argc > 2 ? std::atoi(argv[2]) : 1;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
@@ -223,7 +213,6 @@ int main(int argc, char** argv)
                 static_cast<double>(filePoints - fileCurves) / points);
     PART_close(part);
     std::remove(path.c_str());
-    for (int b : m.bodies)
-        TK_ENTITY_delete(1, &b);
+    for (int b : m.bodies) TK_ENTITY_delete(1, &b);
     return 0;
 }

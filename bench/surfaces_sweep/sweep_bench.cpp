@@ -32,9 +32,9 @@ constexpr int kSamples = 200;
 struct Case {
     testsupport::Curve guide, steer, profile, scale;
     Case() {
-        guide.reset(testsupport::MakeCurve(4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
-                                           {{0, 0, 0, 1}, {4, 0, 1, 1}, {6, 4, -1, 1}, {3, 7, 2, 1}, {6, 10, 3, 1},
-                                            {10, 11, 2, 1}}));
+        guide.reset(testsupport::MakeCurve(
+            4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
+            {{0, 0, 0, 1}, {4, 0, 1, 1}, {6, 4, -1, 1}, {3, 7, 2, 1}, {6, 10, 3, 1}, {10, 11, 2, 1}}));
         steer.reset(BCEV_copy_bcurve_data(guide.get()));
         const double up[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, lift[3] = {0, 0, 3};
         ev0940_x(1, 0, steer.get(), up, lift, 1.0);

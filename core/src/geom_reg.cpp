@@ -61,8 +61,8 @@ int GEOM_REG_FACET_measure_distance(tag_t first, tag_t second, double points[6],
     return callback ? callback(first, second, points, distance) : 1;
 }
 
-int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, double points[6],
-                                                   MTX4_s* firstTransform, MTX4_s* secondTransform) {
+int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, double points[6], MTX4_s* firstTransform,
+                                                   MTX4_s* secondTransform) {
     if (MACH__checking_level > 0) {
         AssertFacetRegistered();
         if (first == NULL_TAG) ERROR_assertion_failed("geom_reg", __LINE__, "%s", "tag_1 != NULL_TAG");

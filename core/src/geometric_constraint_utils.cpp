@@ -32,8 +32,10 @@ constexpr double kSnap = 1e-10;
 // Each value within kSnap of 0 becomes 0, else within kSnap of 1 becomes 1.
 void Snap(double* values, int count) {
     for (int i = 0; i < count; ++i) {
-        if (std::abs(values[i]) <= kSnap) values[i] = 0.0;
-        else if (std::abs(values[i] - 1.0) <= kSnap) values[i] = 1.0;
+        if (std::abs(values[i]) <= kSnap)
+            values[i] = 0.0;
+        else if (std::abs(values[i] - 1.0) <= kSnap)
+            values[i] = 1.0;
     }
 }
 
@@ -149,7 +151,8 @@ void GeometricConstraintUtils::EvaluateParametersOnFace(tag_t point, tag_t& face
     double uv[2] = {0.0, 0.0};
     if (!onFace) {
         const TK_VECTOR_s position = KernelPosition(point);
-        TK_range_o_s options{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0.0};
+        TK_range_o_s options{
+            2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0.0};
         int result = 0;
         TK_range_1_r_s range{};
         if (TK_TOPOL_range_vector(kernelFace, &position, &options, &result, &range) != TK_ERROR_no_errors ||

@@ -63,7 +63,8 @@ class DefiningData {
 public:
     explicit DefiningData(tag_t object) {
         if (!SO_is_so(object)) return;
-        if (Orvo::SO_parms* parms = SO_ask_parms(object)) m_count = parms->ask_extract_defining_data(&m_entities, &m_xforms);
+        if (Orvo::SO_parms* parms = SO_ask_parms(object))
+            m_count = parms->ask_extract_defining_data(&m_entities, &m_xforms);
     }
     ~DefiningData() {
         SM_free(m_entities);

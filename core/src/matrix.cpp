@@ -60,9 +60,7 @@ bool ValuesMatch(const double a[6], const double b[6]) {
     return true;
 }
 
-void StoredValues(tag_t matrix, double values[6]) {
-    Orvo::OM::TagToPointer<MATRIX>(matrix)->GetElems(values);
-}
+void StoredValues(tag_t matrix, double values[6]) { Orvo::OM::TagToPointer<MATRIX>(matrix)->GetElems(values); }
 
 }  // namespace
 
@@ -165,8 +163,8 @@ double MATRIX::DiffMatrices(double x, tag_t matrix) {
 
 bool MATRIX_ask_raw_data(tag_t matrix, double data[6]) {
     if (OCC_is_occurrence(matrix)) {
-        const MATRIX* prototype =
-            MatrixEntity(OCC_ask_prototype_of_occ(matrix), 1, "Tag %u is not an occurrence of a matrix entity");
+        const MATRIX* prototype = MatrixEntity(OCC_ask_prototype_of_occ(matrix), 1,
+                                               "Tag %u is not an occurrence of a matrix entity");
         double stored[6];
         prototype->GetElems(stored);
         OCC_transform_direction(stored, matrix, data);

@@ -66,7 +66,7 @@ TEST_F(Interpart, OnlyTheDefinitionSetReasonLetsALoggedObjectUpdate) {
 TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     const tag_t xform = NewXform(source.Tag());
     const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
-    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));   // after modelling: the default
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));  // after modelling: the default
     EXPECT_FALSE(IP_can_ip_so_update(object, xform, false));
     xforms[xform].delta = true;
     UPDATE_log_entity_changed(xform);
@@ -91,7 +91,7 @@ TEST_F(Interpart, UpdateUsingDefinition) {
     EXPECT_TRUE(IP_update_using_definition(object, Thing::Create(part), xform, SO_update_mode_late));
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // not delayed
     DUC_set_delayed_update(true);
-    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));   // no delta
+    EXPECT_TRUE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));  // no delta
     xforms[xform].delta = true;
     EXPECT_FALSE(IP_update_using_definition(object, sourceThing, xform, SO_update_mode_late));
     UPDATE_log_entity_changed(sourceThing);
@@ -110,8 +110,7 @@ TEST_F(Interpart, DefiningDataQueries) {
     EXPECT_EQ(IP_ask_defining_entity_of_so(two), b);
     EXPECT_EQ(IP_ask_defining_entity_of_so(a), NULL_TAG);  // no smart object
     if (MACH__checking_level > 0) {
-        EXPECT_EQ(CodeOf([&] { IP_ask_data_of_extract_so(two, &entity, &xform); }),
-                  Orvo::Error::kAssertionFailedCode);
+        EXPECT_EQ(CodeOf([&] { IP_ask_data_of_extract_so(two, &entity, &xform); }), Orvo::Error::kAssertionFailedCode);
     } else {
         IP_ask_data_of_extract_so(two, &entity, &xform);
         EXPECT_EQ(entity + xform, NULL_TAG);

@@ -79,7 +79,8 @@ TEST_F(Matrix, OccurrenceRowsAreCarriedIntoTheAssemblyAndCannotBeEdited) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const tag_t matrix = Make(identity);
     testsupport::ScratchPart assembly("core_matrix_assembly.prt");
-    const tag_t occ = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
+    const tag_t occ = OCC_establish_occurrence(
+        testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
     double data[6];
     EXPECT_TRUE(MATRIX_ask_raw_data(occ, data));
     const double turned[6] = {0, 1, 0, -1, 0, 0};
@@ -103,11 +104,11 @@ TEST_F(Matrix, GridComparisonAndToleranceMatchDisagreeNearGridLines) {
         {1.4e-9, 0.6e-9, 0, false},             // one grid cell, 0.8e-9 apart: equal, yet no match
         {-1.5000001e-9, -1.4999999e-9, -1, true},
         {0.3, 0.3, 0, true},
-        {2.5, 3.0, -1, false},                  // beyond the 32-bit range of counts the order holds
+        {2.5, 3.0, -1, false},  // beyond the 32-bit range of counts the order holds
         {3.0, 2.5, 1, false},
         {-1e12, 1e12, -1, false},
-        {INFINITY, 1e9, 1, false},              // a saturated count still orders
-        {1e300, 2e300, 0, false},               // both beyond the 64-bit range: one saturated count
+        {INFINITY, 1e9, 1, false},  // a saturated count still orders
+        {1e300, 2e300, 0, false},   // both beyond the 64-bit range: one saturated count
     };
     for (const Case& c : cases) {
         const double stored[6] = {c.stored, 0, 0, 0, 1, 0};
@@ -182,7 +183,8 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     // Parts of promoted occurrences are kept in a set the matrix creates on first use;
     // deleting the matrix clears their occurrences too.
     testsupport::ScratchPart assembly("core_matrix_owning.prt");
-    const tag_t occ = OCC_establish_occurrence(testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
+    const tag_t occ = OCC_establish_occurrence(
+        testsupport::PlaceInAssembly(assembly.Tag(), part, kQuarterTurn, "CHILD"), matrix);
     EXPECT_EQ(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
     object->add_owning_prom_occ_part(assembly.Tag());
     object->add_owning_prom_occ_part(NULL_TAG);

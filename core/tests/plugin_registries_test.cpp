@@ -13,8 +13,8 @@
 #include "testsupport/part.h"
 #include "testsupport/entities.h"
 
-using testsupport::TypedEntity;
 using testsupport::CodeOf;
+using testsupport::TypedEntity;
 
 namespace {
 
@@ -232,9 +232,11 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     testsupport::ScratchPart scratch("core_registries_b.prt");
     const tag_t part = scratch.Tag();
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
-                                                           TypedEntity<31>::Create(part, 10)), 43u);
-    EXPECT_EQ(CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling,
-                                                           TypedEntity<31>::Create(part, 9)), 44u);
+                                                           TypedEntity<31>::Create(part, 10)),
+              43u);
+    EXPECT_EQ(
+        CAEGEOM_UTILITY_point_create_center_of_conic(part, SO_update_within_modeling, TypedEntity<31>::Create(part, 9)),
+        44u);
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_sphere_center(part, SO_update_within_modeling, 5), 44u);
 
     // Entries 7 to 10 need entry 4; a table without it gets no call.

@@ -36,22 +36,86 @@ namespace {
 const std::vector<ClassRow>& Classes() {
     static const std::vector<ClassRow> rows = {
         {&MATRIXClassId, "Orvo::MATRIX", 101, 0x0, "Orvo::RM_entity", "Orvo::MATRIX", 6, 2, {"MATRIX"}, 2},
-        {&ISoParmLocatorClassId, "Orvo::ModlUtils::ISoParmLocator", 1000, 0x1, "Orvo::OM::TaggedObject",
-         "Orvo::ModlUtils::ISoParmLocator", 2, 2, {"SO_PARM_UTILS_iLocate", "Orvo::SO_PARM_UTILS_iLocate"}, 0},
-        {&ISoParmDirectorClassId, "Orvo::ModlUtils::ISoParmDirector", 2000, 0x1, "Orvo::OM::TaggedObject",
-         "Orvo::ModlUtils::ISoParmDirector", 1, 0, {"SO_PARM_UTILS_iDirect", "Orvo::SO_PARM_UTILS_iDirect"}, 0},
-        {&ISoParmOperatorClassId, "Orvo::ModlUtils::ISoParmOperator", 3000, 0x1, "Orvo::OM::TaggedObject",
-         "Orvo::ModlUtils::ISoParmOperator", 1, 0, {"SO_PARM_UTILS_iOperator", "Orvo::SO_PARM_UTILS_iOperator"}, 0},
-        {&ISoParmOffsetClassId, "Orvo::ModlUtils::ISoParmOffset", 4000, 0x1, "Orvo::OM::TaggedObject",
-         "Orvo::ModlUtils::ISoParmOffset", 1, 0, {"SO_PARM_UTILS_iOffset", "Orvo::SO_PARM_UTILS_iOffset"}, 0},
-        {&FrameOnPathDataClassId, "Orvo::ModlUtils::FrameOnPathData", 0x8000000B, 0x1200, "Orvo::OM::SubObject",
-         "Orvo::ModlUtils::FrameOnPath", 0, 0, {}, 7},
-        {&FrameOnPathPlacementClassId, "Orvo::ModlUtils::FrameOnPathPlacement", 0x8000000C, 0x1200,
-         "Orvo::OM::SubObject", "Orvo::ModlUtils::FrameOnPath", 0, 0, {}, 4},
-        {&IntPointDataClassId, "Orvo::ModlUtils::IntPointData", 100, 0x200, "Orvo::OM::SubObject",
-         "Orvo::ModlUtils::IntPointData", 2, 0, {}, 10},
-        {&MultiIntPointDataClassId, "Orvo::ModlUtils::MultiIntPointData", 100, 0x200, "Orvo::OM::SubObject",
-         "Orvo::ModlUtils::MultiIntPointData", 2, 0, {}, 12},
+        {&ISoParmLocatorClassId,
+         "Orvo::ModlUtils::ISoParmLocator",
+         1000,
+         0x1,
+         "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmLocator",
+         2,
+         2,
+         {"SO_PARM_UTILS_iLocate", "Orvo::SO_PARM_UTILS_iLocate"},
+         0},
+        {&ISoParmDirectorClassId,
+         "Orvo::ModlUtils::ISoParmDirector",
+         2000,
+         0x1,
+         "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmDirector",
+         1,
+         0,
+         {"SO_PARM_UTILS_iDirect", "Orvo::SO_PARM_UTILS_iDirect"},
+         0},
+        {&ISoParmOperatorClassId,
+         "Orvo::ModlUtils::ISoParmOperator",
+         3000,
+         0x1,
+         "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmOperator",
+         1,
+         0,
+         {"SO_PARM_UTILS_iOperator", "Orvo::SO_PARM_UTILS_iOperator"},
+         0},
+        {&ISoParmOffsetClassId,
+         "Orvo::ModlUtils::ISoParmOffset",
+         4000,
+         0x1,
+         "Orvo::OM::TaggedObject",
+         "Orvo::ModlUtils::ISoParmOffset",
+         1,
+         0,
+         {"SO_PARM_UTILS_iOffset", "Orvo::SO_PARM_UTILS_iOffset"},
+         0},
+        {&FrameOnPathDataClassId,
+         "Orvo::ModlUtils::FrameOnPathData",
+         0x8000000B,
+         0x1200,
+         "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::FrameOnPath",
+         0,
+         0,
+         {},
+         7},
+        {&FrameOnPathPlacementClassId,
+         "Orvo::ModlUtils::FrameOnPathPlacement",
+         0x8000000C,
+         0x1200,
+         "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::FrameOnPath",
+         0,
+         0,
+         {},
+         4},
+        {&IntPointDataClassId,
+         "Orvo::ModlUtils::IntPointData",
+         100,
+         0x200,
+         "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::IntPointData",
+         2,
+         0,
+         {},
+         10},
+        {&MultiIntPointDataClassId,
+         "Orvo::ModlUtils::MultiIntPointData",
+         100,
+         0x200,
+         "Orvo::OM::SubObject",
+         "Orvo::ModlUtils::MultiIntPointData",
+         2,
+         0,
+         {},
+         12},
     };
     return rows;
 }
@@ -121,10 +185,14 @@ TEST(Registration, AttributeTablesInFieldOrderWithTheirNumbers) {
 
 TEST(Registration, PublicAttributeIdentifiersAreBound) {
     const Orvo::OM::AttributeId* ids[] = {
-        &MATRIX::elemsAttId, &MATRIX::prom_occ_parts_owning_matrix_occsAttId,
-        &FrameOnPathData::m_itemPlacementsAttId, &FrameOnPathPlacement::m_parameterAttId,
-        &IntPointData::m_coordsAttId, &IntPointData::m_intersectingObjectAttId,
-        &MultiIntPointData::m_intPointDataArrayAttId, &MultiIntPointData::m_extendCurveAttId,
+        &MATRIX::elemsAttId,
+        &MATRIX::prom_occ_parts_owning_matrix_occsAttId,
+        &FrameOnPathData::m_itemPlacementsAttId,
+        &FrameOnPathPlacement::m_parameterAttId,
+        &IntPointData::m_coordsAttId,
+        &IntPointData::m_intersectingObjectAttId,
+        &MultiIntPointData::m_intPointDataArrayAttId,
+        &MultiIntPointData::m_extendCurveAttId,
     };
     for (const auto* id : ids) {
         OM_attribute_info_s info{};
@@ -174,9 +242,9 @@ TEST(GeneratedAccessors, FrameDataStartsWithThreeDistinctPlacementsAndNoItems) {
     EXPECT_NE(boundary[0], boundary[1]);
     EXPECT_NE(boundary[1], boundary[2]);
     EXPECT_NE(boundary[0], boundary[2]);
-    EXPECT_NE(RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)boundary[0]->GetPositionElem(3); })
-                  .find("[0, 3)"),
-              std::string::npos);
+    EXPECT_NE(
+        RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)boundary[0]->GetPositionElem(3); }).find("[0, 3)"),
+        std::string::npos);
     RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { (void)data->GetBoundaryArcLength(2); });
     data->SetBoundaryArcLength(1, 12.5);
     EXPECT_EQ(data->GetBoundaryArcLength(1), 12.5);
@@ -209,8 +277,7 @@ TEST(GeneratedAccessors, FrameDataStartsWithThreeDistinctPlacementsAndNoItems) {
 }
 
 TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
-    auto* point = static_cast<IntPointData*>(
-        Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
+    auto* point = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
     EXPECT_FALSE(point->HasIntersectingObject());
     EXPECT_EQ(point->GetIntersectingObject(), 0u);
     auto* other = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
@@ -252,8 +319,10 @@ int BareDirector::ClassId = 0;
 TEST(GeneratedStubs, AbstractOperationRaises580203NamingClassAndOperation) {
     static Orvo::OM::ClassRegistrant registrant("Test::BareDirector", 0, nullptr, &BareDirector::ClassId, 100, 0, 0,
                                                 nullptr, "Orvo::ModlUtils::ISoParmDirector", "Test::BareDirector", 0,
-                                                nullptr, 1, &BareDirector::Create, &BareDirector::Size, nullptr, nullptr);
-    auto* director = static_cast<ISoParmDirector*>(Orvo::OM::ObjectFactory::CreateObject(BareDirector::ClassId, 1, nullptr));
+                                                nullptr, 1, &BareDirector::Create, &BareDirector::Size, nullptr,
+                                                nullptr);
+    auto* director = static_cast<ISoParmDirector*>(
+        Orvo::OM::ObjectFactory::CreateObject(BareDirector::ClassId, 1, nullptr));
     Orvo::Math::Point3 point;
     Orvo::Math::Vector3 direction;
     std::string text = RaisedText(580203, [&] { director->ask_direction(&point, &direction); });

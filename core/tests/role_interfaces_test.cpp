@@ -71,20 +71,20 @@ protected:
 };
 int& TestDirector::ThisClassId = g_directorClassId;
 
-OM::ClassAttributeStruct g_locatorAtts[] = {
-    testsupport::Att(&g_locatorClassId, &TestLocator::refsAttId, "refs", 1, OM_FIELD_OFFSET(TestLocator, m_refs),
-                     OM::kTypeTag, 3, OM::kAttReference)};
-OM::ClassAttributeStruct g_directorAtts[] = {
-    testsupport::Att(&g_directorClassId, &TestDirector::dirAttId, "dir", 1, OM_FIELD_OFFSET(TestDirector, m_dir),
-                     OM::kTypeTag, 0, OM::kAttReference)};
+OM::ClassAttributeStruct g_locatorAtts[] = {testsupport::Att(&g_locatorClassId, &TestLocator::refsAttId, "refs", 1,
+                                                             OM_FIELD_OFFSET(TestLocator, m_refs), OM::kTypeTag, 3,
+                                                             OM::kAttReference)};
+OM::ClassAttributeStruct g_directorAtts[] = {testsupport::Att(&g_directorClassId, &TestDirector::dirAttId, "dir", 1,
+                                                              OM_FIELD_OFFSET(TestDirector, m_dir), OM::kTypeTag, 0,
+                                                              OM::kAttReference)};
 OM::ClassRegistrant g_locator("RoleTest::Locator", 0, nullptr, &g_locatorClassId, 1, 0, 1, g_locatorAtts,
                               "Orvo::ModlUtils::ISoParmLocator", "RoleTest", 0, nullptr, 1,
                               Docu::ClassAccess::Create<TestLocator>, Docu::ClassAccess::Size<TestLocator>, nullptr,
                               nullptr);
 OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClassId, 2, 0, 1, g_directorAtts,
                                "Orvo::ModlUtils::ISoParmDirector", "RoleTest", 0, nullptr, 1,
-                               Docu::ClassAccess::Create<TestDirector>, Docu::ClassAccess::Size<TestDirector>,
-                               nullptr, nullptr);
+                               Docu::ClassAccess::Create<TestDirector>, Docu::ClassAccess::Size<TestDirector>, nullptr,
+                               nullptr);
 
 using Target = testsupport::TypedEntity<901>;
 

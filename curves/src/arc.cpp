@@ -144,8 +144,8 @@ void TurnMatrixOfEntity(tag_t entity, const MTX3_s& a, const double t[3], double
 
 namespace Orvo {
 
-void ARC::init_object(tag_t part, double start_angle, double end_angle, double radius,
-                      const Orvo::Math::Point3& centre, tag_t matrix, bool condemned, bool occurrenceable) {
+void ARC::init_object(tag_t part, double start_angle, double end_angle, double radius, const Orvo::Math::Point3& centre,
+                      tag_t matrix, bool condemned, bool occurrenceable) {
     const tag_t tag = RM_init_entity_with_subtype(this, part, 0);
     if (!occurrenceable)
         OM_set_short(this, RM_entity::statusAttId, static_cast<short>(AskStatus() | RM_STATUS_NOT_OCCURRENCEABLE));

@@ -7,8 +7,7 @@
 
 namespace {
 
-tag_t MakeSketchArc(tag_t part, const double rows[9], const double data[6])
-{
+tag_t MakeSketchArc(tag_t part, const double rows[9], const double data[6]) {
     tag_t matrix = NULL_TAG, arc = NULL_TAG;
     ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &matrix);
     ES_create_arc_in_part(part, data, matrix, &arc);

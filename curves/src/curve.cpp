@@ -214,8 +214,7 @@ double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double
 }
 
 void CURVE_reverse(tag_t curve) {
-    if (MACH__checking_level > 0 && SO_is_so(curve))
-        ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( curve )");
+    if (MACH__checking_level > 0 && SO_is_so(curve)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( curve )");
     const int type = RM_ask_entity_type(curve);
     switch (type) {
     case 3: {
@@ -224,10 +223,7 @@ void CURVE_reverse(tag_t curve) {
         LINE_set_end_points(curve, end, start);
         return;
     }
-    case 5:
-        curves::ReverseArc(curve);
-        return;
-    default:
-        ERROR_internal(__FILE__, __LINE__, "Type %d not handled here", type);
+    case 5: curves::ReverseArc(curve); return;
+    default: ERROR_internal(__FILE__, __LINE__, "Type %d not handled here", type);
     }
 }

@@ -89,11 +89,13 @@ void Line::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
 }
 
 int Line::ask_kbe_attribute_value(int token, IM::InstanceValue* value) {
-    return Access(this, token, value, false, [&] { return RM_displayable_entity::ask_kbe_attribute_value(token, value); });
+    return Access(this, token, value, false,
+                  [&] { return RM_displayable_entity::ask_kbe_attribute_value(token, value); });
 }
 
 int Line::set_kbe_attribute_value(int token, IM::InstanceValue* value) {
-    return Access(this, token, value, true, [&] { return RM_displayable_entity::set_kbe_attribute_value(token, value); });
+    return Access(this, token, value, true,
+                  [&] { return RM_displayable_entity::set_kbe_attribute_value(token, value); });
 }
 
 char* Line::ask_kbe_class_name() const { return SM_string_copy("zw_line"); }

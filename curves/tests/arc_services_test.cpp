@@ -216,7 +216,8 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     matrix = testsupport::NewMatrix(part, x, y);
     auto box = [&](double a0, double a1) {
-        const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, a0, a1, 1.0, {0, 0, 0}, matrix, false, true));
+        const tag_t arc = OM_ask_object_tag(
+            Orvo::ARCFactory::object(part, a0, a1, 1.0, {0, 0, 0}, matrix, false, true));
         BOX3_s b;
         BOX3_init_empty(&b);
         EXPECT_TRUE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));

@@ -107,7 +107,8 @@ TEST_F(Conics, HyperbolaLimitsAreStoredAsShiftedAnglesAndHandedOutAsY) {
     ASSERT_EQ(evcrve(curve, 0, range[1], p), 0);
     ES_ask_matrix_values_of_entity(h, m);
     const double relativeEnd[3] = {end[0], end[1], end[2]};
-    for (int d = 0; d < 3; ++d) absolute[d] = relativeEnd[0] * m[d] + relativeEnd[1] * m[3 + d] + relativeEnd[2] * m[6 + d];
+    for (int d = 0; d < 3; ++d)
+        absolute[d] = relativeEnd[0] * m[d] + relativeEnd[1] * m[3 + d] + relativeEnd[2] * m[6 + d];
     for (int d = 0; d < 3; ++d) EXPECT_NEAR(p[d], absolute[d], 1e-12);
     evcrvf(curve);
 }
@@ -256,7 +257,8 @@ TEST_F(Conics, TransformMovesTheCentreAndTurnsTheAxesKeepingTheShape) {
         for (int r = 0; r < 3; ++r)
             local[r] = m0[3 * r] * (p[0] - oldCentre[0]) + m0[3 * r + 1] * (p[1] - oldCentre[1]) +
                        m0[3 * r + 2] * (p[2] - oldCentre[2]);
-        for (int d = 0; d < 3; ++d) mapped[d] = 5.0 + d + local[0] * rows[d] + local[1] * rows[3 + d] + local[2] * rows[6 + d];
+        for (int d = 0; d < 3; ++d)
+            mapped[d] = 5.0 + d + local[0] * rows[d] + local[1] * rows[3 + d] + local[2] * rows[6 + d];
         testsupport::ExpectNear3(q, mapped[0], mapped[1], mapped[2], 1e-12);
     }
     double end[3];
@@ -300,7 +302,8 @@ TEST_F(Conics, EvaluatorsMakeEntitiesThatRunTheSameWay) {
         ES_ask_matrix_values_of_entity(copy, m);
         double first[3];
         ASSERT_EQ(evcrve(curve, 0, range[0], first), 0);
-        for (int r = 0; r < 3; ++r) expected[r] = m[3 * r] * first[0] + m[3 * r + 1] * first[1] + m[3 * r + 2] * first[2];
+        for (int r = 0; r < 3; ++r)
+            expected[r] = m[3 * r] * first[0] + m[3 * r + 1] * first[1] + m[3 * r + 2] * first[2];
         testsupport::ExpectNear3(ends[0], expected[0], expected[1], expected[2], 1e-12);
         evcrvf(curve);
         evcrvf(again);

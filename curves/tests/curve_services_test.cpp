@@ -49,8 +49,8 @@ double KernelArcLength(int curve, double a, double b) {
     auto speed = [&](double t) {
         TK_VECTOR_s p[2];
         EXPECT_EQ(TK_CURVE_eval(curve, t, 1, p), TK_ERROR_no_errors);
-        return 1000 * std::sqrt(p[1].coord[0] * p[1].coord[0] + p[1].coord[1] * p[1].coord[1] +
-                                p[1].coord[2] * p[1].coord[2]);
+        return 1000 *
+               std::sqrt(p[1].coord[0] * p[1].coord[0] + p[1].coord[1] * p[1].coord[1] + p[1].coord[2] * p[1].coord[2]);
     };
     double sum = speed(a) + speed(b);
     for (int i = 1; i < n; ++i) sum += speed(a + i * h) * (i % 2 ? 4 : 2);
@@ -70,10 +70,9 @@ TEST_F(CurveServices, PercentagesOfLinesAndArcsAndTheExactEnds) {
         bool normalise;
         double want;
     } const cases[] = {
-        {line, 0.0, false, 0.0},   {line, 1e-11, false, 0.0}, {line, 100.0, true, 1.0},
-        {line, 100 - 1e-11, false, 1.0}, {line, 50.0, true, 0.5}, {line, 30.0, false, 0.3},
-        {arc, 0.0, false, 0.5},    {arc, 100.0, false, 2.0},  {arc, 25.0, false, 0.875},
-        {arc, 25.0, true, 0.25},
+        {line, 0.0, false, 0.0},   {line, 1e-11, false, 0.0}, {line, 100.0, true, 1.0}, {line, 100 - 1e-11, false, 1.0},
+        {line, 50.0, true, 0.5},   {line, 30.0, false, 0.3},  {arc, 0.0, false, 0.5},   {arc, 100.0, false, 2.0},
+        {arc, 25.0, false, 0.875}, {arc, 25.0, true, 0.25},
     };
     for (const auto& c : cases) {
         for (bool second : {false, true}) {
@@ -155,8 +154,7 @@ TEST_F(CurveServices, ReversingALineExchangesItsEnds) {
 TEST_F(CurveServices, ReversingAnArcRunsItOverTheSamePointsTheOtherWay) {
     const double x[3] = {0.6, 0.8, 0}, y[3] = {0, 0, 1};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
-    const tag_t arc =
-        OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.5, 2.0, 3.0, {1, 2, 3}, matrix, false, true));
+    const tag_t arc = OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.5, 2.0, 3.0, {1, 2, 3}, matrix, false, true));
     auto point = [&](double u) {  // the point at fraction u of the arc's range
         testsupport::Evaluator c(evcrvu(arc));
         double range[2], p[3];
@@ -180,7 +178,8 @@ TEST_F(CurveServices, ReversingAnArcRunsItOverTheSamePointsTheOtherWay) {
     Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_start_and_end_angle(&a[0], &a[1]);
     EXPECT_EQ(a[0], 0.5);
     EXPECT_EQ(a[1], 2.0);
-    testsupport::ExpectNear3(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_center_in_relative_coords().data(), 1, 2, 3, 0);
+    testsupport::ExpectNear3(Orvo::OM::TagToPointer<Orvo::ARC>(arc)->ask_center_in_relative_coords().data(), 1, 2, 3,
+                             0);
     near(point(0), start);
     UPDATE_clear_log();
 }

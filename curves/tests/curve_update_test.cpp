@@ -42,17 +42,11 @@ public:
             ES_create_line_in_part_condemn(PART_ask_part_of_object(curve), ends, new_curve);
             return SO_evaluate_ok;
         }
-        case Script::kSelf:
-            *new_curve = curve;
-            return SO_evaluate_ok;
-        case Script::kFail:
-            return SO_evaluate_failed;
-        case Script::kNoCurve:
-            return SO_evaluate_ok;  // names nothing
-        case Script::kThrowHost:
-            ERROR_raise(__FILE__, __LINE__, 4242, "scripted failure");
-        case Script::kThrowOther:
-            throw std::runtime_error("not a host error");
+        case Script::kSelf: *new_curve = curve; return SO_evaluate_ok;
+        case Script::kFail: return SO_evaluate_failed;
+        case Script::kNoCurve: return SO_evaluate_ok;  // names nothing
+        case Script::kThrowHost: ERROR_raise(__FILE__, __LINE__, 4242, "scripted failure");
+        case Script::kThrowOther: throw std::runtime_error("not a host error");
         }
         return SO_evaluate_failed;
     }
@@ -63,10 +57,9 @@ public:
     static std::size_t Size(void*) { return sizeof(ScriptedCurveParms); }
     static void Register() {
         static const char* const names[] = {"TestCurveUpdate", "Test::CurveUpdate"};
-        static Orvo::OM::ClassRegistrant registrant("Test::ScriptedCurveParms", 0, nullptr, &classId, 901,
-                                                    Orvo::OM::kClassSubObject, 0, nullptr,
-                                                    "Orvo::WireFrame::CurveParms", "Test::CurveUpdate", 2, names, 1,
-                                                    &Create, &Size, nullptr, nullptr);
+        static Orvo::OM::ClassRegistrant registrant(
+            "Test::ScriptedCurveParms", 0, nullptr, &classId, 901, Orvo::OM::kClassSubObject, 0, nullptr,
+            "Orvo::WireFrame::CurveParms", "Test::CurveUpdate", 2, names, 1, &Create, &Size, nullptr, nullptr);
     }
 
 private:

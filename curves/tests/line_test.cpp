@@ -29,9 +29,7 @@ protected:
     void TearDown() override { PART_close(part); }
 
     tag_t NewLine(Point3 a, Point3 b) { return OM_ask_object_tag(LineFactory::create_from_points(part, a, b)); }
-    static void Ends(tag_t line, Point3& a, Point3& b) {
-        Orvo::OM::TagToPointer<Line>(line)->ask_end_points(a, b);
-    }
+    static void Ends(tag_t line, Point3& a, Point3& b) { Orvo::OM::TagToPointer<Line>(line)->ask_end_points(a, b); }
 
     tag_t part = NULL_TAG;
 };
@@ -86,8 +84,9 @@ TEST_F(Lines, SetEndPointsWritesPlainLinesUndoablyAndLeavesSmartLinesAlone) {
 TEST_F(Lines, WritersRefuseObjectsThatAreNoLines) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
-    const std::string text =
-        testsupport::RaisedText(660008, [&] { LINE_set_end_points(matrix, {0, 0, 0}, {1, 1, 1}); });
+    const std::string text = testsupport::RaisedText(660008, [&] {
+        LINE_set_end_points(matrix, {0, 0, 0}, {1, 1, 1});
+    });
     char expected[64];
     std::snprintf(expected, sizeof expected, "Orvo::MATRIX %u is not of class LINE_c", matrix);
     EXPECT_EQ(text, expected);

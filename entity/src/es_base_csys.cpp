@@ -164,7 +164,8 @@ void ES_fixup_csys_in_part(tag_t csys) {
     const tag_t part = RM_ask_rm_part_of_entity(csys);
     const bool wasMarked = PART_ask_transient_mod(part);
     PART_set_transient_mod(part);
-    if (RM_ask_entity_subtype(csys) != ES_CSYS_WORK) RM_change_entity_class(csys, CsysClass(ES_CSYS_WORK), ES_CSYS_WORK);
+    if (RM_ask_entity_subtype(csys) != ES_CSYS_WORK)
+        RM_change_entity_class(csys, CsysClass(ES_CSYS_WORK), ES_CSYS_WORK);
     tag_t state = NULL_TAG;
     RM_cycle_entities_by_type(part, ES_CSYS_TYPE, &state);
     for (tag_t other = RM_next_entity_of_type(part, ES_CSYS_TYPE, &state); other != NULL_TAG;
@@ -223,8 +224,8 @@ int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
         double point[3], normal[3];
         CM_get_face_data(OCC_ask_prototype_of_occ(object), &surface, point, normal);
         if (surface != kPlanarSurface)
-            ERROR_raise(__FILE__, __LINE__, ES_ERR_NON_PLANAR_FACE, "Non-planar face %u supplied to ES_ask_csys_of_object!",
-                        object);
+            ERROR_raise(__FILE__, __LINE__, ES_ERR_NON_PLANAR_FACE,
+                        "Non-planar face %u supplied to ES_ask_csys_of_object!", object);
         if (occurrence) {
             double p[3], n[3];
             OCC_transform_point(point, object, p);

@@ -17,15 +17,11 @@ using namespace Orvo;
 
 namespace {
 
-bool IsKernelEdge(int type, int subtype)
-{
-    return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
-}
+bool IsKernelEdge(int type, int subtype) { return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE; }
 
 // The line of an entity; 660008 for any other class. The test runs at every
 // checking level: a wrongly typed object must never reach the line's query.
-const WireFrame::Line* LineOrRaise(RM_entity* entity, tag_t asked)
-{
+const WireFrame::Line* LineOrRaise(RM_entity* entity, tag_t asked) {
     if (!OM::IsSubClass(entity->GetClassId(), WireFrame::Line::ThisClassId))
         ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_A_LINE, "Tag %x is not a straight line", asked);
     return static_cast<const WireFrame::Line*>(entity);
@@ -33,8 +29,7 @@ const WireFrame::Line* LineOrRaise(RM_entity* entity, tag_t asked)
 
 }  // namespace
 
-void ES_ask_coordinates_of_line(tag_t line, double coords[6])
-{
+void ES_ask_coordinates_of_line(tag_t line, double coords[6]) {
     bool occurrence = OCC_is_occurrence(line);
     tag_t prototype = occurrence ? OCC_ask_prototype_of_occ(line) : line;
     int type = 0, subtype = 0;
@@ -64,43 +59,27 @@ void ES_ask_coordinates_of_line(tag_t line, double coords[6])
     OCC_transform_point(end.data(), line, coords + 3);
 }
 
-void es0310(const tag_t* line, double coords[6])
-{
-    ES_ask_coordinates_of_line(*line, coords);
-}
+void es0310(const tag_t* line, double coords[6]) { ES_ask_coordinates_of_line(*line, coords); }
 
-void ES_create_line_in_part(tag_t part, const double coords[6], tag_t* line)
-{
-    if (part == NULL_TAG)
-        part = RM_ask_current_part();
+void ES_create_line_in_part(tag_t part, const double coords[6], tag_t* line) {
+    if (part == NULL_TAG) part = RM_ask_current_part();
     WireFrame::Line* object = WireFrame::LineFactory::create_from_points(
         part, Math::Point3{coords[0], coords[1], coords[2]}, Math::Point3{coords[3], coords[4], coords[5]});
     *line = OM_ask_object_tag(object);
 }
 
-void ES_create_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line)
-{
+void ES_create_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line) {
     ES_create_line_in_part(part, coords, line);
     ES__geom_set_condemned(RM_ask_entity_of_tag(*line, 0));
 }
 
-void ES_create_line_trace(const double coords[6], tag_t* line)
-{
-    ES_create_line_in_part(NULL_TAG, coords, line);
-}
+void ES_create_line_trace(const double coords[6], tag_t* line) { ES_create_line_in_part(NULL_TAG, coords, line); }
 
-void es0300(const double coords[6], tag_t* line)
-{
-    ES_create_line_trace(coords, line);
-}
+void es0300(const double coords[6], tag_t* line) { ES_create_line_trace(coords, line); }
 
-void es030c(const double coords[6], tag_t* line)
-{
-    ES_create_line_in_part_condemn(NULL_TAG, coords, line);
-}
+void es030c(const double coords[6], tag_t* line) { ES_create_line_in_part_condemn(NULL_TAG, coords, line); }
 
-void es0330(const tag_t* curve, double range[2])
-{
+void es0330(const tag_t* curve, double range[2]) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(*curve, &type, &subtype);
     if (IsKernelEdge(type, subtype)) {
@@ -118,19 +97,14 @@ void es0330(const tag_t* curve, double range[2])
         arc->ask_start_and_end_angle(&range[0], &range[1]);
         return;
     }
-    case 6:
-        es0611(curve, range);
-        return;
-    case 8:
-        txerr(es0814(curve, range));
-        return;
+    case 6: es0611(curve, range); return;
+    case 8: txerr(es0814(curve, range)); return;
     case 1:
     case 2:
     case 4:
     case 7:
         // No parameter range: the caller's values stay.
         return;
-    default:
-        ERROR_internal("es_geom_line", __LINE__, "Unexpected entity type %d", type);
+    default: ERROR_internal("es_geom_line", __LINE__, "Unexpected entity type %d", type);
     }
 }

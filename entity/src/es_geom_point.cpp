@@ -18,12 +18,10 @@ constexpr int kRoutingObjectType = 220;
 
 }  // namespace
 
-void ES_ask_coordinates_of_point(tag_t point, double coords[3])
-{
+void ES_ask_coordinates_of_point(tag_t point, double coords[3]) {
     tag_t prototype = point;
     bool occurrence = OCC_is_occurrence(point);
-    if (occurrence)
-        prototype = OCC_ask_prototype_of_occ(point);
+    if (occurrence) prototype = OCC_ask_prototype_of_occ(point);
     RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
     if (entity->m_type == kRoutingObjectType) {
         // The position of a routing object is its routing module's; this host has
@@ -31,28 +29,21 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3])
         ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
     }
     if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) {
-        if (MACH__checking_level > 0)
-            OM_error_print_object(entity);
+        if (MACH__checking_level > 0) OM_error_print_object(entity);
         ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_A_POINT, "Tag %x is not a point entity", prototype);
     }
     static_cast<POINT*>(entity)->GetCoords(coords);
-    if (!occurrence)
-        return;
+    if (!occurrence) return;
     // Lengths of the prototype's part in the units of the assembly, then moved.
     double factor = OCC_ask_units_scale(point);
     if (factor != 1.0)
-        for (int i = 0; i < 3; ++i)
-            coords[i] *= factor;
+        for (int i = 0; i < 3; ++i) coords[i] *= factor;
     OCC_transform_point(coords, point, coords);
 }
 
-void es0210(const tag_t* point, double coords[3])
-{
-    ES_ask_coordinates_of_point(*point, coords);
-}
+void es0210(const tag_t* point, double coords[3]) { ES_ask_coordinates_of_point(*point, coords); }
 
-void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point)
-{
+void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point) {
     OM::Object* object = OM_create_object(POINTClassId);
     tag_t tag = RM_init_entity_with_subtype(object, part, 0);
     RM_display_data_s display{0, 0, 0, 0};
@@ -61,29 +52,22 @@ void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point)
     *point = tag;
 }
 
-void ES_create_point_in_part_condemn(tag_t part, const double coords[3], tag_t* point)
-{
+void ES_create_point_in_part_condemn(tag_t part, const double coords[3], tag_t* point) {
     ES_create_point_in_part(part, coords, point);
     ES__geom_set_condemned(RM_ask_entity_of_tag(*point, 0));
 }
 
-void ES_create_point_condemned(const double coords[3], tag_t* point)
-{
+void ES_create_point_condemned(const double coords[3], tag_t* point) {
     ES_create_point_in_part_condemn(RM_ask_current_part(), coords, point);
 }
 
-void ES_create_point(const double coords[3], tag_t* point)
-{
+void ES_create_point(const double coords[3], tag_t* point) {
     ES_create_point_in_part(RM_ask_current_part(), coords, point);
 }
 
-void es0200(const double coords[3], tag_t* point)
-{
-    ES_create_point(coords, point);
-}
+void es0200(const double coords[3], tag_t* point) { ES_create_point(coords, point); }
 
-void ES__geom_set_condemned(RM_entity* entity)
-{
+void ES__geom_set_condemned(RM_entity* entity) {
     // The object manager logs the entity once per undo mark on its first write.
     auto status = static_cast<unsigned short>(entity->AskStatus());
     status = static_cast<unsigned short>((status & ~RM_STATUS_ALIVE) | RM_STATUS_CONDEMNED);

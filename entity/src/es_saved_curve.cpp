@@ -42,7 +42,8 @@ int e7009(tag_t curve, ES_saved_curve_s* record) {
 }
 
 void e7000(const ES_saved_curve_s* record, double parameter, double point[3]) {
-    if (record->evaluator == nullptr) ERROR_internal(__FILE__, __LINE__, "No curve is loaded in the saved-curve record");
+    if (record->evaluator == nullptr)
+        ERROR_internal(__FILE__, __LINE__, "No curve is loaded in the saved-curve record");
     e0900(record->evaluator, parameter, point);
 }
 

@@ -35,8 +35,7 @@ class EsLine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::StartCurves(); }
     void SetUp() override { POINT_init_module(); }
-    tag_t Line(tag_t in, double x0, double y0, double z0, double x1, double y1, double z1)
-    {
+    tag_t Line(tag_t in, double x0, double y0, double z0, double x1, double y1, double z1) {
         const double c[6] = {x0, y0, z0, x1, y1, z1};
         tag_t line = NULL_TAG;
         ES_create_line_in_part(in, c, &line);
@@ -47,8 +46,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EsLine, CreatorsAndEndPoints)
-{
+TEST_F(EsLine, CreatorsAndEndPoints) {
     tag_t line = Line(NULL_TAG, 1, 2, 3, 4, 5, 6);  // part 0: the work part
     EXPECT_EQ(RM_ask_rm_part_of_entity(line), part.Tag());
     EXPECT_EQ(RM_ask_entity_type(line), 3);
@@ -66,16 +64,14 @@ TEST_F(EsLine, CreatorsAndEndPoints)
     EXPECT_TRUE(RM_ask_alive_state(plain));
 }
 
-TEST_F(EsLine, OtherEntitiesAreNoLinesAtEveryCheckingLevel)
-{
+TEST_F(EsLine, OtherEntitiesAreNoLinesAtEveryCheckingLevel) {
     tag_t point = POINT__create(part.Tag(), -1);
     double c[6];
     std::string text = RaisedText(ES_ERR_NOT_A_LINE, [&] { ES_ask_coordinates_of_line(point, c); });
     EXPECT_NE(text.find("is not a straight line"), std::string::npos) << text;
 }
 
-TEST_F(EsLine, OccurrencesAreScaledLikePointsAndMoved)
-{
+TEST_F(EsLine, OccurrencesAreScaledLikePointsAndMoved) {
     // A line of an inch part seen in a millimetre assembly and a point on its end:
     // both in millimetres, so that they agree.
     testsupport::ScratchPart assembly("es_line_assembly.prt", PART_UNITS_MM);
@@ -92,8 +88,7 @@ TEST_F(EsLine, OccurrencesAreScaledLikePointsAndMoved)
     ExpectNear3(p, c[3], c[4], c[5], 1e-12);
 }
 
-TEST_F(EsLine, KernelEdgesGiveTheirVerticesAndBounds)
-{
+TEST_F(EsLine, KernelEdgesGiveTheirVerticesAndBounds) {
     TK_AXIS2_sf_s frame = testsupport::Frame();
     int block = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &frame, &block), TK_ERROR_no_errors);
@@ -112,8 +107,7 @@ TEST_F(EsLine, KernelEdgesGiveTheirVerticesAndBounds)
     TK_ENTITY_delete(1, &block);
 }
 
-TEST_F(EsLine, ParameterRangeByEntityType)
-{
+TEST_F(EsLine, ParameterRangeByEntityType) {
     double range[2] = {7, 8};
     tag_t line = Line(part.Tag(), 0, 0, 0, 1, 1, 1);
     es0330(&line, range);

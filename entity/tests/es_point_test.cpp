@@ -26,8 +26,7 @@ namespace {
 
 class EsPoint : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         POINT_init_module();
     }
@@ -36,8 +35,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EsPoint, CreatorsAndCoordinates)
-{
+TEST_F(EsPoint, CreatorsAndCoordinates) {
     const double c[3] = {1, 2, 3};
     tag_t p = NULL_TAG;
     ES_create_point(c, &p);
@@ -59,8 +57,7 @@ TEST_F(EsPoint, CreatorsAndCoordinates)
     EXPECT_NE(CodeOf([&] { ES_create_point_in_part(NULL_TAG, c, &q); }), 0);
 }
 
-TEST_F(EsPoint, CondemningTwiceLogsOnceAndKeepsTheState)
-{
+TEST_F(EsPoint, CondemningTwiceLogsOnceAndKeepsTheState) {
     const double c[3] = {0, 0, 0};
     tag_t p = NULL_TAG;
     ES_create_point(c, &p);
@@ -75,8 +72,7 @@ TEST_F(EsPoint, CondemningTwiceLogsOnceAndKeepsTheState)
     EXPECT_FALSE(RM_ask_condemned_state(p));
 }
 
-TEST_F(EsPoint, OtherEntitiesAreNoPoints)
-{
+TEST_F(EsPoint, OtherEntitiesAreNoPoints) {
     double out[3];
     // A definition is a sub-object, not an entity: the record manager refuses it.
     tag_t smart = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
@@ -89,8 +85,7 @@ TEST_F(EsPoint, OtherEntitiesAreNoPoints)
     EXPECT_NE(text.find("is not a point entity"), std::string::npos) << text;
 }
 
-TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed)
-{
+TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed) {
     struct Case {
         int assemblyUnits;
         int childUnits;

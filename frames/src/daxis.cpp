@@ -45,7 +45,8 @@ tag_t Prototype(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_o
 DAXIS* ValueAxis(tag_t tag) {
     const tag_t prototype = Prototype(tag);
     DAXIS* axis = Axis(prototype);
-    if (MACH__checking_level > 0 && SO_is_so(prototype)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( daxis )");
+    if (MACH__checking_level > 0 && SO_is_so(prototype))
+        ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( daxis )");
     return axis;
 }
 

@@ -78,7 +78,8 @@ SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, 
     const tag_t curve = GetCurve();
     const double fraction = SCALAR_ask_double(GetT());
     const EVC_scoped_curve evaluator(SO_is_v18_version_set(dirr) ? evcrvu_p(curve) : EVC_initialize(curve));
-    if (!evaluator.curve) ERROR_raise(__FILE__, __LINE__, DIRR_ERR_ZERO_VECTOR, "Length of direction vector on curve %u is zero", curve);
+    if (!evaluator.curve)
+        ERROR_raise(__FILE__, __LINE__, DIRR_ERR_ZERO_VECTOR, "Length of direction vector on curve %u is zero", curve);
     double range[2];
     EVC_ask_curve_limits(evaluator.curve, range);
     const double t = range[0] + (range[1] - range[0]) * fraction;

@@ -58,7 +58,7 @@ bool ToSurfaceParameters(tag_t face, double* u, double* v) {
 }  // namespace
 
 Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector3& n, const Math::Vector3& du,
-                               bool planes) {
+                                   bool planes) {
     if (section == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Option %d is not valid", option);
     if (DIRR_is_dirr(section)) {
         Math::Vector3 d = DIRR_ask_direction(section);

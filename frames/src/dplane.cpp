@@ -165,9 +165,7 @@ void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
 }
 
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]) { Write(Plane(dplane), 7, 12, corners[0]); }
-void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
-    Write(ValuePlane(dplane), 7, 12, corners[0]);
-}
+void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) { Write(ValuePlane(dplane), 7, 12, corners[0]); }
 
 Point3 DPLANE_ask_point(tag_t dplane) {
     Point3 p;
@@ -236,9 +234,7 @@ void DPLANE_set_fixed_flag(tag_t dplane, bool fixed) { ValuePlane(dplane)->SetSc
 bool DPLANE_ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
 void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane) { ValuePlane(dplane)->SetIsDatumCsysPlane(csysPlane); }
 bool DPLANE_is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
-void DPLANE_set_display_scale_factor(tag_t dplane, double scale) {
-    ValuePlane(dplane)->SetDisplayScaleFactor(scale);
-}
+void DPLANE_set_display_scale_factor(tag_t dplane, double scale) { ValuePlane(dplane)->SetDisplayScaleFactor(scale); }
 double DPLANE_ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
 

@@ -25,9 +25,9 @@
 #include "testsupport/paths.h"
 #include "timeline/cmcp.h"
 
-using testsupport::ExpectNear3;
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
+using testsupport::ExpectNear3;
 
 namespace {
 

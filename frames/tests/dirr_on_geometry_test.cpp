@@ -96,14 +96,14 @@ TEST_F(DirectionsOnGeometry, OnFace) {
                                             NULL_TAG, false);
     ExpectVector(DIRR_ask_point(along), 25, 25, 0, 1e-9);
     ExpectVector(DIRR_ask_direction(along), 1, 0, 0);
-    const tag_t v = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V,
-                                        NULL_TAG, true);
+    const tag_t v = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V, NULL_TAG,
+                                        true);
     ExpectVector(DIRR_ask_direction(v), 0, -1, 0);
-    const Vector3 n = DIRR_ask_direction(
-        DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_NORMAL, NULL_TAG, false));
+    const Vector3 n = DIRR_ask_direction(DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false,
+                                                             DIRR_ON_SURF_NORMAL, NULL_TAG, false));
     EXPECT_NEAR(std::abs(n.z), 1.0, 1e-12);
-    const Vector3 section = DIRR_ask_direction(DIRR_create_on_surf(
-        part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_SECTION, Scalar(90.0), false));
+    const Vector3 section = DIRR_ask_direction(DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false,
+                                                                   DIRR_ON_SURF_SECTION, Scalar(90.0), false));
     EXPECT_NEAR(section.x, 0.0, 1e-12);
     EXPECT_NEAR(std::abs(section.y), 1.0, 1e-12);
     // Absolute parameters are the surface's own (metres in the kernel).

@@ -200,8 +200,7 @@ int CNSTR_FIT_setup_fit_system(CNSTR_FIT_INFO* fit, BSURF_DATA** surface, SRF_FI
                 const int i = c->fixed_i[k], j = c->fixed_j[k];
                 if (i < 0 || i >= nu || j < 0 || j >= nv) {
                     ev4350(s);
-                    return RDEBUG_REFUSE(kFailed, __func__, "fixed pole (%d, %d) outside %d x %d poles", i, j, nu,
-                                         nv);
+                    return RDEBUG_REFUSE(kFailed, __func__, "fixed pole (%d, %d) outside %d x %d poles", i, j, nu, nv);
                 }
                 double* q = s->poles[j] + 4 * i;
                 q[0] = c->fixed_x[k];
@@ -215,15 +214,16 @@ int CNSTR_FIT_setup_fit_system(CNSTR_FIT_INFO* fit, BSURF_DATA** surface, SRF_FI
         const BSURF_DATA* s = *surface;
         if (s->closure_u != l->closed_u || s->closure_v != l->closed_v || s->order_u != ou || s->order_v != ov ||
             s->num_poles_u != nu || s->num_poles_v != nv)
-            return RDEBUG_REFUSE(kFailed, __func__, "surface of %d x %d poles, orders %d, %d for the layout's %d x %d, %d, %d",
+            return RDEBUG_REFUSE(kFailed, __func__,
+                                 "surface of %d x %d poles, orders %d, %d for the layout's %d x %d, %d, %d",
                                  s->num_poles_u, s->num_poles_v, s->order_u, s->order_v, nu, nv, ou, ov);
     }
     const FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
     const BNDRY_DATA_INFO* b = fit->bndry_data;
     const bool any_level_2 = b && (b->continuity[0] > 1 || b->continuity[1] > 1 || b->continuity[2] > 1 ||
                                    b->continuity[3] > 1);
-    const bool coupled = AnyContinuity(b) || (c && (c->num_normals != 0 || c->num_tangents != 0 ||
-                                                    c->num_curvatures != 0));
+    const bool coupled = AnyContinuity(b) ||
+                         (c && (c->num_normals != 0 || c->num_tangents != 0 || c->num_curvatures != 0));
     if (int status = CNSTR_FIT_split_data_points(fit)) return status;
     SRF_FIT_SYSTEM_INFO* s = NewSystem(fit, surface);
     s->num_rhs = coupled ? 1 : 3;
@@ -285,8 +285,7 @@ int CNSTR_FIT_copy_solution_to_poles(CNSTR_FIT_INFO* fit, const double* solution
 
 int CNSTR_FIT_apply_solution(CNSTR_FIT_INFO* fit, double** solution, BSURF_DATA** surface) {
     if (!fit || !solution || !surface || !*surface) return RDEBUG_REFUSE(kFailed, __func__, "missing argument");
-    if (Orvo::Numerics::FittingVersion() >= kSizeCheckVersion &&
-        CNSTR_FIT_check_solution_size(fit, solution[0]) != 0)
+    if (Orvo::Numerics::FittingVersion() >= kSizeCheckVersion && CNSTR_FIT_check_solution_size(fit, solution[0]) != 0)
         return kFailed;
     return CNSTR_FIT_copy_solution_to_poles(fit, solution[0], *surface);
 }
@@ -397,7 +396,9 @@ int CNSTR_FIT_iterative_cnstr_fit(CNSTR_FIT_INFO* fit, ITERATIVE_CNSTR_FIT_CB_IN
 
 void CNSTR_FIT_construct_sub_records(CNSTR_FIT_INFO* fit) {
     if (!fit) return;
-    const auto zeroed = [](auto*& p) { p = static_cast<std::remove_reference_t<decltype(p)>>(SM_calloc(1, sizeof(*p))); };
+    const auto zeroed = [](auto*& p) {
+        p = static_cast<std::remove_reference_t<decltype(p)>>(SM_calloc(1, sizeof(*p)));
+    };
     zeroed(fit->layout);
     zeroed(fit->fit_data);
     zeroed(fit->weights);
@@ -431,17 +432,18 @@ void CNSTR_FIT_destruct_cnstr_fit_info(CNSTR_FIT_INFO* fit) {
         for (int k = 0; c->iso_v_curves && k < c->num_iso_v; ++k) ev0952(c->iso_v_curves[k]);
         FreeHostArray(c->iso_u_curves);
         FreeHostArray(c->iso_v_curves);
-        for (double** a : {&c->iso_u_params, &c->iso_v_params, &c->fixed_x, &c->fixed_y, &c->fixed_z, &c->pnt_u,
-                           &c->pnt_v, &c->pnt_x, &c->pnt_y, &c->pnt_z, &c->deriv_u, &c->deriv_v, &c->deriv_x,
-                           &c->deriv_y, &c->deriv_z, &c->normal_u, &c->normal_v, &c->normal_x, &c->normal_y,
-                           &c->normal_z, &c->extra_values[0], &c->extra_values[1], &c->extra_values[2],
-                           &c->extra_values[3], &c->extra_values[4], &c->extra_values[5], &c->tangent_u,
-                           &c->tangent_v, &c->tangent_x, &c->tangent_y, &c->tangent_z, &c->curvature_u,
-                           &c->curvature_v, &c->curvature_nx, &c->curvature_ny, &c->curvature_nz,
-                           &c->curvature_value})
+        for (double** a :
+             {&c->iso_u_params,    &c->iso_v_params,    &c->fixed_x,         &c->fixed_y,         &c->fixed_z,
+              &c->pnt_u,           &c->pnt_v,           &c->pnt_x,           &c->pnt_y,           &c->pnt_z,
+              &c->deriv_u,         &c->deriv_v,         &c->deriv_x,         &c->deriv_y,         &c->deriv_z,
+              &c->normal_u,        &c->normal_v,        &c->normal_x,        &c->normal_y,        &c->normal_z,
+              &c->extra_values[0], &c->extra_values[1], &c->extra_values[2], &c->extra_values[3], &c->extra_values[4],
+              &c->extra_values[5], &c->tangent_u,       &c->tangent_v,       &c->tangent_x,       &c->tangent_y,
+              &c->tangent_z,       &c->curvature_u,     &c->curvature_v,     &c->curvature_nx,    &c->curvature_ny,
+              &c->curvature_nz,    &c->curvature_value})
             FreeHostArray(*a);
-        for (std::int32_t** a : {&c->fixed_i, &c->fixed_j, &c->deriv_kind, &c->extra_kind, &c->tangent_dir,
-                                 &c->curvature_side})
+        for (std::int32_t** a :
+             {&c->fixed_i, &c->fixed_j, &c->deriv_kind, &c->extra_kind, &c->tangent_dir, &c->curvature_side})
             FreeHostArray(*a);
         FreeHost(c);
     }

@@ -9,7 +9,6 @@ int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, d
     return Orvo::Math::GaussLegendre(a, b, n, nodes, weights, __func__) ? 0 : 2;
 }
 
-int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree, int r,
-                                 double** gram) {
+int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree, int r, double** gram) {
     return Orvo::Math::BSplineDerivativeGram(knots, num_knots, num_poles, degree, r, gram, __func__);
 }

@@ -751,8 +751,7 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
         if (status != 0) return RDEBUG_REFUSE(status, __func__, "a term callback refused (%d)", status);
         if (!t) continue;
         // A term of another shape cannot be added entry by entry.
-        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns < 1 || t->num_columns > n ||
-            t->num_rhs != r)
+        if (!t->matrix || !t->rhs || t->num_rows != n || t->num_columns < 1 || t->num_columns > n || t->num_rhs != r)
             return RDEBUG_REFUSE(2, __func__, "term of %d x %d with %d right-hand sides for %d unknowns and %d",
                                  t->num_rows, t->num_columns, t->num_rhs, n, r);
         if (!sum) {

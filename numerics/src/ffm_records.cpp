@@ -36,7 +36,8 @@ T** ConstructRowPointerMatrix(int rows, int columns, const char* call) {
     T** matrix = static_cast<T**>(SM_calloc(static_cast<std::size_t>(rows), sizeof(T*)));
     T* block;
     try {
-        block = static_cast<T*>(SM_calloc(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), sizeof(T)));
+        block = static_cast<T*>(
+            SM_calloc(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), sizeof(T)));
     } catch (...) {
         SM_free(matrix);
         throw;
@@ -258,9 +259,8 @@ void FFU_heap_sort(int n, double* values) {
     if (n < 2 || !values) return;
     double* a = values;  // position p is element p - 1
     HeapSort<double>(
-        n, [a](int p) { return a[p - 1]; }, [a](int p) { return a[p - 1]; },
-        [a](int p, double v) { a[p - 1] = v; }, [a](int to, int from) { a[to - 1] = a[from - 1]; },
-        [](double v) { return v; });
+        n, [a](int p) { return a[p - 1]; }, [a](int p) { return a[p - 1]; }, [a](int p, double v) { a[p - 1] = v; },
+        [a](int to, int from) { a[to - 1] = a[from - 1]; }, [](double v) { return v; });
 }
 
 void FFU_heap_sort_with_indexing(int n, const double* values, int* index) {
@@ -283,7 +283,10 @@ void FFU_heap_sort_double_int(int n, double* values, int* companions) {
     double* a = values;
     int* c = companions;
     HeapSort<Held>(
-        n, [a](int p) { return a[p - 1]; }, [a, c](int p) { return Held{a[p - 1], c[p - 1]}; },
+        n, [a](int p) { return a[p - 1]; },
+        [a, c](int p) {
+            return Held{a[p - 1], c[p - 1]};
+        },
         [a, c](int p, Held v) {
             a[p - 1] = v.value;
             c[p - 1] = v.companion;

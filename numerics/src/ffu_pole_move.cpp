@@ -68,8 +68,8 @@ V3 tangent_drag_p3(const double m[4][4], const V3 p[4], V3 p1_new, V3 p2_new, do
 
 }  // namespace
 
-void FFU_move_pole_calc_coefficients(const BCURVE_DATA* curve, const BSURF_DATA* surface, int end,
-                                     double matrix[4][4], double* ratio2, double* ratio3) {
+void FFU_move_pole_calc_coefficients(const BCURVE_DATA* curve, const BSURF_DATA* surface, int end, double matrix[4][4],
+                                     double* ratio2, double* ratio3) {
     *ratio2 = 0.0;
     *ratio3 = 0.0;
     if (!curve && !surface) return;
@@ -139,9 +139,9 @@ void FFU_move_pole_calc_coefficients(const BCURVE_DATA* curve, const BSURF_DATA*
 
 void FFU_move_pole_calc_factors(int dragged_pole, int order, bool keep_g2, bool keep_g3, int row_count,
                                 const Orvo::Math::Point3* p0, const Orvo::Math::Point3* p1,
-                                const Orvo::Math::Point3* p2, const Orvo::Math::Point3* p3,
-                                const double matrix[4][4], double ratio2, double ratio3, double drag_ratio,
-                                const Orvo::Math::Point3* target, bool fit_factors, double factors[3]) {
+                                const Orvo::Math::Point3* p2, const Orvo::Math::Point3* p3, const double matrix[4][4],
+                                double ratio2, double ratio3, double drag_ratio, const Orvo::Math::Point3* target,
+                                bool fit_factors, double factors[3]) {
     factors[0] = factors[1] = factors[2] = 0.0;
     if (row_count < 1 || !p0 || !p1) return;
     const double(*m)[4] = matrix;
@@ -215,8 +215,8 @@ void FFU_move_pole_calc_factors(int dragged_pole, int order, bool keep_g2, bool 
 }
 
 void FFU_move_pole_c0(const Orvo::Math::Point3 poles[4], const Orvo::Math::Vector3* displacement, int order,
-                      bool move_p1, bool move_p2, bool move_p3, double new_p0[3], double new_p1[3],
-                      double new_p2[3], double new_p3[3]) {
+                      bool move_p1, bool move_p2, bool move_p3, double new_p0[3], double new_p1[3], double new_p2[3],
+                      double new_p3[3]) {
     V3 d{displacement->x, displacement->y, displacement->z};
     V3 q[4] = {of(poles[0]) + d, of(poles[1]), of(poles[2]), of(poles[3])};
     // Each later pole follows only when every earlier one did.
@@ -233,8 +233,8 @@ void FFU_move_pole_c0(const Orvo::Math::Point3 poles[4], const Orvo::Math::Vecto
     put(q[3], new_p3);
 }
 
-void FFU_move_pole_c1(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[3],
-                      int order, bool keep_g2, bool keep_g3, double new_p1[3], double new_p2[3], double new_p3[3]) {
+void FFU_move_pole_c1(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[3], int order,
+                      bool keep_g2, bool keep_g3, double new_p1[3], double new_p2[3], double new_p3[3]) {
     V3 p[4] = {of(poles[0]), of(poles[1]), of(poles[2]), of(poles[3])};
     double f = factors[0], h = factors[1], l = factors[2];
     V3 q1 = p[0] + f * (p[1] - p[0]);
@@ -248,8 +248,8 @@ void FFU_move_pole_c1(const Orvo::Math::Point3 poles[4], const double matrix[4][
     put(q3, new_p3);
 }
 
-void FFU_move_pole_c2(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[2],
-                      int order, bool keep_g3, double new_p2[3], double new_p3[3]) {
+void FFU_move_pole_c2(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[2], int order,
+                      bool keep_g3, double new_p2[3], double new_p3[3]) {
     V3 p[4] = {of(poles[0]), of(poles[1]), of(poles[2]), of(poles[3])};
     double h = factors[0], l = factors[1];
     V3 d1 = derivative(matrix, 1, p), d2 = derivative(matrix, 2, p);

@@ -185,9 +185,8 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
 }
 
 int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points_for_averaging,
-                                   DATA_POINT_INFO** points_to_repair, int curve_count, int degree,
-                                   int knot_count, int fixed_count, const double* fixed_knots,
-                                   double* knots_out) {
+                                   DATA_POINT_INFO** points_to_repair, int curve_count, int degree, int knot_count,
+                                   int fixed_count, const double* fixed_knots, double* knots_out) {
     const int p = degree, N = knot_count;
     if (!points_for_averaging || !points_to_repair || !knots_out || (fixed_count > 0 && !fixed_knots))
         return RDEBUG_REFUSE(2, __func__, "no points, output or fixed knots");
@@ -235,9 +234,9 @@ int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
     return status;
 }
 
-int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int curve_count,
-                                   int degree, int current_count, double* knots, int wanted_count,
-                                   int fixed_count, const double* fixed_knots, double* knots_out) {
+int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int curve_count, int degree,
+                                   int current_count, double* knots, int wanted_count, int fixed_count,
+                                   const double* fixed_knots, double* knots_out) {
     const int p = degree, N = wanted_count;
     int K = current_count;
     if (!points || !knots || !knots_out || (fixed_count > 0 && !fixed_knots))
@@ -497,8 +496,8 @@ constexpr double kWrap = 1e-10;
 }  // namespace
 
 bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const bool has_limit[2],
-                                    const bool inclusive[2], double tolerance, const double curve_range[2],
-                                    bool closed, double* violated_limit) {
+                                    const bool inclusive[2], double tolerance, const double curve_range[2], bool closed,
+                                    double* violated_limit) {
     if (violated_limit) *violated_limit = value;
     if (!limits || !has_limit || !inclusive) return RDEBUG_REFUSE(false, __func__, "no limits");
     const double x = value, lo = limits[0], hi = limits[1], e = tolerance;

@@ -63,13 +63,13 @@ int IsoCurveRows(CnstrContext& ctx) {
             const int order = (along == 0 ? ctx.layout->degree_u : ctx.layout->degree_v) + 1;
             const double* knots = along == 0 ? ctx.layout->knots_u : ctx.layout->knots_v;
             if (!q || q->pole_count != poles || q->order != order)
-                return RDEBUG_REFUSE(kFailed, kCall, "iso curve %d of direction %d: %d poles of order %d for %d of %d", m,
-                                     d, q ? q->pole_count : 0, q ? q->order : 0, poles, order);
+                return RDEBUG_REFUSE(kFailed, kCall, "iso curve %d of direction %d: %d poles of order %d for %d of %d",
+                                     m, d, q ? q->pole_count : 0, q ? q->order : 0, poles, order);
             const double range = knots[poles + order - 1] - knots[0];
             for (int k = 0; k < poles + order; ++k)
                 if (std::fabs(q->knots[k] - knots[k]) > kIsoKnotTolerance * range)
-                    return RDEBUG_REFUSE(kFailed, kCall, "iso curve %d of direction %d: knot %d is %g, not %g", m, d,
-                                         k, q->knots[k], knots[k]);
+                    return RDEBUG_REFUSE(kFailed, kCall, "iso curve %d of direction %d: knot %d is %g, not %g", m, d, k,
+                                         q->knots[k], knots[k]);
             Basis b;
             if (ctx.MakeBasis(b, d, t, 0) != 0) return kFailed;
             for (int a = 0; a < poles; ++a) {
@@ -123,7 +123,8 @@ int SurfacePointRows(CnstrContext& ctx) {
             }
         if (!free_pole) continue;
         if (ctx.surface) {
-            if (!(std::fabs(W) > tol)) return RDEBUG_REFUSE(kFailed, kCall, "weighted basis sum %g at (%g, %g)", W, u, v);
+            if (!(std::fabs(W) > tol))
+                return RDEBUG_REFUSE(kFailed, kCall, "weighted basis sum %g at (%g, %g)", W, u, v);
             for (int l = 0; l < n; ++l) coef[l] *= ctx.surface->poles[pj[l]][4 * pi[l] + 3] / W;
         }
         const double value[3] = {L->pnt_x[m], L->pnt_y[m], L->pnt_z[m]};
@@ -201,7 +202,8 @@ int REBUILD_setup_constraint_matrix(void* problem, LINEAR_SYSTEM_INFO** system, 
     const BNDRY_DATA_INFO* B = fit->bndry_data;
     if (B && B->no_bndry_rows == 0 && (sys->g1_weight > 0.0 || sys->g2_weight > 0.0) && sys->num_rhs != 1)
         return RDEBUG_REFUSE(kFailed, __func__, "boundary rows need the coupled layout");
-    if (!layout || !layout->knots_u || !layout->knots_v || layout->num_knots_u != layout->degree_u + 1 + layout->num_poles_u ||
+    if (!layout || !layout->knots_u || !layout->knots_v ||
+        layout->num_knots_u != layout->degree_u + 1 + layout->num_poles_u ||
         layout->num_knots_v != layout->degree_v + 1 + layout->num_poles_v)
         return RDEBUG_REFUSE(kFailed, __func__, "no layout with its knot vectors");
     bool twist = false;
@@ -216,9 +218,16 @@ int REBUILD_setup_constraint_matrix(void* problem, LINEAR_SYSTEM_INFO** system, 
         }
     }
     const FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
-    CnstrContext ctx{sys, fit, layout, L, B, fit->bndry_crvs,
+    CnstrContext ctx{sys,
+                     fit,
+                     layout,
+                     L,
+                     B,
+                     fit->bndry_crvs,
                      sys->current_surface ? *sys->current_surface : nullptr,
-                     Columns(sys, layout->num_poles_u, layout->num_poles_v), {}, nullptr};
+                     Columns(sys, layout->num_poles_u, layout->num_poles_v),
+                     {},
+                     nullptr};
     const int P = ctx.col.P();
     const int num_fixed = L ? std::max(L->num_fixed, 0) : 0;
     *n_fix = ctx.col.k * num_fixed;
@@ -226,7 +235,8 @@ int REBUILD_setup_constraint_matrix(void* problem, LINEAR_SYSTEM_INFO** system, 
     for (int m = 0; m < num_fixed; ++m) {
         const int i = L->fixed_i[m], j = L->fixed_j[m];
         if (i < 0 || i >= ctx.nu() || j < 0 || j >= ctx.nv())
-            return RDEBUG_REFUSE(kFailed, __func__, "fixed pole (%d, %d) outside %d x %d poles", i, j, ctx.nu(), ctx.nv());
+            return RDEBUG_REFUSE(kFailed, __func__, "fixed pole (%d, %d) outside %d x %d poles", i, j, ctx.nu(),
+                                 ctx.nv());
         ctx.fixed[j * ctx.nu() + i] = 1;
     }
     // General rows stop at the free unknowns, so that with the fixing rows the

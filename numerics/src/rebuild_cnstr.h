@@ -49,12 +49,12 @@ struct CnstrContext {
     SRF_FIT_SYSTEM_INFO* sys;
     CNSTR_FIT_INFO* fit;
     const SRF_LAYOUT_INFO* layout;
-    const FIT_CNSTR_DATA_INFO* lists;   // may be null: every list empty
-    const BNDRY_DATA_INFO* bndry;       // may be null
-    const BNDRY_CURVE_INFO* curves;     // may be null
-    BSURF_DATA* surface;                // the current surface, may be null
+    const FIT_CNSTR_DATA_INFO* lists;  // may be null: every list empty
+    const BNDRY_DATA_INFO* bndry;      // may be null
+    const BNDRY_CURVE_INFO* curves;    // may be null
+    BSURF_DATA* surface;               // the current surface, may be null
     Columns col;
-    std::vector<char> fixed;            // per pole j nu + i
+    std::vector<char> fixed;  // per pole j nu + i
     RowPass* pass;
 
     int nu() const { return col.nu; }
@@ -63,10 +63,9 @@ struct CnstrContext {
     bool IsFixed(int i, int j) const { return fixed[j * col.nu + i] != 0; }
     // Basis of u (direction 0) or v (1) at t with nd derivatives.
     int MakeBasis(Basis& b, int direction, double t, int nd) const {
-        return direction == 0 ? b.Make(t, layout->knots_u, layout->num_knots_u, layout->degree_u + 1,
-                                       layout->num_poles_u, nd)
-                              : b.Make(t, layout->knots_v, layout->num_knots_v, layout->degree_v + 1,
-                                       layout->num_poles_v, nd);
+        return direction == 0
+                   ? b.Make(t, layout->knots_u, layout->num_knots_u, layout->degree_u + 1, layout->num_poles_u, nd)
+                   : b.Make(t, layout->knots_v, layout->num_knots_v, layout->degree_v + 1, layout->num_poles_v, nd);
     }
     double FirstKnot(int direction) const { return direction == 0 ? layout->knots_u[0] : layout->knots_v[0]; }
     double LastKnot(int direction) const {

@@ -91,8 +91,8 @@ bool Covered(const CnstrContext& ctx, Side s, int k, int step, int point) {
 void Corners(const CnstrContext& ctx, Side s, int* first, int* second) {
     const double first_knots[2] = {ctx.FirstKnot(0), ctx.FirstKnot(1)};
     const double last_knots[2] = {ctx.LastKnot(0), ctx.LastKnot(1)};
-    REBUILD_find_corner_points(s.b < 2 ? 0 : 1, s.b % 2, first_knots, last_knots, ctx.bndry->bndry_points[s.b],
-                               first, second);
+    REBUILD_find_corner_points(s.b < 2 ? 0 : 1, s.b % 2, first_knots, last_knots, ctx.bndry->bndry_points[s.b], first,
+                               second);
 }
 
 // The rows of G1 (level 1, one step inward) or G2 (level 2, two steps) corners.
@@ -178,8 +178,10 @@ int BoundaryCurvatureRows(CnstrContext& ctx) {
         const int cross = L->curvature_side[m] == 0 ? 0 : 1;  // side 0: a u boundary
         const double at = cross == 0 ? u : v;
         int b = -1;
-        if (std::fabs(at - ctx.FirstKnot(cross)) < kOnParameter) b = cross == 0 ? 0 : 2;
-        else if (std::fabs(at - ctx.LastKnot(cross)) < kOnParameter) b = cross == 0 ? 1 : 3;
+        if (std::fabs(at - ctx.FirstKnot(cross)) < kOnParameter)
+            b = cross == 0 ? 0 : 2;
+        else if (std::fabs(at - ctx.LastKnot(cross)) < kOnParameter)
+            b = cross == 0 ? 1 : 3;
         if (b < 0) return RDEBUG_REFUSE(kFailed, kCall, "curvature item %d at (%g, %g) on no boundary", m, u, v);
         const Side s{b};
         if (s.CrossPoles(ctx) < 3) return RDEBUG_REFUSE(kFailed, kCall, "boundary %d has fewer than 3 pole rows", b);
@@ -211,7 +213,8 @@ int BoundaryCurvatureRows(CnstrContext& ctx) {
         ev0952(iso);
         double A = 0.0, Bk = 0.0;
         KnotFactor(ctx, s, &A, &Bk);
-        if (Bk == 0.0 || A == 0.0) return RDEBUG_REFUSE(kFailed, kCall, "knot factor (%g, %g) of boundary %d", A, Bk, b);
+        if (Bk == 0.0 || A == 0.0)
+            return RDEBUG_REFUSE(kFailed, kCall, "knot factor (%g, %g) of boundary %d", A, Bk, b);
         double mvec[3], tmp[3];
         M::Cross(d1, d2, tmp);
         M::Cross(tmp, d1, mvec);
@@ -366,7 +369,9 @@ void REBUILD_find_corner_points(int family, int side, const double first_knots[2
                std::fabs(points->params[1][i] - c[1]) < Orvo::Numerics::Rebuild::kOnParameter;
     };
     for (int i = 0; i < points->num_points && (*first_index < 0 || *second_index < 0); ++i) {
-        if (at(c1, i)) *first_index = i;
-        else if (at(c2, i)) *second_index = i;
+        if (at(c1, i))
+            *first_index = i;
+        else if (at(c2, i))
+            *second_index = i;
     }
 }

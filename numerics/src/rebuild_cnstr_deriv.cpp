@@ -61,10 +61,10 @@ int TangentPlaneRows(CnstrContext& ctx) {
         if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) continue;
         const double u = L->normal_u[m], v = L->normal_v[m];
         bool rows[2] = {ctx.nu() >= 4, ctx.nv() >= 4};
-        const int u_side = std::fabs(u - ctx.FirstKnot(0)) < kOnParameter ? 0
+        const int u_side = std::fabs(u - ctx.FirstKnot(0)) < kOnParameter  ? 0
                            : std::fabs(u - ctx.LastKnot(0)) < kOnParameter ? 1
                                                                            : -1;
-        const int v_side = std::fabs(v - ctx.FirstKnot(1)) < kOnParameter ? 0
+        const int v_side = std::fabs(v - ctx.FirstKnot(1)) < kOnParameter  ? 0
                            : std::fabs(v - ctx.LastKnot(1)) < kOnParameter ? 1
                                                                            : -1;
         if (u_side >= 0 && v_side >= 0) {
@@ -105,7 +105,8 @@ int TangentDirectionRows(CnstrContext& ctx) {
     const double tol = EQ_ask_number_tolerance();
     for (int m = 0; m < L->num_tangents; ++m) {
         const int dir = L->tangent_dir ? L->tangent_dir[m] : -1;
-        if (dir != 0 && dir != 1) return RDEBUG_REFUSE(kFailed, kCall, "tangent item %d constrains derivative %d", m, dir);
+        if (dir != 0 && dir != 1)
+            return RDEBUG_REFUSE(kFailed, kCall, "tangent item %d constrains derivative %d", m, dir);
         const double t[3] = {L->tangent_x[m], L->tangent_y[m], L->tangent_z[m]};
         // S' x t = 0: two of its three components, those that do not vanish
         // with t's largest component, so that the condition holds whatever
@@ -136,8 +137,7 @@ int TangentDirectionRows(CnstrContext& ctx) {
             for (int b = 0; b < bv.order; ++b)
                 for (int a = 0; a < bu.order; ++a) {
                     const double d = bu.values[dir == 0 ? 1 : 0][a] * bv.values[dir == 1 ? 1 : 0][b];
-                    for (int c = 0; c < 3; ++c)
-                        ctx.pass->Coef(ctx.col(c, bu.first + a, bv.first + b), d * cross[k][c]);
+                    for (int c = 0; c < 3; ++c) ctx.pass->Coef(ctx.col(c, bu.first + a, bv.first + b), d * cross[k][c]);
                 }
             ctx.pass->Rhs(0, 0.0);
         }

@@ -75,8 +75,8 @@ int SetRefits(const DATA_POINT_INFO* set, int n, int p, CNSTR_FIT_INFO* fit, int
             for (int r = 0; r < set->num_coords; ++r) row[r] = set->coords[r][i];
             double distance = 0.0;
             status = CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_POSITION, row.data(), c,
-                                                             set->params[0][i], nullptr, 0, 0, 0, nullptr, nullptr,
-                                                             fit, &distance);
+                                                             set->params[0][i], nullptr, 0, 0, 0, nullptr, nullptr, fit,
+                                                             &distance);
             const double tol = set->num_coords > kPositionTolerance ? row[kPositionTolerance] : 0.0;
             if (tol > 0.0 && distance > tol) *verdict = 0;
         }

@@ -66,8 +66,10 @@ public:
                 if (g[b] == 0.0) continue;
                 const double v = w * g[a] * g[b];
                 // Two entries of the list may name one unknown: the pair counts twice off the diagonal.
-                if (index[a] == index[b] && a != b) Add(index[a], index[b], 2.0 * v);
-                else Add(index[a], index[b], v);
+                if (index[a] == index[b] && a != b)
+                    Add(index[a], index[b], 2.0 * v);
+                else
+                    Add(index[a], index[b], v);
             }
         }
     }
@@ -92,7 +94,8 @@ struct Basis {
         const int p = ord - 1;
         const double tol = kSpanTolerance * (knots[poles] - knots[p]);
         const int s = h0917x(t, knots, num_knots, ord, tol);
-        if (s < 0) return RDEBUG_REFUSE(kFailed, "REBUILD basis", "no span of %g in [%g, %g]", t, knots[p], knots[poles]);
+        if (s < 0)
+            return RDEBUG_REFUSE(kFailed, "REBUILD basis", "no span of %g in [%g, %g]", t, knots[p], knots[poles]);
         first = s - p;
         double out[4];
         for (int l = 0; l < ord; ++l) {

@@ -92,7 +92,8 @@ int InsertKnot(CNSTR_FIT_INFO* fit, int e, double k, double lo, double hi, void*
         const double spans[2][2] = {{lo, k}, {k, hi}};
         for (int side = e == 1 ? 0 : 1; side < 4; side += 2)
             for (const auto& span : spans)
-                if (int status = REBUILD_refine_bndry_pnt_list(insert, side, span[0], span[1], info, fit)) return status;
+                if (int status = REBUILD_refine_bndry_pnt_list(insert, side, span[0], span[1], info, fit))
+                    return status;
     }
     FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
     if (L) {
@@ -129,9 +130,7 @@ bool TryKnot(CNSTR_FIT_INFO* fit, int e, double k, double gap, void* bndry_info,
     return *status == 0;
 }
 
-bool FitRecords(const CNSTR_FIT_INFO* fit) {
-    return fit && fit->layout && fit->discont_info && fit->bndry_data;
-}
+bool FitRecords(const CNSTR_FIT_INFO* fit) { return fit && fit->layout && fit->discont_info && fit->bndry_data; }
 
 // The boundaries whose highest level met is below the level asked, each with
 // its failing level (the level above the highest met).
@@ -157,8 +156,10 @@ struct Failing {
             if (!flagged[first] || !flagged[second]) continue;
             const double pa = d->max_dev_param[first][level[first]], pb = d->max_dev_param[second][level[second]];
             if (std::fabs(pa - pb) >= gap) continue;
-            if (d->max_dev[first][level[first]] > d->max_dev[second][level[second]]) flagged[second] = false;
-            else flagged[first] = false;
+            if (d->max_dev[first][level[first]] > d->max_dev[second][level[second]])
+                flagged[second] = false;
+            else
+                flagged[first] = false;
         }
         for (int b : {0, 2, 1, 3}) {
             if (!flagged[b]) continue;
@@ -175,13 +176,15 @@ struct Failing {
 
 }  // namespace
 
-void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double gap, double fraction,
-                                  int first_span, int span_count, const double* knots) {
+void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double gap, double fraction, int first_span,
+                                  int span_count, const double* knots) {
     double& k = *knot;
     double &a = *lo, &b = *hi;
     const auto too_close = [&]() { return k - a < gap || b - k < gap; };
-    if (k - a < gap) k = a + fraction * (b - a);
-    else if (b - k < gap) k = a + (1.0 - fraction) * (b - a);
+    if (k - a < gap)
+        k = a + fraction * (b - a);
+    else if (b - k < gap)
+        k = a + (1.0 - fraction) * (b - a);
     if (too_close()) k = (a + b) / 2;
     if (too_close() && knots) {
         int widest = -1;
@@ -373,8 +376,8 @@ int REBUILD_add_knots_to_iso_crvs(void* data, int iteration, BSURF_DATA** surfac
     if (L->num_fixed >= 4 && L->fixed_i && L->fixed_j) {
         const std::int32_t* i = L->fixed_i;
         const std::int32_t* j = L->fixed_j;
-        const bool corners = i[0] == 0 && j[0] == 0 && i[1] == 0 && j[1] > 0 && i[2] > 0 && j[2] == 0 &&
-                             i[3] == i[2] && j[3] == j[1];
+        const bool corners = i[0] == 0 && j[0] == 0 && i[1] == 0 && j[1] > 0 && i[2] > 0 && j[2] == 0 && i[3] == i[2] &&
+                             j[3] == j[1];
         if (corners) {
             L->fixed_i[2] = L->fixed_i[3] = l->num_poles_u - 1;
             L->fixed_j[1] = L->fixed_j[3] = l->num_poles_v - 1;

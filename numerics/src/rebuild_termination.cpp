@@ -123,7 +123,8 @@ int PhaseBudget(const CNSTR_FIT_INFO* fit, int e) {
     const auto* params = bc->crv_params[e];
     std::vector<double> inner;
     for (int k = 0; params && bc->crv_codes[e] && k < bc->num_crvs[e]; ++k)
-        if (bc->crv_codes[e][k] == 1 && std::fabs(params[k] - a) > kOnParameter && std::fabs(params[k] - b) > kOnParameter)
+        if (bc->crv_codes[e][k] == 1 && std::fabs(params[k] - a) > kOnParameter &&
+            std::fabs(params[k] - b) > kOnParameter)
             inner.push_back(params[k]);
     budget -= static_cast<int>(inner.size());
     const int o = 1 - e;
@@ -145,7 +146,8 @@ int AddCurveTargets(CNSTR_FIT_INFO* fit, BSURF_DATA* surface, int d, int k, Curv
     if (!curve || !bc->crv_codes[d] || bc->crv_codes[d][k] != 0) return 0;
     if (PhaseBudget(fit, 1 - d) < 0) return 0;
     const auto* params = bc->crv_params[d];
-    if (!params) return RDEBUG_REFUSE(kFailed, "REBUILD phase set-up", "no parameters of the curves of direction %d", d);
+    if (!params)
+        return RDEBUG_REFUSE(kFailed, "REBUILD phase set-up", "no parameters of the curves of direction %d", d);
     const std::int32_t* flags = bc->end_flags[d] ? bc->end_flags[d][k] : nullptr;
     for (int end = 0; end < 2; ++end) {
         // A constant-u curve ends on the v boundaries (side 1), a constant-v curve on the u boundaries.
@@ -154,8 +156,7 @@ int AddCurveTargets(CNSTR_FIT_INFO* fit, BSURF_DATA* surface, int d, int k, Curv
         const double v = d == 0 ? (end == 0 ? FirstKnot(l, 1) : LastKnot(l, 1)) : params[k];
         double dir[3] = {0, 0, 0}, value = 0.0;
         if (!flags || flags[end] == 0) {
-            if (REBUILD_wall_normal_curvature(u, v, side == 1 ? 1 : 2, surface, fit, dir, &value) != 0)
-                return kFailed;
+            if (REBUILD_wall_normal_curvature(u, v, side == 1 ? 1 : 2, surface, fit, dir, &value) != 0) return kFailed;
         } else {
             CALC_CURVE_struct_s* c = ev09p1(curve);
             const double t = end == 0 ? curve->knots[curve->order - 1] : curve->knots[curve->pole_count];
@@ -231,9 +232,12 @@ int REBUILD_wall_normal_curvature(double u, double v, int kind, BSURF_DATA* surf
     const double t = cross == 1 ? v : u, along = cross == 1 ? u : v;
     int set_index;
     bool first;
-    if (std::fabs(t - FirstKnot(l, cross)) < kOnParameter) first = true;
-    else if (std::fabs(t - LastKnot(l, cross)) < kOnParameter) first = false;
-    else return RDEBUG_REFUSE(kFailed, kCall, "(%g, %g) on no boundary of kind %d", u, v, kind);
+    if (std::fabs(t - FirstKnot(l, cross)) < kOnParameter)
+        first = true;
+    else if (std::fabs(t - LastKnot(l, cross)) < kOnParameter)
+        first = false;
+    else
+        return RDEBUG_REFUSE(kFailed, kCall, "(%g, %g) on no boundary of kind %d", u, v, kind);
     set_index = (cross == 1 ? 2 : 0) + (first ? 0 : 1);
     BCURVE_DATA* iso = em0918(surface, cross == 1 ? 1 : 2, along);
     if (!iso || iso->pole_count < 2) {
@@ -242,7 +246,8 @@ int REBUILD_wall_normal_curvature(double u, double v, int kind, BSURF_DATA* surf
     }
     const int a = first ? 1 : iso->pole_count - 2, b = first ? 0 : iso->pole_count - 1;
     double D[3];
-    for (int c = 0; c < 3; ++c) D[c] = iso->poles[4 * a + c] / iso->poles[4 * a + 3] - iso->poles[4 * b + c] / iso->poles[4 * b + 3];
+    for (int c = 0; c < 3; ++c)
+        D[c] = iso->poles[4 * a + c] / iso->poles[4 * a + 3] - iso->poles[4 * b + c] / iso->poles[4 * b + 3];
     ev0952(iso);
     const DATA_POINT_INFO* set = fit->bndry_data->bndry_points[set_index];
     if (!FitSet(set)) return RDEBUG_REFUSE(kFailed, kCall, "no data points on boundary %d", set_index);
@@ -394,8 +399,10 @@ int REBUILD_termination_for_rebuild(void* data, int iteration, BSURF_DATA** surf
             t->reset_targets = 1;
         }
     } else {
-        if (t->end_phase.active) t->end_phase.done = 1, t->end_phase.active = 0;
-        else if (t->inner_phase.active) t->inner_phase.done = 1, t->inner_phase.active = 0;
+        if (t->end_phase.active)
+            t->end_phase.done = 1, t->end_phase.active = 0;
+        else if (t->inner_phase.active)
+            t->inner_phase.done = 1, t->inner_phase.active = 0;
         if (t->end_phase.wanted && !t->end_phase.done && !t->end_phase.active) {
             DropSaved(t);
             t->end_phase.active = 1;

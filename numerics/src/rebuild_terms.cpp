@@ -32,8 +32,9 @@ public:
         if (*pointer) {
             const LINEAR_SYSTEM_INFO* s = *pointer;
             if (s->num_rows != rows || s->num_columns != columns || s->num_rhs != num_rhs || !s->matrix || !s->rhs)
-                return RDEBUG_REFUSE(kFailed, call, "given system of %d x %d and %d right-hand sides, not %d x %d and %d",
-                                     s->num_rows, s->num_columns, s->num_rhs, rows, columns, num_rhs);
+                return RDEBUG_REFUSE(kFailed, call,
+                                     "given system of %d x %d and %d right-hand sides, not %d x %d and %d", s->num_rows,
+                                     s->num_columns, s->num_rhs, rows, columns, num_rhs);
             return 0;
         }
         *pointer = FFU_construct_linear_system(rows, columns, num_rhs);
@@ -313,7 +314,8 @@ int G2Term(const SRF_FIT_SYSTEM_INFO* sys, BSURF_DATA* s, LINEAR_SYSTEM_INFO* sy
                 // A direction in which the wall has no normal curvature (a
                 // degenerate wall point) adds nothing.
                 if (DGEOM_srf_normal_curvature(su_w, sv_w, suu_w, suv_w, svv_w, n, t, &kappa) != 0) continue;
-                const double I = M::Dot(val.su, val.su) + 2 * Mm * M::Dot(val.su, val.sv) + Mm * Mm * M::Dot(val.sv, val.sv);
+                const double I = M::Dot(val.su, val.su) + 2 * Mm * M::Dot(val.su, val.sv) +
+                                 Mm * Mm * M::Dot(val.sv, val.sv);
                 const double cm = 2 * Mm * M::Dot(n, val.suv);
                 const double corr = (2 * Wu * M::Dot(n, val.su) + 2 * Mm * Mm * Wv * M::Dot(n, val.sv) +
                                      (Wuu + Mm * Mm * Wvv) * M::Dot(n, pos)) /
@@ -359,8 +361,7 @@ int REBUILD_setup_deriv_energy_matrix(void* problem, LINEAR_SYSTEM_INFO** system
     const int width = sys->banded ? std::min(n, SurfaceBand(s, col.k)) : n;
     TermSystem t;
     if (int status = t.Take(system, n, width, sys->num_rhs, __func__)) return status;
-    const int status = width < n ? setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width,
-                                                                t->matrix)
+    const int status = width < n ? setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width, t->matrix)
                                  : setup_srf_full_smoothness_mat(s, sys->energy_weights, n, col.k, t->matrix);
     if (status != 0) return t.Fail(RDEBUG_REFUSE(kFailed, __func__, "smoothness matrix refused (%d)", status));
     return 0;
@@ -386,8 +387,9 @@ int REBUILD_setup_banded_ls_matrix(void* problem, LINEAR_SYSTEM_INFO** system) {
     if (int status = t.Take(system, n, width, sys->num_rhs, __func__)) return status;
     const CNSTR_FIT_INFO* fit = sys->fit_info;
     if (sys->data_weight > 0.0 && fit->fit_data) {
-        const int status = surface_fit ? SurfaceData(sys, s, t.get()).Run(fit->fit_data->points, fit->fit_data->grid_counts)
-                                       : CurveData(sys, c, fit->fit_data->points, t.get());
+        const int status = surface_fit
+                               ? SurfaceData(sys, s, t.get()).Run(fit->fit_data->points, fit->fit_data->grid_counts)
+                               : CurveData(sys, c, fit->fit_data->points, t.get());
         if (status != 0) return t.Fail(kFailed);
     }
     if (!surface_fit) return 0;

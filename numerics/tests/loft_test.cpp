@@ -352,7 +352,8 @@ Sections RingOfCircles(int count, bool rational, Path path, bool turning) {
             for (int k = 0; k < 3; ++k) q[k] = w * (c[k] + 2 * (x * e1[k] + y * e2[k]));
         };
         if (rational) {
-            const double h = std::sqrt(0.5), px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1}, py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+            const double h = std::sqrt(0.5), px[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1},
+                         py[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
             std::vector<P4> pts;
             for (int k = 0; k < 9; ++k) {
                 const double w = k % 2 ? h : 1.0;
@@ -402,9 +403,9 @@ TEST(Loft, ClosedLoftAlwaysCloses) {
             for (bool rational : {false, true})
                 for (int version : {39, 41, 100})
                     for (double tol : {1.0, 1e-2, 1e-4}) {
-                        SCOPED_TRACE(testing::Message() << (path == Torus ? "torus " : "teardrop ") << count
-                                                        << " sections, rational " << rational << ", version "
-                                                        << version << ", tolerance " << tol);
+                        SCOPED_TRACE(testing::Message()
+                                     << (path == Torus ? "torus " : "teardrop ") << count << " sections, rational "
+                                     << rational << ", version " << version << ", tolerance " << tol);
                         FittingVersion v(version);
                         Sections s = RingOfCircles(count, rational, path, path == Torus);
                         Options o;
@@ -643,4 +644,3 @@ TEST(Loft, RefusalsSayWhy) {
               std::string::npos);
     EXPECT_EQ(testsupport::LogAt(0, loft), "");
 }
-

@@ -36,7 +36,8 @@ std::vector<double> RowResiduals(const LINEAR_SYSTEM_INFO* C, const SRF_FIT_SYST
     std::vector<double> x(3 * nu * nv);
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i)
-            for (int c = 0; c < 3; ++c) x[Column(sys, nu, nv, c, i, j)] = s->poles[j][4 * i + c] / s->poles[j][4 * i + 3];
+            for (int c = 0; c < 3; ++c)
+                x[Column(sys, nu, nv, c, i, j)] = s->poles[j][4 * i + c] / s->poles[j][4 * i + 3];
     std::vector<double> r;
     for (int row = 0; row < C->num_rows; ++row) {
         double v = -C->rhs[0][row];
@@ -223,7 +224,8 @@ TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
     ASSERT_EQ(REBUILD_setup_banded_ls_matrix(sys, &b), 0);
     EXPECT_EQ(sys->g2_weight, w);
     for (int r = 0; r < a->num_rows; ++r)
-        for (int c = 0; c < a->num_columns; ++c) EXPECT_EQ(a->matrix[r][c], b->matrix[r][c]) << "a second call adds the same";
+        for (int c = 0; c < a->num_columns; ++c)
+            EXPECT_EQ(a->matrix[r][c], b->matrix[r][c]) << "a second call adds the same";
     FFU_destruct_linear_system(a);
     FFU_destruct_linear_system(b);
     CNSTR_FIT_free_fit_system(&sys);

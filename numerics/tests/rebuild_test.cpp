@@ -106,7 +106,8 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     const double tight[3] = {1e-13, 0.1, 0.05};
     struct Case {
         int per_side, raise, max_degree, max_spans, degree, poles;
-    } const cases[] = {{60, 1, 5, 10, 5, 15}, {60, 0, 5, 60, 3, 35},
+    } const cases[] = {{60, 1, 5, 10, 5, 15},
+                       {60, 0, 5, 60, 3, 35},
                        // Sets of 20 points allow no more than 20 poles: no failure there.
                        {20, 0, 5, 60, 3, 20}};
     for (const Case& c : cases) {
@@ -226,9 +227,7 @@ TEST_F(Termination, GrowsTheFailingDirectionAndDropsTheSurfaceWithoutFreeingIt) 
     // Boundary 2 (v = first) failed: u grows, by one, two and three poles as
     // the iterations pass 5 and 10; the degree stays without raise_degree.
     Met(false, 2);
-    const struct {
-        int iteration, growth;
-    } cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
+    const struct { int iteration, growth; } cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
     for (const auto& c : cases) {
         const int before = fit->layout->num_poles_u, v = fit->layout->num_poles_v;
         surface = out;
@@ -373,7 +372,8 @@ TEST(RebuildKnots, InsertsOneKnotForTwoCloseBoundaryMisses) {
     EXPECT_DOUBLE_EQ(l->knots_v[5], 0.4101) << "the larger deviation's knot";
     // Nothing flagged: nothing inserted.
     for (int b = 0; b < 2; ++b) d->level_met[b] = 0;
-    EXPECT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr), REBUILD_NOTHING_CHANGED);
+    EXPECT_EQ(REBUILD_srf_knot_insertion_max_discont(rec.fit, 1e-3, nullptr, nullptr, nullptr),
+              REBUILD_NOTHING_CHANGED);
 }
 
 TEST(RebuildKnots, GapNarrowsOverTheIterationsAndAFruitlessLocalInsertionTurnsToCommonVectors) {

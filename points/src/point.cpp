@@ -28,8 +28,7 @@ constexpr int kPointType = 2;
 // Marks an absent cached identifier index in its transient cell.
 constexpr int kNoSidIndex = -1;
 
-POINT* PointOrRaise(tag_t tag)
-{
+POINT* PointOrRaise(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!object || !OM::IsSubClass(object->GetClassId(), POINTClassId))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not of class POINT_c",
@@ -43,10 +42,8 @@ POINT* PointOrRaise(tag_t tag)
 
 namespace Orvo {
 
-int POINT::copy_so(CMCP_closure* closure, tag_t* copy)
-{
-    if (!copy)
-        return SO::copy_so(closure, copy);
+int POINT::copy_so(CMCP_closure* closure, tag_t* copy) {
+    if (!copy) return SO::copy_so(closure, copy);
     double coords[3];
     GetCoords(coords);
     tag_t made = NULL_TAG;
@@ -56,11 +53,9 @@ int POINT::copy_so(CMCP_closure* closure, tag_t* copy)
     return SO::copy_so(closure, copy);
 }
 
-void POINT::set_hidden(bool hidden)
-{
+void POINT::set_hidden(bool hidden) {
     bool now = (AskStatus() & RM_STATUS_HIDDEN) != 0;
-    if (now == hidden)
-        return;
+    if (now == hidden) return;
     RM_set_modified(this);
     auto status = static_cast<unsigned short>(AskStatus());
     status = hidden ? static_cast<unsigned short>(status | RM_STATUS_HIDDEN)
@@ -68,49 +63,34 @@ void POINT::set_hidden(bool hidden)
     OM_set_short(this, RM_entity::statusAttId, static_cast<short>(status));
 }
 
-int POINT::GetCachedSidIndex() const
-{
-    return GetSidIndexCell();
-}
+int POINT::GetCachedSidIndex() const { return GetSidIndexCell(); }
 
-void POINT::SetCachedSidIndex(int index)
-{
-    SetSidIndexCell(index);
-}
+void POINT::SetCachedSidIndex(int index) { SetSidIndexCell(index); }
 
-bool POINT::IsCachedSidIndexPresent() const
-{
-    return GetSidIndexCell() != kNoSidIndex;
-}
+bool POINT::IsCachedSidIndexPresent() const { return GetSidIndexCell() != kNoSidIndex; }
 
-void POINT::RemoveCachedSidIndex()
-{
-    if (IsCachedSidIndexPresent())
-        SetSidIndexCell(kNoSidIndex);
+void POINT::RemoveCachedSidIndex() {
+    if (IsCachedSidIndexPresent()) SetSidIndexCell(kNoSidIndex);
 }
 
 }  // namespace Orvo
 
 // ---- Module and hub -------------------------------------------------------------------
 
-void POINT_init_module()
-{
+void POINT_init_module() {
     // The routing point definitions of the older build live in the routing schema.
     for (const char* name : {"POINT_at_route_pos_parms", "POINT_at_segment_end_parms", "POINT_on_port_align_parms",
                              "POINT_route_offset_parms"})
         OM_declare_class_moved("POINT", 45, name, "ROUTE_POINT", 1, name, 0, nullptr);
-    for (int subtype : {0, 1, 2})
-        RM_set_type_class_mapping(kPointType, subtype, POINTClassId);
+    for (int subtype : {0, 1, 2}) RM_set_type_class_mapping(kPointType, subtype, POINTClassId);
     RM_set_ambiguous_subtype_mapping(kPointType, POINTClassId);
 }
 
-tag_t POINT__create(tag_t part, int definitionClassId)
-{
+tag_t POINT__create(tag_t part, int definitionClassId) {
     const double origin[3] = {0.0, 0.0, 0.0};
     tag_t point = NULL_TAG;
     ES_create_point_in_part_condemn(part, origin, &point);
-    if (definitionClassId == -1)
-        return point;
+    if (definitionClassId == -1) return point;
     OM::Object* parms = OM_create_object(definitionClassId);
     if (!OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId))
         ERROR_internal(__FILE__, __LINE__, "Class %s is not a point definition", OM_ask_class_name(definitionClassId));
@@ -118,33 +98,27 @@ tag_t POINT__create(tag_t part, int definitionClassId)
     return point;
 }
 
-void POINT__set_coordinates(tag_t point, const Math::Point3& coordinates)
-{
+void POINT__set_coordinates(tag_t point, const Math::Point3& coordinates) {
     RM_entity* entity = RM_ask_entity_of_tag(point, 0);
-    if (!OM::IsSubClass(entity->GetClassId(), POINTClassId))
-        PointOrRaise(point);
+    if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) PointOrRaise(point);
     points::SetCoordinates(static_cast<POINT*>(entity), coordinates);
 }
 
 namespace points {
 
-void SetCoordinates(POINT* point, const Math::Point3& coordinates)
-{
+void SetCoordinates(POINT* point, const Math::Point3& coordinates) {
     RM_set_modified(point);
     OM_set_reals(point, POINT::coordsAttId, 0, 3, coordinates.data());
 }
 
 }  // namespace points
 
-void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates)
-{
+void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates) {
     PointOrRaise(point);
-    if (!SO_is_so(point))
-        POINT__set_coordinates(point, coordinates);
+    if (!SO_is_so(point)) POINT__set_coordinates(point, coordinates);
 }
 
-void POINT_transform_forced(tag_t point, const MTX4_s& transform)
-{
+void POINT_transform_forced(tag_t point, const MTX4_s& transform) {
     // The homogeneous rule of every 4x4 map: a weight of exactly 0 divides by 1e-19
     // rather than failing.
     Math::Point3 p, image;
@@ -153,26 +127,22 @@ void POINT_transform_forced(tag_t point, const MTX4_s& transform)
     POINT__set_coordinates(point, image);
 }
 
-bool POINT_is_coincide(tag_t first, tag_t second)
-{
+bool POINT_is_coincide(tag_t first, tag_t second) {
     double a[3], b[3];
     ES_ask_coordinates_of_point(first, a);
     ES_ask_coordinates_of_point(second, b);
     double d2 = 0.0;
-    for (int i = 0; i < 3; ++i)
-        d2 += (a[i] - b[i]) * (a[i] - b[i]);
+    for (int i = 0; i < 3; ++i) d2 += (a[i] - b[i]) * (a[i] - b[i]);
     double tol = EQ_ask_length_tolerance();
     return d2 < tol * tol;
 }
 
 // ---- Texts of a position ---------------------------------------------------------------
 
-char* POINT_point_to_string(const Math::Point3& position, bool use_precision, int precision)
-{
-    char* text = (use_precision && precision > 0)
-                     ? SM_sprintf("(%.*lf,%.*lf,%.*lf)", precision, position.x, precision, position.y, precision,
-                                  position.z)
-                     : SM_sprintf("(%lf,%lf,%lf)", position.x, position.y, position.z);
+char* POINT_point_to_string(const Math::Point3& position, bool use_precision, int precision) {
+    char* text = (use_precision && precision > 0) ? SM_sprintf("(%.*lf,%.*lf,%.*lf)", precision, position.x, precision,
+                                                               position.y, precision, position.z)
+                                                  : SM_sprintf("(%lf,%lf,%lf)", position.x, position.y, position.z);
     // The three numbers, each without its trailing zeros and then without a bare
     // decimal point (1.500000 -> 1.5, 2.000000 -> 2).
     std::string all(text);
@@ -187,20 +157,16 @@ char* POINT_point_to_string(const Math::Point3& position, bool use_precision, in
     bool trimmed = false;
     for (std::string& part : parts) {
         std::size_t before = part.size();
-        while (!part.empty() && part.back() == '0')
-            part.pop_back();
-        if (!part.empty() && part.back() == '.')
-            part.pop_back();
+        while (!part.empty() && part.back() == '0') part.pop_back();
+        if (!part.empty() && part.back() == '.') part.pop_back();
         trimmed = trimmed || part.size() != before;
     }
-    if (!trimmed)
-        return text;
+    if (!trimmed) return text;
     SM_free(text);
     return SM_sprintf("(%s,%s,%s)", parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
 }
 
-bool POINT_string_to_point(const char* text, Math::Point3* position)
-{
+bool POINT_string_to_point(const char* text, Math::Point3* position) {
     double x = 0.0, y = 0.0, z = 0.0;
     if (!text || std::sscanf(text, "(%lf,%lf,%lf)", &x, &y, &z) < 3) {
         *position = Math::Point3{};
@@ -212,12 +178,10 @@ bool POINT_string_to_point(const char* text, Math::Point3* position)
 
 // ---- Internal points ---------------------------------------------------------------------
 
-void DeleteParmsOfInternalSOPoint(tag_t point)
-{
+void DeleteParmsOfInternalSOPoint(tag_t point) {
     if (!SO_is_so(point) || !RM_ask_condemned_state(point) || RM_ask_sleep_state(point) || OCC_is_occurrence(point) ||
         !SO_is_not_referenced(point))
         return;
     SO_delete_parms(point);
-    if (RM_ask_got_dumb_state(point))
-        RM_set_got_dumb_state(point, false);
+    if (RM_ask_got_dumb_state(point)) RM_set_got_dumb_state(point, false);
 }

@@ -22,11 +22,31 @@ constexpr std::size_t kDescriptionSize = 1024;
 
 // Label formats by number; each starts with the prefix and its separator.
 const char* const kLabels[] = {
-    "%s%sPoint on Curve Parameter", "%s%sPoint on Surface U Parameter", "%s%sPoint on Surface V Parameter",
-    "%s%sAngle", "%s%sX", "%s%sY", "%s%sZ", "%s%sXC", "%s%sYC", "%s%sZC", "%s%sDX", "%s%sDY", "%s%sDZ",
-    "%s%sLocation between Points", "%s%sPoint Expression", "%s%sOffset Delta X", "%s%sOffset Delta Y",
-    "%s%sOffset Delta Z", "%s%sOffset Radius", "%s%sOffset Angle", "%s%sOffset Angle 1", "%s%sOffset Angle 2",
-    "%s%sOffset Distance", "%s%sOffset Arc Length", "%s%sOffset Percent",
+    "%s%sPoint on Curve Parameter",
+    "%s%sPoint on Surface U Parameter",
+    "%s%sPoint on Surface V Parameter",
+    "%s%sAngle",
+    "%s%sX",
+    "%s%sY",
+    "%s%sZ",
+    "%s%sXC",
+    "%s%sYC",
+    "%s%sZC",
+    "%s%sDX",
+    "%s%sDY",
+    "%s%sDZ",
+    "%s%sLocation between Points",
+    "%s%sPoint Expression",
+    "%s%sOffset Delta X",
+    "%s%sOffset Delta Y",
+    "%s%sOffset Delta Z",
+    "%s%sOffset Radius",
+    "%s%sOffset Angle",
+    "%s%sOffset Angle 1",
+    "%s%sOffset Angle 2",
+    "%s%sOffset Distance",
+    "%s%sOffset Arc Length",
+    "%s%sOffset Percent",
 };
 
 struct Listing {
@@ -35,8 +55,7 @@ struct Listing {
     char*** descriptions;
     int* count;
 
-    void Add(EXP_expression* expression, int label)
-    {
+    void Add(EXP_expression* expression, int label) {
         int n = *count + 1;
         *expressions = static_cast<EXP_expression**>(SM_realloc(*expressions, sizeof(EXP_expression*) * n));
         *descriptions = static_cast<char**>(SM_realloc(*descriptions, sizeof(char*) * n));
@@ -48,28 +67,20 @@ struct Listing {
         *count = n;
     }
     // The expression of a scalar driven by one; nothing for any other scalar.
-    void AddScalar(tag_t scalar, int label)
-    {
-        if (scalar == NULL_TAG || !SCALAR_is_scalar(scalar))
-            return;
+    void AddScalar(tag_t scalar, int label) {
+        if (scalar == NULL_TAG || !SCALAR_is_scalar(scalar)) return;
         SO_parms* parms = SO_ask_parms(scalar);
         if (parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId))
             Add(OM::TagToPointer<EXP_expression>(SCALAR_ask_exp(scalar)), label);
     }
 };
 
-bool Is(const SO_parms* parms, int classId)
-{
-    return OM::IsSubClass(parms->GetClassId(), classId);
-}
+bool Is(const SO_parms* parms, int classId) { return OM::IsSubClass(parms->GetClassId(), classId); }
 
-void ListPoint(tag_t point, Listing& out)
-{
-    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point))
-        return;
+void ListPoint(tag_t point, Listing& out) {
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point)) return;
     SO_parms* parms = SO_ask_parms(point);
-    if (!parms)
-        return;
+    if (!parms) return;
     if (Is(parms, POINT_three_scalars_parmsClassId)) {
         auto* d = static_cast<POINT_three_scalars_parms*>(parms);
         out.AddScalar(d->GetX(), 4);
@@ -104,12 +115,9 @@ void ListPoint(tag_t point, Listing& out)
 
 }  // namespace
 
-int POINT_ask_exps(tag_t point, const char* prefix, EXP_expression*** expressions, char*** descriptions, int* count)
-{
-    if (!RM_is_entity(point) || RM_ask_entity_type(point) != 2)
-        return POINT_ERR_EXPS_NOT_A_POINT;
-    if (!expressions || !descriptions || !count)
-        return POINT_ERR_EXPS_NO_OUTPUT;
+int POINT_ask_exps(tag_t point, const char* prefix, EXP_expression*** expressions, char*** descriptions, int* count) {
+    if (!RM_is_entity(point) || RM_ask_entity_type(point) != 2) return POINT_ERR_EXPS_NOT_A_POINT;
+    if (!expressions || !descriptions || !count) return POINT_ERR_EXPS_NO_OUTPUT;
     Listing out{prefix, expressions, descriptions, count};
     ListPoint(point, out);
     return 0;

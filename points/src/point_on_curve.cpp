@@ -41,10 +41,7 @@ namespace {
 
 using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, decltype(&evcrvf)>;
 
-Evaluator EvaluatorOf(tag_t curve)
-{
-    return Evaluator(EVC_initialize(curve), &evcrvf);
-}
+Evaluator EvaluatorOf(tag_t curve) { return Evaluator(EVC_initialize(curve), &evcrvf); }
 
 // What the points on one curve share within an update: the curve's evaluator and
 // limits, its length (computed when first needed) and the fixed-point shift of a
@@ -58,7 +55,7 @@ struct CurveState {
     OM_undo_mark_t mark = 0;
     Evaluator evaluator{nullptr, &evcrvf};
     double limits[2] = {0.0, 0.0};
-    double length = -1.0;         // in the units of the curve's part; not yet computed
+    double length = -1.0;        // in the units of the curve's part; not yet computed
     bool mayCarryShift = false;  // a solid edge, which a fixed-point record may be on
     // Points of the curve's own part take its positions as they are; for points of
     // another part, the units factor of the last such part met.
@@ -67,8 +64,7 @@ struct CurveState {
     double scale = 1.0;
 };
 
-CurveState& LastCurve()
-{
+CurveState& LastCurve() {
     static CurveState last;
     return last;
 }
@@ -76,24 +72,19 @@ CurveState& LastCurve()
 // The curve's state for the running update (kept for the next point on it), or,
 // outside an update, in `own` for this call only. Null when the curve cannot be
 // evaluated: a solid edge without kernel edge, or a tag without evaluator.
-CurveState* CurveStateFor(tag_t curve, CurveState& own)
-{
+CurveState* CurveStateFor(tag_t curve, CurveState& own) {
     OM_undo_mark_t mark = UPDATE_is_update_in_progress() ? OM_ask_current_undo_mark() : 0;
     CurveState& c = mark != 0 ? LastCurve() : own;
-    if (mark != 0 && c.curve == curve && c.mark == mark && c.evaluator)
-        return &c;
+    if (mark != 0 && c.curve == curve && c.mark == mark && c.evaluator) return &c;
     c.evaluator.reset();
     c.curve = curve;
     c.mark = mark;
     c.length = -1.0;
     int type = 0, subtype = 0;
-    if (RM_is_entity(curve))
-        RM_ask_entity_type_and_subtype(curve, &type, &subtype);
-    if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0)
-        return nullptr;
+    if (RM_is_entity(curve)) RM_ask_entity_type_and_subtype(curve, &type, &subtype);
+    if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0) return nullptr;
     c.evaluator = EvaluatorOf(curve);
-    if (!c.evaluator)
-        return nullptr;
+    if (!c.evaluator) return nullptr;
     EVC_ask_curve_limits(c.evaluator.get(), c.limits);
     c.mayCarryShift = FIXPNT_may_carry_record(curve);
     c.curveGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(curve));
@@ -103,10 +94,8 @@ CurveState* CurveStateFor(tag_t curve, CurveState& own)
 
 // The factor from the curve's part units into those of the point (an object of the
 // group): 1 within the curve's own part.
-double UnitsScale(CurveState& c, tag_t point, OM_rog_t group)
-{
-    if (group == c.curveGroup)
-        return 1.0;
+double UnitsScale(CurveState& c, tag_t point, OM_rog_t group) {
+    if (group == c.curveGroup) return 1.0;
     if (group != c.scaledGroup) {
         c.scale = IP_ask_mixed_units_scale(point, c.curve);
         c.scaledGroup = group;
@@ -114,24 +103,17 @@ double UnitsScale(CurveState& c, tag_t point, OM_rog_t group)
     return c.scale;
 }
 
-bool IsOption(int option)
-{
-    return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length;
-}
+bool IsOption(int option) { return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length; }
 
 // The definition of a point on a curve, or null for any other object.
-POINT_on_curve_parms* DefinitionOrNull(tag_t point)
-{
-    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point))
-        return nullptr;
+POINT_on_curve_parms* DefinitionOrNull(tag_t point) {
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point)) return nullptr;
     SO_parms* parms = SO_ask_parms(point);
-    if (!parms || !OM::IsSubClass(parms->GetClassId(), POINT_on_curve_parmsClassId))
-        return nullptr;
+    if (!parms || !OM::IsSubClass(parms->GetClassId(), POINT_on_curve_parmsClassId)) return nullptr;
     return static_cast<POINT_on_curve_parms*>(parms);
 }
 
-POINT_on_curve_parms* DefinitionOrRaise(tag_t point)
-{
+POINT_on_curve_parms* DefinitionOrRaise(tag_t point) {
     POINT_on_curve_parms* parms = DefinitionOrNull(point);
     if (!parms)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
@@ -139,8 +121,7 @@ POINT_on_curve_parms* DefinitionOrRaise(tag_t point)
     return parms;
 }
 
-void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option)
-{
+void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option) {
     if (option != parms->GetLocationOption())
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
                     "The API called for point %u is created with %d location option whereas the input location "
@@ -152,22 +133,18 @@ void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option)
 // where the point's arc-length values live.
 
 // Length of the curve over its whole parameter limits; 0 when it has no evaluator.
-double CurveLength(tag_t curve, tag_t point)
-{
+double CurveLength(tag_t curve, tag_t point) {
     Evaluator evaluator = EvaluatorOf(curve);
-    if (!evaluator)
-        return 0.0;
+    if (!evaluator) return 0.0;
     double limits[2];
     EVC_ask_curve_limits(evaluator.get(), limits);
     return ev_crv_length(evaluator.get(), limits, 0.0) * IP_ask_mixed_units_scale(point, curve);
 }
 
 // Arc length from the start of the curve to the normalised parameter u.
-double ArcLengthTo(tag_t curve, tag_t point, double u)
-{
+double ArcLengthTo(tag_t curve, tag_t point, double u) {
     Evaluator evaluator = EvaluatorOf(curve);
-    if (!evaluator)
-        return 0.0;
+    if (!evaluator) return 0.0;
     double limits[2];
     EVC_ask_curve_limits(evaluator.get(), limits);
     const double range[2] = {limits[0], limits[0] + (limits[1] - limits[0]) * u};
@@ -175,56 +152,42 @@ double ArcLengthTo(tag_t curve, tag_t point, double u)
 }
 
 // A length that percentages can be taken of: the distance tolerance or more.
-double UsableLength(tag_t curve, tag_t point)
-{
+double UsableLength(tag_t curve, tag_t point) {
     double length = CurveLength(curve, point);
     if (!(length > TOLER_ask_distance_tol()))
-        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
-                    "The curve %u of point on curve point %u has no length.", curve, point);
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "The curve %u of point on curve point %u has no length.",
+                    curve, point);
     return length;
 }
 
-double ParameterAtPercent(tag_t curve, double percent)
-{
+double ParameterAtPercent(tag_t curve, double percent) {
     return CURVE_ask_para_from_perc_value(curve, percent, true, false);
 }
 
 // The normalised parameter of a value of the option (no shift, no reversal).
-double ParameterOfValue(tag_t curve, tag_t point, double value, int option)
-{
+double ParameterOfValue(tag_t curve, tag_t point, double value, int option) {
     switch (option) {
-    case POINT_on_curve_parameter:
-        return value;
-    case POINT_on_curve_percent_parameter:
-        return value * 0.01;
-    case POINT_on_curve_arc_length:
-        return ParameterAtPercent(curve, value * 100.0 / UsableLength(curve, point));
-    default:
-        return ParameterAtPercent(curve, value);
+    case POINT_on_curve_parameter: return value;
+    case POINT_on_curve_percent_parameter: return value * 0.01;
+    case POINT_on_curve_arc_length: return ParameterAtPercent(curve, value * 100.0 / UsableLength(curve, point));
+    default: return ParameterAtPercent(curve, value);
     }
 }
 
 // A normalised parameter expressed as a value of the option.
-double ValueOfParameter(tag_t curve, tag_t point, double u, int option)
-{
+double ValueOfParameter(tag_t curve, tag_t point, double u, int option) {
     switch (option) {
-    case POINT_on_curve_parameter:
-        return u;
-    case POINT_on_curve_percent_parameter:
-        return 100.0 * u;
-    case POINT_on_curve_arc_length:
-        return ArcLengthTo(curve, point, u);
-    default:
-        return 100.0 * ArcLengthTo(curve, point, u) / UsableLength(curve, point);
+    case POINT_on_curve_parameter: return u;
+    case POINT_on_curve_percent_parameter: return 100.0 * u;
+    case POINT_on_curve_arc_length: return ArcLengthTo(curve, point, u);
+    default: return 100.0 * ArcLengthTo(curve, point, u) / UsableLength(curve, point);
     }
 }
 
 // A value of option `from` in option `to`: through the normalised parameter,
 // except between the two arc-length options, which convert directly.
-double Convert(tag_t curve, tag_t point, double value, int from, int to)
-{
-    if (from == to)
-        return value;
+double Convert(tag_t curve, tag_t point, double value, int from, int to) {
+    if (from == to) return value;
     if (from == POINT_on_curve_arc_length && to == POINT_on_curve_percent_arc_length)
         return 100.0 * value / UsableLength(curve, point);
     if (from == POINT_on_curve_percent_arc_length && to == POINT_on_curve_arc_length)
@@ -232,8 +195,7 @@ double Convert(tag_t curve, tag_t point, double value, int from, int to)
     return ValueOfParameter(curve, point, ParameterOfValue(curve, point, value, from), to);
 }
 
-tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms)
-{
+tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms) {
     tag_t curve = parms->GetCurve();
     if (curve == NULL_TAG)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "No underlying curve found for Point on Curve Point %u.",
@@ -241,15 +203,13 @@ tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms)
     return curve;
 }
 
-bool IsExpressionScalar(tag_t scalar)
-{
+bool IsExpressionScalar(tag_t scalar) {
     SO_parms* parms = scalar != NULL_TAG && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
     return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
 }
 
 // Whether the pick points of the old and new curve say the new one runs the other way.
-bool RunsTheOtherWay(tag_t oldCurve, tag_t newCurve)
-{
+bool RunsTheOtherWay(tag_t oldCurve, tag_t newCurve) {
     double pick[3];
     int reversed = 0;
     return CMCP_ask_object_pick_point(oldCurve, newCurve, pick, &reversed) && reversed == 1;
@@ -261,55 +221,42 @@ namespace Orvo {
 
 // ---- The definition's operations ---------------------------------------------------------------
 
-void POINT_on_curve_parms::SetLocationOption(int option)
-{
+void POINT_on_curve_parms::SetLocationOption(int option) {
     if (!IsOption(option))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
                     "The input location option %d for creation of point on curve point is invalid.", option);
     SetLocationOptionValue(option);
 }
 
-int POINT_on_curve_parms::GetLocationOption() const
-{
-    return GetLocationOptionValue();
-}
+int POINT_on_curve_parms::GetLocationOption() const { return GetLocationOptionValue(); }
 
-void POINT_on_curve_parms::set_fixed_t(bool fixed)
-{
-    fixed_t = fixed;
-}
+void POINT_on_curve_parms::set_fixed_t(bool fixed) { fixed_t = fixed; }
 
-tag_t POINT_on_curve_parms::ask_extract_scalar()
-{
-    return GetT();
-}
+tag_t POINT_on_curve_parms::ask_extract_scalar() { return GetT(); }
 
-double POINT_on_curve_parms::GetUParameterValue()
-{
+double POINT_on_curve_parms::GetUParameterValue() {
     tag_t scalar = GetT();
     if (scalar == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR, "No scalar tag found for the point on curve point.");
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR,
+                    "No scalar tag found for the point on curve point.");
     return ParameterOfValue(GetCurve(), AskOwnerTag(), SCALAR_ask_double(scalar), GetLocationOption());
 }
 
-bool POINT_on_curve_parms::ValidateScalarRange(double value, int option)
-{
-    if (option == POINT_on_curve_parameter)
-        return false;
+bool POINT_on_curve_parms::ValidateScalarRange(double value, int option) {
+    if (option == POINT_on_curve_parameter) return false;
     double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : 1e-10;
     double limit = option == POINT_on_curve_arc_length ? CurveLength(GetCurve(), AskOwnerTag()) : 100.0;
     return value < -tolerance || value > limit + tolerance;
 }
 
-double POINT_on_curve_parms::GetAlternateScalarValue(int option)
-{
+double POINT_on_curve_parms::GetAlternateScalarValue(int option) {
     tag_t scalar = GetT();
     if (scalar == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR, "No scalar tag found for the point on curve point.");
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE_NO_SCALAR,
+                    "No scalar tag found for the point on curve point.");
     int stored = GetLocationOption();
     double value = SCALAR_ask_double(scalar);
-    if (option == stored)
-        return value;
+    if (option == stored) return value;
     tag_t point = AskOwnerTag();
     if (stored == POINT_on_curve_parameter || stored == POINT_on_curve_percent_parameter)
         return ValueOfParameter(GetCurve(), point, GetUParameterValue(), option);
@@ -317,17 +264,14 @@ double POINT_on_curve_parms::GetAlternateScalarValue(int option)
 }
 
 SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
-                                                                Math::Point3* position)
-{
+                                                                Math::Point3* position) {
     // The stored values are read straight from the definition, and the curve's state
     // is shared by the points on it: evaluation runs for every point of every update.
     tag_t onCurve = curve;
-    if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag())
-        return SO_evaluate_failed;
+    if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag()) return SO_evaluate_failed;
     CurveState own;
     CurveState* c = CurveStateFor(onCurve, own);
-    if (!c)
-        return SO_evaluate_failed;
+    if (!c) return SO_evaluate_failed;
     OM::Object* owner = OM_ask_top_object(this);
     tag_t point = OM_ask_object_tag(owner);
     double scale = UnitsScale(*c, point, OM_ask_root_object_group(owner));
@@ -336,15 +280,12 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     double u = 0.0;
     if (m_option == POINT_on_curve_arc_length) {
         // A curve without length has no place at an arc length.
-        if (c->length < 0.0)
-            c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
+        if (c->length < 0.0) c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
         double length = c->length * scale;
-        if (!(length > TOLER_ask_distance_tol()))
-            return SO_evaluate_failed;
+        if (!(length > TOLER_ask_distance_tol())) return SO_evaluate_failed;
         u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value * 100.0 / length, true);
     } else if (m_option == POINT_on_curve_percent_arc_length) {
-        if (c->length < 0.0)
-            c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
+        if (c->length < 0.0) c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
         u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value, true);
     } else {
         u = ParameterOfValue(onCurve, point, value, m_option);
@@ -358,32 +299,26 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     // to the edge's current start: a reversed point on a closed edge stays put when
     // the kernel moves the edge's start. (The record is read for every point: an
     // update may change it between two points of one edge.)
-    if (!fixed_t && vector_flag)
-        u = 1.0 - u;
+    if (!fixed_t && vector_flag) u = 1.0 - u;
     u -= shift;
     double edgeShift = 0.0;
-    if (c->mayCarryShift && FIXPNT_ask_shift(onCurve, &edgeShift))
-        u = FIXPNT__wrap_parameter(u + edgeShift, 1.0);
+    if (c->mayCarryShift && FIXPNT_ask_shift(onCurve, &edgeShift)) u = FIXPNT__wrap_parameter(u + edgeShift, 1.0);
 
     double* at = position->data();
     if (EVC_evaluate(c->evaluator.get(), 0, c->limits[0] + (c->limits[1] - c->limits[0]) * u, at) != 0)
         return SO_evaluate_failed;
     // The curve evaluates in its own part's units (IP_scale_point_if_mixed_units).
     if (scale != 1.0)
-        for (int i = 0; i < 3; ++i)
-            at[i] *= scale;
+        for (int i = 0; i < 3; ++i) at[i] *= scale;
     return SO_evaluate_ok;
 }
 
-bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
-{
-    if (!POINT_parms::can_so_update(blocking, pending))
-        return false;
+bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    if (!POINT_parms::can_so_update(blocking, pending)) return false;
     return (curve != NULL_TAG && t != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
 }
 
-int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)
-{
+int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
     *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
     *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
     (*parents)[0] = GetCurve();
@@ -391,8 +326,7 @@ int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xfo
     return 1;
 }
 
-bool POINT_on_curve_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count)
-{
+bool POINT_on_curve_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
     bool saved = POINT_parms::detect_save_as(parents, xforms, count);
     // The curve goes to the list of objects, the instance of the transform's
     // context to the other list.
@@ -401,30 +335,24 @@ bool POINT_on_curve_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* 
     return saved || moved;
 }
 
-bool POINT_on_curve_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate)
-{
+bool POINT_on_curve_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
     // The curve is the definition's first parent (reference 0).
     constexpr int kCurveReference = 0;
     tag_t xform = IP_ask_xform_of_point_parms(AskOwnerTag());
-    if (referrer == AskOwner())
-        return IP_can_be_reassociated(xform, candidate);
+    if (referrer == AskOwner()) return IP_can_be_reassociated(xform, candidate);
     return IP_can_be_reassociated(kCurveReference, xform, candidate, index);
 }
 
-int POINT_on_curve_parms::replace_parents(const OM_tag_map* map)
-{
+int POINT_on_curve_parms::replace_parents(const OM_tag_map* map) {
     tag_t before = GetCurve();
     int code = POINT_parms::replace_parents(map);
-    if (code != 0)
-        return code;
+    if (code != 0) return code;
     tag_t after = GetCurve();
-    if (after != before && RunsTheOtherWay(before, after))
-        SetVectorFlag(!GetVectorFlag());
+    if (after != before && RunsTheOtherWay(before, after)) SetVectorFlag(!GetVectorFlag());
     return 0;
 }
 
-int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
-{
+int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     tag_t curve = GetCurve();
     tag_t scalar = GetT();
     OM::Object* curveObject = curve ? TAG_ask_pointer_of_tag(curve) : nullptr;
@@ -440,8 +368,7 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     if (curveCopy && OCC_is_occurrence(curveCopy))
         OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
     int code = POINT_parms::copy(source, closure, target);
-    if (curveCopy)
-        OM_insert_into_tag_map(map, curve, curveCopy);
+    if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
     if (code != 0) {
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_FAILED);
         return code;
@@ -459,8 +386,7 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
             CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
             return POINT_ERR_COPY;
         }
-        if (RunsTheOtherWay(curve, curveCopy))
-            copied->SetVectorFlag(!GetVectorFlag());
+        if (RunsTheOtherWay(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
     }
     copied->SetLocationOption(GetLocationOption());
     return 0;
@@ -471,8 +397,7 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
 // ---- Creation --------------------------------------------------------------------------------------
 
 tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
-                            POINT_on_curve_location_option_t location, bool reverse)
-{
+                            POINT_on_curve_location_option_t location, bool reverse) {
     // A curve of the analysis application gets the application's point.
     if (CAEGEOM_UTILITY_has_cae_input(&curve, 1)) {
         if (location != POINT_on_curve_parameter)
@@ -505,34 +430,27 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
     });
 }
 
-tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, bool reverse)
-{
+tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, bool reverse) {
     return POINT_create_on_curve(part, option, curve, scalar, POINT_on_curve_parameter, reverse);
 }
 
 // ---- Queries ------------------------------------------------------------------------------------------
 
-bool POINT_is_on_curve(tag_t point)
-{
-    return DefinitionOrNull(point) != nullptr;
-}
+bool POINT_is_on_curve(tag_t point) { return DefinitionOrNull(point) != nullptr; }
 
-tag_t POINT_on_curve_ask_curve(tag_t point)
-{
+tag_t POINT_on_curve_ask_curve(tag_t point) {
     POINT_on_curve_parms* parms = DefinitionOrNull(point);
     return parms ? parms->GetCurve() : NULL_TAG;
 }
 
-void POINT_on_curve_ask_scalar(tag_t point, tag_t* scalar, int* option)
-{
+void POINT_on_curve_ask_scalar(tag_t point, tag_t* scalar, int* option) {
     if (POINT_on_curve_parms* parms = DefinitionOrNull(point)) {
         *scalar = parms->GetT();
         *option = parms->GetLocationOption();
     }
 }
 
-void POINT_ask_on_curve(tag_t point, tag_t* curve, tag_t* scalar, int* option)
-{
+void POINT_ask_on_curve(tag_t point, tag_t* curve, tag_t* scalar, int* option) {
     if (POINT_on_curve_parms* parms = DefinitionOrNull(point)) {
         *curve = parms->GetCurve();
         *scalar = parms->GetT();
@@ -540,32 +458,23 @@ void POINT_ask_on_curve(tag_t point, tag_t* curve, tag_t* scalar, int* option)
     }
 }
 
-int POINT_ask_location_option(tag_t point)
-{
-    return DefinitionOrRaise(point)->GetLocationOption();
-}
+int POINT_ask_location_option(tag_t point) { return DefinitionOrRaise(point)->GetLocationOption(); }
 
-bool PointOnCurveAskReverseParameter(tag_t point)
-{
+bool PointOnCurveAskReverseParameter(tag_t point) {
     POINT_on_curve_parms* parms = DefinitionOrNull(point);
     return parms && parms->GetVectorFlag();
 }
 
-void POINT_on_curve_ask_scalar_exp(tag_t point, tag_t* expression, int* option)
-{
+void POINT_on_curve_ask_scalar_exp(tag_t point, tag_t* expression, int* option) {
     *expression = NULL_TAG;
     POINT_on_curve_parms* parms = DefinitionOrNull(point);
-    if (!parms)
-        return;
+    if (!parms) return;
     tag_t scalar = parms->GetT();
-    if (IsExpressionScalar(scalar))
-        *expression = SCALAR_ask_exp(scalar);
-    if (scalar != NULL_TAG && TAG_ask_tag_loaded(scalar))
-        *option = parms->GetLocationOption();
+    if (IsExpressionScalar(scalar)) *expression = SCALAR_ask_exp(scalar);
+    if (scalar != NULL_TAG && TAG_ask_tag_loaded(scalar)) *option = parms->GetLocationOption();
 }
 
-void POINT_ask_u_param_exp(tag_t point, tag_t* expression)
-{
+void POINT_ask_u_param_exp(tag_t point, tag_t* expression) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     if (parms->GetLocationOption() != POINT_on_curve_parameter)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
@@ -576,16 +485,14 @@ void POINT_ask_u_param_exp(tag_t point, tag_t* expression)
     *expression = IsExpressionScalar(scalar) ? SCALAR_ask_exp(scalar) : NULL_TAG;
 }
 
-double POINT_ask_curve_u_value(tag_t point)
-{
+double POINT_ask_curve_u_value(tag_t point) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     return parms->GetT() == NULL_TAG ? 0.0 : parms->GetUParameterValue();
 }
 
 // ---- Values -------------------------------------------------------------------------------------------
 
-void POINT_set_curve_scalar_value(tag_t point, double value, int option)
-{
+void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     CheckSameOption(point, parms, option);
     tag_t scalar = parms->GetT();
@@ -603,8 +510,7 @@ void POINT_set_curve_scalar_value(tag_t point, double value, int option)
     }
 }
 
-double POINT_set_curve_u_value(tag_t point, double u)
-{
+double POINT_set_curve_u_value(tag_t point, double u) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     int option = parms->GetLocationOption();
     double value = option == POINT_on_curve_parameter ? u : Convert(CurveOrRaise(point, parms), point, u, 0, option);
@@ -612,23 +518,19 @@ double POINT_set_curve_u_value(tag_t point, double u)
     return value;
 }
 
-void POINT_on_curve_replace_scalar(tag_t point, tag_t scalar, int option)
-{
+void POINT_on_curve_replace_scalar(tag_t point, tag_t scalar, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     CheckSameOption(point, parms, option);
-    if (scalar == NULL_TAG || scalar == parms->GetT())
-        return;
+    if (scalar == NULL_TAG || scalar == parms->GetT()) return;
     SCALAR_check_scalar(scalar);
     parms->SetT(scalar);
     UPDATE_log_entity_to_update(point);
 }
 
-void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
-{
+void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     tag_t scalar = parms->GetT();
-    if (IsExpressionScalar(scalar))
-        return;
+    if (IsExpressionScalar(scalar)) return;
     tag_t part = PART_ask_part_of_object(point);
     char text[64];
     std::snprintf(text, sizeof text, "%f", scalar != NULL_TAG ? SCALAR_ask_double(scalar) : 0.0);
@@ -643,8 +545,7 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
         if (int code = expressions->CreateSystemExpression(part, text, &expression))
             ERROR_raise(__FILE__, __LINE__, code, "No expression for point %u", point);
         std::string name = EXP_ask_name_of_exp_tag(expression);
-        if (name.empty())
-            ERROR_assertion_failed(__FILE__, __LINE__, "!var.empty()");
+        if (name.empty()) ERROR_assertion_failed(__FILE__, __LINE__, "!var.empty()");
         EXP_sys_rename_exp(expression, (name + "_u").c_str());
         int dimensionality = parms->GetLocationOption() == POINT_on_curve_arc_length ? 1 : 0;
         tag_t made = NULL_TAG;
@@ -652,26 +553,22 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option)
                                                        static_cast<JA_SCALAR_dimensionality_type>(dimensionality),
                                                        static_cast<JA_SMART_OBJECT_update_option>(option), &made))
             ERROR_raise(__FILE__, __LINE__, code, "No expression scalar for point %u", point);
-        if (made == NULL_TAG)
-            ERROR_assertion_failed(__FILE__, __LINE__, "scalar != NULL_TAG");
+        if (made == NULL_TAG) ERROR_assertion_failed(__FILE__, __LINE__, "scalar != NULL_TAG");
         parms->SetT(made);
     });
 }
 
-void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* value)
-{
+void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* value) {
     *value = DefinitionOrRaise(point)->GetAlternateScalarValue(option);
 }
 
 void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int fromOption, double value, int toOption,
-                                               double* result)
-{
+                                               double* result) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     *result = Convert(CurveOrRaise(point, parms), point, value, fromOption, toOption);
 }
 
-double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int option)
-{
+double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     tag_t curve = CurveOrRaise(point, parms);
     double u = Convert(curve, point, value, option, POINT_on_curve_parameter);

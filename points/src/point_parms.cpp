@@ -25,10 +25,7 @@ using namespace Orvo;
 
 namespace {
 
-bool IsMarker(int marker)
-{
-    return marker >= POINT_MARKER_FIRST && marker <= POINT_MARKER_LAST;
-}
+bool IsMarker(int marker) { return marker >= POINT_MARKER_FIRST && marker <= POINT_MARKER_LAST; }
 
 }  // namespace
 
@@ -36,12 +33,10 @@ namespace Orvo {
 
 // ---- POINT_parms -------------------------------------------------------------------------
 
-SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
-{
+SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode) {
     // The definition's top object is its point (checked when checking).
     auto* owner = static_cast<POINT*>(OM_ask_top_object(this));
-    if (MACH__checking_level > 0)
-        OM_check_ptr_class(__FILE__, __LINE__, owner, POINTClassId);
+    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, owner, POINTClassId);
     tag_t point = OM_ask_object_tag(owner);
     int parentStatus = SO_ask_parent_status(point);
     // The owner is a point entity itself, never an occurrence: its coordinates as stored.
@@ -53,8 +48,7 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
     SO_evaluate_status_t status = (parentStatus & (SO_PARENT_DELTA_MOVE | SO_PARENT_DELTA_EDIT))
                                       ? evaluate_point_delta(mode, current, &position)
                                       : evaluate_point_parms(mode, current, &position);
-    if (status == SO_evaluate_failed)
-        return SO_update_failed;
+    if (status == SO_evaluate_failed) return SO_update_failed;
     if (status != SO_evaluate_ok)
         ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for point %u",
                        static_cast<int>(status), point);
@@ -65,136 +59,92 @@ SO_update_status_t POINT_parms::update_so(SO_update_mode_t mode)
             d2 += d * d;
         }
         double tol = EQ_ask_length_tolerance();
-        if (d2 <= tol * tol)
-            return SO_update_unchanged;
+        if (d2 <= tol * tol) return SO_update_unchanged;
     }
     points::SetCoordinates(owner, position);
     return SO_update_changed;
 }
 
-bool POINT_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending)
-{
+bool POINT_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     bool answer = SO_parms::can_so_update(blocking, pending);
     // The stored interpart flag (SO_is_an_ip_so without the check of the parents),
     // read from the point in hand: the permission is asked for every point updated.
     auto* owner = static_cast<SO*>(OM_ask_top_object(this));
-    if (owner->m_interpart)
-        answer = IP_can_ip_so_update(OM_ask_object_tag(owner), NULL_TAG, answer);
+    if (owner->m_interpart) answer = IP_can_ip_so_update(OM_ask_object_tag(owner), NULL_TAG, answer);
     return answer;
 }
 
-bool POINT_parms::ask_prune_update(int reason) const
-{
+bool POINT_parms::ask_prune_update(int reason) const {
     // An update after a change asks this of every point it runs: its answer, no
     // pruning, needs none of the searches below.
-    if (reason == 1)
-        return false;
+    if (reason == 1) return false;
     // Annotations that follow the point belong to libraries of the host that may
     // not be loaded: a class that is not registered has no objects.
     SO* owner = AskOwner();
     for (const char* annotation : {"Orvo::ASSOC_annotation_point", "Orvo::Annot::BaseAssociativity"}) {
         int classId = OM_lookup_class(annotation);
-        if (classId > 0 && OM_count_referencing_top_objects(owner, classId) > 0)
-            return false;
+        if (classId > 0 && OM_count_referencing_top_objects(owner, classId) > 0) return false;
     }
     return !IP_logged_for_change(OM_ask_object_tag(owner));
 }
 
-int POINT_parms::ask_display_marker() const
-{
-    return GetPointDisplayMarker();
-}
+int POINT_parms::ask_display_marker() const { return GetPointDisplayMarker(); }
 
-void POINT_parms::set_display_marker(int marker)
-{
-    SetPointDisplayMarker(marker);
-}
+void POINT_parms::set_display_marker(int marker) { SetPointDisplayMarker(marker); }
 
-tag_t POINT_parms::ask_extract_scalar()
-{
-    return NULL_TAG;
-}
+tag_t POINT_parms::ask_extract_scalar() { return NULL_TAG; }
 
-tag_t POINT_parms::create_direction(SO_update_option_t)
-{
-    return NULL_TAG;
-}
+tag_t POINT_parms::create_direction(SO_update_option_t) { return NULL_TAG; }
 
-SO_evaluate_status_t POINT_parms::evaluate_point_delta(SO_update_mode_t, const Math::Point3&, Math::Point3*)
-{
+SO_evaluate_status_t POINT_parms::evaluate_point_delta(SO_update_mode_t, const Math::Point3&, Math::Point3*) {
     return SO_evaluate_failed;
 }
 
-tag_t POINT_parms::ask_part()
-{
-    return PART_ask_part_of_object(ask_point());
-}
+tag_t POINT_parms::ask_part() { return PART_ask_part_of_object(ask_point()); }
 
-tag_t POINT_parms::ask_point()
-{
-    return AskOwnerTag();
-}
+tag_t POINT_parms::ask_point() { return AskOwnerTag(); }
 
 // ---- The display-marker point keeps its own marker ----------------------------------------
 
-int POINT_disp_marker_parms::ask_display_marker() const
-{
-    return GetDisplayMarker();
-}
+int POINT_disp_marker_parms::ask_display_marker() const { return GetDisplayMarker(); }
 
-void POINT_disp_marker_parms::set_display_marker(int marker)
-{
-    SetDisplayMarker(marker);
-}
+void POINT_disp_marker_parms::set_display_marker(int marker) { SetDisplayMarker(marker); }
 
 // ---- POINT_locator ------------------------------------------------------------------------
 
-void POINT_locator::init_point_locator(tag_t point, OM::Object* owner)
-{
+void POINT_locator::init_point_locator(tag_t point, OM::Object* owner) {
     InitObject(owner);
     SetPoint(point);
 }
 
-void POINT_locator::ask_location(double location[3])
-{
-    ES_ask_coordinates_of_point(GetPoint(), location);
-}
+void POINT_locator::ask_location(double location[3]) { ES_ask_coordinates_of_point(GetPoint(), location); }
 
-bool POINT_locator::are_parents_loaded()
-{
+bool POINT_locator::are_parents_loaded() {
     tag_t point = GetPoint();
-    if (!OCC_is_occurrence(point))
-        return true;
+    if (!OCC_is_occurrence(point)) return true;
     OM::Object* prototype = TAG_ask_pointer_of_tag(OCC_ask_prototype_of_occ(point));
     return !(prototype && OM_is_stub(prototype));
 }
 
-void POINT_locator::ask_parents(int* count, tag_t** parents)
-{
+void POINT_locator::ask_parents(int* count, tag_t** parents) {
     *count = 1;
     *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
     (*parents)[0] = GetPoint();
 }
 
-void POINT_locator::set_parents(int index, const tag_t* parents)
-{
-    if (index != 0 || !parents || parents[0] == NULL_TAG)
-        return;
+void POINT_locator::set_parents(int index, const tag_t* parents) {
+    if (index != 0 || !parents || parents[0] == NULL_TAG) return;
     SetPoint(parents[0]);
 }
 
-bool POINT_locator::ask_pending_status() const
-{
-    return false;
-}
+bool POINT_locator::ask_pending_status() const { return false; }
 
 void POINT_locator::set_pending_status(bool) {}
 
 // ---- CAE_POINT_parms ------------------------------------------------------------------------
 
 SO_evaluate_status_t CAE_POINT_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
-                                                           Math::Point3* position)
-{
+                                                           Math::Point3* position) {
     auto* locator = OM::TagToPointer<ModlUtils::ISoParmLocator>(GetLocator());
     if (locator && locator->are_parents_loaded())
         locator->ask_location(position->data());
@@ -203,30 +153,21 @@ SO_evaluate_status_t CAE_POINT_parms::evaluate_point_parms(SO_update_mode_t, con
     return SO_evaluate_ok;
 }
 
-int CAE_POINT_parms::ask_constr_method()
-{
-    return GetConstrMethodValue();
-}
+int CAE_POINT_parms::ask_constr_method() { return GetConstrMethodValue(); }
 
-void CAE_POINT_parms::SetMethod(int method)
-{
-    SetConstrMethodValue(method);
-}
+void CAE_POINT_parms::SetMethod(int method) { SetConstrMethodValue(method); }
 
 // ---- Initialisers of the generated factories ------------------------------------------------
 
-void PointOnEntireSurfaceParms::InitCreate(tag_t point, tag_t face, tag_t u, tag_t v)
-{
+void PointOnEntireSurfaceParms::InitCreate(tag_t point, tag_t face, tag_t u, tag_t v) {
     OM::TagToPointer<POINT>(point)->SetParms(this);
     SetFace(face);
     SetU(u);
     SetV(v);
 }
 
-void POINT_quadrant_point_parms::InitNew(tag_t curve, short quadrant)
-{
-    if (curve == NULL_TAG)
-        ERROR_internal(__FILE__, __LINE__, "curve is NULL");
+void POINT_quadrant_point_parms::InitNew(tag_t curve, short quadrant) {
+    if (curve == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "curve is NULL");
     SetCurve(curve);
     SetQuadrant(quadrant);
 }
@@ -235,21 +176,16 @@ void POINT_quadrant_point_parms::InitNew(tag_t curve, short quadrant)
 
 // ---- Display markers --------------------------------------------------------------------------
 
-void POINT_set_display_marker(tag_t point, POINT_marker_t marker)
-{
+void POINT_set_display_marker(tag_t point, POINT_marker_t marker) {
     if (!RM_is_entity(point) || RM_ask_entity_type(point) != 2 || !SO_is_so(point))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_MARKER, "A display marker cannot be defined for object %u", point);
-    if (!IsMarker(marker))
-        return;
+    if (!IsMarker(marker)) return;
     SO_parms* parms = SO_ask_parms(point);
-    if (OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId))
-        parms->set_display_marker(marker);
+    if (OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId)) parms->set_display_marker(marker);
 }
 
-POINT_marker_t POINT_ask_display_marker(tag_t point)
-{
-    if (OCC_is_occurrence(point))
-        point = OCC_ask_prototype_of_occ(point);
+POINT_marker_t POINT_ask_display_marker(tag_t point) {
+    if (OCC_is_occurrence(point)) point = OCC_ask_prototype_of_occ(point);
     if (!RM_is_entity(point) || RM_ask_entity_type(point) != 2)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_MARKER, "A display marker cannot be defined for object %u", point);
     POINT_marker_t marker = 1;
@@ -257,8 +193,7 @@ POINT_marker_t POINT_ask_display_marker(tag_t point)
         SO_parms* parms = SO_ask_parms(point);
         if (OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId)) {
             marker = parms->ask_display_marker();
-            if (!IsMarker(marker))
-                marker = 1;
+            if (!IsMarker(marker)) marker = 1;
         }
     }
     return marker;

@@ -22,10 +22,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // A cylinder about Z turned by `angle`: its circular edges start at that angle.
-int Cylinder(double angle)
-{
-    return testsupport::TurnedCylinder(0.02, 0.05, angle);
-}
+int Cylinder(double angle) { return testsupport::TurnedCylinder(0.02, 0.05, angle); }
 
 class FixedPoints : public ::testing::Test {
 protected:
@@ -33,16 +30,13 @@ protected:
     void Shift(tag_t edge, double rs[2]) { rm403(edge, RM__record_type_codes[FIXPNT_RECORD_ENTRY], 1, 2, rs); }
     // Replaces the kernel body under the host edge by a cylinder turned by `angle`,
     // as a rebuild of the feature would.
-    void Rebuild(tag_t edge, double angle)
-    {
+    void Rebuild(tag_t edge, double angle) {
         int body = Cylinder(angle);
         PX_set_ptag_of_zw_eid(edge, testsupport::TopCircleOf(body));
         bodies.push_back(body);
     }
-    void TearDown() override
-    {
-        for (int b : bodies)
-            TK_ENTITY_delete(1, &b);
+    void TearDown() override {
+        for (int b : bodies) TK_ENTITY_delete(1, &b);
     }
     testsupport::ScratchPart part{"fixpnt.prt"};
     std::vector<int> bodies;
@@ -50,8 +44,7 @@ protected:
 
 }  // namespace
 
-TEST(FixedPointWrap, BringsParametersIntoThePeriod)
-{
+TEST(FixedPointWrap, BringsParametersIntoThePeriod) {
     struct Case {
         double t, period, expected;
     };
@@ -62,15 +55,13 @@ TEST(FixedPointWrap, BringsParametersIntoThePeriod)
         {2.25, 1, 0.25},
         {-0.75, 1, 0.25},
         {7.5, 2 * kPi, 7.5 - 2 * kPi},
-        {1e15 + 0.5, 1, 0.5},       // huge values take one reduction, not 1e15 steps
+        {1e15 + 0.5, 1, 0.5},  // huge values take one reduction, not 1e15 steps
         {-3e12 - 0.25, 1, 0.75},
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(FIXPNT__wrap_parameter(c.t, c.period), c.expected, 1e-12) << c.t;
+    for (const Case& c : cases) EXPECT_NEAR(FIXPNT__wrap_parameter(c.t, c.period), c.expected, 1e-12) << c.t;
 }
 
-TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
-{
+TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart) {
     int body = Cylinder(0.0);
     bodies.push_back(body);
     PX_create_body_entities(part.Tag(), body);
@@ -107,7 +98,7 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
     // Re-basing keeps the shift and moves the reference by the change.
     double before[2];
     Shift(edge, before);
-    FIXPNT_adjust_part();  // the shift still matches: untouched
+    FIXPNT_adjust_part();                              // the shift still matches: untouched
     EXPECT_FALSE(PART_ask_transient_mod(part.Tag()));  // marked for the duration only
     Shift(edge, rs);
     EXPECT_EQ(rs[0], before[0]);
@@ -126,8 +117,7 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart)
     EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.85, 1e-9);
 }
 
-TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords)
-{
+TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords) {
     TK_AXIS2_sf_s frame = testsupport::Frame();
     int block = 0;
     ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.02, 0.03, &frame, &block), TK_ERROR_no_errors);
@@ -145,8 +135,7 @@ TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords)
         EXPECT_EQ(Record(edge), 0);
     }
     // Both circles of the cylinder were converted.
-    for (int e : testsupport::EdgesOf(cylinder))
-        EXPECT_EQ(Record(pxlook(e)), 2);
+    for (int e : testsupport::EdgesOf(cylinder)) EXPECT_EQ(Record(pxlook(e)), 2);
     // A record without fixed point and without shift goes away on update.
     tag_t circle = pxlook(testsupport::TopCircleOf(cylinder));
     PX_forget_zw_eid(circle);

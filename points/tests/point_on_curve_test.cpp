@@ -38,9 +38,9 @@
 
 using namespace Orvo;
 using testsupport::CodeOf;
+using testsupport::CurvePointAt;
 using testsupport::ExpectNear3;
 using testsupport::PositionOf;
-using testsupport::CurvePointAt;
 using testsupport::RaisedText;
 
 namespace {
@@ -49,8 +49,7 @@ constexpr double kPi = std::numbers::pi;
 
 // Arc length from the start to u by a fine polyline: a reference independent of
 // the library's arc-length search.
-double PolylineLength(tag_t curve, double u)
-{
+double PolylineLength(tag_t curve, double u) {
     const int n = 20000;
     double length = 0.0;
     Math::Point3 prev = CurvePointAt(curve, 0.0);
@@ -65,41 +64,34 @@ double PolylineLength(tag_t curve, double u)
 class PointsOnCurves : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::StartCurves(); }
-    void SetUp() override
-    {
+    void SetUp() override {
         POINT_init_module();
         SCALAR_init_module();
         CONTEXT_set_root_part_quiet(part.Tag());
         const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
         matrix = testsupport::NewMatrix(part.Tag(), x, y);
     }
-    void TearDown() override
-    {
-        for (int b : bodies)
-            TK_ENTITY_delete(1, &b);
+    void TearDown() override {
+        for (int b : bodies) TK_ENTITY_delete(1, &b);
     }
-    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1)
-    {
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
         const double c[6] = {x0, y0, z0, x1, y1, z1};
         tag_t line = NULL_TAG;
         ES_create_line_in_part(part.Tag(), c, &line);
         return line;
     }
     // A quarter circle of radius 2 about (1, 1, 0).
-    tag_t Arc()
-    {
+    tag_t Arc() {
         return OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.0, kPi / 2, 2.0, {1, 1, 0}, matrix, false, true));
     }
     tag_t Scalar(double value) { return SCALAR_create_double(part.Tag(), SO_update_within_modeling, value, 0); }
     tag_t OnCurvePoint(tag_t curve, double value, int option, bool reverse = false,
-                       SO_update_option_t update = SO_update_within_modeling)
-    {
+                       SO_update_option_t update = SO_update_within_modeling) {
         return POINT_create_on_curve(part.Tag(), update, curve, Scalar(value),
                                      static_cast<POINT_on_curve_location_option_t>(option), reverse);
     }
     // A kernel cylinder turned by `angle` about Z, linked into the part; its top circle.
-    tag_t CircleEdge(double angle, tag_t relink = NULL_TAG)
-    {
+    tag_t CircleEdge(double angle, tag_t relink = NULL_TAG) {
         int body = testsupport::TurnedCylinder(0.02, 0.05, angle);
         bodies.push_back(body);
         int top = testsupport::TopCircleOf(body);
@@ -110,8 +102,7 @@ protected:
         PX_create_body_entities(part.Tag(), body);
         return pxlook(top);
     }
-    tag_t BSplineEdge(double size, tag_t relink = NULL_TAG)
-    {
+    tag_t BSplineEdge(double size, tag_t relink = NULL_TAG) {
         int sheet = testsupport::BSplineSheet(size);
         bodies.push_back(sheet);
         int edge = testsupport::EdgesOf(sheet).front();
@@ -130,8 +121,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PointsOnCurves, LocationOptionsOnALine)
-{
+TEST_F(PointsOnCurves, LocationOptionsOnALine) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     struct Case {
         int option;
@@ -149,8 +139,7 @@ TEST_F(PointsOnCurves, LocationOptionsOnALine)
     EXPECT_EQ(POINT_on_curve_ask_curve(OnCurvePoint(line, 0.5, 0)), line);
 }
 
-TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline)
-{
+TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline) {
     tag_t edge = BSplineEdge(100.0);
     ASSERT_TRUE(ES_solid_is_a_edge(edge));
     tag_t p = OnCurvePoint(edge, 30, 3);
@@ -164,8 +153,7 @@ TEST_F(PointsOnCurves, ArcLengthOnAKernelBSplineEdgeAgreesWithAPolyline)
     ExpectNear3(PositionOf(q).data(), expected.x, expected.y, expected.z, 1e-4);
 }
 
-TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
-{
+TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t arc = Arc();
     tag_t edge = BSplineEdge(100.0);
@@ -221,8 +209,7 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad)
 // place of the body made again (the third edge of a B-spline sheet, the top circle
 // of a cylinder), the points stand where they stood, and they follow their edges
 // when the kernel rebuilds the bodies afterwards. In both kinds of part units.
-TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
-{
+TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad) {
     for (int units : {PART_UNITS_MM, PART_UNITS_INCHES}) {
         SCOPED_TRACE(units);
         testsupport::ScratchPart own("points_on_edges.prt", units);
@@ -252,8 +239,7 @@ TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
         tag_t state = NULL_TAG;
         RM_cycle_entities_by_type(loaded, 2, &state);
         while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
-            if (POINT_is_on_curve(t))
-                points.push_back(t);
+            if (POINT_is_on_curve(t)) points.push_back(t);
         ASSERT_EQ(points.size(), 2u);
         const tag_t edge = POINT_on_curve_ask_curve(points[0]), ring = POINT_on_curve_ask_curve(points[1]);
         int newSheet = 0, newCylinder = 0;
@@ -288,8 +274,7 @@ TEST_F(PointsOnCurves, PointsOnKernelEdgesKeepTheirEdgesThroughSaveAndLoad)
     }
 }
 
-TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed)
-{
+TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.25, 0, true);
     EXPECT_NEAR(PositionOf(p).x, 7.5, 1e-12);
@@ -300,8 +285,7 @@ TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed)
     EXPECT_NEAR(POINT_ask_curve_u_value(p), 0.25, 0);  // stored value, without reversal
 }
 
-TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves)
-{
+TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     tag_t edge = CircleEdge(0.0);
     FIXPNT_update_parameter_shift(edge);
     tag_t forward = OnCurvePoint(edge, 0.1, 0);
@@ -322,8 +306,7 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves)
     ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
 }
 
-TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind)
-{
+TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t scalar = Scalar(0.5);
     std::size_t before = OM_ask_object_count();
@@ -350,8 +333,7 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind)
     EXPECT_NEAR(PositionOf(q).x, 5.0, 0);
 }
 
-TEST_F(PointsOnCurves, ValuesConvertBetweenOptions)
-{
+TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     tag_t arc = Arc();  // length pi
     tag_t p = OnCurvePoint(arc, 25, 1);
     double L = kPi;
@@ -362,9 +344,9 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions)
         double expected;
     };
     const Case cases[] = {
-        {0, 0.25, 1, 25}, {0, 0.25, 2, 0.25 * L}, {0, 0.25, 3, 25}, {1, 50, 0, 0.5},  {1, 50, 2, 0.5 * L},
-        {2, L / 4, 0, 0.25}, {2, L / 4, 1, 25}, {2, L / 4, 3, 25}, {3, 75, 0, 0.75}, {3, 75, 2, 0.75 * L},
-        {3, 75, 3, 75},
+        {0, 0.25, 1, 25},    {0, 0.25, 2, 0.25 * L}, {0, 0.25, 3, 25},  {1, 50, 0, 0.5},
+        {1, 50, 2, 0.5 * L}, {2, L / 4, 0, 0.25},    {2, L / 4, 1, 25}, {2, L / 4, 3, 25},
+        {3, 75, 0, 0.75},    {3, 75, 2, 0.75 * L},   {3, 75, 3, 75},
     };
     for (const Case& c : cases) {
         double out = 0;
@@ -386,8 +368,7 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions)
     EXPECT_FALSE(parms->ValidateScalarRange(100, 1));
 }
 
-TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
-{
+TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 2.0, 2);
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_set_curve_scalar_value(p, 1.0, 0); });
@@ -430,8 +411,7 @@ TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions)
     RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_on_curve_replace_scalar(p, other, 3); });
 }
 
-TEST_F(PointsOnCurves, QueriesOfOtherPoints)
-{
+TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
     tag_t plain = POINT__create(part.Tag(), -1);
     tag_t curve = 5, scalar = 6;
     int option = 7;
@@ -441,8 +421,7 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints)
     EXPECT_EQ(option, 7);
     EXPECT_FALSE(PointOnCurveAskReverseParameter(NULL_TAG));
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE, [&] { POINT_ask_location_option(plain); }),
-              "The object representing tag " + std::to_string(plain) +
-                  " is not a point on curve type of object.");
+              "The object representing tag " + std::to_string(plain) + " is not a point on curve type of object.");
     tag_t noScalar = POINT__create(part.Tag(), POINT_on_curve_parmsClassId);
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
                          [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
@@ -450,8 +429,7 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints)
     EXPECT_EQ(POINT_ask_curve_u_value(noScalar), 0.0);
 }
 
-TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar)
-{
+TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.2, 0, true);
     tag_t scalar = NULL_TAG;
@@ -489,8 +467,7 @@ TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar)
     CMCP_delete_closure(closure);
 }
 
-TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense)
-{
+TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t p = OnCurvePoint(line, 0.2, 0);
     tag_t turned = Line(10, 0, 0, 0, 0, 0);
@@ -506,16 +483,15 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense)
     EXPECT_NEAR(PositionOf(p).x, 2.0, 1e-12);
 }
 
-TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints)
-{
+TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints) {
     // A point of the analysis application counts as its input.
     tag_t caeCurve = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
     tag_t scalar = Scalar(0.5);
     std::size_t before = OM_ask_object_count();
     // Without the application's creator nothing is made.
-    EXPECT_EQ(POINT_create_on_curve(part.Tag(), SO_update_within_modeling, caeCurve, scalar, POINT_on_curve_parameter,
-                                    false),
-              NULL_TAG);
+    EXPECT_EQ(
+        POINT_create_on_curve(part.Tag(), SO_update_within_modeling, caeCurve, scalar, POINT_on_curve_parameter, false),
+        NULL_TAG);
     EXPECT_EQ(OM_ask_object_count(), before);
     EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE,
                          [&] {
@@ -526,8 +502,7 @@ TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints)
               "supported.");
 }
 
-TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint)
-{
+TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
     auto expScalar = [&](const char* text) {
         return SCALAR_create_exp(part.Tag(), SO_update_within_modeling, EXP_create_exp_tag(part.Tag(), text), 0);
     };
@@ -571,8 +546,7 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint)
     std::string longPrefix(3000, 'p');
     ASSERT_EQ(POINT_ask_exps(p, longPrefix.c_str(), &expressions, &texts, &count), 0);
     EXPECT_EQ(std::string(texts[6]).size(), 1023u);
-    for (int i = 0; i < count; ++i)
-        SM_free(texts[i]);
+    for (int i = 0; i < count; ++i) SM_free(texts[i]);
     SM_free(texts);
     SM_free(expressions);
 
@@ -580,8 +554,7 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint)
     EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
 }
 
-TEST_F(PointsOnCurves, DeletingAPointKeepsItsCurveAndScalar)
-{
+TEST_F(PointsOnCurves, DeletingAPointKeepsItsCurveAndScalar) {
     tag_t line = Line(0, 0, 0, 10, 0, 0);
     tag_t edge = BSplineEdge(100.0);
     tag_t p = OnCurvePoint(line, 0.5, 0);

@@ -30,16 +30,14 @@ using testsupport::RaisedText;
 
 namespace {
 
-tag_t Plain(tag_t part, double x, double y, double z)
-{
+tag_t Plain(tag_t part, double x, double y, double z) {
     const double c[3] = {x, y, z};
     tag_t point = NULL_TAG;
     ES_create_point_in_part(part, c, &point);
     return point;
 }
 
-std::string Text(const Math::Point3& p, bool usePrecision = false, int precision = 0)
-{
+std::string Text(const Math::Point3& p, bool usePrecision = false, int precision = 0) {
     char* text = POINT_point_to_string(p, usePrecision, precision);
     std::string s(text);
     SM_free(text);
@@ -48,15 +46,13 @@ std::string Text(const Math::Point3& p, bool usePrecision = false, int precision
 
 class Points : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         POINT_init_module();
     }
     // A point that follows `source` through a locator, as the analysis application
     // makes one.
-    tag_t Follower(tag_t source, SO_update_option_t option)
-    {
+    tag_t Follower(tag_t source, SO_update_option_t option) {
         tag_t point = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
         auto* parms = static_cast<CAE_POINT_parms*>(SO_ask_parms(point));
         POINT_locator* locator = POINT_locatorFactory::point_locator(source, parms);
@@ -72,8 +68,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition)
-{
+TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition) {
     tag_t plain = POINT__create(part.Tag(), -1);
     EXPECT_EQ(RM_ask_entity_type(plain), 2);
     EXPECT_EQ(RM_ask_entity_subtype(plain), 0);
@@ -90,8 +85,7 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition)
     EXPECT_EQ(RM_ask_class_of_type(2, 7), POINTClassId);
 }
 
-TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced)
-{
+TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced) {
     tag_t source = Plain(part.Tag(), 1, 2, 3);
     tag_t smart = Follower(source, SO_update_within_modeling);
     ExpectNear3(PositionOf(smart).data(), 1, 2, 3, 0);
@@ -108,8 +102,7 @@ TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced)
     EXPECT_NE(text.find("is not of class POINT_c"), std::string::npos) << text;
 }
 
-TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight)
-{
+TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight) {
     tag_t p = Plain(part.Tag(), 1, 2, 3);
     MTX4_s m{{0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 2}};  // quarter turn about Z, moved, scale 2
     POINT_transform_forced(p, m);
@@ -131,16 +124,14 @@ TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight)
     ExpectNear3(PositionOf(p).data(), 4, 10.5, 16.5, 1e-12);
 }
 
-TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance)
-{
+TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance) {
     double tol = EQ_ask_length_tolerance();
     tag_t a = Plain(part.Tag(), 0, 0, 0);
     EXPECT_FALSE(POINT_is_coincide(a, Plain(part.Tag(), tol, 0, 0)));
     EXPECT_TRUE(POINT_is_coincide(a, Plain(part.Tag(), 0, 0.5 * tol, 0)));
 }
 
-TEST_F(Points, TextsOfAPosition)
-{
+TEST_F(Points, TextsOfAPosition) {
     EXPECT_EQ(Text({1, 2.5, -0.0}), "(1,2.5,-0)");
     EXPECT_EQ(Text({0.1234, 0, 10}, true, 3), "(0.123,0,10)");
     EXPECT_EQ(Text({100, 1.5, 2}), "(100,1.5,2)");
@@ -154,8 +145,7 @@ TEST_F(Points, TextsOfAPosition)
     ExpectNear3(p.data(), 1.5, -2, 300, 0);
 }
 
-TEST_F(Points, UpdateWritesOnlyBeyondTheLengthTolerance)
-{
+TEST_F(Points, UpdateWritesOnlyBeyondTheLengthTolerance) {
     double tol = EQ_ask_length_tolerance();
     tag_t source = Plain(part.Tag(), 1, 1, 1);
     tag_t point = Follower(source, SO_update_within_modeling);
@@ -177,8 +167,7 @@ TEST_F(Points, UpdateWritesOnlyBeyondTheLengthTolerance)
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
 }
 
-TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation)
-{
+TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation) {
     tag_t source = Plain(part.Tag(), 1, 1, 1);
     tag_t point = Follower(source, SO_update_within_modeling);
     POINT_set_coordinates(source, {5, 5, 5});
@@ -195,8 +184,7 @@ TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation)
     ExpectNear3(PositionOf(point).data(), 5, 5, 5, 0);
 }
 
-TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds)
-{
+TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds) {
     tag_t source = Plain(part.Tag(), 1, 1, 1);
     tag_t point = Follower(source, SO_update_dont_update);
     EXPECT_TRUE(RM_ask_condemned_state(point));
@@ -206,8 +194,7 @@ TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds)
     EXPECT_TRUE(RM_ask_alive_state(point));
 }
 
-TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero)
-{
+TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero) {
     tag_t a = Plain(part.Tag(), 1, 2, 3);
     tag_t b = Plain(part.Tag(), 4, 5, 6);
     tag_t point = Follower(a, SO_update_within_modeling);
@@ -233,8 +220,7 @@ TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero)
     EXPECT_EQ(static_cast<CAE_POINT_parms*>(SO_ask_parms(point))->ask_constr_method(), 9);
 }
 
-TEST_F(Points, DisplayMarkersGoThroughTheDefinition)
-{
+TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     tag_t plain = Plain(part.Tag(), 0, 0, 0);
     tag_t point = Follower(plain, SO_update_within_modeling);
     EXPECT_EQ(POINT_ask_display_marker(plain), 1);
@@ -255,8 +241,7 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition)
     EXPECT_EQ(POINT_ask_display_marker(marked), 12);
 }
 
-TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt)
-{
+TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt) {
     tag_t source = Plain(part.Tag(), 1, 2, 3);
     OM::TagToPointer<POINT>(source)->set_hidden(true);
     EXPECT_TRUE(RM_is_hidden(source));
@@ -274,8 +259,7 @@ TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt)
     EXPECT_FALSE(RM_is_hidden(source));
 }
 
-TEST_F(Points, CachedIdentifierIndexIsPresentOnlyWhileCached)
-{
+TEST_F(Points, CachedIdentifierIndexIsPresentOnlyWhileCached) {
     auto* point = OM::TagToPointer<POINT>(Plain(part.Tag(), 0, 0, 0));
     EXPECT_FALSE(point->IsCachedSidIndexPresent());
     point->SetCachedSidIndex(4);
@@ -285,8 +269,7 @@ TEST_F(Points, CachedIdentifierIndexIsPresentOnlyWhileCached)
     EXPECT_FALSE(point->IsCachedSidIndexPresent());
 }
 
-TEST_F(Points, InternalSmartPointBecomesPlain)
-{
+TEST_F(Points, InternalSmartPointBecomesPlain) {
     tag_t source = Plain(part.Tag(), 1, 2, 3);
     tag_t point = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
     POINT__set_coordinates(point, {1, 2, 3});

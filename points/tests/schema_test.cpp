@@ -92,8 +92,7 @@ struct AttributeRow {
     bool optional;
 };
 
-void ExpectTable(int classId, const std::vector<AttributeRow>& rows)
-{
+void ExpectTable(int classId, const std::vector<AttributeRow>& rows) {
     SCOPED_TRACE(OM_ask_class_name(classId));
     ASSERT_EQ(OM_ask_class_attribute_count(classId), static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -110,8 +109,7 @@ void ExpectTable(int classId, const std::vector<AttributeRow>& rows)
 
 }  // namespace
 
-TEST(PointSchema, EveryClassRegistersAsTheTableSays)
-{
+TEST(PointSchema, EveryClassRegistersAsTheTableSays) {
     ASSERT_EQ(kClasses.size(), 50u);
     for (const ClassRow& row : kClasses) {
         SCOPED_TRACE(row.name);
@@ -137,8 +135,7 @@ TEST(PointSchema, EveryClassRegistersAsTheTableSays)
         EXPECT_LE(OM_lookup_class(name), 0) << name;
 }
 
-TEST(PointSchema, AttributeTablesOfThePointBaseAndPointOnCurve)
-{
+TEST(PointSchema, AttributeTablesOfThePointBaseAndPointOnCurve) {
     ExpectTable(POINTClassId, {{"coords", 901, 6, 0x80000000, 3, false},
                                {"parms", 902, 4, 0x10000, 0, false},
                                {"m_cachedSidIndex", 0x80000001, 3, 0x1, 0, false}});
@@ -174,16 +171,14 @@ TEST(PointSchema, AttributeTablesOfThePointBaseAndPointOnCurve)
 
 class PointSchemaObjects : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         POINT_init_module();
     }
     testsupport::ScratchPart part{"point_schema.prt"};
 };
 
-TEST_F(PointSchemaObjects, AbstractBaseCannotBeMadeAndStubsNameTheClass)
-{
+TEST_F(PointSchemaObjects, AbstractBaseCannotBeMadeAndStubsNameTheClass) {
     EXPECT_NE(testsupport::CodeOf([] { OM_create_object(POINT_parmsClassId); }), 0);
     // A definition whose Part is not built yet keeps the base's abstract evaluation.
     tag_t point = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
@@ -196,8 +191,7 @@ TEST_F(PointSchemaObjects, AbstractBaseCannotBeMadeAndStubsNameTheClass)
     EXPECT_NE(text.find("of class Orvo::POINT_midpoint_parms"), std::string::npos) << text;
 }
 
-TEST_F(PointSchemaObjects, FactoriesRunTheirInitialisers)
-{
+TEST_F(PointSchemaObjects, FactoriesRunTheirInitialisers) {
     tag_t point = POINT__create(part.Tag(), -1);
     tag_t face = POINT__create(part.Tag(), -1);  // any tags serve: nothing is evaluated
     PointOnEntireSurfaceParms* parms = PointOnEntireSurfaceParmsFactory::Create(point, face, 0, 0);

@@ -59,8 +59,8 @@ TEST_F(CurvatureOffsets, OfCurves) {
     const double ends[6] = {0, 0, 0, 3, 4, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
-    ExpectVector(OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0,
-                 0, 0);
+    ExpectVector(OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0, 0,
+                 0);
 }
 
 // A quarter cylinder sheet of radius 20 mm about z (u around, v along the
@@ -77,7 +77,7 @@ TEST_F(CurvatureOffsets, OfFaces) {
     const tag_t start[2] = {Scalar(0.0), Scalar(0.5)};  // the point (20, 0, 15)
     auto make = [&](bool derivative, int option, tag_t section = NULL_TAG) {
         const tag_t o = derivative ? OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start,
-                                                                         false, option, section)
+                                                                        false, option, section)
                                    : OFFSET_create_surf_cvtr(part, SO_update_within_modeling, face, start, false,
                                                              option, section);
         return OFFSET_ask_offset(o);

@@ -91,9 +91,12 @@ bool DropIfNotPlanar(BCURVE_general_parms& parms, int index, const char* format,
     return true;
 }
 
-constexpr const char* kG1NotPlanar = "\nG1 constraint at point %d has not been inferred. The constraint is not co-planar.";
-constexpr const char* kG2NotPlanar = "\nG2 constraint at point %d has not been inferred. The constraint is not co-planar.";
-constexpr const char* kG3NotPlanar = "\nG3 constraint at point %d has not been inferred. The constraint is not co-planar.";
+constexpr const char* kG1NotPlanar =
+    "\nG1 constraint at point %d has not been inferred. The constraint is not co-planar.";
+constexpr const char* kG2NotPlanar =
+    "\nG2 constraint at point %d has not been inferred. The constraint is not co-planar.";
+constexpr const char* kG3NotPlanar =
+    "\nG3 constraint at point %d has not been inferred. The constraint is not co-planar.";
 
 // The stored object e takes over the new object's definition and keeps its tag;
 // an object no longer inferred goes with the update. The parameter and angle
@@ -193,8 +196,8 @@ void BCURVE_general_parms::PopulateAutoConstraints() {
 }
 
 void BCURVE_general_parms::CreateConstraintsOnCurve(int index, short word, tag_t point, tag_t curve,
-                                                    const Math::Vector3* reference, tag_t* direction,
-                                                    tag_t* curvature, tag_t* derivative) {
+                                                    const Math::Vector3* reference, tag_t* direction, tag_t* curvature,
+                                                    tag_t* derivative) {
     *direction = *curvature = *derivative = NULL_TAG;
     const bool one = word & kDirectionType1, two = word & kDirectionType2, override = word & kDirectionOverride;
     if (one && !override) return;
@@ -326,8 +329,8 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
 
     if (level < 3 || !quietSoFar()) return;
     if (!Guarded(*this, index, [&] {
-            *derivative =
-                OFFSET_create_surf_cvtr_derivative(point, option, face, scalars, false, curvatureOption, angleScalar);
+            *derivative = OFFSET_create_surf_cvtr_derivative(point, option, face, scalars, false, curvatureOption,
+                                                             angleScalar);
             if (flip) OFFSET_flip_direction(*derivative);
         }))
         return;

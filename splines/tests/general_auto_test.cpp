@@ -282,9 +282,9 @@ protected:
 
 TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
     int planar = 0, cylindrical = 0, surface = 0;
-    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}},
-                                      &planar),
-              TK_ERROR_no_errors);
+    ASSERT_EQ(
+        TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &planar),
+        TK_ERROR_no_errors);
     const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
     ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
     ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &cylindrical), TK_ERROR_no_errors);
@@ -292,9 +292,8 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
     {
         SCOPED_TRACE("plane");
         const tag_t edge = EdgeNear(planar, {25, 0, 0});
-        const tag_t spline = Spline({{{5, -10, 5}},
-                                     {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true},
-                                     {{45, -10, -5}}});
+        const tag_t spline = Spline(
+            {{{5, -10, 5}}, {{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G2, 0.0, true}, {{45, -10, -5}}});
         auto* parms = Parms(spline);
         EXPECT_TRUE(parms->GetEvaluationStatus().empty());
         const CurveGeometry g = At(spline, {25, 0, 0});

@@ -76,7 +76,7 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         system.DeformPoints();
         ExpectPoint(system.GetElement(1).deformedPosition, 2, 0, 0);
     }
-    {   // three: the free-form deformer does not deform yet, so all go back to their
+    {  // three: the free-form deformer does not deform yet, so all go back to their
         // old positions, associative ones too; vectors stay as they are
         VectorSystemDeformer system;
         for (int i = 0; i < 4; ++i) system.PushElement(Element({double(i), 0, 0}, {double(i), 1, 0}, i != 2));

@@ -89,7 +89,8 @@ int FillFixed(const BSURF_DATA* s, const PoleList& list, CNSTR_FIT_INFO* fit) {
     const int n = static_cast<int>(list.size());
     if (c->num_fixed != n) {
         ResizeFixed(c, n);
-        for (int k = 0; k < n; ++k) SetFixed(c, k, list[k].first, list[k].second, s->poles[list[k].second] + 4 * list[k].first);
+        for (int k = 0; k < n; ++k)
+            SetFixed(c, k, list[k].first, list[k].second, s->poles[list[k].second] + 4 * list[k].first);
     }
     if (c->num_fixed != n) return RDEBUG_REFUSE(-2, "M_RAIL_fixed_poles", "%d fixed poles for %d", c->num_fixed, n);
     return 0;
@@ -197,8 +198,8 @@ int M_RAIL_fix_boundary_poles(BCURVE_DATA* const final_boundaries[4], int interi
         if (!final_boundaries[s]) return RDEBUG_REFUSE(-2, kCall, "no boundary %d", s);
     const int p0 = final_boundaries[0]->pole_count, p1 = final_boundaries[1]->pole_count;
     if (final_boundaries[2]->pole_count != p0 || final_boundaries[3]->pole_count != p1 || p0 < 2 || p1 < 2)
-        return RDEBUG_REFUSE(-2, kCall, "boundaries of %d/%d and %d/%d poles", p0, final_boundaries[2]->pole_count,
-                             p1, final_boundaries[3]->pole_count);
+        return RDEBUG_REFUSE(-2, kCall, "boundaries of %d/%d and %d/%d poles", p0, final_boundaries[2]->pole_count, p1,
+                             final_boundaries[3]->pole_count);
     FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
     ResizeFixed(c, 2 * p0 + 2 * p1 - 4);
     int k = 0;
@@ -245,7 +246,8 @@ int M_RAIL_set_boundary_point_params(const BSURF_DATA* s, SRF_BNDRY_INFO* b) {
 }
 
 int M_RAIL_fixed_boundary_poles_cb(BSURF_DATA* s, void*, CNSTR_FIT_INFO* fit) {
-    if (!s || !fit || !fit->layout || !fit->cnstr_data) return RDEBUG_REFUSE(-2, "M_RAIL_fixed_boundary_poles_cb", "null input");
+    if (!s || !fit || !fit->layout || !fit->cnstr_data)
+        return RDEBUG_REFUSE(-2, "M_RAIL_fixed_boundary_poles_cb", "null input");
     M_RAIL_describe_fit_surface(s, fit->layout);
     PoleList list;
     BoundaryPoles(s->num_poles_u, s->num_poles_v, list);
@@ -365,7 +367,8 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
     // The interior curves are held to the position tolerance of the sides.
     double held_tolerance = 1e-6;
     for (int s = 0; s < 4; ++s)
-        if (const DATA_POINT_INFO* set = b->bndry_points[s]; set && set->num_points > 0 && set->coords[kTolRow][0] > 0.0)
+        if (const DATA_POINT_INFO* set = b->bndry_points[s];
+            set && set->num_points > 0 && set->coords[kTolRow][0] > 0.0)
             held_tolerance = set->coords[kTolRow][0];
     bool g2_phase = false;
     int failures = 0;
@@ -391,14 +394,13 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
                 failed = g2_phase || level <= 0;
             } else if (level == levels[s] && level < b->continuity[s]) {
                 const double current = deviation(s);
-                const bool at_phase_level =
-                    g2_phase ? (b->continuity[s] == 2 && level == 1) : (b->continuity[s] > 0 && level == 0);
+                const bool at_phase_level = g2_phase ? (b->continuity[s] == 2 && level == 1)
+                                                     : (b->continuity[s] > 0 && level == 0);
                 // A saved deviation of 0 with the level still missed gives no
                 // measure of progress: stop with the best surface, which is
                 // still usable, rather than lose it.
                 if (deviations[s] == 0.0) return give_best();
-                if (at_phase_level && (deviations[s] - current) / deviations[s] <= 0.01)
-                    failed = true;
+                if (at_phase_level && (deviations[s] - current) / deviations[s] <= 0.01) failed = true;
             }
         }
         failures = failed ? failures + 1 : 0;
@@ -421,7 +423,8 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
             tol = FittingVersion() < 55 ? std::max(tol * 0.01, 1e-12) : std::max(tol * 0.25, 1e-10);
         }
         if (refine_now) {
-            const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s, surface);
+            const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s,
+                                      surface);
             if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
         }
     }
@@ -471,7 +474,8 @@ int CornerWord(const BSURF_DATA* s, CNSTR_FIT_INFO* fit, int us, int vs, int* wo
             if (k[m] < 0 || !HasDerivatives(b->bndry_points[sides[m]], k[m])) return 0;
         SRF_VALUE value;
         const double uv[2] = {u, v};
-        if (ev4300(s, SRF_REQ_ALL, uv, &value) != 0) return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "corner not evaluated");
+        if (ev4300(s, SRF_REQ_ALL, uv, &value) != 0)
+            return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "corner not evaluated");
         double dir[3], len = 0.0;
         for (int c = 0; c < 3; ++c) dir[c] = value.su[c] + value.sv[c], len += dir[c] * dir[c];
         len = std::sqrt(len);
@@ -584,7 +588,8 @@ int M_RAIL_setup_boundary_fit_data(M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
     if (!info || !info->boundary_info || !fit || !fit->layout || !fit->bndry_data || !fit->fit_data)
         return RDEBUG_REFUSE(-2, kCall, "null work record, boundary information or fit record");
     const SRF_BNDRY_INFO* bi = info->boundary_info;
-    if (!bi->pnt_lists || bi->num_lists < 4) return RDEBUG_REFUSE(-2, kCall, "boundary information of %d lists", bi->num_lists);
+    if (!bi->pnt_lists || bi->num_lists < 4)
+        return RDEBUG_REFUSE(-2, kCall, "boundary information of %d lists", bi->num_lists);
     BNDRY_DATA_INFO* b = fit->bndry_data;
     const double tolerances[3] = {info->g0_tolerance, info->g1_tolerance, info->g2_tolerance};
     std::vector<std::pair<int, const DATA_PNT_LINK_LIST*>> all;
@@ -691,8 +696,8 @@ int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface) 
     if (c->num_iso_u < info->interior_column_count + 2 || c->num_iso_v < 2) {
         std::vector<unsigned char> flags(std::max(0, info->interior_column_count), 1);
         if (int status = M_RAIL_fix_boundary_poles(info->final_boundaries, info->interior_column_count,
-                                                   info->interior_columns, info->interior_column_params,
-                                                   flags.data(), fit))
+                                                   info->interior_columns, info->interior_column_params, flags.data(),
+                                                   fit))
             return status;
         // The interior rows are held like the columns: a fit that frees them
         // could move the surface off the rows the caller gave.
@@ -704,9 +709,9 @@ int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface) 
     work.reset(FFU_copy_a_BSURF_DATA(*surface));
     if (!work.s) return RDEBUG_REFUSE(-2, kCall, "no copy of the surface");
     const int status = M_RAIL_continuity_fit_loop(extra ? nullptr : M_RAIL_fixed_boundary_poles_cb, nullptr,
-                                                  M_RAIL_fixed_continuity_poles_cb, nullptr, REBUILD_srf_complexity_elevation,
-                                                  info->boundary_info, nullptr, nullptr, fit, raise, max_degree,
-                                                  max_segments, &work.s);
+                                                  M_RAIL_fixed_continuity_poles_cb, nullptr,
+                                                  REBUILD_srf_complexity_elevation, info->boundary_info, nullptr,
+                                                  nullptr, fit, raise, max_degree, max_segments, &work.s);
     if (status != 0 && status != M_RAIL_CONTINUITY_WARNING) return status;
     ev4350(*surface);
     *surface = work.release();

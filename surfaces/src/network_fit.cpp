@@ -89,8 +89,7 @@ int NodeCount(const DATA_PNT_LINK_LIST* n) {
 }
 
 // Copies one boundary node into point k of a 24 x 5 set at (u, v).
-void PutNode(const DATA_PNT_LINK_LIST* node, double u, double v, const M_RAIL_INFO* info, DATA_POINT_INFO* set,
-             int k) {
+void PutNode(const DATA_PNT_LINK_LIST* node, double u, double v, const M_RAIL_INFO* info, DATA_POINT_INFO* set, int k) {
     const DATA_POINT_INFO* p = node->pnt;
     const int rows = p->num_coords < 21 ? p->num_coords : 21;
     for (int r = 0; r < rows; ++r) set->coords[r][k] = p->coords[r][0];
@@ -136,8 +135,9 @@ std::vector<double> Positions(const M_RAIL_INFO* info, int direction) {
     const int n = columns ? info->column_count : info->row_count;
     const BCURVE_DATA* first = columns ? info->boundary_copies[1] : info->boundary_copies[0];
     const SRF_BNDRY_INFO* b = info->boundary_info;
-    const double* interior = columns ? (b && b->interior_col_params ? b->interior_col_params : info->interior_column_params)
-                                     : (b && b->interior_row_params ? b->interior_row_params : info->interior_row_params);
+    const double* interior = columns
+                                 ? (b && b->interior_col_params ? b->interior_col_params : info->interior_column_params)
+                                 : (b && b->interior_row_params ? b->interior_row_params : info->interior_row_params);
     std::vector<double> out(n, 0.0);
     out[0] = first ? RangeStart(first) : 0.0;
     out[n - 1] = first ? RangeEnd(first) : 1.0;
@@ -301,7 +301,7 @@ int M_RAIL_setup_fit_crv_info(BCURVE_DATA** row_copies, int (*row_flags)[2], BCU
         const bool columns = d == 0;
         const int n = columns ? info->column_count : info->row_count;
         BCURVE_DATA** copies = columns ? column_copies : row_copies;
-        int (*flags)[2] = columns ? column_flags : row_flags;
+        int(*flags)[2] = columns ? column_flags : row_flags;
         const unsigned char* rebuild = columns ? info->column_rebuild : info->row_rebuild;
         const std::vector<double> pos = Positions(info, columns ? 1 : 0);
         bc->num_crvs[d] = n;
@@ -705,10 +705,12 @@ int MakeSplit(const CNSTR_FIT_INFO* parent, int own, CNSTR_FIT_INFO* out) {
     double* linear = FFU_copy_a_knot_vector(n + 2, across_knots.data());
     if (own == 0) {
         l.degree_u = 1, l.num_poles_u = n, l.num_knots_u = n + 2, l.knots_u = linear;
-        l.degree_v = pl.degree_v, l.num_poles_v = pl.num_poles_v, l.num_knots_v = pl.num_knots_v, l.knots_v = along_knots;
+        l.degree_v = pl.degree_v, l.num_poles_v = pl.num_poles_v, l.num_knots_v = pl.num_knots_v,
+        l.knots_v = along_knots;
     } else {
         l.degree_v = 1, l.num_poles_v = n, l.num_knots_v = n + 2, l.knots_v = linear;
-        l.degree_u = pl.degree_u, l.num_poles_u = pl.num_poles_u, l.num_knots_u = pl.num_knots_u, l.knots_u = along_knots;
+        l.degree_u = pl.degree_u, l.num_poles_u = pl.num_poles_u, l.num_knots_u = pl.num_knots_u,
+        l.knots_u = along_knots;
     }
 
     // Curves: the own ones, across the polylines through their ends.
@@ -727,7 +729,8 @@ int MakeSplit(const CNSTR_FIT_INFO* parent, int own, CNSTR_FIT_INFO* out) {
         bc.end_flags[own][k] = HostArray<std::int32_t>(2);
         bc.end_flags[own][k][0] = pc.end_flags[own][k][0];
         bc.end_flags[own][k][1] = pc.end_flags[own][k][1];
-        if (!EvalAt(c, RangeStart(c), 0, &ends[0][3 * k], nullptr) || !EvalAt(c, RangeEnd(c), 0, &ends[1][3 * k], nullptr))
+        if (!EvalAt(c, RangeStart(c), 0, &ends[0][3 * k], nullptr) ||
+            !EvalAt(c, RangeEnd(c), 0, &ends[1][3 * k], nullptr))
             return RDEBUG_REFUSE(-2, "M_RAIL_split_cnstr_fit_info", "curve %d not evaluated", k);
     }
     bc.num_crvs[across] = 2;
@@ -939,10 +942,9 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
 
     // Fit parameters of the boundary points; the crossings give the interior positions.
     SRF_BNDRY_INFO* b = info->boundary_info;
-    BCURVE_DATA* side_maps[4] = {info->column_maps ? info->column_maps[0] : nullptr,
-                                 info->row_maps ? info->row_maps[0] : nullptr,
-                                 info->column_maps ? info->column_maps[nc - 1] : nullptr,
-                                 info->row_maps ? info->row_maps[nr - 1] : nullptr};
+    BCURVE_DATA* side_maps[4] = {
+        info->column_maps ? info->column_maps[0] : nullptr, info->row_maps ? info->row_maps[0] : nullptr,
+        info->column_maps ? info->column_maps[nc - 1] : nullptr, info->row_maps ? info->row_maps[nr - 1] : nullptr};
     for (int side = 0; side < 4; ++side) {
         const bool columns_side = side % 2 == 0;  // runs along v, crossed by the rows
         int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
@@ -1020,7 +1022,8 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             lists[own].push_back(set);
         }
         lists[own].push_back(copy_with_along(p->bndry_data->bndry_points[own_slots[1]], along));
-        for (int slot : across_slots) lists[1 - own].push_back(copy_with_along(p->bndry_data->bndry_points[slot], 1 - along));
+        for (int slot : across_slots)
+            lists[1 - own].push_back(copy_with_along(p->bndry_data->bndry_points[slot], 1 - along));
 
         const int mode2 = columns ? settings.column_degree_mode == 2 : settings.row_degree_mode == 2;
         const int max_degree = columns ? settings.max_column_degree : settings.max_row_degree;

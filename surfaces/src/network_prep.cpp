@@ -435,7 +435,8 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     auto interior = [&](int n, const int* codes, BCURVE_DATA**& curves, DATA_POINT_INFO**& samples, double*& params) {
         if (n < 1) return 0;
         for (int k = 1; k <= n; ++k)
-            if (codes[k] != M_RAIL_CODE_PROCESS) return RDEBUG_REFUSE(-2, kCall, "interior curve %d has code %d", k, codes[k]);
+            if (codes[k] != M_RAIL_CODE_PROCESS)
+                return RDEBUG_REFUSE(-2, kCall, "interior curve %d has code %d", k, codes[k]);
         if (!curves) curves = static_cast<BCURVE_DATA**>(SM_calloc(n, sizeof(BCURVE_DATA*)));
         if (!samples) samples = static_cast<DATA_POINT_INFO**>(SM_calloc(n, sizeof(DATA_POINT_INFO*)));
         if (!params) params = static_cast<double*>(SM_calloc(n, sizeof(double)));

@@ -337,8 +337,8 @@ double Fraction(const BCURVE_DATA* c, double t) {
 
 int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], double*** row_table, int nc,
                            BCURVE_DATA** columns, int (*column_flags)[2], double*** column_table,
-                           BCURVE_DATA* const boundary_copies[4], int degrees[2],
-                           int pole_counts[2], M_RAIL_INFO* info) {
+                           BCURVE_DATA* const boundary_copies[4], int degrees[2], int pole_counts[2],
+                           M_RAIL_INFO* info) {
     constexpr const char* kCall = "M_RAIL_rebuild_crv_net";
     if (!rows || !columns || !row_flags || !column_flags || !row_table || !column_table || !boundary_copies ||
         !degrees || !pole_counts || !info || nr < 2 || nc < 2 || info->row_count != nr || info->column_count != nc)
@@ -440,8 +440,9 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
     interior_curves(nc - 2, info->interior_columns);
     interior_curves(nr - 2, info->interior_rows);
     if (flagged) {
-        status = M_RAIL_refit_flagged_crvs(degrees, pole_counts, knot_counts, knot_vectors, row_copies.data(), row_flags,
-                                           row_table, column_copies.data(), column_flags, column_table, info);
+        status = M_RAIL_refit_flagged_crvs(degrees, pole_counts, knot_counts, knot_vectors, row_copies.data(),
+                                           row_flags, row_table, column_copies.data(), column_flags, column_table,
+                                           info);
         if (status != 0) return status;
     } else {
         auto params = [](const std::vector<double>& from, double*& to) {

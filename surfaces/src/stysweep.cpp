@@ -63,8 +63,7 @@ void STYSWEEP__set_skin_orientation(const STYSWEEP_data_t* d, SKIN_WORK* w, int*
     if (!step3) {
         if (d->sweep_sub_mode < 1 || d->sweep_sub_mode > 3) return;
         if (d->orientation_source == 0) {
-            if (!w->orientation_curve &&
-                (w->section_count == 1 || (d->role_option == 1 && d->sweep_sub_mode == 2)))
+            if (!w->orientation_curve && (w->section_count == 1 || (d->role_option == 1 && d->sweep_sub_mode == 2)))
                 set_orientation_copy();
             return;
         }
@@ -74,62 +73,59 @@ void STYSWEEP__set_skin_orientation(const STYSWEEP_data_t* d, SKIN_WORK* w, int*
         return;
     }
     switch (d->orientation_source) {
-        case 0: {
-            if (d->vector_kind == 1 && d->use_vector) {
-                w->orientation_method = 7;
-                std::memcpy(w->orientation_vector, d->orientation_vector, sizeof w->orientation_vector);
-                return;
-            }
+    case 0: {
+        if (d->vector_kind == 1 && d->use_vector) {
+            w->orientation_method = 7;
+            std::memcpy(w->orientation_vector, d->orientation_vector, sizeof w->orientation_vector);
+            return;
+        }
+        int kind = 0;
+        double centre[3], extents[3];
+        if (!G || !Box(G, &kind, centre, extents)) {
+            *status = 1;
+            return;
+        }
+        if (kind == 3 && extents[2] >= d->distance_tolerance) return;  // spatial: method 4 stays
+        int horizontal = 0;
+        double frame[9];
+        STYSWEEP__get_cv_ref(G, 0, &kind, &horizontal, frame, status);
+        if (*status) return;
+        w->orientation_method = 2;
+        std::memcpy(w->orientation_vector, frame + 6, sizeof w->orientation_vector);
+        return;
+    }
+    case 1: set_orientation_copy(); return;
+    case 2: {
+        double V[3];
+        if (!Orvo::Math::Unit(d->orientation_vector, 1e-10, V)) {
+            *status = 1;
+            return;
+        }
+        // a line along V through the middle of the guides, longer than
+        // they are wide: S is a length (the diagonals of the guides' boxes
+        // and the distances between their centres)
+        double C[3] = {0, 0, 0}, last[3] = {0, 0, 0}, S = 0;
+        for (int g = 0; g < w->guide_count; ++g) {
             int kind = 0;
             double centre[3], extents[3];
-            if (!G || !Box(G, &kind, centre, extents)) {
+            if (!Box(w->guides[g], &kind, centre, extents)) {
                 *status = 1;
                 return;
             }
-            if (kind == 3 && extents[2] >= d->distance_tolerance) return;  // spatial: method 4 stays
-            int horizontal = 0;
-            double frame[9];
-            STYSWEEP__get_cv_ref(G, 0, &kind, &horizontal, frame, status);
-            if (*status) return;
-            w->orientation_method = 2;
-            std::memcpy(w->orientation_vector, frame + 6, sizeof w->orientation_vector);
-            return;
+            S += Orvo::Math::Norm(extents);
+            if (g > 0) S += Orvo::Math::Distance(centre, last);
+            for (int c = 0; c < 3; ++c) C[c] += centre[c] / w->guide_count, last[c] = centre[c];
         }
-        case 1:
-            set_orientation_copy();
-            return;
-        case 2: {
-            double V[3];
-            if (!Orvo::Math::Unit(d->orientation_vector, 1e-10, V)) {
-                *status = 1;
-                return;
-            }
-            // a line along V through the middle of the guides, longer than
-            // they are wide: S is a length (the diagonals of the guides' boxes
-            // and the distances between their centres)
-            double C[3] = {0, 0, 0}, last[3] = {0, 0, 0}, S = 0;
-            for (int g = 0; g < w->guide_count; ++g) {
-                int kind = 0;
-                double centre[3], extents[3];
-                if (!Box(w->guides[g], &kind, centre, extents)) {
-                    *status = 1;
-                    return;
-                }
-                S += Orvo::Math::Norm(extents);
-                if (g > 0) S += Orvo::Math::Distance(centre, last);
-                for (int c = 0; c < 3; ++c) C[c] += centre[c] / w->guide_count, last[c] = centre[c];
-            }
-            const double L = 1.5 * std::max(S, 1.0);
-            double start[3], vector[3];
-            for (int c = 0; c < 3; ++c) start[c] = C[c] - L * V[c], vector[c] = 2 * L * V[c];
-            if (CALC_CURVE_struct_s* line = kfp_c03(start, vector, 1.0)) {
-                evcrvf(w->orientation_curve);
-                w->orientation_curve = line;
-            }
-            return;
+        const double L = 1.5 * std::max(S, 1.0);
+        double start[3], vector[3];
+        for (int c = 0; c < 3; ++c) start[c] = C[c] - L * V[c], vector[c] = 2 * L * V[c];
+        if (CALC_CURVE_struct_s* line = kfp_c03(start, vector, 1.0)) {
+            evcrvf(w->orientation_curve);
+            w->orientation_curve = line;
         }
-        default:
-            return;
+        return;
+    }
+    default: return;
     }
 }
 
@@ -259,7 +255,8 @@ BSURF_DATA* STYSWEEP_create_bsrf(STYSWEEP_data_t* d, BSURF_DATA** out_surface, i
         return nullptr;
     }
     double window[4] = {d->u_min, d->u_max, d->v_min, d->v_max};
-    if (d->u_min <= kWindowSnap && d->v_min <= kWindowSnap && d->u_max >= 1 - kWindowSnap && d->v_max >= 1 - kWindowSnap)
+    if (d->u_min <= kWindowSnap && d->v_min <= kWindowSnap && d->u_max >= 1 - kWindowSnap &&
+        d->v_max >= 1 - kWindowSnap)
         window[0] = 0, window[1] = 1, window[2] = 0, window[3] = 1;
     BSURF_DATA* windowed = em4341(surface, window);
     if (!windowed) {

@@ -142,8 +142,8 @@ int SolveRadius(CALC_CURVE_struct_s* c, double target, double pa, double pb, dou
 
 using namespace Orvo::Surfaces::StySweep;
 
-void STYSWEEP__get_cv_ref(CALC_CURVE_struct_s* curve, int use_chord_frame, int* kind, int* horizontal,
-                          double frame[9], int* status) {
+void STYSWEEP__get_cv_ref(CALC_CURVE_struct_s* curve, int use_chord_frame, int* kind, int* horizontal, double frame[9],
+                          int* status) {
     *status = 0;
     *kind = 0;
     *horizontal = 1;
@@ -396,8 +396,7 @@ int BlendSections(double s, STYSWEEP_section_set_t* set, STYSWEEP_section_info_t
 
 }  // namespace Orvo::Surfaces::StySweep
 
-int STYSWEEP__section_angle_at(double s, STYSWEEP_section_set_t* set, double target, double* angle,
-                               double point[2]) {
+int STYSWEEP__section_angle_at(double s, STYSWEEP_section_set_t* set, double target, double* angle, double point[2]) {
     STYSWEEP_section_info_t blended;
     const STYSWEEP_section_info_t* info = nullptr;
     int st = BlendSections(s, set, &blended, &info);
@@ -487,14 +486,13 @@ void STYSWEEP__clay_section_callback(void* context, double s, const double* path
     *result = copy.release();
 }
 
-BCURVE_DATA* STYSWEEP_clay_orient_cv_sec(CALC_CURVE_struct_s* section, double anchor_param, int flip,
-                                         int anchor_mode, double*, double*, double* guide_points, double* tolerance,
-                                         int* status) {
+BCURVE_DATA* STYSWEEP_clay_orient_cv_sec(CALC_CURVE_struct_s* section, double anchor_param, int flip, int anchor_mode,
+                                         double*, double*, double* guide_points, double* tolerance, int* status) {
     *status = 0;
     if (!section || !guide_points || !tolerance) return *status = 1, nullptr;
     SetClayState(*tolerance, g_clay_version);
-    STYSWEEP_section_set_t* set =
-        STYSWEEP__prepare_section_set(section, anchor_param, nullptr, 0.0, flip, anchor_mode, status);
+    STYSWEEP_section_set_t* set = STYSWEEP__prepare_section_set(section, anchor_param, nullptr, 0.0, flip, anchor_mode,
+                                                                status);
     if (!set) return nullptr;
     BCURVE_DATA* out = nullptr;
     STYSWEEP__clay_section_callback(set, 0.0, nullptr, nullptr, 2, guide_points, &out, status);

@@ -214,7 +214,9 @@ BSURF_DATA* SweepPiece(const PieceOptions& o, int section_count, int guide_count
         made.emplace_back(part);
         d.orientation_curve = part;
     }
-    d.orientation_kind = o.orientation_code == 7 ? 7 : (o.orientation_code >= 1 && o.orientation_code <= 5 ? o.orientation_code : 4);
+    d.orientation_kind = o.orientation_code == 7
+                             ? 7
+                             : (o.orientation_code >= 1 && o.orientation_code <= 5 ? o.orientation_code : 4);
     if (guide_count == 2) d.orientation_kind = 3;
     d.scaling_kind = 1;
     d.scale_values[0] = d.scale_values[1] = 1.0;
@@ -256,7 +258,8 @@ BSURF_DATA* ClaySweep(const STYSWEEP_data_t* d, int fit_code, SweepSection* secs
         int cubic_status = 0;
         if (CALC_CURVE_struct_s* cubic = BSRF_crv_2_p_cub(path.c, tolerances, &cubic_status)) path = Owned(cubic);
     }
-    CALC_CURVE_struct_s* curves[4] = {guides[0], guides[1], secs[0].curve, section_count == 2 ? secs[1].curve : nullptr};
+    CALC_CURVE_struct_s* curves[4] = {guides[0], guides[1], secs[0].curve,
+                                      section_count == 2 ? secs[1].curve : nullptr};
     const STYSWEEP_clay_options_t options{d->version, fit_code, 1, 0};
     const double values[4] = {d->distance_tolerance, d->angle_tolerance, secs[0].own_param[0],
                               section_count == 2 ? secs[1].own_param[0] : 0.0};
@@ -331,8 +334,8 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
     std::vector<Owned> reversed;
     if (section_count == 1) {
         const double p = secs[0].guide_param[0];
-        const double measure =
-            std::fabs(d->angle_tolerance) > 0.001 ? 1 - std::cos(d->angle_tolerance * M_PI / 180.0) : 1e-5;
+        const double measure = std::fabs(d->angle_tolerance) > 0.001 ? 1 - std::cos(d->angle_tolerance * M_PI / 180.0)
+                                                                     : 1e-5;
         if (p <= kAtEnd || std::fabs(1 - p) <= kAtEnd) {
             bool all_closed = true;
             for (int g = 0; g < guide_count; ++g) {

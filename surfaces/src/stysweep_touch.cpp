@@ -215,7 +215,8 @@ int STYSWEEP__refine_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, dou
             if (fy <= fx) break;
         }
         if (!(fy <= fx)) break;
-        const double moved = std::max(std::fabs(y[0] - x[0]) / (ra[1] - ra[0]), std::fabs(y[1] - x[1]) / (rb[1] - rb[0]));
+        const double moved = std::max(std::fabs(y[0] - x[0]) / (ra[1] - ra[0]),
+                                      std::fabs(y[1] - x[1]) / (rb[1] - rb[0]));
         x[0] = y[0], x[1] = y[1], fx = fy;
         if (fx < 1e-10 || moved < 1e-13) {
             fallback = fx >= kContact;  // stalled away from a contact (a range end): search on
@@ -259,7 +260,7 @@ struct Touch {
     CALC_CURVE_struct_s* orientation;
     int kind;  // 0 guide tangent, 2 fixed vector, 4 orientation curve
     double vector[3];
-    CurvePtr local{nullptr};   // the reference section in (N, B, T) about its guide contact
+    CurvePtr local{nullptr};  // the reference section in (N, B, T) about its guide contact
     double orientation_param = 0;
 
     // Orientation at the guide point G (guide parameter t): unit T. False when none.
@@ -338,10 +339,13 @@ BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* d, int* status) {
         return nullptr;
     Touch w{d->guide1, d->guide2, d->orientation_curve, 0, {0, 0, 0}};
     switch (d->orientation_type) {
-        case 0: w.kind = 0; break;
-        case 2: w.kind = 2; std::memcpy(w.vector, d->orientation_vector, sizeof w.vector); break;
-        case 3: w.kind = 4; break;
-        default: return nullptr;  // no orientation kind: a failure, not an empty success
+    case 0: w.kind = 0; break;
+    case 2:
+        w.kind = 2;
+        std::memcpy(w.vector, d->orientation_vector, sizeof w.vector);
+        break;
+    case 3: w.kind = 4; break;
+    default: return nullptr;  // no orientation kind: a failure, not an empty success
     }
     CALC_CURVE_struct_s* section = d->sections[0]->curve;
     // the section's contacts with the guide and with the touch curve
@@ -379,7 +383,7 @@ BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* d, int* status) {
     for (int dir = 0; dir < 2; ++dir) {
         double n[3] = {N[0], N[1], N[2]}, s = st, u = ut;
         const double sign = dir == 0 ? 1.0 : -1.0;
-        for (int k = dir; ; ++k) {
+        for (int k = dir;; ++k) {
             double t = tg + sign * k * h;
             const bool last = sign > 0 ? t >= gr[1] : t <= gr[0];
             t = std::clamp(t, gr[0], gr[1]);

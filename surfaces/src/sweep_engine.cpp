@@ -176,8 +176,8 @@ int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_
     int checks[7] = {1, 1, 0, 0, 0, 0, 1};
     const double end = tolerances[0] > 0 ? tolerances[0] : 1e-6, interior = tolerances[1] > 0 ? tolerances[1] : 1e-6;
     double loft_tolerances[4] = {end, 1.0, 0.0, interior};
-    const int st =
-        BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, std::min(3, n - 1), nullptr, close, out);
+    const int st = BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, std::min(3, n - 1), nullptr,
+                                    close, out);
     // 1: the refinement's limit was reached, the surface is the best it made;
     // a failure may leave a surface too, which is no result
     if (*out && (st == 0 || st == 1)) return 0;
@@ -351,8 +351,8 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
 }
 
 BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
-                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*,
-                               int, const double*, int* status) {
+                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*, int,
+                               const double*, int* status) {
     *status = 1;
     if (!callback || !path || curve_count < 1 || curve_count > 4 || !curves)
         return RDEBUG_REFUSE(nullptr, __func__, "no call-back, path or curves");
@@ -409,8 +409,7 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
 
 BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* status) {
     *status = 1;
-    if (!d || d->guide_count < 1 || d->guide_count > 2 || !d->guides[0] || d->section_count < 1 ||
-        d->section_count > 2)
+    if (!d || d->guide_count < 1 || d->guide_count > 2 || !d->guides[0] || d->section_count < 1 || d->section_count > 2)
         return RDEBUG_REFUSE(nullptr, __func__, "no guide or no sections");
     // a work record over copies (the engine's record owns its curves)
     SKIN_WORK* w = nullptr;
@@ -432,7 +431,8 @@ BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* statu
         if (!w->sections[i]) return *status = 2, nullptr;
     }
     if (!w->guides[0]) return *status = 2, nullptr;
-    if (d->orientation_curve && !(w->orientation_curve = ev_copy_curve(d->orientation_curve))) return *status = 2, nullptr;
+    if (d->orientation_curve && !(w->orientation_curve = ev_copy_curve(d->orientation_curve)))
+        return *status = 2, nullptr;
     const int kind = d->orientation_kind;
     if (d->guide_count == 2 && d->guides[1]) {
         w->orientation_method = 3;
@@ -454,7 +454,8 @@ BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* statu
 }
 
 BSURF_DATA* bs_rev_dir(const BSURF_DATA* s, int code) {
-    if (BSRF_check_bsurf_data(s) || code < 1 || code > 3) return RDEBUG_REFUSE(nullptr, __func__, "bad surface or code %d", code);
+    if (BSRF_check_bsurf_data(s) || code < 1 || code > 3)
+        return RDEBUG_REFUSE(nullptr, __func__, "bad surface or code %d", code);
     if (code == 3) {
         BSURF_DATA* out = nullptr;
         return FFU_swap_uv_of_bsurf(s, &out) == 0 ? out : nullptr;

@@ -64,8 +64,7 @@ struct WallProblem {
     testsupport::FitRecord record;
     BSURF_DATA* wall;
     BSURF_DATA* surface;
-    WallProblem(int order, BSURF_DATA* base, const double tolerances[3])
-        : wall(Wall()), surface(base) {
+    WallProblem(int order, BSURF_DATA* base, const double tolerances[3]) : wall(Wall()), surface(base) {
         CNSTR_FIT_INFO* f = record.fit;
         M_RAIL_describe_fit_surface(surface, f->layout);
         M_RAIL_init_fit_options(f->weights, f->layout);
@@ -108,7 +107,8 @@ Seam SampleSeam(const BSURF_DATA* surface, const BSURF_DATA* wall) {
         ev4300(surface, SRF_REQ_ALL, a, &va);
         ev4300(wall, SRF_REQ_ALL, b, &vb);
         double gap = 0, dot = 0;
-        for (int c = 0; c < 3; ++c) gap += std::pow(va.position[c] - vb.position[c], 2), dot += va.normal[c] * vb.normal[c];
+        for (int c = 0; c < 3; ++c)
+            gap += std::pow(va.position[c] - vb.position[c], 2), dot += va.normal[c] * vb.normal[c];
         s.gap = std::max(s.gap, std::sqrt(gap));
         s.angle = std::max(s.angle, std::acos(std::min(1.0, dot)) * 180.0 / M_PI);
         // Across the edge: the wall's normal times its tangent along the edge.
@@ -271,8 +271,8 @@ TEST(SurfaceContinuity, MeshRebuildAgainstAKernelWallReportsWhatItMet) {
     settings.max_row_segments = 20, settings.max_column_segments = 20;
     int status = -1;
     REBUILD_max_error_s max_error{};
-    BSURF_DATA* s =
-        M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error, &status);
+    BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
+                                              &status);
     ASSERT_NE(s, nullptr) << status;
     ASSERT_TRUE(status == 0 || status == 444) << status;
     // Along the shared edge: on the wall's edge, and the normals within the G1 tolerance.

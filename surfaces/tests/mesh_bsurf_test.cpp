@@ -181,8 +181,8 @@ TEST(MeshRebuild, CallersWallsSurviveEveryRun) {
         settings.walls = walls;
         settings.continuity[0] = order;
         int status = -1;
-        BSURF_DATA* s =
-            M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr, &status);
+        BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr,
+                                                  &status);
         if (order == 0) {
             EXPECT_EQ(status, 0);
             EXPECT_NE(s, nullptr);
@@ -237,8 +237,8 @@ TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
     settings.g0_tolerance = 1e-6;
     REBUILD_max_error_s max_error{};
     int status = -1;
-    BSURF_DATA* s =
-        M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error, &status);
+    BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
+                                              &status);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(status, 444);
     EXPECT_EQ(max_error.valid, 1);
@@ -264,8 +264,8 @@ TEST(MeshRebuild, ContinuityWithTheWallsKeepsEveryCurve) {
         settings.walls = walls;
         for (std::int32_t& order : settings.continuity) order = 1;
         int status = -1;
-        BSURF_DATA* s =
-            M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr, &status);
+        BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr,
+                                                  &status);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(status, 0);
         EXPECT_LT(WorstCurveDeviation(s, net), 1e-9);

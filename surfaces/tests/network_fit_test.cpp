@@ -406,7 +406,8 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const double p[3] = {xs[j], ys[i], 0.02 * (xs[j] * xs[j] - ys[i] * ys[i])};
-            EXPECT_LT(testsupport::DistanceToCurve(columns[j], p), net.info.g0_tolerance) << "column " << j << " row " << i;
+            EXPECT_LT(testsupport::DistanceToCurve(columns[j], p), net.info.g0_tolerance)
+                << "column " << j << " row " << i;
             EXPECT_LT(testsupport::DistanceToCurve(rows[i], p), 1e-12) << "row " << i << " column " << j;
         }
     // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
@@ -490,8 +491,7 @@ TEST(NetworkPreprocessor, LooseNetworkBecomesOneOnCommonKnots) {
     for (int code : {M_RAIL_CODE_PROCESS, M_RAIL_CODE_NO_END_WARNING}) {
         Owned net;
         for (double y : ys) net.rows.push_back(Saddle({-1, y}, {7.5, y}, k));
-        for (double x : xs)
-            net.columns.push_back(x == 0 ? Saddle({x, 6}, {x, 0}, k) : Saddle({x, 0}, {x, 6}, k));
+        for (double x : xs) net.columns.push_back(x == 0 ? Saddle({x, 6}, {x, 0}, k) : Saddle({x, 0}, {x, 6}, k));
         Record r(4, 4);
         r.info.column_rebuild[1] = 1;
         r.column_codes[2] = code;

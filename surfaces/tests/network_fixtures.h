@@ -16,10 +16,9 @@ namespace network_fixtures {
 inline BCURVE_DATA* Saddle(std::array<double, 2> p, std::array<double, 2> q, double k, double span = 1.0) {
     const double dx = q[0] - p[0], dy = q[1] - p[1];
     const double a = k * (dx * dx - dy * dy), b = 2 * k * (p[0] * dx - p[1] * dy), c = k * (p[0] * p[0] - p[1] * p[1]);
-    return testsupport::MakePolynomialCurve(3, {0, 0, 0, span, span, span},
-                                            {{p[0], p[1], c},
-                                             {p[0] + dx / 2, p[1] + dy / 2, c + b / 2},
-                                             {q[0], q[1], a + b + c}});
+    return testsupport::MakePolynomialCurve(
+        3, {0, 0, 0, span, span, span},
+        {{p[0], p[1], c}, {p[0] + dx / 2, p[1] + dy / 2, c + b / 2}, {q[0], q[1], a + b + c}});
 }
 
 // Rows and columns owned by the test, released at the end of the scope.

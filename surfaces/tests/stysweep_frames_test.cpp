@@ -27,8 +27,8 @@ using testsupport::Evaluator;
 using testsupport::P4;
 using testsupport::Surface;
 
-using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Adopt;
+using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
 using sweep_fixtures::Quadratic;
 
@@ -60,11 +60,13 @@ TEST(SectionFrames, ClassifiesCurvesAtTheirThresholds) {
     cases.push_back({"line rising 1e-8", Line(0, 0, 0, 1, 0, 1e-8), 1, 0});
     cases.push_back({"planar arc in z = 2", Quadratic({0, 0, 2, 1}, {1, 2, 2, 1}, {2, 0, 2, 1}), 2, 1});
     // a third extent of a few percent of the second: planar, in a tilted plane
-    cases.push_back({"nearly planar", Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
-                                                                    {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0.02, 1}, {3, 0, 0, 1}})),
+    cases.push_back({"nearly planar",
+                     Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                  {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0.02, 1}, {3, 0, 0, 1}})),
                      2, 0});
-    cases.push_back({"spatial", Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
-                                                              {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 2, 1}})),
+    cases.push_back({"spatial",
+                     Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                  {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 2, 1}})),
                      3, 0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,8 +169,8 @@ TEST(ClayOrientation, RefusesWhatCannotBePlaced) {
     double tol = 1e-4;
     int st = 0;
     // a section that runs back along its chord
-    Evaluator back = Adopt(testsupport::MakeCurve(
-        3, {0, 0, 0, 0.5, 1, 1, 1}, {{0, 0, 0, 1}, {3, 1, 0, 1}, {-1, 2, 0, 1}, {2, 2.5, 0, 1}}));
+    Evaluator back = Adopt(testsupport::MakeCurve(3, {0, 0, 0, 0.5, 1, 1, 1},
+                                                  {{0, 0, 0, 1}, {3, 1, 0, 1}, {-1, 2, 0, 1}, {2, 2.5, 0, 1}}));
     double pts[6] = {0, 0, 0, 1, 0, 0};
     EXPECT_EQ(STYSWEEP_clay_orient_cv_sec(back.get(), 0.0, 0, 1, nullptr, nullptr, pts, &tol, &st), nullptr);
     EXPECT_EQ(st, 7);
@@ -187,8 +189,8 @@ TEST(ClaySweep, HoldsBothGuidesBetweenTwoSections) {
     testsupport::MemoryBalance balance;
     // guide 1 straight along y, guide 2 a curve drifting away from it
     Evaluator g1 = Line(0, 0, 0, 0, 10, 0);
-    Evaluator g2 = Adopt(testsupport::MakeCurve(
-        4, {0, 0, 0, 0, 1, 1, 1, 1}, {{3, 0, 0, 1}, {3.5, 3, 0.5, 1}, {3.2, 7, 1, 1}, {4, 10, 0.5, 1}}));
+    Evaluator g2 = Adopt(testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                {{3, 0, 0, 1}, {3.5, 3, 0.5, 1}, {3.2, 7, 1, 1}, {4, 10, 0.5, 1}}));
     // sections reaching beyond guide 2, as clay sections do: each is turned
     // about its anchor until it meets guide 2
     Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.5, 0, 1.5, 1}, {3.4, 0, 0, 1});

@@ -168,7 +168,7 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
     ASSERT_EQ(evcrve(lw.w->orientation_curve, 0, range[1], ends[1]), 0);
     EXPECT_NEAR(ends[0][0], ends[1][0], 1e-12);
     EXPECT_NEAR(ends[0][1], ends[1][1], 1e-12);
-    EXPECT_GT(ends[1][2] - ends[0][2], 2 * 9.0);  // longer than the guides' span
+    EXPECT_GT(ends[1][2] - ends[0][2], 2 * 9.0);         // longer than the guides' span
     EXPECT_NEAR(ends[0][2] + ends[1][2], 2 * 0.6, 1.0);  // centred near the guides' mean height
     // refusals: a second curve in mode 1, a zero orientation vector
     Input bad;

@@ -7,10 +7,10 @@ namespace {
 
 TEST(MatrixMatch, ModesTellWhatMustAgree) {
     const double base[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};     // same Z, other X and Y
-    const double flipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};   // opposite Z
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};    // same Z, other X and Y
+    const double flipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};  // opposite Z
     const double close[9] = {1 + 5e-11, 0, 0, 0, 1, 0, 0, 0, 1 - 5e-11};
-    const double other[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};      // Z along -y
+    const double other[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};  // Z along -y
     struct Case {
         const double* candidate;
         int mode;

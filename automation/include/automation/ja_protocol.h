@@ -17,7 +17,7 @@ inline constexpr int JA_ERR_NOT_ORTHONORMAL = 3520002;
 inline constexpr int JA_ERR_NULL_END = 3520003;
 inline constexpr int JA_ERR_NULL_CURVE = 3520011;
 inline constexpr int JA_ERR_NOT_FOUND = 3520016;
-inline constexpr int JA_ERR_SMART_OBJECT = 3520021;    // "Not valid for SO"
+inline constexpr int JA_ERR_SMART_OBJECT = 3520021;  // "Not valid for SO"
 inline constexpr int JA_ERR_OCCURRENCE = 3520025;
 inline constexpr int JA_ERR_NOT_ON_CURVE = 3520027;
 // An object the method cannot make its point (or curve) of: the definition

@@ -17,124 +17,124 @@ struct CALC_CURVE_struct_s;
 
 // ---- Callback types, in table order ------------------------------------------------
 
-using CAEGEOM_find_minimum_distance_fn = int (*)(tag_t, tag_t, double*, double*, double*);      // 1
-using CAEGEOM_edge_ask_type_fn = int (*)(tag_t, double*, double*, double*, double*);             // 2
-using CAEGEOM_edge_ask_endpts_fn = void (*)(tag_t, double*, double*, double*, double*);          // 3
-using CAEGEOM_point_query_fn = void (*)(tag_t, double*);                                          // 4, 6, 14, 22, 24
-using CAEGEOM_measure_fn = double (*)(tag_t);                                                    // 5, 12, 13, 20
-using CAEGEOM_edge_point_at_fn = void (*)(tag_t, double, double*);                               // 7, 10
+using CAEGEOM_find_minimum_distance_fn = int (*)(tag_t, tag_t, double*, double*, double*);  // 1
+using CAEGEOM_edge_ask_type_fn = int (*)(tag_t, double*, double*, double*, double*);        // 2
+using CAEGEOM_edge_ask_endpts_fn = void (*)(tag_t, double*, double*, double*, double*);     // 3
+using CAEGEOM_point_query_fn = void (*)(tag_t, double*);                                    // 4, 6, 14, 22, 24
+using CAEGEOM_measure_fn = double (*)(tag_t);                                               // 5, 12, 13, 20
+using CAEGEOM_edge_point_at_fn = void (*)(tag_t, double, double*);                          // 7, 10
 using CAEGEOM_edge_normal_from_xyz_fn = void (*)(tag_t, double, Orvo::Math::Point3*, Orvo::Math::Vector3*);  // 8
 using CAEGEOM_edge_tangent_from_xyz_fn = void (*)(tag_t, double, Orvo::Math::Point3*, Orvo::Math::Vector3*,
-                                                  bool);                                          // 9
-using CAEGEOM_edge_get_curve_fn = void (*)(tag_t, CALC_CURVE_struct_s**);                        // 11
-using CAEGEOM_face_ask_type_fn = int (*)(tag_t, double*, double*, double*, double*);             // 15
-using CAEGEOM_tag_to_int_fn = int (*)(tag_t);                                                    // 16, 41
-using CAEGEOM_face_ask_centroid_fn = Orvo::Math::Point3 (*)(tag_t);                              // 17
-using CAEGEOM_face_ask_normal_fn = void (*)(tag_t, Orvo::Math::Point3*, Orvo::Math::Vector3*);   // 18
-using CAEGEOM_face_ask_xyz_fn = void (*)(tag_t, double*, double*);                               // 19
-using CAEGEOM_body_ask_volume_and_centroid_fn = double (*)(tag_t, double*);                      // 21
-using CAEGEOM_bodies_ask_mass_properties_fn = void (*)(const std::vector<tag_t>&, double*);      // 23
-using CAEGEOM_tag_to_unsigned_fn = unsigned (*)(tag_t);                                          // 25, 36
-using CAEGEOM_material_density_fn = double (*)(tag_t material);                                  // 26, 27
-using CAEGEOM_ask_tag_list_fn = void (*)(tag_t, int*, tag_t**);                                  // 28 to 34
-using CAEGEOM_lbc_ask_targets_fn = int (*)(tag_t, tag_t**);                                      // 35
-using CAEGEOM_process_geometry_for_plane_fn = void (*)(tag_t*, int*, int, tag_t*);               // 37
-using CAEGEOM_ask_geometry_for_plane_lods_fn = void (*)(tag_t*, int, int, tag_t*);               // 38
-using CAEGEOM_preprocess_blank_fn = void (*)(Orvo::OM::Set*);                                     // 39
-using CAEGEOM_tag_to_bool_fn = bool (*)(tag_t);                                                  // 40
-using CAEGEOM_unused_fn = void (*)();                                                            // 55, 65
+                                                  bool);                                        // 9
+using CAEGEOM_edge_get_curve_fn = void (*)(tag_t, CALC_CURVE_struct_s**);                       // 11
+using CAEGEOM_face_ask_type_fn = int (*)(tag_t, double*, double*, double*, double*);            // 15
+using CAEGEOM_tag_to_int_fn = int (*)(tag_t);                                                   // 16, 41
+using CAEGEOM_face_ask_centroid_fn = Orvo::Math::Point3 (*)(tag_t);                             // 17
+using CAEGEOM_face_ask_normal_fn = void (*)(tag_t, Orvo::Math::Point3*, Orvo::Math::Vector3*);  // 18
+using CAEGEOM_face_ask_xyz_fn = void (*)(tag_t, double*, double*);                              // 19
+using CAEGEOM_body_ask_volume_and_centroid_fn = double (*)(tag_t, double*);                     // 21
+using CAEGEOM_bodies_ask_mass_properties_fn = void (*)(const std::vector<tag_t>&, double*);     // 23
+using CAEGEOM_tag_to_unsigned_fn = unsigned (*)(tag_t);                                         // 25, 36
+using CAEGEOM_material_density_fn = double (*)(tag_t material);                                 // 26, 27
+using CAEGEOM_ask_tag_list_fn = void (*)(tag_t, int*, tag_t**);                                 // 28 to 34
+using CAEGEOM_lbc_ask_targets_fn = int (*)(tag_t, tag_t**);                                     // 35
+using CAEGEOM_process_geometry_for_plane_fn = void (*)(tag_t*, int*, int, tag_t*);              // 37
+using CAEGEOM_ask_geometry_for_plane_lods_fn = void (*)(tag_t*, int, int, tag_t*);              // 38
+using CAEGEOM_preprocess_blank_fn = void (*)(Orvo::OM::Set*);                                   // 39
+using CAEGEOM_tag_to_bool_fn = bool (*)(tag_t);                                                 // 40
+using CAEGEOM_unused_fn = void (*)();                                                           // 55, 65
 
 // Creators: part and update option first; the answer is the new object's tag.
 using CAEGEOM_point_on_curve_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
-                                            int baseMethod);                                      // 42
-using CAEGEOM_create_from_one_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t object);  // 43, 44, 52
+                                            int baseMethod);                                            // 42
+using CAEGEOM_create_from_one_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t object);      // 43, 44, 52
 using CAEGEOM_create_from_two_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t a, tag_t b);  // 56, 60
 using CAEGEOM_create_from_three_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t a, tag_t b,
-                                               tag_t c);                                          // 47, 48, 53, 54, 57
+                                               tag_t c);  // 47, 48, 53, 54, 57
 using CAEGEOM_create_from_four_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t a, tag_t b, tag_t c,
-                                              tag_t d);                                           // 45, 46, 58, 59
+                                              tag_t d);  // 45, 46, 58, 59
 using CAEGEOM_point_on_quadrant_with_angle_fn = tag_t (*)(tag_t part, tag_t arc, double angle, int zero);  // 49
 using CAEGEOM_point_along_curve_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t curve, tag_t point,
-                                               tag_t scalar, int alongOption, bool flip);         // 50
+                                               tag_t scalar, int alongOption, bool flip);  // 50
 using CAEGEOM_point_projected_fn = tag_t (*)(tag_t part, tag_t face, tag_t point,
-                                             SO_update_option_t option);                          // 51
+                                             SO_update_option_t option);  // 51
 using CAEGEOM_dirr_on_curve_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,
-                                           int directionOption, bool flip);                       // 61, 68
+                                           int directionOption, bool flip);  // 61, 68
 using CAEGEOM_dirr_from_one_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t object,
-                                           bool flip);                                            // 62, 63, 64, 66
+                                           bool flip);  // 62, 63, 64, 66
 using CAEGEOM_dirr_from_two_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t a, tag_t b,
-                                           bool flip);                                            // 67
+                                           bool flip);  // 67
 
 // The whole table, in entry order (entries 55 and 65 are kept and never called).
 struct CAEGEOM_UTILITY_funcs_s {
-    CAEGEOM_find_minimum_distance_fn find_minimum_distance;                  // 1
-    CAEGEOM_edge_ask_type_fn edge_ask_type;                                  // 2
-    CAEGEOM_edge_ask_endpts_fn edge_ask_endpts;                              // 3
-    CAEGEOM_point_query_fn edge_ask_midpoint;                                // 4
-    CAEGEOM_measure_fn edge_ask_length;                                      // 5
-    CAEGEOM_point_query_fn edge_ask_bounding_box;                            // 6
-    CAEGEOM_edge_point_at_fn edge_ask_angle_point;                           // 7
-    CAEGEOM_edge_normal_from_xyz_fn edge_normal_from_xyz;                    // 8
-    CAEGEOM_edge_tangent_from_xyz_fn edge_tangent_from_xyz;                  // 9
-    CAEGEOM_edge_point_at_fn edge_get_XYZ_from_length_param;                 // 10
-    CAEGEOM_edge_get_curve_fn edge_get_curve;                                // 11
-    CAEGEOM_measure_fn face_ask_area;                                        // 12
-    CAEGEOM_measure_fn face_ask_perimeter;                                   // 13
-    CAEGEOM_point_query_fn face_ask_bounding_box;                            // 14
-    CAEGEOM_face_ask_type_fn face_ask_type;                                  // 15
-    CAEGEOM_tag_to_int_fn face_ask_type_only;                                // 16
-    CAEGEOM_face_ask_centroid_fn face_ask_centroid;                          // 17
-    CAEGEOM_face_ask_normal_fn face_ask_normal;                              // 18
-    CAEGEOM_face_ask_xyz_fn face_ask_xyz;                                    // 19
-    CAEGEOM_measure_fn body_ask_surface_area;                                // 20
-    CAEGEOM_body_ask_volume_and_centroid_fn body_ask_volume_and_centroid;    // 21
-    CAEGEOM_point_query_fn body_ask_mass_properties;                         // 22
-    CAEGEOM_bodies_ask_mass_properties_fn bodies_ask_mass_properties;        // 23
-    CAEGEOM_point_query_fn meshpoint_ask_coordinates;                        // 24
-    CAEGEOM_tag_to_unsigned_fn body_ask_material;                            // 25
-    CAEGEOM_material_density_fn body_ask_density_in_zw_base_units;          // 26
-    CAEGEOM_material_density_fn body_ask_density;                            // 27
-    CAEGEOM_ask_tag_list_fn body_ask_cae_faces;                              // 28
-    CAEGEOM_ask_tag_list_fn body_ask_cae_edges;                              // 29
-    CAEGEOM_ask_tag_list_fn edge_ask_cae_faces;                              // 30
-    CAEGEOM_ask_tag_list_fn face_ask_adj_cae_faces;                          // 31
-    CAEGEOM_ask_tag_list_fn vertex_ask_adj_cae_edges;                        // 32
-    CAEGEOM_ask_tag_list_fn vertex_ask_adj_cae_faces;                        // 33
-    CAEGEOM_ask_tag_list_fn meshcontrol_ask_cae_faces;                       // 34
-    CAEGEOM_lbc_ask_targets_fn lbc_ask_targets_to_show;                      // 35
-    CAEGEOM_tag_to_unsigned_fn ask_geometry;                                 // 36
-    CAEGEOM_process_geometry_for_plane_fn process_geometry_for_plane;        // 37
-    CAEGEOM_ask_geometry_for_plane_lods_fn ask_geometry_for_plane_lods;      // 38
-    CAEGEOM_preprocess_blank_fn preprocess_blank;                            // 39
-    CAEGEOM_tag_to_bool_fn is_direction_flipped;                             // 40
-    CAEGEOM_tag_to_int_fn flip_direction;                                    // 41
-    CAEGEOM_point_on_curve_fn point_create_on_curve;                         // 42
-    CAEGEOM_create_from_one_fn point_create_center_of_conic;                 // 43 (conic of subtype 10)
-    CAEGEOM_create_from_one_fn point_create_center_of_sphere_or_conic;       // 44 (subtype 9, spheres)
-    CAEGEOM_create_from_four_fn point_create_two_curves;                     // 45
-    CAEGEOM_create_from_four_fn point_create_surface_curve;                  // 46
-    CAEGEOM_create_from_three_fn point_create_on_surface;                    // 47
-    CAEGEOM_create_from_three_fn point_create_on_arc_at_angle;               // 48
+    CAEGEOM_find_minimum_distance_fn find_minimum_distance;                       // 1
+    CAEGEOM_edge_ask_type_fn edge_ask_type;                                       // 2
+    CAEGEOM_edge_ask_endpts_fn edge_ask_endpts;                                   // 3
+    CAEGEOM_point_query_fn edge_ask_midpoint;                                     // 4
+    CAEGEOM_measure_fn edge_ask_length;                                           // 5
+    CAEGEOM_point_query_fn edge_ask_bounding_box;                                 // 6
+    CAEGEOM_edge_point_at_fn edge_ask_angle_point;                                // 7
+    CAEGEOM_edge_normal_from_xyz_fn edge_normal_from_xyz;                         // 8
+    CAEGEOM_edge_tangent_from_xyz_fn edge_tangent_from_xyz;                       // 9
+    CAEGEOM_edge_point_at_fn edge_get_XYZ_from_length_param;                      // 10
+    CAEGEOM_edge_get_curve_fn edge_get_curve;                                     // 11
+    CAEGEOM_measure_fn face_ask_area;                                             // 12
+    CAEGEOM_measure_fn face_ask_perimeter;                                        // 13
+    CAEGEOM_point_query_fn face_ask_bounding_box;                                 // 14
+    CAEGEOM_face_ask_type_fn face_ask_type;                                       // 15
+    CAEGEOM_tag_to_int_fn face_ask_type_only;                                     // 16
+    CAEGEOM_face_ask_centroid_fn face_ask_centroid;                               // 17
+    CAEGEOM_face_ask_normal_fn face_ask_normal;                                   // 18
+    CAEGEOM_face_ask_xyz_fn face_ask_xyz;                                         // 19
+    CAEGEOM_measure_fn body_ask_surface_area;                                     // 20
+    CAEGEOM_body_ask_volume_and_centroid_fn body_ask_volume_and_centroid;         // 21
+    CAEGEOM_point_query_fn body_ask_mass_properties;                              // 22
+    CAEGEOM_bodies_ask_mass_properties_fn bodies_ask_mass_properties;             // 23
+    CAEGEOM_point_query_fn meshpoint_ask_coordinates;                             // 24
+    CAEGEOM_tag_to_unsigned_fn body_ask_material;                                 // 25
+    CAEGEOM_material_density_fn body_ask_density_in_zw_base_units;                // 26
+    CAEGEOM_material_density_fn body_ask_density;                                 // 27
+    CAEGEOM_ask_tag_list_fn body_ask_cae_faces;                                   // 28
+    CAEGEOM_ask_tag_list_fn body_ask_cae_edges;                                   // 29
+    CAEGEOM_ask_tag_list_fn edge_ask_cae_faces;                                   // 30
+    CAEGEOM_ask_tag_list_fn face_ask_adj_cae_faces;                               // 31
+    CAEGEOM_ask_tag_list_fn vertex_ask_adj_cae_edges;                             // 32
+    CAEGEOM_ask_tag_list_fn vertex_ask_adj_cae_faces;                             // 33
+    CAEGEOM_ask_tag_list_fn meshcontrol_ask_cae_faces;                            // 34
+    CAEGEOM_lbc_ask_targets_fn lbc_ask_targets_to_show;                           // 35
+    CAEGEOM_tag_to_unsigned_fn ask_geometry;                                      // 36
+    CAEGEOM_process_geometry_for_plane_fn process_geometry_for_plane;             // 37
+    CAEGEOM_ask_geometry_for_plane_lods_fn ask_geometry_for_plane_lods;           // 38
+    CAEGEOM_preprocess_blank_fn preprocess_blank;                                 // 39
+    CAEGEOM_tag_to_bool_fn is_direction_flipped;                                  // 40
+    CAEGEOM_tag_to_int_fn flip_direction;                                         // 41
+    CAEGEOM_point_on_curve_fn point_create_on_curve;                              // 42
+    CAEGEOM_create_from_one_fn point_create_center_of_conic;                      // 43 (conic of subtype 10)
+    CAEGEOM_create_from_one_fn point_create_center_of_sphere_or_conic;            // 44 (subtype 9, spheres)
+    CAEGEOM_create_from_four_fn point_create_two_curves;                          // 45
+    CAEGEOM_create_from_four_fn point_create_surface_curve;                       // 46
+    CAEGEOM_create_from_three_fn point_create_on_surface;                         // 47
+    CAEGEOM_create_from_three_fn point_create_on_arc_at_angle;                    // 48
     CAEGEOM_point_on_quadrant_with_angle_fn point_create_on_quadrant_with_angle;  // 49
-    CAEGEOM_point_along_curve_fn point_create_along_curve;                   // 50
-    CAEGEOM_point_projected_fn point_create_projected;                       // 51
-    CAEGEOM_create_from_one_fn xform_create_from_object;                     // 52
-    CAEGEOM_create_from_three_fn xform_create_plane_axis;                    // 53
-    CAEGEOM_create_from_three_fn xform_create_two_dirs;                      // 54
-    CAEGEOM_unused_fn unused55;                                              // 55
-    CAEGEOM_create_from_two_fn xform_create_zaxis_xpoint;                    // 56
-    CAEGEOM_create_from_three_fn xform_create_point_perp_curve;              // 57
-    CAEGEOM_create_from_four_fn xform_create_three_points;                   // 58
-    CAEGEOM_create_from_four_fn xform_create_three_planes;                   // 59
-    CAEGEOM_create_from_two_fn dirr_create_two_points;                       // 60
-    CAEGEOM_dirr_on_curve_fn dirr_create_on_curve;                           // 61
-    CAEGEOM_dirr_from_one_fn dirr_create_line;                               // 62
-    CAEGEOM_dirr_from_one_fn dirr_create_axis_of_conic;                      // 63
-    CAEGEOM_dirr_from_one_fn dirr_create_plane;                              // 64
-    CAEGEOM_unused_fn unused65;                                              // 65
-    CAEGEOM_dirr_from_one_fn dirr_create_axis_of_surface;                    // 66
-    CAEGEOM_dirr_from_two_fn dirr_create_nor_to_surf_pt;                     // 67
-    CAEGEOM_dirr_on_curve_fn dirr_create_on_curve_at_point;                  // 68
+    CAEGEOM_point_along_curve_fn point_create_along_curve;                        // 50
+    CAEGEOM_point_projected_fn point_create_projected;                            // 51
+    CAEGEOM_create_from_one_fn xform_create_from_object;                          // 52
+    CAEGEOM_create_from_three_fn xform_create_plane_axis;                         // 53
+    CAEGEOM_create_from_three_fn xform_create_two_dirs;                           // 54
+    CAEGEOM_unused_fn unused55;                                                   // 55
+    CAEGEOM_create_from_two_fn xform_create_zaxis_xpoint;                         // 56
+    CAEGEOM_create_from_three_fn xform_create_point_perp_curve;                   // 57
+    CAEGEOM_create_from_four_fn xform_create_three_points;                        // 58
+    CAEGEOM_create_from_four_fn xform_create_three_planes;                        // 59
+    CAEGEOM_create_from_two_fn dirr_create_two_points;                            // 60
+    CAEGEOM_dirr_on_curve_fn dirr_create_on_curve;                                // 61
+    CAEGEOM_dirr_from_one_fn dirr_create_line;                                    // 62
+    CAEGEOM_dirr_from_one_fn dirr_create_axis_of_conic;                           // 63
+    CAEGEOM_dirr_from_one_fn dirr_create_plane;                                   // 64
+    CAEGEOM_unused_fn unused65;                                                   // 65
+    CAEGEOM_dirr_from_one_fn dirr_create_axis_of_surface;                         // 66
+    CAEGEOM_dirr_from_two_fn dirr_create_nor_to_surf_pt;                          // 67
+    CAEGEOM_dirr_on_curve_fn dirr_create_on_curve_at_point;                       // 68
 };
 
 // Replaces the whole table with the 68 callbacks, nulls included.
@@ -145,23 +145,22 @@ void CAEGEOM_UTILITY_register_funcs(
     CAEGEOM_edge_get_curve_fn f11, CAEGEOM_measure_fn f12, CAEGEOM_measure_fn f13, CAEGEOM_point_query_fn f14,
     CAEGEOM_face_ask_type_fn f15, CAEGEOM_tag_to_int_fn f16, CAEGEOM_face_ask_centroid_fn f17,
     CAEGEOM_face_ask_normal_fn f18, CAEGEOM_face_ask_xyz_fn f19, CAEGEOM_measure_fn f20,
-    CAEGEOM_body_ask_volume_and_centroid_fn f21, CAEGEOM_point_query_fn f22,
-    CAEGEOM_bodies_ask_mass_properties_fn f23, CAEGEOM_point_query_fn f24, CAEGEOM_tag_to_unsigned_fn f25,
-    CAEGEOM_material_density_fn f26, CAEGEOM_material_density_fn f27, CAEGEOM_ask_tag_list_fn f28,
-    CAEGEOM_ask_tag_list_fn f29, CAEGEOM_ask_tag_list_fn f30, CAEGEOM_ask_tag_list_fn f31,
-    CAEGEOM_ask_tag_list_fn f32, CAEGEOM_ask_tag_list_fn f33, CAEGEOM_ask_tag_list_fn f34,
-    CAEGEOM_lbc_ask_targets_fn f35, CAEGEOM_tag_to_unsigned_fn f36, CAEGEOM_process_geometry_for_plane_fn f37,
-    CAEGEOM_ask_geometry_for_plane_lods_fn f38, CAEGEOM_preprocess_blank_fn f39, CAEGEOM_tag_to_bool_fn f40,
-    CAEGEOM_tag_to_int_fn f41, CAEGEOM_point_on_curve_fn f42, CAEGEOM_create_from_one_fn f43,
-    CAEGEOM_create_from_one_fn f44, CAEGEOM_create_from_four_fn f45, CAEGEOM_create_from_four_fn f46,
-    CAEGEOM_create_from_three_fn f47, CAEGEOM_create_from_three_fn f48,
-    CAEGEOM_point_on_quadrant_with_angle_fn f49, CAEGEOM_point_along_curve_fn f50,
+    CAEGEOM_body_ask_volume_and_centroid_fn f21, CAEGEOM_point_query_fn f22, CAEGEOM_bodies_ask_mass_properties_fn f23,
+    CAEGEOM_point_query_fn f24, CAEGEOM_tag_to_unsigned_fn f25, CAEGEOM_material_density_fn f26,
+    CAEGEOM_material_density_fn f27, CAEGEOM_ask_tag_list_fn f28, CAEGEOM_ask_tag_list_fn f29,
+    CAEGEOM_ask_tag_list_fn f30, CAEGEOM_ask_tag_list_fn f31, CAEGEOM_ask_tag_list_fn f32, CAEGEOM_ask_tag_list_fn f33,
+    CAEGEOM_ask_tag_list_fn f34, CAEGEOM_lbc_ask_targets_fn f35, CAEGEOM_tag_to_unsigned_fn f36,
+    CAEGEOM_process_geometry_for_plane_fn f37, CAEGEOM_ask_geometry_for_plane_lods_fn f38,
+    CAEGEOM_preprocess_blank_fn f39, CAEGEOM_tag_to_bool_fn f40, CAEGEOM_tag_to_int_fn f41,
+    CAEGEOM_point_on_curve_fn f42, CAEGEOM_create_from_one_fn f43, CAEGEOM_create_from_one_fn f44,
+    CAEGEOM_create_from_four_fn f45, CAEGEOM_create_from_four_fn f46, CAEGEOM_create_from_three_fn f47,
+    CAEGEOM_create_from_three_fn f48, CAEGEOM_point_on_quadrant_with_angle_fn f49, CAEGEOM_point_along_curve_fn f50,
     CAEGEOM_point_projected_fn f51, CAEGEOM_create_from_one_fn f52, CAEGEOM_create_from_three_fn f53,
     CAEGEOM_create_from_three_fn f54, CAEGEOM_unused_fn f55, CAEGEOM_create_from_two_fn f56,
     CAEGEOM_create_from_three_fn f57, CAEGEOM_create_from_four_fn f58, CAEGEOM_create_from_four_fn f59,
     CAEGEOM_create_from_two_fn f60, CAEGEOM_dirr_on_curve_fn f61, CAEGEOM_dirr_from_one_fn f62,
-    CAEGEOM_dirr_from_one_fn f63, CAEGEOM_dirr_from_one_fn f64, CAEGEOM_unused_fn f65,
-    CAEGEOM_dirr_from_one_fn f66, CAEGEOM_dirr_from_two_fn f67, CAEGEOM_dirr_on_curve_fn f68);
+    CAEGEOM_dirr_from_one_fn f63, CAEGEOM_dirr_from_one_fn f64, CAEGEOM_unused_fn f65, CAEGEOM_dirr_from_one_fn f66,
+    CAEGEOM_dirr_from_two_fn f67, CAEGEOM_dirr_on_curve_fn f68);
 
 // ---- Query forwarders: 0 after the call, 1 when the callback is missing -------------
 // Forwarders that depend on a second entry (7 to 10 on entry 4, 38 on entry 37) also
@@ -243,11 +242,11 @@ tag_t CAEGEOM_UTILITY_point_create_projected(tag_t part, SO_update_option_t opti
 tag_t CAEGEOM_UTILITY_xform_create_from_object(tag_t part, SO_update_option_t option, tag_t object);
 tag_t CAEGEOM_UTILITY_xform_create_plane_axis(tag_t part, SO_update_option_t option, tag_t plane, tag_t direction,
                                               tag_t scale);
-tag_t CAEGEOM_UTILITY_xform_create_two_dirs(tag_t part, SO_update_option_t option, tag_t direction0,
-                                            tag_t direction1, tag_t scale);
+tag_t CAEGEOM_UTILITY_xform_create_two_dirs(tag_t part, SO_update_option_t option, tag_t direction0, tag_t direction1,
+                                            tag_t scale);
 tag_t CAEGEOM_UTILITY_xform_create_zaxis_xpoint(tag_t part, SO_update_option_t option, tag_t xPoint, tag_t zAxis);
-tag_t CAEGEOM_UTILITY_xform_create_point_perp_curve(tag_t part, SO_update_option_t option, tag_t point,
-                                                    tag_t helpPoint, tag_t curve);
+tag_t CAEGEOM_UTILITY_xform_create_point_perp_curve(tag_t part, SO_update_option_t option, tag_t point, tag_t helpPoint,
+                                                    tag_t curve);
 tag_t CAEGEOM_UTILITY_xform_create_three_points(tag_t part, SO_update_option_t option, tag_t point0, tag_t point1,
                                                 tag_t point2, tag_t scale);
 tag_t CAEGEOM_UTILITY_xform_create_three_planes(tag_t part, SO_update_option_t option, tag_t plane0, tag_t plane1,

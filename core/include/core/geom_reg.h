@@ -16,15 +16,15 @@ struct GEOM_REG_data_s {
                                             MTX4_s* secondTransform);
     bool (*is_facet_body)(tag_t object);
     // Whether a precise solid is available for a faceted object, through five answers.
-    bool (*has_avail_solid)(tag_t object, unsigned* solidOccurrence, bool* flag, unsigned* value,
-                            unsigned* solid, bool* loaded);
+    bool (*has_avail_solid)(tag_t object, unsigned* solidOccurrence, bool* flag, unsigned* value, unsigned* solid,
+                            bool* loaded);
 };
 
 // Lightweight-representation measurement, in this order.
 struct SOLIDSHAPE_REG_data_s {
     bool (*should_measure_lightweight)(bool flag, tag_t first, tag_t second);
-    bool (*compute_min_distance_for_lightweight)(tag_t first, double firstPoint[3], tag_t second,
-                                                 double secondPoint[3], double* distance);
+    bool (*compute_min_distance_for_lightweight)(tag_t first, double firstPoint[3], tag_t second, double secondPoint[3],
+                                                 double* distance);
 };
 
 // Copy the record when none is registered yet; later calls are ignored.
@@ -37,8 +37,8 @@ void SOLIDSHAPE_REG_register(const SOLIDSHAPE_REG_data_s* data);
 int GEOM_REG_FACET_measure_distance(tag_t first, tag_t second, double points[6], double* distance);
 // 0 when the transformed measurement was tried and succeeded, 1 otherwise: it is
 // tried for two objects of entity type 139, or when either is a facet body.
-int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, double points[6],
-                                                   MTX4_s* firstTransform, MTX4_s* secondTransform);
+int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, double points[6], MTX4_s* firstTransform,
+                                                   MTX4_s* secondTransform);
 bool GEOM_REG_FACET_has_avail_solid(tag_t object, unsigned* solidOccurrence, bool* flag, unsigned* value,
                                     unsigned* solid, bool* loaded);
 // The loaded-solid answer of has_avail_solid, with its solid, or its solid occurrence.

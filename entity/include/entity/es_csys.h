@@ -11,7 +11,7 @@
 inline constexpr int ES_CSYS_TYPE = 45;
 inline constexpr int ES_CSYS_WORK = 1;
 
-inline constexpr int ES_ERR_CURVE_NOT_PLANAR = 660016;   // answered, not raised
+inline constexpr int ES_ERR_CURVE_NOT_PLANAR = 660016;  // answered, not raised
 inline constexpr int ES_ERR_NON_PLANAR_FACE = 660008;
 
 // A coordinate system of the subtype in the work part with a new matrix of the nine

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kSmallStep = 16;
 constexpr std::size_t kSmallLimit = 1024;
 constexpr std::size_t kSmallClasses = kSmallLimit / kSmallStep;  // 16, 32, ... 1024
-constexpr int kLargeShiftFirst = 10;                              // classes above 2^10
+constexpr int kLargeShiftFirst = 10;                             // classes above 2^10
 constexpr std::size_t kLargestPooled = std::size_t(1) << 27;     // 128 MiB
 constexpr std::size_t kRetainedLimit = std::size_t(1) << 28;     // 256 MiB
 constexpr std::size_t kClasses = kSmallClasses + 4 * (27 - kLargeShiftFirst);

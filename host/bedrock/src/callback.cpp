@@ -18,7 +18,8 @@ std::map<const CALLBACK_reason_s*, std::vector<Entry>>& Lists() {
 }
 
 void Check(const CALLBACK_reason_s* reason, CALLBACK_fn_t fn) {
-    if (!reason || !fn) ERROR_raise(__FILE__, __LINE__, Orvo::Error::kInternalErrorCode, "Callback without reason or function");
+    if (!reason || !fn)
+        ERROR_raise(__FILE__, __LINE__, Orvo::Error::kInternalErrorCode, "Callback without reason or function");
 }
 
 }  // namespace

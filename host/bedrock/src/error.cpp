@@ -11,48 +11,40 @@
 
 namespace Orvo::Error {
 
-Exception::Exception(int code, std::string text, const char* file, int line)
-{
+Exception::Exception(int code, std::string text, const char* file, int line) {
     Assign(code, std::move(text), file, line);
 }
 
-void Exception::Assign(int code, std::string text, const char* file, int line)
-{
+void Exception::Assign(int code, std::string text, const char* file, int line) {
     m_code = code;
     m_text = std::move(text);
     m_file = file ? file : "";
     m_line = line;
 }
 
-void Exception::RecordCatchSite(const char* file, int line, int mode) const noexcept
-{
+void Exception::RecordCatchSite(const char* file, int line, int mode) const noexcept {
     m_catchFile = file ? file : "";
     m_catchLine = line;
     m_catchMode = mode;
 }
 
-void Exception::AdditionalReport() const
-{
+void Exception::AdditionalReport() const {
     ERROR_lprintf("Error %d: %s (raised at %s:%d, caught at %s:%d)\n", m_code, m_text.c_str(), m_file, m_line,
                   m_catchFile, m_catchLine);
 }
 
-void Exception::MarkHandled(int mode) const noexcept
-{
+void Exception::MarkHandled(int mode) const noexcept {
     m_handled = true;
     m_handledMode = mode;
 }
 
 void Exception::Rethrow() const { throw *this; }
 
-Severe::Severe(int code, std::string text, const char* file, int line) : Exception(code, std::move(text), file, line)
-{
-}
+Severe::Severe(int code, std::string text, const char* file, int line) : Exception(code, std::move(text), file, line) {}
 
 void Severe::Rethrow() const { throw *this; }
 
-const Exception& Severe::Convert(const std::exception& foreign)
-{
+const Exception& Severe::Convert(const std::exception& foreign) {
     if (dynamic_cast<const std::bad_alloc*>(&foreign))
         Assign(kOutOfMemoryCode, std::string("Out of memory: ") + foreign.what(), __FILE__, __LINE__);
     else
@@ -168,15 +160,13 @@ void ERROR_register_decoder_fn(int first_code, int count, ERROR_decoder_fn_t dec
     }
     auto& ranges = Decoders();
     auto it = ranges.find(first_code);
-    if (it != ranges.end() && it->second.count == count && it->second.decoder == decoder &&
-        it->second.table == table) {
+    if (it != ranges.end() && it->second.count == count && it->second.decoder == decoder && it->second.table == table) {
         return;  // the same registration again
     }
     // Refuse a range that overlaps one already registered.
     auto next = ranges.lower_bound(first_code);
     if (next != ranges.end() && next->first - first_code < count) {
-        ERROR_internal(__FILE__, __LINE__, "Error code range %d+%d overlaps range %d", first_code, count,
-                       next->first);
+        ERROR_internal(__FILE__, __LINE__, "Error code range %d+%d overlaps range %d", first_code, count, next->first);
     }
     if (next != ranges.begin()) {
         auto prev = std::prev(next);

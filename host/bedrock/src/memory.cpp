@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::uint64_t kLiveSignature = 0x534d5f4c49564521ull;  // "SM_LIVE!"
-constexpr std::uint64_t kFreedSignature = 0x534d5f4652454544ull; // "SM_FREED"
+constexpr std::uint64_t kLiveSignature = 0x534d5f4c49564521ull;   // "SM_LIVE!"
+constexpr std::uint64_t kFreedSignature = 0x534d5f4652454544ull;  // "SM_FREED"
 
 struct alignas(16) BlockHeader {
     std::uint64_t signature;
@@ -67,7 +67,8 @@ void* SM_realloc(void* block, std::size_t bytes) {
         throw Orvo::Error::OutOfMemory(bytes);
     }
     const std::size_t old = h->bytes;
-    if (Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + bytes) != Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + old)) {
+    if (Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + bytes) !=
+        Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + old)) {
         // another size class: the contents move; the old block stays valid if this fails
         auto* moved = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(sizeof(BlockHeader) + bytes));
         std::memcpy(moved + 1, h + 1, old < bytes ? old : bytes);

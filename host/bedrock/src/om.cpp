@@ -70,17 +70,17 @@ int g_creatingToken;  // address passed as omData to create callbacks
 
 std::uint32_t ElementSize(std::uint16_t type) {
     switch (type) {
-        case kTypeLogical: return sizeof(Logical);
-        case kTypeShort: return sizeof(short);
-        case kTypeInt: return sizeof(int);
-        case kTypeSubObject: return sizeof(Object*);
-        case kTypeDouble: return sizeof(double);
-        case kTypeChar: return sizeof(char);
-        case kTypeTag: return sizeof(tag_t);
-        case kTypeString: return sizeof(String);
-        case kTypePointer:
-        case kTypeTransientData: return sizeof(void*);
-        default: return 0;
+    case kTypeLogical: return sizeof(Logical);
+    case kTypeShort: return sizeof(short);
+    case kTypeInt: return sizeof(int);
+    case kTypeSubObject: return sizeof(Object*);
+    case kTypeDouble: return sizeof(double);
+    case kTypeChar: return sizeof(char);
+    case kTypeTag: return sizeof(tag_t);
+    case kTypeString: return sizeof(String);
+    case kTypePointer:
+    case kTypeTransientData: return sizeof(void*);
+    default: return 0;
     }
 }
 
@@ -112,13 +112,13 @@ namespace {
 
 int RegisterClass(const char* className, unsigned formerCount, const char* const* formerNames, int* classIdVar,
                   unsigned number, unsigned flags, unsigned attributeCount, ClassAttributeStruct* table,
-                  const char* superName, const char* schema, unsigned schemaNameCount,
-                  const char* const* schemaNames, unsigned schemaVersion, CreateCallback create,
-                  SizeCallback size) {
+                  const char* superName, const char* schema, unsigned schemaNameCount, const char* const* schemaNames,
+                  unsigned schemaVersion, CreateCallback create, SizeCallback size) {
     Registry& r = R();
     if (!className || !*className) Raise(kRegistrationError, "Class registered without a name");
     if (r.byName.count(className)) Raise(kRegistrationError, "Class %s registered twice", className);
-    if (attributeCount && !table) Raise(kRegistrationError, "Class %s: %u attributes but no table", className, attributeCount);
+    if (attributeCount && !table)
+        Raise(kRegistrationError, "Class %s: %u attributes but no table", className, attributeCount);
     // A concrete class may come without a size callback: it registers (so that its
     // subclasses and stored instances can name it) but no instance can be created.
     if (!(flags & kClassAbstract) && !create) {
@@ -160,7 +160,8 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
         d.storedCount = a.elementCount;
         d.legacyFieldCode = a.legacyFieldCode;
         d.elemSize = ElementSize(a.type);
-        if (d.elemSize == 0) Raise(kRegistrationError, "Class %s attribute %s: unknown type code %u", className, d.name.c_str(), a.type);
+        if (d.elemSize == 0)
+            Raise(kRegistrationError, "Class %s attribute %s: unknown type code %u", className, d.name.c_str(), a.type);
         if (std::find(numbers.begin(), numbers.end(), a.number) != numbers.end()) {
             Raise(kRegistrationError, "Class %s: attribute number %u used twice", className, a.number);
         }
@@ -177,7 +178,8 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
             if (a.dimensions && a.elementCount > 0) {
                 n = 1;
                 for (unsigned k = 0; k < a.elementCount; ++k) {
-                    if (a.dimensions[k] <= 0) Raise(kRegistrationError, "Class %s attribute %s: bad dimension", className, d.name.c_str());
+                    if (a.dimensions[k] <= 0)
+                        Raise(kRegistrationError, "Class %s attribute %s: bad dimension", className, d.name.c_str());
                     n *= static_cast<std::uint32_t>(a.dimensions[k]);
                 }
             }
@@ -216,7 +218,8 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
     if (classIdVar) *classIdVar = c->id;
     for (unsigned i = 0; i < attributeCount; ++i) {
         const AttrDesc& d = r.attrs[c->ownSlots[i]];
-        if (table[i].attributeId) *table[i].attributeId = AttributeId{static_cast<std::uint32_t>(c->id), d.slot, d.offset};
+        if (table[i].attributeId)
+            *table[i].attributeId = AttributeId{static_cast<std::uint32_t>(c->id), d.slot, d.offset};
         if (table[i].classIdVariable && table[i].classIdVariable != classIdVar) *table[i].classIdVariable = c->id;
     }
     ResolvePending();
@@ -271,9 +274,10 @@ void RegisterBuiltins() {
     };
     reg("Orvo::OM::Object", &ObjectClassId, kClassAbstract, nullptr, nullptr, nullptr);
     reg("Orvo::OM::MethodicObject", &MethodicObjectClassId, kClassAbstract, "Orvo::OM::Object", nullptr, nullptr);
-    reg("Orvo::OM::StorableObject", &StorableObjectClassId, kClassAbstract, "Orvo::OM::MethodicObject", nullptr, nullptr);
-    reg("Orvo::OM::TaggedObject", &TaggedObjectClassId, 0, "Orvo::OM::StorableObject",
-        Builtin<TaggedObject>::Create, Builtin<TaggedObject>::Size);
+    reg("Orvo::OM::StorableObject", &StorableObjectClassId, kClassAbstract, "Orvo::OM::MethodicObject", nullptr,
+        nullptr);
+    reg("Orvo::OM::TaggedObject", &TaggedObjectClassId, 0, "Orvo::OM::StorableObject", Builtin<TaggedObject>::Create,
+        Builtin<TaggedObject>::Size);
     reg("Orvo::OM::VersionedObject", &VersionedObjectClassId, 0, "Orvo::OM::TaggedObject",
         Builtin<VersionedObject>::Create, Builtin<VersionedObject>::Size);
     reg("Orvo::OM::SubObject", &SubObjectClassId, kClassSubObject, "Orvo::OM::MethodicObject",
@@ -282,15 +286,16 @@ void RegisterBuiltins() {
         Builtin<OptAttValue>::Create, Builtin<OptAttValue>::Size);
 
     static ClassAttributeStruct setTable[] = {AttributeRow(&SetClassId, &g_setMembersAtt, "members", 101,
-                                                           ObjectAccess::SetMembersOffset(), kTypeTag,
-                                                           kVariableLength, kAttVariableArray)};
-    reg("Orvo::OM::Set", &SetClassId, kClassSubObject, "Orvo::OM::SubObject", Builtin<Set>::Create,
-        Builtin<Set>::Size, 1, setTable);
+                                                           ObjectAccess::SetMembersOffset(), kTypeTag, kVariableLength,
+                                                           kAttVariableArray)};
+    reg("Orvo::OM::Set", &SetClassId, kClassSubObject, "Orvo::OM::SubObject", Builtin<Set>::Create, Builtin<Set>::Size,
+        1, setTable);
     reg("Orvo::OM::AutoSet", &AutoSetClassId, kClassSubObject, "Orvo::OM::Set", Builtin<AutoSet>::Create,
         Builtin<AutoSet>::Size);
     static ClassAttributeStruct stubTable[] = {AttributeRow(&StubClassId, &g_stubClassNameAtt, "class_name", 201,
                                                             OM_FIELD_OFFSET(StubObject, className), kTypeString, 0, 0)};
-    reg("Orvo::OM::Stub", &StubClassId, 0, "Orvo::OM::TaggedObject",
+    reg(
+        "Orvo::OM::Stub", &StubClassId, 0, "Orvo::OM::TaggedObject",
         [](void* m, int id, void* d) -> Object* { return m ? new (m) StubObject(id, d) : nullptr; },
         [](void*) -> std::size_t { return sizeof(StubObject); }, 1, stubTable);
     RegisterUserNamesClass();
@@ -317,10 +322,10 @@ const ClassDesc& CheckedClass(int classId) {
 
 ClassRegistrant::ClassRegistrant(const char* className, unsigned formerNameCount, const char* const* formerNames,
                                  int* classIdVariable, unsigned classNumber, unsigned classFlags,
-                                 unsigned attributeCount, ClassAttributeStruct* attributes,
-                                 const char* superclassName, const char* schemaName, unsigned schemaNameCount,
-                                 const char* const* schemaNames, unsigned schemaVersion, CreateCallback create,
-                                 SizeCallback size, AllocationCallback, DestructionCallback) {
+                                 unsigned attributeCount, ClassAttributeStruct* attributes, const char* superclassName,
+                                 const char* schemaName, unsigned schemaNameCount, const char* const* schemaNames,
+                                 unsigned schemaVersion, CreateCallback create, SizeCallback size, AllocationCallback,
+                                 DestructionCallback) {
     RegisterBuiltins();
     m_classId = RegisterClass(className, formerNameCount, formerNames, classIdVariable, classNumber, classFlags,
                               attributeCount, attributes, superclassName, schemaName, schemaNameCount, schemaNames,
@@ -334,7 +339,8 @@ AttributeId ClassRegistrant::Name2AttributeId(const char* attributeName) const {
     const auto& slots = c.resolved ? c.allSlots : c.ownSlots;
     for (std::uint32_t s : slots) {
         const AttrDesc& d = R().attrs[s];
-        if (attributeName && d.name == attributeName) return AttributeId{static_cast<std::uint32_t>(d.classId), d.slot, d.offset};
+        if (attributeName && d.name == attributeName)
+            return AttributeId{static_cast<std::uint32_t>(d.classId), d.slot, d.offset};
     }
     return AttributeId{};
 }
@@ -365,8 +371,9 @@ bool IsSubClass(int classId, int superClassId) {
 
 bool Object::IsOfClass(int classId) const noexcept { return IsSubClass(m_classId, classId); }
 
-Object::Object(int classId, void* omData) : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0),
-    m_owner(nullptr), m_groupPrev(nullptr), m_groupNext(nullptr) {
+Object::Object(int classId, void* omData)
+    : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0), m_owner(nullptr), m_groupPrev(nullptr),
+      m_groupNext(nullptr) {
     if (omData != &g_creatingToken) {
         ERROR_internal(__FILE__, __LINE__, "Object of class %d constructed outside the object manager", classId);
     }
@@ -507,8 +514,14 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     OA::Group(object) = group;
     OA::Prev(object) = prev;
     OA::Next(object) = next;
-    if (prev) OA::Next(prev) = object; else g.first = object;
-    if (next) OA::Prev(next) = object; else g.last = object;
+    if (prev)
+        OA::Next(prev) = object;
+    else
+        g.first = object;
+    if (next)
+        OA::Prev(next) = object;
+    else
+        g.last = object;
     ++g.size;
 }
 
@@ -518,8 +531,14 @@ void GroupUnlink(Object* object) {
     Group& g = R().groups[group];
     Object* p = OA::Prev(object);
     Object* n = OA::Next(object);
-    if (p) OA::Next(p) = n; else g.first = n;
-    if (n) OA::Prev(n) = p; else g.last = p;
+    if (p)
+        OA::Next(p) = n;
+    else
+        g.first = n;
+    if (n)
+        OA::Prev(n) = p;
+    else
+        g.last = p;
     OA::Prev(object) = OA::Next(object) = nullptr;
     --g.size;
     // the group number stays in the object so that undo can put it back
@@ -529,9 +548,12 @@ void GroupUnlink(Object* object) {
 
 Object* CreateObjectRaw(int classId) {
     const ClassDesc& c = CheckedClass(classId);
-    if (c.flags & kClassAbstract) Raise(kUnknownClassError, "Cannot create an object of abstract class %s", c.name.c_str());
-    if (!c.resolved) Raise(kUnknownClassError, "Class %s: superclass %s is not registered", c.name.c_str(), c.superName.c_str());
-    if (!c.create || !c.size) Raise(kUnknownClassError, "Class %s has no create or size callback: it cannot be instantiated", c.name.c_str());
+    if (c.flags & kClassAbstract)
+        Raise(kUnknownClassError, "Cannot create an object of abstract class %s", c.name.c_str());
+    if (!c.resolved)
+        Raise(kUnknownClassError, "Class %s: superclass %s is not registered", c.name.c_str(), c.superName.c_str());
+    if (!c.create || !c.size)
+        Raise(kUnknownClassError, "Class %s has no create or size callback: it cannot be instantiated", c.name.c_str());
     std::size_t size = c.size(nullptr);
     if (size < sizeof(Object)) Raise(kRegistrationError, "Class %s: instance size %zu too small", c.name.c_str(), size);
     Registry& r = R();
@@ -540,7 +562,8 @@ Object* CreateObjectRaw(int classId) {
         for (std::uint32_t s : c.allSlots) {
             const AttrDesc& d = r.attrs[s];
             if (!d.optional && (d.offset < sizeof(Object) || d.offset + d.inlineSize > size)) {
-                Raise(kRegistrationError, "Class %s attribute %s lies outside the instance", c.name.c_str(), d.name.c_str());
+                Raise(kRegistrationError, "Class %s attribute %s lies outside the instance", c.name.c_str(),
+                      d.name.c_str());
             }
         }
         c.checkedSize = size;
@@ -661,12 +684,14 @@ unsigned OM_ask_class_number(int classId) { return CheckedClass(classId).number;
 unsigned OM_ask_class_flags(int classId) { return CheckedClass(classId).flags; }
 
 const char* OM_ask_attribute_name(const AttributeId& attribute) {
-    if (attribute.IsNull() || attribute.slot >= R().attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute id");
+    if (attribute.IsNull() || attribute.slot >= R().attrs.size())
+        Raise(kBadAttributeError, "Null or unbound attribute id");
     return R().attrs[attribute.slot].name.c_str();
 }
 
 unsigned OM_ask_attribute_type(const AttributeId& attribute) {
-    if (attribute.IsNull() || attribute.slot >= R().attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute id");
+    if (attribute.IsNull() || attribute.slot >= R().attrs.size())
+        Raise(kBadAttributeError, "Null or unbound attribute id");
     return R().attrs[attribute.slot].type;
 }
 
@@ -719,8 +744,14 @@ void SwapTags(Object* a, Object* b) {
     OA::Prev(b) = other(ap);
     OA::Next(b) = other(an);
     for (Object* o : {a, b}) {
-        if (OA::Prev(o)) OA::Next(OA::Prev(o)) = o; else g.first = o;
-        if (OA::Next(o)) OA::Prev(OA::Next(o)) = o; else g.last = o;
+        if (OA::Prev(o))
+            OA::Next(OA::Prev(o)) = o;
+        else
+            g.first = o;
+        if (OA::Next(o))
+            OA::Prev(OA::Next(o)) = o;
+        else
+            g.last = o;
     }
 }
 

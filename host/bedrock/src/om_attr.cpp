@@ -32,7 +32,9 @@ inline const AttrDesc& Check(const Object* o, const AttributeId& a) {
     return d;
 }
 
-inline bool IsPointerType(std::uint16_t t) { return t == kTypeSubObject || t == kTypePointer || t == kTypeTransientData; }
+inline bool IsPointerType(std::uint16_t t) {
+    return t == kTypeSubObject || t == kTypePointer || t == kTypeTransientData;
+}
 
 inline void CheckType(const AttrDesc& d, std::uint16_t type, bool array) {
     bool typeOk = d.type == type || (type == kTypePointer && IsPointerType(d.type));
@@ -142,7 +144,8 @@ bool OwnsAnything(Object* o) {
         for (std::uint32_t i = 0; i < n && !owns; ++i) owns = OwnedBy(reinterpret_cast<Object**>(data)[i], o);
     });
     if (c.optHolderSlot != 0xFFFFFFFFu) {
-        owns = owns || *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
+        owns = owns ||
+               *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + R().attrs[c.optHolderSlot].offset);
     }
     return owns;
 }
@@ -202,7 +205,8 @@ void SetPointerElem(Object* o, const AttrDesc& d, unsigned char* readCell, int i
         CheckSubObjectValue(o, static_cast<Object*>(value), current);
         LogWrite(o);
         unsigned char* cell = WriteCell(o, d);
-        StoreSubObject(o, reinterpret_cast<Object**>(array ? ElemPtr(d, cell, index) : cell), static_cast<Object*>(value));
+        StoreSubObject(o, reinterpret_cast<Object**>(array ? ElemPtr(d, cell, index) : cell),
+                       static_cast<Object*>(value));
     } else {
         LogWrite(o);
         unsigned char* cell = WriteCell(o, d);
@@ -225,7 +229,8 @@ void ReleaseElement(Object* o, const AttrDesc& d, unsigned char* e, std::vector<
 void CheckRun(const AttrDesc& d, const unsigned char* cell, int first, int count) {
     std::uint32_t n = LengthOf(d, cell);
     if (first < 0) ThrowIndexOutOfRange(first, 0, n);
-    if (count < 0 || static_cast<long long>(first) + count > n) ThrowIndexOutOfRange(static_cast<long long>(first) + count - 1, 0, n);
+    if (count < 0 || static_cast<long long>(first) + count > n)
+        ThrowIndexOutOfRange(static_cast<long long>(first) + count - 1, 0, n);
 }
 
 }  // namespace
@@ -305,14 +310,20 @@ void OM_set_subobject(Object* o, const AttributeId& a, Object* v) {
 
 // ---- Elements ------------------------------------------------------------------------
 
-bool OM_ask_logical_elem(const Object* o, const AttributeId& a, int i) { return AskElem<Logical>(o, a, kTypeLogical, i); }
+bool OM_ask_logical_elem(const Object* o, const AttributeId& a, int i) {
+    return AskElem<Logical>(o, a, kTypeLogical, i);
+}
 short OM_ask_short_elem(const Object* o, const AttributeId& a, int i) { return AskElem<short>(o, a, kTypeShort, i); }
 int OM_ask_int_elem(const Object* o, const AttributeId& a, int i) { return AskElem<int>(o, a, kTypeInt, i); }
 double OM_ask_real_elem(const Object* o, const AttributeId& a, int i) { return AskElem<double>(o, a, kTypeDouble, i); }
 char OM_ask_char_elem(const Object* o, const AttributeId& a, int i) { return AskElem<char>(o, a, kTypeChar, i); }
 tag_t OM_ask_tag_elem(const Object* o, const AttributeId& a, int i) { return AskElem<tag_t>(o, a, kTypeTag, i); }
-const char* OM_ask_string_elem(const Object* o, const AttributeId& a, int i) { return AskElem<String>(o, a, kTypeString, i); }
-void* OM_ask_pointer_elem(const Object* o, const AttributeId& a, int i) { return AskElem<void*>(o, a, kTypePointer, i); }
+const char* OM_ask_string_elem(const Object* o, const AttributeId& a, int i) {
+    return AskElem<String>(o, a, kTypeString, i);
+}
+void* OM_ask_pointer_elem(const Object* o, const AttributeId& a, int i) {
+    return AskElem<void*>(o, a, kTypePointer, i);
+}
 
 void OM_set_logical_elem(Object* o, const AttributeId& a, int i, bool v) { SetElem<Logical>(o, a, kTypeLogical, i, v); }
 void OM_set_short_elem(Object* o, const AttributeId& a, int i, short v) { SetElem<short>(o, a, kTypeShort, i, v); }
@@ -375,13 +386,27 @@ void SetRun(Object* o, const AttributeId& a, std::uint16_t type, int first, int 
 }
 }  // namespace
 
-void OM_ask_reals(const Object* o, const AttributeId& a, int first, int count, double* v) { AskRun(o, a, kTypeDouble, first, count, v); }
-void OM_set_reals(Object* o, const AttributeId& a, int first, int count, const double* v) { SetRun(o, a, kTypeDouble, first, count, v); }
-void OM_ask_ints(const Object* o, const AttributeId& a, int first, int count, int* v) { AskRun(o, a, kTypeInt, first, count, v); }
-void OM_set_ints(Object* o, const AttributeId& a, int first, int count, const int* v) { SetRun(o, a, kTypeInt, first, count, v); }
-void OM_ask_chars(const Object* o, const AttributeId& a, int first, int count, char* v) { AskRun(o, a, kTypeChar, first, count, v); }
-void OM_set_chars(Object* o, const AttributeId& a, int first, int count, const char* v) { SetRun(o, a, kTypeChar, first, count, v); }
-void OM_ask_tags(const Object* o, const AttributeId& a, int first, int count, tag_t* v) { AskRun(o, a, kTypeTag, first, count, v); }
+void OM_ask_reals(const Object* o, const AttributeId& a, int first, int count, double* v) {
+    AskRun(o, a, kTypeDouble, first, count, v);
+}
+void OM_set_reals(Object* o, const AttributeId& a, int first, int count, const double* v) {
+    SetRun(o, a, kTypeDouble, first, count, v);
+}
+void OM_ask_ints(const Object* o, const AttributeId& a, int first, int count, int* v) {
+    AskRun(o, a, kTypeInt, first, count, v);
+}
+void OM_set_ints(Object* o, const AttributeId& a, int first, int count, const int* v) {
+    SetRun(o, a, kTypeInt, first, count, v);
+}
+void OM_ask_chars(const Object* o, const AttributeId& a, int first, int count, char* v) {
+    AskRun(o, a, kTypeChar, first, count, v);
+}
+void OM_set_chars(Object* o, const AttributeId& a, int first, int count, const char* v) {
+    SetRun(o, a, kTypeChar, first, count, v);
+}
+void OM_ask_tags(const Object* o, const AttributeId& a, int first, int count, tag_t* v) {
+    AskRun(o, a, kTypeTag, first, count, v);
+}
 
 void OM_set_tags(Object* o, const AttributeId& a, int first, int count, const tag_t* v) {
     const AttrDesc& d = Check(o, a);
@@ -491,7 +516,9 @@ void OM_remove_opt_att(Object* o, const AttributeId& a) {
 
 namespace Orvo::OM {
 
-void SetReferencedObject(Object* object, const AttributeId& attribute, tag_t value) { OM_set_tag(object, attribute, value); }
+void SetReferencedObject(Object* object, const AttributeId& attribute, tag_t value) {
+    OM_set_tag(object, attribute, value);
+}
 
 void SetReferencedObject(Object* object, const AttributeId& attribute, Object* value) {
     if (value && (OA::Flags(value) & kOmFlagDeleted)) DeletedObject(value);
@@ -630,7 +657,8 @@ void Collect(Object* object, std::vector<Object*>& out, std::unordered_set<Objec
         const std::size_t begin = steps.size();
         const ClassDesc& c = Cls(o->GetClassId());
         if (c.optHolderSlot != 0xFFFFFFFFu) {
-            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) +
+                                                         r.attrs[c.optHolderSlot].offset);
             if (holder) steps.push_back(Step{o, nullptr, holder, NULL_TAG});
         }
         if (c.hasSubObjects || c.hasReferences) {
@@ -642,7 +670,8 @@ void Collect(Object* object, std::vector<Object*>& out, std::unordered_set<Objec
                         if (OwnedBy(sub, o)) steps.push_back(Step{o, nullptr, sub, NULL_TAG});
                     }
                 } else if (d.IsReference()) {
-                    for (std::uint32_t i = 0; i < n; ++i) steps.push_back(Step{o, &d, nullptr, reinterpret_cast<tag_t*>(data)[i]});
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        steps.push_back(Step{o, &d, nullptr, reinterpret_cast<tag_t*>(data)[i]});
                 }
             });
         }
@@ -674,7 +703,8 @@ void DetachFromOwner(Object* o, bool log) {
     if (!owner || (OA::Flags(owner) & kOmFlagDeleted)) return;
     const ClassDesc& c = Cls(owner->GetClassId());
     if (c.optHolderSlot != 0xFFFFFFFFu) {
-        auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(owner) + R().attrs[c.optHolderSlot].offset);
+        auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(owner) +
+                                                   R().attrs[c.optHolderSlot].offset);
         if (*holder == o) {
             *holder = nullptr;
             return;
@@ -715,7 +745,8 @@ void OM_delete_object(Object* object) {
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         // a hook may itself delete objects of the list
         if (r.tags[tags[i]] != doomed[i]) continue;
-        if (IsSubClass(doomed[i]->GetClassId(), MethodicObjectClassId)) static_cast<MethodicObject*>(doomed[i])->cascade_destroy();
+        if (IsSubClass(doomed[i]->GetClassId(), MethodicObjectClassId))
+            static_cast<MethodicObject*>(doomed[i])->cascade_destroy();
     }
     if (r.tags[tags[0]] != object) return;
     std::size_t alive = 0;
@@ -725,7 +756,8 @@ void OM_delete_object(Object* object) {
     doomed.resize(alive);
     std::vector<Object*> alsoDelete = TellReferrersOfDeletion(doomed, seen);
     Object* owner = OA::Owner(object);
-    if (owner && !(OA::Flags(owner) & kOmFlagDeleted) && std::find(doomed.begin(), doomed.end(), owner) == doomed.end()) {
+    if (owner && !(OA::Flags(owner) & kOmFlagDeleted) &&
+        std::find(doomed.begin(), doomed.end(), owner) == doomed.end()) {
         LogWrite(owner);
         DetachFromOwner(object, false);
     }
@@ -853,8 +885,8 @@ bool OM_is_in_set(const Set* set, tag_t tag) { return set && set->Contains(tag);
 int OM_ask_set_size(const Set* set) { return set ? set->Size() : 0; }
 
 int OM_ask_set_members(const Set* set, tag_t** members) {
-    return HandMembers(OM_ask_set_size(set), [](const void* s, int i) { return static_cast<const Set*>(s)->Member(i); },
-                       set, members);
+    return HandMembers(
+        OM_ask_set_size(set), [](const void* s, int i) { return static_cast<const Set*>(s)->Member(i); }, set, members);
 }
 
 
@@ -885,7 +917,8 @@ tag_t OM_lookup_in_tag_map(const OM_tag_map* map, tag_t from) { return map ? map
 namespace {
 Group& CheckedGroup(OM_rog_t group) {
     Registry& r = R();
-    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive) Raise(kGroupError, "No root object group %u", group);
+    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive)
+        Raise(kGroupError, "No root object group %u", group);
     return r.groups[group];
 }
 }  // namespace
@@ -957,7 +990,8 @@ void OM_add_to_root_object_group(OM_rog_t group, Object* object) {
     if (!object) Raise(kBadValueError, "Null object");
     if (OA::Flags(object) & kOmFlagDeleted) DeletedObject(object);
     if (OA::Owner(object) || IsSubClass(object->GetClassId(), SubObjectClassId)) {
-        Raise(kGroupError, "Only top objects belong to root object groups, not %s", OM_ask_class_name(object->GetClassId()));
+        Raise(kGroupError, "Only top objects belong to root object groups, not %s",
+              OM_ask_class_name(object->GetClassId()));
     }
     if (OA::Group(object) == group) return;
     LogWrite(object);

@@ -11,8 +11,7 @@ using namespace Orvo::OM;
 
 namespace {
 
-const AttrDesc& Describe(const Object* from, const AttributeId& a)
-{
+const AttrDesc& Describe(const Object* from, const AttributeId& a) {
     Registry& r = R();
     if (!from || a.classId == 0 || a.slot >= r.attrs.size())
         Raise(kBadAttributeError, "Null object or unbound attribute identifier in an attribute copy");
@@ -20,8 +19,7 @@ const AttrDesc& Describe(const Object* from, const AttributeId& a)
 }
 
 // Scalars and arrays of every plain type; `n` elements of an array.
-void CopyValues(Object* to, const Object* from, const AttributeId& a, const AttrDesc& d)
-{
+void CopyValues(Object* to, const Object* from, const AttributeId& a, const AttrDesc& d) {
     if (!d.isArray) {
         switch (d.type) {
         case kTypeLogical: OM_set_logical(to, a, OM_ask_logical(from, a)); break;
@@ -36,10 +34,8 @@ void CopyValues(Object* to, const Object* from, const AttributeId& a, const Attr
         return;
     }
     const int n = OM_ask_array_length(from, a);
-    if (d.vla)
-        OM_set_array_length(to, a, n);
-    if (n == 0)
-        return;
+    if (d.vla) OM_set_array_length(to, a, n);
+    if (n == 0) return;
     switch (d.type) {
     case kTypeDouble: {
         std::vector<double> v(static_cast<std::size_t>(n));
@@ -59,8 +55,7 @@ void CopyValues(Object* to, const Object* from, const AttributeId& a, const Attr
         OM_set_tags(to, a, 0, n, v.data());
         return;
     }
-    default:
-        break;
+    default: break;
     }
     for (int i = 0; i < n; ++i) {
         switch (d.type) {
@@ -82,19 +77,16 @@ void CopyValues(Object* to, const Object* from, const AttributeId& a, const Attr
 class Copier {
 public:
     // Copies every attribute of `source` into `copy`.
-    void PushObject(Object* copy, const Object* source)
-    {
+    void PushObject(Object* copy, const Object* source) {
         m_frames.emplace_back(copy, source, &Cls(source->GetClassId()).allSlots);
     }
 
     // Copies one attribute.
-    void PushAttribute(Object* to, const Object* from, std::uint32_t slot)
-    {
+    void PushAttribute(Object* to, const Object* from, std::uint32_t slot) {
         m_frames.emplace_back(to, from, nullptr).single = slot;
     }
 
-    void Run()
-    {
+    void Run() {
         while (!m_frames.empty()) {
             Frame& f = m_frames.back();
             if (f.next == (f.slots ? f.slots->size() : 1)) {
@@ -117,8 +109,7 @@ public:
             f.element = -1;
             ++f.next;
             for (Object* o : former) {
-                if (o)
-                    OM_delete_object(o);
+                if (o) OM_delete_object(o);
             }
         }
     }
@@ -126,9 +117,7 @@ public:
 private:
     struct Frame {
         Frame(Object* to, const Object* from, const std::vector<std::uint32_t>* attributes)
-            : copy(to), source(from), slots(attributes)
-        {
-        }
+            : copy(to), source(from), slots(attributes) {}
         Object* copy;
         const Object* source;
         const std::vector<std::uint32_t>* slots;  // the class's attributes; null: `single` only
@@ -141,15 +130,12 @@ private:
 
     // Copies a plain attribute at once (false); an attribute of sub-objects
     // takes the receiver's former ones out and is walked element by element (true).
-    static bool Begin(Frame& f, const AttributeId& a, const AttrDesc& d)
-    {
+    static bool Begin(Frame& f, const AttributeId& a, const AttrDesc& d) {
         Object* to = f.copy;
         const Object* from = f.source;
-        if (d.Transient() || d.optHolder)
-            return false;
+        if (d.Transient() || d.optHolder) return false;
         if (d.optional && !OM_is_opt_att_present(from, a)) {
-            if (OM_is_opt_att_present(to, a))
-                OM_remove_opt_att(to, a);
+            if (OM_is_opt_att_present(to, a)) OM_remove_opt_att(to, a);
             return false;
         }
         if (d.type != kTypeSubObject) {
@@ -168,19 +154,17 @@ private:
                 OM_set_pointer_elem(to, a, i, nullptr);
             }
             f.count = OM_ask_array_length(from, a);
-            if (d.vla)
-                OM_set_array_length(to, a, f.count);
+            if (d.vla) OM_set_array_length(to, a, f.count);
         }
         f.element = 0;
         return true;
     }
 
-    void StoreCopyOf(Frame& f, const AttributeId& a, const AttrDesc& d)
-    {
+    void StoreCopyOf(Frame& f, const AttributeId& a, const AttrDesc& d) {
         const int i = f.element++;
-        auto* sub = static_cast<Object*>(d.isArray ? OM_ask_pointer_elem(f.source, a, i) : OM_ask_subobject(f.source, a));
-        if (!sub)
-            return;
+        auto* sub = static_cast<Object*>(d.isArray ? OM_ask_pointer_elem(f.source, a, i)
+                                                   : OM_ask_subobject(f.source, a));
+        if (!sub) return;
         if (!OwnedBy(sub, f.source)) {
             // A held top object: the copy holds the same one.
             if (d.isArray)
@@ -202,18 +186,15 @@ private:
 
 }  // namespace
 
-void OM_copy_attribute(Object* to, const Object* from, const AttributeId& attribute)
-{
+void OM_copy_attribute(Object* to, const Object* from, const AttributeId& attribute) {
     const AttrDesc& d = Describe(from, attribute);
     Copier copier;
     copier.PushAttribute(to, from, d.slot);
     copier.Run();
 }
 
-Object* OM_copy_object(const Object* source)
-{
-    if (!source)
-        Raise(kBadObjectError, "Copy of a null object");
+Object* OM_copy_object(const Object* source) {
+    if (!source) Raise(kBadObjectError, "Copy of a null object");
     const ClassDesc& c = CheckedClass(source->GetClassId());
     Object* copy = OM_create_object(c.id);
     Copier copier;

@@ -29,7 +29,8 @@ MethodicObject* MethodicObject::GetObjectOfSid(const UString&) { return nullptr;
 
 void TaggedObject::init_object(Object* context) {
     if (!context) return;
-    if (OA::Flags(context) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(context), OM_ask_class_name(context->GetClassId()));
+    if (OA::Flags(context) & kOmFlagDeleted)
+        ThrowDeletedTagError(OA::Tag(context), OM_ask_class_name(context->GetClassId()));
     std::uint32_t group = OA::Group(OM_ask_top_object(context));
     if (group) OM_add_to_root_object_group(group, this);
 }
@@ -143,16 +144,16 @@ std::vector<Object*> TellReferrersOfDeletion(const std::vector<Object*>& doomed,
             OM_deleted_ref_action_t action = OM_deleted_ref_keep;
             answerer->on_reference_deleted(from, IdOf(r.attrs[e.slot]), deleted, &action);
             switch (action) {
-                case OM_deleted_ref_keep:
-                case OM_deleted_ref_handled: break;
-                case OM_deleted_ref_tombstone: RewriteReference(e.from, e.slot, tag, OM_ask_tombstone_tag()); break;
-                case OM_deleted_ref_clear: RewriteReference(e.from, e.slot, tag, NULL_TAG); break;
-                case OM_deleted_ref_delete_referrer:
-                    if (asked.insert(answerer).second) alsoDelete.push_back(answerer);
-                    break;
-                default:
-                    Raise(kBadValueError, "%s answered the unknown action %d to the deletion of %s",
-                          OM_ask_debug_object_name(answerer), static_cast<int>(action), OM_ask_debug_object_name(o));
+            case OM_deleted_ref_keep:
+            case OM_deleted_ref_handled: break;
+            case OM_deleted_ref_tombstone: RewriteReference(e.from, e.slot, tag, OM_ask_tombstone_tag()); break;
+            case OM_deleted_ref_clear: RewriteReference(e.from, e.slot, tag, NULL_TAG); break;
+            case OM_deleted_ref_delete_referrer:
+                if (asked.insert(answerer).second) alsoDelete.push_back(answerer);
+                break;
+            default:
+                Raise(kBadValueError, "%s answered the unknown action %d to the deletion of %s",
+                      OM_ask_debug_object_name(answerer), static_cast<int>(action), OM_ask_debug_object_name(o));
             }
         }
     }

@@ -47,7 +47,7 @@ inline constexpr unsigned kOmFlagSeen = 0x80000000u;
 
 struct AttrDesc {
     std::uint32_t slot = 0;
-    int classId = 0;               // declaring class
+    int classId = 0;  // declaring class
     std::uint32_t number = 0;
     std::string name;
     std::uint16_t type = 0;
@@ -55,10 +55,10 @@ struct AttrDesc {
     std::uint32_t offset = 0;
     bool optional = false;
     bool vla = false;
-    bool optHolder = false;        // the om_opt_att_values attribute
-    std::uint32_t count = 1;       // elements of a fixed array (1 for a scalar)
-    bool isArray = false;          // fixed or variable array
-    std::uint16_t storedCount = 0; // element count as registered (0, n, 0xFFFF, dims)
+    bool optHolder = false;             // the om_opt_att_values attribute
+    std::uint32_t count = 1;            // elements of a fixed array (1 for a scalar)
+    bool isArray = false;               // fixed or variable array
+    std::uint16_t storedCount = 0;      // element count as registered (0, n, 0xFFFF, dims)
     std::uint32_t legacyFieldCode = 0;  // classic record field the attribute mirrors, 0 for none
     std::uint32_t elemSize = 0;
     std::uint32_t inlineSize = 0;
@@ -92,7 +92,7 @@ struct ClassDesc {
     std::vector<std::uint32_t> ownSlots;
     bool resolved = false;
     int depth = 0;
-    std::vector<int> ancestors;         // ancestors[d]: the class at depth d, self last
+    std::vector<int> ancestors;           // ancestors[d]: the class at depth d, self last
     std::vector<std::uint32_t> allSlots;  // inherited first, in table order
     std::uint32_t optHolderSlot = 0xFFFFFFFFu;
     bool hasOutOfLine = false;  // any variable array or string
@@ -109,8 +109,8 @@ struct ClassDesc {
         std::uint32_t offset;  // in the object
         std::uint32_t size;    // inline bytes
         std::uint32_t slot;
-        bool deep;             // variable array or string: copied and freed deeply
-        bool reference;        // reference tags, kept in the reference index
+        bool deep;       // variable array or string: copied and freed deeply
+        bool reference;  // reference tags, kept in the reference index
     };
     mutable std::vector<SnapshotCell> snapshotCells;
     mutable std::uint32_t snapshotStart = 0;
@@ -208,7 +208,7 @@ private:
     std::vector<UndoEntry*> m_chunks;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
-    std::size_t m_peak = 0;           // the most entries since the last Trim
+    std::size_t m_peak = 0;  // the most entries since the last Trim
     RecentPeaks m_recent;
     UndoEntry* m_next = nullptr;      // where entry m_size goes
     UndoEntry* m_chunkEnd = nullptr;  // the end of its chunk
@@ -354,12 +354,12 @@ struct Registry {
     std::unordered_map<std::string, int> byName;
     std::unordered_map<std::string, int> byFormerName;
     std::unordered_map<std::string, MovedClass> moved;  // key: old schema + '\n' + old class
-    std::vector<Object*> tags;        // index = tag; null when dead
+    std::vector<Object*> tags;                          // index = tag; null when dead
     std::size_t liveObjects = 0;
     std::unordered_map<tag_t, RefList> referrers;
-    std::vector<Group> groups;        // index = group id; 0 unused
+    std::vector<Group> groups;  // index = group id; 0 unused
     UndoLog undo;
-    std::vector<std::size_t> markStarts;       // the log's size when each mark was set
+    std::vector<std::size_t> markStarts;  // the log's size when each mark was set
     std::vector<OM_undo_mark_t> markIds;
     std::vector<SnapshotArena::Top> markTops;  // arena top when each mark was set
     std::vector<unsigned> markStamps;          // the undo stamp of each mark

@@ -113,14 +113,16 @@ std::string UserObjectName::Get(const Object* object) {
 
 void UserObjectName::Set(Object* object, const char* name) {
     if (!object) Raise(kBadObjectError, "A user name is given to an object, not to null");
-    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
+    if (OA::Flags(object) & kOmFlagDeleted)
+        ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
     bool remove = !name || !*name;
     tag_t tag = OA::Tag(object);
     UserNames* table = TableNaming(object);
     if (!table) {
         if (remove) return;
         std::uint32_t group = OA::Group(OM_ask_top_object(object));
-        if (!group) Raise(kGroupError, "%s lies in no root object group and cannot be named", OM_ask_debug_object_name(object));
+        if (!group)
+            Raise(kGroupError, "%s lies in no root object group and cannot be named", OM_ask_debug_object_name(object));
         table = TableOfGroup(group, true);
     }
     int i = table->IndexOf(tag);

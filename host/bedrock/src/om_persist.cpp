@@ -127,7 +127,7 @@ std::uint32_t EncodeTag(SavePlan& p, tag_t t) {
     if (t == OM_ask_tombstone_tag()) return 1;
     if (t < p.indexOfTag.size() && p.indexOfTag[t]) return 1 + p.indexOfTag[t];
     Object* o = TAG_ask_pointer_of_tag(t);
-    if (!o) return 1;  // a deleted object: stored as the tombstone
+    if (!o) return 1;                            // a deleted object: stored as the tombstone
     if (!SavedClass(o->GetClassId())) return 0;  // transient objects are not kept
     auto it = p.stubOfTag.find(t);
     if (it != p.stubOfTag.end()) return kStubBit | it->second;
@@ -148,23 +148,23 @@ void WriteCellValues(Writer& w, SavePlan& p, const AttrDesc& d, unsigned char* c
     for (std::uint32_t i = 0; i < n; ++i) {
         unsigned char* e = data + std::size_t(i) * d.elemSize;
         switch (d.type) {
-            case kTypeLogical: w.U8(*reinterpret_cast<Logical*>(e) ? 1 : 0); break;
-            case kTypeShort: w.Put(e, 2); break;
-            case kTypeInt: w.Put(e, 4); break;
-            case kTypeDouble: w.Put(e, 8); break;
-            case kTypeChar: w.Put(e, 1); break;
-            case kTypeTag: w.U32(EncodeTag(p, *reinterpret_cast<tag_t*>(e))); break;
-            case kTypeString: w.Str(*reinterpret_cast<String*>(e)); break;
-            case kTypeSubObject: {
-                // An owned sub-object is in the plan; an object held without owning
-                // it is kept when the group saves it too, else it is dropped.
-                Object* sub = *reinterpret_cast<Object**>(e);
-                tag_t t = sub ? OA::Tag(sub) : NULL_TAG;
-                std::uint32_t idx = sub && SavedClass(sub->GetClassId()) && t < p.indexOfTag.size() ? p.indexOfTag[t] : 0;
-                w.U32(idx);
-                break;
-            }
-            default: break;
+        case kTypeLogical: w.U8(*reinterpret_cast<Logical*>(e) ? 1 : 0); break;
+        case kTypeShort: w.Put(e, 2); break;
+        case kTypeInt: w.Put(e, 4); break;
+        case kTypeDouble: w.Put(e, 8); break;
+        case kTypeChar: w.Put(e, 1); break;
+        case kTypeTag: w.U32(EncodeTag(p, *reinterpret_cast<tag_t*>(e))); break;
+        case kTypeString: w.Str(*reinterpret_cast<String*>(e)); break;
+        case kTypeSubObject: {
+            // An owned sub-object is in the plan; an object held without owning
+            // it is kept when the group saves it too, else it is dropped.
+            Object* sub = *reinterpret_cast<Object**>(e);
+            tag_t t = sub ? OA::Tag(sub) : NULL_TAG;
+            std::uint32_t idx = sub && SavedClass(sub->GetClassId()) && t < p.indexOfTag.size() ? p.indexOfTag[t] : 0;
+            w.U32(idx);
+            break;
+        }
+        default: break;
         }
     }
 }
@@ -235,7 +235,8 @@ void WriteFile(Writer& w, OM_rog_t group, SavePlan& p) {
         w.U8(OA::Owner(o) ? 0 : 1);
     }
     for (Object* o : p.objects) {
-        const auto& slots = slotsOfFileClass[static_cast<std::size_t>(p.fileClassOf[static_cast<std::size_t>(o->GetClassId())] - 1)];
+        const auto& slots =
+            slotsOfFileClass[static_cast<std::size_t>(p.fileClassOf[static_cast<std::size_t>(o->GetClassId())] - 1)];
         std::uint32_t present = 0;
         for (std::uint32_t s : slots) {
             const AttrDesc& d = r.attrs[s];
@@ -270,9 +271,21 @@ public:
         std::memcpy(out, m_p, n);
         m_p += n;
     }
-    std::uint8_t U8() { std::uint8_t v; Get(&v, 1); return v; }
-    std::uint16_t U16() { std::uint16_t v; Get(&v, 2); return v; }
-    std::uint32_t U32() { std::uint32_t v; Get(&v, 4); return v; }
+    std::uint8_t U8() {
+        std::uint8_t v;
+        Get(&v, 1);
+        return v;
+    }
+    std::uint16_t U16() {
+        std::uint16_t v;
+        Get(&v, 2);
+        return v;
+    }
+    std::uint32_t U32() {
+        std::uint32_t v;
+        Get(&v, 4);
+        return v;
+    }
     // A count of items each taking at least `minBytes`: bounded by what is left.
     std::uint32_t Count(std::size_t minBytes) {
         std::uint32_t n = U32();
@@ -291,7 +304,9 @@ public:
         return true;
     }
     bool AtEnd() const { return m_p == m_end; }
-    [[noreturn]] static void Truncated() { Raise(kFileCorruptError, "Part file is truncated or corrupt: data ends early"); }
+    [[noreturn]] static void Truncated() {
+        Raise(kFileCorruptError, "Part file is truncated or corrupt: data ends early");
+    }
 
 private:
     const unsigned char* m_p;
@@ -318,24 +333,31 @@ struct ResolvedClass {
     bool moved;
 };
 
-ResolvedClass ResolveClass(const std::string& name, const std::string& schema, std::uint32_t version, bool checkVersion) {
+ResolvedClass ResolveClass(const std::string& name, const std::string& schema, std::uint32_t version,
+                           bool checkVersion) {
     Registry& r = R();
     auto m = r.moved.find(schema + '\n' + name);
     if (m != r.moved.end()) {
         int id = OM_lookup_class(m->second.newClass.c_str());
-        if (!id) Raise(kFileUnknownClassError, "Part file holds class %s, moved to %s, which is not registered", name.c_str(), m->second.newClass.c_str());
+        if (!id)
+            Raise(kFileUnknownClassError, "Part file holds class %s, moved to %s, which is not registered",
+                  name.c_str(), m->second.newClass.c_str());
         if (checkVersion && version > m->second.oldVersion) {
-            Raise(kFileNewerSchemaError, "Part file holds class %s of schema %s version %u, newer than version %u known here",
-                  name.c_str(), schema.c_str(), version, m->second.oldVersion);
+            Raise(kFileNewerSchemaError,
+                  "Part file holds class %s of schema %s version %u, newer than version %u known here", name.c_str(),
+                  schema.c_str(), version, m->second.oldVersion);
         }
         return {id, true};
     }
     int id = OM_lookup_class(name.c_str());
-    if (!id) Raise(kFileUnknownClassError, "Part file holds class %s of schema %s, which is not registered", name.c_str(), schema.c_str());
+    if (!id)
+        Raise(kFileUnknownClassError, "Part file holds class %s of schema %s, which is not registered", name.c_str(),
+              schema.c_str());
     const ClassDesc& c = Cls(id);
     if (checkVersion && version > c.schemaVersion) {
-        Raise(kFileNewerSchemaError, "Part file holds class %s of schema %s version %u, newer than version %u known here",
-              name.c_str(), schema.c_str(), version, c.schemaVersion);
+        Raise(kFileNewerSchemaError,
+              "Part file holds class %s of schema %s version %u, newer than version %u known here", name.c_str(),
+              schema.c_str(), version, c.schemaVersion);
     }
     return {id, c.name != name};
 }
@@ -371,12 +393,13 @@ void MapAttribute(FileAttr& fa, const ResolvedClass& rc, std::uint32_t fileVersi
                   fa.number, className.c_str(), fa.name.c_str(), fa.target->name.c_str());
         }
         if (!fa.target && byName) {
-            Raise(kFileAttributeError, "Part file attribute %s of class %s has number %u, but is registered with number %u",
-                  fa.name.c_str(), className.c_str(), fa.number, byName->number);
+            Raise(kFileAttributeError,
+                  "Part file attribute %s of class %s has number %u, but is registered with number %u", fa.name.c_str(),
+                  className.c_str(), fa.number, byName->number);
         }
         if (!fa.target && fileVersion >= Cls(rc.classId).schemaVersion) {
-            Raise(kFileAttributeError, "Part file attribute %s (number %u) of class %s is not registered", fa.name.c_str(),
-                  fa.number, className.c_str());
+            Raise(kFileAttributeError, "Part file attribute %s (number %u) of class %s is not registered",
+                  fa.name.c_str(), fa.number, className.c_str());
         }
     }
     if (fa.target) {
@@ -432,45 +455,74 @@ struct Loader {
         for (std::uint32_t i = 0; i < n; ++i) {
             unsigned char* e = data ? data + std::size_t(i) * d->elemSize : nullptr;
             switch (fa.type) {
-                case kTypeLogical: { bool b = in.U8() != 0; if (e) std::memcpy(e, &b, 1); break; }
-                case kTypeShort: { short s; in.Get(&s, 2); if (e) std::memcpy(e, &s, 2); break; }
-                case kTypeInt: { int x; in.Get(&x, 4); if (e) std::memcpy(e, &x, 4); break; }
-                case kTypeDouble: { double x; in.Get(&x, 8); if (e) std::memcpy(e, &x, 8); break; }
-                case kTypeChar: { char c; in.Get(&c, 1); if (e) std::memcpy(e, &c, 1); break; }
-                case kTypeTag: { tag_t t = DecodeTag(in.U32()); if (e) std::memcpy(e, &t, 4); break; }
-                case kTypeString: {
-                    std::string s;
-                    bool present = in.Str(s);
-                    if (e && present) {
-                        char* copy = static_cast<char*>(std::malloc(s.size() + 1));
-                        if (!copy) throw Orvo::Error::OutOfMemory(s.size() + 1);
-                        std::memcpy(copy, s.data(), s.size());
-                        copy[s.size()] = 0;
-                        *reinterpret_cast<String*>(e) = copy;
-                    }
-                    break;
+            case kTypeLogical: {
+                bool b = in.U8() != 0;
+                if (e) std::memcpy(e, &b, 1);
+                break;
+            }
+            case kTypeShort: {
+                short s;
+                in.Get(&s, 2);
+                if (e) std::memcpy(e, &s, 2);
+                break;
+            }
+            case kTypeInt: {
+                int x;
+                in.Get(&x, 4);
+                if (e) std::memcpy(e, &x, 4);
+                break;
+            }
+            case kTypeDouble: {
+                double x;
+                in.Get(&x, 8);
+                if (e) std::memcpy(e, &x, 8);
+                break;
+            }
+            case kTypeChar: {
+                char c;
+                in.Get(&c, 1);
+                if (e) std::memcpy(e, &c, 1);
+                break;
+            }
+            case kTypeTag: {
+                tag_t t = DecodeTag(in.U32());
+                if (e) std::memcpy(e, &t, 4);
+                break;
+            }
+            case kTypeString: {
+                std::string s;
+                bool present = in.Str(s);
+                if (e && present) {
+                    char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+                    if (!copy) throw Orvo::Error::OutOfMemory(s.size() + 1);
+                    std::memcpy(copy, s.data(), s.size());
+                    copy[s.size()] = 0;
+                    *reinterpret_cast<String*>(e) = copy;
                 }
-                case kTypeSubObject: {
-                    std::uint32_t idx = in.U32();
-                    Object* sub = nullptr;
-                    if (idx) {
-                        if (idx > objects.size()) Raise(kFileCorruptError, "Part file is corrupt: bad sub-object reference");
-                        sub = objects[idx - 1];
-                        // A sub-object is owned by the holder; a top object (held by an
-                        // attribute that need not own) only referred to.
-                        if (IsSubObjectClass(sub->GetClassId())) {
-                            if (sub == owner || OA::Owner(sub)) {
-                                Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
-                            }
-                            if (e) OA::Owner(sub) = owner;
-                        } else if (fa.flags & kAttOwnedSubObject) {
-                            Raise(kFileCorruptError, "Part file is corrupt: a top object held as an owned sub-object");
+                break;
+            }
+            case kTypeSubObject: {
+                std::uint32_t idx = in.U32();
+                Object* sub = nullptr;
+                if (idx) {
+                    if (idx > objects.size())
+                        Raise(kFileCorruptError, "Part file is corrupt: bad sub-object reference");
+                    sub = objects[idx - 1];
+                    // A sub-object is owned by the holder; a top object (held by an
+                    // attribute that need not own) only referred to.
+                    if (IsSubObjectClass(sub->GetClassId())) {
+                        if (sub == owner || OA::Owner(sub)) {
+                            Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
                         }
+                        if (e) OA::Owner(sub) = owner;
+                    } else if (fa.flags & kAttOwnedSubObject) {
+                        Raise(kFileCorruptError, "Part file is corrupt: a top object held as an owned sub-object");
                     }
-                    if (e) std::memcpy(e, &sub, sizeof sub);
-                    break;
                 }
-                default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", fa.type);
+                if (e) std::memcpy(e, &sub, sizeof sub);
+                break;
+            }
+            default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", fa.type);
             }
         }
     }
@@ -480,7 +532,8 @@ struct Loader {
         Registry& r = R();
         const ClassDesc& c = Cls(o->GetClassId());
         if (c.optHolderSlot != 0xFFFFFFFFu) {
-            auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) +
+                                                       r.attrs[c.optHolderSlot].offset);
             if (*holder) {
                 r.tags[OA::Tag(*holder)] = nullptr;
                 --r.liveObjects;
@@ -501,12 +554,15 @@ struct Loader {
 
 std::uint32_t ElemSizeOfType(std::uint16_t t) {
     switch (t) {
-        case kTypeLogical: case kTypeChar: return 1;
-        case kTypeShort: return 2;
-        case kTypeInt: case kTypeTag: case kTypeSubObject: return 4;
-        case kTypeDouble: return 8;
-        case kTypeString: return 4;
-        default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", t);
+    case kTypeLogical:
+    case kTypeChar: return 1;
+    case kTypeShort: return 2;
+    case kTypeInt:
+    case kTypeTag:
+    case kTypeSubObject: return 4;
+    case kTypeDouble: return 8;
+    case kTypeString: return 4;
+    default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", t);
     }
 }
 
@@ -545,10 +601,13 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     }
     std::uint64_t stored;
     std::memcpy(&stored, data + size - 8, 8);
-    if (Fnv(kFnvOffset, data, size - 8) != stored) Raise(kFileCorruptError, "Part file is truncated or corrupt: checksum mismatch");
+    if (Fnv(kFnvOffset, data, size - 8) != stored)
+        Raise(kFileCorruptError, "Part file is truncated or corrupt: checksum mismatch");
     Reader in(data + sizeof kMagic, size - sizeof kMagic - 8);
     std::uint32_t format = in.U32();
-    if (format != kFormatVersion) Raise(kFileNewerSchemaError, "Part file format %u is not supported (this session reads %u)", format, kFormatVersion);
+    if (format != kFormatVersion)
+        Raise(kFileNewerSchemaError, "Part file format %u is not supported (this session reads %u)", format,
+              kFormatVersion);
     std::string fileGroup;
     in.Str(fileGroup);
     std::string name = groupName ? groupName : fileGroup;
@@ -571,7 +630,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         if (schema >= nSchemas) Raise(kFileCorruptError, "Part file is corrupt: bad schema index");
         in.U32();  // class number, as registered when saved
         ResolvedClass rc = ResolveClass(cname, schemas[schema], versions[schema], true);
-        if (Cls(rc.classId).flags & kClassAbstract) Raise(kFileCorruptError, "Part file is corrupt: object of abstract class %s", cname.c_str());
+        if (Cls(rc.classId).flags & kClassAbstract)
+            Raise(kFileCorruptError, "Part file is corrupt: object of abstract class %s", cname.c_str());
         FileClass fc;
         fc.classId = rc.classId;
         std::uint32_t nAttrs = in.Count(24);
@@ -586,7 +646,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
             fa.count = in.U32();
             fa.flags = in.U32();
             fa.elemSize = ElemSizeOfType(fa.type);
-            if (!fa.vla && (fa.count == 0 || fa.count > 1u << 20)) Raise(kFileCorruptError, "Part file is corrupt: bad array size");
+            if (!fa.vla && (fa.count == 0 || fa.count > 1u << 20))
+                Raise(kFileCorruptError, "Part file is corrupt: bad array size");
             MapAttribute(fa, rc, versions[schema], cname);
             fc.attrs.push_back(std::move(fa));
         }
@@ -630,7 +691,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
             std::uint32_t nOpt = in.Count(4);
             for (std::uint32_t k = 0; k < nOpt; ++k) {
                 std::uint32_t at = in.U32();
-                if (at >= fc.attrs.size() || !fc.attrs[at].optional) Raise(kFileCorruptError, "Part file is corrupt: bad optional attribute");
+                if (at >= fc.attrs.size() || !fc.attrs[at].optional)
+                    Raise(kFileCorruptError, "Part file is corrupt: bad optional attribute");
                 const FileAttr& fa = fc.attrs[at];
                 unsigned char* cell = nullptr;
                 if (fa.target) {
@@ -638,7 +700,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
                     if (!cell) {
                         OptList* list = OptListOf(o, true);
                         const ClassDesc& c = Cls(o->GetClassId());
-                        Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+                        Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) +
+                                                                     r.attrs[c.optHolderSlot].offset);
                         OA::Flags(holder) |= kOmFlagLoading;
                         auto* buffer = static_cast<unsigned char*>(std::malloc(fa.target->inlineSize));
                         if (!buffer) throw Orvo::Error::OutOfMemory(fa.target->inlineSize);
@@ -654,7 +717,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         if (root > nObjects) Raise(kFileCorruptError, "Part file is corrupt: bad root object");
         if (!in.AtEnd()) Raise(kFileCorruptError, "Part file is corrupt: data after the last object");
         for (std::uint32_t i = 0; i < nObjects; ++i) {
-            if (top[i] && OA::Owner(L.objects[i])) Raise(kFileCorruptError, "Part file is corrupt: a top object has an owner");
+            if (top[i] && OA::Owner(L.objects[i]))
+                Raise(kFileCorruptError, "Part file is corrupt: a top object has an owner");
             if (top[i] && IsSubClass(L.objects[i]->GetClassId(), SubObjectClassId)) {
                 Raise(kFileCorruptError, "Part file is corrupt: a sub-object stored as a top object");
             }
@@ -696,7 +760,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     for (Object* o : L.created) {
         const ClassDesc& c = Cls(o->GetClassId());
         if (c.optHolderSlot != 0xFFFFFFFFu) {
-            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) + r.attrs[c.optHolderSlot].offset);
+            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) +
+                                                         r.attrs[c.optHolderSlot].offset);
             if (holder) all.push_back(holder);
         }
     }
@@ -723,7 +788,8 @@ std::string SaveTarget(const char* path) {
         if (hops == 40) Raise(kFileIoError, "Cannot write part file %s: too many levels of symbolic links", path);
         std::string link(PATH_MAX, '\0');
         ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) Raise(kFileIoError, "Cannot follow the link %s", p.c_str());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            Raise(kFileIoError, "Cannot follow the link %s", p.c_str());
         link.resize(static_cast<std::size_t>(n));
         std::size_t slash = p.rfind('/');
         p = (link[0] == '/' || slash == std::string::npos) ? link : p.substr(0, slash + 1) + link;
@@ -758,7 +824,8 @@ TempFile CreateTempBeside(const std::string& target, const char* path) {
     }
     struct stat old;
     const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) Raise(kFileIoError, "Cannot write part file %s: it is not a regular file", path);
+    if (replacing && !S_ISREG(old.st_mode))
+        Raise(kFileIoError, "Cannot write part file %s: it is not a regular file", path);
     static std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         // the process id keeps a forked copy of this generator from repeating the parent's names
@@ -832,7 +899,8 @@ std::vector<unsigned char> ReadPartFile(const char* path) {
 
 void OM_save_root_object_group(OM_rog_t group, const char* path) {
     Registry& r = R();
-    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive) Raise(kGroupError, "No root object group %u", group);
+    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive)
+        Raise(kGroupError, "No root object group %u", group);
     if (!path || !*path) Raise(kFileIoError, "No file name given for saving group %s", r.groups[group].name.c_str());
     SavePlan p;
     p.indexOfTag.assign(r.tags.size(), 0);

@@ -20,21 +20,21 @@ const char* Keep(std::string text) {
 std::string ElementText(const AttrDesc& d, const unsigned char* e) {
     char buf[64];
     switch (d.type) {
-        case kTypeLogical: return *reinterpret_cast<const Logical*>(e) ? "true" : "false";
-        case kTypeShort: std::snprintf(buf, sizeof buf, "%d", *reinterpret_cast<const short*>(e)); break;
-        case kTypeInt: std::snprintf(buf, sizeof buf, "%d", *reinterpret_cast<const int*>(e)); break;
-        case kTypeDouble: std::snprintf(buf, sizeof buf, "%.17g", *reinterpret_cast<const double*>(e)); break;
-        case kTypeChar: std::snprintf(buf, sizeof buf, "'%c'", *reinterpret_cast<const char*>(e)); break;
-        case kTypeTag: std::snprintf(buf, sizeof buf, "tag %u", *reinterpret_cast<const tag_t*>(e)); break;
-        case kTypeString: {
-            const char* s = *reinterpret_cast<const String*>(e);
-            return s ? std::string("\"") + s + "\"" : "null";
-        }
-        case kTypeSubObject: {
-            const Object* o = *reinterpret_cast<Object* const*>(e);
-            return o ? OM_ask_debug_object_name(o) : "null";
-        }
-        default: std::snprintf(buf, sizeof buf, "%p", *reinterpret_cast<void* const*>(e)); break;
+    case kTypeLogical: return *reinterpret_cast<const Logical*>(e) ? "true" : "false";
+    case kTypeShort: std::snprintf(buf, sizeof buf, "%d", *reinterpret_cast<const short*>(e)); break;
+    case kTypeInt: std::snprintf(buf, sizeof buf, "%d", *reinterpret_cast<const int*>(e)); break;
+    case kTypeDouble: std::snprintf(buf, sizeof buf, "%.17g", *reinterpret_cast<const double*>(e)); break;
+    case kTypeChar: std::snprintf(buf, sizeof buf, "'%c'", *reinterpret_cast<const char*>(e)); break;
+    case kTypeTag: std::snprintf(buf, sizeof buf, "tag %u", *reinterpret_cast<const tag_t*>(e)); break;
+    case kTypeString: {
+        const char* s = *reinterpret_cast<const String*>(e);
+        return s ? std::string("\"") + s + "\"" : "null";
+    }
+    case kTypeSubObject: {
+        const Object* o = *reinterpret_cast<Object* const*>(e);
+        return o ? OM_ask_debug_object_name(o) : "null";
+    }
+    default: std::snprintf(buf, sizeof buf, "%p", *reinterpret_cast<void* const*>(e)); break;
     }
     return buf;
 }

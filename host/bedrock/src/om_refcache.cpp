@@ -121,8 +121,8 @@ void RegisterRefCacheClasses() {
                      kVariableLength, kVar | kAttOwnedSubObject),
     };
     static ClassAttributeStruct signature[] = {
-        AttributeRow(&ReferenceStateSignatureClassId, &g_namesAtt, "names", 801, at.names, kTypeString,
-                     kVariableLength, kVar),
+        AttributeRow(&ReferenceStateSignatureClassId, &g_namesAtt, "names", 801, at.names, kTypeString, kVariableLength,
+                     kVar),
     };
     const char* schema = "Orvo::OM";
     static ClassRegistrant elementR("Orvo::OM::ReferenceCacheElement", 0, nullptr, &ReferenceCacheElementClassId, 0,
@@ -130,19 +130,18 @@ void RegisterRefCacheClasses() {
                                     Builtin<ReferenceCacheElement>::Create, Builtin<ReferenceCacheElement>::Size,
                                     nullptr, nullptr);
     static ClassRegistrant cacheR("Orvo::OM::ReferenceCache", 0, nullptr, &ReferenceCacheClassId, 0,
-                                  kClassSubObject | kClassAbstract, 1, cache, "Orvo::OM::SubObject", schema, 0,
-                                  nullptr, 1, nullptr, nullptr, nullptr, nullptr);
-    static ClassRegistrant idR("Orvo::OM::ReferenceId", 0, nullptr, &ReferenceIdClassId, 0, kClassSubObject, 0,
-                               nullptr, "Orvo::OM::ReferenceCache", schema, 0, nullptr, 1,
-                               Builtin<ReferenceId>::Create, Builtin<ReferenceId>::Size, nullptr, nullptr);
-    static ClassRegistrant stateR("Orvo::OM::ReferenceState", 0, nullptr, &ReferenceStateClassId, 0, kClassSubObject,
-                                  0, nullptr, "Orvo::OM::ReferenceCache", schema, 0, nullptr, 1,
+                                  kClassSubObject | kClassAbstract, 1, cache, "Orvo::OM::SubObject", schema, 0, nullptr,
+                                  1, nullptr, nullptr, nullptr, nullptr);
+    static ClassRegistrant idR("Orvo::OM::ReferenceId", 0, nullptr, &ReferenceIdClassId, 0, kClassSubObject, 0, nullptr,
+                               "Orvo::OM::ReferenceCache", schema, 0, nullptr, 1, Builtin<ReferenceId>::Create,
+                               Builtin<ReferenceId>::Size, nullptr, nullptr);
+    static ClassRegistrant stateR("Orvo::OM::ReferenceState", 0, nullptr, &ReferenceStateClassId, 0, kClassSubObject, 0,
+                                  nullptr, "Orvo::OM::ReferenceCache", schema, 0, nullptr, 1,
                                   Builtin<ReferenceState>::Create, Builtin<ReferenceState>::Size, nullptr, nullptr);
-    static ClassRegistrant signatureR("Orvo::OM::ReferenceStateSignature", 0, nullptr,
-                                      &ReferenceStateSignatureClassId, 0, kClassSubObject, 1, signature,
-                                      "Orvo::OM::SubObject", schema, 0, nullptr, 1,
-                                      Builtin<ReferenceStateSignature>::Create,
-                                      Builtin<ReferenceStateSignature>::Size, nullptr, nullptr);
+    static ClassRegistrant signatureR("Orvo::OM::ReferenceStateSignature", 0, nullptr, &ReferenceStateSignatureClassId,
+                                      0, kClassSubObject, 1, signature, "Orvo::OM::SubObject", schema, 0, nullptr, 1,
+                                      Builtin<ReferenceStateSignature>::Create, Builtin<ReferenceStateSignature>::Size,
+                                      nullptr, nullptr);
 }
 
 bool IsCreateQkRefCacheEnabled() { return CachesOn(); }
@@ -243,7 +242,9 @@ void ReferenceId::RegisterResolveRefIdFn(const char* name, ResolveFn resolver) {
 }
 
 void ReferenceId::ReportCreateFailure(int code, const Object* object) { ReportFailure("Reference id", code, object); }
-void ReferenceState::ReportCreateFailure(int code, const Object* object) { ReportFailure("Reference state", code, object); }
+void ReferenceState::ReportCreateFailure(int code, const Object* object) {
+    ReportFailure("Reference state", code, object);
+}
 
 ReferenceId* ReferenceId::CreateFromObject(Object* object) { return object ? object->CreateRefId() : nullptr; }
 

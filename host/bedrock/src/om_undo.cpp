@@ -71,12 +71,15 @@ const ClassDesc& LaidOut(const ClassDesc& c) {
 class Snapshot {
 public:
     Snapshot(void* memory, const ClassDesc& c) : m_bytes(static_cast<unsigned char*>(memory)), m_class(c) {}
-    unsigned char* Cell(const ClassDesc::SnapshotCell& cell) const { return m_bytes + (cell.offset - m_class.snapshotStart); }
+    unsigned char* Cell(const ClassDesc::SnapshotCell& cell) const {
+        return m_bytes + (cell.offset - m_class.snapshotStart);
+    }
     unsigned char* Cells() const { return m_bytes; }
     // Null for a class of top objects, which have no owner.
     Object** Owner() const {
-        return m_class.snapshotOwnerAt == ClassDesc::kNoSnapshotField ? nullptr
-                                                                      : reinterpret_cast<Object**>(m_bytes + m_class.snapshotOwnerAt);
+        return m_class.snapshotOwnerAt == ClassDesc::kNoSnapshotField
+                   ? nullptr
+                   : reinterpret_cast<Object**>(m_bytes + m_class.snapshotOwnerAt);
     }
     // Null for a class without optional values.
     SavedOptional* Optional() const {
@@ -255,7 +258,8 @@ unsigned g_undoStampFloor = kOmNoUndoMark;
 
 void OM__log(Object* object) {
     if (!object || !LoggingActive() || (OA::Flags(object) & kOmFlagLoading) || LoggedInMark(object)) return;
-    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
+    if (OA::Flags(object) & kOmFlagDeleted)
+        ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
     // grown first, so that adding the entry cannot fail once deep copies are made
@@ -334,7 +338,8 @@ void SnapshotArena::Trim() {
 }
 
 UndoLog::~UndoLog() {
-    for (std::size_t k = 0; k < m_chunks.size(); ++k) Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
+    for (std::size_t k = 0; k < m_chunks.size(); ++k)
+        Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
 }
 
 void UndoLog::NextChunk() {
@@ -440,23 +445,23 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     for (std::size_t i = r.undo.Size(); i-- > r.markStarts[index];) {
         UndoEntry& e = r.undo[i];
         switch (e.kind) {
-            case UndoEntry::kCreated: DestroyCreated(e.object); break;
-            case UndoEntry::kChanged: Restore(e.object, e.snapshot); break;
-            case UndoEntry::kGroupMoved:
-                UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
-                break;
-            case UndoEntry::kDeleted: Revive(e.object, e.Next()); break;
-            // an exchange is its own inverse
-            case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
-            case UndoEntry::kGroupCreated: {
-                // its members left it above; an empty group goes and frees its name
-                Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];
-                if (g.size == 0) {
-                    g.alive = false;
-                    g.name.clear();
-                }
-                break;
+        case UndoEntry::kCreated: DestroyCreated(e.object); break;
+        case UndoEntry::kChanged: Restore(e.object, e.snapshot); break;
+        case UndoEntry::kGroupMoved:
+            UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
+            break;
+        case UndoEntry::kDeleted: Revive(e.object, e.Next()); break;
+        // an exchange is its own inverse
+        case UndoEntry::kTagsExchanged: SwapTags(e.object, static_cast<Object*>(e.snapshot)); break;
+        case UndoEntry::kGroupCreated: {
+            // its members left it above; an empty group goes and frees its name
+            Group& g = r.groups[reinterpret_cast<std::uintptr_t>(e.snapshot)];
+            if (g.size == 0) {
+                g.alive = false;
+                g.name.clear();
             }
+            break;
+        }
         }
     }
     r.snapshots.Release(r.markTops[index]);  // every snapshot above went back into its object

@@ -13,15 +13,15 @@ namespace {
 
 const char* TypeName(Type type) {
     switch (type) {
-        case Type::Double: return "Double";
-        case Type::Point: return "Point";
-        case Type::Vector: return "Vector";
-        case Type::Tag: return "Tag";
-        case Type::Enum: return "Enum";
-        case Type::Logical: return "Logical";
-        case Type::String: return "String";
-        case Type::Subobject: return "Subobject";
-        case Type::Integer: return "Integer";
+    case Type::Double: return "Double";
+    case Type::Point: return "Point";
+    case Type::Vector: return "Vector";
+    case Type::Tag: return "Tag";
+    case Type::Enum: return "Enum";
+    case Type::Logical: return "Logical";
+    case Type::String: return "String";
+    case Type::Subobject: return "Subobject";
+    case Type::Integer: return "Integer";
     }
     return "?";
 }
@@ -43,9 +43,7 @@ void Value::GetVector(double vector[3]) const { std::copy_n(As<Vector>(this, Typ
 bool Value::GetLogical() const { return As<Logical>(this, Type::Logical).m_value; }
 int Value::GetEnum() const { return As<Enum>(this, Type::Enum).m_value; }
 tag_t Value::GetTag() const { return As<Tag>(this, Type::Tag).m_value; }
-int Value::GetInteger() const {
-    return GetType() == Type::Enum ? GetEnum() : As<Integer>(this, Type::Integer).m_value;
-}
+int Value::GetInteger() const { return GetType() == Type::Enum ? GetEnum() : As<Integer>(this, Type::Integer).m_value; }
 const char* Value::GetString() const { return As<String>(this, Type::String).m_value.c_str(); }
 OM::Object* Value::GetSubobject() const { return As<Subobject>(this, Type::Subobject).m_object; }
 

@@ -57,9 +57,8 @@ int TEXT_get_windows_code_page() {
     static const struct {
         const char* codeset;
         int page;
-    } kPages[] = {{"UTF8", 65001},      {"GBK", 936},       {"GB2312", 936},    {"GB18030", 54936},
-                  {"SHIFTJIS", 932},    {"SJIS", 932},      {"EUCKR", 949},     {"BIG5", 950},
-                  {"CP1252", 1252},     {"ISO88591", 28591}};
+    } kPages[] = {{"UTF8", 65001}, {"GBK", 936},   {"GB2312", 936}, {"GB18030", 54936}, {"SHIFTJIS", 932},
+                  {"SJIS", 932},   {"EUCKR", 949}, {"BIG5", 950},   {"CP1252", 1252},   {"ISO88591", 28591}};
     for (const auto& entry : kPages) {
         if (name == entry.codeset) return entry.page;
     }

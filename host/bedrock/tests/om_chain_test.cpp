@@ -45,7 +45,8 @@ int ChainLength(Object* top) {
     int n = 0;
     Object* before = top;
     const tag_t anchor = OM_cycle_root_object_group(OM_ask_root_object_group(top), NULL_TAG);
-    for (Object* link = OM_ask_subobject(top, Thing::parmsAttId); link; link = OM_ask_subobject(link, Link::nextAttId)) {
+    for (Object* link = OM_ask_subobject(top, Thing::parmsAttId); link;
+         link = OM_ask_subobject(link, Link::nextAttId)) {
         if (OM_ask_subobject_owner(link) != before || OM_ask_tag(link, Link::targetAttId) != anchor) return -1;
         before = link;
         ++n;
@@ -59,11 +60,13 @@ TEST(OmChain, AMillionLinksSaveLoadCloseAndUndo) {
     const std::size_t before = OM_ask_object_count();
     OM_rog_t g = OM_create_root_object_group("chain");
     Thing* top = MakeChain(g);
-    const std::string path = (std::filesystem::temp_directory_path() / ("om_chain_" + std::to_string(::getpid()) + ".prt")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("om_chain_" + std::to_string(::getpid()) + ".prt")).string();
     OM_save_root_object_group(g, path.c_str());
     OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "chain-loaded");
     std::filesystem::remove(path);
-    Object* loadedTop = TAG_ask_pointer_of_tag(OM_cycle_root_object_group(loaded, OM_cycle_root_object_group(loaded, NULL_TAG)));
+    Object* loadedTop = TAG_ask_pointer_of_tag(
+        OM_cycle_root_object_group(loaded, OM_cycle_root_object_group(loaded, NULL_TAG)));
     ASSERT_NE(loadedTop, nullptr);
     EXPECT_EQ(ChainLength(loadedTop), kLinks);
     OM_delete_root_object_group(loaded);  // closing the loaded part

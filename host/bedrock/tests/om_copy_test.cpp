@@ -12,8 +12,7 @@ using namespace omtest;
 
 namespace {
 
-Thing* FilledThing(Thing* target)
-{
+Thing* FilledThing(Thing* target) {
     Thing* t = NewThing();
     OM_set_logical(t, Thing::flagAttId, true);
     OM_set_int(t, Thing::countAttId, 42);
@@ -37,8 +36,7 @@ Thing* FilledThing(Thing* target)
     return t;
 }
 
-TEST(OmCopy, EverySavedValueIsCopiedAndSubObjectsAreNotShared)
-{
+TEST(OmCopy, EverySavedValueIsCopiedAndSubObjectsAreNotShared) {
     Thing* target = NewThing();
     Thing* t = FilledThing(target);
     auto* c = static_cast<Thing*>(OM_copy_object(t));
@@ -81,8 +79,7 @@ TEST(OmCopy, EverySavedValueIsCopiedAndSubObjectsAreNotShared)
     OM_delete_object(target);
 }
 
-TEST(OmCopy, AttributeCopyReplacesSubObjectsAndRemovesAbsentOptionalValues)
-{
+TEST(OmCopy, AttributeCopyReplacesSubObjectsAndRemovesAbsentOptionalValues) {
     Thing* target = NewThing();
     Thing* from = FilledThing(target);
     Thing* to = NewThing();
@@ -101,8 +98,7 @@ TEST(OmCopy, AttributeCopyReplacesSubObjectsAndRemovesAbsentOptionalValues)
     OM_delete_object(target);
 }
 
-TEST(OmCopy, ACopyMadeUnderAMarkGoesWithTheRollback)
-{
+TEST(OmCopy, ACopyMadeUnderAMarkGoesWithTheRollback) {
     Thing* target = NewThing();
     Thing* t = FilledThing(target);
     std::size_t before = OM_ask_object_count();

@@ -61,7 +61,8 @@ struct Fixture {
         arc = NewMovable(7);
         last = NewThing();
         user = NewThing();
-        for (Object* o : std::initializer_list<Object*>{first, line, middle, arc, last, user}) OM_add_to_root_object_group(g, o);
+        for (Object* o : std::initializer_list<Object*>{first, line, middle, arc, last, user})
+            OM_add_to_root_object_group(g, o);
         lineTag = OM_ask_object_tag(line);
         arcTag = OM_ask_object_tag(arc);
         OM_set_int(line, Thing::countAttId, 11);
@@ -213,10 +214,9 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
         int code;
     };
     const Case cases[] = {
-        {nullptr, f.arc, kBadValueError},    {f.line, nullptr, kBadValueError},
-        {f.line, f.line, kBadValueError},    {f.line, sub, kBadObjectError},
-        {f.set, f.arc, kBadObjectError},     {f.line, gone, kDeletedTagError},
-        {f.line, elsewhere, kGroupError},    {loose, f.arc, kGroupError},
+        {nullptr, f.arc, kBadValueError}, {f.line, nullptr, kBadValueError}, {f.line, f.line, kBadValueError},
+        {f.line, sub, kBadObjectError},   {f.set, f.arc, kBadObjectError},   {f.line, gone, kDeletedTagError},
+        {f.line, elsewhere, kGroupError}, {loose, f.arc, kGroupError},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CodeOf([&] { OM_exchange_tags(c.a, c.b); }), c.code);
@@ -233,7 +233,8 @@ TEST(OmExchange, RefusalsChangeAndLogNothing) {
     OM_set_root_object(f.g, OM_ask_object_tag(f.first));
     OM_save_root_object_group(f.g, path.string().c_str());
     OM_rog_t loaded = OM_load_root_object_group(path.string().c_str(), "exchange-loaded");
-    Object* stub = TAG_ask_pointer_of_tag(OM_ask_tag(TAG_ask_pointer_of_tag(OM_ask_root_object(loaded)), Thing::otherAttId));
+    Object* stub = TAG_ask_pointer_of_tag(
+        OM_ask_tag(TAG_ask_pointer_of_tag(OM_ask_root_object(loaded)), Thing::otherAttId));
     ASSERT_TRUE(OM_is_stub(stub));
     EXPECT_EQ(CodeOf([&] { OM_exchange_tags(stub, loose); }), kBadObjectError);
     OM_delete_root_object_group(loaded);

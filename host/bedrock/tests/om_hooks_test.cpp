@@ -31,9 +31,9 @@ struct Call {
     tag_t other;
 };
 std::vector<Call> g_calls;
-std::map<tag_t, bool> g_allow;                       // allow_delete answers by holder
-std::map<tag_t, bool> g_traverse;                    // traverse_on_delete answers by holder
-std::map<tag_t, OM_deleted_ref_action_t> g_action;   // on_reference_deleted answers by holder
+std::map<tag_t, bool> g_allow;                      // allow_delete answers by holder
+std::map<tag_t, bool> g_traverse;                   // traverse_on_delete answers by holder
+std::map<tag_t, OM_deleted_ref_action_t> g_action;  // on_reference_deleted answers by holder
 
 // A top object with references of every shape; its hooks record their calls and
 // answer as the maps say.
@@ -49,9 +49,11 @@ struct Holder : TaggedObject {
     static std::size_t Size(void*) { return sizeof(Holder); }
 
     void Record(const char* hook, MethodicObject* referrer, const AttributeId& a, MethodicObject* other) {
-        g_calls.push_back({hook, OM_ask_object_tag(this), OM_ask_object_tag(referrer), a.slot, OM_ask_object_tag(other)});
+        g_calls.push_back(
+            {hook, OM_ask_object_tag(this), OM_ask_object_tag(referrer), a.slot, OM_ask_object_tag(other)});
     }
-    void traverse_on_delete(MethodicObject* referrer, const AttributeId& a, MethodicObject* referent, bool* traverse) override {
+    void traverse_on_delete(MethodicObject* referrer, const AttributeId& a, MethodicObject* referent,
+                            bool* traverse) override {
         TaggedObject::traverse_on_delete(referrer, a, referent, traverse);
         Record("traverse", referrer, a, referent);
         auto it = g_traverse.find(OM_ask_object_tag(this));
@@ -90,7 +92,8 @@ int& Inner::ThisClassId = InnerClassId;
 
 bool Register() {
     static ClassAttributeStruct holder[] = {
-        Att(&HolderClassId, &Holder::targetAttId, "target", 101, OM_FIELD_OFFSET(Holder, target), kTypeTag, 0, kAttReference),
+        Att(&HolderClassId, &Holder::targetAttId, "target", 101, OM_FIELD_OFFSET(Holder, target), kTypeTag, 0,
+            kAttReference),
         Att(&HolderClassId, &Holder::keepAttId, "keep", 102, OM_FIELD_OFFSET(Holder, keep), kTypeTag, 0,
             kAttReference | kAttDeleteReferent),
         Att(&HolderClassId, &Holder::listAttId, "list", 103, OM_FIELD_OFFSET(Holder, list), kTypeTag, kVariableLength,
@@ -99,13 +102,15 @@ bool Register() {
             kAttOwnedSubObject),
     };
     static ClassAttributeStruct inner[] = {
-        Att(&InnerClassId, &Inner::targetAttId, "target", 201, OM_FIELD_OFFSET(Inner, target), kTypeTag, 0, kAttReference),
+        Att(&InnerClassId, &Inner::targetAttId, "target", 201, OM_FIELD_OFFSET(Inner, target), kTypeTag, 0,
+            kAttReference),
     };
-    static ClassRegistrant holderR("Test::Holder", 0, nullptr, &HolderClassId, 100, 0, 4, holder, "Orvo::OM::TaggedObject",
-                                   "Test::Hooks", 0, nullptr, 1, Holder::Create, Holder::Size, nullptr, nullptr);
+    static ClassRegistrant holderR("Test::Holder", 0, nullptr, &HolderClassId, 100, 0, 4, holder,
+                                   "Orvo::OM::TaggedObject", "Test::Hooks", 0, nullptr, 1, Holder::Create, Holder::Size,
+                                   nullptr, nullptr);
     static ClassRegistrant innerR("Test::Inner", 0, nullptr, &InnerClassId, 200, kClassSubObject, 1, inner,
-                                  "Orvo::OM::SubObject", "Test::Hooks", 0, nullptr, 1, Inner::Create, Inner::Size, nullptr,
-                                  nullptr);
+                                  "Orvo::OM::SubObject", "Test::Hooks", 0, nullptr, 1, Inner::Create, Inner::Size,
+                                  nullptr, nullptr);
     return true;
 }
 const bool registered = Register();
@@ -164,10 +169,8 @@ TEST_F(OmHooks, TheReferrersAnswerIsCarriedOutAndUndone) {
         bool tombstone, cleared, holderDeleted;
     };
     const Case cases[] = {
-        {OM_deleted_ref_keep, false, false, false},
-        {OM_deleted_ref_handled, false, false, false},
-        {OM_deleted_ref_tombstone, true, false, false},
-        {OM_deleted_ref_clear, false, true, false},
+        {OM_deleted_ref_keep, false, false, false},           {OM_deleted_ref_handled, false, false, false},
+        {OM_deleted_ref_tombstone, true, false, false},       {OM_deleted_ref_clear, false, true, false},
         {OM_deleted_ref_delete_referrer, false, false, true},
     };
     for (const Case& c : cases) {

@@ -322,7 +322,8 @@ TEST_F(OmPersist, SchemaAndAttributeMismatchesAreCaught) {
     const Case cases[] = {
         {"newer schema", [](Bytes& b) { ReplaceWordAfter(b, "Test::Things", 4); }, kFileNewerSchemaError, "newer"},
         // "count" stored under another number that the class does not know
-        {"renumbered attribute", [](Bytes& b) { ReplaceWordBefore(b, "count", 150); }, kFileAttributeError, "number 150"},
+        {"renumbered attribute", [](Bytes& b) { ReplaceWordBefore(b, "count", 150); }, kFileAttributeError,
+         "number 150"},
         // number 102 now names "small": a wrong number is caught, not mis-mapped
         {"swapped number", [](Bytes& b) { ReplaceWordBefore(b, "count", 103); }, kFileAttributeError, "count"},
         {"changed type", [](Bytes& b) { ReplaceWordAfter(b, "count", 6); }, kFileAttributeError, "count"},
@@ -422,7 +423,7 @@ TEST_F(OmPersist, WhatIsNotARegularFileIsRefusedAsUnreadable) {
     fs::create_directory(dir / "folder.prt");
     ASSERT_EQ(::mkfifo((dir / "pipe.prt").c_str(), 0600), 0);  // no writer: opening must not wait
     for (const std::string& p : {(dir / "folder.prt").string(), std::string("/dev/zero"), (dir / "pipe.prt").string(),
-                                (dir / "missing.prt").string()}) {
+                                 (dir / "missing.prt").string()}) {
         std::string text;
         EXPECT_EQ(LoadCode(p, &text), kFileIoError) << p << ": " << text;
     }
@@ -523,15 +524,15 @@ TEST_F(OmPersist, RolledBackChangesSaveByteForByteAsBefore) {
     OM_rog_t other = OM_create_root_object_group("again");
 
     OM_undo_mark_t mark = OM_set_undo_mark();
-    OM_delete_object(more[1]);                            // a member from the middle
-    OM_set_int(more[2], Thing::countAttId, -1);           // changed, then deleted
+    OM_delete_object(more[1]);                   // a member from the middle
+    OM_set_int(more[2], Thing::countAttId, -1);  // changed, then deleted
     OM_delete_object(more[2]);
-    OM_remove_from_root_object_group(more[0]);            // out of the group and back in, last
+    OM_remove_from_root_object_group(more[0]);  // out of the group and back in, last
     OM_add_to_root_object_group(g, more[0]);
-    OM_add_to_root_object_group(other, second);           // into another group
+    OM_add_to_root_object_group(other, second);  // into another group
     OM_exchange_tags(more[3], more[4]);
-    OM_delete_object(root);                               // the first member, with its sub-objects
-    OM_add_to_root_object_group(g, NewThing());           // a new member
+    OM_delete_object(root);                      // the first member, with its sub-objects
+    OM_add_to_root_object_group(g, NewThing());  // a new member
     EXPECT_NE(members(), order);
     OM_rollback_to_mark(mark);
 

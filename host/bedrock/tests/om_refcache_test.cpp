@@ -221,7 +221,8 @@ TEST(OmRefCache, SwitchesFollowTheEnvironment) {
     EXPECT_TRUE(IsCreateQkRefCacheEnabled());
     OM_delete_object(c);
     // A failure to make an id goes to the host log.
-    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { ReferenceId::ReportCreateFailure(630080, nullptr); });
+    const std::string log = testsupport::LogAt(MACH__checking_level,
+                                               [&] { ReferenceId::ReportCreateFailure(630080, nullptr); });
     EXPECT_NE(log.find("630080"), std::string::npos);
 }
 

@@ -28,9 +28,9 @@ struct Thing : TaggedObject {
     double value;
     double coords[3];
     String name;
-    tag_t other;   // reference
-    tag_t owned;   // reference whose referent this object's deletion takes along (its hook says so)
-    Object* parms; // owned sub-object
+    tag_t other;    // reference
+    tag_t owned;    // reference whose referent this object's deletion takes along (its hook says so)
+    Object* parms;  // owned sub-object
     VarArray values;
     VarArray children;
     void* scratch;
@@ -113,33 +113,37 @@ inline bool RegisterTestClasses() {
         Att(&ThingClassId, &Thing::countAttId, "count", 102, OM_FIELD_OFFSET(Thing, count), kTypeInt, 0, 0),
         Att(&ThingClassId, &Thing::smallAttId, "small", 103, OM_FIELD_OFFSET(Thing, small), kTypeShort, 0, 0),
         Att(&ThingClassId, &Thing::chAttId, "ch", 104, OM_FIELD_OFFSET(Thing, ch), kTypeChar, 0, 0),
-        Att(&ThingClassId, &Thing::valueAttId, "value", 105, OM_FIELD_OFFSET(Thing, value), kTypeDouble, 0, 0, &kValueDefault),
+        Att(&ThingClassId, &Thing::valueAttId, "value", 105, OM_FIELD_OFFSET(Thing, value), kTypeDouble, 0, 0,
+            &kValueDefault),
         Att(&ThingClassId, &Thing::coordsAttId, "coords", 106, OM_FIELD_OFFSET(Thing, coords), kTypeDouble, 3, 0),
         Att(&ThingClassId, &Thing::nameAttId, "name", 107, OM_FIELD_OFFSET(Thing, name), kTypeString, 0, 0),
         Att(&ThingClassId, &Thing::otherAttId, "other", 108, OM_FIELD_OFFSET(Thing, other), kTypeTag, 0, kAttReference),
         Att(&ThingClassId, &Thing::ownedAttId, "owned", 109, OM_FIELD_OFFSET(Thing, owned), kTypeTag, 0,
             kAttReference | kAttDeleteReferent),
-        Att(&ThingClassId, &Thing::parmsAttId, "parms", 110, OM_FIELD_OFFSET(Thing, parms), kTypeSubObject, 0, kAttOwnedSubObject),
-        Att(&ThingClassId, &Thing::valuesAttId, "values", 111, OM_FIELD_OFFSET(Thing, values), kTypeDouble, kVariableLength,
-            kAttVariableArray),
+        Att(&ThingClassId, &Thing::parmsAttId, "parms", 110, OM_FIELD_OFFSET(Thing, parms), kTypeSubObject, 0,
+            kAttOwnedSubObject),
+        Att(&ThingClassId, &Thing::valuesAttId, "values", 111, OM_FIELD_OFFSET(Thing, values), kTypeDouble,
+            kVariableLength, kAttVariableArray),
         Att(&ThingClassId, &Thing::childrenAttId, "children", 112, OM_FIELD_OFFSET(Thing, children), kTypeSubObject,
             kVariableLength, kAttVariableArray | kAttOwnedSubObject),
-        Att(&ThingClassId, &Thing::scratchAttId, "scratch", 0x80000000u, OM_FIELD_OFFSET(Thing, scratch), kTypePointer, 0,
-            kAttTransient),
+        Att(&ThingClassId, &Thing::scratchAttId, "scratch", 0x80000000u, OM_FIELD_OFFSET(Thing, scratch), kTypePointer,
+            0, kAttTransient),
         Att(&ThingClassId, &Thing::optAttId, "om_opt_att_values", 0xC0000064u, OM_FIELD_OFFSET(Thing, optHolder),
             kTypeSubObject, 0, kAttOwnedSubObject),
         Att(&ThingClassId, &Thing::noteAttId, "note", 113, kOptionalFieldOffset, kTypeInt, 0, 0),
         Att(&ThingClassId, &Thing::labelAttId, "label", 114, kOptionalFieldOffset, kTypeString, 0, 0),
     };
     static ClassAttributeStruct parms[] = {
-        Att(&ParmsClassId, &Parms::targetAttId, "target", 201, OM_FIELD_OFFSET(Parms, target), kTypeTag, 0, kAttReference),
+        Att(&ParmsClassId, &Parms::targetAttId, "target", 201, OM_FIELD_OFFSET(Parms, target), kTypeTag, 0,
+            kAttReference),
         Att(&ParmsClassId, &Parms::weightAttId, "weight", 202, OM_FIELD_OFFSET(Parms, weight), kTypeDouble, 0, 0),
     };
     static ClassAttributeStruct movable[] = {
         Att(&MovableClassId, &Movable::levelAttId, "level", 101, OM_FIELD_OFFSET(Movable, level), kTypeInt, 0, 0),
     };
     static ClassAttributeStruct link[] = {
-        Att(&LinkClassId, &Link::nextAttId, "next", 401, OM_FIELD_OFFSET(Link, next), kTypeSubObject, 0, kAttOwnedSubObject),
+        Att(&LinkClassId, &Link::nextAttId, "next", 401, OM_FIELD_OFFSET(Link, next), kTypeSubObject, 0,
+            kAttOwnedSubObject),
         Att(&LinkClassId, &Link::targetAttId, "target", 402, OM_FIELD_OFFSET(Link, target), kTypeTag, 0, kAttReference),
     };
     static const char* const schemaNames[] = {"Things", "Test::Things"};
@@ -147,10 +151,11 @@ inline bool RegisterTestClasses() {
     static const char* const movableFormer[] = {"MOVABLE"};
     // Derived registers before its superclass to show that the order does not matter.
     static ClassRegistrant derivedR("Test::Derived", 0, nullptr, &DerivedClassId, 300, 0, 0, nullptr, "Test::Thing",
-                                    "Test::Things", 2, schemaNames, 3, Derived::Create, Derived::Size, nullptr, nullptr);
-    static ClassRegistrant thingR("Test::Thing", 1, thingFormer, &ThingClassId, 100, 0, sizeof thing / sizeof thing[0], thing,
-                                  "Orvo::OM::TaggedObject", "Test::Things", 2, schemaNames, 3, Thing::Create, Thing::Size,
-                                  nullptr, nullptr);
+                                    "Test::Things", 2, schemaNames, 3, Derived::Create, Derived::Size, nullptr,
+                                    nullptr);
+    static ClassRegistrant thingR("Test::Thing", 1, thingFormer, &ThingClassId, 100, 0, sizeof thing / sizeof thing[0],
+                                  thing, "Orvo::OM::TaggedObject", "Test::Things", 2, schemaNames, 3, Thing::Create,
+                                  Thing::Size, nullptr, nullptr);
     static ClassRegistrant parmsR("Test::Parms", 0, nullptr, &ParmsClassId, 200, kClassSubObject, 2, parms,
                                   "Orvo::OM::SubObject", "Test::Things", 2, schemaNames, 3, Parms::Create, Parms::Size,
                                   nullptr, nullptr);

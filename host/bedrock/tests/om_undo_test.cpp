@@ -256,7 +256,7 @@ TEST(OmUndo, MovesBetweenGroupsRollBackToTheirPlaces) {
     OM_undo_mark_t outer = OM_set_undo_mark();
     OM_set_int(t[1], Thing::countAttId, 7);  // logged before it moves
     OM_add_to_root_object_group(h, t[1]);
-    OM_add_to_root_object_group(g, t[1]);    // back, but last
+    OM_add_to_root_object_group(g, t[1]);  // back, but last
     OM_remove_from_root_object_group(t[2]);
     OM_add_to_root_object_group(g, t[5]);
     const std::vector<Object*> g1 = MembersOf(g), h1 = MembersOf(h);

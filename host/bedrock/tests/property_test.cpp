@@ -73,8 +73,12 @@ TEST(Property, NamesCompareIgnoringCase) {
         const char *a, *b;
         int sign;
     };
-    const Case cases[] = {{"StartAngle", "startangle", 0}, {"start_angle", "START_ANGLE", 0}, {"a", "B", -1},
-                          {"Ab", "a", 1},                  {nullptr, "", 0},                  {"x", nullptr, 1}};
+    const Case cases[] = {{"StartAngle", "startangle", 0},
+                          {"start_angle", "START_ANGLE", 0},
+                          {"a", "B", -1},
+                          {"Ab", "a", 1},
+                          {nullptr, "", 0},
+                          {"x", nullptr, 1}};
     for (const Case& c : cases) {
         int r = STR_compare_i(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");

@@ -21,8 +21,7 @@ struct Mark {
 };
 
 // Live marks, oldest first (their object-manager marks increase along the list).
-std::vector<Mark>& Marks()
-{
+std::vector<Mark>& Marks() {
     static std::vector<Mark> marks;
     return marks;
 }
@@ -33,39 +32,32 @@ UNDO_ZW_mark_id_t g_nextId = 1;
 // newest on and their numbers grow, so those above the current mark are gone. (A
 // mark ended by others while newer object-manager marks were set since is found
 // when it is used: the object manager no longer knows it.)
-void Prune()
-{
+void Prune() {
     const OM_undo_mark_t current = OM_ask_current_undo_mark();
     auto& marks = Marks();
-    while (!marks.empty() && (current == 0 || marks.back().omMark > current))
-        marks.pop_back();
+    while (!marks.empty() && (current == 0 || marks.back().omMark > current)) marks.pop_back();
 }
 
 // Runs an object-manager operation on the mark at `index`; when the object
 // manager no longer knows that mark, the named mark and those after it end.
 template <class Operation>
-int OnMark(std::size_t index, Operation operation)
-{
+int OnMark(std::size_t index, Operation operation) {
     try {
         operation(Marks()[index].omMark);
     } catch (const Orvo::Error::Severe& e) {
-        if (e.Code() != Orvo::OM::kUndoMarkError)
-            throw;
+        if (e.Code() != Orvo::OM::kUndoMarkError) throw;
         Marks().resize(index);
         return UNDO_ZW_ERROR_no_mark;
     }
     return UNDO_ZW_ERROR_none;
 }
 
-int Find(UNDO_ZW_mark_id_t id, const char* name, std::size_t* index)
-{
+int Find(UNDO_ZW_mark_id_t id, const char* name, std::size_t* index) {
     Prune();
     const auto& marks = Marks();
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (marks[i].id != id)
-            continue;
-        if (name && marks[i].name != name)
-            return UNDO_ZW_ERROR_name_mismatch;
+        if (marks[i].id != id) continue;
+        if (name && marks[i].name != name) return UNDO_ZW_ERROR_name_mismatch;
         *index = i;
         return UNDO_ZW_ERROR_none;
     }
@@ -74,10 +66,8 @@ int Find(UNDO_ZW_mark_id_t id, const char* name, std::size_t* index)
 
 }  // namespace
 
-int UNDO_ZW_set_mark(UNDO_ZW_mark_visibility_t visibility, const char* name, UNDO_ZW_mark_id_t* mark)
-{
-    if (mark)
-        *mark = 0;
+int UNDO_ZW_set_mark(UNDO_ZW_mark_visibility_t visibility, const char* name, UNDO_ZW_mark_id_t* mark) {
+    if (mark) *mark = 0;
     if (!mark || !name || (visibility != UNDO_ZW_invisible && visibility != UNDO_ZW_visible))
         return UNDO_ZW_ERROR_bad_argument;
     Prune();
@@ -86,26 +76,20 @@ int UNDO_ZW_set_mark(UNDO_ZW_mark_visibility_t visibility, const char* name, UND
     return UNDO_ZW_ERROR_none;
 }
 
-int UNDO_ZW_undo_to_mark(UNDO_ZW_mark_id_t mark, const char* name)
-{
+int UNDO_ZW_undo_to_mark(UNDO_ZW_mark_id_t mark, const char* name) {
     std::size_t index = 0;
-    if (int error = Find(mark, name, &index))
-        return error;
-    if (int error = OnMark(index, OM_rollback_to_mark))
-        return error;
+    if (int error = Find(mark, name, &index)) return error;
+    if (int error = OnMark(index, OM_rollback_to_mark)) return error;
     auto& marks = Marks();
     marks.resize(index + 1);
     marks[index].omMark = OM_set_undo_mark();
     return UNDO_ZW_ERROR_none;
 }
 
-int UNDO_ZW_delete_mark(UNDO_ZW_mark_id_t mark, const char* name)
-{
+int UNDO_ZW_delete_mark(UNDO_ZW_mark_id_t mark, const char* name) {
     std::size_t index = 0;
-    if (int error = Find(mark, name, &index))
-        return error;
-    if (int error = OnMark(index, OM_discard_undo_mark))
-        return error;
+    if (int error = Find(mark, name, &index)) return error;
+    if (int error = OnMark(index, OM_discard_undo_mark)) return error;
     Marks().resize(index);
     return UNDO_ZW_ERROR_none;
 }

@@ -10,15 +10,13 @@ namespace {
 
 // A set object of the object manager holding one member: enough state to see
 // writes, creations and their undoing.
-Orvo::OM::Set* NewSet(tag_t member)
-{
+Orvo::OM::Set* NewSet(tag_t member) {
     Orvo::OM::Set* s = OM_create_tag_set();
     OM_insert_into_tag_set(s, member);
     return s;
 }
 
-TEST(UndoZw, UndoTakesTheWorkBackAndTheMarkStaysUntilDeleted)
-{
+TEST(UndoZw, UndoTakesTheWorkBackAndTheMarkStaysUntilDeleted) {
     Orvo::OM::Set* kept = NewSet(7);
     const int before = OM_ask_undo_mark_count();
     UNDO_ZW_mark_id_t mark = 0;
@@ -42,8 +40,7 @@ TEST(UndoZw, UndoTakesTheWorkBackAndTheMarkStaysUntilDeleted)
     OM_delete_object(kept);
 }
 
-TEST(UndoZw, DeletingKeepsTheWorkAndEndsLaterMarks)
-{
+TEST(UndoZw, DeletingKeepsTheWorkAndEndsLaterMarks) {
     UNDO_ZW_mark_id_t outer = 0, inner = 0;
     ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_invisible, "outer", &outer), UNDO_ZW_ERROR_none);
     Orvo::OM::Set* first = NewSet(1);
@@ -64,8 +61,7 @@ TEST(UndoZw, DeletingKeepsTheWorkAndEndsLaterMarks)
     ASSERT_EQ(UNDO_ZW_delete_mark(outer, nullptr), UNDO_ZW_ERROR_none);
 }
 
-TEST(UndoZw, BadArgumentsAndNamesChangeNothing)
-{
+TEST(UndoZw, BadArgumentsAndNamesChangeNothing) {
     UNDO_ZW_mark_id_t mark = 99;
     EXPECT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, nullptr, &mark), UNDO_ZW_ERROR_bad_argument);
     EXPECT_EQ(mark, 0u);
@@ -83,8 +79,7 @@ TEST(UndoZw, BadArgumentsAndNamesChangeNothing)
     OM_delete_object(s);
 }
 
-TEST(UndoZw, MarksEndedByTheObjectManagerAreGone)
-{
+TEST(UndoZw, MarksEndedByTheObjectManagerAreGone) {
     UNDO_ZW_mark_id_t mark = 0;
     ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "ended", &mark), UNDO_ZW_ERROR_none);
     // Someone rolls the object manager back past the mark and sets marks of its own.

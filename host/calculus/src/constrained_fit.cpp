@@ -75,7 +75,8 @@ int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* poin
     const double a = U[p], b = U[n];
     const int m = constraints ? constraints->num_rows : 0;
     if (constraints && m > 0 &&
-        (!constraints->matrix || !constraints->rhs || constraints->num_columns != n || constraints->num_rhs < dimension))
+        (!constraints->matrix || !constraints->rhs || constraints->num_columns != n ||
+         constraints->num_rhs < dimension))
         return RDEBUG_REFUSE(kBadInput, kCall, "constraints of %d columns and %d right-hand sides for %d poles",
                              constraints->num_columns, constraints->num_rhs, n);
     const int count = points ? points->num_points : 0;
@@ -109,8 +110,7 @@ int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* poin
     if (m == 0) {
         Eigen::LDLT<Matrix> ldlt(A);
         const double largest = A.diagonal().cwiseAbs().maxCoeff();
-        if (ldlt.info() != Eigen::Success || !(largest > 0.0) ||
-            ldlt.vectorD().minCoeff() <= kRankTolerance * largest)
+        if (ldlt.info() != Eigen::Success || !(largest > 0.0) || ldlt.vectorD().minCoeff() <= kRankTolerance * largest)
             return RDEBUG_REFUSE(kUnsolved, kCall, "energy of %d poles leaves some undetermined", n);
         X = ldlt.solve(B);
     } else {

@@ -80,9 +80,7 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         out = Make(w);
         break;
     }
-    case CALC_CURVE_ARC:
-        out = Conic(c, a, b, false);
-        break;
+    case CALC_CURVE_ARC: out = Conic(c, a, b, false); break;
     case CALC_CURVE_CONIC: {
         const int kind = static_cast<const EVC_conic_s*>(c->data)->kind;
         if (kind == EVC_CONIC_PARABOLA) {
@@ -108,7 +106,7 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
         const auto* bc = static_cast<const BCURVE_DATA*>(c->data);
         double r[2];
         BCEV_ask_range(bc, r);
-                if (std::fabs(r[0] - a) <= kParameterRoundoff * (1 + std::fabs(a)) &&
+        if (std::fabs(r[0] - a) <= kParameterRoundoff * (1 + std::fabs(a)) &&
             std::fabs(r[1] - b) <= kParameterRoundoff * (1 + std::fabs(b))) {
             out = BCEV_copy_bcurve_data(bc);
         } else {

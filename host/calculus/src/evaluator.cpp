@@ -207,12 +207,8 @@ int ev0600(const EVC_conic_s* conic, double parameter, double point[3]) {
     case EVC_CONIC_ELLIPSE:
         EvalTrig(conic->centre, conic->k1, conic->k2, conic->x_axis, conic->y_axis, parameter, 0, point);
         break;
-    case EVC_CONIC_PARABOLA:
-        EvalParabola(conic, parameter, 0, point);
-        break;
-    case EVC_CONIC_HYPERBOLA:
-        EvalHyperbola(conic, std::asinh(parameter / conic->k2), 0, point);
-        break;
+    case EVC_CONIC_PARABOLA: EvalParabola(conic, parameter, 0, point); break;
+    case EVC_CONIC_HYPERBOLA: EvalHyperbola(conic, std::asinh(parameter / conic->k2), 0, point); break;
     default: return RDEBUG_REFUSE(1, __func__, "conic kind %d unknown", conic->kind);
     }
     if (AllFinite(point, 3)) return 0;

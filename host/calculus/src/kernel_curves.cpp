@@ -75,7 +75,8 @@ CALC_CURVE_struct_s* EVC_create_edge_curve(int edge) {
     int periodic = 0;
     if (TK_CURVE_ask_param(curve, &param) == TK_ERROR_no_errors &&
         (param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed) &&
-        std::fabs((b - a) - (param.interval.value[1] - param.interval.value[0])) <= Orvo::Numera::kParameterRoundoff * (1 + std::fabs(b - a)))
+        std::fabs((b - a) - (param.interval.value[1] - param.interval.value[0])) <=
+            Orvo::Numera::kParameterRoundoff * (1 + std::fabs(b - a)))
         periodic = 1;
     return KernelHandle(curve, a, b, periodic, sense ? 0 : 1);
 }

@@ -67,7 +67,8 @@ SURF* EVS_create_face_surface(int face) {
     auto whole = [&](int d) {
         const double period = params.range[d].value[1] - params.range[d].value[0];
         return params.periodic[d] == TK_PARAM_periodic_yes &&
-               std::fabs((box[2 * d + 1] - box[2 * d]) - period) <= Orvo::Numera::kParameterRoundoff * (1 + std::fabs(period));
+               std::fabs((box[2 * d + 1] - box[2 * d]) - period) <=
+                   Orvo::Numera::kParameterRoundoff * (1 + std::fabs(period));
     };
     return KernelSurf(surface, box, whole(0) ? 1 : 0, whole(1) ? 1 : 0, __func__);
 }

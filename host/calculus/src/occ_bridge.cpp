@@ -27,7 +27,8 @@ FlatKnots Flatten(const double* K, int n) {
     std::vector<double> v;
     std::vector<int> m;
     for (int i = 0; i < n; ++i) {
-        if (!v.empty() && K[i] == v.back()) ++m.back();
+        if (!v.empty() && K[i] == v.back())
+            ++m.back();
         else {
             v.push_back(K[i]);
             m.push_back(1);

@@ -37,9 +37,7 @@ void CopyOwner(char dst[8], const char* owner) {
 }
 
 // Counts an array of `a` x `b` x `c` doubles may hold without overflow.
-bool SizeOk(long long a, long long b, long long c) {
-    return a > 0 && b > 0 && c > 0 && a * b * c < (1ll << 31);
-}
+bool SizeOk(long long a, long long b, long long c) { return a > 0 && b > 0 && c > 0 && a * b * c < (1ll << 31); }
 
 }  // namespace
 

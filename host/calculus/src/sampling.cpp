@@ -198,8 +198,9 @@ int BCEV_sample_parameters(CALC_CURVE_struct_s* c, int mode, int* count, double*
             const int pieces = static_cast<int>(br.size()) - 1, extra = n - 1 - pieces;
             int given = 0;
             for (int i = 0; i < pieces; ++i) {
-                const int inner = (i == pieces - 1) ? extra - given
-                                                    : static_cast<int>(std::lround(extra * (br[i + 1] - a) / (b - a))) - given;
+                const int inner = (i == pieces - 1)
+                                      ? extra - given
+                                      : static_cast<int>(std::lround(extra * (br[i + 1] - a) / (b - a))) - given;
                 for (int j = 0; j <= inner; ++j) ts.push_back(br[i] + (br[i + 1] - br[i]) * j / (inner + 1));
                 given += inner;
             }

@@ -166,9 +166,9 @@ TEST(ConstrainedFit, MatchesLapackWithInterpolationEndsAndFairing) {
             }
         }
         testsupport::Curve curve = Template(4, U);
-        ASSERT_EQ(BCRVFIT_constrained_fit_crv3(curve.get(), pts.Info(), cs.rows ? rows.Info() : nullptr, nullptr, 3,
-                                               cs.fit),
-                  0);
+        ASSERT_EQ(
+            BCRVFIT_constrained_fit_crv3(curve.get(), pts.Info(), cs.rows ? rows.Info() : nullptr, nullptr, 3, cs.fit),
+            0);
         const auto x = Reference(U, 3, pts, rows, cs.fit);
         for (int j = 0; j < n; ++j) {
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(curve->poles[4 * j + c], x[j][c], 1e-8) << j << " " << c;

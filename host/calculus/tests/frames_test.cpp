@@ -71,7 +71,7 @@ TEST(FrameCompletion, KeepsGivenRowsAndCompletesTheRest) {
 
 TEST(CurvePlacement, TurnsAboutTheOriginAndPlacesLocalAxesOnTheFrame) {
     testsupport::Curve arc(testsupport::QuarterCircle());  // (1,0,0) .. (0,1,0), rational
-    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};     // local x onto y: a quarter turn
+    const double turn[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};   // local x onto y: a quarter turn
     const double o[3] = {1, 0, 0};
     ASSERT_EQ(ev0940_x(0, 0, arc.get(), turn, o, 1.0), 0);
     double p[3];

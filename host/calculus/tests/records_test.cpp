@@ -118,11 +118,11 @@ TEST(CurveRecord, RefusesBadHeadersAndKnots) {
         int bad_knot;  // index spoilt, -1 none
         double value;
     } cases[] = {
-        {5, 1, -1, 0},   // order below 2
-        {40, 33, -1, 0}, // order above the highest
-        {3, 4, -1, 0},   // fewer poles than the order
-        {5, 4, 5, 0.5},  // knots out of order
-        {5, 4, 4, nan},  // NaN knot
+        {5, 1, -1, 0},    // order below 2
+        {40, 33, -1, 0},  // order above the highest
+        {3, 4, -1, 0},    // fewer poles than the order
+        {5, 4, 5, 0.5},   // knots out of order
+        {5, 4, 4, nan},   // NaN knot
         {-2, 4, -1, 0},
     };
     for (const Case& cs : cases) {

@@ -146,10 +146,10 @@ ClassAttributeStruct g_soAtts[] = {
                    OM_FIELD_OFFSET(Orvo::SO, m_algorithmVersion), OM::kTypeInt),
     AttributeEntry(&SOClassId, &Orvo::SO::versionGatesAttId, "version_gates", 503,
                    OM_FIELD_OFFSET(Orvo::SO, m_versionGates), OM::kTypeInt),
-    AttributeEntry(&SOClassId, &Orvo::SO::interpartAttId, "interpart", 504,
-                   OM_FIELD_OFFSET(Orvo::SO, m_interpart), OM::kTypeLogical),
-    AttributeEntry(&SOClassId, &Orvo::SO::visibilityAttId, "hidden", 505,
-                   OM_FIELD_OFFSET(Orvo::SO, m_hidden), OM::kTypeLogical),
+    AttributeEntry(&SOClassId, &Orvo::SO::interpartAttId, "interpart", 504, OM_FIELD_OFFSET(Orvo::SO, m_interpart),
+                   OM::kTypeLogical),
+    AttributeEntry(&SOClassId, &Orvo::SO::visibilityAttId, "hidden", 505, OM_FIELD_OFFSET(Orvo::SO, m_hidden),
+                   OM::kTypeLogical),
 };
 
 ClassAttributeStruct g_expAtts[] = {
@@ -170,8 +170,7 @@ ClassAttributeStruct g_expAtts[] = {
 };
 
 template <std::size_t N>
-unsigned Count(const ClassAttributeStruct (&)[N])
-{
+unsigned Count(const ClassAttributeStruct (&)[N]) {
     return static_cast<unsigned>(N);
 }
 
@@ -180,15 +179,13 @@ const char* const kDisplayableFormer[] = {"RM_displayable_entity"};
 const char* const kSoFormer[] = {"SO"};
 const char* const kSoParmsFormer[] = {"SO_parms"};
 
-ClassRegistrant g_entityRegistrant("Orvo::RM_entity", 1, kEntityFormer, &RM_entityClassId, 100,
-                                   OM::kClassAbstract, Count(g_entityAtts), g_entityAtts,
-                                   "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                   nullptr, nullptr, nullptr, nullptr);
+ClassRegistrant g_entityRegistrant("Orvo::RM_entity", 1, kEntityFormer, &RM_entityClassId, 100, OM::kClassAbstract,
+                                   Count(g_entityAtts), g_entityAtts, "Orvo::OM::TaggedObject", kSchema, 2,
+                                   kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
 ClassRegistrant g_displayableRegistrant("Orvo::RM_displayable_entity", 1, kDisplayableFormer,
                                         &RM_displayable_entityClassId, 200, OM::kClassAbstract, 0, nullptr,
-                                        "Orvo::RM_entity", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                        nullptr, nullptr, nullptr,
-                                        nullptr);
+                                        "Orvo::RM_entity", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr,
+                                        nullptr, nullptr);
 const char* const kTransientFormer[] = {"RM_transient_object"};
 // Transient classes are numbered in the transient range.
 ClassRegistrant g_transientRegistrant("Orvo::RM_transient_object", 1, kTransientFormer, &RM_transient_objectClassId,
@@ -196,22 +193,22 @@ ClassRegistrant g_transientRegistrant("Orvo::RM_transient_object", 1, kTransient
                                       "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
                                       nullptr, nullptr, nullptr);
 ClassRegistrant g_recordRegistrant("Orvo::RM_record", 0, nullptr, &RM_recordClassId, 300, OM::kClassSubObject,
-                                   Count(g_recordAtts), g_recordAtts, "Orvo::OM::SubObject", kSchema, 2,
-                                   kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::RM_record>,
+                                   Count(g_recordAtts), g_recordAtts, "Orvo::OM::SubObject", kSchema, 2, kSchemaNames,
+                                   kSchemaVersion, ClassAccess::Create<Orvo::RM_record>,
                                    ClassAccess::Size<Orvo::RM_record>, nullptr, nullptr);
 ClassRegistrant g_partRegistrant("Orvo::PART_part", 0, nullptr, &PART_partClassId, 400, 0, Count(g_partAtts),
                                  g_partAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                                  ClassAccess::Create<Orvo::PART_part>, ClassAccess::Size<Orvo::PART_part>, nullptr,
                                  nullptr);
-ClassRegistrant g_soRegistrant("Orvo::SO", 1, kSoFormer, &SOClassId, 500, OM::kClassAbstract, Count(g_soAtts),
-                               g_soAtts, "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion,
-                               nullptr, nullptr, nullptr, nullptr);
+ClassRegistrant g_soRegistrant("Orvo::SO", 1, kSoFormer, &SOClassId, 500, OM::kClassAbstract, Count(g_soAtts), g_soAtts,
+                               "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
+                               nullptr, nullptr, nullptr);
 ClassRegistrant g_soParmsRegistrant("Orvo::SO_parms", 1, kSoParmsFormer, &SO_parmsClassId, 600,
                                     OM::kClassAbstract | OM::kClassSubObject, 0, nullptr, "Orvo::OM::SubObject",
                                     kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
-ClassRegistrant g_expRegistrant("Orvo::EXP_expression", 0, nullptr, &EXP_expressionClassId, 700, 0,
-                                Count(g_expAtts), g_expAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames,
-                                kSchemaVersion, ClassAccess::Create<Orvo::EXP_expression>,
-                                ClassAccess::Size<Orvo::EXP_expression>, nullptr, nullptr);
+ClassRegistrant g_expRegistrant("Orvo::EXP_expression", 0, nullptr, &EXP_expressionClassId, 700, 0, Count(g_expAtts),
+                                g_expAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                                ClassAccess::Create<Orvo::EXP_expression>, ClassAccess::Size<Orvo::EXP_expression>,
+                                nullptr, nullptr);
 
 }  // namespace

@@ -30,11 +30,9 @@ public:
 
 private:
     static constexpr std::uint8_t kKnown = 0x80;
-    static std::uint8_t Of(int classId)
-    {
+    static std::uint8_t Of(int classId) {
         const auto index = static_cast<std::size_t>(classId);
-        if (classId > 0 && index < s_kinds.size() && s_kinds[index] != 0)
-            return s_kinds[index];
+        if (classId > 0 && index < s_kinds.size() && s_kinds[index] != 0) return s_kinds[index];
         return Learn(classId);
     }
     static std::uint8_t Learn(int classId);
@@ -57,8 +55,7 @@ tag_t PartOfObject(const OM::Object* object);
 
 // Writes the status word of an entity (logged for undo) with bits set and cleared.
 void ChangeStatus(RM_entity* entity, unsigned short set, unsigned short clear);
-inline bool HasStatus(const RM_entity* entity, unsigned short bits)
-{
+inline bool HasStatus(const RM_entity* entity, unsigned short bits) {
     return (static_cast<unsigned short>(entity->m_status) & bits) != 0;
 }
 

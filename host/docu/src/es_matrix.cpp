@@ -13,8 +13,7 @@ using namespace Orvo;
 
 namespace {
 
-RM_entity* Matrix(tag_t entity, tag_t matrix)
-{
+RM_entity* Matrix(tag_t entity, tag_t matrix) {
     RM_entity* m = Docu::Entity(matrix);
     if (RM_ask_entity_type(matrix) != ES_MATRIX_TYPE)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Entity %u of type %d is not a matrix entity (type %d)",
@@ -29,15 +28,10 @@ RM_entity* Matrix(tag_t entity, tag_t matrix)
 
 }  // namespace
 
-tag_t ES_ask_matrix_tag_of_entity(tag_t entity)
-{
-    return Docu::Entity(entity)->ask_matrix_tag();
-}
+tag_t ES_ask_matrix_tag_of_entity(tag_t entity) { return Docu::Entity(entity)->ask_matrix_tag(); }
 
-void ES_ask_matrix_values_of_entity(tag_t entity, double values[9])
-{
-    if (!values)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No place for the matrix of entity %u", entity);
+void ES_ask_matrix_values_of_entity(tag_t entity, double values[9]) {
+    if (!values) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No place for the matrix of entity %u", entity);
     tag_t matrix = ES_ask_matrix_tag_of_entity(entity);
     if (matrix == NULL_TAG) {
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -54,42 +48,31 @@ void ES_ask_matrix_values_of_entity(tag_t entity, double values[9])
     values[8] = x[0] * y[1] - x[1] * y[0];
 }
 
-void ES__set_matrix_of_entity(tag_t entity, tag_t matrix, bool markModified)
-{
+void ES__set_matrix_of_entity(tag_t entity, tag_t matrix, bool markModified) {
     RM_entity* e = Docu::Entity(entity);
-    if (matrix != NULL_TAG)
-        (void)Matrix(entity, matrix);
-    if (e->ask_matrix_tag() == matrix)
-        return;
-    if (markModified)
-        RM_set_modified(e);
+    if (matrix != NULL_TAG) (void)Matrix(entity, matrix);
+    if (e->ask_matrix_tag() == matrix) return;
+    if (markModified) RM_set_modified(e);
     e->set_matrix_tag(matrix);
 }
 
-void ES_set_matrix_of_entity(tag_t entity, tag_t matrix)
-{
-    ES__set_matrix_of_entity(entity, matrix, true);
-}
+void ES_set_matrix_of_entity(tag_t entity, tag_t matrix) { ES__set_matrix_of_entity(entity, matrix, true); }
 
-void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix)
-{
+void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix) {
     tag_t former = ES_ask_matrix_tag_of_entity(entity);
     ES__set_matrix_of_entity(entity, matrix, true);
-    if (former == NULL_TAG || former == matrix)
-        return;
+    if (former == NULL_TAG || former == matrix) return;
     OM::Object** referrers = nullptr;
     int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(former), nullptr, &referrers);
     SM_free(referrers);
-    if (count == 0)
-        UPDATE_log_entity_to_delete(former);
+    if (count == 0) UPDATE_log_entity_to_delete(former);
 }
 
 // ---- Coordinate-system entities -----------------------------------------------------------
 
 const CALLBACK_reason_s ES_csys_create_reason{"ES_csys_create_reason"};
 
-void ES_write_width(tag_t entity, int width)
-{
+void ES_write_width(tag_t entity, int width) {
     RM_display_data_s data{};
     RM_ask_display_data(entity, &data);
     data.width = width;

@@ -22,16 +22,13 @@ using namespace Orvo;
 
 namespace {
 
-EXP_expression* ExpOrNull(tag_t tag)
-{
+EXP_expression* ExpOrNull(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId))
-        return nullptr;
+    if (!object || !OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId)) return nullptr;
     return static_cast<EXP_expression*>(object);
 }
 
-EXP_expression* Exp(tag_t tag)
-{
+EXP_expression* Exp(tag_t tag) {
     OM::Object* object = Docu::LiveObject(tag);
     if (!OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u of class %s is not an expression", tag,
@@ -39,48 +36,38 @@ EXP_expression* Exp(tag_t tag)
     return static_cast<EXP_expression*>(object);
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     std::size_t a = text.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return "";
+    if (a == std::string::npos) return "";
     std::size_t b = text.find_last_not_of(" \t\r\n");
     return text.substr(a, b - a + 1);
 }
 
 // A formula that is one quoted text ("steel") gives a string, not a number.
-bool IsTextFormula(const std::string& formula)
-{
+bool IsTextFormula(const std::string& formula) {
     return formula.size() >= 2 && formula.front() == '"' && formula.back() == '"' &&
            formula.find('"', 1) == formula.size() - 1;
 }
 
-bool IsNumber(const EXP_expression* exp)
-{
-    return !exp->m_formula || !IsTextFormula(exp->m_formula);
-}
+bool IsNumber(const EXP_expression* exp) { return !exp->m_formula || !IsTextFormula(exp->m_formula); }
 
 // The value of an expression that a formula names; a string has none.
-double NamedValue(const EXP_expression* exp)
-{
+double NamedValue(const EXP_expression* exp) {
     if (!IsNumber(exp))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_NOT_NUMBER, "Expression \"%s\" is a string, not a number",
                     exp->m_name ? exp->m_name : "");
     return exp->m_value;
 }
 
-std::vector<tag_t> RefsOf(const EXP_expression* exp)
-{
+std::vector<tag_t> RefsOf(const EXP_expression* exp) {
     int n = OM_ask_array_length(exp, EXP_expression::refsAttId);
     std::vector<tag_t> refs(n);
-    if (n)
-        OM_ask_tags(exp, EXP_expression::refsAttId, 0, n, refs.data());
+    if (n) OM_ask_tags(exp, EXP_expression::refsAttId, 0, n, refs.data());
     return refs;
 }
 
 // The expressions a formula names, resolved in the part; raises for an unknown name.
-std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& names, const std::string& formula)
-{
+std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& names, const std::string& formula) {
     std::vector<tag_t> refs;
     for (const std::string& name : names) {
         tag_t t = EXP_ask_exp_tag_of_var(part, name.c_str());
@@ -94,32 +81,27 @@ std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& name
 }
 
 double ValueWith(const std::string& formula, const std::vector<std::string>& names, const std::vector<tag_t>& refs,
-                 const std::unordered_map<tag_t, double>* pending)
-{
+                 const std::unordered_map<tag_t, double>* pending) {
     return Docu::EvaluateFormula(formula, [&](const std::string& name) {
         auto it = std::find(names.begin(), names.end(), name);
         tag_t t = refs[static_cast<std::size_t>(it - names.begin())];
         if (pending) {
             auto p = pending->find(t);
-            if (p != pending->end())
-                return p->second;
+            if (p != pending->end()) return p->second;
         }
         return NamedValue(Exp(t));
     });
 }
 
 // True when `target` is reached from `start` along formula references.
-bool Reaches(const std::vector<tag_t>& start, tag_t target)
-{
+bool Reaches(const std::vector<tag_t>& start, tag_t target) {
     std::vector<tag_t> stack = start;
     std::unordered_set<tag_t> seen;
     while (!stack.empty()) {
         tag_t t = stack.back();
         stack.pop_back();
-        if (t == target)
-            return true;
-        if (!seen.insert(t).second)
-            continue;
+        if (t == target) return true;
+        if (!seen.insert(t).second) continue;
         if (EXP_expression* e = ExpOrNull(t)) {
             std::vector<tag_t> refs = RefsOf(e);
             stack.insert(stack.end(), refs.begin(), refs.end());
@@ -128,20 +110,17 @@ bool Reaches(const std::vector<tag_t>& start, tag_t target)
     return false;
 }
 
-std::vector<tag_t> DirectDependants(tag_t tag)
-{
+std::vector<tag_t> DirectDependants(tag_t tag) {
     std::vector<tag_t> result;
     OM::Object** referrers = nullptr;
     int count = OM_ask_referencing_top_objects(Docu::LiveObject(tag), EXP_expression::ThisClassId, &referrers);
-    for (int i = 0; i < count; ++i)
-        result.push_back(OM_ask_object_tag(referrers[i]));
+    for (int i = 0; i < count; ++i) result.push_back(OM_ask_object_tag(referrers[i]));
     SM_free(referrers);
     return result;
 }
 
 // All expressions depending on `tag`, each after every expression it reads.
-std::vector<tag_t> DependantsInOrder(tag_t tag)
-{
+std::vector<tag_t> DependantsInOrder(tag_t tag) {
     std::vector<tag_t> all;
     std::unordered_set<tag_t> seen{tag};
     std::vector<tag_t> frontier{tag};
@@ -168,8 +147,7 @@ std::vector<tag_t> DependantsInOrder(tag_t tag)
     };
     std::vector<Frame> stack;
     for (tag_t root : all) {
-        if (!done.insert(root).second)
-            continue;
+        if (!done.insert(root).second) continue;
         stack.push_back(Frame{root, RefsOf(Exp(root)), 0});
         while (!stack.empty()) {
             Frame& f = stack.back();
@@ -179,8 +157,7 @@ std::vector<tag_t> DependantsInOrder(tag_t tag)
                 continue;
             }
             tag_t r = f.refs[f.next++];
-            if (inSet.count(r) && done.insert(r).second)
-                stack.push_back(Frame{r, RefsOf(Exp(r)), 0});
+            if (inSet.count(r) && done.insert(r).second) stack.push_back(Frame{r, RefsOf(Exp(r)), 0});
         }
     }
     return ordered;
@@ -190,12 +167,10 @@ std::vector<tag_t> DependantsInOrder(tag_t tag)
 // references (kept with the formula, and renamed with it), so that recomputing
 // a long chain does not search the part once per expression; a name not among
 // them is looked up in the part.
-tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula)
-{
+tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula) {
     for (tag_t r : refs) {
         EXP_expression* e = ExpOrNull(r);
-        if (e && e->m_name && name == e->m_name)
-            return r;
+        if (e && e->m_name && name == e->m_name) return r;
     }
     return ResolveNames(part, {name}, formula).front();
 }
@@ -205,10 +180,8 @@ struct ParsedText {
     std::string formula;
 };
 
-ParsedText SplitDefinition(const char* text)
-{
-    if (!text)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "No expression text given");
+ParsedText SplitDefinition(const char* text) {
+    if (!text) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "No expression text given");
     std::string s = text;
     std::size_t eq = s.find('=');
     // "==" and comparisons belong to formulas; the definition's '=' stands alone.
@@ -220,8 +193,7 @@ ParsedText SplitDefinition(const char* text)
     return {Trim(s.substr(0, eq)), Trim(s.substr(eq + 1))};
 }
 
-void CheckNewName(tag_t part, const std::string& name)
-{
+void CheckNewName(tag_t part, const std::string& name) {
     if (!Docu::IsValidVariableName(name))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_BAD_NAME, "\"%s\" is not a valid expression name", name.c_str());
     if (EXP_ask_exp_tag_of_var(part, name.c_str()) != NULL_TAG)
@@ -229,12 +201,10 @@ void CheckNewName(tag_t part, const std::string& name)
                     name.c_str());
 }
 
-tag_t Create(tag_t partOrObject, const std::string& name, const std::string& formula, bool system, int unitType)
-{
+tag_t Create(tag_t partOrObject, const std::string& name, const std::string& formula, bool system, int unitType) {
     Docu::EnsureErrorTexts();
     tag_t part = Docu::PartOfObject(Docu::LiveObject(partOrObject));
-    if (part == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
+    if (part == NULL_TAG) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
     CheckNewName(part, name);
     const bool text = IsTextFormula(formula);
     std::vector<std::string> names = text ? std::vector<std::string>{} : Docu::FormulaVariables(formula);
@@ -258,8 +228,7 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
 
 // Applies a new formula and recomputes the dependants. Raises on any refusal;
 // the caller owns the undo mark.
-std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
-{
+std::vector<tag_t> Apply(tag_t tag, const std::string& formula) {
     EXP_expression* exp = Exp(tag);
     tag_t part = Docu::PartOfObject(exp);
     const bool text = IsTextFormula(formula);
@@ -294,8 +263,7 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula)
     return changed;
 }
 
-int Edit(tag_t tag, const char* formula, bool log)
-{
+int Edit(tag_t tag, const char* formula, bool log) {
     Docu::EnsureErrorTexts();
     (void)Exp(tag);
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -312,19 +280,14 @@ int Edit(tag_t tag, const char* formula, bool log)
     }
     OM_discard_undo_mark(mark);
     if (log)
-        for (tag_t t : changed)
-            UPDATE_log_entity_changed(t);
+        for (tag_t t : changed) UPDATE_log_entity_changed(t);
     return 0;
 }
 
-bool IsIdentChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The formula with every whole-word use of `from` replaced by `to`.
-std::string RenameInFormula(const std::string& formula, const std::string& from, const std::string& to)
-{
+std::string RenameInFormula(const std::string& formula, const std::string& from, const std::string& to) {
     std::string out;
     std::size_t i = 0;
     while (i < formula.size()) {
@@ -337,8 +300,7 @@ std::string RenameInFormula(const std::string& formula, const std::string& from,
             continue;
         }
         std::size_t j = i;
-        while (j < formula.size() && IsIdentChar(formula[j]))
-            ++j;
+        while (j < formula.size() && IsIdentChar(formula[j])) ++j;
         std::string word = formula.substr(i, j - i);
         out += word == from ? to : word;
         i = j;
@@ -348,14 +310,12 @@ std::string RenameInFormula(const std::string& formula, const std::string& from,
 
 }  // namespace
 
-tag_t EXP_create_exp_tag(tag_t part, const char* text)
-{
+tag_t EXP_create_exp_tag(tag_t part, const char* text) {
     ParsedText parsed = SplitDefinition(text);
     return Create(part, parsed.name, parsed.formula, false, -1);
 }
 
-std::string EXP_create_system_name(tag_t part)
-{
+std::string EXP_create_system_name(tag_t part) {
     tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
     // One above the highest "p<number>" in use, and above every name proposed
     // before in the session, so that a caller that asks again gets a new name.
@@ -373,64 +333,47 @@ std::string EXP_create_system_name(tag_t part)
     return "p" + std::to_string(last);
 }
 
-tag_t EXP_create_system_exp_tag(tag_t part, const char* formula)
-{
+tag_t EXP_create_system_exp_tag(tag_t part, const char* formula) {
     return Create(part, EXP_create_system_name(part), Trim(formula ? formula : ""), true, -1);
 }
 
-EXP_expression* EXP_create_system_exp(tag_t part, const char* formula)
-{
+EXP_expression* EXP_create_system_exp(tag_t part, const char* formula) {
     return Exp(EXP_create_system_exp_tag(part, formula));
 }
 
-tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType)
-{
+tag_t EXP_create_sys_exp_with_units(tag_t part, const char* formula, int unitType) {
     return Create(part, EXP_create_system_name(part), Trim(formula ? formula : ""), true, unitType);
 }
 
-int EXP_edit_exp_tag(tag_t exp, const char* formula)
-{
-    return Edit(exp, formula, true);
-}
+int EXP_edit_exp_tag(tag_t exp, const char* formula) { return Edit(exp, formula, true); }
 
-int EXP_edit_exp_no_update(tag_t exp, const char* formula)
-{
-    return Edit(exp, formula, false);
-}
+int EXP_edit_exp_no_update(tag_t exp, const char* formula) { return Edit(exp, formula, false); }
 
 // The part named must be the one the expression lives in.
-static int CheckEditPart(tag_t part, tag_t exp)
-{
+static int CheckEditPart(tag_t part, tag_t exp) {
     Docu::EnsureErrorTexts();
     tag_t own = Docu::PartOfObject(Exp(exp));
     OM::Object* given = TAG_ask_pointer_of_tag(part);
-    if (given && Docu::PartOfObject(given) == own && OM_ask_object_tag(given) == own)
-        return 0;
+    if (given && Docu::PartOfObject(given) == own && OM_ask_object_tag(given) == own) return 0;
     ERROR_note("Expression %u cannot be edited in part %u: it belongs to part %u", exp, part, own);
     return DOCU_ERR_BAD_ARGUMENT;
 }
 
-int EXP_edit_exp_tag(tag_t part, tag_t exp, const char* formula)
-{
-    if (int code = CheckEditPart(part, exp))
-        return code;
+int EXP_edit_exp_tag(tag_t part, tag_t exp, const char* formula) {
+    if (int code = CheckEditPart(part, exp)) return code;
     return Edit(exp, formula, true);
 }
 
-int EXP_edit_exp_no_update(tag_t part, tag_t exp, const char* formula)
-{
-    if (int code = CheckEditPart(part, exp))
-        return code;
+int EXP_edit_exp_no_update(tag_t part, tag_t exp, const char* formula) {
+    if (int code = CheckEditPart(part, exp)) return code;
     return Edit(exp, formula, false);
 }
 
-void EXP_sys_rename_exp(tag_t tag, const char* newName)
-{
+void EXP_sys_rename_exp(tag_t tag, const char* newName) {
     EXP_expression* exp = Exp(tag);
     std::string name = Trim(newName ? newName : "");
     std::string old = exp->m_name ? exp->m_name : "";
-    if (name == old)
-        return;
+    if (name == old) return;
     tag_t part = Docu::PartOfObject(exp);
     CheckNewName(part, name);
     std::vector<tag_t> dependants = DirectDependants(tag);
@@ -442,8 +385,7 @@ void EXP_sys_rename_exp(tag_t tag, const char* newName)
     }
 }
 
-void EXP_delete_exp_tag(tag_t tag)
-{
+void EXP_delete_exp_tag(tag_t tag) {
     EXP_expression* exp = Exp(tag);
     std::vector<tag_t> dependants = DirectDependants(tag);
     if (!dependants.empty())
@@ -458,122 +400,82 @@ void EXP_delete_exp_tag(tag_t tag)
 
 static int g_interpartExpressions = 0;
 
-int EXP_ask_ipe_status()
-{
-    return g_interpartExpressions;
-}
+int EXP_ask_ipe_status() { return g_interpartExpressions; }
 
-void EXP_set_ipe_status(int enabled)
-{
-    g_interpartExpressions = enabled ? 1 : 0;
-}
+void EXP_set_ipe_status(int enabled) { g_interpartExpressions = enabled ? 1 : 0; }
 
-double EXP_ask_value_of_exp_tag(tag_t exp)
-{
-    return Exp(exp)->m_value;
-}
+double EXP_ask_value_of_exp_tag(tag_t exp) { return Exp(exp)->m_value; }
 
-double EXP_ask_value_of_exp(const EXP_expression* exp)
-{
-    if (!exp)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No expression given");
+double EXP_ask_value_of_exp(const EXP_expression* exp) {
+    if (!exp) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No expression given");
     return exp->m_value;
 }
 
-const char* EXP_ask_name_of_exp_tag(tag_t exp)
-{
+const char* EXP_ask_name_of_exp_tag(tag_t exp) {
     const char* n = Exp(exp)->m_name;
     return n ? n : "";
 }
 
-const char* EXP_ask_formula_of_exp_tag(tag_t exp)
-{
+const char* EXP_ask_formula_of_exp_tag(tag_t exp) {
     const char* f = Exp(exp)->m_formula;
     return f ? f : "";
 }
 
-tag_t EXP_ask_part_of_exp_tag(tag_t exp)
-{
-    return Docu::PartOfObject(Exp(exp));
-}
+tag_t EXP_ask_part_of_exp_tag(tag_t exp) { return Docu::PartOfObject(Exp(exp)); }
 
-tag_t EXP_ask_exp_tag_of_var(tag_t part, const char* name)
-{
-    if (!name)
-        return NULL_TAG;
+tag_t EXP_ask_exp_tag_of_var(tag_t part, const char* name) {
+    if (!name) return NULL_TAG;
     tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
         if (EXP_expression* e = ExpOrNull(t))
-            if (e->m_name && std::strcmp(e->m_name, name) == 0)
-                return t;
+            if (e->m_name && std::strcmp(e->m_name, name) == 0) return t;
     return NULL_TAG;
 }
 
-EXP_expression* EXP_ask_exp_of_var(tag_t part, const char* name)
-{
+EXP_expression* EXP_ask_exp_of_var(tag_t part, const char* name) {
     return ExpOrNull(EXP_ask_exp_tag_of_var(part, name));
 }
 
-std::vector<tag_t> EXP_ask_dependants(tag_t exp)
-{
+std::vector<tag_t> EXP_ask_dependants(tag_t exp) {
     (void)Exp(exp);
     return DirectDependants(exp);
 }
 
-int EXP_ask_unit_type(tag_t exp)
-{
-    return Exp(exp)->m_unitType;
-}
+int EXP_ask_unit_type(tag_t exp) { return Exp(exp)->m_unitType; }
 
-void EXP__set_unit_type(tag_t exp, int unitType)
-{
-    OM_set_int(Exp(exp), EXP_expression::unitTypeAttId, unitType);
-}
+void EXP__set_unit_type(tag_t exp, int unitType) { OM_set_int(Exp(exp), EXP_expression::unitTypeAttId, unitType); }
 
-int EXP_ask_dimensionality(tag_t exp)
-{
-    return Exp(exp)->m_dimensionality;
-}
+int EXP_ask_dimensionality(tag_t exp) { return Exp(exp)->m_dimensionality; }
 
-void EXP_set_dimensionality(tag_t exp, int dimensionality)
-{
+void EXP_set_dimensionality(tag_t exp, int dimensionality) {
     if (dimensionality < EXP_dimensionless || dimensionality > EXP_force)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown dimensionality %d", dimensionality);
     OM_set_int(Exp(exp), EXP_expression::dimensionalityAttId, dimensionality);
 }
 
-std::string EXP_format_value(double value)
-{
+std::string EXP_format_value(double value) {
     // The shortest text that gives the same double back ("0.1", not 0.1 to 17 digits).
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 
-bool EXP_ask_value_of_exp_str(const char* text, double* value)
-{
-    if (!text)
-        return false;
+bool EXP_ask_value_of_exp_str(const char* text, double* value) {
+    if (!text) return false;
     try {
-        if (!Docu::FormulaVariables(text).empty())
-            return false;
+        if (!Docu::FormulaVariables(text).empty()) return false;
         double v = Docu::EvaluateFormula(text, [](const std::string&) { return 0.0; });
-        if (value)
-            *value = v;
+        if (value) *value = v;
         return true;
     } catch (const Error::Severe&) {
         return false;
     }
 }
 
-std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text)
-{
+std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text) {
     (void)Docu::LiveObject(part);
     return Docu::FormulaVariables(text ? text : "");
 }
 
-bool EXP__is_number_type(tag_t exp)
-{
-    return IsNumber(Exp(exp));
-}
+bool EXP__is_number_type(tag_t exp) { return IsNumber(Exp(exp)); }

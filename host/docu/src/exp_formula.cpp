@@ -18,8 +18,7 @@ namespace Orvo::Docu {
 namespace {
 
 // Variable factory for the name-collecting pass: every unknown name gets a slot.
-double* CollectVariable(const char* /*name*/, void* user)
-{
+double* CollectVariable(const char* /*name*/, void* user) {
     auto* slots = static_cast<std::deque<double>*>(user);
     slots->push_back(1.0);
     return &slots->back();
@@ -30,8 +29,7 @@ struct Values {
     std::deque<double> slots;
     const std::function<double(const std::string&)>* lookup;
 };
-double* LookUpVariable(const char* name, void* user)
-{
+double* LookUpVariable(const char* name, void* user) {
     auto* values = static_cast<Values*>(user);
     values->slots.push_back((*values->lookup)(name));
     return &values->slots.back();
@@ -42,8 +40,7 @@ double* LookUpVariable(const char* name, void* user)
 // started from inside another one's variable lookup gets a parser of its own.
 class ParserLease {
 public:
-    ParserLease(mu::facfun_type factory, void* user)
-    {
+    ParserLease(mu::facfun_type factory, void* user) {
         thread_local mu::Parser shared;
         thread_local bool busy = false;
         if (busy) {
@@ -59,11 +56,9 @@ public:
     }
     ParserLease(const ParserLease&) = delete;
     ParserLease& operator=(const ParserLease&) = delete;
-    ~ParserLease()
-    {
+    ~ParserLease() {
         m_parser->ClearVar();
-        if (m_busy)
-            *m_busy = false;
+        if (m_busy) *m_busy = false;
     }
     mu::Parser& operator*() { return *m_parser; }
 
@@ -73,14 +68,12 @@ private:
     bool* m_busy = nullptr;
 };
 
-[[noreturn]] void RaiseSyntax(const std::string& formula, const mu::Parser::exception_type& e)
-{
-    ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s",
-                formula.c_str(), e.GetMsg().c_str());
+[[noreturn]] void RaiseSyntax(const std::string& formula, const mu::Parser::exception_type& e) {
+    ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s", formula.c_str(),
+                e.GetMsg().c_str());
 }
 
-std::vector<std::string> UsedNames(mu::Parser& parser)
-{
+std::vector<std::string> UsedNames(mu::Parser& parser) {
     std::vector<std::string> names;
     for (const auto& [name, slot] : parser.GetUsedVar()) {
         (void)slot;
@@ -91,13 +84,10 @@ std::vector<std::string> UsedNames(mu::Parser& parser)
 
 }  // namespace
 
-bool IsValidVariableName(const std::string& name)
-{
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
-        return false;
+bool IsValidVariableName(const std::string& name) {
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
     // The parser's own constants (_pi, _e) cannot be variables: a formula naming
     // them would read the constant, never the expression.
     try {
@@ -110,11 +100,10 @@ bool IsValidVariableName(const std::string& name)
     return true;
 }
 
-std::vector<std::string> FormulaVariables(const std::string& formula)
-{
+std::vector<std::string> FormulaVariables(const std::string& formula) {
     if (formula.find_first_not_of(" \t") == std::string::npos)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s",
-                    formula.c_str(), "empty formula");
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s", formula.c_str(),
+                    "empty formula");
     std::deque<double> slots;
     try {
         ParserLease parser(CollectVariable, &slots);
@@ -126,12 +115,10 @@ std::vector<std::string> FormulaVariables(const std::string& formula)
     }
 }
 
-double EvaluateFormula(const std::string& formula,
-                       const std::function<double(const std::string&)>& lookup)
-{
+double EvaluateFormula(const std::string& formula, const std::function<double(const std::string&)>& lookup) {
     if (formula.find_first_not_of(" \t") == std::string::npos)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s",
-                    formula.c_str(), "empty formula");
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_SYNTAX, "Expression \"%s\" cannot be parsed: %s", formula.c_str(),
+                    "empty formula");
     Values values{{}, &lookup};
     double result = 0.0;
     try {

@@ -15,8 +15,7 @@ std::vector<std::string> FormulaVariables(const std::string& formula);
 // The value of a formula; `lookup` answers the value of each referenced name.
 // Raises the syntax error for an unparsable text and the arithmetic error when
 // the result is not a finite number (a division by zero, a logarithm of 0 ...).
-double EvaluateFormula(const std::string& formula,
-                       const std::function<double(const std::string&)>& lookup);
+double EvaluateFormula(const std::string& formula, const std::function<double(const std::string&)>& lookup);
 
 // True when the text is a valid variable name (letter or '_', then letters,
 // digits or '_').

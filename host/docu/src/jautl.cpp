@@ -22,25 +22,21 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {2, "POINT"},       {3, "LINE"},     {5, "ARC"},        {6, "CONIC"},       {9, "SPLINE"},
-    {45, "CSYS"},       {46, "PLANE"},   {55, "MATRIX"},    {196, "DATUM_AXIS"}, {197, "DATUM_PLANE"},
-    {215, "SCALAR"},    {216, "OFFSET"}, {217, "DIRECTION"}, {219, "XFORM"},     {241, "AXIS"},
+    {2, "POINT"},    {3, "LINE"},     {5, "ARC"},         {6, "CONIC"},        {9, "SPLINE"},
+    {45, "CSYS"},    {46, "PLANE"},   {55, "MATRIX"},     {196, "DATUM_AXIS"}, {197, "DATUM_PLANE"},
+    {215, "SCALAR"}, {216, "OFFSET"}, {217, "DIRECTION"}, {219, "XFORM"},      {241, "AXIS"},
 };
 
-std::string TypeNameOf(int type)
-{
+std::string TypeNameOf(int type) {
     for (const TypeName& t : kTypeNames)
-        if (t.type == type)
-            return t.name;
+        if (t.type == type) return t.name;
     return "ENTITY" + std::to_string(type);
 }
 
 // The type a name stands for; -1 for none.
-int TypeOfName(const std::string& name)
-{
+int TypeOfName(const std::string& name) {
     for (const TypeName& t : kTypeNames)
-        if (name == t.name)
-            return t.type;
+        if (name == t.name) return t.type;
     if (name.size() > 6 && name.compare(0, 6, "ENTITY") == 0) {
         char* end = nullptr;
         long type = std::strtol(name.c_str() + 6, &end, 10);
@@ -51,32 +47,26 @@ int TypeOfName(const std::string& name)
 }
 
 // The live entity of a group member, null for other objects.
-RM_entity* MemberEntity(tag_t member)
-{
+RM_entity* MemberEntity(tag_t member) {
     OM::Object* object = TAG_ask_pointer_of_tag(member);
-    if (!object || OM_is_stub(object) || !OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
-        return nullptr;
+    if (!object || OM_is_stub(object) || !OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId)) return nullptr;
     return static_cast<RM_entity*>(object);
 }
 
 // The next live entity of the type (and subtype unless -1) after `current` in the
 // part's group; 0 at the end.
-tag_t NextOfType(OM_rog_t group, tag_t current, int type, int subtype)
-{
+tag_t NextOfType(OM_rog_t group, tag_t current, int type, int subtype) {
     for (tag_t member = OM_cycle_root_object_group(group, current); member != NULL_TAG;
          member = OM_cycle_root_object_group(group, member)) {
         const RM_entity* entity = MemberEntity(member);
-        if (entity && entity->m_type == type && (subtype < 0 || entity->m_subtype == subtype))
-            return member;
+        if (entity && entity->m_type == type && (subtype < 0 || entity->m_subtype == subtype)) return member;
     }
     return NULL_TAG;
 }
 
-int Enumerate(tag_t part, int type, int subtype, tag_t* tag)
-{
+int Enumerate(tag_t part, int type, int subtype, tag_t* tag) {
     OM::Object* partObject = TAG_ask_pointer_of_tag(part);
-    if (!tag)
-        return JAUTL_ERR_NOT_A_PART;
+    if (!tag) return JAUTL_ERR_NOT_A_PART;
     if (!partObject || !OM::IsSubClass(partObject->GetClassId(), PART_part::ThisClassId)) {
         *tag = NULL_TAG;
         return JAUTL_ERR_NOT_A_PART;
@@ -99,8 +89,7 @@ struct Protection {
     bool asked = false;
     std::string name;
 };
-Protection& UpdateProtection()
-{
+Protection& UpdateProtection() {
     static Protection protection;
     return protection;
 }
@@ -109,25 +98,21 @@ Protection& UpdateProtection()
 
 namespace Orvo {
 
-char* RM_entity::GetSid() const
-{
+char* RM_entity::GetSid() const {
     const OM_rog_t group = OM_ask_root_object_group(this);
-    if (group == 0)
-        return nullptr;
+    if (group == 0) return nullptr;
     const tag_t self = ask_tag();
     int ordinal = 0;
     for (tag_t member = NextOfType(group, NULL_TAG, m_type, -1); member != NULL_TAG;
          member = NextOfType(group, member, m_type, -1)) {
         ++ordinal;
-        if (member == self)
-            break;
+        if (member == self) break;
     }
     const std::string sid = TypeNameOf(m_type) + "(" + std::to_string(ordinal) + ")";
     return SM_string_copy(sid.c_str());
 }
 
-OM::MethodicObject* PART_part::GetObjectOfSid(const UString& sid)
-{
+OM::MethodicObject* PART_part::GetObjectOfSid(const UString& sid) {
     const OM_rog_t group = OM_ask_root_object_group(this);
     const std::string text = sid.utf8_str();
     // The identifiers the base gives are read back directly: the n-th entity of
@@ -149,8 +134,7 @@ OM::MethodicObject* PART_part::GetObjectOfSid(const UString& sid)
                     char* own = entity->GetSid();
                     const bool same = own && text == own;
                     SM_free(own);
-                    if (same)
-                        return entity;
+                    if (same) return entity;
                     break;
                 }
             }
@@ -159,47 +143,37 @@ OM::MethodicObject* PART_part::GetObjectOfSid(const UString& sid)
     for (tag_t member = OM_cycle_root_object_group(group, NULL_TAG); member != NULL_TAG;
          member = OM_cycle_root_object_group(group, member)) {
         RM_entity* entity = MemberEntity(member);
-        if (!entity)
-            continue;
+        if (!entity) continue;
         char* own = entity->GetSid();
         const bool same = own && text == own;
         SM_free(own);
-        if (same)
-            return entity;
+        if (same) return entity;
     }
     return nullptr;
 }
 
 namespace Docu {
-void ClearUpdateProtection()
-{
-    UpdateProtection() = Protection{};
-}
+void ClearUpdateProtection() { UpdateProtection() = Protection{}; }
 }  // namespace Docu
 
 }  // namespace Orvo
 
-int JAUTL_PART__type_enumerate(tag_t part, int type, tag_t* tag, JAUTL_enum_state_s*)
-{
+int JAUTL_PART__type_enumerate(tag_t part, int type, tag_t* tag, JAUTL_enum_state_s*) {
     return Enumerate(part, type, -1, tag);
 }
 
-int JAUTL_PART__subtype_enumerate(tag_t part, int type, int subtype, tag_t* tag, JAUTL_enum_state_s*)
-{
+int JAUTL_PART__subtype_enumerate(tag_t part, int type, int subtype, tag_t* tag, JAUTL_enum_state_s*) {
     return Enumerate(part, type, subtype < 0 ? 0 : subtype, tag);
 }
 
-void JAUTL_UPDATE__ensure_update_protected(const char* name)
-{
+void JAUTL_UPDATE__ensure_update_protected(const char* name) {
     Protection& p = UpdateProtection();
-    if (p.asked)
-        return;
+    if (p.asked) return;
     p.asked = true;
     p.name = name ? name : "";
 }
 
-const char* JAUTL_UPDATE__ask_update_protection()
-{
+const char* JAUTL_UPDATE__ask_update_protection() {
     const Protection& p = UpdateProtection();
     return p.asked ? p.name.c_str() : nullptr;
 }

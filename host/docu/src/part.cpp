@@ -21,17 +21,15 @@ std::vector<tag_t> g_parts;  // parts of the session, in creation order
 tag_t g_workPart = NULL_TAG;
 tag_t g_rootPart = NULL_TAG;
 tag_t g_workOcc = NULL_TAG;
-tag_t g_beingLoaded = NULL_TAG;  // the part PART_open is finishing
+tag_t g_beingLoaded = NULL_TAG;            // the part PART_open is finishing
 std::vector<tag_t> g_transientlyModified;  // parts with the transient modification mark
 
-bool IsLivePart(tag_t tag)
-{
+bool IsLivePart(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId);
 }
 
-void ForgetDeadParts()
-{
+void ForgetDeadParts() {
     const auto dead = [](tag_t t) { return !IsLivePart(t); };
     g_parts.erase(std::remove_if(g_parts.begin(), g_parts.end(), dead), g_parts.end());
     g_transientlyModified.erase(std::remove_if(g_transientlyModified.begin(), g_transientlyModified.end(), dead),
@@ -68,8 +66,7 @@ const ERROR_table_entry_s kErrorTexts[] = {
 
 namespace Orvo::Docu {
 
-void EnsureErrorTexts()
-{
+void EnsureErrorTexts() {
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -77,8 +74,7 @@ void EnsureErrorTexts()
     }
 }
 
-OM::Object* LiveObject(tag_t tag)
-{
+OM::Object* LiveObject(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!object) {
         EnsureErrorTexts();
@@ -89,8 +85,7 @@ OM::Object* LiveObject(tag_t tag)
 
 constinit std::vector<std::uint8_t> ClassKinds::s_kinds;
 
-std::uint8_t ClassKinds::Learn(int classId)
-{
+std::uint8_t ClassKinds::Learn(int classId) {
     std::uint8_t kinds = (OM::IsSubClass(classId, RM_entity::ThisClassId) ? kEntity : 0) |
                          (OM::IsSubClass(classId, SO::ThisClassId) ? kSmart : 0) |
                          (OM::IsSubClass(classId, OM::MethodicObject::ThisClassId) ? kMethodic : 0);
@@ -98,23 +93,19 @@ std::uint8_t ClassKinds::Learn(int classId)
     // an instance of them, and the answer would change).
     if (classId > 0 && RM_entity::ThisClassId > 0 && SO::ThisClassId > 0 && OM::MethodicObject::ThisClassId > 0) {
         const auto index = static_cast<std::size_t>(classId);
-        if (index >= s_kinds.size())
-            s_kinds.resize(index + 1, 0);
+        if (index >= s_kinds.size()) s_kinds.resize(index + 1, 0);
         s_kinds[index] = static_cast<std::uint8_t>(kinds | kKnown);
     }
     return kinds;
 }
 
-RM_entity* EntityOrNull(tag_t tag)
-{
+RM_entity* EntityOrNull(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !ClassKinds::Is(object, ClassKinds::kEntity))
-        return nullptr;
+    if (!object || !ClassKinds::Is(object, ClassKinds::kEntity)) return nullptr;
     return static_cast<RM_entity*>(object);
 }
 
-RM_entity* Entity(tag_t tag)
-{
+RM_entity* Entity(tag_t tag) {
     OM::Object* object = LiveObject(tag);
     if (!ClassKinds::Is(object, ClassKinds::kEntity))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NOT_ENTITY, "Object %u of class %s is not an entity", tag,
@@ -122,16 +113,13 @@ RM_entity* Entity(tag_t tag)
     return static_cast<RM_entity*>(object);
 }
 
-SO* SmartObjectOrNull(tag_t tag)
-{
+SO* SmartObjectOrNull(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !ClassKinds::Is(object, ClassKinds::kSmart))
-        return nullptr;
+    if (!object || !ClassKinds::Is(object, ClassKinds::kSmart)) return nullptr;
     return static_cast<SO*>(object);
 }
 
-SO* SmartObject(tag_t tag)
-{
+SO* SmartObject(tag_t tag) {
     OM::Object* object = LiveObject(tag);
     if (!ClassKinds::Is(object, ClassKinds::kSmart))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u of class %s is not a smart object", tag,
@@ -139,8 +127,7 @@ SO* SmartObject(tag_t tag)
     return static_cast<SO*>(object);
 }
 
-PART_part* Part(tag_t tag)
-{
+PART_part* Part(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!object || !OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId)) {
         EnsureErrorTexts();
@@ -149,37 +136,29 @@ PART_part* Part(tag_t tag)
     return static_cast<PART_part*>(object);
 }
 
-tag_t PartOfObject(const OM::Object* object)
-{
-    if (!object)
-        return NULL_TAG;
-    if (OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId))
-        return OM_ask_object_tag(object);
+tag_t PartOfObject(const OM::Object* object) {
+    if (!object) return NULL_TAG;
+    if (OM::IsSubClass(object->GetClassId(), PART_part::ThisClassId)) return OM_ask_object_tag(object);
     const OM::Object* top = OM_ask_top_object(object);
     OM_rog_t group = OM_ask_root_object_group(top ? top : object);
-    if (group == 0)
-        return NULL_TAG;
+    if (group == 0) return NULL_TAG;
     tag_t root = OM_ask_root_object(group);
     return IsLivePart(root) ? root : NULL_TAG;
 }
 
-void ChangeStatus(RM_entity* entity, unsigned short set, unsigned short clear)
-{
+void ChangeStatus(RM_entity* entity, unsigned short set, unsigned short clear) {
     auto old = static_cast<unsigned short>(entity->m_status);
     auto value = static_cast<unsigned short>((old & ~clear) | set);
-    if (value != old)
-        OM_set_short(entity, RM_entity::statusAttId, static_cast<short>(value));
+    if (value != old) OM_set_short(entity, RM_entity::statusAttId, static_cast<short>(value));
 }
 
 }  // namespace Orvo::Docu
 
 // ---- Parts -----------------------------------------------------------------------------
 
-tag_t PART_create_part(const char* fileName, int units, tag_t* part)
-{
+tag_t PART_create_part(const char* fileName, int units, tag_t* part) {
     Docu::EnsureErrorTexts();
-    if (!fileName || !*fileName)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part needs a file name");
+    if (!fileName || !*fileName) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A part needs a file name");
     if (units != PART_UNITS_INCHES && units != PART_UNITS_MM)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown units code %d for part %s", units, fileName);
     if (PART_ask_part_of_filename(fileName) != NULL_TAG || TAG_ask_group_of_name(fileName) != 0)
@@ -194,71 +173,47 @@ tag_t PART_create_part(const char* fileName, int units, tag_t* part)
     OM_set_string(object, PART_part::nameAttId, fileName);
     OM_set_int(object, PART_part::workLayerAttId, 1);
     g_parts.push_back(tag);
-    if (!IsLivePart(g_workPart))
-        g_workPart = tag;
-    if (!IsLivePart(g_rootPart))
-        g_rootPart = tag;
-    if (part)
-        *part = tag;
+    if (!IsLivePart(g_workPart)) g_workPart = tag;
+    if (!IsLivePart(g_rootPart)) g_rootPart = tag;
+    if (part) *part = tag;
     return tag;
 }
 
-tag_t PART_ask_part_of_object_p(const OM::Object* object)
-{
-    return Docu::PartOfObject(object);
-}
+tag_t PART_ask_part_of_object_p(const OM::Object* object) { return Docu::PartOfObject(object); }
 
-tag_t PART_ask_part_of_object(tag_t object)
-{
-    return Docu::PartOfObject(TAG_ask_pointer_of_tag(object));
-}
+tag_t PART_ask_part_of_object(tag_t object) { return Docu::PartOfObject(TAG_ask_pointer_of_tag(object)); }
 
-int PART_ask_units(tag_t part)
-{
-    return Docu::Part(part)->m_units;
-}
+int PART_ask_units(tag_t part) { return Docu::Part(part)->m_units; }
 
-int PART_ask_units_of_object(tag_t object)
-{
-    return PART_ask_units(PART_ask_part_of_object(object));
-}
+int PART_ask_units_of_object(tag_t object) { return PART_ask_units(PART_ask_part_of_object(object)); }
 
-int PART_ask_release_number(tag_t part)
-{
-    return Docu::Part(part)->m_release;
-}
+int PART_ask_release_number(tag_t part) { return Docu::Part(part)->m_release; }
 
-const char* PART_ask_filename_of_part(tag_t part)
-{
+const char* PART_ask_filename_of_part(tag_t part) {
     const char* name = Docu::Part(part)->m_name;
     return name ? name : "";
 }
 
-const char* PART_ask_filename_of_tag(tag_t object)
-{
+const char* PART_ask_filename_of_tag(tag_t object) {
     return PART_ask_filename_of_part(PART_ask_part_of_object(object));
 }
 
-tag_t PART_ask_part_of_tag_file(const TAG_file_s* file)
-{
+tag_t PART_ask_part_of_tag_file(const TAG_file_s* file) {
     OM_rog_t group = TAG_ask_group_of_file(file);
     tag_t root = group ? OM_ask_root_object(group) : NULL_TAG;
     return IsLivePart(root) ? root : NULL_TAG;
 }
 
-tag_t PART_ask_part_of_filename(const char* fileName)
-{
+tag_t PART_ask_part_of_filename(const char* fileName) {
     ForgetDeadParts();
     for (tag_t part : g_parts) {
         const char* name = Docu::Part(part)->m_name;
-        if (fileName && name && std::strcmp(name, fileName) == 0)
-            return part;
+        if (fileName && name && std::strcmp(name, fileName) == 0) return part;
     }
     return NULL_TAG;
 }
 
-void PART_ask_tv_scale_factors(tag_t object, double factors[2])
-{
+void PART_ask_tv_scale_factors(tag_t object, double factors[2]) {
     // Kernel lengths are metres.
     int units = PART_ask_units_of_object(object);
     if (units == PART_UNITS_INCHES) {
@@ -270,8 +225,7 @@ void PART_ask_tv_scale_factors(tag_t object, double factors[2])
     }
 }
 
-PART_load_state_t PART_ask_load_state(tag_t part)
-{
+PART_load_state_t PART_ask_load_state(tag_t part) {
     // Parts are loaded whole: a live part is fully loaded.
     return IsLivePart(part) ? PART_FULLY_LOADED : PART_NOT_LOADED;
 }
@@ -279,67 +233,51 @@ PART_load_state_t PART_ask_load_state(tag_t part)
 bool PART_is_part_loaded(tag_t part) { return PART_ask_load_state(part) != PART_NOT_LOADED; }
 bool PART_is_part_fully_loaded(tag_t part) { return PART_ask_load_state(part) == PART_FULLY_LOADED; }
 bool PART_partially_loaded(tag_t part) { return PART_ask_load_state(part) == PART_PARTIALLY_LOADED; }
-bool PART_partially_loaded_p(const PART_part* part)
-{
-    if (!part)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "No part given");
+bool PART_partially_loaded_p(const PART_part* part) {
+    if (!part) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "No part given");
     return PART_partially_loaded(OM_ask_object_tag(part));
 }
 
 bool PART_is_timeline_data_loaded(tag_t part) { return PART_is_part_fully_loaded(part); }
 
-bool PART_is_being_loaded(tag_t part)
-{
-    return part != NULL_TAG && part == g_beingLoaded;
-}
+bool PART_is_being_loaded(tag_t part) { return part != NULL_TAG && part == g_beingLoaded; }
 
-void PART_set_transient_mod(tag_t part)
-{
+void PART_set_transient_mod(tag_t part) {
     (void)Docu::Part(part);
-    if (!PART_ask_transient_mod(part))
-        g_transientlyModified.push_back(part);
+    if (!PART_ask_transient_mod(part)) g_transientlyModified.push_back(part);
 }
 
-void PART_clear_transient_mod(tag_t part)
-{
+void PART_clear_transient_mod(tag_t part) {
     (void)Docu::Part(part);
     g_transientlyModified.erase(std::remove(g_transientlyModified.begin(), g_transientlyModified.end(), part),
                                 g_transientlyModified.end());
 }
 
-bool PART_ask_transient_mod(tag_t part)
-{
+bool PART_ask_transient_mod(tag_t part) {
     return std::find(g_transientlyModified.begin(), g_transientlyModified.end(), part) != g_transientlyModified.end();
 }
 
 bool PART_is_all_conversion_done(tag_t part) { return IsLivePart(part); }
 
-tag_t PART_ask_rm_part_of_part(tag_t part)
-{
+tag_t PART_ask_rm_part_of_part(tag_t part) {
     (void)Docu::Part(part);
     return part;
 }
 
-tag_t PART_ask_cm_part_of_part(tag_t part)
-{
+tag_t PART_ask_cm_part_of_part(tag_t part) {
     (void)Docu::Part(part);
     return part;
 }
 
-tag_t PART_ask_occ_part_of_part(tag_t part)
-{
-    return Docu::Part(part)->m_occPart;
-}
+tag_t PART_ask_occ_part_of_part(tag_t part) { return Docu::Part(part)->m_occPart; }
 
-void PART_set_occ_part_of_part(tag_t part, tag_t occPart)
-{
+void PART_set_occ_part_of_part(tag_t part, tag_t occPart) {
     OM_set_tag(Docu::Part(part), PART_part::occPartAttId, occPart);
 }
 
 const CALLBACK_reason_s PART_save_reason{"PART_save_reason"};
 
-void PART_save(tag_t part, const char* fileName)
-{
+void PART_save(tag_t part, const char* fileName) {
     PART_part* object = Docu::Part(part);
     const std::string former = object->m_name ? object->m_name : "";
     if (fileName && *fileName && former != fileName) {
@@ -356,19 +294,15 @@ void PART_save(tag_t part, const char* fileName)
         OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
     } catch (...) {
         // A save under a new name that fails leaves the part named as before.
-        if (former != object->m_name)
-            OM_set_string(object, PART_part::nameAttId, former.c_str());
+        if (former != object->m_name) OM_set_string(object, PART_part::nameAttId, former.c_str());
         throw;
     }
 }
 
-tag_t PART_open(const char* fileName)
-{
+tag_t PART_open(const char* fileName) {
     Docu::EnsureErrorTexts();
-    if (!fileName || !*fileName)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No part file name given");
-    if (tag_t loaded = PART_ask_part_of_filename(fileName))
-        return loaded;
+    if (!fileName || !*fileName) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No part file name given");
+    if (tag_t loaded = PART_ask_part_of_filename(fileName)) return loaded;
     // The group takes the file name; a group of that name left from a part saved
     // under another name is told apart by a suffix.
     std::string groupName = fileName;
@@ -390,79 +324,55 @@ tag_t PART_open(const char* fileName)
     // The file may have been copied or renamed: the part takes the name it was opened by.
     OM_set_string(Docu::Part(part), PART_part::nameAttId, fileName);
     g_parts.push_back(part);
-    if (!IsLivePart(g_workPart))
-        g_workPart = part;
-    if (!IsLivePart(g_rootPart))
-        g_rootPart = part;
+    if (!IsLivePart(g_workPart)) g_workPart = part;
+    if (!IsLivePart(g_rootPart)) g_rootPart = part;
     // Smart objects saved out of date are brought up to date by the next update.
     for (tag_t t : DUC_ask_out_of_date_objects(part))
-        if (!DUC_is_object_deferred(t))
-            UPDATE_log_entity_to_update(t);
+        if (!DUC_is_object_deferred(t)) UPDATE_log_entity_to_update(t);
     return part;
 }
 
-std::vector<tag_t> PART_ask_loaded_parts()
-{
+std::vector<tag_t> PART_ask_loaded_parts() {
     ForgetDeadParts();
     return g_parts;
 }
 
-void PART_close(tag_t part)
-{
+void PART_close(tag_t part) {
     PART_part* object = Docu::Part(part);
     OM_delete_root_object_group(OM_ask_root_object_group(object));
     ForgetDeadParts();
-    if (g_workPart == part)
-        g_workPart = g_parts.empty() ? NULL_TAG : g_parts.front();
-    if (g_rootPart == part)
-        g_rootPart = g_workPart;
+    if (g_workPart == part) g_workPart = g_parts.empty() ? NULL_TAG : g_parts.front();
+    if (g_rootPart == part) g_rootPart = g_workPart;
     g_workOcc = NULL_TAG;
     Docu::NoteGraphChanged();
 }
 
 // ---- Context ------------------------------------------------------------------------------
 
-tag_t CONTEXT_ask_work_part()
-{
-    return IsLivePart(g_workPart) ? g_workPart : NULL_TAG;
-}
+tag_t CONTEXT_ask_work_part() { return IsLivePart(g_workPart) ? g_workPart : NULL_TAG; }
 
-PART_part* CONTEXT_ask_work_part_p()
-{
+PART_part* CONTEXT_ask_work_part_p() {
     tag_t part = CONTEXT_ask_work_part();
     return part ? Docu::Part(part) : nullptr;
 }
 
-tag_t CONTEXT_ask_root_part()
-{
-    return IsLivePart(g_rootPart) ? g_rootPart : NULL_TAG;
-}
+tag_t CONTEXT_ask_root_part() { return IsLivePart(g_rootPart) ? g_rootPart : NULL_TAG; }
 
-tag_t CONTEXT_ask_work_occ()
-{
-    return TAG_ask_pointer_of_tag(g_workOcc) ? g_workOcc : NULL_TAG;
-}
+tag_t CONTEXT_ask_work_occ() { return TAG_ask_pointer_of_tag(g_workOcc) ? g_workOcc : NULL_TAG; }
 
-void CONTEXT_set_work_part(tag_t part)
-{
+void CONTEXT_set_work_part(tag_t part) {
     (void)Docu::Part(part);
     g_workPart = part;
 }
 
-void CONTEXT_set_root_part_quiet(tag_t part)
-{
+void CONTEXT_set_root_part_quiet(tag_t part) {
     (void)Docu::Part(part);
     g_rootPart = part;
 }
 
-void CONTEXT_set_work_occ(tag_t partOccurrence)
-{
-    if (partOccurrence != NULL_TAG)
-        (void)Docu::LiveObject(partOccurrence);
+void CONTEXT_set_work_occ(tag_t partOccurrence) {
+    if (partOccurrence != NULL_TAG) (void)Docu::LiveObject(partOccurrence);
     g_workOcc = partOccurrence;
 }
 
-void DOCU_init_errors()
-{
-    Docu::EnsureErrorTexts();
-}
+void DOCU_init_errors() { Docu::EnsureErrorTexts(); }

@@ -15,20 +15,16 @@ namespace {
 // ends of a link can be told apart.
 constexpr int kPartnerLinks = 4;
 
-RM_record* FindRecord(const RM_entity* entity, int code)
-{
+RM_record* FindRecord(const RM_entity* entity, int code) {
     for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
-        if (record->m_code == code && record->m_kind != 0)
-            return record;
+        if (record->m_code == code && record->m_kind != 0) return record;
     }
     return nullptr;
 }
 
-RM_record* CreateRecord(RM_entity* entity, int code, int kind, int partner)
-{
-    if (code == 0)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Record code 0 is not a record code");
+RM_record* CreateRecord(RM_entity* entity, int code, int kind, int partner) {
+    if (code == 0) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Record code 0 is not a record code");
     RM_record* last = nullptr;
     for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
@@ -53,40 +49,27 @@ RM_record* CreateRecord(RM_entity* entity, int code, int kind, int partner)
     return record;
 }
 
-const AttributeId& DataOf(const RM_record* record)
-{
+const AttributeId& DataOf(const RM_record* record) {
     switch (record->m_kind) {
-    case RM_RECORD_REALS:
-        return RM_record::realsAttId;
-    case RM_RECORD_INTS:
-        return RM_record::intsAttId;
-    default:
-        return RM_record::linksAttId;
+    case RM_RECORD_REALS: return RM_record::realsAttId;
+    case RM_RECORD_INTS: return RM_record::intsAttId;
+    default: return RM_record::linksAttId;
     }
 }
 
-int Items(const RM_record* record)
-{
-    return OM_ask_array_length(record, DataOf(record));
-}
+int Items(const RM_record* record) { return OM_ask_array_length(record, DataOf(record)); }
 
-const char* KindName(int kind)
-{
+const char* KindName(int kind) {
     switch (kind) {
-    case RM_RECORD_REALS:
-        return "reals";
-    case RM_RECORD_INTS:
-        return "ints";
-    default:
-        return "links";
+    case RM_RECORD_REALS: return "reals";
+    case RM_RECORD_INTS: return "ints";
+    default: return "links";
     }
 }
 
-RM_record* NeedRecord(tag_t tag, const RM_entity* entity, int code, int kind)
-{
+RM_record* NeedRecord(tag_t tag, const RM_entity* entity, int code, int kind) {
     RM_record* record = FindRecord(entity, code);
-    if (!record)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", tag, code);
+    if (!record) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", tag, code);
     bool links = record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks;
     if (kind == RM_RECORD_LINKS ? !links : record->m_kind != kind)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u holds %s, not %s", code, tag,
@@ -94,8 +77,7 @@ RM_record* NeedRecord(tag_t tag, const RM_entity* entity, int code, int kind)
     return record;
 }
 
-void CheckRange(tag_t tag, const RM_record* record, int first, int count)
-{
+void CheckRange(tag_t tag, const RM_record* record, int first, int count) {
     int items = Items(record);
     if (first < 1 || count < 0 || first - 1 + count > items)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
@@ -103,86 +85,70 @@ void CheckRange(tag_t tag, const RM_record* record, int first, int count)
                     record->m_code, tag, items);
 }
 
-void CheckValues(const void* values, int count)
-{
+void CheckValues(const void* values, int count) {
     if (count < 0 || (count > 0 && !values))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d or missing values", count);
 }
 
-RM_record* RecordForAppend(tag_t tag, int code, int kind, int partner)
-{
+RM_record* RecordForAppend(tag_t tag, int code, int kind, int partner) {
     RM_entity* entity = Docu::Entity(tag);
     RM_record* record = FindRecord(entity, code);
-    if (!record)
-        return CreateRecord(entity, code, kind, partner);
+    if (!record) return CreateRecord(entity, code, kind, partner);
     if (record->m_kind != kind)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u holds %s, not %s", code, tag,
                     KindName(record->m_kind), KindName(kind));
     return record;
 }
 
-void DeleteItems(RM_record* record, int first, int count)
-{
+void DeleteItems(RM_record* record, int first, int count) {
     const AttributeId& data = DataOf(record);
     int items = Items(record);
     int tail = items - (first - 1 + count);
     // Shift the tail down, then shorten.
     if (record->m_kind == RM_RECORD_REALS) {
         std::vector<double> rest(tail);
-        if (tail)
-            OM_ask_reals(record, data, first - 1 + count, tail, rest.data());
+        if (tail) OM_ask_reals(record, data, first - 1 + count, tail, rest.data());
         OM_set_array_length(record, data, first - 1);
         OM_set_array_length(record, data, first - 1 + tail);
-        if (tail)
-            OM_set_reals(record, data, first - 1, tail, rest.data());
+        if (tail) OM_set_reals(record, data, first - 1, tail, rest.data());
     } else if (record->m_kind == RM_RECORD_INTS) {
         std::vector<int> rest(tail);
-        if (tail)
-            OM_ask_ints(record, data, first - 1 + count, tail, rest.data());
+        if (tail) OM_ask_ints(record, data, first - 1 + count, tail, rest.data());
         OM_set_array_length(record, data, first - 1);
         OM_set_array_length(record, data, first - 1 + tail);
-        if (tail)
-            OM_set_ints(record, data, first - 1, tail, rest.data());
+        if (tail) OM_set_ints(record, data, first - 1, tail, rest.data());
     } else {
         std::vector<tag_t> rest(tail);
-        if (tail)
-            OM_ask_tags(record, data, first - 1 + count, tail, rest.data());
+        if (tail) OM_ask_tags(record, data, first - 1 + count, tail, rest.data());
         OM_set_array_length(record, data, first - 1);
         OM_set_array_length(record, data, first - 1 + tail);
-        if (tail)
-            OM_set_tags(record, data, first - 1, tail, rest.data());
+        if (tail) OM_set_tags(record, data, first - 1, tail, rest.data());
     }
 }
 
-void EmptyRecord(RM_record* record)
-{
+void EmptyRecord(RM_record* record) {
     OM_set_array_length(record, DataOf(record), 0);
     OM_set_int(record, RM_record::kindAttId, 0);
     OM_set_int(record, RM_record::codeAttId, 0);
 }
 
-void AppendTag(RM_record* record, tag_t value)
-{
+void AppendTag(RM_record* record, tag_t value) {
     int n = Items(record);
     OM_set_array_length(record, RM_record::linksAttId, n + 1);
     OM_set_tag_elem(record, RM_record::linksAttId, n, value);
 }
 
 // Removes the first item of `entity`'s link record `code` that names `target`.
-void RemovePartnerEnd(tag_t entityTag, int code, tag_t target)
-{
+void RemovePartnerEnd(tag_t entityTag, int code, tag_t target) {
     RM_entity* entity = Docu::EntityOrNull(entityTag);
-    if (!entity)
-        return;
+    if (!entity) return;
     RM_record* record = FindRecord(entity, code);
-    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks))
-        return;
+    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)) return;
     int n = Items(record);
     for (int i = 0; i < n; ++i)
         if (OM_ask_tag_elem(record, RM_record::linksAttId, i) == target) {
             DeleteItems(record, i + 1, 1);
-            if (Items(record) == 0)
-                EmptyRecord(record);
+            if (Items(record) == 0) EmptyRecord(record);
             return;
         }
 }
@@ -195,34 +161,29 @@ struct Mirror {
     explicit operator bool() const { return !id.IsNull(); }
 };
 
-Mirror MirrorOf(const RM_entity* entity, int code)
-{
+Mirror MirrorOf(const RM_entity* entity, int code) {
     Mirror m;
     m.id = OM_ask_attribute_of_legacy_field(entity->GetClassId(), static_cast<unsigned>(code));
-    if (m)
-        m.type = OM_ask_attribute_type(m.id);
+    if (m) m.type = OM_ask_attribute_type(m.id);
     return m;
 }
 
-const Mirror& NeedMirrorOf(tag_t tag, const Mirror& m, int code, unsigned type)
-{
+const Mirror& NeedMirrorOf(tag_t tag, const Mirror& m, int code, unsigned type) {
     if (m.type != type)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is its attribute %s, not %s",
                     code, tag, OM_ask_attribute_name(m.id), type == OM::kTypeDouble ? "reals" : "ints");
     return m;
 }
 
-void CheckMirrorRange(tag_t tag, const RM_entity* entity, const Mirror& m, int code, int first, int count)
-{
+void CheckMirrorRange(tag_t tag, const RM_entity* entity, const Mirror& m, int code, int first, int count) {
     int items = OM_ask_array_length(entity, m.id);
     if (first < 1 || count < 0 || first - 1 + count > items)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
-                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1,
-                    code, tag, items);
+                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1, code,
+                    tag, items);
 }
 
-[[noreturn]] void RefuseFixedLength(tag_t tag, const Mirror& m, int code)
-{
+[[noreturn]] void RefuseFixedLength(tag_t tag, const Mirror& m, int code) {
     ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND,
                 "Record 0x%x of entity %u is its attribute %s, whose length is fixed", code, tag,
                 OM_ask_attribute_name(m.id));
@@ -230,46 +191,35 @@ void CheckMirrorRange(tag_t tag, const RM_entity* entity, const Mirror& m, int c
 
 }  // namespace
 
-int rm503(tag_t entity, int code)
-{
+int rm503(tag_t entity, int code) {
     RM_entity* e = Docu::Entity(entity);
-    if (Mirror m = MirrorOf(e, code))
-        return OM_ask_array_length(e, m.id);
+    if (Mirror m = MirrorOf(e, code)) return OM_ask_array_length(e, m.id);
     RM_record* record = FindRecord(e, code);
     return record ? Items(record) : 0;
 }
 
-void rm203(tag_t entity, int code, int count, const double* values)
-{
+void rm203(tag_t entity, int code, int count, const double* values) {
     CheckValues(values, count);
-    if (Mirror m = MirrorOf(Docu::Entity(entity), code))
-        RefuseFixedLength(entity, m, code);
+    if (Mirror m = MirrorOf(Docu::Entity(entity), code)) RefuseFixedLength(entity, m, code);
     RM_record* record = RecordForAppend(entity, code, RM_RECORD_REALS, 0);
     int n = Items(record);
     OM_set_array_length(record, RM_record::realsAttId, n + count);
-    if (count)
-        OM_set_reals(record, RM_record::realsAttId, n, count, values);
+    if (count) OM_set_reals(record, RM_record::realsAttId, n, count, values);
 }
 
-void rm202(tag_t entity, int code, int count, const int* values)
-{
+void rm202(tag_t entity, int code, int count, const int* values) {
     CheckValues(values, count);
-    if (Mirror m = MirrorOf(Docu::Entity(entity), code))
-        RefuseFixedLength(entity, m, code);
+    if (Mirror m = MirrorOf(Docu::Entity(entity), code)) RefuseFixedLength(entity, m, code);
     RM_record* record = RecordForAppend(entity, code, RM_RECORD_INTS, 0);
     int n = Items(record);
     OM_set_array_length(record, RM_record::intsAttId, n + count);
-    if (count)
-        OM_set_ints(record, RM_record::intsAttId, n, count, values);
+    if (count) OM_set_ints(record, RM_record::intsAttId, n, count, values);
 }
 
-void rm207(tag_t entity, int code, int count)
-{
-    if (count < 0)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d", count);
+void rm207(tag_t entity, int code, int count) {
+    if (count < 0) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad item count %d", count);
     RM_entity* e = Docu::Entity(entity);
-    if (FindRecord(e, code) || MirrorOf(e, code))
-        return;
+    if (FindRecord(e, code) || MirrorOf(e, code)) return;
     RM_record* record = CreateRecord(e, code, RM_RECORD_INTS, 0);
     OM_set_array_length(record, RM_record::intsAttId, count);
 }
@@ -277,84 +227,64 @@ void rm207(tag_t entity, int code, int count)
 namespace {
 
 // Moves values between the caller and a run of an attribute's elements.
-void Move(OM::Object* o, const AttributeId& a, int first, int count, double* values)
-{
+void Move(OM::Object* o, const AttributeId& a, int first, int count, double* values) {
     OM_ask_reals(o, a, first, count, values);
 }
-void Move(OM::Object* o, const AttributeId& a, int first, int count, int* values)
-{
+void Move(OM::Object* o, const AttributeId& a, int first, int count, int* values) {
     OM_ask_ints(o, a, first, count, values);
 }
-void Move(OM::Object* o, const AttributeId& a, int first, int count, const double* values)
-{
+void Move(OM::Object* o, const AttributeId& a, int first, int count, const double* values) {
     OM_set_reals(o, a, first, count, values);
 }
-void Move(OM::Object* o, const AttributeId& a, int first, int count, const int* values)
-{
+void Move(OM::Object* o, const AttributeId& a, int first, int count, const int* values) {
     OM_set_ints(o, a, first, count, values);
 }
 
 // Reads (T non-const) or overwrites (T const) items [first, first + count) of a
 // real (double) or int record, or of the attribute that holds the record.
 template <class T>
-void AccessItems(tag_t entity, int code, int first, int count, T* values)
-{
+void AccessItems(tag_t entity, int code, int first, int count, T* values) {
     constexpr bool reals = std::is_same_v<std::remove_const_t<T>, double>;
     CheckValues(values, count);
     RM_entity* e = Docu::Entity(entity);
     if (Mirror m = MirrorOf(e, code)) {
         NeedMirrorOf(entity, m, code, reals ? OM::kTypeDouble : OM::kTypeInt);
         CheckMirrorRange(entity, e, m, code, first, count);
-        if (count)
-            Move(e, m.id, first - 1, count, values);
+        if (count) Move(e, m.id, first - 1, count, values);
         return;
     }
     RM_record* record = NeedRecord(entity, e, code, reals ? RM_RECORD_REALS : RM_RECORD_INTS);
     CheckRange(entity, record, first, count);
-    if (count)
-        Move(record, reals ? RM_record::realsAttId : RM_record::intsAttId, first - 1, count, values);
+    if (count) Move(record, reals ? RM_record::realsAttId : RM_record::intsAttId, first - 1, count, values);
 }
 
 }  // namespace
 
-void rm403(tag_t entity, int code, int first, int count, double* values)
-{
+void rm403(tag_t entity, int code, int first, int count, double* values) {
     AccessItems(entity, code, first, count, values);
 }
 
-void rm402(tag_t entity, int code, int first, int count, int* values)
-{
+void rm402(tag_t entity, int code, int first, int count, int* values) {
     AccessItems(entity, code, first, count, values);
 }
 
-void rm413(tag_t entity, int code, int first, int count, const double* values)
-{
+void rm413(tag_t entity, int code, int first, int count, const double* values) {
     AccessItems(entity, code, first, count, values);
 }
 
-void rm412(tag_t entity, int code, int first, int count, const int* values)
-{
+void rm412(tag_t entity, int code, int first, int count, const int* values) {
     AccessItems(entity, code, first, count, values);
 }
 
-void rm422(tag_t entity, int code, int item, int* value)
-{
-    rm402(entity, code, item, 1, value);
-}
+void rm422(tag_t entity, int code, int item, int* value) { rm402(entity, code, item, 1, value); }
 
-void rm432(tag_t entity, int code, int item, int value)
-{
-    rm412(entity, code, item, 1, &value);
-}
+void rm432(tag_t entity, int code, int item, int value) { rm412(entity, code, item, 1, &value); }
 
-void rm221(tag_t entity, int code)
-{
+void rm221(tag_t entity, int code) {
     RM_entity* e = Docu::Entity(entity);
-    if (Mirror m = MirrorOf(e, code))
-        RefuseFixedLength(entity, m, code);
+    if (Mirror m = MirrorOf(e, code)) RefuseFixedLength(entity, m, code);
     RM_record* record = FindRecord(e, code);
-    if (!record)
-        return;
+    if (!record) return;
     if (record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks) {
         // Both ends of every link go.
         int n = Items(record);
@@ -364,14 +294,11 @@ void rm221(tag_t entity, int code)
     EmptyRecord(record);
 }
 
-void rm222(tag_t entity, int code, int first, int count)
-{
+void rm222(tag_t entity, int code, int first, int count) {
     RM_entity* e = Docu::Entity(entity);
-    if (Mirror m = MirrorOf(e, code))
-        RefuseFixedLength(entity, m, code);
+    if (Mirror m = MirrorOf(e, code)) RefuseFixedLength(entity, m, code);
     RM_record* record = FindRecord(e, code);
-    if (!record)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", entity, code);
+    if (!record) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Entity %u has no record 0x%x", entity, code);
     CheckRange(entity, record, first, count);
     if (record->m_kind == RM_RECORD_LINKS || record->m_kind == kPartnerLinks)
         for (int i = first - 1; i < first - 1 + count; ++i)
@@ -379,35 +306,26 @@ void rm222(tag_t entity, int code, int first, int count)
     DeleteItems(record, first, count);
 }
 
-void rm310(tag_t entity, int code, int item)
-{
-    rm222(entity, code, item, 1);
-}
+void rm310(tag_t entity, int code, int item) { rm222(entity, code, item, 1); }
 
-void rm517(tag_t entity, int* linksHeld, int* linksTowards, int* records)
-{
+void rm517(tag_t entity, int* linksHeld, int* linksTowards, int* records) {
     RM_entity* e = Docu::Entity(entity);
     int held = 0, towards = 0, count = 0;
     for (OM::Object* o = e->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
-        if (record->m_kind == 0)
-            continue;
+        if (record->m_kind == 0) continue;
         ++count;
         if (record->m_kind == RM_RECORD_LINKS)
             held += Items(record);
         else if (record->m_kind == kPartnerLinks)
             towards += Items(record);
     }
-    if (linksHeld)
-        *linksHeld = held;
-    if (linksTowards)
-        *linksTowards = towards;
-    if (records)
-        *records = count;
+    if (linksHeld) *linksHeld = held;
+    if (linksTowards) *linksTowards = towards;
+    if (records) *records = count;
 }
 
-void RM_add_link(tag_t from, int code, tag_t to, int partnerCode)
-{
+void RM_add_link(tag_t from, int code, tag_t to, int partnerCode) {
     RM_entity* source = Docu::Entity(from);
     RM_entity* target = Docu::Entity(to);
     if (partnerCode == 0 || (from == to && code == partnerCode))
@@ -421,26 +339,20 @@ void RM_add_link(tag_t from, int code, tag_t to, int partnerCode)
     if (backward && (backward->m_kind != kPartnerLinks || backward->m_partner != code))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_KIND, "Record 0x%x of entity %u is not a partner of 0x%x",
                     partnerCode, to, code);
-    if (!forward)
-        forward = CreateRecord(source, code, RM_RECORD_LINKS, partnerCode);
+    if (!forward) forward = CreateRecord(source, code, RM_RECORD_LINKS, partnerCode);
     AppendTag(forward, to);
-    if (!backward)
-        backward = CreateRecord(target, partnerCode, kPartnerLinks, code);
+    if (!backward) backward = CreateRecord(target, partnerCode, kPartnerLinks, code);
     AppendTag(backward, from);
 }
 
-tag_t RM_ask_link(tag_t entity, int code, int item)
-{
+tag_t RM_ask_link(tag_t entity, int code, int item) {
     RM_record* record = FindRecord(Docu::Entity(entity), code);
-    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks))
-        return NULL_TAG;
-    if (item < 1 || item > Items(record))
-        return NULL_TAG;
+    if (!record || (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)) return NULL_TAG;
+    if (item < 1 || item > Items(record)) return NULL_TAG;
     return OM_ask_tag_elem(record, RM_record::linksAttId, item - 1);
 }
 
-void rm417(tag_t entity, int code, int item, tag_t to)
-{
+void rm417(tag_t entity, int code, int item, tag_t to) {
     RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_LINKS);
     CheckRange(entity, record, item, 1);
     RM_entity* target = Docu::Entity(to);
@@ -452,29 +364,24 @@ void rm417(tag_t entity, int code, int item, tag_t to)
                     record->m_partner, to, code);
     RemovePartnerEnd(old, record->m_partner, entity);
     OM_set_tag_elem(record, RM_record::linksAttId, item - 1, to);
-    if (!backward)
-        backward = CreateRecord(target, record->m_partner, partnerKind, code);
+    if (!backward) backward = CreateRecord(target, record->m_partner, partnerKind, code);
     AppendTag(backward, entity);
 }
 
-void RM_remove_link(tag_t entity, int code, int item)
-{
+void RM_remove_link(tag_t entity, int code, int item) {
     RM_record* record = NeedRecord(entity, Docu::Entity(entity), code, RM_RECORD_LINKS);
     CheckRange(entity, record, item, 1);
     tag_t target = OM_ask_tag_elem(record, RM_record::linksAttId, item - 1);
     RemovePartnerEnd(target, record->m_partner, entity);
     DeleteItems(record, item, 1);
-    if (Items(record) == 0)
-        EmptyRecord(record);
+    if (Items(record) == 0) EmptyRecord(record);
 }
 
-std::vector<int> RM_ask_record_codes(tag_t entity)
-{
+std::vector<int> RM_ask_record_codes(tag_t entity) {
     std::vector<int> codes;
     for (OM::Object* o = Docu::Entity(entity)->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
-        if (record->m_kind != 0)
-            codes.push_back(record->m_code);
+        if (record->m_kind != 0) codes.push_back(record->m_code);
     }
     return codes;
 }
@@ -484,10 +391,8 @@ std::vector<int> RM_ask_record_codes(tag_t entity)
 namespace {
 struct RecordTypeTable {
     int codes[RM_RECORD_TYPE_COUNT];
-    constexpr RecordTypeTable() : codes{}
-    {
-        for (int i = 0; i < RM_RECORD_TYPE_COUNT; ++i)
-            codes[i] = RM_REAL_DATA_CODE + i - 1;
+    constexpr RecordTypeTable() : codes{} {
+        for (int i = 0; i < RM_RECORD_TYPE_COUNT; ++i) codes[i] = RM_REAL_DATA_CODE + i - 1;
     }
 };
 constexpr RecordTypeTable kRecordTypes{};
@@ -497,19 +402,16 @@ const int (&RM__record_type_codes)[RM_RECORD_TYPE_COUNT] = kRecordTypes.codes;
 
 namespace Orvo {
 
-void Docu::RepointPartnerEnds(tag_t entityTag, tag_t former)
-{
+void Docu::RepointPartnerEnds(tag_t entityTag, tag_t former) {
     RM_entity* entity = Docu::Entity(entityTag);
     for (OM::Object* o = entity->m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
-        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)
-            continue;
+        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks) continue;
         int n = Items(record);
         for (int i = 0; i < n; ++i) {
             RM_entity* other = Docu::EntityOrNull(OM_ask_tag_elem(record, RM_record::linksAttId, i));
             RM_record* back = other ? FindRecord(other, record->m_partner) : nullptr;
-            if (!back)
-                continue;
+            if (!back) continue;
             int m = Items(back);
             for (int j = 0; j < m; ++j)
                 if (OM_ask_tag_elem(back, RM_record::linksAttId, j) == former)
@@ -518,18 +420,15 @@ void Docu::RepointPartnerEnds(tag_t entityTag, tag_t former)
     }
 }
 
-tag_t RM_entity::ask_matrix_tag() const
-{
+tag_t RM_entity::ask_matrix_tag() const {
     RM_record* record = FindRecord(this, RM_MATRIX_LINK_CODE);
     return record && Items(record) > 0 ? OM_ask_tag_elem(record, RM_record::linksAttId, 0) : NULL_TAG;
 }
 
-void RM_entity::set_matrix_tag(tag_t matrix)
-{
+void RM_entity::set_matrix_tag(tag_t matrix) {
     RM_record* record = FindRecord(this, RM_MATRIX_LINK_CODE);
     if (matrix == NULL_TAG) {
-        if (record)
-            EmptyRecord(record);
+        if (record) EmptyRecord(record);
         return;
     }
     if (!record) {
@@ -540,19 +439,16 @@ void RM_entity::set_matrix_tag(tag_t matrix)
     }
 }
 
-void RM_entity::cascade_destroy()
-{
+void RM_entity::cascade_destroy() {
     // The other ends of this entity's links must not outlive it.
     tag_t self = OM_ask_object_tag(this);
     for (OM::Object* o = m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
-        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks)
-            continue;
+        if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks) continue;
         int n = Items(record);
         for (int i = 0; i < n; ++i) {
             tag_t other = OM_ask_tag_elem(record, RM_record::linksAttId, i);
-            if (other != self)
-                RemovePartnerEnd(other, record->m_partner, self);
+            if (other != self) RemovePartnerEnd(other, record->m_partner, self);
         }
     }
     OM::TaggedObject::cascade_destroy();

@@ -17,29 +17,24 @@ namespace {
 
 // Entity bookkeeping that stays with the entity whose data are replaced.
 const AttributeId* const kKeptAttributes[] = {
-    &RM_entity::statusAttId,  &RM_entity::status2AttId,    &RM_entity::layerAttId,
-    &RM_entity::displayAttId, &SO::updateOptionAttId,      &SO::algorithmVersionAttId,
-    &SO::versionGatesAttId,   &SO::interpartAttId,
+    &RM_entity::statusAttId, &RM_entity::status2AttId,   &RM_entity::layerAttId, &RM_entity::displayAttId,
+    &SO::updateOptionAttId,  &SO::algorithmVersionAttId, &SO::versionGatesAttId, &SO::interpartAttId,
 };
 
-bool Kept(const AttributeId& id)
-{
+bool Kept(const AttributeId& id) {
     for (const AttributeId* kept : kKeptAttributes)
-        if (id == *kept)
-            return true;
+        if (id == *kept) return true;
     return false;
 }
 
 // Moves owned sub-objects from `from` to `to`; the receiver's former ones are deleted.
-void MoveSubObjects(OM::Object* to, OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info)
-{
+void MoveSubObjects(OM::Object* to, OM::Object* from, const AttributeId& id, const OM_attribute_info_s& info) {
     if (info.elementCount == 0) {
         OM::Object* moving = OM_ask_subobject(from, id);
         OM::Object* old = OM_ask_subobject(to, id);
         OM_set_subobject(from, id, nullptr);
         OM_set_subobject(to, id, moving);
-        if (old && old != moving)
-            OM_delete_object(old);
+        if (old && old != moving) OM_delete_object(old);
         return;
     }
     int n = OM_ask_array_length(from, id);
@@ -54,22 +49,17 @@ void MoveSubObjects(OM::Object* to, OM::Object* from, const AttributeId& id, con
         former[i] = static_cast<OM::Object*>(OM_ask_pointer_elem(to, id, i));
         OM_set_pointer_elem(to, id, i, nullptr);
     }
-    if (info.elementCount == OM::kVariableLength)
-        OM_set_array_length(to, id, n);
-    for (int i = 0; i < n; ++i)
-        OM_set_pointer_elem(to, id, i, moving[i]);
+    if (info.elementCount == OM::kVariableLength) OM_set_array_length(to, id, n);
+    for (int i = 0; i < n; ++i) OM_set_pointer_elem(to, id, i, moving[i]);
     for (OM::Object* f : former)
-        if (f)
-            OM_delete_object(f);
+        if (f) OM_delete_object(f);
 }
 
 // Values are copied; owned sub-objects move, so the receiver takes over the very
 // objects the replacement held.
-void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id)
-{
+void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id) {
     OM_attribute_info_s info{};
-    if (!OM_ask_attribute_info(id, &info) || (info.flags & OM::kAttTransient))
-        return;
+    if (!OM_ask_attribute_info(id, &info) || (info.flags & OM::kAttTransient)) return;
     if (info.type == OM::kTypeSubObject && !(info.optional && !OM_is_opt_att_present(from, id))) {
         MoveSubObjects(to, from, id, info);
         return;
@@ -77,8 +67,7 @@ void CopyAttribute(OM::Object* to, OM::Object* from, const AttributeId& id)
     OM_copy_attribute(to, from, id);
 }
 
-bool HasAttribute(const OM::Object* object, const AttributeId& id)
-{
+bool HasAttribute(const OM::Object* object, const AttributeId& id) {
     return OM::IsSubClass(object->GetClassId(), static_cast<int>(id.classId));
 }
 
@@ -88,8 +77,7 @@ bool HasAttribute(const OM::Object* object, const AttributeId& id)
 // links it carries answer to `current` at their other ends, and the former object,
 // now under the replacement's tag, is deleted. Everything that can be refused is
 // refused before anything changes.
-void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_entity* from)
-{
+void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_entity* from) {
     // The tags can only change hands within one part (one root object group).
     if (OM_ask_root_object_group(to) != OM_ask_root_object_group(from) || OM_ask_subobject_owner(to) ||
         OM_ask_subobject_owner(from))
@@ -106,30 +94,24 @@ void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_en
     // The definition moves first: should the replacement's class refuse it, it
     // goes back and nothing else has changed.
     SO_parms* droppedParms = fromSo ? fromSo->GetParms() : nullptr;
-    if (keptParms)
-        toSo->SetParms(nullptr);
-    if (droppedParms)
-        fromSo->SetParms(nullptr);
+    if (keptParms) toSo->SetParms(nullptr);
+    if (droppedParms) fromSo->SetParms(nullptr);
     if (keptParms) {
         try {
             fromSo->SetParms(keptParms);
         } catch (...) {
-            if (droppedParms)
-                fromSo->SetParms(droppedParms);
+            if (droppedParms) fromSo->SetParms(droppedParms);
             toSo->SetParms(keptParms);
             throw;
         }
     }
     // The entity's own links go with its data, both ends, as within one class.
-    for (int code : RM_ask_record_codes(current))
-        rm221(current, code);
+    for (int code : RM_ask_record_codes(current)) rm221(current, code);
     for (const AttributeId* id : kKeptAttributes)
-        if (HasAttribute(to, *id) && HasAttribute(from, *id))
-            CopyAttribute(from, to, *id);
+        if (HasAttribute(to, *id) && HasAttribute(from, *id)) CopyAttribute(from, to, *id);
     OM_exchange_tags(to, from);
     Docu::RepointPartnerEnds(current, replacement);
-    if (droppedParms)
-        OM_delete_object(droppedParms);
+    if (droppedParms) OM_delete_object(droppedParms);
     RM_set_modified(from);
     OM_delete_object(to);
     Docu::NoteGraphChanged();
@@ -137,12 +119,10 @@ void ReplaceAcrossClasses(tag_t current, RM_entity* to, tag_t replacement, RM_en
 
 }  // namespace
 
-void RM_replace_object_data(tag_t current, tag_t replacement)
-{
+void RM_replace_object_data(tag_t current, tag_t replacement) {
     RM_entity* to = Docu::Entity(current);
     RM_entity* from = Docu::Entity(replacement);
-    if (current == replacement)
-        return;
+    if (current == replacement) return;
     if (to->GetClassId() != from->GetClassId()) {
         ReplaceAcrossClasses(current, to, replacement, from);
         return;
@@ -152,39 +132,30 @@ void RM_replace_object_data(tag_t current, tag_t replacement)
     SO* fromSo = Docu::SmartObjectOrNull(replacement);
     SO_parms* keptParms = toSo ? toSo->GetParms() : nullptr;
     SO_parms* droppedParms = fromSo ? fromSo->GetParms() : nullptr;
-    if (keptParms)
-        toSo->SetParms(nullptr);
-    if (droppedParms)
-        fromSo->SetParms(nullptr);
+    if (keptParms) toSo->SetParms(nullptr);
+    if (droppedParms) fromSo->SetParms(nullptr);
     // The receiver's own links go first, so that no partner end points at it wrongly.
-    for (int code : RM_ask_record_codes(current))
-        rm221(current, code);
+    for (int code : RM_ask_record_codes(current)) rm221(current, code);
     for (int c = to->GetClassId(); c > 0; c = OM_ask_superclass(c)) {
         int n = OM_ask_class_attribute_count(c);
         for (int i = 0; i < n; ++i) {
             AttributeId id = OM_ask_class_attribute(c, i);
-            if (!Kept(id))
-                CopyAttribute(to, from, id);
+            if (!Kept(id)) CopyAttribute(to, from, id);
         }
     }
     // Links of the replacement now belong to the receiver: their partner ends follow.
     Docu::RepointPartnerEnds(current, replacement);
-    if (keptParms)
-        toSo->SetParms(keptParms);
-    if (droppedParms)
-        OM_delete_object(droppedParms);
+    if (keptParms) toSo->SetParms(keptParms);
+    if (droppedParms) OM_delete_object(droppedParms);
     RM_set_modified(to);
     OM_delete_object(from);
 }
 
-void RM_change_entity_class(tag_t tag, int classId, int subtype)
-{
+void RM_change_entity_class(tag_t tag, int classId, int subtype) {
     RM_entity* entity = Docu::Entity(tag);
-    if (subtype < 0)
-        subtype = entity->m_subtype;
+    if (subtype < 0) subtype = entity->m_subtype;
     if (entity->GetClassId() == classId) {
-        if (entity->m_subtype != subtype)
-            OM_set_short(entity, RM_entity::subtypeAttId, static_cast<short>(subtype));
+        if (entity->m_subtype != subtype) OM_set_short(entity, RM_entity::subtypeAttId, static_cast<short>(subtype));
         return;
     }
     if (classId <= 0 || OM_ask_class_name(classId) == nullptr || !OM::IsSubClass(classId, RM_entity::ThisClassId))

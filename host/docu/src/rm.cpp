@@ -18,8 +18,7 @@ using Orvo::Docu::HasStatus;
 namespace {
 
 // (type, subtype) -> class; an ambiguous mapping is stored under subtype -1.
-std::map<std::pair<int, int>, int>& TypeMap()
-{
+std::map<std::pair<int, int>, int>& TypeMap() {
     static std::map<std::pair<int, int>, int> map;
     return map;
 }
@@ -28,8 +27,7 @@ struct Checker {
     RM_entity_checker_fn_t fn;
     void* clientData;
 };
-std::map<int, std::vector<Checker>>& Checkers()
-{
+std::map<int, std::vector<Checker>>& Checkers() {
     static std::map<int, std::vector<Checker>> checkers;
     return checkers;
 }
@@ -41,10 +39,7 @@ OM_check_control_s* g_checkControl = nullptr;
 
 namespace Orvo {
 
-void RM_entity::condemn()
-{
-    ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE);
-}
+void RM_entity::condemn() { ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE); }
 
 // The displayable entity of this host keeps no rule-language attributes of its
 // own (colour, font and the like are the display's, which is not modelled).
@@ -75,38 +70,30 @@ bool RM_displayable_entity::AskVisualTagPositioning(IVisualTagPositioningContext
 
 // ---- Type-to-class mapping -----------------------------------------------------
 
-void RM_set_type_class_mapping(int type, int subtype, int classId)
-{
+void RM_set_type_class_mapping(int type, int subtype, int classId) {
     if (classId <= 0 || OM_ask_class_name(classId) == nullptr)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Cannot map entity type %d subtype %d to class id %d",
                     type, subtype, classId);
     TypeMap()[{type, subtype}] = classId;
 }
 
-void RM_set_ambiguous_subtype_mapping(int type, int classId)
-{
-    RM_set_type_class_mapping(type, -1, classId);
-}
+void RM_set_ambiguous_subtype_mapping(int type, int classId) { RM_set_type_class_mapping(type, -1, classId); }
 
-int RM_ask_class_of_type(int type, int subtype)
-{
+int RM_ask_class_of_type(int type, int subtype) {
     const auto& map = TypeMap();
     auto it = map.find({type, subtype});
-    if (it != map.end())
-        return it->second;
+    if (it != map.end()) return it->second;
     it = map.find({type, -1});
     return it != map.end() ? it->second : 0;
 }
 
-int RM_ask_type_of_class(int classId, int* subtype)
-{
+int RM_ask_type_of_class(int classId, int* subtype) {
     // The class itself first, then its superclasses.
     for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
         int bestType = -1;
         int bestSubtype = 0;
         for (const auto& [key, mapped] : TypeMap()) {
-            if (mapped != c)
-                continue;
+            if (mapped != c) continue;
             int sub = key.second < 0 ? 0 : key.second;
             if (bestType < 0 || sub < bestSubtype) {
                 bestType = key.first;
@@ -114,27 +101,23 @@ int RM_ask_type_of_class(int classId, int* subtype)
             }
         }
         if (bestType >= 0) {
-            if (subtype)
-                *subtype = bestSubtype;
+            if (subtype) *subtype = bestSubtype;
             return bestType;
         }
     }
-    if (subtype)
-        *subtype = 0;
+    if (subtype) *subtype = 0;
     return -1;
 }
 
 // ---- Entities ----------------------------------------------------------------------
 
-static tag_t InitEntity(OM::Object* object, tag_t partOrObject, const int* subtype)
-{
+static tag_t InitEntity(OM::Object* object, tag_t partOrObject, const int* subtype) {
     if (!object || !OM::IsSubClass(object->GetClassId(), RM_entity::ThisClassId))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object of class %s cannot be an entity of a part",
                     object ? OM_ask_class_name(object->GetClassId()) : "<null>");
     OM::Object* anchor = Docu::LiveObject(partOrObject);
     tag_t part = Docu::PartOfObject(anchor);
-    if (part == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
+    if (part == NULL_TAG) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Object %u is in no part", partOrObject);
     auto* entity = static_cast<RM_entity*>(object);
     int defaultSubtype = 0;
     int type = RM_ask_type_of_class(object->GetClassId(), &defaultSubtype);
@@ -146,89 +129,51 @@ static tag_t InitEntity(OM::Object* object, tag_t partOrObject, const int* subty
     return OM_ask_object_tag(object);
 }
 
-tag_t RM_init_entity(OM::Object* object, tag_t partOrObject)
-{
-    return InitEntity(object, partOrObject, nullptr);
-}
+tag_t RM_init_entity(OM::Object* object, tag_t partOrObject) { return InitEntity(object, partOrObject, nullptr); }
 
-tag_t RM_init_entity_with_subtype(OM::Object* object, tag_t partOrObject, int subtype)
-{
+tag_t RM_init_entity_with_subtype(OM::Object* object, tag_t partOrObject, int subtype) {
     return InitEntity(object, partOrObject, &subtype);
 }
 
-tag_t RM_ask_rm_part_of_entity(tag_t tag)
-{
-    return Docu::PartOfObject(Entity(tag));
-}
+tag_t RM_ask_rm_part_of_entity(tag_t tag) { return Docu::PartOfObject(Entity(tag)); }
 
-tag_t RM_ask_current_part()
-{
-    return CONTEXT_ask_work_part();
-}
+tag_t RM_ask_current_part() { return CONTEXT_ask_work_part(); }
 
-bool RM_is_object(tag_t tag)
-{
+bool RM_is_object(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && Docu::PartOfObject(object) != NULL_TAG;
 }
 
-bool RM_is_entity(tag_t tag)
-{
-    return EntityOrNull(tag) != nullptr;
-}
+bool RM_is_entity(tag_t tag) { return EntityOrNull(tag) != nullptr; }
 
-bool RM_is_entity_displayable(tag_t tag)
-{
+bool RM_is_entity_displayable(tag_t tag) {
     RM_entity* entity = EntityOrNull(tag);
     return entity && OM::IsSubClass(entity->GetClassId(), RM_displayable_entity::ThisClassId);
 }
 
-RM_entity* RM_ask_entity_of_tag(tag_t tag, int access)
-{
+RM_entity* RM_ask_entity_of_tag(tag_t tag, int access) {
     RM_entity* entity = Entity(tag);
-    if (access == 0 && !(entity->GetOmFlags() & OM::kOmFlagLogged))
-        OM__log(entity);
+    if (access == 0 && !(entity->GetOmFlags() & OM::kOmFlagLogged)) OM__log(entity);
     return entity;
 }
 
-RM_entity* RM_ask_non_null_entity(tag_t tag, int access)
-{
-    return RM_ask_entity_of_tag(tag, access);
-}
+RM_entity* RM_ask_non_null_entity(tag_t tag, int access) { return RM_ask_entity_of_tag(tag, access); }
 
-RM_entity* RM_ask_modif_entity(tag_t tag, int access)
-{
-    return RM_ask_entity_of_tag(tag, access);
-}
+RM_entity* RM_ask_modif_entity(tag_t tag, int access) { return RM_ask_entity_of_tag(tag, access); }
 
-int RM_ask_entity_type(tag_t tag)
-{
-    return Entity(tag)->m_type;
-}
+int RM_ask_entity_type(tag_t tag) { return Entity(tag)->m_type; }
 
-int RM_ask_entity_subtype(tag_t tag)
-{
-    return Entity(tag)->m_subtype;
-}
+int RM_ask_entity_subtype(tag_t tag) { return Entity(tag)->m_subtype; }
 
-void RM_ask_entity_type_and_subtype(tag_t tag, int* type, int* subtype)
-{
+void RM_ask_entity_type_and_subtype(tag_t tag, int* type, int* subtype) {
     RM_entity* entity = Entity(tag);
-    if (type)
-        *type = entity->m_type;
-    if (subtype)
-        *subtype = entity->m_subtype;
+    if (type) *type = entity->m_type;
+    if (subtype) *subtype = entity->m_subtype;
 }
 
-void rm515(tag_t tag, int* type, int* subtype)
-{
-    RM_ask_entity_type_and_subtype(tag, type, subtype);
-}
+void rm515(tag_t tag, int* type, int* subtype) { RM_ask_entity_type_and_subtype(tag, type, subtype); }
 
-unsigned short RM_ask_entity_state(tag_t tag)
-{
-    return Entity(tag)->AskStatus();
-}
+unsigned short RM_ask_entity_state(tag_t tag) { return Entity(tag)->AskStatus(); }
 
 bool RM_ask_alive_state(tag_t tag) { return HasStatus(Entity(tag), RM_STATUS_ALIVE); }
 bool RM_ask_condemned_state(tag_t tag) { return HasStatus(Entity(tag), RM_STATUS_CONDEMNED); }
@@ -241,8 +186,7 @@ bool RM_ask_not_occurrenceable_state(tag_t tag) { return HasStatus(Entity(tag), 
 bool RM_is_hidden(tag_t tag) { return HasStatus(Entity(tag), RM_STATUS_HIDDEN); }
 bool RM_ask_modified_state(tag_t tag) { return HasStatus(Entity(tag), RM_STATUS_MODIFIED); }
 
-static void SetFlag(tag_t tag, unsigned short bit, bool on)
-{
+static void SetFlag(tag_t tag, unsigned short bit, bool on) {
     RM_entity* entity = Entity(tag);
     if (on)
         ChangeStatus(entity, bit, 0);
@@ -250,15 +194,9 @@ static void SetFlag(tag_t tag, unsigned short bit, bool on)
         ChangeStatus(entity, 0, bit);
 }
 
-void RM_condemn_entity_quick(tag_t tag)
-{
-    Entity(tag)->condemn();
-}
+void RM_condemn_entity_quick(tag_t tag) { Entity(tag)->condemn(); }
 
-void RM_uncondemn_entity(tag_t tag)
-{
-    ChangeStatus(Entity(tag), RM_STATUS_ALIVE, RM_STATUS_CONDEMNED);
-}
+void RM_uncondemn_entity(tag_t tag) { ChangeStatus(Entity(tag), RM_STATUS_ALIVE, RM_STATUS_CONDEMNED); }
 
 void RM_set_sleep_state(tag_t tag, bool asleep) { SetFlag(tag, RM_STATUS_ASLEEP, asleep); }
 void RM_set_out_of_date_state(tag_t tag, bool outOfDate) { SetFlag(tag, RM_STATUS_OUT_OF_DATE, outOfDate); }
@@ -266,25 +204,20 @@ void RM_set_deleted_parent_state(tag_t tag, bool on) { SetFlag(tag, RM_STATUS_DE
 void RM_set_got_dumb_state(tag_t tag, bool on) { SetFlag(tag, RM_STATUS_GOT_DUMB, on); }
 void RM_set_tombstone_refs_state(tag_t tag, bool on) { SetFlag(tag, RM_STATUS_TOMBSTONE_REFS, on); }
 
-void RM_set_modified(RM_entity* entity)
-{
-    if (!entity)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "RM_set_modified: no entity");
+void RM_set_modified(RM_entity* entity) {
+    if (!entity) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "RM_set_modified: no entity");
     ChangeStatus(entity, RM_STATUS_MODIFIED, 0);
 }
 
-bool RM_is_entity_deleteable(tag_t tag)
-{
+bool RM_is_entity_deleteable(tag_t tag) {
     RM_entity* entity = EntityOrNull(tag);
-    if (!entity || !HasStatus(entity, RM_STATUS_CONDEMNED | RM_STATUS_ASLEEP))
-        return false;
+    if (!entity || !HasStatus(entity, RM_STATUS_CONDEMNED | RM_STATUS_ASLEEP)) return false;
     OM::Object** referrers = nullptr;
     int count = OM_ask_referencing_top_objects(entity, RM_entity::ThisClassId, &referrers);
     bool free = true;
     for (int i = 0; i < count && free; ++i) {
         auto* other = static_cast<RM_entity*>(referrers[i]);
-        if (other != entity && HasStatus(other, RM_STATUS_ALIVE))
-            free = false;
+        if (other != entity && HasStatus(other, RM_STATUS_ALIVE)) free = false;
     }
     SM_free(referrers);
     return free;
@@ -292,17 +225,14 @@ bool RM_is_entity_deleteable(tag_t tag)
 
 // ---- Display data and layers ---------------------------------------------------------
 
-void RM_set_display_data(tag_t tag, const RM_display_data_s* data)
-{
-    if (!data)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No display data given for entity %u", tag);
+void RM_set_display_data(tag_t tag, const RM_display_data_s* data) {
+    if (!data) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No display data given for entity %u", tag);
     RM_entity* entity = Entity(tag);
     const int values[4] = {data->color, data->font, data->width, data->density};
     OM_set_ints(entity, RM_entity::displayAttId, 0, 4, values);
 }
 
-void RM_ask_display_data(tag_t tag, RM_display_data_s* data)
-{
+void RM_ask_display_data(tag_t tag, RM_display_data_s* data) {
     RM_entity* entity = Entity(tag);
     if (!data)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No place for the display data of entity %u", tag);
@@ -312,13 +242,9 @@ void RM_ask_display_data(tag_t tag, RM_display_data_s* data)
     data->density = entity->m_display[3];
 }
 
-int RM_ask_layer(tag_t tag)
-{
-    return Entity(tag)->m_layer;
-}
+int RM_ask_layer(tag_t tag) { return Entity(tag)->m_layer; }
 
-void RM_set_layer(tag_t tag, int layer)
-{
+void RM_set_layer(tag_t tag, int layer) {
     if (layer < 1 || layer > RM_HIDDEN_LAYER)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Layer %d is outside 1 to 256 and the hidden layer",
                     layer);
@@ -327,56 +253,44 @@ void RM_set_layer(tag_t tag, int layer)
 
 // ---- Cycling ---------------------------------------------------------------------------
 
-tag_t RM_next_entity_of_type(tag_t part, int type, tag_t* state)
-{
+tag_t RM_next_entity_of_type(tag_t part, int type, tag_t* state) {
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(part));
     tag_t current = state ? *state : NULL_TAG;
     while ((current = OM_cycle_root_object_group(group, current)) != NULL_TAG) {
         RM_entity* entity = EntityOrNull(current);
-        if (entity && entity->m_type == type)
-            break;
+        if (entity && entity->m_type == type) break;
     }
-    if (state)
-        *state = current;
+    if (state) *state = current;
     return current;
 }
 
-void RM_cycle_entities_by_type(tag_t part, int type, tag_t* state)
-{
+void RM_cycle_entities_by_type(tag_t part, int type, tag_t* state) {
     (void)Docu::Part(part);
     (void)type;
-    if (state)
-        *state = NULL_TAG;
+    if (state) *state = NULL_TAG;
 }
 
-void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle)
-{
+void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle) {
     (void)Docu::Part(part);
-    if (!cycle)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given for part %u", part);
+    if (!cycle) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given for part %u", part);
     cycle->part = part;
     cycle->type = type;
     cycle->last = NULL_TAG;
 }
 
-tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle)
-{
-    if (!cycle)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given");
+tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle) {
+    if (!cycle) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No cycle state given");
     return RM_next_entity_of_type(cycle->part, cycle->type, &cycle->last);
 }
 
 // ---- Checkers ---------------------------------------------------------------------------
 
-void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clientData)
-{
-    if (!checker)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No checker given for entity type %d", type);
+void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clientData) {
+    if (!checker) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No checker given for entity type %d", type);
     Checkers()[type].push_back({checker, clientData});
 }
 
-static void Report(int severity, const char* format, va_list args)
-{
+static void Report(int severity, const char* format, va_list args) {
     std::string text = ERROR_vformat(format, args);
     if (g_checkControl) {
         g_checkControl->messages.push_back(text);
@@ -386,26 +300,22 @@ static void Report(int severity, const char* format, va_list args)
     }
 }
 
-void OM_check_message(const char* format, ...)
-{
+void OM_check_message(const char* format, ...) {
     va_list args;
     va_start(args, format);
     Report(0, format, args);
     va_end(args);
 }
 
-void OM_check_message_with_severity(int severity, const char* format, ...)
-{
+void OM_check_message_with_severity(int severity, const char* format, ...) {
     va_list args;
     va_start(args, format);
     Report(severity, format, args);
     va_end(args);
 }
 
-void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...)
-{
-    if (status && *status < atLeast)
-        *status = atLeast;
+void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...) {
+    if (status && *status < atLeast) *status = atLeast;
     if (format) {
         va_list args;
         va_start(args, format);
@@ -414,20 +324,17 @@ void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, co
     }
 }
 
-static void CheckOne(tag_t tag, RM_check_result_s& result)
-{
+static void CheckOne(tag_t tag, RM_check_result_s& result) {
     RM_entity* entity = Entity(tag);
     auto it = Checkers().find(entity->m_type);
-    if (it == Checkers().end())
-        return;
+    if (it == Checkers().end()) return;
     OM_check_control_s control;
     OM_check_control_s* outer = g_checkControl;
     g_checkControl = &control;
     try {
         for (const Checker& checker : it->second) {
             OM_check_status_t status = checker.fn(tag, &control, checker.clientData);
-            if (status > result.status)
-                result.status = status;
+            if (status > result.status) result.status = status;
         }
     } catch (...) {
         g_checkControl = outer;
@@ -437,19 +344,16 @@ static void CheckOne(tag_t tag, RM_check_result_s& result)
     result.messages.insert(result.messages.end(), control.messages.begin(), control.messages.end());
 }
 
-RM_check_result_s RM_check_entity(tag_t tag)
-{
+RM_check_result_s RM_check_entity(tag_t tag) {
     RM_check_result_s result{0, {}};
     CheckOne(tag, result);
     return result;
 }
 
-RM_check_result_s RM_check_part(tag_t part)
-{
+RM_check_result_s RM_check_part(tag_t part) {
     RM_check_result_s result{0, {}};
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(part));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (EntityOrNull(t))
-            CheckOne(t, result);
+        if (EntityOrNull(t)) CheckOne(t, result);
     return result;
 }

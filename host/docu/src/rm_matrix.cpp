@@ -6,8 +6,7 @@
 
 using namespace Orvo;
 
-tag_t RM_part_create_matrix(tag_t rmPart, const double matrix[9])
-{
+tag_t RM_part_create_matrix(tag_t rmPart, const double matrix[9]) {
     (void)Docu::Part(rmPart);
     const int classId = RM_ask_class_of_type(ES_MATRIX_TYPE, 0);
     if (classId == 0)
@@ -25,15 +24,12 @@ tag_t RM_part_create_matrix(tag_t rmPart, const double matrix[9])
     return tag;
 }
 
-void RM_part_forget_matrix(tag_t rmPart, tag_t matrix)
-{
+void RM_part_forget_matrix(tag_t rmPart, tag_t matrix) {
     if (RM_ask_rm_part_of_entity(matrix) != rmPart)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Matrix %u is not an entity of part %u", matrix,
-                    rmPart);
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Matrix %u is not an entity of part %u", matrix, rmPart);
 }
 
-bool RM_entity_chain_is_unloaded(tag_t part, int)
-{
+bool RM_entity_chain_is_unloaded(tag_t part, int) {
     (void)Docu::Part(part);
     return false;
 }

@@ -21,16 +21,14 @@ namespace {
 using Docu::DeclaredParent;
 
 // Declared parent attributes by the declaring class.
-std::map<int, std::vector<DeclaredParent>>& ParentAttributes()
-{
+std::map<int, std::vector<DeclaredParent>>& ParentAttributes() {
     static std::map<int, std::vector<DeclaredParent>> table;
     return table;
 }
 
 // How a declared attribute is read. Its attribute identifier is bound by the time
 // a class has instances, which is when the engine first asks.
-DeclaredParent Describe(const DeclaredParent& declared)
-{
+DeclaredParent Describe(const DeclaredParent& declared) {
     DeclaredParent parent = declared;
     parent.access = DeclaredParent::kThroughManager;
     OM_attribute_info_s info{};
@@ -44,55 +42,43 @@ DeclaredParent Describe(const DeclaredParent& declared)
     return parent;
 }
 
-void AddUnique(std::vector<tag_t>& list, tag_t tag)
-{
-    if (tag != NULL_TAG && std::find(list.begin(), list.end(), tag) == list.end())
-        list.push_back(tag);
+void AddUnique(std::vector<tag_t>& list, tag_t tag) {
+    if (tag != NULL_TAG && std::find(list.begin(), list.end(), tag) == list.end()) list.push_back(tag);
 }
 
 SO_closure_copy_map_fn_t g_closureCopyMap = nullptr;
 
 }  // namespace
 
-void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn)
-{
-    g_closureCopyMap = fn;
-}
+void SO_set_closure_copy_map_fn(SO_closure_copy_map_fn_t fn) { g_closureCopyMap = fn; }
 
 namespace Orvo::Docu {
 
 constinit std::vector<ClassParents> g_classParents;
 
-const std::vector<DeclaredParent>& DescribeParentsOf(int classId)
-{
+const std::vector<DeclaredParent>& DescribeParentsOf(int classId) {
     std::vector<ClassParents>& cache = g_classParents;
-    if (classId < 0)
-        classId = 0;
+    if (classId < 0) classId = 0;
     const auto index = static_cast<std::size_t>(classId);
-    if (index >= cache.size())
-        cache.resize(index + 1);
+    if (index >= cache.size()) cache.resize(index + 1);
     std::vector<DeclaredParent> all;
     for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
         auto it = ParentAttributes().find(c);
         if (it != ParentAttributes().end())
-            for (const DeclaredParent& declared : it->second)
-                all.push_back(Describe(declared));
+            for (const DeclaredParent& declared : it->second) all.push_back(Describe(declared));
     }
     cache[index].attributes = std::move(all);
     cache[index].cached = true;
     return cache[index].attributes;
 }
 
-bool IsParentAttribute(int classId, const OM::AttributeId& attribute)
-{
+bool IsParentAttribute(int classId, const OM::AttributeId& attribute) {
     for (const DeclaredParent& declared : DeclaredParentsOf(classId))
-        if (*declared.id == attribute)
-            return true;
+        if (*declared.id == attribute) return true;
     return false;
 }
 
-void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
-{
+void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start) {
     // Long runs are checked through a hash set, so that an object with thousands
     // of parents costs no quadratic search.
     constexpr std::size_t kSearchLimit = 32;
@@ -102,15 +88,13 @@ void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
         for (std::size_t i = start; i < list.size(); ++i) {
             tag_t tag = list[i];
             const auto end = list.begin() + static_cast<std::ptrdiff_t>(kept);
-            if (tag != NULL_TAG && std::find(first, end, tag) == end)
-                list[kept++] = tag;
+            if (tag != NULL_TAG && std::find(first, end, tag) == end) list[kept++] = tag;
         }
     } else {
         std::unordered_set<tag_t> seen;
         for (std::size_t i = start; i < list.size(); ++i) {
             tag_t tag = list[i];
-            if (tag != NULL_TAG && seen.insert(tag).second)
-                list[kept++] = tag;
+            if (tag != NULL_TAG && seen.insert(tag).second) list[kept++] = tag;
         }
     }
     list.resize(kept);
@@ -118,129 +102,100 @@ void KeepFirstOfEach(std::vector<tag_t>& list, std::size_t start)
 
 }  // namespace Orvo::Docu
 
-void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array)
-{
+void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, bool array) {
     if (!attribute || classId <= 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad parent attribute declaration for class %d",
                     classId);
     ParentAttributes()[classId].push_back({attribute, array, DeclaredParent::kThroughManager});
-    for (Docu::ClassParents& entry : Docu::g_classParents)
-        entry.cached = false;
+    for (Docu::ClassParents& entry : Docu::g_classParents) entry.cached = false;
 }
 
 namespace Orvo {
 
 // ---- SO ------------------------------------------------------------------------------------
 
-int SO::copy_so(CMCP_closure* closure, tag_t* copy)
-{
-    if (!copy)
-        return 670001;
+int SO::copy_so(CMCP_closure* closure, tag_t* copy) {
+    if (!copy) return 670001;
     SO_parms* parms = GetParms();
-    if (!parms)
-        return 0;
+    if (!parms) return 0;
     return parms->copy(OM_ask_object_tag(this), closure, *copy);
 }
 
-int SO::can_update()
-{
+int SO::can_update() {
     SO_parms* parms = GetParms();
     return parms && parms->can_so_update(nullptr, nullptr) ? 0 : 1;
 }
 
-bool SO::can_undefer()
-{
-    return true;
-}
+bool SO::can_undefer() { return true; }
 
-SO_update_status_t SO::update(SO_update_mode_t mode)
-{
+SO_update_status_t SO::update(SO_update_mode_t mode) {
     SO_parms* parms = GetParms();
-    if (!parms)
-        return SO_update_unchanged;
+    if (!parms) return SO_update_unchanged;
     return parms->update_so(mode);
 }
 
-char* SO::ask_icon_name() const
-{
-    return nullptr;
-}
+char* SO::ask_icon_name() const { return nullptr; }
 
-char* SO::ask_journal_class_name() const
-{
-    return nullptr;
-}
+char* SO::ask_journal_class_name() const { return nullptr; }
 
 void SO::init_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {}
 
-bool SO::is_displayable() const
-{
-    return true;
-}
+bool SO::is_displayable() const { return true; }
 
 // ---- SO_parms ---------------------------------------------------------------------------------
 
-SO_update_status_t SO_parms::update_so(SO_update_mode_t)
-{
+SO_update_status_t SO_parms::update_so(SO_update_mode_t) {
     ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method SO_parms::update_so on &%p of class %s", static_cast<void*>(this),
                 OM_ask_class_name(GetClassId()));
 }
 
-bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/)
-{
+bool SO_parms::can_so_update(OM::Set* const blocking, OM::Set* const /*pending*/) {
     // Every update asks this: the parents are read where they are stored. A
     // parent held twice is judged twice alike.
     bool ok = true;
     Docu::ForEachParent(this, [&](tag_t parent) {
         OM::Object* object = TAG_ask_pointer_of_tag(parent);
-        RM_entity* entity =
-            object && Docu::ClassKinds::Is(object, Docu::ClassKinds::kEntity) ? static_cast<RM_entity*>(object) : nullptr;
+        RM_entity* entity = object && Docu::ClassKinds::Is(object, Docu::ClassKinds::kEntity)
+                                ? static_cast<RM_entity*>(object)
+                                : nullptr;
         bool usable = object && !OM_is_stub(object) && !(entity && Docu::HasStatus(entity, RM_STATUS_ASLEEP));
         if (!usable) {
             ok = false;
-            if (blocking)
-                blocking->Insert(parent);
+            if (blocking) blocking->Insert(parent);
         }
     });
     return ok;
 }
 
-void SO_parms::ask_parents(std::vector<tag_t>& parents) const
-{
+void SO_parms::ask_parents(std::vector<tag_t>& parents) const {
     std::size_t start = parents.size();
     Docu::ForEachParent(this, [&](tag_t parent) { parents.push_back(parent); });
     Docu::KeepFirstOfEach(parents, start);
 }
 
-int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target)
-{
+int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target) {
     const OM_tag_map* map = closure && g_closureCopyMap ? g_closureCopyMap(closure) : nullptr;
-    if (!map)
-        return 670001;
+    if (!map) return 670001;
     auto* copy = static_cast<SO_parms*>(OM_copy_object(this));
     try {
         copy->SO_parms::replace_parents(map);
         SO_set_parms(target, copy);
     } catch (...) {
-        if (!OM_ask_subobject_owner(copy))
-            OM_delete_object(copy);
+        if (!OM_ask_subobject_owner(copy)) OM_delete_object(copy);
         throw;
     }
     return 0;
 }
 
-int SO_parms::replace_parents(const OM_tag_map* map)
-{
-    if (!map)
-        return 0;
+int SO_parms::replace_parents(const OM_tag_map* map) {
+    if (!map) return 0;
     for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(GetClassId())) {
         int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
         for (int i = 0; i < n; ++i) {
             tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
             tag_t now = old == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, old);
-            if (now == NULL_TAG || now == old)
-                continue;
+            if (now == NULL_TAG || now == old) continue;
             if (attribute.array)
                 OM_set_tag_elem(this, *attribute.id, i, now);
             else
@@ -250,42 +205,31 @@ int SO_parms::replace_parents(const OM_tag_map* map)
     return 0;
 }
 
-int SO_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms)
-{
-    if (parents)
-        *parents = nullptr;
-    if (xforms)
-        *xforms = nullptr;
+int SO_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    if (parents) *parents = nullptr;
+    if (xforms) *xforms = nullptr;
     return 0;
 }
 
-bool SO_parms::detect_save_as(tag_t** /*parents*/, tag_t** /*xforms*/, int* /*count*/)
-{
-    return false;
-}
+bool SO_parms::detect_save_as(tag_t** /*parents*/, tag_t** /*xforms*/, int* /*count*/) { return false; }
 
-bool SO_parms::can_reference_be_reassociated(OM::Object* /*referrer*/, int index, bool /*flag*/, tag_t candidate)
-{
+bool SO_parms::can_reference_be_reassociated(OM::Object* /*referrer*/, int index, bool /*flag*/, tag_t candidate) {
     thread_local std::vector<tag_t> parents;
     parents.clear();
     ask_parents(parents);
-    if (index < 0 || static_cast<std::size_t>(index) >= parents.size())
-        return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= parents.size()) return false;
     OM::Object* now = TAG_ask_pointer_of_tag(parents[static_cast<std::size_t>(index)]);
     OM::Object* next = TAG_ask_pointer_of_tag(candidate);
     return now && next && OM::IsSubClass(next->GetClassId(), now->GetClassId());
 }
 
-SO* SO_parms::AskOwner() const
-{
+SO* SO_parms::AskOwner() const {
     OM::Object* top = OM_ask_top_object(this);
-    if (!top || !OM::IsSubClass(top->GetClassId(), SO::ThisClassId))
-        return nullptr;
+    if (!top || !OM::IsSubClass(top->GetClassId(), SO::ThisClassId)) return nullptr;
     return static_cast<SO*>(top);
 }
 
-tag_t SO_parms::AskOwnerTag() const
-{
+tag_t SO_parms::AskOwnerTag() const {
     SO* owner = AskOwner();
     return owner ? OM_ask_object_tag(owner) : NULL_TAG;
 }
@@ -294,15 +238,12 @@ tag_t SO_parms::AskOwnerTag() const
 
 namespace Orvo::Docu {
 
-void ParentsOf(const SO* so, std::vector<tag_t>& parents)
-{
+void ParentsOf(const SO* so, std::vector<tag_t>& parents) {
     parents.clear();
-    if (SO_parms* parms = so->GetParms())
-        parms->ask_parents(parents);
+    if (SO_parms* parms = so->GetParms()) parms->ask_parents(parents);
 }
 
-void RefuseCycle(tag_t tag)
-{
+void RefuseCycle(tag_t tag) {
     // Depth-first walk up the parents; meeting the object again is a cycle.
     std::vector<tag_t> stack;
     std::unordered_set<tag_t> seen;
@@ -312,8 +253,7 @@ void RefuseCycle(tag_t tag)
     if (std::find(parents.begin(), parents.end(), tag) != parents.end())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Smart object %u is its own parent", tag);
     // Only an object that something refers to can close a ring (new objects cannot).
-    if (OM_count_referencing_top_objects(so, SO::ThisClassId) == 0)
-        return;
+    if (OM_count_referencing_top_objects(so, SO::ThisClassId) == 0) return;
     stack = parents;
     while (!stack.empty()) {
         tag_t t = stack.back();
@@ -321,8 +261,7 @@ void RefuseCycle(tag_t tag)
         if (t == tag)
             ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE,
                         "Smart object %u depends on itself through its parents", tag);
-        if (!seen.insert(t).second)
-            continue;
+        if (!seen.insert(t).second) continue;
         if (SO* so = SmartObjectOrNull(t)) {
             ParentsOf(so, parents);
             stack.insert(stack.end(), parents.begin(), parents.end());
@@ -332,50 +271,41 @@ void RefuseCycle(tag_t tag)
 
 }  // namespace Orvo::Docu
 
-void SO_init_modules()
-{
+void SO_init_modules() {
     Docu::EnsureErrorTexts();
     DUC_set_delayed_update(false);
 }
 
 // ---- Definitions ---------------------------------------------------------------------------
 
-bool SO_is_so(tag_t tag)
-{
+bool SO_is_so(tag_t tag) {
     SO* so = Docu::SmartObjectOrNull(tag);
     return so && so->GetParms() != nullptr;
 }
 
-SO_parms* SO_ask_parms(tag_t tag)
-{
+SO_parms* SO_ask_parms(tag_t tag) {
     SO* so = Docu::SmartObjectOrNull(tag);
     return so ? so->GetParms() : nullptr;
 }
 
-SO_parms* SO_ask_parms_p(const OM::Object* object)
-{
-    if (!object || !OM::IsSubClass(object->GetClassId(), SO::ThisClassId))
-        return nullptr;
+SO_parms* SO_ask_parms_p(const OM::Object* object) {
+    if (!object || !OM::IsSubClass(object->GetClassId(), SO::ThisClassId)) return nullptr;
     return static_cast<const SO*>(object)->GetParms();
 }
 
-void SO_set_parms(tag_t tag, SO_parms* parms)
-{
+void SO_set_parms(tag_t tag, SO_parms* parms) {
     SO* so = Docu::SmartObject(tag);
     if (parms && !OM::IsSubClass(parms->GetClassId(), SO_parms::ThisClassId))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object of class %s is not a definition",
                     OM_ask_class_name(parms->GetClassId()));
     SO_parms* old = so->GetParms();
-    if (old == parms)
-        return;
+    if (old == parms) return;
     so->SetParms(parms);
-    if (old)
-        OM_delete_object(old);
+    if (old) OM_delete_object(old);
     Docu::NoteGraphChanged();
 }
 
-void SO_delete_parms(tag_t tag)
-{
+void SO_delete_parms(tag_t tag) {
     SO* so = Docu::SmartObject(tag);
     if (SO_parms* parms = so->GetParms()) {
         so->SetParms(nullptr);
@@ -384,8 +314,7 @@ void SO_delete_parms(tag_t tag)
     Docu::NoteGraphChanged();
 }
 
-void SO_replace_parms(tag_t target, tag_t source)
-{
+void SO_replace_parms(tag_t target, tag_t source) {
     SO* to = Docu::SmartObject(target);
     // The source is a definition or the smart object that owns one.
     OM::Object* given = Docu::LiveObject(source);
@@ -394,11 +323,9 @@ void SO_replace_parms(tag_t target, tag_t source)
         from = static_cast<SO_parms*>(given)->AskOwner();
     else
         from = Docu::SmartObject(source);
-    if (from == to)
-        return;
+    if (from == to) return;
     SO_parms* parms = from ? from->GetParms() : nullptr;
-    if (!parms)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Object %u gives no definition to move", source);
+    if (!parms) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Object %u gives no definition to move", source);
     // Setting an owned attribute only detaches the former sub-object: the
     // definition leaves the source, the target's old one is deleted, and the
     // source, made only to carry the new definition, goes. A family that refuses
@@ -408,8 +335,7 @@ void SO_replace_parms(tag_t target, tag_t source)
         from->SetParms(nullptr);
         SO_parms* old = to->GetParms();
         to->SetParms(parms);
-        if (old)
-            OM_delete_object(old);
+        if (old) OM_delete_object(old);
         OM_delete_object(from);
     } catch (...) {
         OM_rollback_to_mark(mark);
@@ -419,8 +345,7 @@ void SO_replace_parms(tag_t target, tag_t source)
     Docu::NoteGraphChanged();
 }
 
-std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
-{
+std::vector<tag_t> SO_ask_parents(tag_t tag, int mode) {
     constexpr int kKinds = SO_PARENTS_SMART | SO_PARENTS_PLAIN | SO_PARENTS_ANY;
     if (mode < 0 || (mode & ~(kKinds | SO_PARENTS_ALL_ANCESTORS)) != 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown parent mode %d for object %u", mode, tag);
@@ -432,8 +357,7 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
     std::vector<tag_t> result;
     if (!(mode & SO_PARENTS_ALL_ANCESTORS)) {
         for (tag_t t : parents)
-            if (wanted(t))
-                result.push_back(t);
+            if (wanted(t)) result.push_back(t);
         return result;
     }
     // All ancestors, nearest first; the walk goes through every kind.
@@ -442,10 +366,8 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
     while (!frontier.empty()) {
         std::vector<tag_t> next;
         for (tag_t t : frontier) {
-            if (!seen.insert(t).second)
-                continue;
-            if (wanted(t))
-                result.push_back(t);
+            if (!seen.insert(t).second) continue;
+            if (wanted(t)) result.push_back(t);
             if (SO* so = Docu::SmartObjectOrNull(t)) {
                 Docu::ParentsOf(so, parents);
                 next.insert(next.end(), parents.begin(), parents.end());
@@ -456,20 +378,15 @@ std::vector<tag_t> SO_ask_parents(tag_t tag, int mode)
     return result;
 }
 
-int SO_ask_parents(tag_t tag, int mode, OM::Set* set)
-{
-    if (!set)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parents of %u", tag);
+int SO_ask_parents(tag_t tag, int mode, OM::Set* set) {
+    if (!set) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parents of %u", tag);
     std::vector<tag_t> parents = SO_ask_parents(tag, mode);
-    for (tag_t parent : parents)
-        set->Insert(parent);
+    for (tag_t parent : parents) set->Insert(parent);
     return static_cast<int>(parents.size());
 }
 
-int SO_ask_parent_frecs(tag_t tag, bool allAncestors, OM::Set* set)
-{
-    if (!set)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parent features of %u", tag);
+int SO_ask_parent_frecs(tag_t tag, bool allAncestors, OM::Set* set) {
+    if (!set) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No set given for the parent features of %u", tag);
     // Feature records belong to the timeline library above this one: found by the
     // class name it registers, none while it is not there.
     int recordClass = OM_lookup_class("Orvo::FEATURE_RECORD");
@@ -485,25 +402,21 @@ int SO_ask_parent_frecs(tag_t tag, bool allAncestors, OM::Set* set)
     std::vector<OM::Object*> referrers;
     for (tag_t parent : SO_ask_parents(tag, allAncestors ? SO_PARENTS_ALL_ANCESTORS : 0)) {
         OM::Object* object = TAG_ask_pointer_of_tag(parent);
-        if (!object)
-            continue;
+        if (!object) continue;
         tag_t record = NULL_TAG;
         if (isRecord(object)) {
             record = parent;
         } else {
             // The record that made the parent: the oldest whose outputs hold it.
             OM_ask_referencing_top_objects(object, recordClass, referrers);
-            if (!referrers.empty())
-                record = OM_ask_object_tag(referrers.front());
+            if (!referrers.empty()) record = OM_ask_object_tag(referrers.front());
         }
-        if (record != NULL_TAG && set->Insert(record))
-            ++count;
+        if (record != NULL_TAG && set->Insert(record)) ++count;
     }
     return count;
 }
 
-std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/)
-{
+std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/) {
     OM::Object* object = Docu::LiveObject(tag);
     std::vector<tag_t> children;
     OM::Object** referrers = nullptr;
@@ -512,71 +425,51 @@ std::vector<tag_t> SO_ask_children(tag_t tag, int /*kind*/)
     for (int i = 0; i < count; ++i) {
         auto* so = static_cast<SO*>(referrers[i]);
         Docu::ParentsOf(so, parents);
-        if (std::find(parents.begin(), parents.end(), tag) != parents.end())
-            AddUnique(children, OM_ask_object_tag(so));
+        if (std::find(parents.begin(), parents.end(), tag) != parents.end()) AddUnique(children, OM_ask_object_tag(so));
     }
     SM_free(referrers);
     return children;
 }
 
-bool SO_is_not_referenced(tag_t tag)
-{
-    return SO_ask_children(tag, 3).empty();
-}
+bool SO_is_not_referenced(tag_t tag) { return SO_ask_children(tag, 3).empty(); }
 
-SO_update_option_t SO_ask_update_option(tag_t tag)
-{
+SO_update_option_t SO_ask_update_option(tag_t tag) {
     return static_cast<SO_update_option_t>(Docu::SmartObject(tag)->m_updateOption);
 }
 
-SO_update_option_t SO_ask_update_option_p(const SO* object)
-{
-    if (!object)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No smart object given");
+SO_update_option_t SO_ask_update_option_p(const SO* object) {
+    if (!object) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No smart object given");
     return static_cast<SO_update_option_t>(object->m_updateOption);
 }
 
-void SO_reset_update_after_modeling_option(tag_t tag, SO_update_option_t option)
-{
-    if (SO_ask_update_option(tag) == SO_update_after_modeling)
-        SO_set_update_option(tag, option);
+void SO_reset_update_after_modeling_option(tag_t tag, SO_update_option_t option) {
+    if (SO_ask_update_option(tag) == SO_update_after_modeling) SO_set_update_option(tag, option);
 }
 
-void SO_set_update_option(tag_t tag, SO_update_option_t option)
-{
+void SO_set_update_option(tag_t tag, SO_update_option_t option) {
     if (option < SO_update_dont_update || option > SO_update_after_parent_body)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
     OM_set_int(Docu::SmartObject(tag), SO::updateOptionAttId, option);
 }
 
-int SO_ask_algorithm_version(tag_t tag)
-{
-    return Docu::SmartObject(tag)->m_algorithmVersion;
-}
+int SO_ask_algorithm_version(tag_t tag) { return Docu::SmartObject(tag)->m_algorithmVersion; }
 
-void SO_set_algorithm_version(tag_t tag, int version)
-{
+void SO_set_algorithm_version(tag_t tag, int version) {
     OM_set_int(Docu::SmartObject(tag), SO::algorithmVersionAttId, version);
 }
 
-int SO_ask_visibility_option(tag_t tag)
-{
-    return Docu::SmartObject(tag)->m_hidden ? 0 : 1;
-}
+int SO_ask_visibility_option(tag_t tag) { return Docu::SmartObject(tag)->m_hidden ? 0 : 1; }
 
-void SO_set_visibility_option(tag_t tag, int option)
-{
+void SO_set_visibility_option(tag_t tag, int option) {
     if (option != 0 && option != 1)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown visibility option %d", option);
     OM_set_logical(Docu::SmartObject(tag), SO::visibilityAttId, option == 0);
 }
 
-bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
-{
+bool SO_delete_modeling_ref(tag_t tag, tag_t reference) {
     SO* so = Docu::SmartObject(tag);
     SO_parms* parms = so->GetParms();
-    if (!parms || reference == NULL_TAG)
-        return false;
+    if (!parms || reference == NULL_TAG) return false;
     bool removed = false;
     for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(parms->GetClassId())) {
         if (!attribute.array) {
@@ -600,14 +493,11 @@ bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
         std::vector<tag_t> kept;
         for (int i = 0; i < n; ++i) {
             tag_t t = OM_ask_tag_elem(parms, *attribute.id, i);
-            if (t != reference)
-                kept.push_back(t);
+            if (t != reference) kept.push_back(t);
         }
-        if (static_cast<int>(kept.size()) == n)
-            continue;
+        if (static_cast<int>(kept.size()) == n) continue;
         OM_set_array_length(parms, *attribute.id, static_cast<int>(kept.size()));
-        if (!kept.empty())
-            OM_set_tags(parms, *attribute.id, 0, static_cast<int>(kept.size()), kept.data());
+        if (!kept.empty()) OM_set_tags(parms, *attribute.id, 0, static_cast<int>(kept.size()), kept.data());
         removed = true;
     }
     if (removed) {
@@ -617,33 +507,25 @@ bool SO_delete_modeling_ref(tag_t tag, tag_t reference)
     return removed;
 }
 
-bool SO_is_an_ip_so(tag_t tag, bool check)
-{
+bool SO_is_an_ip_so(tag_t tag, bool check) {
     SO* so = Docu::SmartObjectOrNull(tag);
-    if (!so || !so->GetParms())
-        return false;
-    if (!check)
-        return so->m_interpart;
+    if (!so || !so->GetParms()) return false;
+    if (!check) return so->m_interpart;
     tag_t part = PART_ask_part_of_object_p(so);
     std::vector<tag_t> parents;
     Docu::ParentsOf(so, parents);
     for (tag_t parent : parents) {
         OM::Object* object = TAG_ask_pointer_of_tag(parent);
-        if (object && Docu::PartOfObject(object) != part)
-            return true;
+        if (object && Docu::PartOfObject(object) != part) return true;
     }
     return false;
 }
 
-void SO_set_interpart(tag_t tag, bool interpart)
-{
+void SO_set_interpart(tag_t tag, bool interpart) {
     OM_set_logical(Docu::SmartObject(tag), SO::interpartAttId, interpart);
 }
 
-static bool Gate(tag_t tag, int bit)
-{
-    return (Docu::SmartObject(tag)->m_versionGates & bit) != 0;
-}
+static bool Gate(tag_t tag, int bit) { return (Docu::SmartObject(tag)->m_versionGates & bit) != 0; }
 
 bool SO_is_qv3_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV3); }
 bool SO_is_qv5_version_set(tag_t tag) { return Gate(tag, SO_VERSION_QV5); }
@@ -654,15 +536,11 @@ bool SO_is_v16_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V16); }
 bool SO_is_v1701_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V1701); }
 bool SO_is_v18_version_set(tag_t tag) { return Gate(tag, SO_VERSION_V18); }
 
-void SO_set_version_gates(tag_t tag, int gates)
-{
-    OM_set_int(Docu::SmartObject(tag), SO::versionGatesAttId, gates);
-}
+void SO_set_version_gates(tag_t tag, int gates) { OM_set_int(Docu::SmartObject(tag), SO::versionGatesAttId, gates); }
 
 // ---- Hand-over to the update engine ----------------------------------------------------------
 
-void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
-{
+void SO_update_called_from_create(tag_t tag, SO_update_option_t option) {
     SO* so = Docu::SmartObject(tag);
     if (option < SO_update_dont_update || option > SO_update_after_parent_body)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
@@ -674,13 +552,11 @@ void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
     if (!so->GetParms()) {
         // A plain object has nothing to evaluate: its creator has given it its value,
         // so a condemned one becomes a live entity of its part now.
-        if (Docu::HasStatus(so, RM_STATUS_CONDEMNED))
-            Docu::ChangeStatus(so, RM_STATUS_ALIVE, RM_STATUS_CONDEMNED);
+        if (Docu::HasStatus(so, RM_STATUS_CONDEMNED)) Docu::ChangeStatus(so, RM_STATUS_ALIVE, RM_STATUS_CONDEMNED);
         return;
     }
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    if (option == SO_update_dont_update)
-        return;
+    if (option == SO_update_dont_update) return;
     if (DUC_should_be_delayed(tag)) {
         DUC_delay_object_update(tag);
         return;
@@ -691,29 +567,24 @@ void SO_update_called_from_create(tag_t tag, SO_update_option_t option)
         Docu::LogForUpdate(tag, true);
 }
 
-void SO_update_called_from_replace(tag_t tag, SO_update_option_t option, bool delayed)
-{
+void SO_update_called_from_replace(tag_t tag, SO_update_option_t option, bool delayed) {
     SO* so = Docu::SmartObject(tag);
     if (option < SO_update_dont_update || option > SO_update_after_parent_body)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
     Docu::RefuseCycle(tag);
     Docu::NoteGraphChanged();
-    if (!so->GetParms())
-        return;
+    if (!so->GetParms()) return;
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-    if (option == SO_update_dont_update)
-        return;
+    if (option == SO_update_dont_update) return;
     if (delayed || DUC_should_be_delayed(tag)) {
         DUC_delay_object_update(tag);
         return;
     }
     Docu::LogForUpdate(tag, false);
-    if (option == SO_update_within_modeling && !UPDATE_is_update_in_progress())
-        UPDATE_do_update();
+    if (option == SO_update_within_modeling && !UPDATE_is_update_in_progress()) UPDATE_do_update();
 }
 
-SO_update_status_t SO_evaluate(tag_t tag)
-{
+SO_update_status_t SO_evaluate(tag_t tag) {
     if (!TAG_ask_pointer_of_tag(tag))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_DELETED_OBJECT, "Cannot update object %u: it has been deleted", tag);
     SO* so = Docu::SmartObject(tag);

@@ -15,19 +15,15 @@ using namespace Orvo;
 namespace {
 
 // The definition of `so` when `referrer` is that definition or lies inside it.
-SO_parms* DefinitionHolding(const SO* so, const OM::Object* referrer)
-{
+SO_parms* DefinitionHolding(const SO* so, const OM::Object* referrer) {
     SO_parms* parms = so->GetParms();
-    if (!parms || referrer == so)
-        return nullptr;
+    if (!parms || referrer == so) return nullptr;
     for (const OM::Object* o = referrer; o; o = OM_ask_subobject_owner(o))
-        if (o == parms)
-            return parms;
+        if (o == parms) return parms;
     return nullptr;
 }
 
-bool IsParentOf(const SO_parms* parms, tag_t tag)
-{
+bool IsParentOf(const SO_parms* parms, tag_t tag) {
     thread_local std::vector<tag_t> parents;
     parents.clear();
     parms->ask_parents(parents);
@@ -39,40 +35,34 @@ bool IsParentOf(const SO_parms* parms, tag_t tag)
 // ---- SO: references of the definition go to the definition ------------------------------
 
 void SO::traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                            OM::MethodicObject* referent, bool* traverse)
-{
+                            OM::MethodicObject* referent, bool* traverse) {
     RM_displayable_entity::traverse_on_delete(referrer, attribute, referent, traverse);
     if (SO_parms* parms = DefinitionHolding(this, referrer))
         parms->traverse_on_delete(referrer, attribute, referent, traverse);
 }
 
 void SO::allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute, OM::MethodicObject* referent,
-                      bool* allow)
-{
+                      bool* allow) {
     RM_displayable_entity::allow_delete(referrer, attribute, referent, allow);
-    if (SO_parms* parms = DefinitionHolding(this, referrer))
-        parms->allow_delete(referrer, attribute, referent, allow);
+    if (SO_parms* parms = DefinitionHolding(this, referrer)) parms->allow_delete(referrer, attribute, referent, allow);
 }
 
 void SO::OnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                             const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result)
-{
+                             const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result) {
     RM_displayable_entity::OnReferenceResolved(referrer, attribute, change, result);
     if (SO_parms* parms = DefinitionHolding(this, referrer))
         parms->OnReferenceResolved(referrer, attribute, change, result);
 }
 
 void SO::notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute, OM::MethodicObject* changed,
-                          OM::ChangedFlags flags, bool* logged)
-{
+                          OM::ChangedFlags flags, bool* logged) {
     RM_displayable_entity::notify_on_update(referrer, attribute, changed, flags, logged);
     if (SO_parms* parms = DefinitionHolding(this, referrer))
         parms->notify_on_update(referrer, attribute, changed, flags, logged);
 }
 
 void SO::on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                              OM::MethodicObject* deleted, OM_deleted_ref_action_t* action)
-{
+                              OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
     RM_displayable_entity::on_reference_deleted(referrer, attribute, deleted, action);
     if (SO_parms* parms = DefinitionHolding(this, referrer))
         parms->on_reference_deleted(referrer, attribute, deleted, action);
@@ -81,11 +71,9 @@ void SO::on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeI
 // ---- SO_parms: parents ------------------------------------------------------------------------
 
 void SO_parms::notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged)
-{
+                                OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged) {
     OM::SubObject::notify_on_update(referrer, attribute, changed, flags, logged);
-    if (!logged || *logged || !changed || !flags.HasAnyMajorFlags())
-        return;
+    if (!logged || *logged || !changed || !flags.HasAnyMajorFlags()) return;
     // A declared parent attribute of this definition needs no search of the
     // parents (the update engine itself leaves deferred and delayed objects out).
     if (referrer == this && Docu::IsParentAttribute(GetClassId(), attribute)) {
@@ -93,41 +81,32 @@ void SO_parms::notify_on_update(OM::MethodicObject* referrer, const OM::Attribut
         return;
     }
     tag_t owner = AskOwnerTag();
-    if (owner != NULL_TAG)
-        *logged = SO_ask_should_be_logged(owner, OM_ask_object_tag(changed));
+    if (owner != NULL_TAG) *logged = SO_ask_should_be_logged(owner, OM_ask_object_tag(changed));
 }
 
 void SO_parms::OnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                   const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result)
-{
+                                   const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result) {
     OM::SubObject::OnReferenceResolved(referrer, attribute, change, result);
-    if (!result || !change.object)
-        return;
+    if (!result || !change.object) return;
     if (change.type != OM::ReferenceChangeData::kChanged && change.type != OM::ReferenceChangeData::kResolvedNoState)
         return;
-    if (IsParentOf(this, OM_ask_object_tag(change.object)))
-        *result = OM::ReferenceResolvedResult::LogToUpdate;
+    if (IsParentOf(this, OM_ask_object_tag(change.object))) *result = OM::ReferenceResolvedResult::LogToUpdate;
 }
 
 void SO_parms::on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
-                                    OM::MethodicObject* deleted, OM_deleted_ref_action_t* action)
-{
+                                    OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
     OM::SubObject::on_reference_deleted(referrer, attribute, deleted, action);
     SO* owner = AskOwner();
-    if (!owner || !deleted || !IsParentOf(this, OM_ask_object_tag(deleted)))
-        return;
+    if (!owner || !deleted || !IsParentOf(this, OM_ask_object_tag(deleted))) return;
     Docu::ChangeStatus(owner, RM_STATUS_DELETED_PARENT | RM_STATUS_OUT_OF_DATE, 0);
 }
 
 // ---- Queries -------------------------------------------------------------------------------------
 
-bool SO_ask_should_be_logged(tag_t tag, tag_t changed)
-{
+bool SO_ask_should_be_logged(tag_t tag, tag_t changed) {
     SO* so = Docu::SmartObjectOrNull(tag);
     SO_parms* parms = so ? so->GetParms() : nullptr;
-    if (!parms || changed == NULL_TAG || changed == tag)
-        return false;
-    if (DUC_is_object_deferred(tag) || DUC_is_object_delayed(tag))
-        return false;
+    if (!parms || changed == NULL_TAG || changed == tag) return false;
+    if (DUC_is_object_deferred(tag) || DUC_is_object_delayed(tag)) return false;
     return IsParentOf(parms, changed);
 }

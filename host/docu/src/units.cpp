@@ -34,8 +34,8 @@ OM::ClassAttributeStruct g_unitAtts[] = {
 
 OM::ClassRegistrant g_unitRegistrant("Orvo::UNIT_type", 0, nullptr, &UNIT_typeClassId, 800, 0, 3, g_unitAtts,
                                      "Orvo::OM::TaggedObject", "Orvo::DOCU", 2, kSchemaNames, 1,
-                                     Docu::ClassAccess::Create<UNIT_type>, Docu::ClassAccess::Size<UNIT_type>,
-                                     nullptr, nullptr);
+                                     Docu::ClassAccess::Create<UNIT_type>, Docu::ClassAccess::Size<UNIT_type>, nullptr,
+                                     nullptr);
 
 struct KnownUnit {
     int measure;
@@ -71,11 +71,11 @@ const KnownUnit* Known(int measure, const char* name) {
 const char* BaseUnitName(int measure, int partUnits) {
     const bool inch = partUnits == PART_UNITS_INCHES;
     switch (measure) {
-        case UNIT_measure_length: return inch ? "Inch" : "MilliMeter";
-        case UNIT_measure_mass: return inch ? "PoundMass" : "Kilogram";
-        case UNIT_measure_angle: return "Degrees";
-        case UNIT_measure_force: return inch ? "PoundForce" : "Newton";
-        default: return nullptr;
+    case UNIT_measure_length: return inch ? "Inch" : "MilliMeter";
+    case UNIT_measure_mass: return inch ? "PoundMass" : "Kilogram";
+    case UNIT_measure_angle: return "Degrees";
+    case UNIT_measure_force: return inch ? "PoundForce" : "Newton";
+    default: return nullptr;
     }
 }
 
@@ -88,7 +88,8 @@ const UNIT_type& Checked(const UNIT_type* unit) {
 // few and asked rarely), or made.
 UNIT_type* UnitOfPart(tag_t part, const KnownUnit& known) {
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(part));
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t)) {
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
         OM::Object* o = TAG_ask_pointer_of_tag(t);
         if (!o || o->GetClassId() != UNIT_typeClassId) continue;
         auto* unit = static_cast<UNIT_type*>(o);

@@ -57,7 +57,7 @@ public:
 
     // Scratch of the running update.
     std::vector<Node> nodes;
-    std::vector<tag_t> parents;           // all nodes' parents, node after node
+    std::vector<tag_t> parents;            // all nodes' parents, node after node
     std::vector<std::uint32_t> nodeOfTag;  // by tag; meaningful only where the node names the tag
     std::vector<std::uint32_t> indegree;
     std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
@@ -67,43 +67,34 @@ public:
     std::vector<OM_reference_s> references;
 
     // The node of a tag in the running update, or null.
-    Node* NodeOf(tag_t tag)
-    {
-        if (tag >= nodeOfTag.size())
-            return nullptr;
+    Node* NodeOf(tag_t tag) {
+        if (tag >= nodeOfTag.size()) return nullptr;
         std::uint32_t i = nodeOfTag[tag];
         return i < nodes.size() && nodes[i].tag == tag ? &nodes[i] : nullptr;
     }
-    std::uint32_t ParentEnd(std::uint32_t i) const
-    {
+    std::uint32_t ParentEnd(std::uint32_t i) const {
         return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
     }
 };
 
-UpdateSession& Session()
-{
+UpdateSession& Session() {
     static UpdateSession* session = new UpdateSession();  // lives to the end of the process
     return *session;
 }
 
 // The entries of a tag: in the log being filled and in the running update's log.
 template <class F>
-bool AnyEntry(tag_t tag, F&& test)
-{
+bool AnyEntry(tag_t tag, F&& test) {
     UpdateSession& u = Session();
-    if (const LogEntry* entry = u.state.Current().Find(tag); entry && test(*entry))
-        return true;
+    if (const LogEntry* entry = u.state.Current().Find(tag); entry && test(*entry)) return true;
     if (u.runningLog)
-        if (const LogEntry* entry = u.runningLog->Find(tag); entry && test(*entry))
-            return true;
+        if (const LogEntry* entry = u.runningLog->Find(tag); entry && test(*entry)) return true;
     return false;
 }
 
-int DeltaBits(const LogEntry& entry)
-{
+int DeltaBits(const LogEntry& entry) {
     int bits = 0;
-    if (!entry.data)
-        return bits;
+    if (!entry.data) return bits;
     for (const auto& [key, value] : entry.data->ints) {
         (void)value;
         if (key == SO_PARENT_DELTA_MOVE)
@@ -116,8 +107,7 @@ int DeltaBits(const LogEntry& entry)
 
 // Adds a node; its parents are what the caller appended to u.parents since
 // `firstParent`.
-inline std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent)
-{
+inline std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent) {
     auto index = static_cast<std::uint32_t>(u.nodes.size());
     u.nodes.push_back(Node{tag, firstParent, flags, 0, -1, 0});
     if (tag >= u.nodeOfTag.size())
@@ -128,26 +118,21 @@ inline std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags,
 
 // Whether the run of tags from `first` on may hold a tag twice: a short run (most
 // definitions have a few parents) is searched, a long one is assumed to.
-bool MayRepeat(const std::vector<tag_t>& tags, std::size_t first)
-{
+bool MayRepeat(const std::vector<tag_t>& tags, std::size_t first) {
     constexpr std::size_t kSearched = 8;
-    if (tags.size() - first > kSearched)
-        return true;
+    if (tags.size() - first > kSearched) return true;
     for (std::size_t i = first; i < tags.size(); ++i)
         for (std::size_t j = first; j < i; ++j)
-            if (tags[i] == tags[j])
-                return true;
+            if (tags[i] == tags[j]) return true;
     return false;
 }
 
 // Adds a node with the parents of its definition, read in place while it is at hand.
-std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO_parms* parms, std::uint8_t flags)
-{
+std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO_parms* parms, std::uint8_t flags) {
     const std::size_t first = u.parents.size();
     if (parms) {
         Docu::ForEachParent(parms, [&u](tag_t parent) { u.parents.push_back(parent); });
-        if (MayRepeat(u.parents, first))
-            Docu::KeepFirstOfEach(u.parents, first);
+        if (MayRepeat(u.parents, first)) Docu::KeepFirstOfEach(u.parents, first);
     }
     return AppendNode(u, tag, flags, static_cast<std::uint32_t>(first));
 }
@@ -155,15 +140,13 @@ std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO_parms* parms, std::u
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
 // refer to them. A deferred or delayed object joins too, without being evaluated,
 // so that its dependants are known to be out of date while it is held.
-void Gather(UpdateSession& u, const Log& work)
-{
+void Gather(UpdateSession& u, const Log& work) {
     u.nodes.clear();
     u.parents.clear();
     for (const LogEntry& entry : work.Entries()) {
         const tag_t t = entry.tag;
         OM::Object* object = TAG_ask_pointer_of_tag(t);
-        if (!object)
-            continue;  // deleted since it was logged
+        if (!object) continue;  // deleted since it was logged
         SO* so = Docu::SmartObjectOrNull(t);
         const SO_parms* parms = so ? so->GetParms() : nullptr;
         const bool smart = parms != nullptr;
@@ -173,8 +156,7 @@ void Gather(UpdateSession& u, const Log& work)
         const bool toUpdate = entry.Has(LogEntry::kToUpdate);
         const bool changed = entry.Has(LogEntry::kChanged) || (toUpdate && !smart);
         const bool evaluate = toUpdate && smart && !held;
-        if (toUpdate && !evaluate && !changed && !held)
-            continue;
+        if (toUpdate && !evaluate && !changed && !held) continue;
         const auto flags = static_cast<std::uint8_t>((evaluate ? Node::kEvaluate : 0) |
                                                      (entry.Has(LogEntry::kInitial) ? Node::kInitial : 0) |
                                                      (changed ? Node::kChangedSeed : 0));
@@ -188,11 +170,9 @@ void Gather(UpdateSession& u, const Log& work)
         // The reference index first: most nodes have no dependants, and their
         // objects (long out of the cache in a large update) are not touched again.
         const tag_t changedTag = u.nodes[i].tag;
-        if (OM_ask_references_to_tag(changedTag, u.references) == 0)
-            continue;
+        if (OM_ask_references_to_tag(changedTag, u.references) == 0) continue;
         OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
-        if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic))
-            continue;
+        if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic)) continue;
         auto* changed = static_cast<OM::MethodicObject*>(object);
         for (const OM_reference_s& reference : u.references) {
             OM::Object* top = OM_ask_top_object(reference.referrer);
@@ -202,30 +182,26 @@ void Gather(UpdateSession& u, const Log& work)
             auto* so = static_cast<SO*>(top);
             tag_t t = OM_ask_object_tag(so);
             const SO_parms* parms = u.NodeOf(t) ? nullptr : so->GetParms();
-            if (!parms)
-                continue;
+            if (!parms) continue;
             if (u.state.IsHeld(t)) {
                 // Held objects are not notified (they would not log themselves);
                 // a held dependant joins when the changed object is its parent.
                 bool parent = false;
                 Docu::ForEachParent(parms, [&parent, changedTag](tag_t p) { parent = parent || p == changedTag; });
-                if (parent)
-                    AppendNode(u, t, 0, static_cast<std::uint32_t>(u.parents.size()));
+                if (parent) AppendNode(u, t, 0, static_cast<std::uint32_t>(u.parents.size()));
                 continue;
             }
             bool logged = false;
             so->notify_on_update(static_cast<OM::MethodicObject*>(reference.referrer), reference.attribute, changed,
                                  flags, &logged);
-            if (logged)
-                AddNode(u, t, parms, 0);
+            if (logged) AddNode(u, t, parms, 0);
         }
     }
 }
 
 // Orders the nodes parents first (Kahn's algorithm, ties in gathering order).
 // Raises the cycle error when some nodes remain.
-void Order(UpdateSession& u)
-{
+void Order(UpdateSession& u) {
     const auto n = static_cast<std::uint32_t>(u.nodes.size());
     u.indegree.assign(n, 0);
     u.childStart.assign(n + 1, 0);
@@ -244,8 +220,7 @@ void Order(UpdateSession& u)
     }
     // ... turn the counts into the end of each list, fill each list from its end,
     // which leaves childStart[i] at the list's start.
-    for (std::uint32_t i = 0; i < n; ++i)
-        u.childStart[i + 1] += u.childStart[i];
+    for (std::uint32_t i = 0; i < n; ++i) u.childStart[i + 1] += u.childStart[i];
     u.children.assign(u.childStart[n], 0);
     for (std::uint32_t i = n; i-- > 0;) {
         for (std::uint32_t k = u.ParentEnd(i); k-- > u.nodes[i].firstParent;) {
@@ -254,18 +229,15 @@ void Order(UpdateSession& u)
         }
     }
     // childStart[p + 1] now holds the start of p's list; shift the starts down.
-    for (std::uint32_t i = 0; i < n; ++i)
-        u.childStart[i] = u.childStart[i + 1];
+    for (std::uint32_t i = 0; i < n; ++i) u.childStart[i] = u.childStart[i + 1];
     u.childStart[n] = static_cast<std::uint32_t>(u.children.size());
     u.order.clear();
     for (std::uint32_t i = 0; i < n; ++i)
-        if (u.indegree[i] == 0)
-            u.order.push_back(i);
+        if (u.indegree[i] == 0) u.order.push_back(i);
     for (std::size_t head = 0; head < u.order.size(); ++head) {
         std::uint32_t i = u.order[head];
         for (std::uint32_t c = u.childStart[i]; c < u.childStart[i + 1]; ++c)
-            if (--u.indegree[u.children[c]] == 0)
-                u.order.push_back(u.children[c]);
+            if (--u.indegree[u.children[c]] == 0) u.order.push_back(u.children[c]);
     }
     if (u.order.size() != n) {
         for (std::uint32_t i = 0; i < n; ++i)
@@ -276,22 +248,18 @@ void Order(UpdateSession& u)
 }
 
 // Whether a parent outside the update blocks evaluation: deleted, or itself out of date.
-int OutsideParentBits(tag_t parent)
-{
+int OutsideParentBits(tag_t parent) {
     OM::Object* object = TAG_ask_pointer_of_tag(parent);
-    if (!object)
-        return SO_PARENT_DELETED;
+    if (!object) return SO_PARENT_DELETED;
     if (Docu::ClassKinds::Is(object, Docu::ClassKinds::kEntity) &&
         Docu::HasStatus(static_cast<RM_entity*>(object), RM_STATUS_OUT_OF_DATE) && SO_is_so(parent))
         return SO_PARENT_FAILED;
     return 0;
 }
 
-void RecordStatus(tag_t tag, int status)
-{
+void RecordStatus(tag_t tag, int status) {
     std::vector<signed char>& last = Session().lastStatus;
-    if (tag >= last.size())
-        last.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * last.size()), -1);
+    if (tag >= last.size()) last.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * last.size()), -1);
     last[tag] = static_cast<signed char>(status);
 }
 
@@ -301,8 +269,7 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode, const
     SO_update_status_t status = so->update(mode);
     // Replacing its owner's data by an object of another class gives the tag to
     // that object: the status goes to whatever the tag names now.
-    if (TAG_ask_pointer_of_tag(tag) != so)
-        so = Docu::SmartObject(tag);
+    if (TAG_ask_pointer_of_tag(tag) != so) so = Docu::SmartObject(tag);
     switch (status) {
     case SO_update_changed:
     case SO_update_unchanged:
@@ -327,8 +294,7 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode, const
     return status;
 }
 
-void Evaluate(UpdateSession& u)
-{
+void Evaluate(UpdateSession& u) {
     UPDATE_statistics_s& stats = u.stats;
     u.parentStatusValid = true;
     for (std::uint32_t i : u.order) {
@@ -378,8 +344,7 @@ void Evaluate(UpdateSession& u)
         }
         bool outOfDate = Docu::HasStatus(so, RM_STATUS_OUT_OF_DATE);
         bool wanted = node.Has(Node::kEvaluate) || (ps & SO_PARENT_CHANGED) || outOfDate || parentFailedHere;
-        if (!wanted)
-            continue;
+        if (!wanted) continue;
         if (ps & (SO_PARENT_FAILED | SO_PARENT_DELETED)) {
             // A dependant of a failed or deleted object stays out of date.
             Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
@@ -430,36 +395,30 @@ void Evaluate(UpdateSession& u)
 // Carries out the logged deletions, and those logged meanwhile by destroy hooks,
 // and empties the list. Smart objects that read them are marked by their
 // definitions' deletion hook.
-void CarryOutDeletions(UpdateSession& u)
-{
+void CarryOutDeletions(UpdateSession& u) {
     const std::vector<tag_t>& deletions = u.state.Deletions().Tags();
     for (std::size_t i = 0; i < deletions.size(); ++i) {
         OM::Object* object = TAG_ask_pointer_of_tag(deletions[i]);
-        if (!object)
-            continue;
+        if (!object) continue;
         OM_delete_object(object);
         ++u.stats.deleted;
     }
     u.state.ClearDeletions();
 }
 
-Orvo::OM::Object* ObjectOfTag(tag_t tag)
-{
-    return Docu::LiveObject(tag);
-}
+Orvo::OM::Object* ObjectOfTag(tag_t tag) { return Docu::LiveObject(tag); }
 
 }  // namespace
 
 namespace Orvo::Docu {
 
-void NoteGraphChanged()
-{
+void NoteGraphChanged() {
     // The graph is rebuilt from the definitions on every update; nothing is cached.
 }
 
-void LogForUpdate(tag_t tag, bool initial)
-{
-    Session().state.Write(tag).flags |= static_cast<std::uint8_t>(LogEntry::kToUpdate | (initial ? LogEntry::kInitial : 0));
+void LogForUpdate(tag_t tag, bool initial) {
+    Session().state.Write(tag).flags |= static_cast<std::uint8_t>(LogEntry::kToUpdate |
+                                                                  (initial ? LogEntry::kInitial : 0));
 }
 
 SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
@@ -480,8 +439,7 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
     int permission = parentBits ? 0 : so->can_update();
     if (parentBits || permission != 0) {
         ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
-        if ((parentBits & SO_PARENT_FAILED) || permission == 4)
-            LogForUpdate(tag, initial);
+        if ((parentBits & SO_PARENT_FAILED) || permission == 4) LogForUpdate(tag, initial);
         if (parentBits)
             return RDEBUG_REFUSE(SO_update_failed, call, "smart object %u not evaluated: parent %u %s", tag, blocking,
                                  parentBits & SO_PARENT_DELETED ? "deleted" : "out of date");
@@ -513,34 +471,24 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
 
 // ---- The log ----------------------------------------------------------------------------
 
-void UPDATE_log_entity_to_update(tag_t tag)
-{
+void UPDATE_log_entity_to_update(tag_t tag) {
     (void)ObjectOfTag(tag);
     Docu::LogForUpdate(tag, false);
 }
 
-void UPDATE_log_object_to_update(OM::Object* object)
-{
-    UPDATE_log_entity_to_update(OM_ask_object_tag(object));
-}
+void UPDATE_log_object_to_update(OM::Object* object) { UPDATE_log_entity_to_update(OM_ask_object_tag(object)); }
 
-void UPDATE_log_entity_changed(tag_t tag)
-{
+void UPDATE_log_entity_changed(tag_t tag) {
     (void)ObjectOfTag(tag);
     Session().state.Write(tag).flags |= LogEntry::kChanged;
 }
 
-void UPDATE_log_object_changed(OM::Object* object)
-{
-    UPDATE_log_entity_changed(OM_ask_object_tag(object));
-}
+void UPDATE_log_object_changed(OM::Object* object) { UPDATE_log_entity_changed(OM_ask_object_tag(object)); }
 
-void UPDATE_log_entity_to_delete(tag_t tag)
-{
+void UPDATE_log_entity_to_delete(tag_t tag) {
     OM::Object* object = ObjectOfTag(tag);
     Docu::UndoableLog& state = Session().state;
-    if (state.Deletions().Has(tag))
-        return;
+    if (state.Deletions().Has(tag)) return;
     // The object may keep itself out of the log.
     if (OM::IsSubClass(object->GetClassId(), OM::MethodicObject::ThisClassId) &&
         !static_cast<OM::MethodicObject*>(object)->on_logged_to_delete()) {
@@ -550,74 +498,52 @@ void UPDATE_log_entity_to_delete(tag_t tag)
     state.AddDeletion(tag);
 }
 
-void UPDATE_log_object_to_delete(OM::Object* object)
-{
-    UPDATE_log_entity_to_delete(OM_ask_object_tag(object));
-}
+void UPDATE_log_object_to_delete(OM::Object* object) { UPDATE_log_entity_to_delete(OM_ask_object_tag(object)); }
 
-void UPDATE_log_object_to_be_deleted(OM::Object* object)
-{
-    UPDATE_log_entity_to_delete(OM_ask_object_tag(object));
-}
+void UPDATE_log_object_to_be_deleted(OM::Object* object) { UPDATE_log_entity_to_delete(OM_ask_object_tag(object)); }
 
-void UPDATE_unlog_entity_from_delete(tag_t tag)
-{
-    Session().state.RemoveDeletion(tag);
-}
+void UPDATE_unlog_entity_from_delete(tag_t tag) { Session().state.RemoveDeletion(tag); }
 
-bool UPDATE_is_entity_logged(tag_t tag)
-{
+bool UPDATE_is_entity_logged(tag_t tag) {
     return AnyEntry(tag, [](const LogEntry& entry) { return entry.Has(LogEntry::kToUpdate | LogEntry::kChanged); });
 }
 
-bool UPDATE_is_object_logged(const OM::Object* object)
-{
+bool UPDATE_is_object_logged(const OM::Object* object) {
     return object && UPDATE_is_entity_logged(OM_ask_object_tag(object));
 }
 
-bool UPDATE_is_entity_logged_to_delete(tag_t tag)
-{
-    return Session().state.Deletions().Has(tag);
-}
+bool UPDATE_is_entity_logged_to_delete(tag_t tag) { return Session().state.Deletions().Has(tag); }
 
-bool UPDATE_is_object_logged_to_delete(const OM::Object* object)
-{
+bool UPDATE_is_object_logged_to_delete(const OM::Object* object) {
     return object && UPDATE_is_entity_logged_to_delete(OM_ask_object_tag(object));
 }
 
 // The entry of a tag for application data: made as "changed" when it is not
 // logged for update.
-static LogEntry& AppDataEntry(tag_t tag)
-{
+static LogEntry& AppDataEntry(tag_t tag) {
     (void)ObjectOfTag(tag);
     LogEntry& entry = Session().state.Write(tag);
-    if (!entry.Has(LogEntry::kToUpdate))
-        entry.flags |= LogEntry::kChanged;
+    if (!entry.Has(LogEntry::kToUpdate)) entry.flags |= LogEntry::kChanged;
     return entry;
 }
 
-void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum)
-{
+void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum) {
     std::vector<const void*>& pointers = AppDataEntry(tag).Data().pointers;
-    if (std::find(pointers.begin(), pointers.end(), datum) == pointers.end())
-        pointers.push_back(datum);
+    if (std::find(pointers.begin(), pointers.end(), datum) == pointers.end()) pointers.push_back(datum);
 }
 
-void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum)
-{
+void UPDATE_log_ptr_app_data(OM::Object* object, const void* datum) {
     UPDATE_log_entity_ptr_app_data(OM_ask_object_tag(object), datum);
 }
 
-bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum)
-{
+bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum) {
     return AnyEntry(tag, [datum](const LogEntry& entry) {
         return entry.data &&
                std::find(entry.data->pointers.begin(), entry.data->pointers.end(), datum) != entry.data->pointers.end();
     });
 }
 
-void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
-{
+void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value) {
     std::vector<std::pair<int, int>>& ints = AppDataEntry(tag).Data().ints;
     for (auto& [k, v] : ints)
         if (k == key) {
@@ -627,15 +553,12 @@ void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value)
     ints.emplace_back(key, value);
 }
 
-bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
-{
+bool UPDATE_ask_app_data(tag_t tag, int key, int* value) {
     return AnyEntry(tag, [key, value](const LogEntry& entry) {
-        if (!entry.data)
-            return false;
+        if (!entry.data) return false;
         for (const auto& [k, v] : entry.data->ints)
             if (k == key) {
-                if (value)
-                    *value = v;
+                if (value) *value = v;
                 return true;
             }
         return false;
@@ -644,16 +567,14 @@ bool UPDATE_ask_app_data(tag_t tag, int key, int* value)
 
 // ---- Running updates ---------------------------------------------------------------------
 
-int UPDATE_do_update()
-{
+int UPDATE_do_update() {
     Docu::EnsureErrorTexts();
     UpdateSession& u = Session();
     if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "An update cannot be started from inside an update");
     u.stats = UPDATE_statistics_s{};
     u.lastOrder.clear();
-    if (u.state.Current().Empty() && u.state.Deletions().Tags().empty())
-        return 0;
+    if (u.state.Current().Empty() && u.state.Deletions().Tags().empty()) return 0;
     // The log is taken under the update's own undo mark, so that rolling the mark
     // back (an exception inside the update, or an outer mark later) brings it back.
     OM_undo_mark_t mark = OM_set_undo_mark();
@@ -684,13 +605,9 @@ int UPDATE_do_update()
     return u.stats.failed;
 }
 
-bool UPDATE_is_update_in_progress()
-{
-    return Session().inUpdate;
-}
+bool UPDATE_is_update_in_progress() { return Session().inUpdate; }
 
-void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
-{
+void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects) {
     if (count < 0 || (count > 0 && !objects))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad object count %d to sort", count);
     const auto n = static_cast<std::size_t>(count);
@@ -703,8 +620,7 @@ void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
         position.emplace(objects[i], i);
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (!Docu::SmartObjectOrNull(objects[i]))
-            continue;
+        if (!Docu::SmartObjectOrNull(objects[i])) continue;
         for (tag_t ancestor : SO_ask_parents(objects[i], 22)) {
             auto it = position.find(ancestor);
             if (it != position.end() && it->second != i) {
@@ -719,20 +635,17 @@ void UpdateSortObjectsInUpdateOrder(int count, tag_t* objects)
     while (sorted.size() < n) {
         std::size_t next = n;
         for (std::size_t i = 0; i < n && next == n; ++i)
-            if (!taken[i] && waits[i] == 0)
-                next = i;
+            if (!taken[i] && waits[i] == 0) next = i;
         if (next == n)
             ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_CYCLE, "Objects to sort depend on each other in a cycle");
         taken[next] = true;
         sorted.push_back(objects[next]);
-        for (std::size_t f : followers[next])
-            --waits[f];
+        for (std::size_t f : followers[next]) --waits[f];
     }
     std::copy(sorted.begin(), sorted.end(), objects);
 }
 
-void UPDATE_do_delete_no_update()
-{
+void UPDATE_do_delete_no_update() {
     UpdateSession& u = Session();
     if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "Deletions cannot be run from inside an update");
@@ -746,20 +659,15 @@ void UPDATE_do_delete_no_update()
     }
 }
 
-void UPDATE_do_delete_if_no_update()
-{
-    if (!Session().inUpdate)
-        UPDATE_do_delete_no_update();
+void UPDATE_do_delete_if_no_update() {
+    if (!Session().inUpdate) UPDATE_do_delete_no_update();
 }
 
-void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects)
-{
+void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects) {
     std::vector<tag_t> doomed;
     for (int i = 0; i < count; ++i)
-        if (objects && objects[i])
-            doomed.push_back(OM_ask_object_tag(objects[i]));
-    for (tag_t t : doomed)
-        UPDATE_unlog_entity_from_delete(t);
+        if (objects && objects[i]) doomed.push_back(OM_ask_object_tag(objects[i]));
+    for (tag_t t : doomed) UPDATE_unlog_entity_from_delete(t);
     for (tag_t t : doomed)
         if (OM::Object* object = TAG_ask_pointer_of_tag(t)) {
             OM_delete_object(object);
@@ -767,94 +675,67 @@ void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects)
         }
 }
 
-void UPDATE_clear_log()
-{
-    Session().state.Clear();
-}
+void UPDATE_clear_log() { Session().state.Clear(); }
 
-UPDATE_statistics_s UPDATE_ask_last_statistics()
-{
-    return Session().stats;
-}
+UPDATE_statistics_s UPDATE_ask_last_statistics() { return Session().stats; }
 
-const std::vector<tag_t>& UPDATE_ask_last_order()
-{
-    return Session().lastOrder;
-}
+const std::vector<tag_t>& UPDATE_ask_last_order() { return Session().lastOrder; }
 
 // ---- Parent status -------------------------------------------------------------------------
 
-int SO_ask_parent_status(tag_t tag)
-{
+int SO_ask_parent_status(tag_t tag) {
     UpdateSession& u = Session();
     const Node* node = u.parentStatusValid ? u.NodeOf(tag) : nullptr;
     return node ? node->parentStatus : 0;
 }
 
-int SO_ask_parent_status_recursively(tag_t tag)
-{
+int SO_ask_parent_status_recursively(tag_t tag) {
     int status = SO_ask_parent_status(tag);
-    if (!Session().parentStatusValid)
-        return status;
-    for (tag_t ancestor : SO_ask_parents(tag, 22))
-        status |= SO_ask_parent_status(ancestor);
+    if (!Session().parentStatusValid) return status;
+    for (tag_t ancestor : SO_ask_parents(tag, 22)) status |= SO_ask_parent_status(ancestor);
     return status;
 }
 
-int SO_ask_last_update_status(tag_t tag)
-{
+int SO_ask_last_update_status(tag_t tag) {
     const std::vector<signed char>& last = Session().lastStatus;
     return tag < last.size() ? last[tag] : -1;
 }
 
 // ---- Delayed and deferred update -------------------------------------------------------------
 
-void DUC_set_delayed_update(bool on)
-{
+void DUC_set_delayed_update(bool on) {
     UpdateSession& u = Session();
     bool was = u.delayedMode;
     u.delayedMode = on;
-    if (was && !on)
-        DUC_update_delayed_objects();
+    if (was && !on) DUC_update_delayed_objects();
 }
 
-bool DUC_ask_delayed_update()
-{
-    return Session().delayedMode;
-}
+bool DUC_ask_delayed_update() { return Session().delayedMode; }
 
-int DUC_should_be_delayed(tag_t tag)
-{
+int DUC_should_be_delayed(tag_t tag) {
     UpdateSession& u = Session();
     return u.delayedMode && !u.state.IsDeferred(tag) ? 1 : 0;
 }
 
-void DUC_delay_object_update(tag_t tag)
-{
+void DUC_delay_object_update(tag_t tag) {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
     Session().state.Delay(tag);
 }
 
-bool DUC_is_object_delayed(tag_t tag)
-{
-    return Session().state.IsDelayed(tag);
-}
+bool DUC_is_object_delayed(tag_t tag) { return Session().state.IsDelayed(tag); }
 
-const void* DUC_ask_undelay_reason()
-{
+const void* DUC_ask_undelay_reason() {
     static const char reason = 0;
     return &reason;
 }
 
-bool DUC_are_geometry_and_expressions_delayed(int /*kind*/, tag_t part)
-{
+bool DUC_are_geometry_and_expressions_delayed(int /*kind*/, tag_t part) {
     (void)Docu::Part(part);
     return Session().delayedMode;
 }
 
-int DUC_update_delayed_objects()
-{
+int DUC_update_delayed_objects() {
     for (tag_t t : Session().state.EndDelays())
         if (TAG_ask_pointer_of_tag(t)) {
             Docu::LogForUpdate(t, false);
@@ -863,45 +744,35 @@ int DUC_update_delayed_objects()
     return UPDATE_do_update();
 }
 
-void DUC_defer_object(tag_t tag)
-{
+void DUC_defer_object(tag_t tag) {
     SO* so = Docu::SmartObject(tag);
     Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
     Session().state.Defer(tag);
 }
 
-void DUC_undefer_object(tag_t tag)
-{
+void DUC_undefer_object(tag_t tag) {
     UpdateSession& u = Session();
-    if (!u.state.IsDeferred(tag))
-        return;
+    if (!u.state.IsDeferred(tag)) return;
     SO* so = Docu::SmartObjectOrNull(tag);
     if (so && !so->can_undefer()) {
         RDEBUG_REFUSAL("DUC_undefer_object", "smart object %u refuses to be undeferred", tag);
         return;
     }
     u.state.Undefer(tag);
-    if (so)
-        Docu::LogForUpdate(tag, false);
+    if (so) Docu::LogForUpdate(tag, false);
 }
 
-bool DUC_is_object_deferred(tag_t tag)
-{
-    return Session().state.IsDeferred(tag);
-}
+bool DUC_is_object_deferred(tag_t tag) { return Session().state.IsDeferred(tag); }
 
-bool DUC_is_object_out_of_date(tag_t tag)
-{
+bool DUC_is_object_out_of_date(tag_t tag) {
     RM_entity* entity = Docu::EntityOrNull(tag);
     return entity && Docu::HasStatus(entity, RM_STATUS_OUT_OF_DATE);
 }
 
-std::vector<tag_t> DUC_ask_out_of_date_objects(tag_t part)
-{
+std::vector<tag_t> DUC_ask_out_of_date_objects(tag_t part) {
     std::vector<tag_t> result;
     OM_rog_t group = OM_ask_root_object_group(Docu::Part(part));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (SO_is_so(t) && DUC_is_object_out_of_date(t))
-            result.push_back(t);
+        if (SO_is_so(t) && DUC_is_object_out_of_date(t)) result.push_back(t);
     return result;
 }

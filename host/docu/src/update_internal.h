@@ -28,8 +28,7 @@ struct ClassParents {
 };
 extern std::vector<ClassParents> g_classParents;
 const std::vector<DeclaredParent>& DescribeParentsOf(int classId);
-inline const std::vector<DeclaredParent>& DeclaredParentsOf(int classId)
-{
+inline const std::vector<DeclaredParent>& DeclaredParentsOf(int classId) {
     const auto index = static_cast<std::size_t>(classId);
     if (classId > 0 && index < g_classParents.size() && g_classParents[index].cached)
         return g_classParents[index].attributes;
@@ -40,33 +39,28 @@ inline const std::vector<DeclaredParent>& DeclaredParentsOf(int classId)
 // attributes, in declaration order; a parent held twice is visited twice. The
 // update engine reads parents this way on every update, without building a list.
 template <class F>
-void ForEachParent(const SO_parms* parms, F&& visit)
-{
+void ForEachParent(const SO_parms* parms, F&& visit) {
     const auto* storage = reinterpret_cast<const unsigned char*>(parms);
     for (const DeclaredParent& parent : DeclaredParentsOf(parms->GetClassId())) {
         switch (parent.access) {
         case DeclaredParent::kTagField: {
             tag_t tag = *reinterpret_cast<const tag_t*>(storage + parent.id->offset);
-            if (tag != NULL_TAG)
-                visit(tag);
+            if (tag != NULL_TAG) visit(tag);
             break;
         }
         case DeclaredParent::kTagArray: {
             const auto& cell = *reinterpret_cast<const OM::VarArray*>(storage + parent.id->offset);
             const auto* tags = static_cast<const tag_t*>(cell.data);
             for (std::uint32_t i = 0; i < cell.length; ++i)
-                if (tags[i] != NULL_TAG)
-                    visit(tags[i]);
+                if (tags[i] != NULL_TAG) visit(tags[i]);
             break;
         }
         case DeclaredParent::kThroughManager:
             if (!parent.array) {
-                if (tag_t tag = OM_ask_tag(parms, *parent.id); tag != NULL_TAG)
-                    visit(tag);
+                if (tag_t tag = OM_ask_tag(parms, *parent.id); tag != NULL_TAG) visit(tag);
             } else {
                 for (int i = 0, n = OM_ask_array_length(parms, *parent.id); i < n; ++i)
-                    if (tag_t tag = OM_ask_tag_elem(parms, *parent.id, i); tag != NULL_TAG)
-                        visit(tag);
+                    if (tag_t tag = OM_ask_tag_elem(parms, *parent.id, i); tag != NULL_TAG) visit(tag);
             }
             break;
         }

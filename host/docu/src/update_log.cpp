@@ -18,35 +18,23 @@ constexpr std::size_t kKeptEntries = std::size_t(1) << 12;
 
 UndoableLog* g_journaled = nullptr;
 
-void OnMarkSet(int count)
-{
-    g_journaled->MarkSet(count);
-}
-void OnRolledBack(int index)
-{
-    g_journaled->RolledBack(index);
-}
-void OnDiscarded(int index)
-{
-    g_journaled->Discarded(index);
-}
+void OnMarkSet(int count) { g_journaled->MarkSet(count); }
+void OnRolledBack(int index) { g_journaled->RolledBack(index); }
+void OnDiscarded(int index) { g_journaled->Discarded(index); }
 const OM_undo_client_s g_client{OnMarkSet, OnRolledBack, OnDiscarded};
 
 template <class T>
-void GrowIndex(std::vector<T>& index, tag_t tag)
-{
+void GrowIndex(std::vector<T>& index, tag_t tag) {
     if (tag >= index.size())
         index.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * index.size()), 0);
 }
 
-LogEntry Copy(const LogEntry& entry)
-{
+LogEntry Copy(const LogEntry& entry) {
     LogEntry copy;
     copy.tag = entry.tag;
     copy.savedIn = entry.savedIn;
     copy.flags = entry.flags;
-    if (entry.data)
-        copy.data = std::make_unique<AppData>(*entry.data);
+    if (entry.data) copy.data = std::make_unique<AppData>(*entry.data);
     return copy;
 }
 
@@ -54,8 +42,7 @@ LogEntry Copy(const LogEntry& entry)
 
 // ---- Log and TagList ------------------------------------------------------------------------
 
-LogEntry& Log::Add(tag_t tag)
-{
+LogEntry& Log::Add(tag_t tag) {
     GrowIndex(m_slotOfTag, tag);
     m_entries.emplace_back();
     m_entries.back().tag = tag;
@@ -63,54 +50,46 @@ LogEntry& Log::Add(tag_t tag)
     return m_entries.back();
 }
 
-void Log::Reindex()
-{
+void Log::Reindex() {
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         GrowIndex(m_slotOfTag, m_entries[i].tag);
         m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
     }
 }
 
-void Log::Remove(tag_t tag)
-{
+void Log::Remove(tag_t tag) {
     if (!m_entries.empty() && m_entries.back().tag == tag) {
         m_entries.pop_back();
         return;
     }
     const LogEntry* entry = Find(tag);
-    if (!entry)
-        return;
+    if (!entry) return;
     auto at = static_cast<std::size_t>(entry - m_entries.data());
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = at; i < m_entries.size(); ++i)
-        m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = at; i < m_entries.size(); ++i) m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
 }
 
-void TagList::Add(tag_t tag)
-{
+void TagList::Add(tag_t tag) {
     GrowIndex(m_slotOfTag, tag);
     m_tags.push_back(tag);
     m_slotOfTag[tag] = static_cast<std::uint32_t>(m_tags.size() - 1);
 }
 
-std::uint32_t TagList::Remove(tag_t tag)
-{
+std::uint32_t TagList::Remove(tag_t tag) {
     std::uint32_t position = m_slotOfTag[tag];
     m_tags.erase(m_tags.begin() + position);
     Reindex(position);
     return position;
 }
 
-void TagList::Insert(std::uint32_t position, tag_t tag)
-{
+void TagList::Insert(std::uint32_t position, tag_t tag) {
     GrowIndex(m_slotOfTag, tag);
     position = std::min<std::uint32_t>(position, static_cast<std::uint32_t>(m_tags.size()));
     m_tags.insert(m_tags.begin() + position, tag);
     Reindex(position);
 }
 
-void TagList::Reindex(std::size_t from)
-{
+void TagList::Reindex(std::size_t from) {
     for (std::size_t i = from; i < m_tags.size(); ++i) {
         GrowIndex(m_slotOfTag, m_tags[i]);
         m_slotOfTag[m_tags[i]] = static_cast<std::uint32_t>(i);
@@ -119,25 +98,20 @@ void TagList::Reindex(std::size_t from)
 
 // ---- UndoableLog -----------------------------------------------------------------------------
 
-UndoableLog::UndoableLog()
-{
+UndoableLog::UndoableLog() {
     g_journaled = this;
     // Marks set before the engine's first use start with an empty journal.
     MarkSet(OM_ask_undo_mark_count());
     OM_add_undo_client(&g_client);
 }
 
-void UndoableLog::ReserveRecord()
-{
-    if (m_records.size() == m_records.capacity())
-        m_records.reserve(m_records.empty() ? 64 : 2 * m_records.size());
+void UndoableLog::ReserveRecord() {
+    if (m_records.size() == m_records.capacity()) m_records.reserve(m_records.empty() ? 64 : 2 * m_records.size());
 }
 
-LogEntry& UndoableLog::Write(tag_t tag)
-{
+LogEntry& UndoableLog::Write(tag_t tag) {
     const bool journal = Journaling();
-    if (journal)
-        ReserveRecord();
+    if (journal) ReserveRecord();
     if (LogEntry* entry = m_log.Find(tag)) {
         if (journal && entry->savedIn != m_markSerial.back()) {
             m_savedEntries.push_back(Copy(*entry));
@@ -154,13 +128,11 @@ LogEntry& UndoableLog::Write(tag_t tag)
     return entry;
 }
 
-const Log& UndoableLog::Take()
-{
+const Log& UndoableLog::Take() {
     auto taken = std::make_unique<Log>();
     if (Journaling()) {
         ReserveRecord();
-        if (m_savedLogs.size() == m_savedLogs.capacity())
-            m_savedLogs.reserve(2 * m_savedLogs.size() + 4);
+        if (m_savedLogs.size() == m_savedLogs.capacity()) m_savedLogs.reserve(2 * m_savedLogs.size() + 4);
     }
     // The log taken keeps its index while the update reads it; the new log starts
     // on the storage kept from earlier logs.
@@ -177,21 +149,17 @@ const Log& UndoableLog::Take()
     return *m_savedLogs.back();
 }
 
-void UndoableLog::EndTake(const Log& taken)
-{
+void UndoableLog::EndTake(const Log& taken) {
     // Only a rollback reads the log again, and it indexes it anew: the index goes
     // to the next log.
     Log* log = !m_savedLogs.empty() && m_savedLogs.back().get() == &taken ? m_savedLogs.back().get()
-               : m_taken.get() == &taken                                   ? m_taken.get()
-                                                                           : nullptr;
-    if (log)
-        KeepIndex(std::move(log->m_slotOfTag));
-    if (m_taken.get() == &taken)
-        KeepEntries(std::move(m_taken->m_entries));
+               : m_taken.get() == &taken                                  ? m_taken.get()
+                                                                          : nullptr;
+    if (log) KeepIndex(std::move(log->m_slotOfTag));
+    if (m_taken.get() == &taken) KeepEntries(std::move(m_taken->m_entries));
 }
 
-void UndoableLog::Clear()
-{
+void UndoableLog::Clear() {
     if (Journaling() && !m_log.Empty())
         EndTake(Take());
     else
@@ -199,30 +167,21 @@ void UndoableLog::Clear()
     ClearDeletions();
 }
 
-void UndoableLog::AddDeletion(tag_t tag)
-{
-    if (Journaling())
-        ReserveRecord();
+void UndoableLog::AddDeletion(tag_t tag) {
+    if (Journaling()) ReserveRecord();
     m_deletions.Add(tag);
-    if (Journaling())
-        m_records.push_back(Record{Record::kDeletionAdded, tag, 0});
+    if (Journaling()) m_records.push_back(Record{Record::kDeletionAdded, tag, 0});
 }
 
-void UndoableLog::RemoveDeletion(tag_t tag)
-{
-    if (!m_deletions.Has(tag))
-        return;
-    if (Journaling())
-        ReserveRecord();
+void UndoableLog::RemoveDeletion(tag_t tag) {
+    if (!m_deletions.Has(tag)) return;
+    if (Journaling()) ReserveRecord();
     std::uint32_t position = m_deletions.Remove(tag);
-    if (Journaling())
-        m_records.push_back(Record{Record::kDeletionRemoved, tag, position});
+    if (Journaling()) m_records.push_back(Record{Record::kDeletionRemoved, tag, position});
 }
 
-void UndoableLog::ClearDeletions()
-{
-    if (m_deletions.m_tags.empty())
-        return;
+void UndoableLog::ClearDeletions() {
+    if (m_deletions.m_tags.empty()) return;
     if (!Journaling()) {
         m_deletions.m_tags.clear();
         return;
@@ -233,48 +192,32 @@ void UndoableLog::ClearDeletions()
     m_records.push_back(Record{Record::kDeletionsCleared, NULL_TAG, 0});
 }
 
-void UndoableLog::ChangeSet(std::unordered_set<tag_t>& set, tag_t tag, bool add, Record::Kind kind)
-{
-    if (Journaling())
-        ReserveRecord();
+void UndoableLog::ChangeSet(std::unordered_set<tag_t>& set, tag_t tag, bool add, Record::Kind kind) {
+    if (Journaling()) ReserveRecord();
     const bool changed = add ? set.insert(tag).second : set.erase(tag) != 0;
-    if (changed && Journaling())
-        m_records.push_back(Record{kind, tag, 0});
+    if (changed && Journaling()) m_records.push_back(Record{kind, tag, 0});
 }
 
-void UndoableLog::Defer(tag_t tag)
-{
-    ChangeSet(m_deferred, tag, true, Record::kDeferred);
-}
+void UndoableLog::Defer(tag_t tag) { ChangeSet(m_deferred, tag, true, Record::kDeferred); }
 
-void UndoableLog::Undefer(tag_t tag)
-{
-    ChangeSet(m_deferred, tag, false, Record::kUndeferred);
-}
+void UndoableLog::Undefer(tag_t tag) { ChangeSet(m_deferred, tag, false, Record::kUndeferred); }
 
-void UndoableLog::Delay(tag_t tag)
-{
-    ChangeSet(m_delayed, tag, true, Record::kDelayed);
-}
+void UndoableLog::Delay(tag_t tag) { ChangeSet(m_delayed, tag, true, Record::kDelayed); }
 
-std::vector<tag_t> UndoableLog::EndDelays()
-{
+std::vector<tag_t> UndoableLog::EndDelays() {
     std::vector<tag_t> ended(m_delayed.begin(), m_delayed.end());
     std::sort(ended.begin(), ended.end());
-    if (Journaling())
-        m_records.reserve(m_records.size() + ended.size());
+    if (Journaling()) m_records.reserve(m_records.size() + ended.size());
     for (tag_t t : ended) {
         m_delayed.erase(t);
-        if (Journaling())
-            m_records.push_back(Record{Record::kUndelayed, t, 0});
+        if (Journaling()) m_records.push_back(Record{Record::kUndelayed, t, 0});
     }
     return ended;
 }
 
 // ---- The journal ------------------------------------------------------------------------------
 
-void UndoableLog::MarkSet(int count)
-{
+void UndoableLog::MarkSet(int count) {
     // One journal mark per object-manager mark (several when the engine came late).
     while (m_markStart.size() < static_cast<std::size_t>(std::max(count, 0))) {
         m_markStart.push_back(m_records.size());
@@ -282,10 +225,8 @@ void UndoableLog::MarkSet(int count)
     }
 }
 
-void UndoableLog::RolledBack(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= m_markStart.size())
-        return;
+void UndoableLog::RolledBack(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_markStart.size()) return;
     const std::size_t stop = m_markStart[static_cast<std::size_t>(index)];
     while (m_records.size() > stop) {
         Undo(m_records.back());
@@ -293,32 +234,24 @@ void UndoableLog::RolledBack(int index)
     }
     m_markStart.resize(static_cast<std::size_t>(index));
     m_markSerial.resize(static_cast<std::size_t>(index));
-    if (index == 0)
-        ReleaseJournal();
+    if (index == 0) ReleaseJournal();
 }
 
-void UndoableLog::Discarded(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= m_markStart.size())
-        return;
+void UndoableLog::Discarded(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_markStart.size()) return;
     // The records join the enclosing mark, or are dropped with the outermost.
     m_markStart.resize(static_cast<std::size_t>(index));
     m_markSerial.resize(static_cast<std::size_t>(index));
-    if (index == 0)
-        ReleaseJournal();
+    if (index == 0) ReleaseJournal();
 }
 
-void UndoableLog::Undo(const Record& record)
-{
+void UndoableLog::Undo(const Record& record) {
     switch (record.kind) {
-    case Record::kEntryMade:
-        m_log.Remove(record.tag);
-        break;
+    case Record::kEntryMade: m_log.Remove(record.tag); break;
     case Record::kEntryChanged: {
         LogEntry saved = std::move(m_savedEntries.back());
         m_savedEntries.pop_back();
-        if (LogEntry* entry = m_log.Find(record.tag))
-            *entry = std::move(saved);
+        if (LogEntry* entry = m_log.Find(record.tag)) *entry = std::move(saved);
         break;
     }
     case Record::kLogTaken: {
@@ -332,63 +265,44 @@ void UndoableLog::Undo(const Record& record)
         break;
     }
     case Record::kDeletionAdded:
-        if (m_deletions.Has(record.tag))
-            (void)m_deletions.Remove(record.tag);
+        if (m_deletions.Has(record.tag)) (void)m_deletions.Remove(record.tag);
         break;
-    case Record::kDeletionRemoved:
-        m_deletions.Insert(record.position, record.tag);
-        break;
+    case Record::kDeletionRemoved: m_deletions.Insert(record.position, record.tag); break;
     case Record::kDeletionsCleared:
         m_deletions.m_tags = std::move(m_savedDeletions.back());
         m_savedDeletions.pop_back();
         m_deletions.Reindex(0);
         break;
-    case Record::kDeferred:
-        m_deferred.erase(record.tag);
-        break;
-    case Record::kUndeferred:
-        m_deferred.insert(record.tag);
-        break;
-    case Record::kDelayed:
-        m_delayed.erase(record.tag);
-        break;
-    case Record::kUndelayed:
-        m_delayed.insert(record.tag);
-        break;
+    case Record::kDeferred: m_deferred.erase(record.tag); break;
+    case Record::kUndeferred: m_deferred.insert(record.tag); break;
+    case Record::kDelayed: m_delayed.erase(record.tag); break;
+    case Record::kUndelayed: m_delayed.insert(record.tag); break;
     }
 }
 
-void UndoableLog::ReleaseJournal()
-{
+void UndoableLog::ReleaseJournal() {
     m_records.clear();
     m_savedEntries.clear();
     m_savedDeletions.clear();
-    for (std::unique_ptr<Log>& log : m_savedLogs)
-        Recycle(std::move(log));
+    for (std::unique_ptr<Log>& log : m_savedLogs) Recycle(std::move(log));
     m_savedLogs.clear();
-    if (m_records.capacity() > kKeptEntries)
-        std::vector<Record>().swap(m_records);
+    if (m_records.capacity() > kKeptEntries) std::vector<Record>().swap(m_records);
 }
 
-void UndoableLog::Recycle(std::unique_ptr<Log> log)
-{
-    if (!log)
-        return;
+void UndoableLog::Recycle(std::unique_ptr<Log> log) {
+    if (!log) return;
     KeepEntries(std::move(log->m_entries));
     KeepIndex(std::move(log->m_slotOfTag));
 }
 
-void UndoableLog::KeepEntries(std::vector<LogEntry> entries)
-{
+void UndoableLog::KeepEntries(std::vector<LogEntry> entries) {
     entries.clear();
     if (entries.capacity() <= kKeptEntries && entries.capacity() > m_spareEntries.capacity())
         m_spareEntries = std::move(entries);
 }
 
-void UndoableLog::KeepIndex(std::vector<std::uint32_t> index)
-{
-    if (index.capacity() > m_spareIndex.capacity())
-        m_spareIndex = std::move(index);
+void UndoableLog::KeepIndex(std::vector<std::uint32_t> index) {
+    if (index.capacity() > m_spareIndex.capacity()) m_spareIndex = std::move(index);
 }
 
 }  // namespace Orvo::Docu

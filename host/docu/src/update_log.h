@@ -30,10 +30,8 @@ struct LogEntry {
     std::uint8_t flags = 0;
 
     bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
-    AppData& Data()
-    {
-        if (!data)
-            data = std::make_unique<AppData>();
+    AppData& Data() {
+        if (!data) data = std::make_unique<AppData>();
         return *data;
     }
 };
@@ -42,10 +40,8 @@ struct LogEntry {
 // cleared: a slot counts only where the entry it points at names the tag.
 class Log {
 public:
-    const LogEntry* Find(tag_t tag) const
-    {
-        if (tag >= m_slotOfTag.size())
-            return nullptr;
+    const LogEntry* Find(tag_t tag) const {
+        if (tag >= m_slotOfTag.size()) return nullptr;
         std::uint32_t i = m_slotOfTag[tag];
         return i < m_entries.size() && m_entries[i].tag == tag ? &m_entries[i] : nullptr;
     }
@@ -66,10 +62,8 @@ private:
 // Tags in order with a membership test in constant time (same dense index).
 class TagList {
 public:
-    bool Has(tag_t tag) const
-    {
-        if (tag >= m_slotOfTag.size())
-            return false;
+    bool Has(tag_t tag) const {
+        if (tag >= m_slotOfTag.size()) return false;
         std::uint32_t i = m_slotOfTag[tag];
         return i < m_tags.size() && m_tags[i] == tag;
     }

@@ -40,10 +40,10 @@ protected:
 };
 int& TestMatrix::ThisClassId = TestMatrixClassId;
 
-OM::ClassAttributeStruct MatrixAttributes()
-{
-    OM::ClassAttributeStruct a = Orvo::Docu::AttributeEntry(
-        &TestMatrixClassId, &TestMatrix::elemsAttId, "elems", 102, OM_FIELD_OFFSET(TestMatrix, m_elems), OM::kTypeDouble, 0, 6);
+OM::ClassAttributeStruct MatrixAttributes() {
+    OM::ClassAttributeStruct a = Orvo::Docu::AttributeEntry(&TestMatrixClassId, &TestMatrix::elemsAttId, "elems", 102,
+                                                            OM_FIELD_OFFSET(TestMatrix, m_elems), OM::kTypeDouble, 0,
+                                                            6);
     a.legacyFieldCode = RM_REAL_DATA_CODE;
     return a;
 }
@@ -56,8 +56,7 @@ OM::ClassRegistrant g_matrix("Test::TestMatrix", 0, nullptr, &TestMatrixClassId,
 
 class EsMatrix : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         Init();
         RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, TestMatrixClassId);
@@ -67,15 +66,12 @@ protected:
         CONTEXT_set_work_part(part);
         entity = CreatePlain(part, 1.0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
-        for (tag_t p : PART_ask_loaded_parts())
-            PART_close(p);
+        for (tag_t p : PART_ask_loaded_parts()) PART_close(p);
         std::remove(path.c_str());
     }
-    tag_t NewMatrix(tag_t inPart, const double xy[6])
-    {
+    tag_t NewMatrix(tag_t inPart, const double xy[6]) {
         tag_t m = RM_init_entity(OM_create_object(TestMatrixClassId), inPart);
         OM_set_reals(TAG_ask_pointer_of_tag(m), TestMatrix::elemsAttId, 0, 6, xy);
         return m;
@@ -84,8 +80,7 @@ protected:
     tag_t part = 0, entity = 0;
 };
 
-TEST_F(EsMatrix, RecordsHeldByAnAttributeAreReadAndWrittenInPlace)
-{
+TEST_F(EsMatrix, RecordsHeldByAnAttributeAreReadAndWrittenInPlace) {
     const double xy[6] = {1, 0, 0, 0, 1, 0};
     tag_t m = NewMatrix(part, xy);
     EXPECT_EQ(rm503(m, RM_REAL_DATA_CODE), 6);
@@ -108,16 +103,14 @@ TEST_F(EsMatrix, RecordsHeldByAnAttributeAreReadAndWrittenInPlace)
         {"delete", DOCU_ERR_RECORD_KIND, [&] { rm221(m, RM_REAL_DATA_CODE); }},
         {"delete items", DOCU_ERR_RECORD_KIND, [&] { rm222(m, RM_REAL_DATA_CODE, 1, 1); }},
     };
-    for (const Refusal& r : refusals)
-        EXPECT_EQ(CodeOf(r.call), r.code) << r.what;
+    for (const Refusal& r : refusals) EXPECT_EQ(CodeOf(r.call), r.code) << r.what;
     EXPECT_EQ(rm503(m, RM_REAL_DATA_CODE), 6);
     // Other codes are ordinary records of the matrix entity.
     rm203(m, RM_REAL_DATA_CODE + 1, 1, z);
     EXPECT_EQ(rm503(m, RM_REAL_DATA_CODE + 1), 1);
 }
 
-TEST_F(EsMatrix, AnEntitysMatrixGivesItsThreeRows)
-{
+TEST_F(EsMatrix, AnEntitysMatrixGivesItsThreeRows) {
     double v[9];
     ES_ask_matrix_values_of_entity(entity, v);  // none yet: the identity
     EXPECT_EQ(std::vector<double>(v, v + 9), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
@@ -162,8 +155,7 @@ TEST_F(EsMatrix, AnEntitysMatrixGivesItsThreeRows)
     EXPECT_EQ(v[6], 1.0);
 }
 
-TEST_F(EsMatrix, ReplacingLogsTheFormerMatrixOnlyWhenNothingUsesIt)
-{
+TEST_F(EsMatrix, ReplacingLogsTheFormerMatrixOnlyWhenNothingUsesIt) {
     const double xy[6] = {1, 0, 0, 0, 1, 0};
     tag_t shared = NewMatrix(part, xy), own = NewMatrix(part, xy), next = NewMatrix(part, xy);
     tag_t other = CreatePlain(part, 2.0);

@@ -23,14 +23,12 @@ namespace {
 
 class Exp : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         name = TempPath("exp.prt");
         part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
         UPDATE_clear_log();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
         PART_close(part);
         std::filesystem::remove(name);
@@ -39,8 +37,7 @@ protected:
     tag_t part = 0;
 };
 
-TEST_F(Exp, FormulasReferToOtherExpressions)
-{
+TEST_F(Exp, FormulasReferToOtherExpressions) {
     tag_t width = EXP_create_exp_tag(part, "width = 20");
     tag_t height = EXP_create_exp_tag(part, " height=width/2 + (3 - 1)*2 ");
     tag_t area = EXP_create_exp_tag(part, "area = width * height");
@@ -68,8 +65,7 @@ TEST_F(Exp, FormulasReferToOtherExpressions)
     EXPECT_FALSE(UPDATE_is_entity_logged(area));
 }
 
-TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
-{
+TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas) {
     tag_t a = EXP_create_exp_tag(part, "a = 4");
     tag_t b = EXP_create_exp_tag(part, "b = 8 / a");
     tag_t c = EXP_create_exp_tag(part, "c = b + 1");
@@ -78,11 +74,11 @@ TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
         const char* formula;
         int code;
     } cases[] = {
-        {a, "0", DOCU_ERR_EXP_ARITHMETIC},      // b would divide by zero
+        {a, "0", DOCU_ERR_EXP_ARITHMETIC},  // b would divide by zero
         {a, "2 +* 3", DOCU_ERR_EXP_SYNTAX},
         {a, "", DOCU_ERR_EXP_SYNTAX},
         {a, "missing + 1", DOCU_ERR_EXP_UNKNOWN_NAME},
-        {a, "c * 2", DOCU_ERR_EXP_CYCLE},        // a -> b -> c -> a
+        {a, "c * 2", DOCU_ERR_EXP_CYCLE},  // a -> b -> c -> a
         {a, "a + 1", DOCU_ERR_EXP_CYCLE},
         {a, "sqrt(-1)", DOCU_ERR_EXP_ARITHMETIC},
     };
@@ -110,8 +106,7 @@ TEST_F(Exp, RefusedEditsLeaveEverythingAsItWas)
 }
 
 // The forms that name the part edit only in the expression's own part.
-TEST_F(Exp, EditsNamingThePart)
-{
+TEST_F(Exp, EditsNamingThePart) {
     tag_t a = EXP_create_exp_tag(part, "a = 4");
     tag_t b = EXP_create_exp_tag(part, "b = a * 2");
     ASSERT_EQ(EXP_edit_exp_tag(part, a, "5"), 0);
@@ -135,8 +130,7 @@ TEST_F(Exp, EditsNamingThePart)
     PART_close(other);
 }
 
-TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
-{
+TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName) {
     tag_t len = EXP_create_exp_tag(part, "len = 5");
     tag_t other = EXP_create_exp_tag(part, "len2 = 1");
     tag_t use = EXP_create_exp_tag(part, "use = len*2 + len2 + 1e1");
@@ -151,8 +145,7 @@ TEST_F(Exp, RenamingRewritesTheFormulasThatUseTheName)
     EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "_e = 1"); }), DOCU_ERR_EXP_BAD_NAME);
 }
 
-TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
-{
+TEST_F(Exp, SystemExpressionsUnitsAndValueTexts) {
     tag_t p0 = EXP_create_system_exp_tag(part, "1.5");
     tag_t p1 = EXP_create_sys_exp_with_units(part, "p0 * 2", 7);
     EXPECT_STREQ(EXP_ask_name_of_exp_tag(p0), "p0");
@@ -171,7 +164,7 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     double v = 0.1 + 0.2;
     double back = 0;
     ASSERT_TRUE(EXP_ask_value_of_exp_str(EXP_format_value(v).c_str(), &back));
-    EXPECT_EQ(back, v);  // the text gives the same double
+    EXPECT_EQ(back, v);                       // the text gives the same double
     EXPECT_EQ(EXP_format_value(0.1), "0.1");  // and is no longer than it needs to be
     for (double x : {1.23456789012345678, -2.5e-7, 1e300, 5e-324}) {
         ASSERT_TRUE(EXP_ask_value_of_exp_str(EXP_format_value(x).c_str(), &back)) << x;
@@ -182,8 +175,7 @@ TEST_F(Exp, SystemExpressionsUnitsAndValueTexts)
     EXPECT_EQ(EXP_ask_vars_of_exp_str(part, "a*b + a"), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(Exp, StringExpressionsHoldNoNumberForFormulas)
-{
+TEST_F(Exp, StringExpressionsHoldNoNumberForFormulas) {
     tag_t material = EXP_create_exp_tag(part, "material = \"steel\"");
     tag_t n = EXP_create_exp_tag(part, "n = 4");
     EXPECT_FALSE(EXP__is_number_type(material));
@@ -205,8 +197,7 @@ TEST_F(Exp, StringExpressionsHoldNoNumberForFormulas)
     EXPECT_EQ(EXP_edit_exp_tag(zero, "\"a\" + \"b\""), DOCU_ERR_EXP_SYNTAX);  // one quoted text only
 }
 
-TEST_F(Exp, PartsAndContext)
-{
+TEST_F(Exp, PartsAndContext) {
     EXPECT_EQ(PART_ask_units(part), PART_UNITS_MM);
     EXPECT_EQ(PART_ask_release_number(part), PART_CURRENT_RELEASE);
     EXPECT_STREQ(PART_ask_filename_of_part(part), name.c_str());
@@ -267,8 +258,7 @@ TEST_F(Exp, PartsAndContext)
 // and without searching the part for every formula's names. The chain is built
 // through the object manager (creating expressions one by one checks each new
 // name against the whole part).
-TEST_F(Exp, AMillionLongChainRecomputesInOrder)
-{
+TEST_F(Exp, AMillionLongChainRecomputesInOrder) {
     constexpr int kChain = 1000000;
     tag_t first = EXP_create_exp_tag(part, "e0 = 1");
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));

@@ -25,8 +25,7 @@ using testsupport::TempPath;
 
 namespace {
 
-bool Before(tag_t a, tag_t b)
-{
+bool Before(tag_t a, tag_t b) {
     auto ia = std::find(g_order.begin(), g_order.end(), a);
     auto ib = std::find(g_order.begin(), g_order.end(), b);
     return ia != g_order.end() && ib != g_order.end() && ia < ib;
@@ -34,8 +33,7 @@ bool Before(tag_t a, tag_t b)
 
 class Lifecycle : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         Init();
         Reset();
@@ -52,11 +50,9 @@ protected:
         d = CreateSum(part, {b, c}, 0.0, SO_update_after_modeling, 100.0);
         e = CreateSum(part, {d}, 0.5, SO_update_after_modeling);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
-        if (PART_is_part_loaded(part))
-            PART_close(part);
+        if (PART_is_part_loaded(part)) PART_close(part);
         std::remove(path.c_str());
     }
 
@@ -64,8 +60,7 @@ protected:
     tag_t part = 0, k = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
 };
 
-TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
-{
+TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst) {
     EXPECT_TRUE(RM_ask_out_of_date_state(d));
     EXPECT_TRUE(UPDATE_is_entity_logged(d));
     EXPECT_EQ(UPDATE_do_update(), 0);
@@ -73,8 +68,7 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
     EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
     EXPECT_DOUBLE_EQ(ValueOf(d), 6.0);
     EXPECT_DOUBLE_EQ(ValueOf(e), 6.5);
-    for (tag_t t : {b, c, d, e})
-        EXPECT_EQ(g_evaluations[t], 1) << t;
+    for (tag_t t : {b, c, d, e}) EXPECT_EQ(g_evaluations[t], 1) << t;
     EXPECT_TRUE(Before(b, c));
     EXPECT_TRUE(Before(c, d));
     EXPECT_TRUE(Before(d, e));
@@ -109,44 +103,36 @@ TEST_F(Lifecycle, FirstUpdateRunsEachObjectOnceParentsFirst)
 
 // Inputs read more than once are parents once, in the order first read, for
 // short input lists and for long ones alike.
-TEST_F(Lifecycle, RepeatedInputsAreOneParent)
-{
+TEST_F(Lifecycle, RepeatedInputsAreOneParent) {
     std::vector<tag_t> plain;
-    for (int i = 0; i < 30; ++i)
-        plain.push_back(CreatePlain(part, i));
+    for (int i = 0; i < 30; ++i) plain.push_back(CreatePlain(part, i));
     struct Case {
         std::vector<int> inputs;  // indices into `plain`
         std::vector<int> parents;
     };
     std::vector<Case> cases = {{{3, 1, 3, 2, 1}, {3, 1, 2}}, {{}, {}}};
     Case wide;
-    for (int i = 0; i < 90; ++i)
-        wide.inputs.push_back((i * 7) % 30);
-    for (int i = 0; i < 30; ++i)
-        wide.parents.push_back((i * 7) % 30);
+    for (int i = 0; i < 90; ++i) wide.inputs.push_back((i * 7) % 30);
+    for (int i = 0; i < 30; ++i) wide.parents.push_back((i * 7) % 30);
     cases.push_back(wide);
     for (const Case& c : cases) {
         std::vector<tag_t> inputs, parents;
-        for (int i : c.inputs)
-            inputs.push_back(plain[i]);
-        for (int i : c.parents)
-            parents.push_back(plain[i]);
+        for (int i : c.inputs) inputs.push_back(plain[i]);
+        for (int i : c.parents) parents.push_back(plain[i]);
         tag_t sum = CreateSum(part, inputs, 0.0, SO_update_after_modeling);
         EXPECT_EQ(SO_ask_parents(sum, 0), parents) << c.inputs.size() << " inputs";
     }
     EXPECT_EQ(UPDATE_do_update(), 0);
 }
 
-TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
-{
+TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants) {
     UPDATE_do_update();
     Reset();
     SetPlain(a, 3.0);
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_DOUBLE_EQ(ValueOf(d), 12.0);  // b 4, c 8
     EXPECT_DOUBLE_EQ(ValueOf(e), 12.5);
-    for (tag_t t : {b, c, d, e})
-        EXPECT_EQ(g_evaluations[t], 1);
+    for (tag_t t : {b, c, d, e}) EXPECT_EQ(g_evaluations[t], 1);
 
     // An expression that a smart object reads cannot be deleted under it.
     EXPECT_EQ(CodeOf([&] { EXP_delete_exp_tag(k); }), DOCU_ERR_BAD_ARGUMENT);
@@ -185,8 +171,7 @@ TEST_F(Lifecycle, EditingAParentUpdatesOnlyItsDependants)
     EXPECT_EQ(UPDATE_ask_last_statistics().unchanged, 1);
 }
 
-TEST_F(Lifecycle, FailedEvaluationLeavesObjectAndDependantsOutOfDate)
-{
+TEST_F(Lifecycle, FailedEvaluationLeavesObjectAndDependantsOutOfDate) {
     UPDATE_do_update();
     SetPlain(a, 50.0);  // d = 51 + 102 > 100
     EXPECT_EQ(UPDATE_do_update(), 1);
@@ -224,8 +209,7 @@ TEST_F(Lifecycle, AFailedEvaluationIsSaidAboveCheckingLevelZero) {
                   std::to_string(e) + " not evaluated: parent " + std::to_string(d) + " failed or is out of date\n");
 }
 
-TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas)
-{
+TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas) {
     UPDATE_do_update();
     SetPlain(a, 2.0);
     ASSERT_EQ(EXP_edit_exp_tag(k, "13"), 0);
@@ -241,8 +225,7 @@ TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas)
     EXPECT_DOUBLE_EQ(ValueOf(d), 3.0 + 6.0);
 }
 
-TEST_F(Lifecycle, CyclesAreRefused)
-{
+TEST_F(Lifecycle, CyclesAreRefused) {
     UPDATE_do_update();
     // b reads d, which reads b.
     auto* parms = static_cast<TestSumParms*>(SO_ask_parms(b));
@@ -259,8 +242,7 @@ TEST_F(Lifecycle, CyclesAreRefused)
     EXPECT_EQ(SO_ask_parents(b, 0), (std::vector<tag_t>{a}));
 }
 
-TEST_F(Lifecycle, DeletionAtTheEndOfUpdateUnlessTakenBack)
-{
+TEST_F(Lifecycle, DeletionAtTheEndOfUpdateUnlessTakenBack) {
     UPDATE_do_update();
     UPDATE_log_entity_to_delete(c);
     UPDATE_log_entity_to_delete(e);
@@ -284,8 +266,7 @@ TEST_F(Lifecycle, DeletionAtTheEndOfUpdateUnlessTakenBack)
     EXPECT_EQ(CodeOf([&] { UPDATE_log_entity_to_update(b); }), DOCU_ERR_BAD_TAG);
 }
 
-TEST_F(Lifecycle, UndoBringsBackDeletedObjectsAndValues)
-{
+TEST_F(Lifecycle, UndoBringsBackDeletedObjectsAndValues) {
     UPDATE_do_update();
     OM_undo_mark_t mark = OM_set_undo_mark();
     SetPlain(a, 5.0);
@@ -301,8 +282,7 @@ TEST_F(Lifecycle, UndoBringsBackDeletedObjectsAndValues)
     EXPECT_FALSE(RM_ask_deleted_parent_state(e));
 }
 
-TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
-{
+TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad) {
     UPDATE_do_update();
     SetPlain(a, 50.0);
     UPDATE_do_update();  // d fails, e skipped: both saved out of date
@@ -329,8 +309,7 @@ TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
     std::vector<tag_t> values_;
     tag_t state = 0;
     RM_cycle_entities_by_type(loaded, kValueType, &state);
-    while (tag_t t = RM_next_entity_of_type(loaded, kValueType, &state))
-        values_.push_back(t);
+    while (tag_t t = RM_next_entity_of_type(loaded, kValueType, &state)) values_.push_back(t);
     ASSERT_EQ(values_.size(), 5u);
     tag_t a2 = values_[0], b2 = values_[1], c2 = values_[2], d2 = values_[3], e2 = values_[4];
     EXPECT_FALSE(SO_is_so(a2));
@@ -367,11 +346,9 @@ TEST_F(Lifecycle, SaveLoadAndUpdateAfterLoad)
 
 // A library told of the save puts its state into the part before the file is
 // written; one that raises stops the save and the former file stays.
-TEST_F(Lifecycle, SaveTellsItsListenersFirstAndARefusalKeepsTheFile)
-{
+TEST_F(Lifecycle, SaveTellsItsListenersFirstAndARefusalKeepsTheFile) {
     struct Listener {
-        static void Store(void* callData, void* clientData)
-        {
+        static void Store(void* callData, void* clientData) {
             tag_t saved = *static_cast<tag_t*>(callData);
             *static_cast<tag_t*>(clientData) = saved;
             EXP_create_exp_tag(saved, "stored_by_listener = 7");
@@ -400,8 +377,7 @@ TEST_F(Lifecycle, SaveTellsItsListenersFirstAndARefusalKeepsTheFile)
     EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "not_saved"), NULL_TAG);
 }
 
-TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
-{
+TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed) {
     UPDATE_do_update();
     Reset();
     tag_t now = CreateSum(part, {a}, 10.0, SO_update_within_modeling);
@@ -420,7 +396,7 @@ TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
     EXPECT_TRUE(RM_ask_out_of_date_state(delayed));  // left alone while delayed
     EXPECT_TRUE(DUC_are_geometry_and_expressions_delayed(1, part));
     Reset();
-    DUC_set_delayed_update(false);                    // switching off updates it
+    DUC_set_delayed_update(false);  // switching off updates it
     EXPECT_FALSE(DUC_are_geometry_and_expressions_delayed(1, part));
     EXPECT_FALSE(DUC_is_object_delayed(delayed));
     EXPECT_DOUBLE_EQ(ValueOf(delayed), 22.0);
@@ -444,8 +420,7 @@ TEST_F(Lifecycle, UpdateOptionsNowLaterAndDelayed)
 }
 
 // A plain object edited and logged for update has its dependants follow.
-TEST_F(Lifecycle, PlainObjectLoggedForUpdateMovesItsDependants)
-{
+TEST_F(Lifecycle, PlainObjectLoggedForUpdateMovesItsDependants) {
     UPDATE_do_update();
     Reset();
     OM_set_double(Value(a), TestValue::valueAttId, 5.0);
@@ -458,8 +433,7 @@ TEST_F(Lifecycle, PlainObjectLoggedForUpdateMovesItsDependants)
 
 // An evaluation now follows the rules of a full update: it does not read a parent
 // that failed or is not yet updated, and it asks permission.
-TEST_F(Lifecycle, EvaluationNowWaitsForParentsAndPermission)
-{
+TEST_F(Lifecycle, EvaluationNowWaitsForParentsAndPermission) {
     // b, c and d are only logged: a new object on d must not read d's stale value.
     Reset();
     tag_t early = CreateSum(part, {d}, 1.0, SO_update_within_modeling);
@@ -494,8 +468,7 @@ TEST_F(Lifecycle, EvaluationNowWaitsForParentsAndPermission)
     EXPECT_DOUBLE_EQ(ValueOf(f), 2.0);
 }
 
-TEST_F(Lifecycle, UpdatePermission)
-{
+TEST_F(Lifecycle, UpdatePermission) {
     UPDATE_do_update();
     Reset();
     g_permission[c] = 1;  // may not update: stays out of date, d and e with it
@@ -521,8 +494,7 @@ TEST_F(Lifecycle, UpdatePermission)
 // An update after a change asks each definition it would run whether it may pass
 // the object by (mode 1); a first evaluation is never asked. A pruned object keeps
 // its value, is not left out of date, and its dependants read it unchanged.
-TEST_F(Lifecycle, AnUpdateAfterAChangeMayPassAPrunedObjectBy)
-{
+TEST_F(Lifecycle, AnUpdateAfterAChangeMayPassAPrunedObjectBy) {
     UPDATE_do_update();
     EXPECT_TRUE(g_pruneAsked.empty());
     Reset();
@@ -546,8 +518,7 @@ TEST_F(Lifecycle, AnUpdateAfterAChangeMayPassAPrunedObjectBy)
     EXPECT_DOUBLE_EQ(ValueOf(d), 9.0);
 }
 
-TEST_F(Lifecycle, ParentStatusAndApplicationData)
-{
+TEST_F(Lifecycle, ParentStatusAndApplicationData) {
     UPDATE_do_update();
     static const int reason = 0;
     UPDATE_log_entity_ptr_app_data(a, &reason);
@@ -565,12 +536,11 @@ TEST_F(Lifecycle, ParentStatusAndApplicationData)
     EXPECT_EQ(g_parentStatus[b], SO_PARENT_CHANGED | SO_PARENT_DELTA_MOVE);
     EXPECT_FALSE(g_loggedDuring[b]);  // run for its parent, not logged itself
     EXPECT_FALSE(g_undelayedDuring[b]);
-    EXPECT_EQ(g_parentStatus.count(c), 0u);  // b came out unchanged: c is not run
+    EXPECT_EQ(g_parentStatus.count(c), 0u);                    // b came out unchanged: c is not run
     EXPECT_FALSE(UPDATE_ask_entity_ptr_app_data(a, &reason));  // the log is emptied
 }
 
-TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
-{
+TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable) {
     UPDATE_do_update();
     EXPECT_TRUE(SO_is_so(b));
     EXPECT_FALSE(SO_is_so(a));
@@ -623,8 +593,7 @@ TEST_F(Lifecycle, DefinitionsAreOwnedAndReplaceable)
     EXPECT_EQ(CodeOf([&] { SO_ask_update_option(0); }), DOCU_ERR_BAD_TAG);
 }
 
-TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition)
-{
+TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition) {
     UPDATE_do_update();
     tag_t fresh = CreatePlain(part, 42.0);
     RM_replace_object_data(b, fresh);
@@ -638,8 +607,7 @@ TEST_F(Lifecycle, ReplacingDataKeepsTheDefinition)
     EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
 }
 
-TEST_F(Lifecycle, DeletingAModellingReference)
-{
+TEST_F(Lifecycle, DeletingAModellingReference) {
     UPDATE_do_update();
     EXPECT_TRUE(SO_delete_modeling_ref(d, c));
     EXPECT_EQ(SO_ask_parents(d, 0), (std::vector<tag_t>{b}));
@@ -653,8 +621,7 @@ TEST_F(Lifecycle, DeletingAModellingReference)
     EXPECT_DOUBLE_EQ(ValueOf(d), 2.0);
 }
 
-TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
-{
+TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject) {
     EXPECT_TRUE(SO_is_qv8_version_set(b));
     EXPECT_TRUE(SO_is_v18_version_set(b));
     SO_set_version_gates(b, SO_VERSION_QV5);
@@ -685,8 +652,7 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject)
 // A smart object made condemned, as a family's creation hub makes it, stays condemned
 // while its updates fail and becomes a live entity with its first successful update;
 // undo brings the condemned state back.
-TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState)
-{
+TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState) {
     UPDATE_do_update();
     SetPlain(a, 200.0);  // over the limit: the new object's first update fails
     tag_t f = CreateSum(part, {a}, 0.0, SO_update_dont_update, 100.0);
@@ -716,10 +682,9 @@ TEST_F(Lifecycle, FirstSuccessfulUpdateEndsTheCondemnedState)
 // A plain object (no definition) that its creator made condemned is alive once the
 // creator hands it over, whatever the option and also with updates delayed: there is
 // nothing left to evaluate. Undo of the creation brings the condemned state back.
-TEST_F(Lifecycle, PlainObjectIsAliveWhenItsCreatorHandsItOver)
-{
-    for (SO_update_option_t option : {SO_update_dont_update, SO_update_within_modeling, SO_update_after_modeling,
-                                      SO_update_after_parent_body}) {
+TEST_F(Lifecycle, PlainObjectIsAliveWhenItsCreatorHandsItOver) {
+    for (SO_update_option_t option :
+         {SO_update_dont_update, SO_update_within_modeling, SO_update_after_modeling, SO_update_after_parent_body}) {
         for (bool delayed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "option " << option << (delayed ? ", delayed" : ""));
             DUC_set_delayed_update(delayed);
@@ -743,8 +708,7 @@ namespace {
 // An editor logs a replaced parent for deletion, then rolls back because the
 // replace was refused: the deletion goes with the rollback, and the parent the
 // undo restored stays.
-TEST_F(Lifecycle, RollingBackAMarkTakesBackADeletionLoggedInsideIt)
-{
+TEST_F(Lifecycle, RollingBackAMarkTakesBackADeletionLoggedInsideIt) {
     UPDATE_do_update();
     OM_undo_mark_t mark = OM_set_undo_mark();
     UPDATE_log_entity_to_delete(d);
@@ -759,17 +723,16 @@ TEST_F(Lifecycle, RollingBackAMarkTakesBackADeletionLoggedInsideIt)
 
 // Every kind of entry made inside a mark goes with it, whatever was logged before
 // the mark stays, and an entry changed inside the mark returns to what it was.
-TEST_F(Lifecycle, RollingBackAMarkRestoresTheWholeLog)
-{
+TEST_F(Lifecycle, RollingBackAMarkRestoresTheWholeLog) {
     UPDATE_do_update();
-    SetPlain(a, 3.0);                       // logged before the mark
+    SetPlain(a, 3.0);  // logged before the mark
     UPDATE_log_entity_int_app_data(a, 7, 1);
     UPDATE_log_entity_to_delete(e);
     OM_undo_mark_t mark = OM_set_undo_mark();
-    UPDATE_log_entity_to_update(c);         // to update
-    UPDATE_log_entity_changed(k);           // changed
-    UPDATE_log_entity_to_delete(d);         // to delete
-    UPDATE_unlog_entity_from_delete(e);     // taken back from the deletions
+    UPDATE_log_entity_to_update(c);           // to update
+    UPDATE_log_entity_changed(k);             // changed
+    UPDATE_log_entity_to_delete(d);           // to delete
+    UPDATE_unlog_entity_from_delete(e);       // taken back from the deletions
     UPDATE_log_entity_int_app_data(a, 7, 2);  // an earlier entry changed
     UPDATE_log_entity_ptr_app_data(a, &mark);
     DUC_defer_object(b);
@@ -797,8 +760,7 @@ TEST_F(Lifecycle, RollingBackAMarkRestoresTheWholeLog)
 
 // An update run inside a mark takes the log; rolling the mark back brings back the
 // values and the log, so the next update brings the part up to date again.
-TEST_F(Lifecycle, RollingBackAnUpdateBringsBackItsLog)
-{
+TEST_F(Lifecycle, RollingBackAnUpdateBringsBackItsLog) {
     UPDATE_do_update();
     SetPlain(a, 3.0);
     UPDATE_log_entity_to_delete(e);
@@ -818,8 +780,7 @@ TEST_F(Lifecycle, RollingBackAnUpdateBringsBackItsLog)
 }
 
 // Nested marks: a discarded inner mark's entries belong to the outer one.
-TEST_F(Lifecycle, LogEntriesFollowNestedMarks)
-{
+TEST_F(Lifecycle, LogEntriesFollowNestedMarks) {
     UPDATE_do_update();
     OM_undo_mark_t outer = OM_set_undo_mark();
     UPDATE_log_entity_to_delete(e);
@@ -845,8 +806,7 @@ TEST_F(Lifecycle, LogEntriesFollowNestedMarks)
 
 // While an object is deferred or delayed, the objects that depend on it are out of
 // date too once its parents change, and they come back when it updates.
-TEST_F(Lifecycle, DependantsOfAHeldObjectAreOutOfDate)
-{
+TEST_F(Lifecycle, DependantsOfAHeldObjectAreOutOfDate) {
     for (bool deferred : {true, false}) {
         SCOPED_TRACE(deferred ? "deferred" : "delayed");
         UPDATE_do_update();
@@ -882,8 +842,7 @@ TEST_F(Lifecycle, DependantsOfAHeldObjectAreOutOfDate)
 
 // An object evaluated on its own that changes has its dependants follow at the
 // next update.
-TEST_F(Lifecycle, DependantsOfAnObjectEvaluatedOnItsOwnFollow)
-{
+TEST_F(Lifecycle, DependantsOfAnObjectEvaluatedOnItsOwnFollow) {
     UPDATE_do_update();
     OM_set_double(SO_ask_parms(b), TestSumParms::offsetAttId, 2.0);
     EXPECT_EQ(SO_evaluate(b), SO_update_changed);

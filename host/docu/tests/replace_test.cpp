@@ -66,8 +66,7 @@ public:
     static inline Orvo::OM::AttributeId sourceAttId;
     tag_t m_source;
 
-    SO_update_status_t update_so(SO_update_mode_t) override
-    {
+    SO_update_status_t update_so(SO_update_mode_t) override {
         tag_t owner = AskOwnerTag();
         double source = InputValue(m_source);
         auto* arc = static_cast<ArcValue*>(OM_create_object(ArcValueClassId));
@@ -109,8 +108,7 @@ Orvo::OM::ClassRegistrant g_toArc("ReplaceTest::ToArcParms", 0, nullptr, &ToArcP
                                   2, kSchemaNames, 1, ClassAccess::Create<ToArcParms>, ClassAccess::Size<ToArcParms>,
                                   nullptr, nullptr);
 
-tag_t CreateArc(tag_t part, double value, double radius)
-{
+tag_t CreateArc(tag_t part, double value, double radius) {
     auto* arc = static_cast<ArcValue*>(OM_create_object(ArcValueClassId));
     tag_t tag = RM_init_entity(arc, part);
     OM_set_double(arc, TestValue::valueAttId, value);
@@ -118,16 +116,14 @@ tag_t CreateArc(tag_t part, double value, double radius)
     return tag;
 }
 
-int ClassOf(tag_t tag)
-{
+int ClassOf(tag_t tag) {
     Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object ? object->GetClassId() : 0;
 }
 
 class Replace : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Init();
         static bool mapped = false;
         if (!mapped) {
@@ -154,12 +150,10 @@ protected:
         SO_set_version_gates(line, SO_VERSION_QV5);
         RM_add_link(line, kNext, other, kPrev);  // the line's own link
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
         for (tag_t p : {part, otherPart})
-            if (p && PART_is_part_loaded(p))
-                PART_close(p);
+            if (p && PART_is_part_loaded(p)) PART_close(p);
         std::remove(path.c_str());
     }
 
@@ -167,8 +161,7 @@ protected:
     tag_t part = 0, otherPart = 0, a = 0, line = 0, dependant = 0, other = 0, third = 0;
 };
 
-TEST_F(Replace, LineBecomesArcAndUndoBringsTheLineBack)
-{
+TEST_F(Replace, LineBecomesArcAndUndoBringsTheLineBack) {
     ASSERT_DOUBLE_EQ(ValueOf(dependant), 2.5);
     Orvo::SO_parms* definition = SO_ask_parms(line);
     tag_t arc = CreateArc(part, 5.0, 3.0);
@@ -230,8 +223,7 @@ TEST_F(Replace, LineBecomesArcAndUndoBringsTheLineBack)
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
-TEST_F(Replace, DefinitionTurnsItsOwnerIntoAnArcDuringAnUpdate)
-{
+TEST_F(Replace, DefinitionTurnsItsOwnerIntoAnArcDuringAnUpdate) {
     // A smart object whose definition replaces it by an arc, with a dependant of its own.
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t curve = RM_init_entity(object, part);
@@ -282,16 +274,14 @@ TEST_F(Replace, DefinitionTurnsItsOwnerIntoAnArcDuringAnUpdate)
     EXPECT_DOUBLE_EQ(ValueOf(children[0]), 8.5);
 }
 
-TEST_F(Replace, RefusedReplacementsChangeNothing)
-{
+TEST_F(Replace, RefusedReplacementsChangeNothing) {
     tag_t marker = RM_init_entity(OM_create_object(MarkerClassId), part);
     otherPart = PART_create_part(TempPath("replace_other.prt").c_str(), PART_UNITS_MM, nullptr);
     tag_t elsewhere = CreateArc(otherPart, 7.0, 1.0);
     Orvo::SO_parms* definition = SO_ask_parms(line);
     std::size_t objects = OM_ask_object_count();
     std::vector<unsigned short> states;
-    for (tag_t t : {line, marker, elsewhere})
-        states.push_back(RM_ask_entity_state(t));
+    for (tag_t t : {line, marker, elsewhere}) states.push_back(RM_ask_entity_state(t));
 
     OM_undo_mark_t mark = OM_set_undo_mark();
     // The line's definition needs a smart object to go to.

@@ -75,8 +75,7 @@ protected:
     Matrix(int classId, void* omData) : Orvo::RM_entity(classId, omData) {}
 };
 int& Matrix::ThisClassId = MatrixClassId;
-Orvo::OM::ClassAttributeStruct* MatrixAttributes()
-{
+Orvo::OM::ClassAttributeStruct* MatrixAttributes() {
     static Orvo::OM::ClassAttributeStruct table[1] = {Orvo::Docu::AttributeEntry(
         &MatrixClassId, &Matrix::rowsAttId, "rows", 301, OM_FIELD_OFFSET(Matrix, rows), Orvo::OM::kTypeDouble, 0, 6)};
     table[0].legacyFieldCode = RM_REAL_DATA_CODE;
@@ -94,8 +93,7 @@ constexpr int kPrev = 0x300117c1;
 
 class Rm : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static bool mapped = false;
         if (!mapped) {
             mapped = true;
@@ -108,8 +106,7 @@ protected:
         line = RM_init_entity(OM_create_object(LineClassId), part);
         arc = RM_init_entity_with_subtype(OM_create_object(ArcClassId), part, 7);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
         PART_close(part);
         std::filesystem::remove(name);
@@ -118,8 +115,7 @@ protected:
     tag_t part = 0, line = 0, arc = 0;
 };
 
-TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
-{
+TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass) {
     const double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);  // nothing mapped yet
     RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, MatrixClassId);
@@ -139,8 +135,7 @@ TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass)
     PART_close(other);
 }
 
-TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
-{
+TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     int type = -1, subtype = -1;
     RM_ask_entity_type_and_subtype(line, &type, &subtype);
     EXPECT_EQ(type, 3);
@@ -164,8 +159,7 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass)
     EXPECT_EQ(CodeOf([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
 }
 
-TEST_F(Rm, StatusWordStates)
-{
+TEST_F(Rm, StatusWordStates) {
     EXPECT_TRUE(RM_ask_alive_state(line));
     EXPECT_EQ(RM_ask_entity_state(line), RM_STATUS_ALIVE);
     RM_condemn_entity_quick(line);
@@ -196,8 +190,7 @@ TEST_F(Rm, StatusWordStates)
     EXPECT_TRUE(RM_ask_alive_state(arc));
 }
 
-TEST_F(Rm, DisplayDataLayersAndCycling)
-{
+TEST_F(Rm, DisplayDataLayersAndCycling) {
     RM_display_data_s data{3, 1, 2, 0};
     RM_set_display_data(line, &data);
     RM_display_data_s back{};
@@ -218,8 +211,7 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     std::vector<tag_t> lines;
     tag_t state = 0;
     RM_cycle_entities_by_type(part, 3, &state);
-    while (tag_t t = RM_next_entity_of_type(part, 3, &state))
-        lines.push_back(t);
+    while (tag_t t = RM_next_entity_of_type(part, 3, &state)) lines.push_back(t);
     EXPECT_EQ(lines, (std::vector<tag_t>{line, line2}));
     RM_type_cycle_s cycle{};
     RM_start_type_cycle_in_part(part, 5, &cycle);
@@ -231,8 +223,7 @@ TEST_F(Rm, DisplayDataLayersAndCycling)
     EXPECT_EQ(CodeOf([&] { RM_next_entity_by_type(nullptr); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
-OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData)
-{
+OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData) {
     OM_check_status_t status = 0;
     if (clientData) {
         OM_check_message("Bad parameter passed to %s", "CheckLine");
@@ -243,8 +234,7 @@ OM_check_status_t CheckLine(tag_t entity, OM_check_control_s*, void* clientData)
     return status;
 }
 
-TEST_F(Rm, CheckersEscalateAndReport)
-{
+TEST_F(Rm, CheckersEscalateAndReport) {
     static bool added = false;
     static int token = 1;
     if (!added) {
@@ -262,8 +252,7 @@ TEST_F(Rm, CheckersEscalateAndReport)
     EXPECT_EQ(CodeOf([] { RM_add_entity_checker(3, nullptr, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
 }
 
-TEST_F(Rm, RealAndIntRecords)
-{
+TEST_F(Rm, RealAndIntRecords) {
     EXPECT_EQ(rm503(line, kReal), 0);
     const double ends[6] = {0, 0, 0, 1, 2, 3};
     rm203(line, kReal, 6, ends);
@@ -308,8 +297,7 @@ TEST_F(Rm, RealAndIntRecords)
 
 // Callers address records through the table by entry: entry 1 is the real data,
 // and the high entries they use (974 and the like) are distinct records.
-TEST_F(Rm, RecordTypeTable)
-{
+TEST_F(Rm, RecordTypeTable) {
     EXPECT_EQ(RM__record_type_codes[1], RM_REAL_DATA_CODE);
     std::set<int> codes(std::begin(RM__record_type_codes), std::end(RM__record_type_codes));
     EXPECT_EQ(codes.size(), static_cast<std::size_t>(RM_RECORD_TYPE_COUNT));
@@ -323,8 +311,7 @@ TEST_F(Rm, RecordTypeTable)
     EXPECT_EQ(rm503(line, RM__record_type_codes[829]), 0);
 }
 
-TEST_F(Rm, LinksKeepBothEnds)
-{
+TEST_F(Rm, LinksKeepBothEnds) {
     tag_t third = RM_init_entity(OM_create_object(LineClassId), part);
     RM_add_link(line, kNext, arc, kPrev);
     EXPECT_EQ(RM_ask_link(line, kNext, 1), arc);
@@ -364,8 +351,7 @@ TEST_F(Rm, LinksKeepBothEnds)
 
 namespace {
 
-TEST_F(Rm, ReplaceObjectDataKeepsTheTag)
-{
+TEST_F(Rm, ReplaceObjectDataKeepsTheTag) {
     tag_t other = RM_init_entity_with_subtype(OM_create_object(LineClassId), part, 1);
     const double ends[6] = {1, 1, 1, 2, 2, 2};
     rm203(other, kReal, 6, ends);
@@ -401,8 +387,7 @@ TEST_F(Rm, ReplaceObjectDataKeepsTheTag)
 
 // A class change keeps the entity's tag, state, display data and records, links with
 // their other ends included; within its class only the subtype changes.
-TEST_F(Rm, ChangeEntityClassKeepsTagAndRecords)
-{
+TEST_F(Rm, ChangeEntityClassKeepsTagAndRecords) {
     RM_change_entity_class(line, LineClassId, 1);
     EXPECT_EQ(RM_ask_entity_subtype(line), 1);
     EXPECT_EQ(TAG_ask_pointer_of_tag(line)->GetClassId(), LineClassId);
@@ -424,8 +409,7 @@ TEST_F(Rm, ChangeEntityClassKeepsTagAndRecords)
     EXPECT_EQ(CodeOf([&] { RM_change_entity_class(line, PART_partClassId, -1); }), DOCU_ERR_WRONG_CLASS);
 }
 
-TEST_F(Rm, TransientModificationMarkAndWidth)
-{
+TEST_F(Rm, TransientModificationMarkAndWidth) {
     EXPECT_FALSE(PART_ask_transient_mod(part));
     PART_set_transient_mod(part);
     PART_set_transient_mod(part);
@@ -446,8 +430,7 @@ TEST_F(Rm, TransientModificationMarkAndWidth)
 // Journal identifiers name an entity by its type and place among the part's
 // entities of that type; the part finds it again by them, and the automation
 // enumerations walk the entities of a type (and subtype) in part order.
-TEST_F(Rm, JournalIdentifiersFindEntitiesAndEnumerationsWalkThem)
-{
+TEST_F(Rm, JournalIdentifiersFindEntitiesAndEnumerationsWalkThem) {
     const tag_t line2 = RM_init_entity_with_subtype(OM_create_object(LineClassId), part, 1);
     const tag_t line3 = RM_init_entity(OM_create_object(LineClassId), part);
     auto sid = [](tag_t t) {

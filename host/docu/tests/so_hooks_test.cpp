@@ -22,8 +22,7 @@ namespace {
 
 class SoHooks : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SO_init_modules();
         Init();
         Reset();
@@ -36,19 +35,16 @@ protected:
         c = CreateSum(part, {b}, 1.0, SO_update_within_modeling);
         Reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
-        if (PART_is_part_loaded(part))
-            PART_close(part);
+        if (PART_is_part_loaded(part)) PART_close(part);
         std::remove(path.c_str());
     }
     std::string path;
     tag_t part = 0, a = 0, b = 0, c = 0;
 };
 
-TEST_F(SoHooks, AChangeReachesTheObjectsThatReadIt)
-{
+TEST_F(SoHooks, AChangeReachesTheObjectsThatReadIt) {
     EXPECT_TRUE(SO_ask_should_be_logged(b, a));
     EXPECT_FALSE(SO_ask_should_be_logged(b, c));  // a child, not a parent
     EXPECT_FALSE(SO_ask_should_be_logged(a, b));  // a has no definition
@@ -73,21 +69,19 @@ TEST_F(SoHooks, AChangeReachesTheObjectsThatReadIt)
     EXPECT_DOUBLE_EQ(ValueOf(c), 10.0);
 }
 
-TEST_F(SoHooks, DeletingAParentMarksTheDependantsUntilUndone)
-{
+TEST_F(SoHooks, DeletingAParentMarksTheDependantsUntilUndone) {
     OM_undo_mark_t mark = OM_set_undo_mark();
     OM_delete_object(TAG_ask_pointer_of_tag(a));
     EXPECT_TRUE(RM_ask_deleted_parent_state(b));
     EXPECT_TRUE(RM_ask_out_of_date_state(b));
-    EXPECT_FALSE(RM_ask_deleted_parent_state(c));  // reads b, which stays
+    EXPECT_FALSE(RM_ask_deleted_parent_state(c));            // reads b, which stays
     EXPECT_EQ(SO_ask_parents(b, 0), std::vector<tag_t>{a});  // the reference keeps the tag
     OM_rollback_to_mark(mark);
     EXPECT_FALSE(RM_ask_deleted_parent_state(b));
     EXPECT_FALSE(RM_ask_out_of_date_state(b));
 }
 
-TEST_F(SoHooks, AParentThatResolvesChangedAsksForAnUpdate)
-{
+TEST_F(SoHooks, AParentThatResolvesChangedAsksForAnUpdate) {
     Orvo::SO* so = Value(b);
     auto* parms = static_cast<OM::MethodicObject*>(so->GetParms());
     struct Case {
@@ -111,8 +105,7 @@ TEST_F(SoHooks, AParentThatResolvesChangedAsksForAnUpdate)
     }
 }
 
-TEST_F(SoHooks, AnObjectMayKeepItselfOutOfTheDeletionLog)
-{
+TEST_F(SoHooks, AnObjectMayKeepItselfOutOfTheDeletionLog) {
     g_keepOutOfDeleteLog[c] = true;
     UPDATE_log_entity_to_delete(c);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(c));
@@ -123,8 +116,7 @@ TEST_F(SoHooks, AnObjectMayKeepItselfOutOfTheDeletionLog)
     EXPECT_TRUE(RM_ask_deleted_parent_state(c));
 }
 
-TEST_F(SoHooks, APartIsFoundFromItsTagFile)
-{
+TEST_F(SoHooks, APartIsFoundFromItsTagFile) {
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
     EXPECT_EQ(PART_ask_part_of_tag_file(TAG_ask_file_of_group(group)), part);
     OM_rog_t bare = OM_create_root_object_group("so_hooks_bare");

@@ -30,17 +30,17 @@ inline constexpr int kValueType = 900;
 // Evaluations per object since the last Reset, and their order.
 inline std::map<tag_t, int> g_evaluations;
 inline std::vector<tag_t> g_order;
-inline std::map<tag_t, int> g_parentStatus;  // parent status seen by the last evaluation
+inline std::map<tag_t, int> g_parentStatus;      // parent status seen by the last evaluation
 inline std::map<tag_t, bool> g_loggedDuring;     // whether the object saw itself logged
 inline std::map<tag_t, bool> g_undelayedDuring;  // whether it saw the undelay reason
-inline bool g_trivial = false;  // benchmark: evaluation is a copy, nothing is recorded
-inline std::map<tag_t, int> g_permission;  // can_update answers set by tests
+inline bool g_trivial = false;                   // benchmark: evaluation is a copy, nothing is recorded
+inline std::map<tag_t, int> g_permission;        // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
 inline std::vector<tag_t> g_loggedToDelete;
-inline std::map<tag_t, bool> g_refuseParms;  // objects whose SetParms refuses a definition
-inline std::map<tag_t, bool> g_notifyAnswer;  // notify_on_update answers set by tests
-inline std::map<tag_t, bool> g_keepOutOfDeleteLog;  // on_logged_to_delete refuses
-inline std::map<tag_t, bool> g_pruneAnswer;         // ask_prune_update answers set by tests
+inline std::map<tag_t, bool> g_refuseParms;             // objects whose SetParms refuses a definition
+inline std::map<tag_t, bool> g_notifyAnswer;            // notify_on_update answers set by tests
+inline std::map<tag_t, bool> g_keepOutOfDeleteLog;      // on_logged_to_delete refuses
+inline std::map<tag_t, bool> g_pruneAnswer;             // ask_prune_update answers set by tests
 inline std::map<tag_t, std::vector<int>> g_pruneAsked;  // the modes it was asked with
 
 class TestValue : public Orvo::SO {
@@ -50,34 +50,28 @@ public:
     static inline Orvo::OM::AttributeId parmsAttId;
 
     Orvo::SO_parms* GetParms() const override { return static_cast<Orvo::SO_parms*>(m_parms); }
-    void SetParms(Orvo::SO_parms* parms) override
-    {
+    void SetParms(Orvo::SO_parms* parms) override {
         if (parms && g_refuseParms.count(OM_ask_object_tag(this)))
             ERROR_raise(__FILE__, __LINE__, 4243, "Object %u takes no definition", OM_ask_object_tag(this));
         OM_set_subobject(this, parmsAttId, parms);
     }
-    int can_update() override
-    {
+    int can_update() override {
         auto it = g_permission.find(OM_ask_object_tag(this));
         return it == g_permission.end() ? Orvo::SO::can_update() : it->second;
     }
-    bool can_undefer() override
-    {
+    bool can_undefer() override {
         auto it = g_mayUndefer.find(OM_ask_object_tag(this));
         return it == g_mayUndefer.end() ? Orvo::SO::can_undefer() : it->second;
     }
-    bool on_logged_to_delete() override
-    {
+    bool on_logged_to_delete() override {
         g_loggedToDelete.push_back(OM_ask_object_tag(this));
         return !g_keepOutOfDeleteLog.count(OM_ask_object_tag(this));
     }
     void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute,
-                          Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override
-    {
+                          Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override {
         Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
         auto it = g_notifyAnswer.find(OM_ask_object_tag(this));
-        if (it != g_notifyAnswer.end())
-            *logged = it->second;
+        if (it != g_notifyAnswer.end()) *logged = it->second;
     }
 
     double m_value;
@@ -95,8 +89,7 @@ class TestParms : public Orvo::SO_parms {
 public:
     static int& ThisClassId;
 
-    SO_update_status_t update_so(SO_update_mode_t mode) override
-    {
+    SO_update_status_t update_so(SO_update_mode_t mode) override {
         auto* owner = static_cast<TestValue*>(AskOwner());
         tag_t tag = OM_ask_object_tag(owner);
         if (!g_trivial) {
@@ -107,18 +100,14 @@ public:
             g_undelayedDuring[tag] = UPDATE_ask_entity_ptr_app_data(tag, DUC_ask_undelay_reason());
         }
         double value = 0.0;
-        if (evaluate(&value) != SO_evaluate_ok)
-            return SO_update_failed;
-        if (mode != SO_update_mode_initial && std::fabs(value - owner->m_value) <= 1e-10)
-            return SO_update_unchanged;
+        if (evaluate(&value) != SO_evaluate_ok) return SO_update_failed;
+        if (mode != SO_update_mode_initial && std::fabs(value - owner->m_value) <= 1e-10) return SO_update_unchanged;
         OM_set_double(owner, TestValue::valueAttId, value);
         return SO_update_changed;
     }
     virtual SO_evaluate_status_t evaluate(double* value) = 0;
-    bool ask_prune_update(int mode) const override
-    {
-        if (g_trivial)
-            return Orvo::SO_parms::ask_prune_update(mode);
+    bool ask_prune_update(int mode) const override {
+        if (g_trivial) return Orvo::SO_parms::ask_prune_update(mode);
         tag_t tag = AskOwnerTag();
         g_pruneAsked[tag].push_back(mode);
         auto it = g_pruneAnswer.find(tag);
@@ -133,8 +122,7 @@ protected:
 inline int& TestParms::ThisClassId = TestParmsClassId;
 
 // Value of an input: a TestValue or an expression.
-inline double InputValue(tag_t tag)
-{
+inline double InputValue(tag_t tag) {
     Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (object && Orvo::OM::IsSubClass(object->GetClassId(), EXP_expressionClassId))
         return EXP_ask_value_of_exp_tag(tag);
@@ -148,14 +136,13 @@ public:
     static inline Orvo::OM::AttributeId offsetAttId;
     static inline Orvo::OM::AttributeId limitAttId;
 
-    SO_evaluate_status_t evaluate(double* value) override
-    {
+    SO_evaluate_status_t evaluate(double* value) override {
         double sum = m_offset;
         auto* inputs = static_cast<const tag_t*>(m_inputs.data);
         for (std::uint32_t i = 0; i < m_inputs.length; ++i)
-            sum += g_trivial ? static_cast<TestValue*>(TAG_ask_pointer_of_tag(inputs[i]))->m_value : InputValue(inputs[i]);
-        if (m_limit > 0.0 && sum > m_limit)
-            return SO_evaluate_failed;
+            sum += g_trivial ? static_cast<TestValue*>(TAG_ask_pointer_of_tag(inputs[i]))->m_value
+                             : InputValue(inputs[i]);
+        if (m_limit > 0.0 && sum > m_limit) return SO_evaluate_failed;
         *value = sum;
         return SO_evaluate_ok;
     }
@@ -177,11 +164,9 @@ public:
     static inline Orvo::OM::AttributeId sourceAttId;
     static inline Orvo::OM::AttributeId factorAttId;
 
-    SO_evaluate_status_t evaluate(double* value) override
-    {
+    SO_evaluate_status_t evaluate(double* value) override {
         double factor = EXP_ask_value_of_exp_tag(m_factor);
-        if (factor == 13.0)
-            ERROR_raise(__FILE__, __LINE__, 4242, "Factor 13 is unlucky for %u", AskOwnerTag());
+        if (factor == 13.0) ERROR_raise(__FILE__, __LINE__, 4242, "Factor 13 is unlucky for %u", AskOwnerTag());
         *value = InputValue(m_source) * factor;
         return SO_evaluate_ok;
     }
@@ -213,8 +198,8 @@ inline OM::ClassAttributeStruct g_valueAtts[] = {
 };
 inline OM::ClassAttributeStruct g_sumAtts[] = {
     AttributeEntry(&TestSumParmsClassId, &TestSumParms::inputsAttId, "inputs", 301,
-                   OM_FIELD_OFFSET(TestSumParms, m_inputs), OM::kTypeTag,
-                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
+                   OM_FIELD_OFFSET(TestSumParms, m_inputs), OM::kTypeTag, OM::kAttVariableArray | OM::kAttReference,
+                   OM::kVariableLength),
     AttributeEntry(&TestSumParmsClassId, &TestSumParms::offsetAttId, "offset", 302,
                    OM_FIELD_OFFSET(TestSumParms, m_offset), OM::kTypeDouble),
     AttributeEntry(&TestSumParmsClassId, &TestSumParms::limitAttId, "limit", 303,
@@ -228,15 +213,14 @@ inline OM::ClassAttributeStruct g_scaleAtts[] = {
 };
 
 inline OM::ClassRegistrant g_value("TestFamily::TestValue", 0, nullptr, &TestValueClassId, 100, 0, 2, g_valueAtts,
-                                   "Orvo::SO", "Test::Family", 2, kSchemaNames, 1,
-                                   ClassAccess::Create<TestValue>, ClassAccess::Size<TestValue>, nullptr, nullptr);
+                                   "Orvo::SO", "Test::Family", 2, kSchemaNames, 1, ClassAccess::Create<TestValue>,
+                                   ClassAccess::Size<TestValue>, nullptr, nullptr);
 inline OM::ClassRegistrant g_parms("TestFamily::TestParms", 0, nullptr, &TestParmsClassId, 200,
                                    OM::kClassAbstract | OM::kClassSubObject, 0, nullptr, "Orvo::SO_parms",
                                    "Test::Family", 2, kSchemaNames, 1, nullptr, nullptr, nullptr, nullptr);
-inline OM::ClassRegistrant g_sum("TestFamily::TestSumParms", 0, nullptr, &TestSumParmsClassId, 300,
-                                 OM::kClassSubObject, 3, g_sumAtts, "TestFamily::TestParms", "Test::Family", 2,
-                                 kSchemaNames, 1, ClassAccess::Create<TestSumParms>,
-                                 ClassAccess::Size<TestSumParms>, nullptr, nullptr);
+inline OM::ClassRegistrant g_sum("TestFamily::TestSumParms", 0, nullptr, &TestSumParmsClassId, 300, OM::kClassSubObject,
+                                 3, g_sumAtts, "TestFamily::TestParms", "Test::Family", 2, kSchemaNames, 1,
+                                 ClassAccess::Create<TestSumParms>, ClassAccess::Size<TestSumParms>, nullptr, nullptr);
 inline OM::ClassRegistrant g_scale("TestFamily::TestScaleParms", 0, nullptr, &TestScaleParmsClassId, 400,
                                    OM::kClassSubObject, 2, g_scaleAtts, "TestFamily::TestParms", "Test::Family", 2,
                                    kSchemaNames, 1, ClassAccess::Create<TestScaleParms>,
@@ -244,11 +228,9 @@ inline OM::ClassRegistrant g_scale("TestFamily::TestScaleParms", 0, nullptr, &Te
 }  // namespace detail
 
 // Maps the entity type and declares the parent attributes (once).
-inline void Init()
-{
+inline void Init() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     RM_set_type_class_mapping(kValueType, 0, TestValueClassId);
     SO_declare_parent_attribute(TestSumParmsClassId, &TestSumParms::inputsAttId, true);
@@ -256,8 +238,7 @@ inline void Init()
     SO_declare_parent_attribute(TestScaleParmsClassId, &TestScaleParms::factorAttId, false);
 }
 
-inline void Reset()
-{
+inline void Reset() {
     g_evaluations.clear();
     g_order.clear();
     g_parentStatus.clear();
@@ -275,14 +256,10 @@ inline void Reset()
 
 // ---- Creators, as a family's creators would be written ------------------------------
 
-inline TestValue* Value(tag_t tag)
-{
-    return Orvo::OM::TagToPointer<TestValue>(tag);
-}
+inline TestValue* Value(tag_t tag) { return Orvo::OM::TagToPointer<TestValue>(tag); }
 
 // A plain value (no definition).
-inline tag_t CreatePlain(tag_t part, double value)
-{
+inline tag_t CreatePlain(tag_t part, double value) {
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t tag = RM_init_entity(object, part);
     OM_set_double(object, TestValue::valueAttId, value);
@@ -290,15 +267,13 @@ inline tag_t CreatePlain(tag_t part, double value)
 }
 
 // Sets a plain value and logs the change, as an edit would.
-inline void SetPlain(tag_t tag, double value)
-{
+inline void SetPlain(tag_t tag, double value) {
     OM_set_double(Value(tag), TestValue::valueAttId, value);
     UPDATE_log_entity_changed(tag);
 }
 
 inline tag_t CreateSum(tag_t part, const std::vector<tag_t>& inputs, double offset, SO_update_option_t option,
-                       double limit = 0.0)
-{
+                       double limit = 0.0) {
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t tag = RM_init_entity(object, part);
     auto* parms = static_cast<TestSumParms*>(OM_create_object(TestSumParmsClassId));
@@ -312,8 +287,7 @@ inline tag_t CreateSum(tag_t part, const std::vector<tag_t>& inputs, double offs
     return tag;
 }
 
-inline tag_t CreateScale(tag_t part, tag_t source, tag_t factor, SO_update_option_t option)
-{
+inline tag_t CreateScale(tag_t part, tag_t source, tag_t factor, SO_update_option_t option) {
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t tag = RM_init_entity(object, part);
     auto* parms = static_cast<TestScaleParms*>(OM_create_object(TestScaleParmsClassId));
@@ -324,9 +298,6 @@ inline tag_t CreateScale(tag_t part, tag_t source, tag_t factor, SO_update_optio
     return tag;
 }
 
-inline double ValueOf(tag_t tag)
-{
-    return Value(tag)->m_value;
-}
+inline double ValueOf(tag_t tag) { return Value(tag)->m_value; }
 
 }  // namespace TestFamily

@@ -41,18 +41,19 @@ TEST(Units, OneObjectPerUnitAndPartWithBaseUnitsByThePartsUnits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        EXPECT_NEAR(UNIT_get_zw_base_unit_value(UNITS_get_unit_type_by_untranslated_name(mm.Tag(), c.measure, c.unit), 1.0),
-                    c.inMm, 1e-12 * c.inMm);
+        EXPECT_NEAR(
+            UNIT_get_zw_base_unit_value(UNITS_get_unit_type_by_untranslated_name(mm.Tag(), c.measure, c.unit), 1.0),
+            c.inMm, 1e-12 * c.inMm);
         EXPECT_NEAR(
             UNIT_get_zw_base_unit_value(UNITS_get_unit_type_by_untranslated_name(inch.Tag(), c.measure, c.unit), 1.0),
             c.inInch, 1e-12 * c.inInch);
     }
     EXPECT_STREQ(UNIT_ask_name(UNITS_ask_base_unit_type(inch.Tag(), UNIT_measure_length)), "Inch");
     UNIT_type* degrees = UNITS_get_unit_type_by_untranslated_name(mm.Tag(), UNIT_measure_angle, "Degrees");
-    EXPECT_DOUBLE_EQ(UNIT_convert_value(degrees, UNITS_get_unit_type_by_untranslated_name(mm.Tag(), UNIT_measure_angle,
-                                                                                        "Radian"),
-                                        180.0),
-                     M_PI);
+    EXPECT_DOUBLE_EQ(
+        UNIT_convert_value(degrees, UNITS_get_unit_type_by_untranslated_name(mm.Tag(), UNIT_measure_angle, "Radian"),
+                           180.0),
+        M_PI);
     EXPECT_EQ(CodeOf([&] { UNIT_convert_value(degrees, kg, 1.0); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(CodeOf([&] { UNIT_get_zw_base_unit_value(nullptr, 1.0); }), DOCU_ERR_BAD_ARGUMENT);
 }

@@ -22,32 +22,28 @@ using testsupport::TempPath;
 namespace {
 
 struct Graph {
-    std::vector<tag_t> plain;                 // roots
-    std::vector<tag_t> smart;                 // in creation order (parents before children)
+    std::vector<tag_t> plain;  // roots
+    std::vector<tag_t> smart;  // in creation order (parents before children)
     std::map<tag_t, std::vector<tag_t>> inputs;
     std::map<tag_t, double> offset;
 };
 
-double Expected(const Graph& g, tag_t t, std::map<tag_t, double>& memo)
-{
+double Expected(const Graph& g, tag_t t, std::map<tag_t, double>& memo) {
     auto it = memo.find(t);
-    if (it != memo.end())
-        return it->second;
+    if (it != memo.end()) return it->second;
     double v;
     if (g.inputs.count(t) == 0) {
         v = ValueOf(t);
     } else {
         v = g.offset.at(t);
-        for (tag_t p : g.inputs.at(t))
-            v += Expected(g, p, memo);
+        for (tag_t p : g.inputs.at(t)) v += Expected(g, p, memo);
     }
     memo[t] = v;
     return v;
 }
 
 // Objects that depend (transitively) on any of the seeds.
-std::set<tag_t> Dependants(const Graph& g, const std::set<tag_t>& seeds)
-{
+std::set<tag_t> Dependants(const Graph& g, const std::set<tag_t>& seeds) {
     std::set<tag_t> result;
     for (tag_t t : g.smart)  // creation order is a topological order
         for (tag_t p : g.inputs.at(t))
@@ -58,15 +54,13 @@ std::set<tag_t> Dependants(const Graph& g, const std::set<tag_t>& seeds)
     return result;
 }
 
-TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
-{
+TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation) {
     Init();
     std::string name = TempPath("graph.prt");
     tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
     std::mt19937 rng(12345);
     Graph g;
-    for (int i = 0; i < 8; ++i)
-        g.plain.push_back(CreatePlain(part, i + 1.0));
+    for (int i = 0; i < 8; ++i) g.plain.push_back(CreatePlain(part, i + 1.0));
     for (int i = 0; i < 150; ++i) {
         std::vector<tag_t> pool = g.plain;
         pool.insert(pool.end(), g.smart.begin(), g.smart.end());
@@ -76,8 +70,7 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
             // Favour recent objects, so that chains grow deep.
             std::size_t span = std::min<std::size_t>(pool.size(), 20);
             tag_t p = rng() % 4 == 0 ? pool[rng() % pool.size()] : pool[pool.size() - 1 - rng() % span];
-            if (std::find(in.begin(), in.end(), p) == in.end())
-                in.push_back(p);
+            if (std::find(in.begin(), in.end(), p) == in.end()) in.push_back(p);
         }
         double off = static_cast<double>(rng() % 7);
         tag_t t = CreateSum(part, in, off, SO_update_after_modeling);
@@ -91,8 +84,7 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
         std::map<tag_t, double> memo;
         for (tag_t t : g.smart)
             ASSERT_NEAR(ValueOf(t), Expected(g, t, memo), 1e-9) << "round " << round << " object " << t;
-        for (const auto& [t, count] : g_evaluations)
-            ASSERT_EQ(count, 1) << "object " << t << " ran more than once";
+        for (const auto& [t, count] : g_evaluations) ASSERT_EQ(count, 1) << "object " << t << " ran more than once";
         // Edit one or two roots and check who runs.
         Reset();
         std::set<tag_t> seeds;
@@ -108,8 +100,7 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
         EXPECT_EQ(g_evaluations.size(), allowed.size());  // sums always change with a root
         // Parents ran before children.
         std::map<tag_t, std::size_t> position;
-        for (std::size_t i = 0; i < g_order.size(); ++i)
-            position[g_order[i]] = i;
+        for (std::size_t i = 0; i < g_order.size(); ++i) position[g_order[i]] = i;
         for (const auto& [t, pos] : position)
             for (tag_t p : g.inputs.at(t)) {
                 if (position.count(p)) {
@@ -123,8 +114,7 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation)
 
 // An exception at the end of a long chain and a wide fan: every object written
 // before it comes back, the log is kept, and the next update completes.
-TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
-{
+TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll) {
     Init();
     std::string name = TempPath("rollback.prt");
     tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
@@ -164,15 +154,13 @@ TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll)
 // Random edits of the log under nested undo marks, against a model of what the log
 // must say: a rollback gives back the log as it was when the mark was set, a
 // discard keeps everything.
-TEST(UpdateGraph, TheLogFollowsRandomUndoMarks)
-{
+TEST(UpdateGraph, TheLogFollowsRandomUndoMarks) {
     Init();
     UPDATE_clear_log();
     std::string name = TempPath("logmarks.prt");
     tag_t part = PART_create_part(name.c_str(), PART_UNITS_MM, nullptr);
     std::vector<tag_t> objects;
-    for (int i = 0; i < 12; ++i)
-        objects.push_back(CreatePlain(part, i));
+    for (int i = 0; i < 12; ++i) objects.push_back(CreatePlain(part, i));
     struct State {
         std::set<tag_t> logged, deleting, deferred;
         std::map<tag_t, int> data;
@@ -211,13 +199,11 @@ TEST(UpdateGraph, TheLogFollowsRandomUndoMarks)
             model.deferred.insert(t);
             break;
         case 6:
-            if (model.deferred.erase(t))
-                model.logged.insert(t);
+            if (model.deferred.erase(t)) model.logged.insert(t);
             DUC_undefer_object(t);
             break;
         case 7:
-            if (marks.size() < 6)
-                marks.emplace_back(OM_set_undo_mark(), model);
+            if (marks.size() < 6) marks.emplace_back(OM_set_undo_mark(), model);
             break;
         case 8:
         case 9:
@@ -248,14 +234,11 @@ TEST(UpdateGraph, TheLogFollowsRandomUndoMarks)
             int value = -1;
             bool has = UPDATE_ask_app_data(o, 3, &value);
             ASSERT_EQ(has, model.data.count(o) != 0) << "step " << step;
-            if (has)
-                ASSERT_EQ(value, model.data[o]) << "step " << step;
+            if (has) ASSERT_EQ(value, model.data[o]) << "step " << step;
         }
     }
-    if (!marks.empty())
-        OM_rollback_to_mark(marks.front().first);
-    for (tag_t o : objects)
-        DUC_undefer_object(o);
+    if (!marks.empty()) OM_rollback_to_mark(marks.front().first);
+    for (tag_t o : objects) DUC_undefer_object(o);
     UPDATE_clear_log();
     PART_close(part);
 }

@@ -78,7 +78,8 @@ struct Extents {
 
 }  // namespace
 
-int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9], double extents[3]) {
+int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9],
+             double extents[3]) {
     if (kind) *kind = 0;
     if (centre) std::fill(centre, centre + 3, 0.0);
     if (axes) std::fill(axes, axes + 9, 0.0);

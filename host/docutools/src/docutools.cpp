@@ -337,7 +337,8 @@ tag_t PX_face_ask_body_sm(tag_t face) {
     return pxlook(body);
 }
 
-static int list_sm(tag_t eid, TK_CLASS_t cls, TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int* n, tag_t** out) {
+static int list_sm(tag_t eid, TK_CLASS_t cls, TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int* n,
+                   tag_t** out) {
     if (!n || !out) return PX_ERROR_bad_value;
     *n = 0;
     *out = nullptr;
@@ -352,17 +353,24 @@ static int list_sm(tag_t eid, TK_CLASS_t cls, TK_ERROR_t (*ask)(TK_ENTITY_t, int
     return 0;
 }
 
-int PX_body_ask_faces_sm(tag_t body, int* n, tag_t** faces) { return list_sm(body, TK_CLASS_body, TK_BODY_ask_faces, n, faces); }
-int PX_edge_ask_faces_sm(tag_t edge, int* n, tag_t** faces) { return list_sm(edge, TK_CLASS_edge, TK_EDGE_ask_faces, n, faces); }
-int TX_face_ask_edges_sm(tag_t face, int* n, tag_t** edges) { return list_sm(face, TK_CLASS_face, TK_FACE_ask_edges, n, edges); }
+int PX_body_ask_faces_sm(tag_t body, int* n, tag_t** faces) {
+    return list_sm(body, TK_CLASS_body, TK_BODY_ask_faces, n, faces);
+}
+int PX_edge_ask_faces_sm(tag_t edge, int* n, tag_t** faces) {
+    return list_sm(edge, TK_CLASS_edge, TK_EDGE_ask_faces, n, faces);
+}
+int TX_face_ask_edges_sm(tag_t face, int* n, tag_t** edges) {
+    return list_sm(face, TK_CLASS_face, TK_FACE_ask_edges, n, edges);
+}
 
-void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal, const void* reserved,
-             double values[9], double normal[3], int* error) {
+void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal,
+             const void* reserved, double values[9], double normal[3], int* error) {
     if (!error) return;
     clear(values, 9);
     clear(normal, 3);
     *error = PX_ERROR_bad_value;
-    if (!face || !u || !v || reserved || (want_point || want_derivs ? !values : false) || (want_normal && !normal)) return;
+    if (!face || !u || !v || reserved || (want_point || want_derivs ? !values : false) || (want_normal && !normal))
+        return;
     if (!std::isfinite(*u) || !std::isfinite(*v)) return;
     int surf = 0, kface = 0;
     TK_UVBOX_s box;
@@ -384,7 +392,8 @@ void pxeval2(const tag_t* face, const double* u, const double* v, int want_point
     *error = 0;
 }
 
-void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3], int* error) {
+void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3],
+             int* error) {
     if (!error) return;
     const int n = order >= 0 && order <= 3 ? (order + 1) * (order + 1) : 0;
     clear(values, 3 * n);
@@ -397,7 +406,8 @@ void txeval2(const tag_t* face, const double* u, const double* v, int order, dou
     if ((*error = face_surface(*face, surf, box, kface))) return;
     TK_VECTOR_s d[16], nrm;
     const TK_UV_s uv{{*u, *v}};
-    *error = normal ? TK_SURF_eval_with_normal(surf, uv, order, order, d, &nrm) : TK_SURF_eval(surf, uv, order, order, d);
+    *error = normal ? TK_SURF_eval_with_normal(surf, uv, order, order, d, &nrm)
+                    : TK_SURF_eval(surf, uv, order, order, d);
     if (*error) return;
     // Both layouts put u fastest; lengths go to part units, parameters stay.
     for (int i = 0; i < n; ++i) set3(values + 3 * i, d[i], to_part());
@@ -408,7 +418,8 @@ void txeval2(const tag_t* face, const double* u, const double* v, int order, dou
     }
 }
 
-int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius, double* rad_data, int* sense) {
+int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius,
+                     double* rad_data, int* sense) {
     if (type) *type = 0;
     clear(point, 3);
     clear(direction, 3);
@@ -428,63 +439,63 @@ int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3]
     TK_AXIS2_sf_s basis{};
     double r = 0, r2 = 0;
     switch (cls) {
-        case TK_CLASS_plane: {
-            TK_PLANE_sf_s sf;
-            TK_PLANE_ask(surf, &sf);
-            basis = sf.basis_set;
-            break;
+    case TK_CLASS_plane: {
+        TK_PLANE_sf_s sf;
+        TK_PLANE_ask(surf, &sf);
+        basis = sf.basis_set;
+        break;
+    }
+    case TK_CLASS_cyl: {
+        TK_CYL_sf_s sf;
+        TK_CYL_ask(surf, &sf);
+        basis = sf.basis_set;
+        r = sf.radius * s;
+        break;
+    }
+    case TK_CLASS_cone: {
+        TK_CONE_sf_s sf;
+        TK_CONE_ask(surf, &sf);
+        basis = sf.basis_set;
+        r = sf.radius * s;
+        r2 = sf.semi_angle;
+        break;
+    }
+    case TK_CLASS_sphere: {
+        TK_SPHERE_sf_s sf;
+        TK_SPHERE_ask(surf, &sf);
+        basis = sf.basis_set;
+        r = sf.radius * s;
+        break;
+    }
+    case TK_CLASS_torus: {
+        TK_TORUS_sf_s sf;
+        TK_TORUS_ask(surf, &sf);
+        basis = sf.basis_set;
+        r = sf.major_radius * s;
+        r2 = sf.minor_radius * s;
+        break;
+    }
+    case TK_CLASS_spun: {
+        TK_SPUN_sf_s sf;
+        if (TK_SPUN_ask(surf, &sf) == 0) {
+            basis.location = sf.axis.location;
+            basis.axis = sf.axis.axis;
+            TK_ENTITY_delete(1, &sf.profile);
         }
-        case TK_CLASS_cyl: {
-            TK_CYL_sf_s sf;
-            TK_CYL_ask(surf, &sf);
-            basis = sf.basis_set;
-            r = sf.radius * s;
-            break;
-        }
-        case TK_CLASS_cone: {
-            TK_CONE_sf_s sf;
-            TK_CONE_ask(surf, &sf);
-            basis = sf.basis_set;
-            r = sf.radius * s;
-            r2 = sf.semi_angle;
-            break;
-        }
-        case TK_CLASS_sphere: {
-            TK_SPHERE_sf_s sf;
-            TK_SPHERE_ask(surf, &sf);
-            basis = sf.basis_set;
-            r = sf.radius * s;
-            break;
-        }
-        case TK_CLASS_torus: {
-            TK_TORUS_sf_s sf;
-            TK_TORUS_ask(surf, &sf);
-            basis = sf.basis_set;
-            r = sf.major_radius * s;
-            r2 = sf.minor_radius * s;
-            break;
-        }
-        case TK_CLASS_spun: {
-            TK_SPUN_sf_s sf;
-            if (TK_SPUN_ask(surf, &sf) == 0) {
-                basis.location = sf.axis.location;
-                basis.axis = sf.axis.axis;
-                TK_ENTITY_delete(1, &sf.profile);
+        break;
+    }
+    default: {
+        // Free-form faces: the point and normal at the middle of the face.
+        double p[3], n[3];
+        int reversed = 0;
+        if (PX_ask_face_normal_at_midpoint(face, p, n, &reversed) == 0) {
+            for (int i = 0; i < 3; ++i) {
+                basis.location.coord[i] = p[i] / s;
+                basis.axis.coord[i] = n[i];
             }
-            break;
         }
-        default: {
-            // Free-form faces: the point and normal at the middle of the face.
-            double p[3], n[3];
-            int reversed = 0;
-            if (PX_ask_face_normal_at_midpoint(face, p, n, &reversed) == 0) {
-                for (int i = 0; i < 3; ++i) {
-                    basis.location.coord[i] = p[i] / s;
-                    basis.axis.coord[i] = n[i];
-                }
-            }
-            break;
-        }
+        break;
+    }
     }
     if (type) *type = cls;
     if (point) set3(point, basis.location, s);
@@ -554,8 +565,8 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
     return 0;
 }
 
-void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
-          int* status) {
+void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3],
+          const double guess_point1[3], double result[7], int* status) {
     if (!status) return;
     *status = PX_ERROR_bad_value;
     clear(result, 7);
@@ -589,7 +600,8 @@ void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double gue
     *status = 0;
 }
 
-int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits) {
+int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3],
+                                         int* n_hits, double** hits) {
     if (!n_hits || !hits || !point || !direction) return PX_ERROR_bad_value;
     *n_hits = 0;
     *hits = nullptr;
@@ -597,7 +609,8 @@ int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double 
     int surf = 0, kface = 0;
     TK_UVBOX_s box;
     if (int err = face_surface(face, surf, box, kface)) return err;
-    TK_LINE_sf_s lsf{{{{point[0] * to_kernel(), point[1] * to_kernel(), point[2] * to_kernel()}}, {{direction[0], direction[1], direction[2]}}}};
+    TK_LINE_sf_s lsf{{{{point[0] * to_kernel(), point[1] * to_kernel(), point[2] * to_kernel()}},
+                      {{direction[0], direction[1], direction[2]}}}};
     int line = 0;
     if (TK_LINE_create(&lsf, &line)) return PX_ERROR_bad_value;
     int n = 0;

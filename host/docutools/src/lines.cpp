@@ -9,7 +9,8 @@
 using Orvo::Math::AllFinite;
 using Orvo::Math::Dot;
 
-void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]) {
+void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status,
+                         double point[3]) {
     if (point) point[0] = point[1] = point[2] = 0.0;
     if (!status) return;
     *status = 0;
@@ -44,6 +45,7 @@ void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3
     *status = gap2 <= tol * tol ? 2 : 3;
 }
 
-void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]) {
+void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status,
+           double point[3]) {
     INTERSECT_line_line(p1, p2, p3, p4, status, point);
 }

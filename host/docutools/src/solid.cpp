@@ -39,9 +39,9 @@ OM::AttributeId ES_solid_store::sizesAttId;
 
 namespace {
 
-using Orvo::Docu::AttributeEntry;
 using Orvo::ES_solid_entity;
 using Orvo::ES_solid_store;
+using Orvo::Docu::AttributeEntry;
 
 constexpr const char* kSchema = "Orvo::ES_SOLID";
 const char* const kSchemaNames[] = {"ES_SOLID", "Orvo::ES_SOLID"};
@@ -59,11 +59,9 @@ OM::ClassAttributeStruct g_entityAtts[] = {
 };
 OM::ClassAttributeStruct g_storeAtts[] = {
     AttributeEntry(&ES_solid_storeClassId, &ES_solid_store::formsAttId, "forms", 401,
-                   OM_FIELD_OFFSET(ES_solid_store, m_forms), OM::kTypeChar, OM::kAttVariableArray,
-                   OM::kVariableLength),
+                   OM_FIELD_OFFSET(ES_solid_store, m_forms), OM::kTypeChar, OM::kAttVariableArray, OM::kVariableLength),
     AttributeEntry(&ES_solid_storeClassId, &ES_solid_store::sizesAttId, "sizes", 402,
-                   OM_FIELD_OFFSET(ES_solid_store, m_sizes), OM::kTypeInt, OM::kAttVariableArray,
-                   OM::kVariableLength),
+                   OM_FIELD_OFFSET(ES_solid_store, m_sizes), OM::kTypeInt, OM::kAttVariableArray, OM::kVariableLength),
 };
 
 OM::ClassRegistrant g_entity("Orvo::ES_solid_entity", 0, nullptr, &ES_solid_entityClassId, 50, OM::kClassAbstract, 2,
@@ -85,37 +83,31 @@ OM::ClassRegistrant g_store("Orvo::ES_solid_store", 0, nullptr, &ES_solid_storeC
                             "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                             ClassAccess::Create<ES_solid_store>, ClassAccess::Size<ES_solid_store>, nullptr, nullptr);
 
-void MapTypes()
-{
+void MapTypes() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     RM_set_type_class_mapping(PX_SOLID_TYPE, PX_SOLID_BODY, ES_solid_bodyClassId);
     RM_set_type_class_mapping(PX_SOLID_TYPE, PX_SOLID_FACE, ES_solid_faceClassId);
     RM_set_type_class_mapping(PX_SOLID_TYPE, PX_SOLID_EDGE, ES_solid_edgeClassId);
     done = true;
 }
 
-bool IsKind(tag_t tag, int classId)
-{
+bool IsKind(tag_t tag, int classId) {
     OM::Object* object = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
     return object && OM::IsSubClass(object->GetClassId(), classId);
 }
 
-std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int body)
-{
+std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int body) {
     int n = 0;
     int* tags = nullptr;
-    if (ask(body, &n, &tags) != TK_ERROR_no_errors)
-        return {};
+    if (ask(body, &n, &tags) != TK_ERROR_no_errors) return {};
     std::vector<int> list(tags, tags + n);
     TK_MEMORY_free(tags);
     return list;
 }
 
 // The kernel class a solid entity of this class is linked to.
-TK_CLASS_t KernelClassOf(int classId)
-{
+TK_CLASS_t KernelClassOf(int classId) {
     return OM::IsSubClass(classId, ES_solid_bodyClassId)   ? TK_CLASS_body
            : OM::IsSubClass(classId, ES_solid_faceClassId) ? TK_CLASS_face
            : OM::IsSubClass(classId, ES_solid_edgeClassId) ? TK_CLASS_edge
@@ -128,8 +120,7 @@ class BodiesToStore {
 public:
     // Where the entity's kernel entity lies: the number of its body (0 when the
     // entity has no live kernel entity of its kind) and its position there.
-    void Place(const ES_solid_entity* entity, int* number, int* position)
-    {
+    void Place(const ES_solid_entity* entity, int* number, int* position) {
         *number = *position = 0;
         const int kernel = PX_ask_ptag_of_zw_eid(OM_ask_object_tag(entity));
         TK_CLASS_t cls = TK_CLASS_null;
@@ -139,22 +130,17 @@ public:
         int body = 0;
         txerr(TK_TOPOL_ask_body(kernel, &body));
         *number = Number(body);
-        if (cls != TK_CLASS_body)
-            *position = m_positions.at(kernel);
+        if (cls != TK_CLASS_body) *position = m_positions.at(kernel);
     }
     const std::vector<int>& Bodies() const { return m_bodies; }
 
 private:
-    int Number(int body)
-    {
-        if (auto it = m_numbers.find(body); it != m_numbers.end())
-            return it->second;
+    int Number(int body) {
+        if (auto it = m_numbers.find(body); it != m_numbers.end()) return it->second;
         m_bodies.push_back(body);
         const std::vector<int> faces = KernelList(TK_BODY_ask_faces, body), edges = KernelList(TK_BODY_ask_edges, body);
-        for (std::size_t i = 0; i < faces.size(); ++i)
-            m_positions[faces[i]] = static_cast<int>(i);
-        for (std::size_t i = 0; i < edges.size(); ++i)
-            m_positions[edges[i]] = static_cast<int>(i);
+        for (std::size_t i = 0; i < faces.size(); ++i) m_positions[faces[i]] = static_cast<int>(i);
+        for (std::size_t i = 0; i < edges.size(); ++i) m_positions[edges[i]] = static_cast<int>(i);
         return m_numbers[body] = static_cast<int>(m_bodies.size());
     }
 
@@ -166,13 +152,13 @@ private:
 // Before a part is written: its solid entities record where their kernel
 // entities lie, and the store takes the stored forms of those bodies. A body
 // the kernel cannot write stops the save.
-void StoreKernelBodies(void* callData, void*)
-{
+void StoreKernelBodies(void* callData, void*) {
     const tag_t part = *static_cast<const tag_t*>(callData);
     const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
     ES_solid_store* store = nullptr;
     std::vector<ES_solid_entity*> entities;
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t)) {
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
         OM::Object* object = TAG_ask_pointer_of_tag(t);
         if (OM::IsSubClass(object->GetClassId(), ES_solid_storeClassId))
             store = static_cast<ES_solid_store*>(object);
@@ -183,13 +169,10 @@ void StoreKernelBodies(void* callData, void*)
     for (ES_solid_entity* entity : entities) {
         int number = 0, position = 0;
         bodies.Place(entity, &number, &position);
-        if (entity->m_storedBody != number)
-            OM_set_int(entity, ES_solid_entity::storedBodyAttId, number);
-        if (entity->m_storedPosition != position)
-            OM_set_int(entity, ES_solid_entity::storedPositionAttId, position);
+        if (entity->m_storedBody != number) OM_set_int(entity, ES_solid_entity::storedBodyAttId, number);
+        if (entity->m_storedPosition != position) OM_set_int(entity, ES_solid_entity::storedPositionAttId, position);
     }
-    if (!store && bodies.Bodies().empty())
-        return;
+    if (!store && bodies.Bodies().empty()) return;
     std::string forms;
     std::vector<int> sizes;
     for (int body : bodies.Bodies()) {
@@ -201,7 +184,8 @@ void StoreKernelBodies(void* callData, void*)
         sizes.push_back(n);
     }
     if (forms.size() > static_cast<std::size_t>(INT_MAX))
-        ERROR_raise(__FILE__, __LINE__, PX_ERROR_bad_value, "The kernel bodies of part %u are too large to store", part);
+        ERROR_raise(__FILE__, __LINE__, PX_ERROR_bad_value, "The kernel bodies of part %u are too large to store",
+                    part);
     if (!store) {
         store = static_cast<ES_solid_store*>(OM_create_object(ES_solid_storeClassId));
         OM_add_to_root_object_group(group, store);
@@ -220,18 +204,16 @@ const struct SaveHook {
 
 }  // namespace
 
-tag_t PX_create_solid_entity(tag_t part, int kernelEntity)
-{
+tag_t PX_create_solid_entity(tag_t part, int kernelEntity) {
     MapTypes();
     TK_LOGICAL_t alive = 0;
     TK_ENTITY_is(kernelEntity, &alive);
     if (!alive)
         ERROR_raise(__FILE__, __LINE__, PX_ERROR_no_kernel_entity, "Kernel entity %d is not alive", kernelEntity);
-    if (tag_t known = pxlook(kernelEntity); known && TAG_ask_pointer_of_tag(known))
-        return known;
+    if (tag_t known = pxlook(kernelEntity); known && TAG_ask_pointer_of_tag(known)) return known;
     TK_CLASS_t cls = TK_CLASS_null;
     TK_ENTITY_ask_class(kernelEntity, &cls);
-    int classId = cls == TK_CLASS_body ? ES_solid_bodyClassId
+    int classId = cls == TK_CLASS_body   ? ES_solid_bodyClassId
                   : cls == TK_CLASS_face ? ES_solid_faceClassId
                   : cls == TK_CLASS_edge ? ES_solid_edgeClassId
                                          : 0;
@@ -243,78 +225,61 @@ tag_t PX_create_solid_entity(tag_t part, int kernelEntity)
     return tag;
 }
 
-tag_t PX_create_body_entities(tag_t part, int body)
-{
+tag_t PX_create_body_entities(tag_t part, int body) {
     tag_t host = PX_create_solid_entity(part, body);
     int n = 0;
     int* faces = nullptr;
     if (TK_BODY_ask_faces(body, &n, &faces) == TK_ERROR_no_errors) {
-        for (int i = 0; i < n; ++i)
-            PX_create_solid_entity(part, faces[i]);
+        for (int i = 0; i < n; ++i) PX_create_solid_entity(part, faces[i]);
         TK_MEMORY_free(faces);
     }
     int* edges = nullptr;
     if (TK_BODY_ask_edges(body, &n, &edges) == TK_ERROR_no_errors) {
-        for (int i = 0; i < n; ++i)
-            PX_create_solid_entity(part, edges[i]);
+        for (int i = 0; i < n; ++i) PX_create_solid_entity(part, edges[i]);
         TK_MEMORY_free(edges);
     }
     return host;
 }
 
-bool ES_solid_is_a_body(tag_t tag)
-{
-    return IsKind(tag, ES_solid_bodyClassId);
-}
+bool ES_solid_is_a_body(tag_t tag) { return IsKind(tag, ES_solid_bodyClassId); }
 
-bool ES_solid_is_a_face(tag_t tag)
-{
-    return IsKind(tag, ES_solid_faceClassId);
-}
+bool ES_solid_is_a_face(tag_t tag) { return IsKind(tag, ES_solid_faceClassId); }
 
-bool ES_solid_is_a_edge(tag_t tag)
-{
-    return IsKind(tag, ES_solid_edgeClassId);
-}
+bool ES_solid_is_a_edge(tag_t tag) { return IsKind(tag, ES_solid_edgeClassId); }
 
 // After the part is loaded: the stored bodies become kernel bodies again, and every
 // solid entity that recorded a place on one is linked to the face or edge there. A
 // body the kernel cannot read leaves its entities without kernel entity, as a store
 // whose sizes do not add up leaves all of them.
-void Orvo::ES_solid_store::cascade_post_load()
-{
+void Orvo::ES_solid_store::cascade_post_load() {
     const int count = OM_ask_array_length(this, sizesAttId);
     const int total = OM_ask_array_length(this, formsAttId);
     std::vector<int> sizes(static_cast<std::size_t>(count));
     OM_ask_ints(this, sizesAttId, 0, count, sizes.data());
     long long sum = 0;
     for (int size : sizes) {
-        if (size <= 0)
-            return;
+        if (size <= 0) return;
         sum += size;
     }
-    if (sum != total)
-        return;
+    if (sum != total) return;
     std::vector<char> forms(static_cast<std::size_t>(total));
     OM_ask_chars(this, formsAttId, 0, total, forms.data());
 
     std::vector<int> bodies(sizes.size(), 0);
     std::vector<std::vector<int>> faces(sizes.size()), edges(sizes.size());
     for (std::size_t i = 0, offset = 0; i < sizes.size(); offset += static_cast<std::size_t>(sizes[i]), ++i) {
-        if (TK_BODY_read_from_memory(sizes[i], forms.data() + offset, &bodies[i]) != TK_ERROR_no_errors)
-            continue;
+        if (TK_BODY_read_from_memory(sizes[i], forms.data() + offset, &bodies[i]) != TK_ERROR_no_errors) continue;
         faces[i] = KernelList(TK_BODY_ask_faces, bodies[i]);
         edges[i] = KernelList(TK_BODY_ask_edges, bodies[i]);
     }
     const OM_rog_t group = OM_ask_root_object_group(this);
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t)) {
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
         OM::Object* object = TAG_ask_pointer_of_tag(t);
-        if (!OM::IsSubClass(object->GetClassId(), ES_solid_entityClassId))
-            continue;
+        if (!OM::IsSubClass(object->GetClassId(), ES_solid_entityClassId)) continue;
         const auto* entity = static_cast<const ES_solid_entity*>(object);
         const int number = entity->m_storedBody, position = entity->m_storedPosition;
-        if (number < 1 || number > count || bodies[number - 1] == 0)
-            continue;
+        if (number < 1 || number > count || bodies[number - 1] == 0) continue;
         const std::size_t b = static_cast<std::size_t>(number - 1);
         const TK_CLASS_t cls = KernelClassOf(object->GetClassId());
         const std::vector<int>* list = cls == TK_CLASS_face ? &faces[b] : cls == TK_CLASS_edge ? &edges[b] : nullptr;

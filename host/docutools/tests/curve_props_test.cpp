@@ -50,15 +50,16 @@ TEST(CurveProps, QuarterCircle) {
         bool extend, on;
     };
     const OnCase cases[] = {
-        {{2, 0, 1}, false, true},                                  // start
-        {{std::sqrt(2.0), std::sqrt(2.0), 1}, false, true},        // middle
-        {{2.001, 0, 1}, false, false},                             // just off
-        {{0, -2, 1}, false, false},                                // on the circle beyond the arc
-        {{0, -2, 1}, true, true},                                  // ... which the extension reaches
-        {{0, 0, 1}, true, false},                                  // centre
+        {{2, 0, 1}, false, true},                            // start
+        {{std::sqrt(2.0), std::sqrt(2.0), 1}, false, true},  // middle
+        {{2.001, 0, 1}, false, false},                       // just off
+        {{0, -2, 1}, false, false},                          // on the circle beyond the arc
+        {{0, -2, 1}, true, true},                            // ... which the extension reaches
+        {{0, 0, 1}, true, false},                            // centre
         {{NAN, 0, 1}, true, false},
     };
-    for (const OnCase& c : cases) EXPECT_EQ(CRV_is_point_on_curve(arc, c.point, c.extend), c.on) << c.point[0] << " " << c.point[1];
+    for (const OnCase& c : cases)
+        EXPECT_EQ(CRV_is_point_on_curve(arc, c.point, c.extend), c.on) << c.point[0] << " " << c.point[1];
     evcrvf(arc);
 }
 
@@ -66,8 +67,8 @@ TEST(CurveProps, QuarterCircle) {
 // length tolerance outside the corner has the corner as its nearest point, and is
 // on the curve; one farther out is not.
 TEST(CurveProps, PointsByAPolylineCorner) {
-    CALC_CURVE_struct_s* polyline =
-        ev09p1(testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}}));
+    CALC_CURVE_struct_s* polyline = ev09p1(
+        testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}}));
     ASSERT_NE(polyline, nullptr);
     const double d = 0.2 * EQ_ask_length_tolerance();
     const double near[3] = {10 + d, -d, 0}, far[3] = {11, -1, 0};

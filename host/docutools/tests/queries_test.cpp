@@ -108,7 +108,8 @@ TEST_F(LinkedCylinder, CircularEdgeInPartUnits) {
     EXPECT_NEAR(data[1] - data[0], 2 * M_PI, 1e-9);
     EXPECT_NEAR(data[5], 20.0, 1e-9);
     // The absolute centre from the relative one: x X + y Y + z Z.
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(data[2] * axes[k] + data[3] * axes[3 + k] + data[4] * axes[6 + k], c[k], 1e-9);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(data[2] * axes[k] + data[3] * axes[3 + k] + data[4] * axes[6 + k], c[k], 1e-9);
     double len = 0;
     ASSERT_EQ(PX_edge_ask_length(top_circle, &len), 0);
     EXPECT_NEAR(len, 40 * M_PI, 1e-6);

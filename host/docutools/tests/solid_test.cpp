@@ -13,8 +13,7 @@
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
 
-TEST(SolidEntities, BodyFacesAndEdgesGetLinkedEntitiesOfTheirKind)
-{
+TEST(SolidEntities, BodyFacesAndEdgesGetLinkedEntitiesOfTheirKind) {
     testsupport::ScratchPart part("solid_entities.prt");
     TK_AXIS2_sf_s frame = testsupport::Frame();
     int body = 0;
@@ -57,18 +56,15 @@ struct Link {
     TK_BOX_s box{};
 };
 
-std::vector<tag_t> SolidEntitiesOf(tag_t part)
-{
+std::vector<tag_t> SolidEntitiesOf(tag_t part) {
     std::vector<tag_t> entities;
     tag_t state = NULL_TAG;
     RM_cycle_entities_by_type(part, PX_SOLID_TYPE, &state);
-    while (tag_t t = RM_next_entity_of_type(part, PX_SOLID_TYPE, &state))
-        entities.push_back(t);
+    while (tag_t t = RM_next_entity_of_type(part, PX_SOLID_TYPE, &state)) entities.push_back(t);
     return entities;
 }
 
-std::vector<Link> LinksOf(const std::vector<tag_t>& entities)
-{
+std::vector<Link> LinksOf(const std::vector<tag_t>& entities) {
     std::vector<Link> links;
     for (tag_t t : entities) {
         Link link;
@@ -82,21 +78,18 @@ std::vector<Link> LinksOf(const std::vector<tag_t>& entities)
     return links;
 }
 
-void ExpectSameLinks(const std::vector<Link>& before, const std::vector<Link>& after)
-{
+void ExpectSameLinks(const std::vector<Link>& before, const std::vector<Link>& after) {
     ASSERT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].subtype, after[i].subtype) << i;
         EXPECT_EQ(before[i].linked, after[i].linked) << i;
-        for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(before[i].box.coord[k], after[i].box.coord[k]) << i << " " << k;
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(before[i].box.coord[k], after[i].box.coord[k]) << i << " " << k;
     }
 }
 
 }  // namespace
 
-TEST(SolidEntities, KernelBodiesComeBackWithThePartAndEachEntityToItsPlace)
-{
+TEST(SolidEntities, KernelBodiesComeBackWithThePartAndEachEntityToItsPlace) {
     for (int units : {PART_UNITS_MM, PART_UNITS_INCHES}) {
         SCOPED_TRACE(units);
         testsupport::ScratchPart part("solid_store.prt", units);

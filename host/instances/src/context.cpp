@@ -10,34 +10,28 @@
 
 namespace {
 
-void CheckKind(int kind)
-{
+void CheckKind(int kind) {
     if (kind != CONTEXT_GEOMETRY_ROOT && kind != CONTEXT_GEOMETRY_WORK)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown context geometry kind %d", kind);
 }
 
 // 1: work to root, -1: root to work, 0: nothing to do.
-int Direction(int from, int to)
-{
+int Direction(int from, int to) {
     CheckKind(from);
     CheckKind(to);
-    if (from == to || !CONTEXT_ask_in_context())
-        return 0;
+    if (from == to || !CONTEXT_ask_in_context()) return 0;
     return from == CONTEXT_GEOMETRY_WORK ? 1 : -1;
 }
 
 }  // namespace
 
-bool CONTEXT_ask_in_context()
-{
+bool CONTEXT_ask_in_context() {
     tag_t occ = CONTEXT_ask_work_occ();
-    if (occ == NULL_TAG || !OCC_is_part_occurrence(occ))
-        return false;
+    if (occ == NULL_TAG || !OCC_is_part_occurrence(occ)) return false;
     return OCC_ask_part_occurrence(occ) != NULL_TAG && OCC_ask_part_of_part_occ(occ) == CONTEXT_ask_root_part();
 }
 
-void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3])
-{
+void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3]) {
     tag_t occ = CONTEXT_ask_work_occ();
     switch (Direction(from, to)) {
     case 1: {
@@ -51,33 +45,23 @@ void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3])
         const double scale = OCC_ask_units_scale(occ);
         double local[3];
         OCC_untransform_point(in, occ, local);
-        for (int i = 0; i < 3; ++i)
-            out[i] = local[i] / scale;
+        for (int i = 0; i < 3; ++i) out[i] = local[i] / scale;
         break;
     }
-    default:
-        std::copy(in, in + 3, out);
+    default: std::copy(in, in + 3, out);
     }
 }
 
-void CONTEXT_adjust_vector(int from, const double in[3], int to, double out[3])
-{
+void CONTEXT_adjust_vector(int from, const double in[3], int to, double out[3]) {
     switch (Direction(from, to)) {
-    case 1:
-        OCC_transform_direction(in, CONTEXT_ask_work_occ(), out);
-        break;
-    case -1:
-        OCC_untransform_direction(in, CONTEXT_ask_work_occ(), out);
-        break;
-    default:
-        std::copy(in, in + 3, out);
+    case 1: OCC_transform_direction(in, CONTEXT_ask_work_occ(), out); break;
+    case -1: OCC_untransform_direction(in, CONTEXT_ask_work_occ(), out); break;
+    default: std::copy(in, in + 3, out);
     }
 }
 
-void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9])
-{
+void CONTEXT_adjust_matrix(int from, const double in[9], int to, double out[9]) {
     double rows[9];
-    for (int r = 0; r < 3; ++r)
-        CONTEXT_adjust_vector(from, in + 3 * r, to, rows + 3 * r);
+    for (int r = 0; r < 3; ++r) CONTEXT_adjust_vector(from, in + 3 * r, to, rows + 3 * r);
     std::copy(rows, rows + 9, out);
 }

@@ -21,17 +21,29 @@ using testsupport::TempPath;
 namespace {
 
 // Rotation by 90 degrees about Z, then a translation.
-void Placement(double tx, double ty, double tz, bool rotate, double m[16])
-{
-    const double r[16] = {rotate ? 0.0 : 1.0, rotate ? -1.0 : 0.0, 0, tx, rotate ? 1.0 : 0.0, rotate ? 0.0 : 1.0, 0, ty,
-                          0, 0, 1, tz, 0, 0, 0, 1};
+void Placement(double tx, double ty, double tz, bool rotate, double m[16]) {
+    const double r[16] = {rotate ? 0.0 : 1.0,
+                          rotate ? -1.0 : 0.0,
+                          0,
+                          tx,
+                          rotate ? 1.0 : 0.0,
+                          rotate ? 0.0 : 1.0,
+                          0,
+                          ty,
+                          0,
+                          0,
+                          1,
+                          tz,
+                          0,
+                          0,
+                          0,
+                          1};
     std::copy(r, r + 16, m);
 }
 
 class Occ : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         assy = PART_create_part(TempPath("assy.prt").c_str(), PART_UNITS_MM, nullptr);
         sub = PART_create_part(TempPath("sub.prt").c_str(), PART_UNITS_MM, nullptr);
         leaf = PART_create_part(TempPath("leaf.prt").c_str(), PART_UNITS_INCHES, nullptr);
@@ -42,23 +54,19 @@ protected:
         subInAssy = OCC_create_instance(assy, sub, m, "SUB");
         root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (tag_t p : {assy, sub, leaf})
-            if (PART_is_part_loaded(p))
-                PART_close(p);
+            if (PART_is_part_loaded(p)) PART_close(p);
     }
     // The part occurrence of the leaf below the sub-assembly in the assembly's tree.
-    tag_t LeafOcc()
-    {
+    tag_t LeafOcc() {
         tag_t subOcc = OCC_ask_children_of_part_occ(root).at(0);
         return OCC_ask_children_of_part_occ(subOcc).at(0);
     }
     tag_t assy = 0, sub = 0, leaf = 0, leafInSub = 0, subInAssy = 0, root = 0;
 };
 
-TEST_F(Occ, TreesFollowInstances)
-{
+TEST_F(Occ, TreesFollowInstances) {
     tag_t leafOcc = LeafOcc();
     EXPECT_TRUE(OCC_is_part_occurrence(leafOcc));
     EXPECT_EQ(OCC_ask_prototype_of_occ(leafOcc), leaf);
@@ -80,8 +88,7 @@ TEST_F(Occ, TreesFollowInstances)
     EXPECT_EQ(OCC_ask_children_of_part_occ(subRoot).size(), 2u);
 }
 
-TEST_F(Occ, PointsDirectionsLengthsAndMatricesBetweenOccurrenceAndPrototype)
-{
+TEST_F(Occ, PointsDirectionsLengthsAndMatricesBetweenOccurrenceAndPrototype) {
     tag_t leafOcc = LeafOcc();
     const double p[3] = {1, 0, 0};
     double q[3];
@@ -104,12 +111,11 @@ TEST_F(Occ, PointsDirectionsLengthsAndMatricesBetweenOccurrenceAndPrototype)
     const double frame[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double mapped[16];
     OCC_transform_matrix(frame, leafOcc, mapped);
-    EXPECT_NEAR(mapped[3], 5.0, 1e-12);   // origin (0, 5, 0) in sub -> (5, 0, 0)
-    EXPECT_NEAR(mapped[1], 1.0, 1e-12);   // X row becomes (0, 1, 0)
+    EXPECT_NEAR(mapped[3], 5.0, 1e-12);  // origin (0, 5, 0) in sub -> (5, 0, 0)
+    EXPECT_NEAR(mapped[1], 1.0, 1e-12);  // X row becomes (0, 1, 0)
     double again[16];
     OCC_untransform_matrix(mapped, leafOcc, again);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(again[i], frame[i], 1e-12) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(again[i], frame[i], 1e-12) << i;
 
     // A homogeneous scale of 0.5 doubles lengths.
     double m[16];
@@ -124,15 +130,14 @@ TEST_F(Occ, PointsDirectionsLengthsAndMatricesBetweenOccurrenceAndPrototype)
     EXPECT_DOUBLE_EQ(q[0], 1.0);
 }
 
-TEST_F(Occ, EntityOccurrencesAndUnits)
-{
+TEST_F(Occ, EntityOccurrencesAndUnits) {
     tag_t leafOcc = LeafOcc();
     tag_t width = EXP_create_exp_tag(leaf, "width = 3");
     EXPECT_EQ(OCC_find_occurrence(leafOcc, width), NULL_TAG);
     tag_t occ = OCC_establish_occurrence(leafOcc, width);
     EXPECT_TRUE(OCC_is_entity_occurrence(occ));
     EXPECT_EQ(OCC_establish_occurrence(leafOcc, width), occ);  // one per part occurrence
-    EXPECT_EQ(OCC_find_occurrence(leafOcc, occ), occ);          // an occurrence stands for its prototype
+    EXPECT_EQ(OCC_find_occurrence(leafOcc, occ), occ);         // an occurrence stands for its prototype
     EXPECT_EQ(OCC_ask_prototype_of_occ(occ), width);
     EXPECT_EQ(OCC_ask_part_occurrence(occ), leafOcc);
     EXPECT_EQ(OCC_map_object(width, occ), occ);
@@ -153,8 +158,7 @@ TEST_F(Occ, EntityOccurrencesAndUnits)
 }
 
 // Queries of the tree by part and by entity, names, boxes and the pointer forms.
-TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
-{
+TEST_F(Occ, TreeQueriesBoxesAndPointerForms) {
     tag_t leafOcc = LeafOcc();
     tag_t subOcc = OCC_ask_parent_part_occ(leafOcc);
     EXPECT_EQ(OCC_ask_parent_part_occ(subOcc), root);
@@ -177,8 +181,7 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     double out[6];
     OCC_transform_box(box, leafOcc, out);
     const double expected[6] = {4, 5, 0, 1, 0, 2};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(out[i], expected[i], 1e-12) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], expected[i], 1e-12) << i;
 
     Orvo::OM::Object* object = TAG_ask_pointer_of_tag(inAssy);
     EXPECT_TRUE(OCC_is_occurrence_p(object));
@@ -211,8 +214,7 @@ TEST_F(Occ, TreeQueriesBoxesAndPointerForms)
     EXPECT_NE(TAG_ask_pointer_of_tag(width), nullptr);
 }
 
-TEST_F(Occ, InstancePaths)
-{
+TEST_F(Occ, InstancePaths) {
     tag_t leafOcc = LeafOcc();
     OCC_instance_path* path = OCC_build_ipath_of_part_occ(leafOcc);
     EXPECT_EQ(path->instances, (std::vector<tag_t>{leafInSub, subInAssy}));
@@ -225,8 +227,7 @@ TEST_F(Occ, InstancePaths)
     EXPECT_EQ(CodeOf([&] { OCC_build_ipath_of_instances(1, &leaf); }), DOCU_ERR_OCC);
 }
 
-TEST_F(Occ, RefusedInstancesChangeNothing)
-{
+TEST_F(Occ, RefusedInstancesChangeNothing) {
     double m[16];
     Placement(0, 0, 0, false, m);
     std::size_t before = OM_ask_object_count();
@@ -247,20 +248,17 @@ TEST_F(Occ, RefusedInstancesChangeNothing)
     OCC_apply_transform_to_pt(a, p, viaA);
     OCC_apply_transform_to_pt(b, viaA, viaBoth);
     OCC_apply_transform_to_pt(ab, p, viaAb);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(viaAb[i], viaBoth[i], 1e-12);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(viaAb[i], viaBoth[i], 1e-12);
     OCC_invert_transform(ab, inv);
     OCC_compose_transforms(ab, inv, id);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(id[i], i % 5 == 0 ? 1.0 : 0.0, 1e-12);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(id[i], i % 5 == 0 ? 1.0 : 0.0, 1e-12);
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(Occ, DesignInContext)
-{
+TEST_F(Occ, DesignInContext) {
     const double p[3] = {1, 0, 0};
     double q[3];
     CONTEXT_set_root_part_quiet(assy);
@@ -303,8 +301,7 @@ namespace {
 // the holder's units, and a path of such levels must bring each translation into
 // the root's units. The reference walks up level by level: convert the point into
 // the holder's units, then apply the instance's own transform.
-TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight)
-{
+TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight) {
     auto factor = [](int from, int to) { return from == to ? 1.0 : from == PART_UNITS_INCHES ? 25.4 : 1 / 25.4; };
     struct Level {
         double tx, ty, tz;
@@ -320,7 +317,8 @@ TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight)
         int unitOf[4];
         for (int i = 0; i < 4; ++i) {
             unitOf[i] = (units >> i) & 1 ? PART_UNITS_INCHES : PART_UNITS_MM;
-            parts[i] = PART_create_part(TempPath("units" + std::to_string(made++) + ".prt").c_str(), unitOf[i], nullptr);
+            parts[i] = PART_create_part(TempPath("units" + std::to_string(made++) + ".prt").c_str(), unitOf[i],
+                                        nullptr);
         }
         double raw[3][16];
         for (int i = 0; i < 3; ++i) {
@@ -328,8 +326,7 @@ TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight)
             OCC_create_instance(parts[i], parts[i + 1], raw[i], "L");
         }
         tag_t occ = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(parts[0]));
-        for (int i = 0; i < 3; ++i)
-            occ = OCC_ask_children_of_part_occ(occ).at(0);
+        for (int i = 0; i < 3; ++i) occ = OCC_ask_children_of_part_occ(occ).at(0);
 
         double expected[3] = {p[0], p[1], p[2]};
         for (int i = 2; i >= 0; --i) {
@@ -359,16 +356,14 @@ TEST(OccUnits, UnitChangesAlongAPathPlaceTheLeafRight)
         double t[16];
         OCC_ask_transform_of_part_occ(occ, t);
         EXPECT_DOUBLE_EQ(t[15], 1.0);
-        for (tag_t part : parts)
-            PART_close(part);
+        for (tag_t part : parts) PART_close(part);
     }
 }
 
 // The case as a user meets it: a millimetre assembly holds an inch sub-assembly
 // at +100 mm, which holds a millimetre part at +1 inch; the part's origin lies at
 // x = 125.4 in the assembly.
-TEST(OccUnits, MillimetrePartInAnInchSubAssembly)
-{
+TEST(OccUnits, MillimetrePartInAnInchSubAssembly) {
     tag_t top = PART_create_part(TempPath("top.prt").c_str(), PART_UNITS_MM, nullptr);
     tag_t sub = PART_create_part(TempPath("subin.prt").c_str(), PART_UNITS_INCHES, nullptr);
     tag_t leaf = PART_create_part(TempPath("leafmm.prt").c_str(), PART_UNITS_MM, nullptr);
@@ -398,8 +393,7 @@ TEST(OccUnits, MillimetrePartInAnInchSubAssembly)
     EXPECT_NEAR(out[0], 125.4, 1e-12);
     EXPECT_NEAR(out[1], 126.4, 1e-12);
     CONTEXT_set_work_occ(NULL_TAG);
-    for (tag_t part : {top, sub, leaf})
-        PART_close(part);
+    for (tag_t part : {top, sub, leaf}) PART_close(part);
 }
 
 }  // namespace

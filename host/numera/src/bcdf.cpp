@@ -21,16 +21,18 @@ constexpr int kCurvatureFree = 2;
 constexpr int kMaxOrder = 25;
 
 struct Condition {
-    int index;       // 0-based point
+    int index;  // 0-based point
     int kind;
     double v[3];
-    double radius;   // curvatures of kind 1
+    double radius;  // curvatures of kind 1
 };
 
 void insert_condition(std::vector<Condition>& list, const Condition& c) {
     auto it = std::find_if(list.begin(), list.end(), [&](const Condition& x) { return x.index >= c.index; });
-    if (it != list.end() && it->index == c.index) *it = c;
-    else list.insert(it, c);
+    if (it != list.end() && it->index == c.index)
+        *it = c;
+    else
+        list.insert(it, c);
 }
 
 void erase_condition(std::vector<Condition>& list, int index) {
@@ -224,7 +226,8 @@ void BCDF_toggle_periodicity(BCDF_s* data) {
         if (n >= 2 && VEC3_distance(data->point(0), data->point(n - 1)) <= EQ_ask_length_tolerance()) {
             data->points.resize(3 * (n - 1));
             if (has_params) data->params.pop_back();
-            for (auto* list : {&data->slopes, &data->curvatures, &data->curvature_derivs}) erase_condition(*list, n - 1);
+            for (auto* list : {&data->slopes, &data->curvatures, &data->curvature_derivs})
+                erase_condition(*list, n - 1);
         }
         data->periodic = false;
     }
@@ -413,8 +416,10 @@ const int* BCDF_return_constraint_type_array(const BCDF_s* data, int* count) {
 
 void BCDF_add_weights(BCDF_s* data, const double* weights) {
     if (!data) return;
-    if (weights) data->weights.assign(weights, weights + data->count());
-    else data->weights.assign(data->count(), 1.0);
+    if (weights)
+        data->weights.assign(weights, weights + data->count());
+    else
+        data->weights.assign(data->count(), 1.0);
 }
 
 const double* BCDF_return_weights(const BCDF_s* data, int* count) {
@@ -437,8 +442,10 @@ const double* BCDF_return_knot_sequence(BCDF_s* data, int* count) {
     if (int status = BCDF_check_defining_data(data); status != BCDF_OK)
         return RDEBUG_REFUSE(nullptr, "BCDF_return_knot_sequence", "defining data refused (%d)", status);
     data->ensure_params();
-    if (data->least_squares) least_squares_knots(*data);
-    else interpolation_knots(*data);
+    if (data->least_squares)
+        least_squares_knots(*data);
+    else
+        interpolation_knots(*data);
     if (count) *count = static_cast<int>(data->knots.size());
     return data->knots.data();
 }
@@ -462,8 +469,8 @@ void BCDF_reverse_bcdf_data(BCDF_s* data) {
         }
         std::reverse(list.begin(), list.end());
     };
-    mirror(data->slopes, true);          // d/dt changes sign with t
-    mirror(data->curvatures, false);     // the curvature vector does not depend on the sense
+    mirror(data->slopes, true);       // d/dt changes sign with t
+    mirror(data->curvatures, false);  // the curvature vector does not depend on the sense
     mirror(data->curvature_derivs, true);
     std::reverse(data->constraint_types.begin(), data->constraint_types.end());
     std::reverse(data->weights.begin(), data->weights.end());

@@ -222,9 +222,8 @@ int MTX3_rot_about_axis(double angle, const double axis[3], MTX3_s* out) {
     // Rodrigues: R = cos a I + sin a [u]x + (1 - cos a) u u^T.
     const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
     const double x = u[0], y = u[1], z = u[2];
-    const MTX3_s r = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y,
-                       t * x * y + s * z, t * y * y + c, t * y * z - s * x,
-                       t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    const MTX3_s r = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
+                       t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
     *out = r;
     return 1;
 }
@@ -288,8 +287,8 @@ void MTX4_init_from_mtx3(const MTX3_s* rotation, const double translation[3], MT
     out->m[15] = 1.0;
 }
 
-int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double y1[3],
-                      const double origin2[3], const double x2[3], const double y2[3], MTX4_s* out) {
+int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double y1[3], const double origin2[3],
+                      const double x2[3], const double y2[3], MTX4_s* out) {
     MTX3_s f1, f2;
     if (!VEC3_is_finite(origin1) || !VEC3_is_finite(origin2)) {
         MTX4_identity(out);

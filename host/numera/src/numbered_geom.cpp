@@ -98,10 +98,10 @@ int h805(double a, double b, int mode, int* flag) {
 int h807(double a, double b, int kind) {
     const double e = EQ_ask_number_tolerance();
     switch (kind) {
-        case 0: return std::fabs(a - b) <= e ? 1 : 0;
-        case 1: return a < b - e ? 1 : 0;
-        case 2: return a > b + e ? 1 : 0;
-        default: return 0;
+    case 0: return std::fabs(a - b) <= e ? 1 : 0;
+    case 1: return a < b - e ? 1 : 0;
+    case 2: return a > b + e ? 1 : 0;
+    default: return 0;
     }
 }
 
@@ -193,8 +193,8 @@ void h633(const double p1[3], const double p2[3], const double plane_point[3], c
     *status = std::fabs(VEC3_dot(w, n)) <= EQ_ask_length_tolerance() ? 2 : 3;
 }
 
-void h634(const double p1[3], const double n1[3], const double p2[3], const double n2[3], int* status,
-          double point[3], double direction[3]) {
+void h634(const double p1[3], const double n1[3], const double p2[3], const double n2[3], int* status, double point[3],
+          double direction[3]) {
     double u1[3], u2[3], d[3];
     copy3(p1, point);
     zero3(direction);
@@ -308,8 +308,7 @@ int h630(const double a1[3], const double b1[3], const double a2[3], const doubl
     return status;
 }
 
-void h600(const double p1[3], const double p2[3], const double q1[3], const double q2[3], int* status,
-          double out[3]) {
+void h600(const double p1[3], const double p2[3], const double q1[3], const double q2[3], int* status, double out[3]) {
     copy3(p1, out);
     const double ux = p2[0] - p1[0], uy = p2[1] - p1[1];
     const double vx = q2[0] - q1[0], vy = q2[1] - q1[1];
@@ -472,9 +471,12 @@ void h751(double matrix[9]) {
     constexpr double kSnap = 1e-15;
     for (int i = 0; i < 9; ++i) {
         double& e = matrix[i];
-        if (std::fabs(e) < kSnap) e = 0.0;
-        else if (std::fabs(e - 1.0) < kSnap) e = 1.0;
-        else if (std::fabs(e + 1.0) < kSnap) e = -1.0;
+        if (std::fabs(e) < kSnap)
+            e = 0.0;
+        else if (std::fabs(e - 1.0) < kSnap)
+            e = 1.0;
+        else if (std::fabs(e + 1.0) < kSnap)
+            e = -1.0;
     }
 }
 

@@ -18,8 +18,8 @@ int g_mode = 0;
 
 void check_positive(double value, const char* what) {
     if (!std::isfinite(value) || value <= 0.0)
-        ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kBadToleranceCode,
-                    "%s must be a finite positive number, not %g", what, value);
+        ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kBadToleranceCode, "%s must be a finite positive number, not %g",
+                    what, value);
 }
 }  // namespace
 

@@ -39,9 +39,7 @@ void VEC3_negate(const double v[3], double out[3]) {
 
 double VEC3_mag(const double v[3]) { return std::hypot(v[0], v[1], v[2]); }
 
-double VEC3_distance(const double a[3], const double b[3]) {
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
+double VEC3_distance(const double a[3], const double b[3]) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
 bool VEC3_is_finite(const double v[3]) { return Orvo::Math::AllFinite(v, 3); }
 

@@ -21,10 +21,10 @@ struct KnotCase {
 };
 
 const KnotCase kCases[] = {
-    {{0, 0, 0, 0, 1, 2, 2, 3, 3, 3, 3}, 4},   // clamped cubic with a double knot
-    {{0, 0, 0, 0.3, 0.5, 0.5, 1, 1, 1}, 3},   // clamped quadratic
-    {{-3, -2, -1, 0, 1, 2, 3, 4, 5, 6}, 4},   // uniform unclamped (periodic) cubic
-    {{0, 0, 1, 1}, 2},                        // one linear segment
+    {{0, 0, 0, 0, 1, 2, 2, 3, 3, 3, 3}, 4},  // clamped cubic with a double knot
+    {{0, 0, 0, 0.3, 0.5, 0.5, 1, 1, 1}, 3},  // clamped quadratic
+    {{-3, -2, -1, 0, 1, 2, 3, 4, 5, 6}, 4},  // uniform unclamped (periodic) cubic
+    {{0, 0, 1, 1}, 2},                       // one linear segment
 };
 }  // namespace
 
@@ -85,10 +85,10 @@ TEST(SplineBasis, BadArgumentsAreRefused) {
     const auto& c = kCases[0];
     const int m = static_cast<int>(c.knots.size());
     double out[2];
-    EXPECT_EQ(h0916(m, c.knots.data(), 7, 4, 1.0, 1, out), 1);   // index past the last function
+    EXPECT_EQ(h0916(m, c.knots.data(), 7, 4, 1.0, 1, out), 1);  // index past the last function
     EXPECT_EQ(h0916(m, c.knots.data(), -1, 4, 1.0, 1, out), 1);
-    EXPECT_EQ(h0916(m, c.knots.data(), 0, 6, 1.0, 1, out), 1);   // too few knots for the order
-    EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, 3.5, 1, out), 2);   // outside the knots
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 6, 1.0, 1, out), 1);  // too few knots for the order
+    EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, 3.5, 1, out), 2);  // outside the knots
     EXPECT_EQ(h0916(m, c.knots.data(), 0, 4, std::numeric_limits<double>::quiet_NaN(), 1, out), 2);
     const double backwards[] = {0, 0, 1, 0.5, 1, 1};
     EXPECT_EQ(h0916(6, backwards, 0, 2, 0.2, 0, out), 1);
@@ -112,9 +112,9 @@ TEST(SplineSpan, SpansTolerancesAndOutside) {
         double t, tol;
         int span;
     } cases[] = {
-        {0.0, 0.0, 3}, {0.5, 0.0, 3}, {1.0, 0.0, 4}, {1.0 - 1e-9, 1e-6, 4}, {1.0 - 1e-9, 0.0, 3},
-        {2.0, 0.0, 6}, {2.9, 0.0, 6}, {3.0, 0.0, 6}, {3.0 + 1e-9, 1e-6, 6}, {-1e-9, 1e-6, 3},
-        {3.1, 1e-6, -1}, {-0.1, 1e-6, -1},
+        {0.0, 0.0, 3},         {0.5, 0.0, 3},    {1.0, 0.0, 4},   {1.0 - 1e-9, 1e-6, 4},
+        {1.0 - 1e-9, 0.0, 3},  {2.0, 0.0, 6},    {2.9, 0.0, 6},   {3.0, 0.0, 6},
+        {3.0 + 1e-9, 1e-6, 6}, {-1e-9, 1e-6, 3}, {3.1, 1e-6, -1}, {-0.1, 1e-6, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(h0917x(c.t, k.data(), m, 4, c.tol), c.span) << c.t;
     EXPECT_EQ(h0917(1.5, k.data(), m, 4, 0.0), 4);

@@ -105,9 +105,9 @@ TEST(Mtx3, InitHoldsAxesAsRowsAndMapsIntoTheFrame) {
     const double x[3] = {0, 2, 0}, y[3] = {-1, 1, 0};
     MTX3_s m;
     ASSERT_EQ(MTX3_init(x, y, &m), 1);
-    expect_vec(m.m, 0, 1, 0);      // X row
+    expect_vec(m.m, 0, 1, 0);       // X row
     expect_vec(m.m + 3, -1, 0, 0);  // Y row: y without its part along x
-    expect_vec(m.m + 6, 0, 0, 1);  // Z = X x Y
+    expect_vec(m.m + 6, 0, 0, 1);   // Z = X x Y
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
     const double p[3] = {1, 2, 3};
     double local[3], back[3];

@@ -24,13 +24,11 @@ TEST(VectorOps, UnitRefusesWhatHasNoDirectionAndLeavesTheOutput) {
         bool ok;
     };
     const Case cases[] = {
-        {{3, 4, 0}, 1e-10, true},
-        {{0, 0, 0}, 0.0, false},          // zero, even with no length asked
-        {{1e-12, 0, 0}, 1e-10, false},    // shorter than asked
-        {{1e-170, 0, 0}, 0.0, false},     // its square underflows: Norm is sqrt(Dot)
-        {{kNaN, 1, 0}, 1e-10, false},
-        {{kInf, 1, 0}, 1e-10, false},
-        {{1, 0, 0}, kNaN, false},         // no usable length limit
+        {{3, 4, 0}, 1e-10, true},      {{0, 0, 0}, 0.0, false},  // zero, even with no length asked
+        {{1e-12, 0, 0}, 1e-10, false},                           // shorter than asked
+        {{1e-170, 0, 0}, 0.0, false},                            // its square underflows: Norm is sqrt(Dot)
+        {{kNaN, 1, 0}, 1e-10, false},  {{kInf, 1, 0}, 1e-10, false},
+        {{1, 0, 0}, kNaN, false},  // no usable length limit
     };
     for (const Case& c : cases) {
         double out[3] = {7, 7, 7};
@@ -57,7 +55,7 @@ TEST(VectorOps, FiniteChecksAndPeriodWrapping) {
     const double bad[3] = {1, kNaN, 2};
     EXPECT_TRUE(AllFinite(good, 4));
     EXPECT_FALSE(AllFinite(bad, 3));
-    EXPECT_TRUE(AllFinite(bad, 1));   // only the first value asked
+    EXPECT_TRUE(AllFinite(bad, 1));  // only the first value asked
     EXPECT_FALSE(AllFinite(nullptr, 3));
     EXPECT_TRUE(IsFinite(Vector3{1, 2, 3}));
     EXPECT_FALSE(IsFinite(Point3{1, kInf, 3}));
@@ -66,8 +64,8 @@ TEST(VectorOps, FiniteChecksAndPeriodWrapping) {
         double t, lo, period, want;
     };
     const Case cases[] = {
-        {0.5, 0.0, 1.0, 0.5}, {1.25, 0.0, 1.0, 0.25}, {-0.25, 0.0, 1.0, 0.75},
-        {-7.5, 2.0, 3.0, 4.5}, {2.0, 2.0, 3.0, 2.0},  {-kTwoPi, 0.0, kTwoPi, 0.0},
+        {0.5, 0.0, 1.0, 0.5},  {1.25, 0.0, 1.0, 0.25}, {-0.25, 0.0, 1.0, 0.75},
+        {-7.5, 2.0, 3.0, 4.5}, {2.0, 2.0, 3.0, 2.0},   {-kTwoPi, 0.0, kTwoPi, 0.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(WrapIntoPeriod(c.t, c.lo, c.period), c.want, 1e-12) << c.t;
 }
@@ -81,11 +79,11 @@ TEST(BsplineBasis, KnotVectorChecks) {
     const Case cases[] = {
         {{0, 0, 0, 1, 2, 2, 2}, 3, true, true},
         {{0, 0, 1, 1}, 2, true, true},
-        {{0, 0, 1}, 2, true, false},           // fewer than 2 * order
-        {{0, 1, 0.5, 2}, 2, false, false},     // decreasing
+        {{0, 0, 1}, 2, true, false},        // fewer than 2 * order
+        {{0, 1, 0.5, 2}, 2, false, false},  // decreasing
         {{0, 0, kNaN, 1}, 2, false, false},
         {{0, 0, 1, kInf}, 2, false, false},
-        {{0, 0, 1, 1}, 0, true, false},        // no order
+        {{0, 0, 1, 1}, 0, true, false},  // no order
     };
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.knots.size());

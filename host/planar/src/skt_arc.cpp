@@ -22,28 +22,22 @@ constexpr double kCollinearSine = 1e-10;
 void SKET_set_arc_maker(SKET_arc_maker_t maker) { g_maker = maker; }
 
 int skt126(tag_t part, const double start[3], const double pointOn[3], const double end[3], bool alternateSolution,
-           int* result, tag_t* arc)
-{
+           int* result, tag_t* arc) {
     *arc = NULL_TAG;
-    if (result)
-        *result = 0;
-    if (!g_maker)
-        return SKET_ERR_no_arc_maker;
+    if (result) *result = 0;
+    if (!g_maker) return SKET_ERR_no_arc_maker;
     double u[3], v[3], n[3];
     VEC3_sub(pointOn, start, u);
     VEC3_sub(end, start, v);
     Cross(u, v, n);
     const double area = Norm(n);
-    if (!(area > kCollinearSine * Norm(u) * Norm(v)))
-        return SKET_ERR_collinear;
+    if (!(area > kCollinearSine * Norm(u) * Norm(v))) return SKET_ERR_collinear;
     // The centre: start + (|u|² v - |v|² u) x (u x v) / (2 |u x v|²), where the
     // points start, start + u and start + v lie on the circle.
     double w[3], cross[3], centre[3];
-    for (int i = 0; i < 3; ++i)
-        w[i] = Dot(u, u) * v[i] - Dot(v, v) * u[i];
+    for (int i = 0; i < 3; ++i) w[i] = Dot(u, u) * v[i] - Dot(v, v) * u[i];
     Cross(w, n, cross);
-    for (int i = 0; i < 3; ++i)
-        centre[i] = start[i] + cross[i] / (2.0 * area * area);
+    for (int i = 0; i < 3; ++i) centre[i] = start[i] + cross[i] / (2.0 * area * area);
     // Counter-clockwise about n the points run start, on, end. The arc faces the
     // work coordinate system's Z; against it, start and end swap.
     double z[3] = {n[0] / area, n[1] / area, n[2] / area};
@@ -51,10 +45,8 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     WCS_ask_matrix(&wcs);
     bool flipped = Dot(z, wcs.m + 6) < 0.0;
     if (flipped)
-        for (double& c : z)
-            c = -c;
-    if (alternateSolution)
-        flipped = !flipped;
+        for (double& c : z) c = -c;
+    if (alternateSolution) flipped = !flipped;
     const double* first = flipped ? end : start;
     const double* last = flipped ? start : end;
     double rows[9];
@@ -62,27 +54,22 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     double* y = rows + 3;
     VEC3_sub(first, centre, x);
     const double radius = Norm(x);
-    for (int i = 0; i < 3; ++i)
-        x[i] /= radius;
+    for (int i = 0; i < 3; ++i) x[i] /= radius;
     Cross(z, x, y);
-    for (int i = 0; i < 3; ++i)
-        rows[6 + i] = z[i];
+    for (int i = 0; i < 3; ++i) rows[6 + i] = z[i];
     double r[3];
     VEC3_sub(last, centre, r);
     double endAngle = h002(std::atan2(Dot(r, y), Dot(r, x)), kTwoPi);
-    if (endAngle <= 0.0)
-        endAngle = kTwoPi;
+    if (endAngle <= 0.0) endAngle = kTwoPi;
     const double data[6] = {0.0, endAngle, Dot(centre, x), Dot(centre, y), Dot(centre, z), radius};
     *arc = g_maker(part, rows, data);
-    if (result)
-        *result = flipped ? 2 : 0;
+    if (result) *result = flipped ? 2 : 0;
     return 0;
 }
 
 namespace Orvo::Sketch {
 
-void UpdateDimHalfSpaceOfLine(tag_t)
-{
+void UpdateDimHalfSpaceOfLine(tag_t) {
     // No sketch dimensions are kept in this host.
 }
 

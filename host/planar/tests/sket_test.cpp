@@ -15,8 +15,7 @@ namespace {
 
 // Two test "datum planes" with the tags 1001 and 1002: z = 0 (a 4 x 2 rectangle
 // from the origin) and x = 1 (a 1 x 6 rectangle at heights -1 to 5).
-bool TestPlanes(tag_t tag, SKET_plane_s* plane)
-{
+bool TestPlanes(tag_t tag, SKET_plane_s* plane) {
     if (tag == 1001) {
         *plane = SKET_plane_s{{0, 0, 0}, {0, 0, 1}, 4, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}};
         return true;
@@ -32,15 +31,13 @@ bool TestPlanes(tag_t tag, SKET_plane_s* plane)
     return false;
 }
 
-TEST(ReferenceLines, TheLineWhereTwoPlanesMeetSpansBothExtents)
-{
+TEST(ReferenceLines, TheLineWhereTwoPlanesMeetSpansBothExtents) {
     SKET_set_datum_plane_query(&TestPlanes);
     double ends[6];
     // Along n0 x n1 = z x x = y, from the lowest y of both extents (-3) to the highest (2).
     ASSERT_EQ(SKET_cal_endpts_of_ref_line(1001, 1002, true, ends), 0);
     const double want[6] = {1, -3, 0, 1, 2, 0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(ends[i], want[i], 1e-15) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(ends[i], want[i], 1e-15) << i;
     // The other order runs the other way.
     ASSERT_EQ(SKET_cal_endpts_of_ref_line(1002, 1001, true, ends), 0);
     EXPECT_NEAR(ends[1], 2.0, 1e-15);
@@ -50,8 +47,7 @@ TEST(ReferenceLines, TheLineWhereTwoPlanesMeetSpansBothExtents)
     SKET_set_datum_plane_query(nullptr);
 }
 
-TEST(ReferenceLines, APlanarFaceOfABlockCutsADatumPlane)
-{
+TEST(ReferenceLines, APlanarFaceOfABlockCutsADatumPlane) {
     SKET_set_datum_plane_query(&TestPlanes);
     testsupport::ScratchPart scratch("planar_block.prt");
     // A 10 mm cube from the origin, in metres for the kernel.
@@ -66,8 +62,7 @@ TEST(ReferenceLines, APlanarFaceOfABlockCutsADatumPlane)
         double point[3], normal[3];
         int reversed = 0;
         PX_ask_face_normal_at_midpoint(pxlook(f), point, normal, &reversed);
-        if (normal[0] * (reversed ? -1 : 1) > 0.5)
-            face = pxlook(f);
+        if (normal[0] * (reversed ? -1 : 1) > 0.5) face = pxlook(f);
     }
     ASSERT_NE(face, NULL_TAG);
     double ends[6];
@@ -75,14 +70,12 @@ TEST(ReferenceLines, APlanarFaceOfABlockCutsADatumPlane)
     // datum plane's rectangle (0 to 2).
     ASSERT_EQ(SKET_cal_endpts_of_ref_line(1001, face, true, ends), 0);
     const double want[6] = {10, 0, 0, 10, 10, 0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(ends[i], want[i], 1e-9) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(ends[i], want[i], 1e-9) << i;
     SKET_set_datum_plane_query(nullptr);
     TK_ENTITY_delete(1, &block);
 }
 
-TEST(SketchRecords, OnlyRecordsOfRegisteredClassesAreSketches)
-{
+TEST(SketchRecords, OnlyRecordsOfRegisteredClassesAreSketches) {
     EXPECT_FALSE(SKET_is_a_sketch_frec(NULL_TAG));
     EXPECT_FALSE(SKET_is_a_sketch_frec(123456));
     SKET_register_sketch_record_class(0);  // no class: nothing registered

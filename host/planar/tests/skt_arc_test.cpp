@@ -12,30 +12,26 @@
 namespace {
 
 double g_rows[9], g_data[6];
-tag_t Maker(tag_t, const double rows[9], const double data[6])
-{
+tag_t Maker(tag_t, const double rows[9], const double data[6]) {
     std::copy(rows, rows + 9, g_rows);
     std::copy(data, data + 6, g_data);
     return 42;
 }
 
 // The arc's point at an angle, in absolute coordinates.
-void PointAt(double angle, double p[3])
-{
+void PointAt(double angle, double p[3]) {
     for (int i = 0; i < 3; ++i)
         p[i] = g_rows[i] * (g_data[2] + g_data[5] * std::cos(angle)) +
                g_rows[3 + i] * (g_data[3] + g_data[5] * std::sin(angle)) + g_rows[6 + i] * g_data[4];
 }
 
-void ExpectAt(double angle, const double q[3])
-{
+void ExpectAt(double angle, const double q[3]) {
     double p[3];
     PointAt(angle, p);
     EXPECT_LT(Orvo::Math::Distance(p, q), 1e-12);
 }
 
-TEST(SketchArc, ThroughThreePoints)
-{
+TEST(SketchArc, ThroughThreePoints) {
     const double start[3] = {5, 0, 1}, on[3] = {0, 5, 1}, end[3] = {-5, 0, 1};
     tag_t arc = 0;
     int result = -1;

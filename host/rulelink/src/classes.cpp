@@ -56,8 +56,8 @@ OM::ClassAttributeStruct g_instanceAtts[] = {
     AttributeEntry(&IM_InstanceClassId, &IM::Instance::ruleValuesAttId, "rule_values", 103,
                    OM_FIELD_OFFSET(IM::Instance, m_ruleValues), OM::kTypeSubObject,
                    OM::kAttVariableArray | OM::kAttOwnedSubObject, OM::kVariableLength, kValueTarget, 1),
-    AttributeEntry(&IM_InstanceClassId, &IM::Instance::nameAttId, "name", 104,
-                   OM_FIELD_OFFSET(IM::Instance, m_name), OM::kTypeString),
+    AttributeEntry(&IM_InstanceClassId, &IM::Instance::nameAttId, "name", 104, OM_FIELD_OFFSET(IM::Instance, m_name),
+                   OM::kTypeString),
 };
 OM::ClassAttributeStruct g_numberAtts[] = {
     AttributeEntry(&IM_NumberInstanceValueClassId, &IM::NumberInstanceValue::valueAttId, "value", 301,
@@ -83,8 +83,7 @@ OM::ClassAttributeStruct g_klinkAtts[] = {
 };
 
 template <std::size_t N>
-unsigned Count(const OM::ClassAttributeStruct (&)[N])
-{
+unsigned Count(const OM::ClassAttributeStruct (&)[N]) {
     return static_cast<unsigned>(N);
 }
 
@@ -97,19 +96,19 @@ OM::ClassRegistrant g_value("Orvo::IM::InstanceValue", 0, nullptr, &IM_InstanceV
                             OM::kClassAbstract | OM::kClassSubObject, 0, nullptr, "Orvo::OM::SubObject", kSchema, 2,
                             kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
 OM::ClassRegistrant g_number("Orvo::IM::NumberInstanceValue", 0, nullptr, &IM_NumberInstanceValueClassId, 300,
-                             OM::kClassSubObject, Count(g_numberAtts), g_numberAtts, "Orvo::IM::InstanceValue",
-                             kSchema, 2, kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::NumberInstanceValue>,
+                             OM::kClassSubObject, Count(g_numberAtts), g_numberAtts, "Orvo::IM::InstanceValue", kSchema,
+                             2, kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::NumberInstanceValue>,
                              ClassAccess::Size<IM::NumberInstanceValue>, nullptr, nullptr);
 OM::ClassRegistrant g_point("Orvo::IM::PointInstanceValue", 0, nullptr, &IM_PointInstanceValueClassId, 400,
-                            OM::kClassSubObject, Count(g_pointAtts), g_pointAtts, "Orvo::IM::InstanceValue", kSchema,
-                            2, kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::PointInstanceValue>,
+                            OM::kClassSubObject, Count(g_pointAtts), g_pointAtts, "Orvo::IM::InstanceValue", kSchema, 2,
+                            kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::PointInstanceValue>,
                             ClassAccess::Size<IM::PointInstanceValue>, nullptr, nullptr);
 OM::ClassRegistrant g_vector("Orvo::IM::VectorInstanceValue", 0, nullptr, &IM_VectorInstanceValueClassId, 500,
-                             OM::kClassSubObject, Count(g_vectorAtts), g_vectorAtts, "Orvo::IM::InstanceValue",
-                             kSchema, 2, kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::VectorInstanceValue>,
+                             OM::kClassSubObject, Count(g_vectorAtts), g_vectorAtts, "Orvo::IM::InstanceValue", kSchema,
+                             2, kSchemaNames, kSchemaVersion, ClassAccess::Create<IM::VectorInstanceValue>,
                              ClassAccess::Size<IM::VectorInstanceValue>, nullptr, nullptr);
-OM::ClassRegistrant g_klink("Orvo::KLINK", 1, kKlinkFormer, &KLINKClassId, 600, OM::kClassAbstract,
-                            Count(g_klinkAtts), g_klinkAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames,
-                            kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
+OM::ClassRegistrant g_klink("Orvo::KLINK", 1, kKlinkFormer, &KLINKClassId, 600, OM::kClassAbstract, Count(g_klinkAtts),
+                            g_klinkAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
+                            nullptr, nullptr, nullptr);
 
 }  // namespace

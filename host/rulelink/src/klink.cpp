@@ -22,52 +22,40 @@ namespace {
 // The instances' class is fetched once per session: tokens never change.
 constexpr int kTokenVersion = 1;
 
-IM::Instance* LiveInstance(tag_t tag)
-{
+IM::Instance* LiveInstance(tag_t tag) {
     OM::Object* o = TAG_ask_pointer_of_tag(tag);
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), IM_InstanceClassId))
-        return nullptr;
+    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), IM_InstanceClassId)) return nullptr;
     return static_cast<IM::Instance*>(o);
 }
 
-const KLINK_attribute_s* RowOf(KLINK_class_t* table, int token)
-{
+const KLINK_attribute_s* RowOf(KLINK_class_t* table, int token) {
     KLINK_ask_tokens(table);
     for (int i = 0; i < table->count; ++i)
-        if (*table->rows[i].token == token)
-            return &table->rows[i];
+        if (*table->rows[i].token == token) return &table->rows[i];
     return nullptr;
 }
 
 // Reads or writes through a row: the shared checks of both directions.
 int Access(KLINK_class_t* table, OM::Object* hostObject, int token, IM::InstanceValue* value, bool* handled,
-           bool write)
-{
-    if (handled)
-        *handled = false;
-    if (!table || !hostObject || !value || !handled)
-        return KLINK_ERR_bad_argument;
+           bool write) {
+    if (handled) *handled = false;
+    if (!table || !hostObject || !value || !handled) return KLINK_ERR_bad_argument;
     const KLINK_attribute_s* row = RowOf(table, token);
-    if (!row)
-        return 0;
+    if (!row) return 0;
     *handled = true;
-    if (value->Kind() != row->kind)
-        return KLINK_ERR_wrong_kind;
+    if (value->Kind() != row->kind) return KLINK_ERR_wrong_kind;
     KLINK_attribute_fn_t fn = write ? row->writer : row->reader;
-    if (!fn)
-        return KLINK_ERR_read_only;
+    if (!fn) return KLINK_ERR_read_only;
     return fn(hostObject, value);
 }
 
-std::vector<std::string> SplitApplications(int count, const char* const* applications)
-{
+std::vector<std::string> SplitApplications(int count, const char* const* applications) {
     std::vector<std::string> out;
     for (int i = 0; applications && i < count; ++i) {
         std::stringstream all(applications[i] ? applications[i] : "");
         std::string one;
         while (std::getline(all, one, '|'))
-            if (!one.empty())
-                out.push_back(one);
+            if (!one.empty()) out.push_back(one);
     }
     return out;
 }
@@ -80,36 +68,27 @@ namespace Orvo {
 
 void KLINK::ask_kbe_attributes(int* /*count*/, int** /*tokens*/, int** /*kinds*/) {}
 
-void KLINK::initialize(IM::Instance* instance)
-{
-    init_klink(instance, nullptr);
-}
+void KLINK::initialize(IM::Instance* instance) { init_klink(instance, nullptr); }
 
-OM::Object* KLINK::ask_object_in_part(IM::Instance* instance)
-{
-    if (!instance)
-        return nullptr;
+OM::Object* KLINK::ask_object_in_part(IM::Instance* instance) {
+    if (!instance) return nullptr;
     return TAG_ask_pointer_of_tag(PART_ask_rm_part_of_part(PART_ask_part_of_object(OM_ask_object_tag(instance))));
 }
 
-OM::Object* KLINK::create_zw_object()
-{
+OM::Object* KLINK::create_zw_object() {
     ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method KLINK::create_zw_object on &%p of class %s", static_cast<void*>(this),
-                OM_ask_class_name(GetClassId()));
+                "Attempt to invoke abstract method KLINK::create_zw_object on &%p of class %s",
+                static_cast<void*>(this), OM_ask_class_name(GetClassId()));
 }
 
 void KLINK::display_zw_object() {}
 
-bool KLINK::is_equal(int /*attribute*/, const IM::InstanceValue* a, const IM::InstanceValue* b)
-{
-    if (!a || !b || a->Kind() != b->Kind())
-        return false;
+bool KLINK::is_equal(int /*attribute*/, const IM::InstanceValue* a, const IM::InstanceValue* b) {
+    if (!a || !b || a->Kind() != b->Kind()) return false;
     // Values are the same when they agree to the system tolerance.
     auto same = [](const double* x, const double* y, int n) {
         for (int i = 0; i < n; ++i)
-            if (!(std::fabs(x[i] - y[i]) <= EQ_ask_systol()))
-                return false;
+            if (!(std::fabs(x[i] - y[i]) <= EQ_ask_systol())) return false;
         return true;
     };
     switch (a->Kind()) {
@@ -124,20 +103,15 @@ bool KLINK::is_equal(int /*attribute*/, const IM::InstanceValue* a, const IM::In
     case IM::kKindVector:
         return same(static_cast<const IM::VectorInstanceValue*>(a)->GetVector().data(),
                     static_cast<const IM::VectorInstanceValue*>(b)->GetVector().data(), 3);
-    default:
-        return false;
+    default: return false;
     }
 }
 
-OM::UpdateResult KLINK::klink_update()
-{
+OM::UpdateResult KLINK::klink_update() {
     OM::Object* instance = ask_im_object();
-    if (!instance || OM_is_stub(instance))
-        return OM::kUpdateResultNone;
-    if (change_type())
-        return OM::kUpdateResultNone;
-    if (KLINK_is_read_only(this))
-        return OM::kUpdateResultDone;
+    if (!instance || OM_is_stub(instance)) return OM::kUpdateResultNone;
+    if (change_type()) return OM::kUpdateResultNone;
+    if (KLINK_is_read_only(this)) return OM::kUpdateResultDone;
     if (!ask_zw_object_no_update()) {
         OM::Object* made = create_zw_object();
         if (made) {
@@ -148,67 +122,47 @@ OM::UpdateResult KLINK::klink_update()
     return OM::kUpdateResultDone;
 }
 
-void KLINK::init_klink(IM::Instance* instance, OM::Object* hostObject)
-{
+void KLINK::init_klink(IM::Instance* instance, OM::Object* hostObject) {
     OM::SetReferencedObject(this, im_objectAttId, instance);
     OM::SetReferencedObject(this, zw_objectAttId, hostObject);
     OM_set_string(this, ruleClassAttId, instance ? instance->ask_class_name() : nullptr);
     if (instance && OM_ask_root_object_group(this) == 0) {
-        if (OM_rog_t group = OM_ask_root_object_group(instance))
-            OM_add_to_root_object_group(group, this);
+        if (OM_rog_t group = OM_ask_root_object_group(instance)) OM_add_to_root_object_group(group, this);
     }
 }
 
-OM::Object* KLINK::ask_im_object() const
-{
-    return TAG_ask_pointer_of_tag(OM_ask_tag(this, im_objectAttId));
-}
+OM::Object* KLINK::ask_im_object() const { return TAG_ask_pointer_of_tag(OM_ask_tag(this, im_objectAttId)); }
 
-OM::Object* KLINK::ask_zw_object()
-{
-    if (!ask_zw_object_no_update())
-        klink_update();
+OM::Object* KLINK::ask_zw_object() {
+    if (!ask_zw_object_no_update()) klink_update();
     return ask_zw_object_no_update();
 }
 
-OM::Object* KLINK::ask_zw_object_no_update() const
-{
-    return TAG_ask_pointer_of_tag(OM_ask_tag(this, zw_objectAttId));
-}
+OM::Object* KLINK::ask_zw_object_no_update() const { return TAG_ask_pointer_of_tag(OM_ask_tag(this, zw_objectAttId)); }
 
-bool KLINK::change_type() const
-{
+bool KLINK::change_type() const {
     const IM::Instance* instance = LiveInstance(OM_ask_tag(this, im_objectAttId));
     const char* linked = OM_ask_string(this, ruleClassAttId);
-    if (!instance || !linked)
-        return false;
+    if (!instance || !linked) return false;
     const char* now = instance->ask_class_name();
     return !now || std::strcmp(now, linked) != 0;
 }
 
-void KLINK::set_read_only(bool readOnly)
-{
-    OM_set_logical(this, readOnlyAttId, readOnly);
-}
+void KLINK::set_read_only(bool readOnly) { OM_set_logical(this, readOnlyAttId, readOnly); }
 
 }  // namespace Orvo
 
 // ---- Tables ---------------------------------------------------------------------------
 
-void KLINK_ask_tokens(KLINK_class_t* table)
-{
-    if (!table || table->version == kTokenVersion)
-        return;
+void KLINK_ask_tokens(KLINK_class_t* table) {
+    if (!table || table->version == kTokenVersion) return;
     for (int i = 0; i < table->count; ++i)
-        if (table->rows[i].token)
-            *table->rows[i].token = DFK_get_token(table->rows[i].name);
+        if (table->rows[i].token) *table->rows[i].token = DFK_get_token(table->rows[i].name);
     table->version = kTokenVersion;
 }
 
-void KLINK_ask_attributes(KLINK_class_t* table, int* count, int** tokens, int** kinds)
-{
-    if (!table || !count || !tokens || !kinds || table->count <= 0)
-        return;
+void KLINK_ask_attributes(KLINK_class_t* table, int* count, int** tokens, int** kinds) {
+    if (!table || !count || !tokens || !kinds || table->count <= 0) return;
     KLINK_ask_tokens(table);
     const int n = *count + table->count;
     *tokens = static_cast<int*>(SM_realloc(*tokens, sizeof(int) * static_cast<std::size_t>(n)));
@@ -221,28 +175,22 @@ void KLINK_ask_attributes(KLINK_class_t* table, int* count, int** tokens, int** 
 }
 
 int KLINK_ask_attribute_value(KLINK_class_t* table, OM::Object* hostObject, int token, IM::InstanceValue* value,
-                              bool* handled)
-{
+                              bool* handled) {
     return Access(table, hostObject, token, value, handled, false);
 }
 
 int KLINK_set_attribute_value(KLINK_class_t* table, OM::Object* hostObject, int token, IM::InstanceValue* value,
-                              bool* handled)
-{
+                              bool* handled) {
     return Access(table, hostObject, token, value, handled, true);
 }
 
 // ---- Rule values, registry, texts -----------------------------------------------------
 
-IM::InstanceValue* KLINK_ask_value_of_rule(IM::Instance* instance, int token, bool* temporary)
-{
-    if (temporary)
-        *temporary = false;
+IM::InstanceValue* KLINK_ask_value_of_rule(IM::Instance* instance, int token, bool* temporary) {
+    if (temporary) *temporary = false;
     const IM::InstanceValue* own = instance ? instance->ask_rule(token) : nullptr;
-    if (!own)
-        return nullptr;
-    if (temporary)
-        *temporary = true;
+    if (!own) return nullptr;
+    if (temporary) *temporary = true;
     return static_cast<IM::InstanceValue*>(OM_copy_object(own));
 }
 
@@ -250,12 +198,10 @@ namespace {
 
 // A rule's number (kind kKindNumber, one value) or vector (kKindVector, three),
 // copied out of the instance; the copy is deleted.
-int RuleValues(IM::Instance* instance, int token, int kind, double* out)
-{
+int RuleValues(IM::Instance* instance, int token, int kind, double* out) {
     bool temporary = false;
     IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, token, &temporary);
-    if (!value)
-        return KLINK_ERR_no_value;
+    if (!value) return KLINK_ERR_no_value;
     int status = KLINK_ERR_wrong_kind;
     if (value->Kind() == kind && kind == IM::kKindNumber) {
         *out = static_cast<IM::NumberInstanceValue*>(value)->GetValue();
@@ -265,8 +211,7 @@ int RuleValues(IM::Instance* instance, int token, int kind, double* out)
         std::memcpy(out, v.data(), 3 * sizeof(double));
         status = 0;
     }
-    if (temporary)
-        OM_delete_object(value);
+    if (temporary) OM_delete_object(value);
     return status;
 }
 
@@ -300,43 +245,32 @@ int KLINK_ask_matrix_of_rules(IM::Instance* instance, double matrix[9]) {
 }
 
 void KLINK_register_class(const char* ruleClass, int linkClassId, int applicationCount,
-                          const char* const* applications)
-{
+                          const char* const* applications) {
     const int token = DFK_get_token(ruleClass);
     if (!token)
         ERROR_raise(__FILE__, __LINE__, KLINK_ERR_bad_argument, "A link class needs a rule-language class name");
     IM_ask_instance_manager()->RegisterClass(token, linkClassId, SplitApplications(applicationCount, applications));
 }
 
-int KLINK_ask_link_class(const char* ruleClass, const char* application)
-{
+int KLINK_ask_link_class(const char* ruleClass, const char* application) {
     const IM::InstanceManager::ClassEntry* entry = IM_ask_instance_manager()->FindClass(DFK_get_token(ruleClass));
-    if (!entry)
-        return 0;
-    if (!application)
-        return entry->linkClassId;
+    if (!entry) return 0;
+    if (!application) return entry->linkClassId;
     for (const std::string& a : entry->applications)
-        if (a == application)
-            return entry->linkClassId;
+        if (a == application) return entry->linkClassId;
     return 0;
 }
 
 bool KLINK_is_the_same_class(IM::InstanceManager* /*manager*/, const KLINK* /*link*/, int classToken,
-                             int instanceClass)
-{
+                             int instanceClass) {
     return classToken != 0 && classToken == instanceClass;
 }
 
-bool KLINK_is_read_only(const KLINK* link)
-{
-    return link && OM_ask_logical(link, KLINK::readOnlyAttId);
-}
+bool KLINK_is_read_only(const KLINK* link) { return link && OM_ask_logical(link, KLINK::readOnlyAttId); }
 
-KLINK* KLINK_ask_klink_of_object(tag_t object)
-{
+KLINK* KLINK_ask_klink_of_object(tag_t object) {
     const OM::Object* host = TAG_ask_pointer_of_tag(object);
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     std::vector<OM::Object*> links;
     OM_ask_referencing_top_objects(host, KLINKClassId, links);
     KLINK* oldest = nullptr;
@@ -344,22 +278,17 @@ KLINK* KLINK_ask_klink_of_object(tag_t object)
         auto* link = static_cast<KLINK*>(o);
         if (OM_ask_tag(link, KLINK::zw_objectAttId) != object)
             continue;  // it refers to the object otherwise (as its instance)
-        if (!oldest || OM_ask_object_tag(link) < OM_ask_object_tag(oldest))
-            oldest = link;
+        if (!oldest || OM_ask_object_tag(link) < OM_ask_object_tag(oldest)) oldest = link;
     }
     return oldest;
 }
 
-char* KQ_get_hostpointer_rule_text(tag_t object, bool crossPart)
-{
-    if (!TAG_ask_tag_loaded(object))
-        return nullptr;
-    if (!crossPart)
-        return SM_sprintf("HostPointer(%u)", object);
+char* KQ_get_hostpointer_rule_text(tag_t object, bool crossPart) {
+    if (!TAG_ask_tag_loaded(object)) return nullptr;
+    if (!crossPart) return SM_sprintf("HostPointer(%u)", object);
     std::string file;
     for (const char* c = PART_ask_filename_of_tag(object); c && *c; ++c) {
-        if (*c == '"' || *c == '\\')
-            file += '\\';
+        if (*c == '"' || *c == '\\') file += '\\';
         file += *c;
     }
     return SM_sprintf("HostPointer(\"%s\", %u)", file.c_str(), object);

@@ -20,15 +20,13 @@ namespace {
 using Orvo::IM::Instance;
 using Orvo::Math::Point3;
 
-tag_t NewPart(const char* name)
-{
+tag_t NewPart(const char* name) {
     tag_t part = NULL_TAG;
     PART_create_part(name, PART_UNITS_MM, &part);
     return part;
 }
 
-TEST(RuleTokens, NamesKeepTheirTokensAndLinkClassesAreRegisteredByName)
-{
+TEST(RuleTokens, NamesKeepTheirTokensAndLinkClassesAreRegisteredByName) {
     const int a = DFK_get_token("zw_point"), b = DFK_get_token("Position");
     EXPECT_GT(a, 0);
     EXPECT_NE(a, b);
@@ -58,8 +56,7 @@ TEST(RuleTokens, NamesKeepTheirTokensAndLinkClassesAreRegisteredByName)
     EXPECT_FALSE(KLINK_is_the_same_class(IM_ask_instance_manager(), nullptr, DFK_get_token("zw_spline_cntl"), thru));
 }
 
-TEST(RuleInstances, RuleValuesAreHandedOutAsCopiesAndSurviveSaveAndLoad)
-{
+TEST(RuleInstances, RuleValuesAreHandedOutAsCopiesAndSurviveSaveAndLoad) {
     const std::string file = testsupport::TempPath("rulelink_instances.prt");
     tag_t part = NewPart(file.c_str());
     Instance* instance = IM_create_instance(part, "zw_point");
@@ -95,7 +92,8 @@ TEST(RuleInstances, RuleValuesAreHandedOutAsCopiesAndSurviveSaveAndLoad)
     tag_t loaded = PART_open(file.c_str());
     Instance* back = nullptr;
     tag_t* members = nullptr;
-    const int count = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded)), &members);
+    const int count = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded)),
+                                                       &members);
     for (int i = 0; i < count; ++i)
         if (Orvo::OM::Object* o = TAG_ask_pointer_of_tag(members[i]); o->GetClassId() == IM_InstanceClassId)
             back = static_cast<Instance*>(o);
@@ -111,8 +109,7 @@ TEST(RuleInstances, RuleValuesAreHandedOutAsCopiesAndSurviveSaveAndLoad)
     EXPECT_NE(testsupport::CodeOf([] { IM_create_instance(NULL_TAG, "zw_point"); }), 0);
 }
 
-TEST(RuleInstances, NamedInstancesAreFoundByTheirPartAndNameAndLearnOfChangedAttributes)
-{
+TEST(RuleInstances, NamedInstancesAreFoundByTheirPartAndNameAndLearnOfChangedAttributes) {
     const std::string file = testsupport::TempPath("rulelink_root.prt");
     const std::string otherFile = testsupport::TempPath("rulelink_root_other.prt");
     tag_t part = NewPart(file.c_str());
@@ -148,13 +145,11 @@ TEST(RuleInstances, NamedInstancesAreFoundByTheirPartAndNameAndLearnOfChangedAtt
 // A table of one point attribute, read from and written to a test position.
 Point3 g_position{1, 2, 3};
 int g_positionToken = 0, g_nameToken = 0;
-int ReadPosition(Orvo::OM::Object*, Orvo::IM::InstanceValue* value)
-{
+int ReadPosition(Orvo::OM::Object*, Orvo::IM::InstanceValue* value) {
     static_cast<Orvo::IM::PointInstanceValue*>(value)->SetPoint(g_position);
     return 0;
 }
-int WritePosition(Orvo::OM::Object*, Orvo::IM::InstanceValue* value)
-{
+int WritePosition(Orvo::OM::Object*, Orvo::IM::InstanceValue* value) {
     g_position = static_cast<Orvo::IM::PointInstanceValue*>(value)->GetPoint();
     return 0;
 }
@@ -164,8 +159,7 @@ KLINK_attribute_s g_rows[] = {
 };
 KLINK_class_t g_table{0, 2, g_rows};
 
-TEST(RuleTables, AttributesAreAppendedAndReadAndWrittenThroughTheirRows)
-{
+TEST(RuleTables, AttributesAreAppendedAndReadAndWrittenThroughTheirRows) {
     int count = 1;
     int* tokens = static_cast<int*>(SM_alloc(sizeof(int)));
     int* kinds = static_cast<int*>(SM_alloc(sizeof(int)));
@@ -211,8 +205,7 @@ int g_created = 0;
 class TestLink : public Orvo::KLINK {
 public:
     static int& ThisClassId;
-    Orvo::OM::Object* create_zw_object() override
-    {
+    Orvo::OM::Object* create_zw_object() override {
         ++g_created;
         auto* instance = static_cast<Instance*>(ask_im_object());
         return IM_create_instance(PART_ask_part_of_object(OM_ask_object_tag(instance)), "host_object");
@@ -241,8 +234,7 @@ Orvo::OM::ClassRegistrant g_bareLink("Test::BareLink", 0, nullptr, &BareLinkClas
                                      "Test::TestLinks", 1, kLinkSchema, 1, Orvo::Docu::ClassAccess::Create<BareLink>,
                                      Orvo::Docu::ClassAccess::Size<BareLink>, nullptr, nullptr);
 
-TEST(RuleLinks, TheHostObjectIsMadeOnceUnlessTheLinkIsReadOnlyOrItsTypeChanged)
-{
+TEST(RuleLinks, TheHostObjectIsMadeOnceUnlessTheLinkIsReadOnlyOrItsTypeChanged) {
     tag_t part = NewPart("rulelink_links.prt");
     Instance* instance = IM_create_instance(part, "zw_point");
     auto* link = static_cast<TestLink*>(Orvo::OM::ObjectFactory::CreateObject(TestLinkClassId, 1, nullptr));
@@ -289,14 +281,13 @@ TEST(RuleLinks, TheHostObjectIsMadeOnceUnlessTheLinkIsReadOnlyOrItsTypeChanged)
     EXPECT_FALSE(link->is_equal(0, a, c));
     b->SetPoint(Point3{1, 2, 3.1});
     EXPECT_FALSE(link->is_equal(0, a, b));
-    for (Orvo::OM::Object* o : {static_cast<Orvo::OM::Object*>(a), static_cast<Orvo::OM::Object*>(b),
-                                static_cast<Orvo::OM::Object*>(c)})
+    for (Orvo::OM::Object* o :
+         {static_cast<Orvo::OM::Object*>(a), static_cast<Orvo::OM::Object*>(b), static_cast<Orvo::OM::Object*>(c)})
         OM_delete_object(o);
     PART_close(part);
 }
 
-TEST(RuleTexts, HostPointerTextsNameTheObjectAndItsPartWhenAcross)
-{
+TEST(RuleTexts, HostPointerTextsNameTheObjectAndItsPartWhenAcross) {
     tag_t part = NewPart("rule\"texts.prt");
     tag_t instance = OM_ask_object_tag(IM_create_instance(part, "zw_point"));
     char* same = KQ_get_hostpointer_rule_text(instance, false);

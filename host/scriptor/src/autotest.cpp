@@ -19,14 +19,12 @@ struct Printer {
     std::map<std::string, SCRIPTOR_custom_print_fn_t> custom;
 };
 
-Printer& P()
-{
+Printer& P() {
     static Printer printer;
     return printer;
 }
 
-void Line(const std::string& text)
-{
+void Line(const std::string& text) {
     P().text += std::string(static_cast<std::size_t>(P().level) * 2, ' ') + text + "\n";
 }
 
@@ -38,10 +36,8 @@ namespace Orvo::SCRIPTOR::Autotest {
 
 bool APIPrintEnabled(const char* className) { return className && !P().disabled.count(className); }
 
-void SetAPIPrintEnabled(const char* className, bool enabled)
-{
-    if (!className)
-        return;
+void SetAPIPrintEnabled(const char* className, bool enabled) {
+    if (!className) return;
     if (enabled)
         P().disabled.erase(className);
     else
@@ -51,8 +47,7 @@ void SetAPIPrintEnabled(const char* className, bool enabled)
 int SubobjectNesting() { return P().nesting; }
 void SetSubobjectNesting(int nesting) { P().nesting = nesting; }
 
-void PrintObject(tag_t object, const char* className, const char* label)
-{
+void PrintObject(tag_t object, const char* className, const char* label) {
     SCRIPTOR_print_fn_t print = PrintFunction(className);
     if (!print) {
         Line(std::string("no print function for ") + (className ? className : "(null)"));
@@ -61,8 +56,7 @@ void PrintObject(tag_t object, const char* className, const char* label)
     print(&object, label, 0);
 }
 
-std::string TakeOutput()
-{
+std::string TakeOutput() {
     std::string out;
     out.swap(P().text);
     return out;
@@ -70,30 +64,24 @@ std::string TakeOutput()
 
 }  // namespace Orvo::SCRIPTOR::Autotest
 
-void SCRIPTOR_test_print_tag_start(tag_t object, const char* label, int level)
-{
+void SCRIPTOR_test_print_tag_start(tag_t object, const char* label, int level) {
     P().level = level;
     Line(std::string(label ? label : "") + " " + std::to_string(object) + " {");
     ++P().level;
 }
 
-void SCRIPTOR_test_print_tag_end()
-{
-    if (P().level > 0)
-        --P().level;
+void SCRIPTOR_test_print_tag_end() {
+    if (P().level > 0) --P().level;
     Line("}");
 }
 
-void SCRIPTOR_test_print_ptr_end()
-{
-    if (P().level > 0)
-        --P().level;
+void SCRIPTOR_test_print_ptr_end() {
+    if (P().level > 0) --P().level;
     Line("} (ptr)");
 }
 
 void SCRIPTOR_test_print_double_prop(const char* method, tag_t object, SCRIPTOR_double_getter_t getter,
-                                     const char* name)
-{
+                                     const char* name) {
     double v = 0.0;
     const int code = getter ? getter(object, &v) : 0;
     if (code)
@@ -103,8 +91,7 @@ void SCRIPTOR_test_print_double_prop(const char* method, tag_t object, SCRIPTOR_
 }
 
 void SCRIPTOR_test_print_string_prop(const char* method, tag_t object, SCRIPTOR_string_getter_t getter,
-                                     const char* name)
-{
+                                     const char* name) {
     char* v = nullptr;
     const int code = getter ? getter(object, &v) : 0;
     if (code)
@@ -115,8 +102,7 @@ void SCRIPTOR_test_print_string_prop(const char* method, tag_t object, SCRIPTOR_
 }
 
 void SCRIPTOR_test_print_logical_prop(const char* method, tag_t object, SCRIPTOR_logical_getter_t getter,
-                                      const char* name)
-{
+                                      const char* name) {
     bool v = false;
     const int code = getter ? getter(object, &v) : 0;
     if (code)
@@ -126,8 +112,7 @@ void SCRIPTOR_test_print_logical_prop(const char* method, tag_t object, SCRIPTOR
 }
 
 void SCRIPTOR_test_print_enum_prop(const char* method, tag_t object, SCRIPTOR_type_enum_s* type,
-                                   SCRIPTOR_enum_getter_t getter, const char* name, const char* memberTypeName)
-{
+                                   SCRIPTOR_enum_getter_t getter, const char* name, const char* memberTypeName) {
     int v = 0;
     const int code = getter ? getter(object, &v) : 0;
     if (code) {
@@ -136,14 +121,12 @@ void SCRIPTOR_test_print_enum_prop(const char* method, tag_t object, SCRIPTOR_ty
     }
     std::string member = std::to_string(v);
     for (const auto& m : Orvo::SCRIPTOR::EnumMembers(type))
-        if (m.second == v)
-            member = std::string(memberTypeName ? memberTypeName : "") + "." + m.first;
+        if (m.second == v) member = std::string(memberTypeName ? memberTypeName : "") + "." + m.first;
     Line(std::string(name) + " = " + member);
 }
 
 void SCRIPTOR_test_print_object_prop(const char* method, tag_t object, SCRIPTOR_object_getter_t getter,
-                                     const char* name)
-{
+                                     const char* name) {
     tag_t v = NULL_TAG;
     const int code = getter ? getter(object, &v) : 0;
     if (code)
@@ -154,27 +137,22 @@ void SCRIPTOR_test_print_object_prop(const char* method, tag_t object, SCRIPTOR_
 
 void SCRIPTOR_test_print_method_start(const char* method) { P().line = std::string(method ? method : "") + ":"; }
 
-void SCRIPTOR_test_print_method_end(const char*)
-{
-    if (!P().line.empty())
-        Line(P().line);
+void SCRIPTOR_test_print_method_end(const char*) {
+    if (!P().line.empty()) Line(P().line);
     P().line.clear();
 }
 
-void SCRIPTOR_test_print_struct_start(const char* structName, int)
-{
+void SCRIPTOR_test_print_struct_start(const char* structName, int) {
     P().line += std::string(" ") + (structName ? structName : "") + " {";
 }
 
 void SCRIPTOR_test_print_struct_end(const char*, int) { P().line += " }"; }
 
-void SCRIPTOR_test_print_param_double(double value, const char* field, int)
-{
+void SCRIPTOR_test_print_param_double(double value, const char* field, int) {
     P().line += std::string(" ") + (field ? field : "") + " = " + Number(value);
 }
 
-void SCRIPTOR_test_print_error(const char* method, int code)
-{
+void SCRIPTOR_test_print_error(const char* method, int code) {
     if (!P().line.empty()) {
         P().line += " error " + std::to_string(code);
         return;
@@ -182,33 +160,24 @@ void SCRIPTOR_test_print_error(const char* method, int code)
     Line(std::string(method ? method : "") + ": error " + std::to_string(code));
 }
 
-void SCRIPTOR_test_print_subobjects_of_object(void* object, const char*, int)
-{
+void SCRIPTOR_test_print_subobjects_of_object(void* object, const char*, int) {
     // The sub-object a journal can reach on a smart object is its definition.
     const tag_t tag = object ? *static_cast<const tag_t*>(object) : NULL_TAG;
-    if (!SO_is_so(tag))
-        return;
+    if (!SO_is_so(tag)) return;
     if (const Orvo::SO_parms* parms = SO_ask_parms(tag))
         Line(std::string("subobject ") + OM_ask_debug_object_name(parms));
 }
 
-void SCRIPTOR_test_print_tag_of_class(tag_t object, const char* className, const char*, int)
-{
-    if (SCRIPTOR_print_fn_t print = Orvo::SCRIPTOR::PrintFunction(className))
-        print(&object, nullptr, P().level);
+void SCRIPTOR_test_print_tag_of_class(tag_t object, const char* className, const char*, int) {
+    if (SCRIPTOR_print_fn_t print = Orvo::SCRIPTOR::PrintFunction(className)) print(&object, nullptr, P().level);
 }
 
-void SCRIPTOR_test_register_custom_print_fn(const char* className, SCRIPTOR_custom_print_fn_t fn)
-{
-    if (className)
-        P().custom[className] = fn;
+void SCRIPTOR_test_register_custom_print_fn(const char* className, SCRIPTOR_custom_print_fn_t fn) {
+    if (className) P().custom[className] = fn;
 }
 
-void SCRIPTOR_test_print_call_custom_print_fn(void* object, const char* label, const char* className)
-{
-    if (!className)
-        return;
+void SCRIPTOR_test_print_call_custom_print_fn(void* object, const char* label, const char* className) {
+    if (!className) return;
     auto it = P().custom.find(className);
-    if (it != P().custom.end() && it->second)
-        it->second(object, label);
+    if (it != P().custom.end() && it->second) it->second(object, label);
 }

@@ -11,16 +11,13 @@ namespace Orvo::SCRIPTOR {
 
 namespace {
 
-int CreateSystemExpressionImpl(tag_t part, const char* formula, tag_t* expression)
-{
-    if (!expression)
-        return DOCU_ERR_BAD_ARGUMENT;
+int CreateSystemExpressionImpl(tag_t part, const char* formula, tag_t* expression) {
+    if (!expression) return DOCU_ERR_BAD_ARGUMENT;
     *expression = NULL_TAG;
     try {
         *expression = EXP_create_system_exp_tag(part, formula ? formula : "");
     } catch (const Error::Severe& e) {
-        if (ERROR_should_be_reraised(e.Code()))
-            throw;
+        if (ERROR_should_be_reraised(e.Code())) throw;
         return e.Code();
     }
     return 0;
@@ -30,8 +27,7 @@ int CreateSystemExpressionImpl(tag_t part, const char* formula, tag_t* expressio
 class ExpressionCollectionImpl final : public ExpressionCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kExpressionCollectionInterfaceConstant; }
-    int CreateSystemExpression(tag_t part, const char* formula, tag_t* expression) override
-    {
+    int CreateSystemExpression(tag_t part, const char* formula, tag_t* expression) override {
         return CreateSystemExpressionImpl(part, formula, expression);
     }
 };

@@ -27,59 +27,47 @@ constexpr HostClass kClasses[] = {
     {"Face", "DisplayableObject"},
 };
 constexpr HostClass kInterfaces[] = {
-    {"IQVObject", ""},      {"IBaseCurve", "IQVObject"}, {"IProfile", "IQVObject"},   {"IOrientation", ""},
-    {"ILocation", ""},      {"IReferenceAxis", ""},       {"ISurface", "IQVObject"},   {"IParameterizedSurface", "ISurface"},
+    {"IQVObject", ""}, {"IBaseCurve", "IQVObject"}, {"IProfile", "IQVObject"}, {"IOrientation", ""},
+    {"ILocation", ""}, {"IReferenceAxis", ""},      {"ISurface", "IQVObject"}, {"IParameterizedSurface", "ISurface"},
 };
 
 bool g_hostDone = false;
-void InitialiseHost()
-{
-    if (g_hostDone)
-        return;
+void InitialiseHost() {
+    if (g_hostDone) return;
     g_hostDone = true;
-    for (const HostClass& c : kInterfaces)
-        SCRIPTOR_create_interface(c.name, c.superclass);
-    for (const HostClass& c : kClasses)
-        SCRIPTOR_create_class(c.name, c.superclass);
+    for (const HostClass& c : kInterfaces) SCRIPTOR_create_interface(c.name, c.superclass);
+    for (const HostClass& c : kClasses) SCRIPTOR_create_class(c.name, c.superclass);
     SCRIPTOR_add_interface(SCRIPTOR_lookup_or_create_class("QVObject"), "IQVObject");
 }
 void TerminateHost() { g_hostDone = false; }
 
 bool g_basePartDone = false;
-void InitialiseBasePart()
-{
-    if (g_basePartDone)
-        return;
+void InitialiseBasePart() {
+    if (g_basePartDone) return;
     g_basePartDone = true;
     FileInitializer::Initialize("HostTypes");
     SCRIPTOR_create_class("BasePart", "TaggedObject");
 }
-void TerminateBasePart()
-{
+void TerminateBasePart() {
     SCRIPTOR_destroy_class("BasePart", "TaggedObject");
     g_basePartDone = false;
 }
 
 bool g_sessionDone = false;
-void InitialiseSession()
-{
-    if (g_sessionDone)
-        return;
+void InitialiseSession() {
+    if (g_sessionDone) return;
     g_sessionDone = true;
     FileInitializer::Initialize("HostTypes");
     SCRIPTOR_create_class("Session", "Object");
 }
-void TerminateSession()
-{
+void TerminateSession() {
     SCRIPTOR_destroy_class("Session", "Object");
     g_sessionDone = false;
 }
 
 bool g_typeDone = false;
-void InitialiseType()
-{
-    if (g_typeDone)
-        return;
+void InitialiseType() {
+    if (g_typeDone) return;
     g_typeDone = true;
     SCRIPTOR_type_enum_s* sense = SCRIPTOR_lookup_or_create_enum("Sense", 4);
     SCRIPTOR_add_enum_member(sense, "Forward", 0);

@@ -25,8 +25,7 @@ namespace Orvo::SCRIPTOR {
 
 namespace Internal {
 
-const char* KindToken(Kind kind)
-{
+const char* KindToken(Kind kind) {
     switch (kind) {
     case Kind::Int: return "int";
     case Kind::Double: return "double";
@@ -42,8 +41,7 @@ const char* KindToken(Kind kind)
     return "?";
 }
 
-const char* DirectionToken(Direction direction)
-{
+const char* DirectionToken(Direction direction) {
     switch (direction) {
     case Direction::In: return "in";
     case Direction::Out: return "out";
@@ -52,8 +50,7 @@ const char* DirectionToken(Direction direction)
     return "?";
 }
 
-const char* CallKindToken(CallKind kind)
-{
+const char* CallKindToken(CallKind kind) {
     switch (kind) {
     case CallKind::Method: return "method";
     case CallKind::Get: return "get";
@@ -62,19 +59,15 @@ const char* CallKindToken(CallKind kind)
     return "?";
 }
 
-std::string FormatDouble(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value > 0 ? "inf" : "-inf";
+std::string FormatDouble(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 
-std::string QuoteText(const std::string& text)
-{
+std::string QuoteText(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -93,16 +86,13 @@ std::string QuoteText(const std::string& text)
 
 std::string ObjectToken(int object) { return object == 0 ? "null" : "o" + std::to_string(object); }
 
-std::string ArgumentText(const JournalArgument& a)
-{
+std::string ArgumentText(const JournalArgument& a) {
     std::string line = std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
-    if (a.unset)
-        return line + (a.type.empty() ? "" : " " + a.type) + " -";
+    if (a.unset) return line + (a.type.empty() ? "" : " " + a.type) + " -";
     switch (a.kind) {
     case Kind::Int: line += " " + std::to_string(a.integer); break;
     case Kind::Double:
-        if (a.direction == Direction::In)
-            line += " " + std::to_string(a.attribute);
+        if (a.direction == Direction::In) line += " " + std::to_string(a.attribute);
         line += " " + FormatDouble(a.real);
         break;
     case Kind::Logical: line += a.integer ? " true" : " false"; break;
@@ -111,13 +101,11 @@ std::string ArgumentText(const JournalArgument& a)
     case Kind::NonNullTag: line += " " + a.type + " " + ObjectToken(a.object); break;
     case Kind::TagArray:
         line += " " + a.type + " " + std::to_string(a.objects.size());
-        for (int o : a.objects)
-            line += " " + ObjectToken(o);
+        for (int o : a.objects) line += " " + ObjectToken(o);
         break;
     case Kind::Struct:
         line += " " + a.type;
-        for (double f : a.fields)
-            line += " " + FormatDouble(f);
+        for (double f : a.fields) line += " " + FormatDouble(f);
         break;
     case Kind::String:
     case Kind::Utf8: line += " " + QuoteText(a.text); break;
@@ -131,8 +119,7 @@ using namespace Internal;
 
 // ---- Text ---------------------------------------------------------------------------
 
-std::string Journal::EntryText(const JournalEntry& entry)
-{
+std::string Journal::EntryText(const JournalEntry& entry) {
     if (!entry.isCall) {
         const JournalDeclaration& d = entry.declaration;
         switch (d.how) {
@@ -145,33 +132,25 @@ std::string Journal::EntryText(const JournalEntry& entry)
     const JournalCall& c = entry.call;
     std::string text = "call " + (c.implicitThis ? std::string("implicit") : ObjectToken(c.thisObject)) + " " +
                        c.className + " " + CallKindToken(c.kind) + " " + c.name + "\n";
-    for (int a : c.methodAttributes)
-        text += "  attributes " + std::to_string(a) + "\n";
-    for (const auto& j : c.javaAttributes)
-        text += "  java " + QuoteText(j.first) + " " + QuoteText(j.second) + "\n";
-    if (c.stringSubstitution)
-        text += "  substitution\n";
-    for (const JournalArgument& a : c.arguments)
-        text += "  " + ArgumentText(a) + "\n";
+    for (int a : c.methodAttributes) text += "  attributes " + std::to_string(a) + "\n";
+    for (const auto& j : c.javaAttributes) text += "  java " + QuoteText(j.first) + " " + QuoteText(j.second) + "\n";
+    if (c.stringSubstitution) text += "  substitution\n";
+    for (const JournalArgument& a : c.arguments) text += "  " + ArgumentText(a) + "\n";
     text += "end " + std::to_string(c.status) + "\n";
     return text;
 }
 
 static std::string Header() { return "FIGUR-JOURNAL " + std::to_string(SCRIPTOR_JOURNAL_VERSION) + "\n"; }
 
-std::string Journal::Text() const
-{
+std::string Journal::Text() const {
     std::string text = Header();
-    for (const JournalEntry& e : entries)
-        text += EntryText(e);
+    for (const JournalEntry& e : entries) text += EntryText(e);
     return text;
 }
 
-std::size_t Journal::CallCount() const
-{
+std::size_t Journal::CallCount() const {
     std::size_t n = 0;
-    for (const JournalEntry& e : entries)
-        n += e.isCall ? 1 : 0;
+    for (const JournalEntry& e : entries) n += e.isCall ? 1 : 0;
     return n;
 }
 
@@ -183,12 +162,10 @@ class Reader {
 public:
     Reader(const std::string& text, const char* source) : m_text(text), m_source(source ? source : "journal") {}
 
-    Journal Read()
-    {
+    Journal Read() {
         Journal journal;
         std::vector<std::string> tokens;
-        if (!NextLine(tokens))
-            Fail("the journal is empty");
+        if (!NextLine(tokens)) Fail("the journal is empty");
         if (tokens.size() != 2 || tokens[0] != "FIGUR-JOURNAL")
             Fail("not a journal (it must start with \"FIGUR-JOURNAL <version>\")");
         const long version = Integer(tokens[1], "version");
@@ -212,15 +189,13 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const
-    {
+    [[noreturn]] void Fail(const std::string& what) const {
         ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s:%d: %s", m_source.c_str(), m_line, what.c_str());
     }
 
     // The next line that is not blank or a comment, split into tokens; false at
     // the end. A last line without its newline has been cut short.
-    bool NextLine(std::vector<std::string>& tokens)
-    {
+    bool NextLine(std::vector<std::string>& tokens) {
         while (m_pos < m_text.size()) {
             const std::size_t end = m_text.find('\n', m_pos);
             ++m_line;
@@ -230,19 +205,16 @@ private:
             }
             std::string line = m_text.substr(m_pos, end - m_pos);
             m_pos = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             std::size_t first = line.find_first_not_of(' ');
-            if (first == std::string::npos || line[first] == '#')
-                continue;
+            if (first == std::string::npos || line[first] == '#') continue;
             tokens = Split(line);
             return true;
         }
         return false;
     }
 
-    std::vector<std::string> Split(const std::string& line)
-    {
+    std::vector<std::string> Split(const std::string& line) {
         std::vector<std::string> out;
         std::size_t i = 0;
         while (i < line.size()) {
@@ -250,8 +222,7 @@ private:
                 ++i;
                 continue;
             }
-            if (line[i] == '\t')
-                Fail("tabs are not allowed between tokens");
+            if (line[i] == '\t') Fail("tabs are not allowed between tokens");
             if (line[i] == '"') {
                 std::string text = "\"";
                 ++i;
@@ -263,8 +234,7 @@ private:
                         break;
                     }
                     if (c == '\\') {
-                        if (i >= line.size())
-                            Fail("a text ends inside an escape");
+                        if (i >= line.size()) Fail("a text ends inside an escape");
                         char e = line[i++];
                         if (e == '"' || e == '\\') {
                             text += e;
@@ -281,24 +251,20 @@ private:
                         text += c;
                     }
                 }
-                if (!closed)
-                    Fail("a text is not closed");
-                if (i < line.size() && line[i] != ' ')
-                    Fail("a text runs into the next token");
+                if (!closed) Fail("a text is not closed");
+                if (i < line.size() && line[i] != ' ') Fail("a text runs into the next token");
                 out.push_back(std::move(text));
                 continue;
             }
             std::size_t end = line.find(' ', i);
-            if (end == std::string::npos)
-                end = line.size();
+            if (end == std::string::npos) end = line.size();
             out.push_back(line.substr(i, end - i));
             i = end;
         }
         return out;
     }
 
-    long Integer(const std::string& token, const char* what) const
-    {
+    long Integer(const std::string& token, const char* what) const {
         errno = 0;
         char* end = nullptr;
         const long v = std::strtol(token.c_str(), &end, 10);
@@ -307,86 +273,65 @@ private:
         return v;
     }
 
-    double Real(const std::string& token) const
-    {
-        if (token.empty() || token[0] == ' ')
-            Fail("a missing number");
+    double Real(const std::string& token) const {
+        if (token.empty() || token[0] == ' ') Fail("a missing number");
         char* end = nullptr;
         const double v = std::strtod(token.c_str(), &end);
-        if (*end != '\0')
-            Fail("bad number \"" + token + "\"");
+        if (*end != '\0') Fail("bad number \"" + token + "\"");
         return v;
     }
 
-    std::string Text(const std::string& token) const
-    {
-        if (token.empty() || token[0] != '"')
-            Fail("a text in double quotes is expected, not \"" + token + "\"");
+    std::string Text(const std::string& token) const {
+        if (token.empty() || token[0] != '"') Fail("a text in double quotes is expected, not \"" + token + "\"");
         return token.substr(1);
     }
 
-    static bool IsName(const std::string& token)
-    {
-        if (token.empty())
-            return false;
+    static bool IsName(const std::string& token) {
+        if (token.empty()) return false;
         for (char c : token)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.')
-                return false;
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
         return true;
     }
 
-    std::string Name(const std::string& token, const char* what) const
-    {
-        if (!IsName(token))
-            Fail(std::string("bad ") + what + " \"" + token + "\"");
+    std::string Name(const std::string& token, const char* what) const {
+        if (!IsName(token)) Fail(std::string("bad ") + what + " \"" + token + "\"");
         return token;
     }
 
     // An object number used as an input: null or one introduced before.
-    int KnownObject(const std::string& token) const
-    {
-        if (token == "null")
-            return 0;
+    int KnownObject(const std::string& token) const {
+        if (token == "null") return 0;
         const int n = ObjectNumber(token);
-        if (n > m_objects)
-            Fail("object " + token + " is used before the journal introduces it");
+        if (n > m_objects) Fail("object " + token + " is used before the journal introduces it");
         return n;
     }
 
     // An object number that may be introduced here: the next number, or a known one.
-    int NewOrKnownObject(const std::string& token)
-    {
-        if (token == "null")
-            return 0;
+    int NewOrKnownObject(const std::string& token) {
+        if (token == "null") return 0;
         const int n = ObjectNumber(token);
         if (n == m_objects + 1)
             m_objects = n;
         else if (n > m_objects)
-            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) +
-                 " comes next)");
+            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) + " comes next)");
         return n;
     }
 
-    int ObjectNumber(const std::string& token) const
-    {
-        if (token.size() < 2 || token[0] != 'o' || token[1] == '0')
-            Fail("bad object \"" + token + "\"");
+    int ObjectNumber(const std::string& token) const {
+        if (token.size() < 2 || token[0] != 'o' || token[1] == '0') Fail("bad object \"" + token + "\"");
         for (std::size_t i = 1; i < token.size(); ++i)
-            if (!std::isdigit(static_cast<unsigned char>(token[i])))
-                Fail("bad object \"" + token + "\"");
+            if (!std::isdigit(static_cast<unsigned char>(token[i]))) Fail("bad object \"" + token + "\"");
         const long n = Integer(token.substr(1), "object number");
         return static_cast<int>(n);
     }
 
-    void Arity(const std::vector<std::string>& tokens, std::size_t n) const
-    {
+    void Arity(const std::vector<std::string>& tokens, std::size_t n) const {
         if (tokens.size() != n)
             Fail("\"" + tokens[0] + "\" takes " + std::to_string(n - 1) + " values, this line has " +
                  std::to_string(tokens.size() - 1));
     }
 
-    JournalDeclaration Declaration(const std::vector<std::string>& tokens)
-    {
+    JournalDeclaration Declaration(const std::vector<std::string>& tokens) {
         JournalDeclaration d;
         d.line = m_line;
         if (tokens[0] == "part") {
@@ -397,8 +342,7 @@ private:
             Arity(tokens, 4);
             d.how = JournalDeclaration::How::Ref;
             d.part = KnownObject(tokens[2]);
-            if (d.part == 0)
-                Fail("a reference needs a part");
+            if (d.part == 0) Fail("a reference needs a part");
             d.sid = Text(tokens[3]);
             d.object = NewObject(tokens[1]);
         } else {
@@ -409,20 +353,16 @@ private:
         return d;
     }
 
-    int NewObject(const std::string& token)
-    {
-        if (token == "null")
-            Fail("a declaration needs an object");
+    int NewObject(const std::string& token) {
+        if (token == "null") Fail("a declaration needs an object");
         const int n = ObjectNumber(token);
         if (n != m_objects + 1)
-            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) +
-                 " comes next)");
+            Fail("object " + token + " is introduced out of order (o" + std::to_string(m_objects + 1) + " comes next)");
         m_objects = n;
         return n;
     }
 
-    JournalCall CallEntry(const std::vector<std::string>& head)
-    {
+    JournalCall CallEntry(const std::vector<std::string>& head) {
         JournalCall c;
         c.line = m_line;
         Arity(head, 5);
@@ -444,8 +384,7 @@ private:
         bool argumentsBegun = false;
         bool outputsBegun = false;
         for (;;) {
-            if (!NextLine(tokens))
-                Fail("the journal ends inside the call of line " + std::to_string(c.line));
+            if (!NextLine(tokens)) Fail("the journal ends inside the call of line " + std::to_string(c.line));
             const std::string& what = tokens[0];
             if (what == "end") {
                 Arity(tokens, 2);
@@ -454,8 +393,7 @@ private:
                 return c;
             }
             if (what == "attributes" || what == "java" || what == "substitution") {
-                if (argumentsBegun)
-                    Fail("call attributes come before the arguments");
+                if (argumentsBegun) Fail("call attributes come before the arguments");
                 if (what == "attributes") {
                     Arity(tokens, 2);
                     c.methodAttributes.push_back(static_cast<int>(Integer(tokens[1], "attribute")));
@@ -471,27 +409,23 @@ private:
             argumentsBegun = true;
             JournalArgument a = Argument(tokens, outputsBegun);
             for (const JournalArgument& other : c.arguments)
-                if (other.name == a.name)
-                    Fail("the argument " + a.name + " is recorded twice");
+                if (other.name == a.name) Fail("the argument " + a.name + " is recorded twice");
             c.arguments.push_back(std::move(a));
         }
     }
 
     // A call that failed has no output values, one that succeeded has them all.
-    void CheckOutputs(const JournalCall& c) const
-    {
+    void CheckOutputs(const JournalCall& c) const {
         for (const JournalArgument& a : c.arguments)
             if (a.direction != Direction::In && a.unset != (c.status != 0))
                 Fail("the output " + a.name + " of the call of line " + std::to_string(c.line) +
                      (c.status != 0 ? " has a value, but the call failed" : " has no value, but the call succeeded"));
     }
 
-    JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun)
-    {
+    JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun) {
         JournalArgument a;
         if (t[0] == "in") {
-            if (outputsBegun)
-                Fail("inputs come before outputs and the result");
+            if (outputsBegun) Fail("inputs come before outputs and the result");
             a.direction = Direction::In;
         } else if (t[0] == "out" || t[0] == "result") {
             outputsBegun = true;
@@ -499,8 +433,7 @@ private:
         } else {
             Fail("\"" + t[0] + "\" starts no argument (in, out or result)");
         }
-        if (t.size() < 4)
-            Fail("an argument needs a name, a kind and a value");
+        if (t.size() < 4) Fail("an argument needs a name, a kind and a value");
         a.name = Name(t[1], "argument name");
         const std::string& kind = t[2];
         const bool in = a.direction == Direction::In;
@@ -539,8 +472,7 @@ private:
         } else if (kind == "logical") {
             Arity(t, 4);
             a.kind = Kind::Logical;
-            if (t[3] != "true" && t[3] != "false")
-                Fail("bad logical \"" + t[3] + "\"");
+            if (t[3] != "true" && t[3] != "false") Fail("bad logical \"" + t[3] + "\"");
             a.integer = t[3] == "true" ? 1 : 0;
         } else if (kind == "enum") {
             Arity(t, 5);
@@ -550,37 +482,30 @@ private:
         } else if (kind == "tag" || kind == "tag!") {
             Arity(t, 5);
             a.kind = kind == "tag" ? Kind::Tag : Kind::NonNullTag;
-            if (a.kind == Kind::NonNullTag && !in)
-                Fail("only inputs are non-null tags");
+            if (a.kind == Kind::NonNullTag && !in) Fail("only inputs are non-null tags");
             a.type = Name(t[3], "class");
             a.object = in ? KnownObject(t[4]) : NewOrKnownObject(t[4]);
-            if (a.kind == Kind::NonNullTag && a.object == 0)
-                Fail("a non-null tag is null");
+            if (a.kind == Kind::NonNullTag && a.object == 0) Fail("a non-null tag is null");
         } else if (kind == "tags") {
-            if (!in)
-                Fail("tag arrays are inputs only");
+            if (!in) Fail("tag arrays are inputs only");
             a.kind = Kind::TagArray;
             a.type = Name(t[3], "class");
-            if (t.size() < 5)
-                Fail("a tag array needs its count");
+            if (t.size() < 5) Fail("a tag array needs its count");
             const long count = Integer(t[4], "count");
             if (count < 0 || static_cast<std::size_t>(count) != t.size() - 5)
                 Fail("the tag array gives " + std::to_string(t.size() - 5) + " objects, not " + t[4]);
-            for (std::size_t i = 5; i < t.size(); ++i)
-                a.objects.push_back(KnownObject(t[i]));
+            for (std::size_t i = 5; i < t.size(); ++i) a.objects.push_back(KnownObject(t[i]));
         } else if (kind == "struct") {
             a.kind = Kind::Struct;
             a.type = Name(t[3], "struct");
-            for (std::size_t i = 4; i < t.size(); ++i)
-                a.fields.push_back(Real(t[i]));
+            for (std::size_t i = 4; i < t.size(); ++i) a.fields.push_back(Real(t[i]));
             if (const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str()))
                 if (StructFields(type).size() != a.fields.size())
                     Fail("the struct " + a.type + " has " + std::to_string(StructFields(type).size()) +
                          " fields, this line gives " + std::to_string(a.fields.size()));
         } else if (kind == "string" || kind == "utf8") {
             Arity(t, 4);
-            if (!in && kind == "utf8")
-                Fail("UTF-8 texts are inputs only");
+            if (!in && kind == "utf8") Fail("UTF-8 texts are inputs only");
             a.kind = kind == "string" ? Kind::String : Kind::Utf8;
             a.text = Text(t[3]);
         } else {
@@ -598,16 +523,14 @@ private:
 
 }  // namespace
 
-Journal Journal::Parse(const std::string& text, const char* source)
-{
+Journal Journal::Parse(const std::string& text, const char* source) {
     // The structs a journal's values are checked against are known once every
     // registered automation file has declared its types.
     FileInitializer::InitializeAll();
     return Reader(text, source).Read();
 }
 
-Journal Journal::ReadFile(const char* path)
-{
+Journal Journal::ReadFile(const char* path) {
     std::ifstream in(path ? path : "", std::ios::binary);
     if (!in)
         ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s: the journal cannot be opened", path ? path : "");
@@ -628,36 +551,29 @@ struct Recorder {
     std::unordered_map<tag_t, int> objects;
     int count = 0;
 
-    void Write(const std::string& text)
-    {
-        if (!file)
-            return;
+    void Write(const std::string& text) {
+        if (!file) return;
         if (std::fputs(text.c_str(), file) < 0 || std::fflush(file) != 0)
-            ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "The journal %s cannot be written",
-                        path.c_str());
+            ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "The journal %s cannot be written", path.c_str());
     }
-    void Append(JournalEntry entry)
-    {
+    void Append(JournalEntry entry) {
         Write(Journal::EntryText(entry));
         journal.entries.push_back(std::move(entry));
     }
 };
 
-std::unique_ptr<Recorder>& Active()
-{
+std::unique_ptr<Recorder>& Active() {
     static std::unique_ptr<Recorder> recorder;
     return recorder;
 }
 
 // A previous recorder is kept for AskJournal after it stopped.
-std::unique_ptr<Recorder>& Last()
-{
+std::unique_ptr<Recorder>& Last() {
     static std::unique_ptr<Recorder> last;
     return last;
 }
 
-void Begin(const char* path)
-{
+void Begin(const char* path) {
     StopJournal();
     auto recorder = std::make_unique<Recorder>();
     recorder->active = true;
@@ -673,21 +589,16 @@ void Begin(const char* path)
 
 }  // namespace
 
-void StartJournal(const char* path)
-{
-    if (!path || !*path)
-        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "A journal file needs a name");
+void StartJournal(const char* path) {
+    if (!path || !*path) ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL_IO, "A journal file needs a name");
     Begin(path);
 }
 
 void StartMemoryJournal() { Begin(nullptr); }
 
-void StopJournal()
-{
-    if (!Active())
-        return;
-    if (Active()->file)
-        std::fclose(Active()->file);
+void StopJournal() {
+    if (!Active()) return;
+    if (Active()->file) std::fclose(Active()->file);
     Active()->file = nullptr;
     Active()->active = false;
     Last() = std::move(Active());
@@ -695,10 +606,8 @@ void StopJournal()
 
 bool IsJournaling() { return Active() != nullptr; }
 
-const Journal* AskJournal()
-{
-    if (Active())
-        return &Active()->journal;
+const Journal* AskJournal() {
+    if (Active()) return &Active()->journal;
     return Last() ? &Last()->journal : nullptr;
 }
 
@@ -706,19 +615,13 @@ namespace Internal {
 
 bool Recording() { return Active() != nullptr; }
 
-bool IsRecordingInto(const Journal* journal)
-{
-    return journal && Active() && &Active()->journal == journal;
-}
+bool IsRecordingInto(const Journal* journal) { return journal && Active() && &Active()->journal == journal; }
 
-int InputObject(tag_t tag)
-{
-    if (tag == NULL_TAG || !Active())
-        return 0;
+int InputObject(tag_t tag) {
+    if (tag == NULL_TAG || !Active()) return 0;
     Recorder& r = *Active();
     auto it = r.objects.find(tag);
-    if (it != r.objects.end())
-        return it->second;
+    if (it != r.objects.end()) return it->second;
     // A new object: the part itself, or an entity found in its part by its
     // journal identifier, or one the journal cannot name.
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
@@ -742,21 +645,16 @@ int InputObject(tag_t tag)
     return r.count;
 }
 
-int OutputObject(tag_t tag)
-{
-    if (tag == NULL_TAG || !Active())
-        return 0;
+int OutputObject(tag_t tag) {
+    if (tag == NULL_TAG || !Active()) return 0;
     Recorder& r = *Active();
     auto [it, added] = r.objects.emplace(tag, r.count + 1);
-    if (added)
-        ++r.count;
+    if (added) ++r.count;
     return it->second;
 }
 
-void CommitCall(const JournalCall& call)
-{
-    if (!Active())
-        return;
+void CommitCall(const JournalCall& call) {
+    if (!Active()) return;
     JournalEntry entry;
     entry.isCall = true;
     entry.call = call;
@@ -774,46 +672,39 @@ struct MethodKey {
     CallKind kind;
     std::string name;
     std::string signature;
-    bool operator<(const MethodKey& o) const
-    {
+    bool operator<(const MethodKey& o) const {
         return std::tie(className, kind, name, signature) < std::tie(o.className, o.kind, o.name, o.signature);
     }
 };
 
-std::map<MethodKey, SCRIPTOR_replay_fn_t>& Methods()
-{
+std::map<MethodKey, SCRIPTOR_replay_fn_t>& Methods() {
     static std::map<MethodKey, SCRIPTOR_replay_fn_t> methods;
     return methods;
 }
 
 }  // namespace
 
-ReplayTable::ReplayTable(const char* className, const MethodDeclaration* methods, int count) : m_className(className)
-{
+ReplayTable::ReplayTable(const char* className, const MethodDeclaration* methods, int count) : m_className(className) {
     for (int i = 0; i < count; ++i)
         Methods()[{className, methods[i].kind, methods[i].name, methods[i].signature}] = methods[i].replay;
 }
 
-ReplayTable::~ReplayTable()
-{
+ReplayTable::~ReplayTable() {
     auto& all = Methods();
     for (auto it = all.begin(); it != all.end();)
         it = it->first.className == m_className ? all.erase(it) : std::next(it);
 }
 
 SCRIPTOR_replay_fn_t FindReplayCallback(const std::string& className, CallKind kind, const std::string& name,
-                                        const std::string& signature)
-{
+                                        const std::string& signature) {
     auto it = Methods().find({className, kind, name, signature});
     return it == Methods().end() ? nullptr : it->second;
 }
 
-std::string SignatureOf(const JournalCall& call)
-{
+std::string SignatureOf(const JournalCall& call) {
     std::string out;
     for (const JournalArgument& a : call.arguments) {
-        if (!out.empty())
-            out += ",";
+        if (!out.empty()) out += ",";
         out += std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
     }
     return out;

@@ -30,29 +30,25 @@ OM::ClassAttributeStruct g_contextAtts[] = {
     Orvo::Docu::AttributeEntry(&SCRIPTOR_NamingContextClassId, &NamingContext::nameAttId, "name", 0x80000002u,
                                OM_FIELD_OFFSET(NamingContext, m_name), OM::kTypeString, OM::kAttTransient),
 };
-OM::ClassRegistrant g_context("Orvo::SCRIPTOR::NamingContext", 0, nullptr, &SCRIPTOR_NamingContextClassId,
-                              0x80000001u, OM::kClassTransient, 2, g_contextAtts, "Orvo::OM::TaggedObject",
-                              "Orvo::SCRIPTOR", 2, kSchemaNames, 1, Orvo::Docu::ClassAccess::Create<NamingContext>,
+OM::ClassRegistrant g_context("Orvo::SCRIPTOR::NamingContext", 0, nullptr, &SCRIPTOR_NamingContextClassId, 0x80000001u,
+                              OM::kClassTransient, 2, g_contextAtts, "Orvo::OM::TaggedObject", "Orvo::SCRIPTOR", 2,
+                              kSchemaNames, 1, Orvo::Docu::ClassAccess::Create<NamingContext>,
                               Orvo::Docu::ClassAccess::Size<NamingContext>, nullptr, nullptr);
 
 // The contexts made so far; an entry whose object is gone (its part closed, an
 // undo) is made again.
-std::map<std::pair<tag_t, std::string>, tag_t>& Contexts()
-{
+std::map<std::pair<tag_t, std::string>, tag_t>& Contexts() {
     static std::map<std::pair<tag_t, std::string>, tag_t> contexts;
     return contexts;
 }
 
 }  // namespace
 
-NamingContext* SCRIPTOR_create_naming_context(tag_t part, const char* name)
-{
+NamingContext* SCRIPTOR_create_naming_context(tag_t part, const char* name) {
     const tag_t owner = part == NULL_TAG ? NULL_TAG : PART_ask_part_of_object(part);
     OM::Object* partObject = TAG_ask_pointer_of_tag(owner);
-    if (!partObject)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Tag %u belongs to no part", part);
-    if (!name || !*name)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A naming context needs a name");
+    if (!partObject) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Tag %u belongs to no part", part);
+    if (!name || !*name) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A naming context needs a name");
     tag_t& known = Contexts()[{owner, name}];
     OM::Object* existing = TAG_ask_pointer_of_tag(known);
     if (existing && existing->GetClassId() == SCRIPTOR_NamingContextClassId)

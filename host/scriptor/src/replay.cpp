@@ -21,12 +21,9 @@ namespace {
 class Replayer {
 public:
     Replayer(const Journal& journal, tag_t part, const ReplayOptions& options)
-        : m_journal(journal), m_part(part), m_options(options), m_total(journal.CallCount())
-    {
-    }
+        : m_journal(journal), m_part(part), m_options(options), m_total(journal.CallCount()) {}
 
-    ReplayResult Run()
-    {
+    ReplayResult Run() {
         ReplayResult result;
         for (const JournalEntry& entry : m_journal.entries) {
             std::string failure;
@@ -38,10 +35,8 @@ public:
                 line = entry.call.line;
                 ReplayedCall report = Replay(entry.call);
                 failure = report.failure;
-                if (failure.empty())
-                    ++result.callsDone;
-                if (m_options.onCall)
-                    m_options.onCall(report, result.callsDone, m_total);
+                if (failure.empty()) ++result.callsDone;
+                if (m_options.onCall) m_options.onCall(report, result.callsDone, m_total);
             }
             if (!failure.empty()) {
                 result.ok = false;
@@ -54,8 +49,7 @@ public:
     }
 
 private:
-    std::string Declare(const JournalDeclaration& d)
-    {
+    std::string Declare(const JournalDeclaration& d) {
         switch (d.how) {
         case JournalDeclaration::How::Part:
             if (m_partSeen)
@@ -90,15 +84,13 @@ private:
         return {};
     }
 
-    tag_t Mapped(int object) const
-    {
+    tag_t Mapped(int object) const {
         auto it = m_objects.find(object);
         return it == m_objects.end() ? NULL_TAG : it->second;
     }
 
     // The replay's object of a journal object a call uses; false when it has none.
-    bool Input(int object, tag_t* tag, std::string* failure) const
-    {
+    bool Input(int object, tag_t* tag, std::string* failure) const {
         if (object == 0) {
             *tag = NULL_TAG;
             return true;
@@ -112,12 +104,11 @@ private:
         return true;
     }
 
-    ReplayedCall Replay(const JournalCall& recorded)
-    {
+    ReplayedCall Replay(const JournalCall& recorded) {
         ReplayedCall report;
         report.call = &recorded;
-        SCRIPTOR_replay_fn_t replay =
-            FindReplayCallback(recorded.className, recorded.kind, recorded.name, SignatureOf(recorded));
+        SCRIPTOR_replay_fn_t replay = FindReplayCallback(recorded.className, recorded.kind, recorded.name,
+                                                         SignatureOf(recorded));
         if (!replay) {
             report.failure = "no method " + recorded.className + "." + recorded.name + " with the arguments (" +
                              SignatureOf(recorded) + ") is known";
@@ -133,21 +124,18 @@ private:
         Call call(recorded);
         tag_t tag = NULL_TAG;
         if (!recorded.implicitThis) {
-            if (!Input(recorded.thisObject, &tag, &report.failure))
-                return report;
+            if (!Input(recorded.thisObject, &tag, &report.failure)) return report;
             call.SetThisTag(tag);
         }
         for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
             const JournalArgument& a = recorded.arguments[i];
             if (a.direction == Direction::In && (a.kind == Kind::Tag || a.kind == Kind::NonNullTag)) {
-                if (!Input(a.object, &tag, &report.failure))
-                    return report;
+                if (!Input(a.object, &tag, &report.failure)) return report;
                 call.SetTag(static_cast<int>(i), tag);
             }
             if (a.direction == Direction::In && a.kind == Kind::TagArray) {
                 for (std::size_t k = 0; k < a.objects.size(); ++k) {
-                    if (!Input(a.objects[k], &tag, &report.failure))
-                        return report;
+                    if (!Input(a.objects[k], &tag, &report.failure)) return report;
                     call.SetArrayTag(static_cast<int>(i), static_cast<int>(k), tag);
                 }
             }
@@ -171,12 +159,10 @@ private:
     }
 
     // Maps the objects the call gave back and notes values that differ.
-    void Outputs(const JournalCall& recorded, Call& call, ReplayedCall& report)
-    {
+    void Outputs(const JournalCall& recorded, Call& call, ReplayedCall& report) {
         for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
             const JournalArgument& a = recorded.arguments[i];
-            if (a.direction == Direction::In)
-                continue;
+            if (a.direction == Direction::In) continue;
             JournalArgument got = a;
             if (report.status != 0 || a.unset) {
                 // A failed call gives no outputs (a status that differs fails the call).
@@ -243,8 +229,7 @@ private:
 
 }  // namespace
 
-ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& options)
-{
+ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& options) {
     if (IsRecordingInto(&journal))
         ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_REPLAY,
                     "A journal cannot be replayed into itself: replay a copy, or record into another journal");
@@ -258,12 +243,9 @@ ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& opt
     struct Context {
         tag_t work = CONTEXT_ask_work_part();
         tag_t root = CONTEXT_ask_root_part();
-        ~Context()
-        {
-            if (PART_is_part_loaded(work))
-                CONTEXT_set_work_part(work);
-            if (PART_is_part_loaded(root))
-                CONTEXT_set_root_part_quiet(root);
+        ~Context() {
+            if (PART_is_part_loaded(work)) CONTEXT_set_work_part(work);
+            if (PART_is_part_loaded(root)) CONTEXT_set_root_part_quiet(root);
         }
     } restore;
     CONTEXT_set_work_part(part);

@@ -20,13 +20,9 @@ struct Probe : IJAInterface {
     explicit Probe(int i) : id(i) {}
 };
 
-int IdOf(IJAInterface* i)
-{
-    return i ? static_cast<Probe*>(i)->id : 0;
-}
+int IdOf(IJAInterface* i) { return i ? static_cast<Probe*>(i)->id : 0; }
 
-TEST(ScriptorRegistry, ObjectsAreFoundByClassNameWhileRegistered)
-{
+TEST(ScriptorRegistry, ObjectsAreFoundByClassNameWhileRegistered) {
     Probe j1(1), u1(2), j2(3), u2(4);
     EXPECT_EQ(ClassInitializer::GetJournalledInterface("TestCollection"), nullptr);
     {
@@ -46,13 +42,12 @@ TEST(ScriptorRegistry, ObjectsAreFoundByClassNameWhileRegistered)
     EXPECT_EQ(ClassInitializer::GetJournalledInterface("TestCollection"), nullptr);
 }
 
-TEST(ScriptorExpressions, TheHostsExpressionCollectionCreatesSystemExpressions)
-{
+TEST(ScriptorExpressions, TheHostsExpressionCollectionCreatesSystemExpressions) {
     using Orvo::SCRIPTOR::ExpressionCollection_Interface;
-    auto* journalled =
-        static_cast<ExpressionCollection_Interface*>(ClassInitializer::GetJournalledInterface("ExpressionCollection"));
-    auto* plain =
-        static_cast<ExpressionCollection_Interface*>(ClassInitializer::GetUnjournalledInterface("ExpressionCollection"));
+    auto* journalled = static_cast<ExpressionCollection_Interface*>(
+        ClassInitializer::GetJournalledInterface("ExpressionCollection"));
+    auto* plain = static_cast<ExpressionCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("ExpressionCollection"));
     ASSERT_NE(journalled, nullptr);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(journalled->GetInterfaceConstant(), Orvo::SCRIPTOR::kExpressionCollectionInterfaceConstant);

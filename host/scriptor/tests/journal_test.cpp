@@ -25,21 +25,18 @@ using namespace Orvo::SCRIPTOR;
 using Widget = testsupport::TypedEntity<900>;
 
 SCRIPTOR_type_class_s* WidgetClass() { return SCRIPTOR_create_class("Widget", "DisplayableObject"); }
-SCRIPTOR_type_struct_s* Pair()
-{
+SCRIPTOR_type_struct_s* Pair() {
     SCRIPTOR_type_struct_s* s = SCRIPTOR_create_struct("TestPair", 16);
     SCRIPTOR_add_field(s, "A", SCRIPTOR_BASIC_DOUBLE, 0, 0);
     SCRIPTOR_add_field(s, "B", SCRIPTOR_BASIC_DOUBLE, 8, 0);
     return s;
 }
 
-int Converted(const std::exception& caught)
-{
+int Converted(const std::exception& caught) {
     Orvo::Error::Severe holder;
     const auto* known = dynamic_cast<const Orvo::Error::Exception*>(&caught);
     const Orvo::Error::Exception& e = known ? *known : holder.Convert(caught);
-    if (SCRIPTOR_had_exception(e.askCode()))
-        e.Rethrow();
+    if (SCRIPTOR_had_exception(e.askCode())) e.Rethrow();
     return e.askCode();
 }
 
@@ -47,8 +44,7 @@ void CreateReplay(Call& call);
 void MeasureReplay(Call& call);
 void NestReplay(Call& call);
 
-int Create(tag_t part, double size, const TEXT_s* label, tag_t* widget)
-{
+int Create(tag_t part, double size, const TEXT_s* label, tag_t* widget) {
     int code = 0;
     try {
         SCRIPTOR_start_call(WidgetClass(), "Create", CreateReplay);
@@ -68,8 +64,7 @@ int Create(tag_t part, double size, const TEXT_s* label, tag_t* widget)
 
 // Scales the pair by the factor; refuses a zero factor with 77; raises an
 // internal error for a negative one.
-int Measure(tag_t widget, double factor, const double pair[2], double* scaled, double out[2], bool* ok)
-{
+int Measure(tag_t widget, double factor, const double pair[2], double* scaled, double out[2], bool* ok) {
     int code = 0;
     try {
         SCRIPTOR_start_call(WidgetClass(), "Measure", MeasureReplay);
@@ -81,10 +76,8 @@ int Measure(tag_t widget, double factor, const double pair[2], double* scaled, d
         SCRIPTOR_out_struct(out, "out", Pair());
         SCRIPTOR_result_logical(ok, "ok");
         SCRIPTOR_end_of_arguments();
-        if (factorCopy < 0)
-            ERROR_internal(__FILE__, __LINE__, "negative factor");
-        if (factorCopy == 0)
-            code = 77;
+        if (factorCopy < 0) ERROR_internal(__FILE__, __LINE__, "negative factor");
+        if (factorCopy == 0) code = 77;
         *scaled = factorCopy * 2;
         out[0] = pair[0] * factorCopy;
         out[1] = pair[1] * factorCopy;
@@ -97,8 +90,7 @@ int Measure(tag_t widget, double factor, const double pair[2], double* scaled, d
 }
 
 // Makes a widget through Create (a nested call, not journaled on its own).
-int Nest(tag_t part, tag_t* widget)
-{
+int Nest(tag_t part, tag_t* widget) {
     int code = 0;
     try {
         SCRIPTOR_start_call(WidgetClass(), "Nest", NestReplay);
@@ -114,13 +106,10 @@ int Nest(tag_t part, tag_t* widget)
     return code;
 }
 
-void CreateReplay(Call& call)
-{
-    call.SetStatus(Create(call.GetThisTag(), call.GetInputDouble(0), call.GetInputUtf8String(1),
-                          call.GetOutputTag(2)));
+void CreateReplay(Call& call) {
+    call.SetStatus(Create(call.GetThisTag(), call.GetInputDouble(0), call.GetInputUtf8String(1), call.GetOutputTag(2)));
 }
-void MeasureReplay(Call& call)
-{
+void MeasureReplay(Call& call) {
     call.SetStatus(Measure(call.GetThisTag(), call.GetInputDouble(0), static_cast<double*>(call.GetReference(1)),
                            call.GetOutputDouble(2), static_cast<double*>(call.GetReference(3)),
                            call.GetOutputLogical(4)));
@@ -129,14 +118,13 @@ void NestReplay(Call& call) { call.SetStatus(Nest(call.GetThisTag(), call.GetOut
 
 const MethodDeclaration kWidgetMethods[] = {
     {CallKind::Method, "Create", "in size double,in label utf8,result widget tag", CreateReplay},
-    {CallKind::Method, "Measure",
-     "in factor double,in pair struct,out scaled double,out out struct,result ok logical", MeasureReplay},
+    {CallKind::Method, "Measure", "in factor double,in pair struct,out scaled double,out out struct,result ok logical",
+     MeasureReplay},
     {CallKind::Method, "Nest", "result widget tag", NestReplay},
 };
 ReplayTable g_widgetReplay("Widget", kWidgetMethods, 3);
 
-int WidgetCount(tag_t part)
-{
+int WidgetCount(tag_t part) {
     int n = 0;
     for (tag_t m = OM_cycle_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), 0); m;
          m = OM_cycle_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), m))
@@ -146,8 +134,7 @@ int WidgetCount(tag_t part)
 
 // A session: a widget made before the journal starts (so the journal names it
 // by its identifier), then two widgets made and measured while it records.
-std::string RecordSession(tag_t part)
-{
+std::string RecordSession(tag_t part) {
     const tag_t before = Widget::Create(part);
     StartMemoryJournal();
     tag_t w1 = 0, w2 = 0;
@@ -190,8 +177,7 @@ const char* const kExpected =
     "  result ok logical -\n"
     "end 77\n";
 
-TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit)
-{
+TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit) {
     testsupport::ScratchPart part("journal_record.prt");
     const std::string text = RecordSession(part.Tag());
     EXPECT_EQ(text, kExpected);
@@ -199,8 +185,7 @@ TEST(Journal, RecordsTopLevelCallsWithInputsAtEntryAndOutputsAtExit)
     EXPECT_EQ(Journal::Parse(text, "test").Text(), text);
 }
 
-TEST(Journal, ReplayIntoAFreshPartRecordsTheSameJournal)
-{
+TEST(Journal, ReplayIntoAFreshPartRecordsTheSameJournal) {
     std::string original;
     {
         testsupport::ScratchPart first("journal_first.prt");
@@ -226,8 +211,7 @@ TEST(Journal, ReplayIntoAFreshPartRecordsTheSameJournal)
     EXPECT_EQ(WidgetCount(fresh.Tag()), 3);
 }
 
-TEST(Journal, AFailedReplayNamesItsLineAndRollsBack)
-{
+TEST(Journal, AFailedReplayNamesItsLineAndRollsBack) {
     testsupport::ScratchPart part("journal_failed.prt");
     // Replayed on a part without the widget made before the recording, the
     // identifier of that widget names the first widget the replay made.
@@ -261,8 +245,7 @@ TEST(Journal, AFailedReplayNamesItsLineAndRollsBack)
     EXPECT_NE(none.failure.find("no method Widget.Nesh"), std::string::npos) << none.failure;
 }
 
-TEST(Journal, CorruptJournalsAreRefusedWithTheirLine)
-{
+TEST(Journal, CorruptJournalsAreRefusedWithTheirLine) {
     struct Case {
         const char* what;
         std::string text;
@@ -289,7 +272,8 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine)
         {"open text", head + "ref o2 o1 \"LINE(1)\nj\n", "j:3: a text is not closed"},
         {"bad escape", head + "ref o2 o1 \"LINE\\q\"\n", "j:3: an unknown escape"},
         {"unknown line", head + "cal o1 W method M\n", "j:3: \"cal\" starts no journal line"},
-        {"UTF-8 result", head + "call o1 W method M\n  result s utf8 \"x\"\nend 0\n", "j:4: UTF-8 texts are inputs only"},
+        {"UTF-8 result", head + "call o1 W method M\n  result s utf8 \"x\"\nend 0\n",
+         "j:4: UTF-8 texts are inputs only"},
         {"int out of range", head + "call o1 W method M\n  in n int 4294967296\nend 0\n", "j:4: bad int"},
         {"extra value", head + "part o2 o3\n", "j:3: \"part\" takes 1 values"},
         {"output of a failed call", head + "call o1 W method M\n  result n int 3\nend 5\n",
@@ -304,24 +288,21 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine)
     }
 }
 
-TEST(Journal, AnExceptionTheManagerWantsAbandonsTheCall)
-{
+TEST(Journal, AnExceptionTheManagerWantsAbandonsTheCall) {
     testsupport::ScratchPart part("journal_boom.prt");
     StartMemoryJournal();
     const double pair[2] = {1, 2};
     double scaled = 0, out[2];
     bool ok = false;
     const tag_t w = Widget::Create(part.Tag());
-    EXPECT_EQ(testsupport::CodeOf([&] { Measure(w, -1.0, pair, &scaled, out, &ok); }),
-              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(testsupport::CodeOf([&] { Measure(w, -1.0, pair, &scaled, out, &ok); }), Orvo::Error::kInternalErrorCode);
     EXPECT_EQ(AskOpenCallDepth(), 0);
     EXPECT_EQ(Measure(w, 1.0, pair, &scaled, out, &ok), 0);
     StopJournal();
     EXPECT_EQ(AskJournal()->CallCount(), 1u);
 }
 
-TEST(Journal, AJournalIsNotReplayedIntoItselfAndFilesAreWrittenAsCallsEnd)
-{
+TEST(Journal, AJournalIsNotReplayedIntoItselfAndFilesAreWrittenAsCallsEnd) {
     testsupport::ScratchPart part("journal_self.prt");
     const std::string path = testsupport::TempPath("journal_self.jnl");
     StartJournal(path.c_str());
@@ -336,8 +317,7 @@ TEST(Journal, AJournalIsNotReplayedIntoItselfAndFilesAreWrittenAsCallsEnd)
     EXPECT_EQ(testsupport::CodeOf([&] { StartJournal("/nonexistent-dir/x.jnl"); }), SCRIPTOR_ERR_JOURNAL_IO);
 }
 
-TEST(Types, PlaceholdersStayUntilCreatedAndHandlesOutliveTheirTypes)
-{
+TEST(Types, PlaceholdersStayUntilCreatedAndHandlesOutliveTheirTypes) {
     SCRIPTOR_type_class_s* looked = SCRIPTOR_lookup_or_create_class("TestLater");
     SCRIPTOR_lookup_or_create_enum("TestLater.Option", 4);
     auto has = [](const std::string& name) {
@@ -361,8 +341,7 @@ TEST(Types, PlaceholdersStayUntilCreatedAndHandlesOutliveTheirTypes)
     EXPECT_EQ(testsupport::CodeOf([&] { SCRIPTOR_add_enum_member(e, "A", 1); }), SCRIPTOR_ERR_TYPE);
     EXPECT_EQ(EnumMembers(e).size(), 1u);
     SCRIPTOR_type_struct_s* s = SCRIPTOR_create_struct("TestSmall", 8);
-    EXPECT_EQ(testsupport::CodeOf([&] { SCRIPTOR_add_field(s, "X", SCRIPTOR_BASIC_DOUBLE, 4, 0); }),
-              SCRIPTOR_ERR_TYPE);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCRIPTOR_add_field(s, "X", SCRIPTOR_BASIC_DOUBLE, 4, 0); }), SCRIPTOR_ERR_TYPE);
 
     FileInitializer::Initialize("TestNoSuchFile");
     const auto missing = AskMissingFiles();

@@ -11,8 +11,7 @@
 
 namespace {
 
-TEST(NamingContexts, OnePerPartAndNameFoundThroughAnyObjectOfThePart)
-{
+TEST(NamingContexts, OnePerPartAndNameFoundThroughAnyObjectOfThePart) {
     tag_t a = NULL_TAG, b = NULL_TAG;
     PART_create_part("naming_a.prt", PART_UNITS_MM, &a);
     PART_create_part("naming_b.prt", PART_UNITS_MM, &b);

@@ -135,7 +135,6 @@ void DSS_init_attention_point_context(DSS_attention_point_context_s* context, co
     std::copy(cursor, cursor + 3, context->cursor);
 }
 
-void DSS_REGEN_regen_object(tag_t)
-{
+void DSS_REGEN_regen_object(tag_t) {
     // Nothing is drawn in this host.
 }

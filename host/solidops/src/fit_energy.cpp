@@ -82,7 +82,7 @@ public:
         }
         // S_x = S_s / a, S_y = S_t / b; dx dy = ds dt (a b = 1).
         const double* t = w->term_weights;
-        coef_ = {t[0] / (a * a), t[1] / (b * b), t[2] / std::pow(a, 4), 2.0 * t[3] / (a * a * b * b),
+        coef_ = {t[0] / (a * a),        t[1] / (b * b),        t[2] / std::pow(a, 4), 2.0 * t[3] / (a * a * b * b),
                  t[4] / std::pow(b, 4), t[5] / std::pow(a, 6), t[5] / std::pow(b, 6)};
         return true;
     }
@@ -110,8 +110,8 @@ bool Usable(const BSURF_DATA* s, const ENERGY_WEIGHT_INFO* w, int num_unknowns, 
         return RDEBUG_REFUSE(false, call, "no valid surface or no energy weights");
     if (k != 1 && k != 3) return RDEBUG_REFUSE(false, call, "%d unknowns per pole", k);
     if (num_unknowns != k * s->num_poles_u * s->num_poles_v)
-        return RDEBUG_REFUSE(false, call, "%d unknowns for %d x %d poles and %d per pole", num_unknowns,
-                             s->num_poles_u, s->num_poles_v, k);
+        return RDEBUG_REFUSE(false, call, "%d unknowns for %d x %d poles and %d per pole", num_unknowns, s->num_poles_u,
+                             s->num_poles_v, k);
     for (double t : w->term_weights) {
         if (!(t >= 0.0) || !std::isfinite(t)) return RDEBUG_REFUSE(false, call, "term weight %g", t);
     }
@@ -150,8 +150,8 @@ int ask_srf_smoothness_bandwidth(const BSURF_DATA* surface, int k) {
     return k * ((surface->order_v - 1) * surface->num_poles_u + surface->order_u);
 }
 
-int setup_srf_full_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns,
-                                  int k, double** rows) {
+int setup_srf_full_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  double** rows) {
     if (!rows || !Usable(surface, weights, num_unknowns, k, __func__)) return kBadInput;
     Smoothness m;
     if (!m.Make(surface, weights, __func__)) return kBadInput;
@@ -165,8 +165,8 @@ int setup_srf_full_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT
     return 0;
 }
 
-int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns,
-                                  int k, int bandwidth, double** rows) {
+int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  int bandwidth, double** rows) {
     if (!rows || !Usable(surface, weights, num_unknowns, k, __func__)) return kBadInput;
     if (bandwidth < ask_srf_smoothness_bandwidth(surface, k))
         return RDEBUG_REFUSE(kBadInput, __func__, "band of %d for a matrix of band %d", bandwidth,

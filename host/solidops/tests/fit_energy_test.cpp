@@ -35,8 +35,8 @@ const std::vector<double> kV = {1, 1, 1, 1.5, 2.5, 3, 3, 3};                 // 
 
 // A surface over kU (cubic) and kV (quadratic) with poles f(Greville u, Greville v).
 template <class F>
-testsupport::Surface SurfaceOf(F f, const std::vector<double>& ku = kU, const std::vector<double>& kv = kV,
-                               int ou = 4, int ov = 3) {
+testsupport::Surface SurfaceOf(F f, const std::vector<double>& ku = kU, const std::vector<double>& kv = kV, int ou = 4,
+                               int ov = 3) {
     std::vector<P4> pts;
     const int nu = static_cast<int>(ku.size()) - ou, nv = static_cast<int>(kv.size()) - ov;
     for (int j = 0; j < nv; ++j)
@@ -108,13 +108,33 @@ TEST(Smoothness, IntegralsOfKnownSurfaces) {
         double energy;
     } cases[] = {
         // S = (u^2, 0, 0): |S_uu|^2 = 4.
-        {{0, 0, 1, 0, 0, 0}, [](double u, double) { return std::array<double, 3>{u * u, 0, 0}; }, 4.0},
+        {{0, 0, 1, 0, 0, 0},
+         [](double u, double) {
+             return std::array<double, 3>{u * u, 0, 0};
+         },
+         4.0},
         // S = (0, u v, 0): 2 |S_uv|^2 = 2.
-        {{0, 0, 0, 1, 0, 0}, [](double u, double v) { return std::array<double, 3>{0, u * v, 0}; }, 2.0},
+        {{0, 0, 0, 1, 0, 0},
+         [](double u, double v) {
+             return std::array<double, 3>{0, u * v, 0};
+         },
+         2.0},
         // S = (0, 0, v^3): |S_vv|^2 = 36 v^2 -> 12; |S_vvv|^2 = 36; |S_v|^2 = 9 v^4 -> 9/5.
-        {{0, 0, 0, 0, 1, 0}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 12.0},
-        {{0, 0, 0, 0, 0, 1}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 36.0},
-        {{0, 1, 0, 0, 0, 0}, [](double, double v) { return std::array<double, 3>{0, 0, v * v * v}; }, 1.8},
+        {{0, 0, 0, 0, 1, 0},
+         [](double, double v) {
+             return std::array<double, 3>{0, 0, v * v * v};
+         },
+         12.0},
+        {{0, 0, 0, 0, 0, 1},
+         [](double, double v) {
+             return std::array<double, 3>{0, 0, v * v * v};
+         },
+         36.0},
+        {{0, 1, 0, 0, 0, 0},
+         [](double, double v) {
+             return std::array<double, 3>{0, 0, v * v * v};
+         },
+         1.8},
     };
     for (const Case& c : cases) {
         // Poles of the polynomial by interpolation at 4 x 4 points (exact for cubics).
@@ -168,7 +188,9 @@ TEST(Smoothness, FirstSwitchStretchesToThePoleNet) {
     w.w->term_weights[3] = w.w->term_weights[4] = 0.0;  // |S_xx|^2 alone
     // A 4 x 1 strip bending slightly along its length: a = 2, so the energy in
     // x is 1 / a^4 of the energy in the normalised parameter.
-    auto strip = SurfaceOf([](double u, double v) { return std::array<double, 3>{2 * u, 0.5 * (v - 1), 1e-3 * u * u}; });
+    auto strip = SurfaceOf([](double u, double v) {
+        return std::array<double, 3>{2 * u, 0.5 * (v - 1), 1e-3 * u * u};
+    });
     const double plain = Energy(strip.get(), w.w);
     w.w->first_switch = 1;
     EXPECT_NEAR(Energy(strip.get(), w.w) / plain, 1.0 / 16.0, 1e-4);

@@ -15,8 +15,8 @@ namespace {
 
 TEST(Refit, ReproducesACurveOfItsSpaceAndRefusesMismatches) {
     const std::vector<double> U = {0, 0, 0, 0, 0.25, 0.6, 1, 1, 1, 1};
-    testsupport::Curve source(testsupport::MakePolynomialCurve(
-        4, U, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {3, 0, 2}, {4, 1, 0}, {5, 0, 0}}));
+    testsupport::Curve source(
+        testsupport::MakePolynomialCurve(4, U, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {3, 0, 2}, {4, 1, 0}, {5, 0, 0}}));
     std::vector<double> x, y, z, t;
     for (int i = 0; i <= 30; ++i) {
         const double s = i / 30.0;

@@ -99,10 +99,10 @@ OM::ClassAttributeStruct g_frefAtts[] = {
 const char* const kFrecFormer[] = {"FEATURE_RECORD"};
 
 // The paste context lives for the session only: numbered in the transient range.
-OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureClassId, 0x80000001u,
-                              OM::kClassTransient, 2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2,
-                              kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::CMCP_closure>,
-                              ClassAccess::Size<Orvo::CMCP_closure>, nullptr, nullptr);
+OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureClassId, 0x80000001u, OM::kClassTransient,
+                              2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
+                              ClassAccess::Create<Orvo::CMCP_closure>, ClassAccess::Size<Orvo::CMCP_closure>, nullptr,
+                              nullptr);
 OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 9, g_frecAtts,
                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                            ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,

@@ -24,17 +24,14 @@ struct Paste {
     std::vector<CMCP_paste_failure_s> failures;
 };
 
-std::vector<Paste>& Pastes()
-{
+std::vector<Paste>& Pastes() {
     static std::vector<Paste> pastes;
     return pastes;
 }
 
-Paste* PasteOf(const CMCP_closure* closure)
-{
+Paste* PasteOf(const CMCP_closure* closure) {
     for (Paste& p : Pastes())
-        if (closure && p.object == closure)
-            return &p;
+        if (closure && p.object == closure) return &p;
     return nullptr;
 }
 
@@ -43,24 +40,19 @@ struct PickPoint {
     int reversed;
 };
 
-std::map<std::pair<tag_t, tag_t>, PickPoint>& PickPoints()
-{
+std::map<std::pair<tag_t, tag_t>, PickPoint>& PickPoints() {
     static std::map<std::pair<tag_t, tag_t>, PickPoint> points;
     return points;
 }
 
-const OM_tag_map* CopyMapOf(CMCP_closure* closure)
-{
-    return CMCP_ask_copy_map(closure);
-}
+const OM_tag_map* CopyMapOf(CMCP_closure* closure) { return CMCP_ask_copy_map(closure); }
 
 // The part library's base definition copy reads copy maps through this.
 const bool g_copyMapInstalled = (SO_set_closure_copy_map_fn(CopyMapOf), true);
 
 }  // namespace
 
-CMCP_closure* CMCP_create_closure(bool allowInterpartReferences)
-{
+CMCP_closure* CMCP_create_closure(bool allowInterpartReferences) {
     auto* closure = static_cast<CMCP_closure*>(OM_create_object(CMCP_closureClassId));
     OM_tag_map* map = OM_create_tag_map();
     OM_set_pointer(closure, CMCP_closure::copy_setAttId, map);
@@ -69,36 +61,28 @@ CMCP_closure* CMCP_create_closure(bool allowInterpartReferences)
     return closure;
 }
 
-void CMCP_delete_closure(CMCP_closure* closure)
-{
+void CMCP_delete_closure(CMCP_closure* closure) {
     Paste* paste = PasteOf(closure);
-    if (!paste)
-        return;
+    if (!paste) return;
     const tag_t tag = paste->closure;
     OM_delete_tag_map(paste->map);
     Pastes().erase(Pastes().begin() + (paste - Pastes().data()));
-    if (TAG_ask_pointer_of_tag(tag) == closure)
-        OM_delete_object(closure);
+    if (TAG_ask_pointer_of_tag(tag) == closure) OM_delete_object(closure);
 }
 
-OM_tag_map* CMCP_ask_copy_map(CMCP_closure* closure)
-{
+OM_tag_map* CMCP_ask_copy_map(CMCP_closure* closure) {
     Paste* paste = PasteOf(closure);
     return paste ? paste->map : nullptr;
 }
 
-bool CMCP_ask_allow_interpart(const CMCP_closure* closure)
-{
+bool CMCP_ask_allow_interpart(const CMCP_closure* closure) {
     return PasteOf(closure) && OM_ask_logical(closure, CMCP_closure::allow_interpartAttId);
 }
 
-int CMCP_copy_object(CMCP_closure* closure, tag_t object, tag_t* copy)
-{
-    if (copy)
-        *copy = NULL_TAG;
+int CMCP_copy_object(CMCP_closure* closure, tag_t object, tag_t* copy) {
+    if (copy) *copy = NULL_TAG;
     OM_tag_map* map = CMCP_ask_copy_map(closure);
-    if (!copy || !map)
-        return CMCP_ERR_bad_argument;
+    if (!copy || !map) return CMCP_ERR_bad_argument;
     if (tag_t done = OM_lookup_in_tag_map(map, object)) {
         *copy = done;
         return 0;
@@ -111,20 +95,16 @@ int CMCP_copy_object(CMCP_closure* closure, tag_t object, tag_t* copy)
     try {
         result = static_cast<Orvo::SO*>(o)->copy_so(closure, &made);
     } catch (const Orvo::Error::Severe& e) {
-        if (ERROR_should_be_reraised(e.Code()))
-            throw;
+        if (ERROR_should_be_reraised(e.Code())) throw;
         result = e.Code();
     }
-    if (result != 0)
-        return result;
-    if (made != NULL_TAG && OM_lookup_in_tag_map(map, object) != made)
-        OM_insert_into_tag_map(map, object, made);
+    if (result != 0) return result;
+    if (made != NULL_TAG && OM_lookup_in_tag_map(map, object) != made) OM_insert_into_tag_map(map, object, made);
     *copy = made;
     return 0;
 }
 
-void CMCP_register_paste_failed_object(const char* file, int line, tag_t object, tag_t copy, int code)
-{
+void CMCP_register_paste_failed_object(const char* file, int line, tag_t object, tag_t copy, int code) {
     if (Pastes().empty()) {
         ERROR_note("Paste failure %d of object %u (copy %u) outside a paste, at %s:%d", code, object, copy,
                    file ? file : "?", line);
@@ -133,37 +113,25 @@ void CMCP_register_paste_failed_object(const char* file, int line, tag_t object,
     Pastes().back().failures.push_back(CMCP_paste_failure_s{file ? file : "", line, object, copy, code});
 }
 
-std::vector<CMCP_paste_failure_s> CMCP_ask_paste_failures(const CMCP_closure* closure)
-{
+std::vector<CMCP_paste_failure_s> CMCP_ask_paste_failures(const CMCP_closure* closure) {
     const Paste* paste = PasteOf(closure);
     return paste ? paste->failures : std::vector<CMCP_paste_failure_s>{};
 }
 
-bool CMCP_ask_object_pick_point(tag_t oldObject, tag_t newObject, double pickPoint[3], int* reversed)
-{
-    if (pickPoint)
-        std::fill(pickPoint, pickPoint + 3, 0.0);
-    if (reversed)
-        *reversed = 0;
+bool CMCP_ask_object_pick_point(tag_t oldObject, tag_t newObject, double pickPoint[3], int* reversed) {
+    if (pickPoint) std::fill(pickPoint, pickPoint + 3, 0.0);
+    if (reversed) *reversed = 0;
     auto it = PickPoints().find({oldObject, newObject});
-    if (it == PickPoints().end())
-        return false;
-    if (pickPoint)
-        std::copy(it->second.point, it->second.point + 3, pickPoint);
-    if (reversed)
-        *reversed = it->second.reversed;
+    if (it == PickPoints().end()) return false;
+    if (pickPoint) std::copy(it->second.point, it->second.point + 3, pickPoint);
+    if (reversed) *reversed = it->second.reversed;
     return true;
 }
 
-void CMCP_set_object_pick_point(tag_t oldObject, tag_t newObject, const double pickPoint[3], int reversed)
-{
+void CMCP_set_object_pick_point(tag_t oldObject, tag_t newObject, const double pickPoint[3], int reversed) {
     PickPoint p{{0, 0, 0}, reversed ? 1 : 0};
-    if (pickPoint)
-        std::copy(pickPoint, pickPoint + 3, p.point);
+    if (pickPoint) std::copy(pickPoint, pickPoint + 3, p.point);
     PickPoints()[{oldObject, newObject}] = p;
 }
 
-void CMCP_clear_object_pick_points()
-{
-    PickPoints().clear();
-}
+void CMCP_clear_object_pick_points() { PickPoints().clear(); }

@@ -13,27 +13,22 @@ using Orvo::FEATURE_RECORD;
 
 namespace {
 
-FEATURE_RECORD* RecordOf(tag_t tag)
-{
+FEATURE_RECORD* RecordOf(tag_t tag) {
     Orvo::OM::Object* o = TAG_ask_pointer_of_tag(tag);
-    if (!o || OM_is_stub(o) || !Orvo::OM::IsSubClass(o->GetClassId(), FEATURE_RECORDClassId))
-        return nullptr;
+    if (!o || OM_is_stub(o) || !Orvo::OM::IsSubClass(o->GetClassId(), FEATURE_RECORDClassId)) return nullptr;
     return static_cast<FEATURE_RECORD*>(o);
 }
 
 // The live records among whose outputs the entity is, in the order the
 // references were made (oldest first).
-int RecordsMaking(tag_t entity, tag_t* records, int max)
-{
+int RecordsMaking(tag_t entity, tag_t* records, int max) {
     Orvo::OM::Object* o = TAG_ask_pointer_of_tag(entity);
-    if (!o)
-        return 0;
+    if (!o) return 0;
     Orvo::OM::Object** referrers = nullptr;
     const int n = OM_ask_referencing_objects(o, &FEATURE_RECORD::outputsAttId, &referrers);
     int found = 0;
     for (int i = 0; i < n && found < max; ++i)
-        if (RecordOf(OM_ask_object_tag(referrers[i])))
-            records[found++] = OM_ask_object_tag(referrers[i]);
+        if (RecordOf(OM_ask_object_tag(referrers[i]))) records[found++] = OM_ask_object_tag(referrers[i]);
     SM_free(referrers);
     return found;
 }
@@ -42,47 +37,34 @@ int RecordsMaking(tag_t entity, tag_t* records, int max)
 
 namespace Orvo {
 
-int FEATURE_RECORD::ask_direction(double direction[3])
-{
-    if (direction)
-        std::fill(direction, direction + 3, 0.0);
+int FEATURE_RECORD::ask_direction(double direction[3]) {
+    if (direction) std::fill(direction, direction + 3, 0.0);
     return TIMELINE_ERR_no_feature_data;
 }
 
-int FEATURE_RECORD::ask_point(double point[3])
-{
-    if (point)
-        std::fill(point, point + 3, 0.0);
+int FEATURE_RECORD::ask_point(double point[3]) {
+    if (point) std::fill(point, point + 3, 0.0);
     return TIMELINE_ERR_no_feature_data;
 }
 
-tag_t CM::GetPartBeingReplayed()
-{
-    return NULL_TAG;
-}
+tag_t CM::GetPartBeingReplayed() { return NULL_TAG; }
 
 }  // namespace Orvo
 
-tag_t frec_by_eid(tag_t entity)
-{
+tag_t frec_by_eid(tag_t entity) {
     tag_t record = NULL_TAG;
     RecordsMaking(entity, &record, 1);
     return record;
 }
 
-tag_t MODL_ask_feature_of_rm_entity(tag_t entity)
-{
-    return frec_by_eid(entity);
-}
+tag_t MODL_ask_feature_of_rm_entity(tag_t entity) { return frec_by_eid(entity); }
 
-int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2])
-{
+int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2]) {
     records[0] = records[1] = NULL_TAG;
     return RecordsMaking(edge, records, 2);
 }
 
-int FMI_invoke_ask_direction(tag_t record, double direction[3])
-{
+int FMI_invoke_ask_direction(tag_t record, double direction[3]) {
     FEATURE_RECORD* r = RecordOf(record);
     if (!r) {
         std::fill(direction, direction + 3, 0.0);
@@ -91,8 +73,7 @@ int FMI_invoke_ask_direction(tag_t record, double direction[3])
     return r->ask_direction(direction);
 }
 
-int FMI_invoke_ask_point(tag_t record, double point[3])
-{
+int FMI_invoke_ask_point(tag_t record, double point[3]) {
     FEATURE_RECORD* r = RecordOf(record);
     if (!r) {
         std::fill(point, point + 3, 0.0);
@@ -101,55 +82,40 @@ int FMI_invoke_ask_point(tag_t record, double point[3])
     return r->ask_point(point);
 }
 
-bool SUP_is_feature_suppressed(tag_t record)
-{
+bool SUP_is_feature_suppressed(tag_t record) {
     FEATURE_RECORD* r = RecordOf(record);
     return r && OM_ask_logical(r, FEATURE_RECORD::suppressedAttId);
 }
 
-bool FREC_is_rolling_back(tag_t /*part*/)
-{
-    return false;
-}
+bool FREC_is_rolling_back(tag_t /*part*/) { return false; }
 
-bool FREC_eligible_for_rollforward(tag_t /*record*/)
-{
-    return false;
-}
+bool FREC_eligible_for_rollforward(tag_t /*record*/) { return false; }
 
-int CM_get_face_data(tag_t face, int* type, double point[3], double normal[3])
-{
+int CM_get_face_data(tag_t face, int* type, double point[3], double normal[3]) {
     double box[6], radius = 0.0, second = 0.0;
     int sense = 1, surfaceType = 0;
     const int error = TX_face_ask_data(face, &surfaceType, point, normal, box, &radius, &second, &sense);
-    if (type)
-        *type = surfaceType;
+    if (type) *type = surfaceType;
     if (error == 0 && surfaceType == 4001 && sense < 0 && normal)
-        for (int k = 0; k < 3; ++k)
-            normal[k] = -normal[k];
+        for (int k = 0; k < 3; ++k) normal[k] = -normal[k];
     return error;
 }
 
-int es_dcurve_ask_num_links(tag_t curve)
-{
+int es_dcurve_ask_num_links(tag_t curve) {
     Orvo::OM::Object* o = TAG_ask_pointer_of_tag(curve);
-    if (!o)
-        return 0;
+    if (!o) return 0;
     Orvo::OM::Object** referrers = nullptr;
     const int n = OM_ask_referencing_objects(o, &FEATURE_RECORD::outputsAttId, &referrers);
     int links = 0;
-    for (int i = 0; i < n; ++i)
-        links += RecordOf(OM_ask_object_tag(referrers[i])) ? 1 : 0;
+    for (int i = 0; i < n; ++i) links += RecordOf(OM_ask_object_tag(referrers[i])) ? 1 : 0;
     SM_free(referrers);
     return links;
 }
 
-void es_dcurve_ask_link_rec(tag_t curve, int index, ES_dcurve_link_rec_s* link)
-{
+void es_dcurve_ask_link_rec(tag_t curve, int index, ES_dcurve_link_rec_s* link) {
     link->tags[0] = link->tags[1] = NULL_TAG;
     const int n = es_dcurve_ask_num_links(curve);
-    if (index < 0 || index >= n)
-        return;
+    if (index < 0 || index >= n) return;
     std::vector<tag_t> records(static_cast<std::size_t>(n));
     RecordsMaking(curve, records.data(), n);
     link->tags[0] = records[static_cast<std::size_t>(index)];

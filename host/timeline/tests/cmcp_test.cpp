@@ -18,24 +18,21 @@ using namespace CopyFamily;
 
 struct Parts : ::testing::Test {
     tag_t source = NULL_TAG, target = NULL_TAG;
-    void SetUp() override
-    {
+    void SetUp() override {
         static int n = 0;
         ++n;
         PART_create_part(("cmcp_source_" + std::to_string(n) + ".prt").c_str(), PART_UNITS_MM, &source);
         PART_create_part(("cmcp_target_" + std::to_string(n) + ".prt").c_str(), PART_UNITS_MM, &target);
         CONTEXT_set_work_part(source);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         g_failingCopies.clear();
         PART_close(target);
         PART_close(source);
     }
 };
 
-TEST_F(Parts, AChainIsCopiedWithItsParentsMappedToTheirCopies)
-{
+TEST_F(Parts, AChainIsCopiedWithItsParentsMappedToTheirCopies) {
     tag_t a = CreatePlain(source, 2.0);
     tag_t b = CreateOffset(source, a, 1.5, "b's label");
     ASSERT_DOUBLE_EQ(Value(b)->m_value, 3.5);
@@ -50,8 +47,9 @@ TEST_F(Parts, AChainIsCopiedWithItsParentsMappedToTheirCopies)
     EXPECT_EQ(PART_ask_part_of_object(b2), target);
     // The map holds both; asking again hands out the same copy.
     EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), a), a2);
-    EXPECT_EQ(OM_lookup_in_tag_map(static_cast<OM_tag_map*>(OM_ask_pointer(closure, Orvo::CMCP_closure::copy_setAttId)), b),
-              b2);
+    EXPECT_EQ(
+        OM_lookup_in_tag_map(static_cast<OM_tag_map*>(OM_ask_pointer(closure, Orvo::CMCP_closure::copy_setAttId)), b),
+        b2);
     tag_t again = NULL_TAG;
     ASSERT_EQ(CMCP_copy_object(closure, b, &again), 0);
     EXPECT_EQ(again, b2);
@@ -78,8 +76,7 @@ TEST_F(Parts, AChainIsCopiedWithItsParentsMappedToTheirCopies)
     EXPECT_NE(TAG_ask_pointer_of_tag(b2), nullptr);  // the copies stay
 }
 
-TEST_F(Parts, AParentWithoutCopyStaysAndTheBaseNeedsAClosure)
-{
+TEST_F(Parts, AParentWithoutCopyStaysAndTheBaseNeedsAClosure) {
     tag_t a = CreatePlain(source, 2.0);
     tag_t b = CreateOffset(source, a, 1.0, "b");
     Orvo::CMCP_closure* closure = CMCP_create_closure(true);
@@ -101,8 +98,7 @@ TEST_F(Parts, AParentWithoutCopyStaysAndTheBaseNeedsAClosure)
     CMCP_delete_closure(closure);
 }
 
-TEST_F(Parts, FailingAndRefusedCopiesAnswerTheirCodes)
-{
+TEST_F(Parts, FailingAndRefusedCopiesAnswerTheirCodes) {
     tag_t a = CreatePlain(source, 2.0);
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     g_failingCopies.insert(a);
@@ -119,8 +115,7 @@ TEST_F(Parts, FailingAndRefusedCopiesAnswerTheirCodes)
     CMCP_delete_closure(closure);
 }
 
-TEST_F(Parts, FailuresGoToTheNewestPaste)
-{
+TEST_F(Parts, FailuresGoToTheNewestPaste) {
     Orvo::CMCP_closure* outer = CMCP_create_closure(false);
     CMCP_register_paste_failed_object("outer.cpp", 10, 5, 0, 674466);
     Orvo::CMCP_closure* inner = CMCP_create_closure(false);
@@ -140,8 +135,7 @@ TEST_F(Parts, FailuresGoToTheNewestPaste)
     CMCP_register_paste_failed_object("none.cpp", 1, 1, 0, 1);
 }
 
-TEST_F(Parts, AClosureTakenAwayByUndoCanStillBeEnded)
-{
+TEST_F(Parts, AClosureTakenAwayByUndoCanStillBeEnded) {
     OM_undo_mark_t mark = OM_set_undo_mark();
     Orvo::CMCP_closure* closure = CMCP_create_closure(false);
     OM_rollback_to_mark(mark);
@@ -149,8 +143,7 @@ TEST_F(Parts, AClosureTakenAwayByUndoCanStillBeEnded)
     EXPECT_EQ(CMCP_ask_copy_map(closure), nullptr);
 }
 
-TEST(CmcpPickPoints, OnlyRecordedPairsHaveAPickPoint)
-{
+TEST(CmcpPickPoints, OnlyRecordedPairsHaveAPickPoint) {
     double p[3] = {9, 9, 9};
     int reversed = 9;
     EXPECT_FALSE(CMCP_ask_object_pick_point(10, 11, p, &reversed));

@@ -36,8 +36,7 @@ public:
 
     // As the families do: a plain copy in the work part, entered in the copy map,
     // then the base, which copies the definition.
-    int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override
-    {
+    int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override {
         if (g_failingCopies.count(OM_ask_object_tag(this)))
             ERROR_raise(__FILE__, __LINE__, 674999, "Object %u refuses to be copied", OM_ask_object_tag(this));
         auto* made = static_cast<CopyValue*>(OM_create_object(CopyValueClassId));
@@ -74,8 +73,7 @@ public:
     char* m_label;
     Orvo::OM::Object* m_note;
 
-    SO_update_status_t update_so(SO_update_mode_t) override
-    {
+    SO_update_status_t update_so(SO_update_mode_t) override {
         auto* parent = Orvo::OM::TagToPointer<CopyValue>(m_parent);
         OM_set_double(AskOwner(), CopyValue::valueAttId, parent->m_value + m_offset);
         return SO_update_changed;
@@ -99,47 +97,41 @@ inline OM::ClassAttributeStruct g_valueAtts[] = {
         OM::kTypeSubObject, 0, OM::kAttOwnedSubObject),
 };
 inline OM::ClassAttributeStruct g_parmsAtts[] = {
-    Att(&CopyParmsClassId, &CopyParms::parentAttId, "parent", 201, OM_FIELD_OFFSET(CopyParms, m_parent),
-        OM::kTypeTag, 0, OM::kAttReference),
+    Att(&CopyParmsClassId, &CopyParms::parentAttId, "parent", 201, OM_FIELD_OFFSET(CopyParms, m_parent), OM::kTypeTag,
+        0, OM::kAttReference),
     Att(&CopyParmsClassId, &CopyParms::offsetAttId, "offset", 202, OM_FIELD_OFFSET(CopyParms, m_offset),
         OM::kTypeDouble, 0, 0),
-    Att(&CopyParmsClassId, &CopyParms::labelAttId, "label", 203, OM_FIELD_OFFSET(CopyParms, m_label),
-        OM::kTypeString, 0, 0),
-    Att(&CopyParmsClassId, &CopyParms::noteAttId, "note", 204, OM_FIELD_OFFSET(CopyParms, m_note),
-        OM::kTypeSubObject, 0, OM::kAttOwnedSubObject),
+    Att(&CopyParmsClassId, &CopyParms::labelAttId, "label", 203, OM_FIELD_OFFSET(CopyParms, m_label), OM::kTypeString,
+        0, 0),
+    Att(&CopyParmsClassId, &CopyParms::noteAttId, "note", 204, OM_FIELD_OFFSET(CopyParms, m_note), OM::kTypeSubObject,
+        0, OM::kAttOwnedSubObject),
 };
 inline OM::ClassAttributeStruct g_noteAtts[] = {
-    Att(&CopyNoteClassId, &CopyNote::weightAttId, "weight", 301, OM_FIELD_OFFSET(CopyNote, m_weight),
-        OM::kTypeDouble, 0, 0),
+    Att(&CopyNoteClassId, &CopyNote::weightAttId, "weight", 301, OM_FIELD_OFFSET(CopyNote, m_weight), OM::kTypeDouble,
+        0, 0),
 };
 inline OM::ClassRegistrant g_value("CopyFamily::CopyValue", 0, nullptr, &CopyValueClassId, 100, 0, 2, g_valueAtts,
                                    "Orvo::SO", "Test::CopyFamily", 2, kSchemaNames, 1, ClassAccess::Create<CopyValue>,
                                    ClassAccess::Size<CopyValue>, nullptr, nullptr);
-inline OM::ClassRegistrant g_parms("CopyFamily::CopyParms", 0, nullptr, &CopyParmsClassId, 200, OM::kClassSubObject,
-                                   4, g_parmsAtts, "Orvo::SO_parms", "Test::CopyFamily", 2, kSchemaNames, 1,
+inline OM::ClassRegistrant g_parms("CopyFamily::CopyParms", 0, nullptr, &CopyParmsClassId, 200, OM::kClassSubObject, 4,
+                                   g_parmsAtts, "Orvo::SO_parms", "Test::CopyFamily", 2, kSchemaNames, 1,
                                    ClassAccess::Create<CopyParms>, ClassAccess::Size<CopyParms>, nullptr, nullptr);
 inline OM::ClassRegistrant g_note("CopyFamily::CopyNote", 0, nullptr, &CopyNoteClassId, 300, OM::kClassSubObject, 1,
                                   g_noteAtts, "Orvo::OM::SubObject", "Test::CopyFamily", 2, kSchemaNames, 1,
                                   ClassAccess::Create<CopyNote>, ClassAccess::Size<CopyNote>, nullptr, nullptr);
 }  // namespace detail
 
-inline void Init()
-{
+inline void Init() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     RM_set_type_class_mapping(kType, 0, CopyValueClassId);
     SO_declare_parent_attribute(CopyParmsClassId, &CopyParms::parentAttId, false);
 }
 
-inline CopyValue* Value(tag_t tag)
-{
-    return Orvo::OM::TagToPointer<CopyValue>(tag);
-}
+inline CopyValue* Value(tag_t tag) { return Orvo::OM::TagToPointer<CopyValue>(tag); }
 
-inline tag_t CreatePlain(tag_t part, double value)
-{
+inline tag_t CreatePlain(tag_t part, double value) {
     Init();
     auto* object = static_cast<CopyValue*>(OM_create_object(CopyValueClassId));
     tag_t tag = RM_init_entity(object, part);
@@ -148,8 +140,7 @@ inline tag_t CreatePlain(tag_t part, double value)
 }
 
 // parent + offset, evaluated now.
-inline tag_t CreateOffset(tag_t part, tag_t parent, double offset, const char* label)
-{
+inline tag_t CreateOffset(tag_t part, tag_t parent, double offset, const char* label) {
     tag_t tag = CreatePlain(part, 0.0);
     auto* parms = static_cast<CopyParms*>(OM_create_object(CopyParmsClassId));
     Value(tag)->SetParms(parms);
@@ -163,9 +154,6 @@ inline tag_t CreateOffset(tag_t part, tag_t parent, double offset, const char* l
     return tag;
 }
 
-inline CopyParms* ParmsOf(tag_t tag)
-{
-    return static_cast<CopyParms*>(SO_ask_parms(tag));
-}
+inline CopyParms* ParmsOf(tag_t tag) { return static_cast<CopyParms*>(SO_ask_parms(tag)); }
 
 }  // namespace CopyFamily

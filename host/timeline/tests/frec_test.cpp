@@ -24,10 +24,8 @@ public:
     static inline Orvo::OM::AttributeId directionAttId;
     double m_direction[3];
 
-    int ask_direction(double direction[3]) override
-    {
-        for (int k = 0; k < 3; ++k)
-            direction[k] = m_direction[k];
+    int ask_direction(double direction[3]) override {
+        for (int k = 0; k < 3; ++k) direction[k] = m_direction[k];
         return 0;
     }
 
@@ -48,8 +46,7 @@ Orvo::OM::ClassRegistrant g_feature("Test::TestFeature", 0, nullptr, &TestFeatur
                                     Orvo::Docu::ClassAccess::Size<TestFeature>, nullptr, nullptr);
 
 // A record in the part that made the given entities.
-tag_t MakeFeature(tag_t part, std::vector<tag_t> outputs, const double direction[3])
-{
+tag_t MakeFeature(tag_t part, std::vector<tag_t> outputs, const double direction[3]) {
     auto* f = static_cast<TestFeature*>(OM_create_object(TestFeatureClassId));
     OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), f);
     OM_set_array_length(f, Orvo::FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
@@ -58,8 +55,7 @@ tag_t MakeFeature(tag_t part, std::vector<tag_t> outputs, const double direction
     return OM_ask_object_tag(f);
 }
 
-TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
-{
+TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem) {
     tag_t part = NULL_TAG;
     PART_create_part("frec_features.prt", PART_UNITS_MM, &part);
     tag_t a = CopyFamily::CreatePlain(part, 1.0), edge = CopyFamily::CreatePlain(part, 2.0);
@@ -111,8 +107,7 @@ TEST(Features, EntitiesAndEdgesFindTheRecordsThatMadeThem)
     PART_close(part);
 }
 
-TEST(Features, SmartObjectsFindTheFeaturesOfTheirParents)
-{
+TEST(Features, SmartObjectsFindTheFeaturesOfTheirParents) {
     tag_t part = NULL_TAG;
     PART_create_part("frec_parents.prt", PART_UNITS_MM, &part);
     tag_t a = CopyFamily::CreatePlain(part, 1.0);
@@ -135,8 +130,7 @@ TEST(Features, SmartObjectsFindTheFeaturesOfTheirParents)
     PART_close(part);
 }
 
-TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace)
-{
+TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace) {
     PXSFAC_set_part_to_kernel(0.001);
     TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0);
     int body = 0;

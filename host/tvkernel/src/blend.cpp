@@ -106,7 +106,8 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options, TK_FACE_find_blend_unders_r_s* result) {
+TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options,
+                                     TK_FACE_find_blend_unders_r_s* result) {
     if (!result) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result null");
     *result = TK_FACE_find_blend_unders_r_s{0, nullptr};
     if (options && options->o_t_version != 2)
@@ -122,7 +123,8 @@ TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_
     for (const auto& side : rec->sides) {
         std::vector<int> tags;
         for (const TopoDS_Shape& s : side)
-            if (int t = tag_of_face(*b, s); t && std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
+            if (int t = tag_of_face(*b, s); t && std::find(tags.begin(), tags.end(), t) == tags.end())
+                tags.push_back(t);
         if (!tags.empty()) groups.push_back(tags);
     }
     result->groups = alloc_array<TK_blend_unders_group_s>(groups.size());

@@ -109,18 +109,19 @@ Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err, const char* call) {
     return e;
 }
 
-TK_CLASS_t curve_class(const Handle(Geom_Curve)& c) {
+TK_CLASS_t curve_class(const Handle(Geom_Curve) & c) {
     if (is_spcurve(c)) return TK_CLASS_spcurve;
     Handle(Geom_Curve) b = c;
     while (b->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) b = Handle(Geom_TrimmedCurve)::DownCast(b)->BasisCurve();
     if (b->IsKind(STANDARD_TYPE(Geom_Line))) return TK_CLASS_line;
     if (b->IsKind(STANDARD_TYPE(Geom_Circle))) return TK_CLASS_circle;
     if (b->IsKind(STANDARD_TYPE(Geom_Ellipse))) return TK_CLASS_ellipse;
-    if (b->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || b->IsKind(STANDARD_TYPE(Geom_BezierCurve))) return TK_CLASS_bcurve;
+    if (b->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || b->IsKind(STANDARD_TYPE(Geom_BezierCurve)))
+        return TK_CLASS_bcurve;
     return TK_CLASS_other_curve;
 }
 
-TK_CLASS_t surface_class(const Handle(Geom_Surface)& s) {
+TK_CLASS_t surface_class(const Handle(Geom_Surface) & s) {
     Handle(Geom_Surface) b = s;
     while (b->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
         b = Handle(Geom_RectangularTrimmedSurface)::DownCast(b)->BasisSurface();
@@ -129,21 +130,22 @@ TK_CLASS_t surface_class(const Handle(Geom_Surface)& s) {
     if (b->IsKind(STANDARD_TYPE(Geom_ConicalSurface))) return TK_CLASS_cone;
     if (b->IsKind(STANDARD_TYPE(Geom_SphericalSurface))) return TK_CLASS_sphere;
     if (b->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) return TK_CLASS_torus;
-    if (b->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || b->IsKind(STANDARD_TYPE(Geom_BezierSurface))) return TK_CLASS_bsurf;
+    if (b->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || b->IsKind(STANDARD_TYPE(Geom_BezierSurface)))
+        return TK_CLASS_bsurf;
     if (b->IsKind(STANDARD_TYPE(Geom_OffsetSurface))) return TK_CLASS_offset;
     if (b->IsKind(STANDARD_TYPE(Geom_SurfaceOfRevolution))) return TK_CLASS_spun;
     if (b->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion))) return TK_CLASS_swept;
     return TK_CLASS_other_surf;
 }
 
-int add_curve(const Handle(Geom_Curve)& c) {
+int add_curve(const Handle(Geom_Curve) & c) {
     Entity e;
     e.cls = curve_class(c);
     e.curve = c;
     return new_tag(std::move(e));
 }
 
-int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1) {
+int add_bounded_curve(const Handle(Geom_Curve) & c, double t0, double t1) {
     Entity e;
     e.cls = curve_class(c);
     e.curve = c;
@@ -153,7 +155,7 @@ int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1) {
     return new_tag(std::move(e));
 }
 
-int add_surface(const Handle(Geom_Surface)& s) {
+int add_surface(const Handle(Geom_Surface) & s) {
     Entity e;
     e.cls = surface_class(s);
     e.surface = s;
@@ -200,7 +202,7 @@ void curve_interval(const Entity& e, double& t0, double& t1) {
     t1 = clip(e.curve->LastParameter());
 }
 
-void surface_uvbox(const Handle(Geom_Surface)& s, double& u0, double& u1, double& v0, double& v1) {
+void surface_uvbox(const Handle(Geom_Surface) & s, double& u0, double& u1, double& v0, double& v1) {
     s->Bounds(u0, u1, v0, v1);
     u0 = clip(u0);
     u1 = clip(u1);
@@ -304,19 +306,22 @@ static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::s
     }
 
     for (int i = 1; i <= topo->faces.Extent(); ++i)
-        topo->face_tags.push_back(reuse_or_new(old, &BodyTopology::faces, &BodyTopology::face_tags, topo->faces(i), TK_CLASS_face, body_tag));
+        topo->face_tags.push_back(
+            reuse_or_new(old, &BodyTopology::faces, &BodyTopology::face_tags, topo->faces(i), TK_CLASS_face, body_tag));
     for (int i = 1; i <= topo->edges.Extent(); ++i)
         topo->edge_tags.push_back(hidden_edge[i] ? 0
-                                                 : reuse_or_new(old, &BodyTopology::edges, &BodyTopology::edge_tags, topo->edges(i), TK_CLASS_edge, body_tag));
+                                                 : reuse_or_new(old, &BodyTopology::edges, &BodyTopology::edge_tags,
+                                                                topo->edges(i), TK_CLASS_edge, body_tag));
     for (int i = 1; i <= topo->vertices.Extent(); ++i)
-        topo->vertex_tags.push_back(!shown_vertex[i] ? 0
-                                                     : reuse_or_new(old, &BodyTopology::vertices, &BodyTopology::vertex_tags, topo->vertices(i),
-                                                                    TK_CLASS_vertex, body_tag));
+        topo->vertex_tags.push_back(!shown_vertex[i]
+                                        ? 0
+                                        : reuse_or_new(old, &BodyTopology::vertices, &BodyTopology::vertex_tags,
+                                                       topo->vertices(i), TK_CLASS_vertex, body_tag));
 
     if (old) {
         // Sub-entities that did not survive go; loops and fins are always renewed.
-        auto drop = [](const TopTools_IndexedMapOfShape& oldMap, const std::vector<int>& oldTags, const TopTools_IndexedMapOfShape& newMap,
-                       const std::vector<int>& newTags) {
+        auto drop = [](const TopTools_IndexedMapOfShape& oldMap, const std::vector<int>& oldTags,
+                       const TopTools_IndexedMapOfShape& newMap, const std::vector<int>& newTags) {
             for (int i = 1; i <= oldMap.Extent(); ++i) {
                 int j = newMap.FindIndex(oldMap(i));
                 if (oldTags[i - 1] && (j == 0 || newTags[j - 1] != oldTags[i - 1])) erase(oldTags[i - 1]);
@@ -351,7 +356,8 @@ static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::s
             if (cut && pieces.size() > 1 && !pieces.back().empty() && !pieces.front().empty()) {
                 // Only when the wire did not start with a cut does its first piece continue its last.
                 const std::vector<TopoDS_Edge> all = ordered_edges(wire, face);
-                if (!hidden_edge[topo->edges.FindIndex(all.front())] && !hidden_edge[topo->edges.FindIndex(all.back())]) {
+                if (!hidden_edge[topo->edges.FindIndex(all.front())] &&
+                    !hidden_edge[topo->edges.FindIndex(all.back())]) {
                     pieces.back().insert(pieces.back().end(), pieces.front().begin(), pieces.front().end());
                     pieces.erase(pieces.begin());
                 }
@@ -363,7 +369,8 @@ static void build_topology(int body_tag, const TopoDS_Shape& shape, const std::s
                 le.shape = wire;
                 le.body = body_tag;
                 le.face = face_tag;
-                le.loop_type = cut ? TK_LOOP_type_winding : (wire.IsSame(outer) ? TK_LOOP_type_outer : TK_LOOP_type_inner);
+                le.loop_type = cut ? TK_LOOP_type_winding
+                                   : (wire.IsSame(outer) ? TK_LOOP_type_outer : TK_LOOP_type_inner);
                 int loop_tag = new_tag(std::move(le));
                 topo->loop_tags.push_back(loop_tag);
                 loops.push_back(loop_tag);
@@ -440,9 +447,15 @@ static int tag_in(const TopTools_IndexedMapOfShape& map, const std::vector<int>&
     return i > 0 ? tags[i - 1] : 0;
 }
 
-int tag_of_face(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->faces, body.topology->face_tags, s); }
-int tag_of_edge(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->edges, body.topology->edge_tags, s); }
-int tag_of_vertex(const Entity& body, const TopoDS_Shape& s) { return tag_in(body.topology->vertices, body.topology->vertex_tags, s); }
+int tag_of_face(const Entity& body, const TopoDS_Shape& s) {
+    return tag_in(body.topology->faces, body.topology->face_tags, s);
+}
+int tag_of_edge(const Entity& body, const TopoDS_Shape& s) {
+    return tag_in(body.topology->edges, body.topology->edge_tags, s);
+}
+int tag_of_vertex(const Entity& body, const TopoDS_Shape& s) {
+    return tag_in(body.topology->vertices, body.topology->vertex_tags, s);
+}
 
 }  // namespace tk
 

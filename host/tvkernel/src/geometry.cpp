@@ -36,14 +36,14 @@ using namespace tk;
 namespace {
 
 template <class T>
-Handle(T) basis_as(const Handle(Geom_Curve)& c) {
+Handle(T) basis_as(const Handle(Geom_Curve) & c) {
     Handle(Geom_Curve) b = c;
     while (b->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) b = Handle(Geom_TrimmedCurve)::DownCast(b)->BasisCurve();
     return Handle(T)::DownCast(b);
 }
 
 template <class T>
-Handle(T) surf_as(const Handle(Geom_Surface)& s) {
+Handle(T) surf_as(const Handle(Geom_Surface) & s) {
     return Handle(T)::DownCast(s);
 }
 
@@ -222,8 +222,9 @@ TK_ERROR_t TK_BCURVE_create(const TK_BCURVE_sf_s* sf, TK_ENTITY_t* bcurve) {
         mults(i + 1) = sf->knot_mult[i];
     }
     TK_GUARD_BEGIN
-    Handle(Geom_BSplineCurve) c = sf->is_rational ? new Geom_BSplineCurve(poles, weights, knots, mults, p, sf->is_periodic != 0)
-                                                  : new Geom_BSplineCurve(poles, knots, mults, p, sf->is_periodic != 0);
+    Handle(Geom_BSplineCurve) c = sf->is_rational
+                                      ? new Geom_BSplineCurve(poles, weights, knots, mults, p, sf->is_periodic != 0)
+                                      : new Geom_BSplineCurve(poles, knots, mults, p, sf->is_periodic != 0);
     *bcurve = add_curve(c);
     return TK_ERROR_no_errors;
     TK_GUARD_END
@@ -308,7 +309,9 @@ TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* opti
     if (!e) return err;
     Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(e->curve);
     if (c.IsNull()) return RDEBUG_REFUSE(TK_ERROR_unsupported, __func__, "curve %d is no B-curve", bcurve);
-    auto wanted = [](int extent, double length) { return extent == TK_extension_length && length > TK_LINEAR_PRECISION; };
+    auto wanted = [](int extent, double length) {
+        return extent == TK_extension_length && length > TK_LINEAR_PRECISION;
+    };
     for (double len : {options->start_length, options->end_length})
         if (!std::isfinite(len) || len < 0)
             return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "extension length %g negative or not finite", len);
@@ -336,7 +339,8 @@ TK_ERROR_t TK_BCURVE_extend(TK_ENTITY_t bcurve, const TK_BCURVE_extend_o_s* opti
         } else {
             // A straight piece along the end tangent, joined with tangent continuity.
             gp_Pnt q = p.Translated(u * length);
-            Handle(Geom_TrimmedCurve) seg = new Geom_TrimmedCurve(new Geom_Line(after ? p : q, gp_Dir(after ? u : -u)), 0.0, length);
+            Handle(Geom_TrimmedCurve)
+                seg = new Geom_TrimmedCurve(new Geom_Line(after ? p : q, gp_Dir(after ? u : -u)), 0.0, length);
             GeomConvert_CompCurveToBSplineCurve join(x);
             if (!join.Add(seg, kBuildTolerance, after)) Standard_Failure::Raise("join failed");
             x = join.BSplineCurve();
@@ -361,10 +365,10 @@ TK_ERROR_t TK_BCURVE_extend_r_f(TK_BCURVE_extend_r_s* result) {
 
 // --- surfaces -----------------------------------------------------------------------
 
-#define TK_MAKE_SURF(expr)                 \
-    TK_GUARD_BEGIN                         \
-    *out = add_surface(expr);              \
-    return TK_ERROR_no_errors;             \
+#define TK_MAKE_SURF(expr)     \
+    TK_GUARD_BEGIN             \
+    *out = add_surface(expr);  \
+    return TK_ERROR_no_errors; \
     TK_GUARD_END
 
 TK_ERROR_t TK_PLANE_create(const TK_PLANE_sf_s* sf, TK_ENTITY_t* out) {
@@ -479,7 +483,8 @@ TK_ERROR_t TK_BSURF_create(const TK_BSURF_sf_s* sf, TK_ENTITY_t* out) {
         vk(i + 1) = sf->v_knot[i];
         vm(i + 1) = sf->v_knot_mult[i];
     }
-    TK_MAKE_SURF(new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, pu, pv, sf->is_u_periodic != 0, sf->is_v_periodic != 0))
+    TK_MAKE_SURF(
+        new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, pu, pv, sf->is_u_periodic != 0, sf->is_v_periodic != 0))
 }
 
 TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
@@ -645,10 +650,10 @@ TK_ERROR_t TK_CURVE_eval(TK_ENTITY_t curve, double t, int n_derivs, TK_VECTOR_s 
     gp_Pnt q;
     gp_Vec d1, d2, d3;
     switch (n_derivs) {
-        case 0: e->curve->D0(t, q); break;
-        case 1: e->curve->D1(t, q, d1); break;
-        case 2: e->curve->D2(t, q, d1, d2); break;
-        default: e->curve->D3(t, q, d1, d2, d3); break;
+    case 0: e->curve->D0(t, q); break;
+    case 1: e->curve->D1(t, q, d1); break;
+    case 2: e->curve->D2(t, q, d1, d2); break;
+    default: e->curve->D3(t, q, d1, d2, d3); break;
     }
     p[0] = tkv(q);
     if (n_derivs >= 1) p[1] = tkv(d1);
@@ -675,8 +680,10 @@ TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
     Entity* e = get_curve(curve, err);
     if (!e) return err;
     curve_interval(*e, param->interval.value[0], param->interval.value[1]);
-    param->bound[0] = (!e->bounded && Precision::IsInfinite(e->curve->FirstParameter())) ? TK_PARAM_bound_infinite : TK_PARAM_bound_finite;
-    param->bound[1] = (!e->bounded && Precision::IsInfinite(e->curve->LastParameter())) ? TK_PARAM_bound_infinite : TK_PARAM_bound_finite;
+    param->bound[0] = (!e->bounded && Precision::IsInfinite(e->curve->FirstParameter())) ? TK_PARAM_bound_infinite
+                                                                                         : TK_PARAM_bound_finite;
+    param->bound[1] = (!e->bounded && Precision::IsInfinite(e->curve->LastParameter())) ? TK_PARAM_bound_infinite
+                                                                                        : TK_PARAM_bound_finite;
     if (curve_periodic(*e))
         param->periodic = TK_PARAM_periodic_yes;
     else if (!e->bounded && e->curve->IsClosed())
@@ -686,7 +693,8 @@ TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param) {
     return TK_ERROR_no_errors;
 }
 
-TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length, TK_INTERVAL_s* bounds_used) {
+TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length,
+                                TK_INTERVAL_s* bounds_used) {
     if (!length) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "length null");
     *length = 0;
     if (bounds_used) *bounds_used = TK_INTERVAL_s{};
@@ -770,7 +778,8 @@ TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[], TK_VECTOR_s* normal) {
+TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[],
+                                    TK_VECTOR_s* normal) {
     if (!normal) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "normal null");
     *normal = TK_VECTOR_s{};
     if (TK_ERROR_t err = TK_SURF_eval(surface, uv, n_u_derivs, n_v_derivs, p)) return err;
@@ -829,8 +838,10 @@ TK_ERROR_t TK_SURF_ask_params(TK_ENTITY_t surface, TK_SURF_params_s* params) {
     surface_uvbox(s, b[0], b[1], b[2], b[3]);
     params->range[0] = TK_INTERVAL_s{{b[0], b[1]}};
     params->range[1] = TK_INTERVAL_s{{b[2], b[3]}};
-    params->periodic[0] = s->IsUPeriodic() ? TK_PARAM_periodic_yes : (s->IsUClosed() ? TK_PARAM_periodic_closed : TK_PARAM_periodic_no);
-    params->periodic[1] = s->IsVPeriodic() ? TK_PARAM_periodic_yes : (s->IsVClosed() ? TK_PARAM_periodic_closed : TK_PARAM_periodic_no);
+    params->periodic[0] = s->IsUPeriodic() ? TK_PARAM_periodic_yes
+                                           : (s->IsUClosed() ? TK_PARAM_periodic_closed : TK_PARAM_periodic_no);
+    params->periodic[1] = s->IsVPeriodic() ? TK_PARAM_periodic_yes
+                                           : (s->IsVClosed() ? TK_PARAM_periodic_closed : TK_PARAM_periodic_no);
     for (int dir = 0; dir < 2; ++dir)
         for (int end = 0; end < 2; ++end) {
             const double value = raw[dir * 2 + end];

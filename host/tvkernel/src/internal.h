@@ -49,17 +49,17 @@ struct Entity {
     Handle(Geom_Curve) curve;
     Handle(Geom_Surface) surface;
     gp_Pnt point;
-    bool bounded = false;       // a curve limited to [t0, t1]
+    bool bounded = false;  // a curve limited to [t0, t1]
     double t0 = 0.0, t1 = 0.0;
-    int owner_body = 0;         // geometry that belongs to a body's topology
+    int owner_body = 0;  // geometry that belongs to a body's topology
     // topology
-    TopoDS_Shape shape;         // the face, edge, vertex or loop (wire) as in the body
-    int body = 0;               // owning body (the body itself for bodies)
+    TopoDS_Shape shape;                      // the face, edge, vertex or loop (wire) as in the body
+    int body = 0;                            // owning body (the body itself for bodies)
     std::shared_ptr<BodyTopology> topology;  // bodies only
-    std::vector<BlendRecord> blends;          // bodies only
-    int face = 0;               // loops and fins: their face
-    int loop = 0;               // fins: their loop
-    int edge = 0;               // fins: their edge
+    std::vector<BlendRecord> blends;         // bodies only
+    int face = 0;                            // loops and fins: their face
+    int loop = 0;                            // fins: their loop
+    int edge = 0;                            // fins: their edge
     int loop_type = 0;
     bool positive = true;       // fins: along the edge's curve
     std::vector<int> children;  // face: loops; loop: fins; edge: fins
@@ -71,7 +71,7 @@ const BlendRecord* blend_record(const Entity& body, const TopoDS_Shape& face);
 
 // --- the session table -------------------------------------------------------
 int new_tag(Entity entity);
-Entity* find(int tag);                      // null when not live
+Entity* find(int tag);  // null when not live
 void erase(int tag);
 int live_count();
 
@@ -85,14 +85,14 @@ Entity* get_class(int tag, TK_CLASS_t cls, TK_ERROR_t& err, const char* call = _
 bool is_curve_class(TK_CLASS_t c);
 bool is_surface_class(TK_CLASS_t c);
 bool is_topology_class(TK_CLASS_t c);
-TK_CLASS_t curve_class(const Handle(Geom_Curve)& c);
-bool is_spcurve(const Handle(Geom_Curve)& c);
-TK_CLASS_t surface_class(const Handle(Geom_Surface)& s);
+TK_CLASS_t curve_class(const Handle(Geom_Curve) & c);
+bool is_spcurve(const Handle(Geom_Curve) & c);
+TK_CLASS_t surface_class(const Handle(Geom_Surface) & s);
 
 // Geometry entities, new and free-standing.
-int add_curve(const Handle(Geom_Curve)& c);
-int add_bounded_curve(const Handle(Geom_Curve)& c, double t0, double t1);
-int add_surface(const Handle(Geom_Surface)& s);
+int add_curve(const Handle(Geom_Curve) & c);
+int add_bounded_curve(const Handle(Geom_Curve) & c, double t0, double t1);
+int add_surface(const Handle(Geom_Surface) & s);
 
 // --- bodies -------------------------------------------------------------------
 // A shape as the kernel keeps it: each planar face on a right-handed plane whose
@@ -166,7 +166,7 @@ TK_AXIS2_sf_s basis_of(const gp_Ax2& ax);
 
 // The curve's parameter interval, infinite ends cut at TK_SIZE_BOX.
 void curve_interval(const Entity& e, double& t0, double& t1);
-void surface_uvbox(const Handle(Geom_Surface)& s, double& u0, double& u1, double& v0, double& v1);
+void surface_uvbox(const Handle(Geom_Surface) & s, double& u0, double& u1, double& v0, double& v1);
 // A TopoDS shape for a geometry entity (vertex, edge over its interval, face
 // over its uv box); null when the entity is no geometry.
 TopoDS_Shape shape_of_geometry(const Entity& e);

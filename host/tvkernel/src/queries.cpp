@@ -202,7 +202,8 @@ std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
         if (!minimum) continue;
         bool dup = false;
         for (double u : out)
-            if (std::fabs(u - t) <= 10 * h || (periodic && std::fabs(std::fabs(u - t) - (t1 - t0)) <= 10 * h)) dup = true;
+            if (std::fabs(u - t) <= 10 * h || (periodic && std::fabs(std::fabs(u - t) - (t1 - t0)) <= 10 * h))
+                dup = true;
         if (!dup) out.push_back(t);
     }
     std::sort(out.begin(), out.end(), [&](double x, double y) { return dist(x) < dist(y); });
@@ -211,15 +212,18 @@ std::vector<double> curve_local_minima(const Entity& c, const gp_Pnt& p) {
 
 }  // namespace
 
-TK_ERROR_t TK_GEOM_range_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+TK_ERROR_t TK_GEOM_range_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
+                                TK_range_1_r_s* range) {
     return range_vector(geom, false, vector, options, result, range);
 }
 
-TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
+                                 TK_range_1_r_s* range) {
     return range_vector(topol, true, vector, options, result, range);
 }
 
-TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
+TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector,
+                                       const TK_range_o_s* options, int* result, TK_range_1_r_s* range) {
     if (!result || !range || !vector)
         return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "result or range or vector null");
     *result = TK_range_not_found;
@@ -238,19 +242,23 @@ TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, 
     return TK_ERROR_no_errors;
 }
 
-TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result,
+                         TK_range_2_r_s* range) {
     return range_pair(geom_1, geom_2, false, options, result, range);
 }
 
-TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result,
+                               TK_range_2_r_s* range) {
     return range_pair(topol, geom, true, options, result, range);
 }
 
-TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range) {
+TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result,
+                          TK_range_2_r_s* range) {
     return range_pair(topol_1, topol_2, true, options, result, range, true);
 }
 
-TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges) {
+TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options,
+                                      int* n_ranges, TK_range_1_r_s** ranges) {
     if (!vector || !n_ranges || !ranges)
         return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "vector or n_ranges or ranges null");
     *n_ranges = 0;
@@ -289,7 +297,8 @@ TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vecto
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges, TK_range_2_r_s** ranges) {
+TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges,
+                               TK_range_2_r_s** ranges) {
     if (!n_ranges || !ranges) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_ranges or ranges null");
     *n_ranges = 0;
     *ranges = nullptr;
@@ -355,7 +364,9 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
             cand.emplace_back(s, t);
         }
         auto dist = [&](double s, double t) { return a->curve->Value(s).Distance(b->curve->Value(t)); };
-        auto clamp_ok = [&](const Entity& e, double v, double lo, double hi) { return (!e.bounded && e.curve->IsPeriodic()) || (v >= lo && v <= hi); };
+        auto clamp_ok = [&](const Entity& e, double v, double lo, double hi) {
+            return (!e.bounded && e.curve->IsPeriodic()) || (v >= lo && v <= hi);
+        };
         std::vector<std::pair<double, double>> kept;
         for (auto [s, t] : cand) {
             const double d = dist(s, t);
@@ -379,7 +390,8 @@ TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_
             if (TK_ERROR_t e2 = range_pair(geom_1, geom_2, false, options, &r, &g)) return e2;
             if (r == TK_range_found) out.push_back(g);
         }
-        std::sort(kept.begin(), kept.end(), [&](auto x, auto y) { return dist(x.first, x.second) < dist(y.first, y.second); });
+        std::sort(kept.begin(), kept.end(),
+                  [&](auto x, auto y) { return dist(x.first, x.second) < dist(y.first, y.second); });
         for (auto [s, t] : kept) {
             if (add(a->curve->Value(s), b->curve->Value(t)) && out.back().end[0].n_parameters == 1) {
                 out.back().end[0].parameters[0] = s;
@@ -404,8 +416,8 @@ namespace {
 
 // Points found by OpenCASCADE to kLocalTolerance may lie that far outside a box they are in.
 bool in_box(const TK_BOX_s& b, const gp_Pnt& p, double tol) {
-    return p.X() >= b.coord[0] - tol && p.X() <= b.coord[3] + tol && p.Y() >= b.coord[1] - tol && p.Y() <= b.coord[4] + tol &&
-           p.Z() >= b.coord[2] - tol && p.Z() <= b.coord[5] + tol;
+    return p.X() >= b.coord[0] - tol && p.X() <= b.coord[3] + tol && p.Y() >= b.coord[1] - tol &&
+           p.Y() <= b.coord[4] + tol && p.Z() >= b.coord[2] - tol && p.Z() <= b.coord[5] + tol;
 }
 
 bool valid_box(const TK_BOX_s& b) {
@@ -416,7 +428,7 @@ bool valid_box(const TK_BOX_s& b) {
 
 // A new curve entity for a piece of an intersection: lines, circles and
 // ellipses keep their class, any other piece is an intersection curve.
-int add_intersection_curve(const Handle(Geom_Curve)& c, bool bounded, double t0, double t1) {
+int add_intersection_curve(const Handle(Geom_Curve) & c, bool bounded, double t0, double t1) {
     const int tag = bounded ? add_bounded_curve(c, t0, t1) : add_curve(c);
     Entity* e = find(tag);
     if (e->cls == TK_CLASS_bcurve || e->cls == TK_CLASS_other_curve) e->cls = TK_CLASS_icurve;
@@ -447,7 +459,9 @@ bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
 
 }  // namespace
 
-TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options, int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts, int** types) {
+TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options,
+                                   int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts,
+                                   int** types) {
     if (!n_intersections) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_intersections null");
     *n_intersections = 0;
     if (vectors) *vectors = nullptr;
@@ -528,7 +542,9 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors, int* n_curves, TK_ENTITY_t** curves) {
+TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2,
+                                  const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors,
+                                  int* n_curves, TK_ENTITY_t** curves) {
     if (!n_curves || !curves) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_curves or curves null");
     *n_curves = 0;
     *curves = nullptr;
@@ -570,7 +586,8 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
             // Keep a bounded curve when some of it lies in the box.
             bool touches = false;
             const double f = c->FirstParameter(), l = c->LastParameter();
-            for (int k = 0; k <= 64 && !touches; ++k) touches = in_box(box, c->Value(f + (l - f) * k / 64.0), kLocalTolerance);
+            for (int k = 0; k <= 64 && !touches; ++k)
+                touches = in_box(box, c->Value(f + (l - f) * k / 64.0), kLocalTolerance);
             if (!touches) continue;
         }
         out.push_back(add_intersection_curve(c, false, 0, 0));
@@ -583,7 +600,8 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, 
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals) {
+TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves,
+                                  TK_INTERVAL_s** intervals) {
     if (!n_curves || !curves) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "n_curves or curves null");
     *n_curves = 0;
     *curves = nullptr;
@@ -657,7 +675,8 @@ TK_ERROR_t TK_BODY_imprint_plane(TK_ENTITY_t body, TK_ENTITY_t plane, int* n_new
         Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
         if (c.IsNull()) continue;
         bool on_plane = true;
-        for (int k = 0; k <= 4 && on_plane; ++k) on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < kLoftTolerance;
+        for (int k = 0; k <= 4 && on_plane; ++k)
+            on_plane = pln.Distance(c->Value(f + (l - f) * k / 4.0)) < kLoftTolerance;
         if (on_plane && b->topology->edge_tags[i - 1]) made.push_back(b->topology->edge_tags[i - 1]);
     }
     return give_tags(made, n_new_edges, new_edges);

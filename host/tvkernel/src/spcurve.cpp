@@ -19,10 +19,10 @@ namespace tk {
 // A curve lying on a surface along a parameter-space curve.
 class SPCurve : public Geom_Curve {
 public:
-    SPCurve(const Handle(Geom_Surface)& s, const Handle(Geom2d_Curve)& c) : m_surface(s), m_curve(c) {}
+    SPCurve(const Handle(Geom_Surface) & s, const Handle(Geom2d_Curve) & c) : m_surface(s), m_curve(c) {}
 
-    const Handle(Geom_Surface)& Surface() const { return m_surface; }
-    const Handle(Geom2d_Curve)& Curve2d() const { return m_curve; }
+    const Handle(Geom_Surface) & Surface() const { return m_surface; }
+    const Handle(Geom2d_Curve) & Curve2d() const { return m_curve; }
 
     void Reverse() override { m_curve->Reverse(); }
     Standard_Real ReversedParameter(const Standard_Real u) const override { return m_curve->ReversedParameter(u); }
@@ -34,7 +34,9 @@ public:
     Standard_Boolean IsPeriodic() const override { return m_curve->IsPeriodic(); }
     Standard_Real Period() const override { return m_curve->Period(); }
     GeomAbs_Shape Continuity() const override { return std::min(m_curve->Continuity(), m_surface->Continuity()); }
-    Standard_Boolean IsCN(const Standard_Integer n) const override { return m_curve->IsCN(n) && m_surface->IsCNu(n) && m_surface->IsCNv(n); }
+    Standard_Boolean IsCN(const Standard_Integer n) const override {
+        return m_curve->IsCN(n) && m_surface->IsCNu(n) && m_surface->IsCNv(n);
+    }
 
     void D0(const Standard_Real t, gp_Pnt& p) const override {
         gp_Pnt2d uv = m_curve->Value(t);
@@ -80,7 +82,8 @@ public:
     }
     void Transform(const gp_Trsf& t) override { m_surface->Transform(t); }
     Handle(Geom_Geometry) Copy() const override {
-        return new SPCurve(Handle(Geom_Surface)::DownCast(m_surface->Copy()), Handle(Geom2d_Curve)::DownCast(m_curve->Copy()));
+        return new SPCurve(Handle(Geom_Surface)::DownCast(m_surface->Copy()),
+                           Handle(Geom2d_Curve)::DownCast(m_curve->Copy()));
     }
 
     DEFINE_STANDARD_RTTI_INLINE(SPCurve, Geom_Curve)
@@ -90,7 +93,7 @@ private:
     Handle(Geom2d_Curve) m_curve;
 };
 
-bool is_spcurve(const Handle(Geom_Curve)& c) { return c->IsKind(STANDARD_TYPE(SPCurve)); }
+bool is_spcurve(const Handle(Geom_Curve) & c) { return c->IsKind(STANDARD_TYPE(SPCurve)); }
 
 }  // namespace tk
 
@@ -120,7 +123,8 @@ TK_ERROR_t TK_SPCURVE_create(const TK_SPCURVE_sf_s* sf, TK_ENTITY_t* spcurve) {
     TColStd_Array1OfInteger mults(1, b->NbKnots());
     b->Knots(knots);
     b->Multiplicities(mults);
-    Handle(Geom2d_BSplineCurve) pc = new Geom2d_BSplineCurve(poles, weights, knots, mults, b->Degree(), b->IsPeriodic());
+    Handle(Geom2d_BSplineCurve)
+        pc = new Geom2d_BSplineCurve(poles, weights, knots, mults, b->Degree(), b->IsPeriodic());
     Entity e;
     e.cls = TK_CLASS_spcurve;
     e.curve = new SPCurve(Handle(Geom_Surface)::DownCast(s->surface->Copy()), pc);

@@ -88,7 +88,8 @@ int face_surface(Entity& face) {
     face.geometry = attached_geometry(face.body, s, false);
     // A free-form blend made by this kernel is a blend surface.
     Entity* g = find(face.geometry);
-    if ((g->cls == TK_CLASS_bsurf || g->cls == TK_CLASS_other_surf) && blend_record(*body, face.shape)) g->cls = TK_CLASS_blend;
+    if ((g->cls == TK_CLASS_bsurf || g->cls == TK_CLASS_other_surf) && blend_record(*body, face.shape))
+        g->cls = TK_CLASS_blend;
     return face.geometry;
 }
 
@@ -148,7 +149,8 @@ TK_ERROR_t TK_BODY_create_solid_cyl(double radius, double height, const TK_AXIS2
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body) {
+TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set,
+                                     TK_ENTITY_t* body) {
     if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
     *body = 0;
     gp_Ax2 ax;
@@ -458,7 +460,8 @@ TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve) {
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval, TK_LOGICAL_t* sense) {
+TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval,
+                                TK_LOGICAL_t* sense) {
     if (!curve) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "curve null");
     *curve = 0;
     if (ends) ends[0] = ends[1] = TK_VECTOR_s{};
@@ -649,12 +652,15 @@ TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
         double pf, pl;
         Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(ex.Current()), fc, pf, pl);
         if (pc.IsNull()) return TK_ERROR_no_errors;
-        while (pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
+        while (pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+            pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
         Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc);
         if (line.IsNull()) return TK_ERROR_no_errors;
         gp_Pnt2d a = line->Value(pf), b = line->Value(pl);
-        const bool on_u = (std::fabs(a.X() - u0) < tol && std::fabs(b.X() - u0) < tol) || (std::fabs(a.X() - u1) < tol && std::fabs(b.X() - u1) < tol);
-        const bool on_v = (std::fabs(a.Y() - v0) < tol && std::fabs(b.Y() - v0) < tol) || (std::fabs(a.Y() - v1) < tol && std::fabs(b.Y() - v1) < tol);
+        const bool on_u = (std::fabs(a.X() - u0) < tol && std::fabs(b.X() - u0) < tol) ||
+                          (std::fabs(a.X() - u1) < tol && std::fabs(b.X() - u1) < tol);
+        const bool on_v = (std::fabs(a.Y() - v0) < tol && std::fabs(b.Y() - v0) < tol) ||
+                          (std::fabs(a.Y() - v1) < tol && std::fabs(b.Y() - v1) < tol);
         if (!on_u && !on_v) return TK_ERROR_no_errors;
     }
     *is_uvbox = 1;
@@ -662,7 +668,8 @@ TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options, TK_ENTITY_t** results) {
+TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options,
+                                    TK_ENTITY_t** results) {
     if (!options || !results) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "options or results null");
     *results = nullptr;
     Entity* f;
@@ -693,7 +700,8 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
             gp_Pnt p = surf->Value(uv.X(), uv.Y());
             int hit = 0;
             for (TopExp_Explorer vx(fc, TopAbs_VERTEX); vx.More() && !hit; vx.Next())
-                if (BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).Distance(p) < kBuildTolerance) hit = tag_of_vertex(*body, vx.Current());
+                if (BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())).Distance(p) < kBuildTolerance)
+                    hit = tag_of_vertex(*body, vx.Current());
             double best = 1e300;
             for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More() && hit == 0; ex.Next()) {
                 BRepExtrema_DistShapeShape d(ex.Current(), BRepBuilderAPI_MakeVertex(p).Vertex());
@@ -713,7 +721,8 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
     TK_GUARD_END
 }
 
-TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3, TK_VECTOR_s* position) {
+TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3,
+                                TK_VECTOR_s* position) {
     if (!d1 || !d2 || !d3 || !position)
         return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "a direction or the position null");
     *position = TK_VECTOR_s{};
@@ -742,7 +751,8 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
     auto nearest_to_far_plane = [&](const gp_Vec& dir) -> gp_Pnt {
         gp_Dir n(dir);
         gp_Pnt origin = centre.Translated(gp_Vec(n) * (10.0 * size));
-        TopoDS_Face far = BRepBuilderAPI_MakeFace(gp_Pln(origin, n), -20 * size, 20 * size, -20 * size, 20 * size).Face();
+        TopoDS_Face far =
+            BRepBuilderAPI_MakeFace(gp_Pln(origin, n), -20 * size, 20 * size, -20 * size, 20 * size).Face();
         BRepExtrema_DistShapeShape d(f->shape, far);
         if (!d.IsDone() || d.NbSolution() < 1) Standard_Failure::Raise("no extreme");
         gp_Pnt best = d.PointOnShape1(1);

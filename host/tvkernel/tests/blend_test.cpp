@@ -234,7 +234,8 @@ TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     // Every spine point lies a radius away from both supporting surfaces.
     const TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
     for (int k = 0; k <= 8; ++k) {
-        const double t = sf.spine_interval.value[0] + (sf.spine_interval.value[1] - sf.spine_interval.value[0]) * k / 8.0;
+        const double t = sf.spine_interval.value[0] +
+                         (sf.spine_interval.value[1] - sf.spine_interval.value[0]) * k / 8.0;
         TK_VECTOR_s p[1];
         ASSERT_EQ(TK_CURVE_eval(sf.spine, t, 0, p), TK_ERROR_no_errors);
         EXPECT_NEAR(p[0].coord[2], 2.8, 1e-5);

@@ -98,7 +98,7 @@ TEST(TkCurve, CircleEvaluationAndLengthAgreeWithHandValues) {
     int c = Circle(b, 2.0);
     TK_VECTOR_s p[4];
     ASSERT_EQ(TK_CURVE_eval(c, M_PI / 2, 3, p), TK_ERROR_no_errors);
-    expect_vec(p[0], -1, 0, 0);   // centre + 2 * (-x)
+    expect_vec(p[0], -1, 0, 0);  // centre + 2 * (-x)
     expect_vec(p[1], 0, -2, 0);
     expect_vec(p[2], 2, 0, 0);
     expect_vec(p[3], 0, 2, 0);
@@ -258,7 +258,9 @@ TEST(TkBCurve, PeriodicCubicWrapsAndKeepsItsStandardForm) {
     TK_MEMORY_free(back.knot);
     TK_MEMORY_free(back.knot_mult);
     // A periodic curve has no ends to extend.
-    TK_BCURVE_extend_o_s x{2, TK_extension_linear, TK_extension_length, 1.0, TK_extension_linear, TK_extension_length, 1.0, TK_extension_extend_curve};
+    TK_BCURVE_extend_o_s x{2,   TK_extension_linear,      TK_extension_length,
+                           1.0, TK_extension_linear,      TK_extension_length,
+                           1.0, TK_extension_extend_curve};
     TK_BCURVE_extend_r_s r;
     ASSERT_EQ(TK_BCURVE_extend(c, &x, &r), TK_ERROR_no_errors);
     EXPECT_EQ(r.status, TK_extension_not_made);
@@ -282,7 +284,8 @@ TEST(TkBCurve, BadStandardFormsAreRefused) {
         {"NaN knot", 2, 3, 2, {3, 3, 0}, {0, kNaN, 0}, TK_ERROR_bad_knots},
     };
     for (const Case& k : cases) {
-        TK_BCURVE_sf_s sf{k.degree, k.n_vertices, 3, 0, v, k.n_knots, const_cast<int*>(k.mult), const_cast<double*>(k.knot), 0, 0};
+        TK_BCURVE_sf_s sf{
+            k.degree, k.n_vertices, 3, 0, v, k.n_knots, const_cast<int*>(k.mult), const_cast<double*>(k.knot), 0, 0};
         EXPECT_EQ(TK_BCURVE_create(&sf, &c), k.expected) << k.what;
         EXPECT_EQ(c, 0) << k.what;
     }
@@ -300,8 +303,9 @@ TEST(TkBCurve, ExtendLinearlyAtBothEnds) {
     TK_BCURVE_sf_s sf{2, 3, 3, 0, v, 2, mult, knot, 0, 0};
     int c = 0;
     ASSERT_EQ(TK_BCURVE_create(&sf, &c), TK_ERROR_no_errors);
-    TK_BCURVE_extend_o_s o{2, TK_extension_linear, TK_extension_length, 0.5, TK_extension_linear, TK_extension_length, 0.5,
-                           TK_extension_extend_curve};
+    TK_BCURVE_extend_o_s o{2,   TK_extension_linear,      TK_extension_length,
+                           0.5, TK_extension_linear,      TK_extension_length,
+                           0.5, TK_extension_extend_curve};
     TK_BCURVE_extend_r_s r;
     ASSERT_EQ(TK_BCURVE_extend(c, &o, &r), TK_ERROR_no_errors);
     ASSERT_EQ(r.status, TK_extension_done);
@@ -320,7 +324,8 @@ TEST(TkBCurve, ExtendLinearlyAtBothEnds) {
     int nc = r.new_curve;
     EXPECT_EQ(TK_BCURVE_extend_r_f(&r), TK_ERROR_no_errors);
 
-    TK_BCURVE_extend_o_s none{2, TK_extension_linear, TK_extension_none, 0, TK_extension_linear, TK_extension_none, 0, TK_extension_extend_curve};
+    TK_BCURVE_extend_o_s none{2, TK_extension_linear,      TK_extension_none, 0, TK_extension_linear, TK_extension_none,
+                              0, TK_extension_extend_curve};
     ASSERT_EQ(TK_BCURVE_extend(c, &none, &r), TK_ERROR_no_errors);
     EXPECT_EQ(r.status, TK_extension_not_made);
     EXPECT_EQ(r.new_curve, 0);
@@ -360,9 +365,9 @@ TEST(TkSurface, AnalyticSurfacesEvaluateAndAnswerTheirForms) {
         TK_VECTOR_s d[16];
         const double u = 0.3, v = 0.4, r = 3.0;
         ASSERT_EQ(TK_SURF_eval(s, TK_UV_s{{u, v}}, 3, 3, d), TK_ERROR_no_errors);
-        expect_vec(d[3], r * std::cos(v) * std::sin(u), -r * std::cos(v) * std::cos(u), 0);                      // Suuu
-        expect_vec(d[12], r * std::sin(v) * std::cos(u), r * std::sin(v) * std::sin(u), -r * std::cos(v));      // Svvv
-        expect_vec(d[15], r * std::sin(v) * std::sin(u), -r * std::sin(v) * std::cos(u), 0);                     // Suuuvvv
+        expect_vec(d[3], r * std::cos(v) * std::sin(u), -r * std::cos(v) * std::cos(u), 0);                 // Suuu
+        expect_vec(d[12], r * std::sin(v) * std::cos(u), r * std::sin(v) * std::sin(u), -r * std::cos(v));  // Svvv
+        expect_vec(d[15], r * std::sin(v) * std::sin(u), -r * std::sin(v) * std::cos(u), 0);                // Suuuvvv
         EXPECT_EQ(TK_SURF_eval(s, TK_UV_s{{u, v}}, 4, 0, d), TK_ERROR_bad_value);
     }
 

@@ -21,7 +21,8 @@ void expect_vec(const TK_VECTOR_s& v, double x, double y, double z, double tol =
     testsupport::ExpectNear3(v, x, y, z, tol);
 }
 
-const TK_range_o_s kRange{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0};
+const TK_range_o_s kRange{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum,
+                          0};
 
 TEST(TkRange, PositionToGeometryWithEndsAndParameters) {
     int c = Circle(Frame(), 2.0);
@@ -70,7 +71,8 @@ TEST(TkRange, TopologyToPositionAndArrayPicksTheNearestFace) {
     TK_VECTOR_s p{{1, 1, 5}};
     int result = 0;
     TK_range_1_r_s r;
-    ASSERT_EQ(TK_TOPOL_range_array_vector(static_cast<int>(faces.size()), faces.data(), &p, &kRange, &result, &r), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_TOPOL_range_array_vector(static_cast<int>(faces.size()), faces.data(), &p, &kRange, &result, &r),
+              TK_ERROR_no_errors);
     ASSERT_EQ(result, TK_range_found);
     EXPECT_NEAR(r.distance, 3.0, 1e-9);
     expect_vec(r.end.vector, 1, 1, 2);
@@ -205,8 +207,10 @@ TEST(TkRange, LocalMinimaBeyondTheDistanceBoundAreLeftOut) {
         TK_VECTOR_s on_line[1], on_circle[1];
         ASSERT_EQ(TK_CURVE_eval(l, rr[i].end[0].parameters[0], 0, on_line), TK_ERROR_no_errors);
         ASSERT_EQ(TK_CURVE_eval(c, rr[i].end[1].parameters[0], 0, on_circle), TK_ERROR_no_errors);
-        expect_vec(on_line[0], rr[i].end[0].vector.coord[0], rr[i].end[0].vector.coord[1], rr[i].end[0].vector.coord[2], 1e-7);
-        expect_vec(on_circle[0], rr[i].end[1].vector.coord[0], rr[i].end[1].vector.coord[1], rr[i].end[1].vector.coord[2], 1e-7);
+        expect_vec(on_line[0], rr[i].end[0].vector.coord[0], rr[i].end[0].vector.coord[1], rr[i].end[0].vector.coord[2],
+                   1e-7);
+        expect_vec(on_circle[0], rr[i].end[1].vector.coord[0], rr[i].end[1].vector.coord[1],
+                   rr[i].end[1].vector.coord[2], 1e-7);
     }
     TK_MEMORY_free(rr);
     int all[3] = {c, l, pt};
@@ -316,7 +320,8 @@ TEST(TkIntersect, CurvedPiecesAreIntersectionCurves) {
         int a, b;
         TK_CLASS_t cls;
     };
-    for (const Pair& pr : {Pair{p1, p2, TK_CLASS_line}, Pair{sph, p3, TK_CLASS_circle}, Pair{sph, cyl, TK_CLASS_icurve}}) {
+    for (const Pair& pr :
+         {Pair{p1, p2, TK_CLASS_line}, Pair{sph, p3, TK_CLASS_circle}, Pair{sph, cyl, TK_CLASS_icurve}}) {
         int n = 0;
         int* curves = nullptr;
         ASSERT_EQ(TK_SURF_intersect_surf(pr.a, pr.b, nullptr, nullptr, nullptr, &n, &curves), TK_ERROR_no_errors);
@@ -359,7 +364,8 @@ TEST(TkIntersect, TouchingSurfacesGiveIsolatedPoints) {
         int n_points = -1, n_curves = -1;
         TK_VECTOR_s* points = nullptr;
         int* curves = nullptr;
-        ASSERT_EQ(TK_SURF_intersect_surf(sph, t.surface, nullptr, &n_points, &points, &n_curves, &curves), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_SURF_intersect_surf(sph, t.surface, nullptr, &n_points, &points, &n_curves, &curves),
+                  TK_ERROR_no_errors);
         EXPECT_EQ(n_curves, 0);
         ASSERT_EQ(n_points, 1);
         expect_vec(points[0], t.x, t.y, t.z, 1e-6);

@@ -42,7 +42,8 @@ int block_face(int body, double nx, double ny, double nz) {
         TK_PLANE_sf_s p;
         if (TK_PLANE_ask(s, &p) != TK_ERROR_no_errors) continue;
         double sign = reversed ? -1 : 1;
-        if (std::fabs(sign * p.basis_set.axis.coord[0] - nx) < 1e-9 && std::fabs(sign * p.basis_set.axis.coord[1] - ny) < 1e-9 &&
+        if (std::fabs(sign * p.basis_set.axis.coord[0] - nx) < 1e-9 &&
+            std::fabs(sign * p.basis_set.axis.coord[1] - ny) < 1e-9 &&
             std::fabs(sign * p.basis_set.axis.coord[2] - nz) < 1e-9)
             return f;
     }

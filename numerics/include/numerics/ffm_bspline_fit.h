@@ -20,9 +20,8 @@
 // derivative d weighted by deriv_weights[d - 1]. Poles 0 .. nstart - 1 and the
 // last nend poles are fixed to the given rows. `unused` is not read.
 int BsplineLeastSquaresFit(int order, const double* knots, int knot_count, int dim, double** data,
-                           const double* deriv_weights, const double* params, int unused, int point_count,
-                           int nderiv, const double* fixed_start, const double* fixed_end, int nstart, int nend,
-                           double* output);
+                           const double* deriv_weights, const double* params, int unused, int point_count, int nderiv,
+                           const double* fixed_start, const double* fixed_end, int nstart, int nend, double* output);
 
 // Fits u = knot_count - 2 order + 1 independent poles per section pole through
 // one data point per section (its poles: homogeneous 4 values when rational,
@@ -32,15 +31,14 @@ int loft_fit_periodic(BCURVE_DATA** sections, int section_count, int order, cons
 
 // Basis table and first indices of every parameter (layout above). A parameter
 // the basis cannot be evaluated at gets first index -1 and a zero group.
-void BsplineBasisAtParameters(int order, const double* knots, int knot_count, const double* params,
-                              int point_count, int nderiv, int* first, double* basis);
+void BsplineBasisAtParameters(int order, const double* knots, int knot_count, const double* params, int point_count,
+                              int nderiv, int* first, double* basis);
 
 // Normal equations of the weighted position and derivative residuals into the
 // band (pole_count rows of 2 order - 1) and the right-hand sides (pole_count rows
 // of dim), both overwritten.
-void BsplineNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim,
-                            int order, int pole_count, int nderiv, const double* deriv_weights, double** band,
-                            double** rhs);
+void BsplineNormalEquations(const double* basis, const int* first, double** data, int point_count, int dim, int order,
+                            int pole_count, int nderiv, const double* deriv_weights, double** band, double** rhs);
 
 // Solves the band system for the free poles with the first nstart and last
 // nend poles fixed; the band and right-hand sides are consumed.

@@ -97,21 +97,21 @@ struct SRF_LAYOUT_INFO {
     std::int32_t degree_v;
     std::int32_t num_poles_u;
     std::int32_t num_poles_v;
-    std::int64_t reserved;       // 0
-    double* extra[2];            // evaluator memory, may be null; freed with the record
+    std::int64_t reserved;  // 0
+    double* extra[2];       // evaluator memory, may be null; freed with the record
     std::int32_t num_knots_u;
     std::int32_t num_knots_v;
-    double* knots_u;             // evaluator memory
+    double* knots_u;  // evaluator memory
     double* knots_v;
 };
 
 // Points to fit (second sub-record).
 struct FIT_DATA_INFO {
-    std::int32_t num_coords;         // value rows per point (24)
-    std::int32_t num_params;         // parameter rows per point (5)
-    DATA_POINT_INFO* points;         // all points to fit
-    std::int32_t* grid_counts;       // null, or points along u and along v of a grid
-    SRF_BNDRY_INFO* bndry_info;      // the creator's boundary information, may be null
+    std::int32_t num_coords;     // value rows per point (24)
+    std::int32_t num_params;     // parameter rows per point (5)
+    DATA_POINT_INFO* points;     // all points to fit
+    std::int32_t* grid_counts;   // null, or points along u and along v of a grid
+    SRF_BNDRY_INFO* bndry_info;  // the creator's boundary information, may be null
 };
 
 // Weights w0 .. w16 of the fit (third sub-record): w0-w4 and w6 the energy
@@ -127,7 +127,7 @@ struct FIT_WEIGHT_INFO {
 struct CNSTR_FIT_FUN_INFO {
     void (*unused_1)();
     void (*unused_2)();
-    FFM_size_cb_t size_cb;       // CNSTR_FIT_ask_srf_fit_system_info
+    FFM_size_cb_t size_cb;  // CNSTR_FIT_ask_srf_fit_system_info
     FFM_term_cb_t term_a;
     FFM_term_cb_t term_b;
     FFM_cnstr_cb_t cnstr_cb;
@@ -139,13 +139,13 @@ struct CNSTR_FIT_FUN_INFO {
 
 // Results of the last continuity assessment (fifth sub-record).
 struct CNSTR_FIT_DISCONT_INFO {
-    std::int32_t interior_ok;        // 1 when every interior point is within tolerance
-    double max_interior_dev;         // largest interior deviation
-    double max_interior_uv[2];       // u, v of the projection of that point
-    std::int32_t level_met[4];       // highest level met per boundary; -1 when position fails
-    std::int32_t passed[4][3];       // pass flag per boundary and level
-    double max_dev[4][3];            // largest deviation per boundary and level
-    double max_dev_param[4][3];      // boundary parameter of that deviation
+    std::int32_t interior_ok;    // 1 when every interior point is within tolerance
+    double max_interior_dev;     // largest interior deviation
+    double max_interior_uv[2];   // u, v of the projection of that point
+    std::int32_t level_met[4];   // highest level met per boundary; -1 when position fails
+    std::int32_t passed[4][3];   // pass flag per boundary and level
+    double max_dev[4][3];        // largest deviation per boundary and level
+    double max_dev_param[4][3];  // boundary parameter of that deviation
 };
 
 // Boundary data (sixth sub-record).
@@ -185,7 +185,7 @@ struct FIT_CNSTR_DATA_INFO {
     double* pnt_y;
     double* pnt_z;
     std::int32_t num_derivs;
-    std::int32_t* deriv_kind;        // 0 u, 1 v, 2 along the vector; null: every item kind 2
+    std::int32_t* deriv_kind;  // 0 u, 1 v, 2 along the vector; null: every item kind 2
     double* deriv_u;
     double* deriv_v;
     double* deriv_x;
@@ -197,11 +197,11 @@ struct FIT_CNSTR_DATA_INFO {
     double* normal_x;
     double* normal_y;
     double* normal_z;
-    std::int32_t num_extra;          // a further list the constraint rows do not read
+    std::int32_t num_extra;  // a further list the constraint rows do not read
     std::int32_t* extra_kind;
     double* extra_values[6];
     std::int32_t num_tangents;
-    std::int32_t* tangent_dir;       // 0 the u derivative, 1 the v derivative
+    std::int32_t* tangent_dir;  // 0 the u derivative, 1 the v derivative
     double* tangent_u;
     double* tangent_v;
     double* tangent_x;
@@ -222,9 +222,9 @@ struct FIT_CNSTR_DATA_INFO {
 struct BNDRY_CURVE_INFO {
     std::int32_t num_crvs[2];
     BCURVE_DATA** crvs[2];
-    double* crv_params[2];           // per curve its constant parameter (host arrays)
-    std::int32_t* crv_codes[2];      // one code per curve
-    std::int32_t** end_flags[2];     // per curve: flags of its start and its end
+    double* crv_params[2];        // per curve its constant parameter (host arrays)
+    std::int32_t* crv_codes[2];   // one code per curve
+    std::int32_t** end_flags[2];  // per curve: flags of its start and its end
     std::int32_t creator_words[2];
 };
 
@@ -238,7 +238,7 @@ struct CNSTR_FIT_INFO {
     BNDRY_DATA_INFO* bndry_data;
     FIT_CNSTR_DATA_INFO* cnstr_data;
     BNDRY_CURVE_INFO* bndry_crvs;
-    void* extra;                     // the creator's own record, may be null
+    void* extra;  // the creator's own record, may be null
 };
 
 // One fit's problem record, passed as the problem data to the driver's call-backs.
@@ -249,25 +249,24 @@ struct CNSTR_FIT_INFO {
 // constraint columns and the solution all follow it; the fit reorders the
 // solution into the first form before applying it).
 struct SRF_FIT_SYSTEM_INFO {
-    std::int32_t fit_kind;           // 1: a B-surface is fitted; 0: a B-curve (current_curve)
-    std::int32_t num_rhs;            // 3: x, y, z separately; 1: coupled, 3 x pole count unknowns
-    std::int32_t banded;             // 0: the terms are full matrices; else upper band storage
+    std::int32_t fit_kind;  // 1: a B-surface is fitted; 0: a B-curve (current_curve)
+    std::int32_t num_rhs;   // 3: x, y, z separately; 1: coupled, 3 x pole count unknowns
+    std::int32_t banded;    // 0: the terms are full matrices; else upper band storage
     double data_weight;
     double g1_weight;
     double g2_weight;
-    double extra_weight;             // w13
+    double extra_weight;  // w13
     BSURF_DATA* ref_surface;
     std::int32_t use_ref_surface;
     BSURF_DATA** current_surface;
     ENERGY_WEIGHT_INFO* energy_weights;
     CNSTR_FIT_INFO* fit_info;
-    BCURVE_DATA** current_curve;     // the curve of a curve fit (fit_kind 0); null otherwise
+    BCURVE_DATA** current_curve;  // the curve of a curve fit (fit_kind 0); null otherwise
 };
 
 // Call-backs of the iterative fit.
 using CNSTR_FIT_fit_fn_t = int (*)(CNSTR_FIT_INFO* fit, BSURF_DATA** surface);
-using CNSTR_FIT_term_fn_t = int (*)(void* data, int iteration, BSURF_DATA** surface, CNSTR_FIT_INFO* fit,
-                                    int* stop);
+using CNSTR_FIT_term_fn_t = int (*)(void* data, int iteration, BSURF_DATA** surface, CNSTR_FIT_INFO* fit, int* stop);
 using CNSTR_FIT_step_fn_t = int (*)(void* data, int iteration, BSURF_DATA** surface, CNSTR_FIT_INFO* fit);
 
 // The iterative fit's call-back record: eleven pointers.
@@ -287,11 +286,11 @@ struct ITERATIVE_CNSTR_FIT_CB_INFO {
 
 // One node of a boundary point list of the surface rebuild (host memory).
 struct DATA_PNT_LINK_LIST {
-    DATA_PNT_LINK_LIST* prev;        // null at the head
-    DATA_PNT_LINK_LIST* next;        // null at the tail
-    DATA_POINT_INFO* pnt;            // one point, owned by the node
-    std::int32_t kind;               // 0 sampled point, 1 constraint point
-    double par;                      // the boundary curve's normalised parameter (the list's order)
+    DATA_PNT_LINK_LIST* prev;  // null at the head
+    DATA_PNT_LINK_LIST* next;  // null at the tail
+    DATA_POINT_INFO* pnt;      // one point, owned by the node
+    std::int32_t kind;         // 0 sampled point, 1 constraint point
+    double par;                // the boundary curve's normalised parameter (the list's order)
 };
 
 // Boundary information of the surface rebuild (host memory); with the mesh
@@ -299,18 +298,18 @@ struct DATA_PNT_LINK_LIST {
 struct SRF_BNDRY_INFO {
     DATA_PNT_LINK_LIST** pnt_lists;  // head of each curve's list, null for an absent curve
     std::int32_t num_lists;
-    std::int32_t* list_lengths;      // nodes in each list
-    std::int32_t* cont_levels;       // continuity requirement per side
-    std::int32_t side_words[4];      // stored by the mesh-surface code, not read by the rebuild
+    std::int32_t* list_lengths;  // nodes in each list
+    std::int32_t* cont_levels;   // continuity requirement per side
+    std::int32_t side_words[4];  // stored by the mesh-surface code, not read by the rebuild
     std::int32_t num_interior_cols;
     std::int32_t num_interior_rows;
-    double* interior_col_params;     // null at construction; freed with the record
+    double* interior_col_params;  // null at construction; freed with the record
     double* interior_row_params;
     double g0_tol;
     double g1_tol;
     double g2_tol;
     std::int64_t wall_check_mode;
-    BCURVE_DATA** crv_copies;        // copies of the curves, null for an absent curve
-    BCURVE_DATA** side_crvs;         // copies of the four side curves, stored by the mesh surface
-    std::int32_t* walls;             // wall tag per curve, or null when no walls were given
+    BCURVE_DATA** crv_copies;  // copies of the curves, null for an absent curve
+    BCURVE_DATA** side_crvs;   // copies of the four side curves, stored by the mesh surface
+    std::int32_t* walls;       // wall tag per curve, or null when no walls were given
 };

@@ -51,8 +51,8 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
 // Banded solve that first removes the unknowns fixed by the last n_fix
 // constraint rows. dense_layout non-zero: A is dense n x n; 0: three coordinate
 // blocks. The least-squares matrix is consumed (freed, set null).
-int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix,
-                              int dense_layout, int bandwidth);
+int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
+                              int bandwidth);
 // Assembles the summed least-squares system and the constraint system from the
 // call-backs. The sum is a band (of the widest term) when every term is one,
 // else dense.
@@ -60,20 +60,17 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
 // them) decide alone when they agree; otherwise the reduced banded solve (a
 // band least-squares system taken as it is), or without constraints A x = -b
 // for every right-hand side (banded Cholesky for a band).
-int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
-                                 FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb,
-                                 FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
+int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
+                                 FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
                                  int* n_fix_out, LINEAR_SYSTEM_INFO** cnstr_out);
 // Solves an assembled problem; solution row k (of n values) receives solution k.
-int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr,
-                                 double** solution);
+int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution);
 // Set-up, solve and clean-up in one.
-int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a,
-                           FFM_term_cb_t term_b, FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c,
-                           double** solution);
+int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
+                           FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, double** solution);
 // Band system (h+1 columns) from a dense least-squares system, and a constraint copy.
-int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
-                           LINEAR_SYSTEM_INFO** band_out, LINEAR_SYSTEM_INFO** cnstr_out);
+int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h, LINEAR_SYSTEM_INFO** band_out,
+                           LINEAR_SYSTEM_INFO** cnstr_out);
 // Band system (3h+3 columns, unknowns interleaved x0 y0 z0 x1 ...) from a
 // least-squares system of three coordinate blocks, and a column-permuted constraint copy.
 int FFM_band_sys_from_xyz_blocks(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h,
@@ -93,5 +90,4 @@ int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used);
 int FFM_compute_gauss_legendre_coefi(double a, double b, int n, double* nodes, double* weights);
 // Gram matrix of the r-th derivatives of a B-spline basis of the given degree,
 // in upper band storage (pole count rows of degree+1 doubles, caller-allocated).
-int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree,
-                                 int r, double** gram);
+int FFM_diff_gram_matrix_band_gq(const double* knots, int num_knots, int num_poles, int degree, int r, double** gram);

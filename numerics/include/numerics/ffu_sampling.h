@@ -34,16 +34,15 @@ double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2,
 // fitting every curve's points; points_to_repair receive extra points in spans
 // that lack data. curves may be null (extra points are then midpoints).
 int FFU_compute_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points_for_averaging,
-                                   DATA_POINT_INFO** points_to_repair, int curve_count, int degree,
-                                   int knot_count, int fixed_count, const double* fixed_knots,
-                                   double* knots_out);
+                                   DATA_POINT_INFO** points_to_repair, int curve_count, int degree, int knot_count,
+                                   int fixed_count, const double* fixed_knots, double* knots_out);
 
 // Removes surplus knots (down to wanted_count) from spans without data and adds
 // data points to spans that have none. knots (current_count values) is worked on
 // in place; the result goes to knots_out (at most wanted_count values).
-int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int curve_count,
-                                   int degree, int current_count, double* knots, int wanted_count,
-                                   int fixed_count, const double* fixed_knots, double* knots_out);
+int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO** points, int curve_count, int degree,
+                                   int current_count, double* knots, int wanted_count, int fixed_count,
+                                   const double* fixed_knots, double* knots_out);
 
 // Adds one point to the record inside the first gap of its parameters that holds
 // [span_start, span_end] strictly: on the curve at the middle of the gap's arc
@@ -65,5 +64,5 @@ int FFU_SampleCurveWithUniformParameter(std::uint32_t curve, const double range[
 // Whether value lies within the optional limits (wrapping limits allowed on a
 // closed curve); the violated limit, if any, goes to *violated_limit.
 bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const bool has_limit[2],
-                                    const bool inclusive[2], double tolerance, const double curve_range[2],
-                                    bool closed, double* violated_limit);
+                                    const bool inclusive[2], double tolerance, const double curve_range[2], bool closed,
+                                    double* violated_limit);

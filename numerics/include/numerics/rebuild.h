@@ -74,22 +74,22 @@ inline constexpr int REBUILD_NOTHING_CHANGED = 99;
 // single knots where the assessment found the worst deviation.
 struct REBUILD_KNOT_UPDATE_INFO {
     std::int32_t local_insert;
-    double gap;                          // nearest a new knot may come to another
-    BSURF_DATA* insert_surface;          // null in the rebuild: knots go into the layout
+    double gap;                  // nearest a new knot may come to another
+    BSURF_DATA* insert_surface;  // null in the rebuild: knots go into the layout
     std::int32_t num_sets[2];
-    DATA_POINT_INFO** sets[2];           // the caller's
-    DATA_POINT_INFO** set_copies[2];     // the driver's (receive repair points)
-    std::int32_t few_first_sets;         // fewer than 3 sets in direction 0: interior misses refine u
+    DATA_POINT_INFO** sets[2];        // the caller's
+    DATA_POINT_INFO** set_copies[2];  // the driver's (receive repair points)
+    std::int32_t few_first_sets;      // fewer than 3 sets in direction 0: interior misses refine u
 };
 
 struct REBUILD_KNOT_INSERT_INFO {
-    std::int32_t refine[2];              // u, v flagged by the last call
+    std::int32_t refine[2];  // u, v flagged by the last call
     std::int32_t raise_degree[2];
     std::int32_t max_degree[2];
     std::int32_t max_spans[2];
     std::int32_t max_iterations;
-    std::int32_t call_counter;           // from 1; local insertion after the third call
-    std::int32_t common_only;            // local insertion found nothing once: common vectors only
+    std::int32_t call_counter;  // from 1; local insertion after the third call
+    std::int32_t common_only;   // local insertion found nothing once: common vectors only
     double gap_factor;
     double gap_late;
     double gap_early;
@@ -117,9 +117,9 @@ struct REBUILD_TERMINATION_INFO {
     std::int32_t reset_targets;
     std::int32_t few_first_sets;
     std::int32_t num_saved[2];
-    BCURVE_DATA** saved[2];              // the iso-curve targets as given, owned by the driver
-    BSURF_DATA* saved_surface;           // the fall-back of an active phase, owned by this record
-    BSURF_DATA** result;                 // the caller's output
+    BCURVE_DATA** saved[2];     // the iso-curve targets as given, owned by the driver
+    BSURF_DATA* saved_surface;  // the fall-back of an active phase, owned by this record
+    BSURF_DATA** result;        // the caller's output
 };
 
 // Rebuilds the surface of `fit` (see above). The fit record keeps the final
@@ -190,5 +190,5 @@ int REBUILD_srf_complexity_elevation(CNSTR_FIT_INFO* fit, double gap, const int 
                                      BSURF_DATA** surface, BSURF_DATA** second);
 // Moves a candidate knot away from its span's ends (to `fraction` of the span,
 // then its middle, then the middle of the widest span).
-void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double gap, double fraction,
-                                  int first_span, int span_count, const double* knots);
+void REBUILD_adjust_knot_location(double* knot, double* lo, double* hi, double gap, double fraction, int first_span,
+                                  int span_count, const double* knots);

@@ -10,7 +10,7 @@
 #include "numera/types.h"
 
 // Errors of the point services.
-inline constexpr int POINT_ERR_NOT_A_POINT = 660008;      // a tag of another class
+inline constexpr int POINT_ERR_NOT_A_POINT = 660008;       // a tag of another class
 inline constexpr int POINT_ERR_EXPS_NOT_A_POINT = 670155;  // POINT_ask_exps: not a point entity
 inline constexpr int POINT_ERR_EXPS_NO_OUTPUT = 670156;    // POINT_ask_exps: an output is missing
 inline constexpr int POINT_ERR_NO_MARKER = 1520025;        // an object that cannot carry a display marker

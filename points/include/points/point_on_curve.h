@@ -11,13 +11,13 @@
 // Fixed to int so that an option outside the list, which callers can pass, is a
 // value the creators can test and refuse rather than undefined behaviour.
 enum POINT_on_curve_location_option_t : int {
-    POINT_on_curve_parameter = 0,         // u = v
+    POINT_on_curve_parameter = 0,          // u = v
     POINT_on_curve_percent_parameter = 1,  // u = v / 100
-    POINT_on_curve_arc_length = 2,        // v is an arc length from the start
+    POINT_on_curve_arc_length = 2,         // v is an arc length from the start
     POINT_on_curve_percent_arc_length = 3  // v is a percentage of the arc length
 };
 
-inline constexpr int POINT_ERR_ON_CURVE = 674550;        // options, other points, no curve
+inline constexpr int POINT_ERR_ON_CURVE = 674550;  // options, other points, no curve
 inline constexpr int POINT_ERR_ON_CURVE_NO_SCALAR = 674551;
 // Codes of failed copies, registered with the paste.
 inline constexpr int POINT_ERR_COPY_FAILED = 674487;
@@ -68,7 +68,6 @@ void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option);
 // The point's value in another option.
 void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* value);
 // A value of one option converted into another on the point's curve.
-void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int fromOption, double value, int toOption,
-                                               double* result);
+void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int fromOption, double value, int toOption, double* result);
 // The value that places the point at the mirrored position of the curve.
 double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int option);

@@ -18,7 +18,7 @@
 #include "surfaces/mesh_rebuild.h"
 
 inline constexpr int M_RAIL_CONTINUITY_WARNING = 444;
-inline constexpr int M_RAIL_MAX_FIT_POLES = 1600;   // larger surfaces are not refitted
+inline constexpr int M_RAIL_MAX_FIT_POLES = 1600;  // larger surfaces are not refitted
 inline constexpr int M_RAIL_CONTINUITY_ITERATIONS = 21;
 
 // Call-backs of the driver: the fixed-pole lists (surface, word, fit) and the
@@ -69,8 +69,7 @@ void M_RAIL_copy_assessment(CNSTR_FIT_DISCONT_INFO* to, const CNSTR_FIT_DISCONT_
 // One continuity fit: a G1 fit while a side misses G1, else a G2 fit while a
 // side of order 2 misses G2, else nothing (0).
 int M_RAIL_continuity_fit_step(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
-                               void* continuity_word, BSURF_DATA* reference, CNSTR_FIT_INFO* fit,
-                               BSURF_DATA** surface);
+                               void* continuity_word, BSURF_DATA* reference, CNSTR_FIT_INFO* fit, BSURF_DATA** surface);
 // The driver. *surface is replaced by the result (the best surface saved when
 // the targets are not all met: 444). extra_check may be null.
 int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,

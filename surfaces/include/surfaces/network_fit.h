@@ -34,8 +34,8 @@ struct M_RAIL_SPLIT_INFO {
 };
 
 // Fit weights of the network problem, in the fit's order (w0 .. w16).
-inline constexpr double M_RAIL_FIT_WEIGHTS[17] = {0,   0, 1e-9, 2e-9, 1e-9, 0, 1e-9, 1e-9, 1e-5,
-                                                  1.0, 0, 0,    0,    0,    1.0, 1.0, 1.0};
+inline constexpr double M_RAIL_FIT_WEIGHTS[17] = {0,   0, 1e-9, 2e-9, 1e-9, 0,   1e-9, 1e-9, 1e-5,
+                                                  1.0, 0, 0,    0,    0,    1.0, 1.0,  1.0};
 
 // The whole problem into *problem (every sub-record allocated here; the
 // record itself is the caller's, freed with CNSTR_FIT_destruct_cnstr_fit_info

@@ -74,5 +74,5 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
 // Wall faces are not split into segments here: a side's wall is its body.
 int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], double*** row_table, int nc,
                            BCURVE_DATA** columns, int (*column_flags)[2], double*** column_table,
-                           BCURVE_DATA* const boundary_copies[4], int degrees[2],
-                           int pole_counts[2], M_RAIL_INFO* info);
+                           BCURVE_DATA* const boundary_copies[4], int degrees[2], int pole_counts[2],
+                           M_RAIL_INFO* info);

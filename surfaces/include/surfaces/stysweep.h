@@ -50,11 +50,11 @@
 
 // One section string of a styled sweep.
 struct STYSWEEP_section_t {
-    int32_t continuity;     // per-section code used with section_interpolation 2
-    double own_param_1;     // parameter on this curve where it crosses the first guide
-    double guide_param_1;   // parameter on the first guide where this curve crosses it
-    double guide_param_2;   // the same on the second guide
-    double own_param_2;     // parameter on this curve where it crosses the second guide
+    int32_t continuity;    // per-section code used with section_interpolation 2
+    double own_param_1;    // parameter on this curve where it crosses the first guide
+    double guide_param_1;  // parameter on the first guide where this curve crosses it
+    double guide_param_2;  // the same on the second guide
+    double own_param_2;    // parameter on this curve where it crosses the second guide
     CALC_CURVE_struct_s* curve;
 };
 
@@ -66,25 +66,25 @@ struct STYSWEEP_extra_t {
 // Input of a styled sweep, owned and filled by the caller; the sweep reads it
 // and never frees it or its curves.
 struct STYSWEEP_data_t {
-    int32_t sweep_mode;             // 1 one guide; 2 a guide and a steering curve; 3 two guides
-    int32_t sweep_sub_mode;         // touch variant (mode 1, version >= 50) or orientation kind of the skin path
-    int32_t orientation_source;     // skin path: 0 frame or vector, 1 the guide, 2 a straight line
-    int32_t vector_kind;            // skin path: 1 with use_vector selects the fixed vector
-    int32_t scale_option;           // mode 3: 0 two-guide scaling on, 1 off
-    int32_t role_option;            // 0 plain; 1 clay and method offset; 2 guides and sections swapped
+    int32_t sweep_mode;          // 1 one guide; 2 a guide and a steering curve; 3 two guides
+    int32_t sweep_sub_mode;      // touch variant (mode 1, version >= 50) or orientation kind of the skin path
+    int32_t orientation_source;  // skin path: 0 frame or vector, 1 the guide, 2 a straight line
+    int32_t vector_kind;         // skin path: 1 with use_vector selects the fixed vector
+    int32_t scale_option;        // mode 3: 0 two-guide scaling on, 1 off
+    int32_t role_option;         // 0 plain; 1 clay and method offset; 2 guides and sections swapped
     int32_t section_count;
     STYSWEEP_section_t** sections;  // null entries are skipped
     CALC_CURVE_struct_s* guide1;
     CALC_CURVE_struct_s* guide2;
     CALC_CURVE_struct_s* orientation_curve;
     CALC_CURVE_struct_s* scale_curve;
-    int32_t orientation_type;       // section sweep and touch variant: 0 default, 2 fixed vector, 3 curve
+    int32_t orientation_type;  // section sweep and touch variant: 0 default, 2 fixed vector, 3 curve
     int32_t use_vector;
     double orientation_vector[3];
     int32_t fit_code;
     int32_t section_interpolation;
     double distance_tolerance;
-    double angle_tolerance;         // degrees
+    double angle_tolerance;  // degrees
     double u_min, u_max, v_min, v_max;
     int32_t version;
     STYSWEEP_extra_t* extra;
@@ -163,8 +163,8 @@ BCURVE_DATA* STYSWEEP__place_section(const BCURVE_DATA* local, const double T[3]
 // horizontal plane. use_chord_frame non-zero gives the section frame instead.
 // status 1: no significant extent (or a frame that cannot be completed);
 // 7 a section frame that cannot be made.
-void STYSWEEP__get_cv_ref(CALC_CURVE_struct_s* curve, int use_chord_frame, int* kind, int* horizontal,
-                          double frame[9], int* status);
+void STYSWEEP__get_cv_ref(CALC_CURVE_struct_s* curve, int use_chord_frame, int* kind, int* horizontal, double frame[9],
+                          int* status);
 
 // Frame of a section over its normalised parameters 0 and 1: X along the chord,
 // Z the normal of the plane of the chord and an end tangent. 0 or 7.
@@ -218,9 +218,9 @@ void STYSWEEP__clay_section_callback(void* context, double s, const double* path
 
 // One section placed between two guide points (six doubles). A new record
 // (ev0952) or null with the status.
-BCURVE_DATA* STYSWEEP_clay_orient_cv_sec(CALC_CURVE_struct_s* section, double anchor_param, int flip,
-                                         int anchor_mode, double* reserved_a, double* reserved_b,
-                                         double* guide_points, double* tolerance, int* status);
+BCURVE_DATA* STYSWEEP_clay_orient_cv_sec(CALC_CURVE_struct_s* section, double anchor_param, int flip, int anchor_mode,
+                                         double* reserved_a, double* reserved_b, double* guide_points,
+                                         double* tolerance, int* status);
 
 // Options of the clay sweep between two sections.
 struct STYSWEEP_clay_options_t {

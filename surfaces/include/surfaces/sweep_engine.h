@@ -41,19 +41,19 @@
 // to the record: BSRF_swept_init_api_data(1, ...) frees them (curves with
 // evcrvf, arrays with SM_free).
 struct SKIN_WORK {
-    int32_t guide_count;                    // 1 or 2
+    int32_t guide_count;  // 1 or 2
     CALC_CURVE_struct_s* guides[2];
-    double* guide_params;                   // section_count x guide_count (+1): entry i + j x section_count
+    double* guide_params;  // section_count x guide_count (+1): entry i + j x section_count
     int32_t section_count;
-    CALC_CURVE_struct_s** sections;         // section_count curves
-    int32_t interpolation;                  // interpolation kind (kept; the blend is linear)
-    int32_t* section_codes;                 // per-section codes or null (kept)
-    CALC_CURVE_struct_s* orientation_curve; // or null
-    int32_t orientation_method;             // 0, 2, 3, 4, 7, 8, optionally + 10
-    CALC_CURVE_struct_s* second_curve;      // steering curve of method 3, or null
+    CALC_CURVE_struct_s** sections;          // section_count curves
+    int32_t interpolation;                   // interpolation kind (kept; the blend is linear)
+    int32_t* section_codes;                  // per-section codes or null (kept)
+    CALC_CURVE_struct_s* orientation_curve;  // or null
+    int32_t orientation_method;              // 0, 2, 3, 4, 7, 8, optionally + 10
+    CALC_CURVE_struct_s* second_curve;       // steering curve of method 3, or null
     double orientation_vector[3];
-    int32_t scale_flag;                     // two guides: 1 uniform scaling, 0 stretch along X
-    double tolerances[3];                   // distance, angle (degrees), distance
+    int32_t scale_flag;    // two guides: 1 uniform scaling, 0 stretch along X
+    double tolerances[3];  // distance, angle (degrees), distance
     int32_t version;
 };
 
@@ -106,17 +106,17 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
 // curve), at most two sections at guide fractions, over [0, 1] of every curve.
 // The curves stay the caller's.
 struct SWEEP_DESCRIPTION {
-    int32_t guide_count;                    // 1, or 2: guides[1] steers (kind 3)
+    int32_t guide_count;  // 1, or 2: guides[1] steers (kind 3)
     CALC_CURVE_struct_s* guides[2];
-    int32_t section_count;                  // 1 or 2
+    int32_t section_count;  // 1 or 2
     CALC_CURVE_struct_s* sections[2];
-    double section_params[2];               // fractions of guide 1 where the sections lie
-    CALC_CURVE_struct_s* orientation_curve; // or null
-    int32_t orientation_kind;               // 7 fixed vector; 2, 5 fixed vector too; 3 steering; else 4
-    int32_t scaling_kind;                   // 1 (scale values 1.0): no scaling
+    double section_params[2];                // fractions of guide 1 where the sections lie
+    CALC_CURVE_struct_s* orientation_curve;  // or null
+    int32_t orientation_kind;                // 7 fixed vector; 2, 5 fixed vector too; 3 steering; else 4
+    int32_t scaling_kind;                    // 1 (scale values 1.0): no scaling
     double scale_values[2];
-    double vector[3];                       // fixed vector of kinds 2, 5 and 7
-    int32_t blend_code;                     // kept; sections blend linearly
+    double vector[3];    // fixed vector of kinds 2, 5 and 7
+    int32_t blend_code;  // kept; sections blend linearly
 };
 
 // The swept surface of a description in the general sweep's own layout: u

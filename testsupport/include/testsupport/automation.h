@@ -18,18 +18,15 @@ namespace testsupport {
 class AutomationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override
-    {
+    void SetUp() override {
         part = NewPart(::testing::UnitTest::GetInstance()->current_test_info()->name());
         CONTEXT_set_work_part(part);
         CONTEXT_set_root_part_quiet(part);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Orvo::SCRIPTOR::StopJournal();
         UPDATE_clear_log();
-        if (PART_is_part_loaded(part))
-            PART_close(part);
+        if (PART_is_part_loaded(part)) PART_close(part);
     }
 
     tag_t part = NULL_TAG;
@@ -37,8 +34,7 @@ protected:
 
 // The journal text of what the body does while a journal records into memory.
 template <class F>
-std::string Journaled(F&& body)
-{
+std::string Journaled(F&& body) {
     Orvo::SCRIPTOR::StartMemoryJournal();
     std::forward<F>(body)();
     Orvo::SCRIPTOR::StopJournal();
@@ -47,8 +43,7 @@ std::string Journaled(F&& body)
 
 // Replays the journal text into the part while a second journal records the
 // replay; the result and the text of the second journal.
-inline std::pair<Orvo::SCRIPTOR::ReplayResult, std::string> ReplayRecorded(const std::string& text, tag_t part)
-{
+inline std::pair<Orvo::SCRIPTOR::ReplayResult, std::string> ReplayRecorded(const std::string& text, tag_t part) {
     const Orvo::SCRIPTOR::Journal journal = Orvo::SCRIPTOR::Journal::Parse(text, "recorded");
     Orvo::SCRIPTOR::StartMemoryJournal();
     Orvo::SCRIPTOR::ReplayResult result = Orvo::SCRIPTOR::Replay(journal, part);

@@ -19,11 +19,10 @@ public:
     // Registers the class once and maps the entity type to it.
     static int Register() {
         static const std::string name = "Test::Entity" + std::to_string(Type);
-        static Orvo::OM::ClassRegistrant registrant(
-            name.c_str(), 0, nullptr, &classId, static_cast<unsigned>(Type), 0, 0, nullptr,
-            "Orvo::RM_displayable_entity", "Test::Entities", 0, nullptr, 1,
-            Orvo::Docu::ClassAccess::Create<TypedEntity>, Orvo::Docu::ClassAccess::Size<TypedEntity>, nullptr,
-            nullptr);
+        static Orvo::OM::ClassRegistrant registrant(name.c_str(), 0, nullptr, &classId, static_cast<unsigned>(Type), 0,
+                                                    0, nullptr, "Orvo::RM_displayable_entity", "Test::Entities", 0,
+                                                    nullptr, 1, Orvo::Docu::ClassAccess::Create<TypedEntity>,
+                                                    Orvo::Docu::ClassAccess::Size<TypedEntity>, nullptr, nullptr);
         static const bool mapped = (RM_set_ambiguous_subtype_mapping(Type, classId), true);
         (void)mapped;
         return classId;

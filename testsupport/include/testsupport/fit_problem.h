@@ -107,7 +107,7 @@ private:
 // One fit data point (24 value rows, 5 parameter rows): the position, and
 // when a wall is given its unit normal and derivatives at (wu, wv).
 struct WallPoint {
-    double u, v;           // parameters on the fitted surface
+    double u, v;  // parameters on the fitted surface
     double position[3];
     SRF_VALUE wall{};      // zero: no wall data (zero normal)
     double tolerances[3];  // position, angle (degrees), curvature
@@ -191,7 +191,8 @@ public:
     RebuildProblem(const RebuildProblem&) = delete;
     RebuildProblem& operator=(const RebuildProblem&) = delete;
 
-    int Rebuild(BSURF_DATA** out, int continuity_option = 0, int raise_degree = 0, int max_degree = 5, int max_spans = 60) {
+    int Rebuild(BSURF_DATA** out, int continuity_option = 0, int raise_degree = 0, int max_degree = 5,
+                int max_spans = 60) {
         const int n_sets[2] = {static_cast<int>(sets_[0].size()), static_cast<int>(sets_[1].size())};
         DATA_POINT_INFO** sets[2] = {sets_[0].data(), sets_[1].data()};
         const int raise[2] = {raise_degree, raise_degree}, deg[2] = {max_degree, max_degree};

@@ -98,7 +98,8 @@ inline int TopCircleOf(int body) {
 inline int BezierSheet(int degree_u, int degree_v, double* poles) {
     int mult_u[2] = {degree_u + 1, degree_u + 1}, mult_v[2] = {degree_v + 1, degree_v + 1};
     double knots[2] = {0, 1};
-    TK_BSURF_sf_s sf{degree_u, degree_v, degree_u + 1, degree_v + 1, 3, 0, poles, 2, 2, mult_u, mult_v, knots, knots, 0, 0};
+    TK_BSURF_sf_s sf{degree_u, degree_v, degree_u + 1, degree_v + 1, 3,     0, poles, 2,
+                     2,        mult_u,   mult_v,       knots,        knots, 0, 0};
     int surface = 0, sheet = 0;
     EXPECT_EQ(TK_BSURF_create(&sf, &surface), TK_ERROR_no_errors);
     EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);

@@ -13,17 +13,14 @@ namespace testsupport {
 
 class ScratchPart {
 public:
-    explicit ScratchPart(const std::string& name, int units = PART_UNITS_MM) : m_path(TempPath(name))
-    {
+    explicit ScratchPart(const std::string& name, int units = PART_UNITS_MM) : m_path(TempPath(name)) {
         std::remove(m_path.c_str());
         m_part = PART_create_part(m_path.c_str(), units, nullptr);
         CONTEXT_set_work_part(m_part);
     }
-    ~ScratchPart()
-    {
+    ~ScratchPart() {
         UPDATE_clear_log();
-        if (PART_is_part_loaded(m_part))
-            PART_close(m_part);
+        if (PART_is_part_loaded(m_part)) PART_close(m_part);
         std::remove(m_path.c_str());
     }
     ScratchPart(const ScratchPart&) = delete;

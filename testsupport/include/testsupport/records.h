@@ -125,15 +125,27 @@ inline BSURF_DATA* CopySurface(const BSURF_DATA* s) {
 // A non-uniform rational cubic with a double interior knot.
 inline BCURVE_DATA* RationalCubic() {
     return MakeCurve(4, {0, 0, 0, 0, 0.3, 0.5, 0.5, 1.2, 2, 2, 2, 2},
-                     {{0, 0, 0, 1}, {1, 2, 0, 0.8}, {2, 2.5, 1, 1.5}, {3, 1, 1, 1}, {4, 0, -1, 2}, {5, 1, 0, 0.7},
-                      {6, 3, 1, 1}, {7, 2, 2, 1}});
+                     {{0, 0, 0, 1},
+                      {1, 2, 0, 0.8},
+                      {2, 2.5, 1, 1.5},
+                      {3, 1, 1, 1},
+                      {4, 0, -1, 2},
+                      {5, 1, 0, 0.7},
+                      {6, 3, 1, 1},
+                      {7, 2, 2, 1}});
 }
 
 // A polynomial quintic on [1, 3].
 inline BCURVE_DATA* PolynomialQuintic() {
     return MakeCurve(6, {1, 1, 1, 1, 1, 1, 1.5, 2.2, 3, 3, 3, 3, 3, 3},
-                     {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, -1, 1, 1}, {3, 0, 2, 1}, {4, 2, 1, 1}, {5, 1, 0, 1},
-                      {6, 0, 0, 1}, {7, 1, 1, 1}});
+                     {{0, 0, 0, 1},
+                      {1, 1, 0, 1},
+                      {2, -1, 1, 1},
+                      {3, 0, 2, 1},
+                      {4, 2, 1, 1},
+                      {5, 1, 0, 1},
+                      {6, 0, 0, 1},
+                      {7, 1, 1, 1}});
 }
 
 // A quarter circle of radius 1 as a rational quadratic.

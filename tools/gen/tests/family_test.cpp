@@ -39,8 +39,7 @@ constexpr int kLinkCode = 0x50091fe3;
 constexpr int kBackCode = 0x300117c1;
 tag_t g_partner = NULL_TAG;
 
-double InputValue(tag_t tag)
-{
+double InputValue(tag_t tag) {
     Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (object && Orvo::OM::IsSubClass(object->GetClassId(), EXP_expressionClassId))
         return EXP_ask_value_of_exp_tag(tag);
@@ -53,80 +52,56 @@ double InputValue(tag_t tag)
 
 namespace Orvo::GenFam {
 
-SO_update_status_t Parms::update_so(SO_update_mode_t mode)
-{
+SO_update_status_t Parms::update_so(SO_update_mode_t mode) {
     auto* owner = static_cast<Value*>(AskOwner());
     double value = 0.0;
-    if (evaluate(&value) != SO_evaluate_ok)
-        return SO_update_failed;
-    if (mode != SO_update_mode_initial && std::fabs(value - owner->GetValue()) <= 1e-10)
-        return SO_update_unchanged;
+    if (evaluate(&value) != SO_evaluate_ok) return SO_update_failed;
+    if (mode != SO_update_mode_initial && std::fabs(value - owner->GetValue()) <= 1e-10) return SO_update_unchanged;
     owner->SetValue(value);
     return SO_update_changed;
 }
 
-void Value::init_value(tag_t part, double value)
-{
+void Value::init_value(tag_t part, double value) {
     RM_init_entity(this, part);
     SetValue(value);
 }
 
-void Value::init_defined(tag_t part, Parms* parms, SO_update_option_t option)
-{
+void Value::init_defined(tag_t part, Parms* parms, SO_update_option_t option) {
     tag_t tag = RM_init_entity(this, part);
     SetParms(parms);
     SO_update_called_from_create(tag, option);
 }
 
-void Value::implement_condemn()
-{
-    g_statusSeenByCondemnHook[ask_tag()] = AskStatus();
+void Value::implement_condemn() { g_statusSeenByCondemnHook[ask_tag()] = AskStatus(); }
+
+void Value::implement_destroy() {
+    if (g_partner != NULL_TAG) g_linkSeenByDestroyHook[ask_tag()] = RM_ask_link(g_partner, kBackCode, 1);
 }
 
-void Value::implement_destroy()
-{
-    if (g_partner != NULL_TAG)
-        g_linkSeenByDestroyHook[ask_tag()] = RM_ask_link(g_partner, kBackCode, 1);
-}
+int Value::implement_can_update(int baseResult) { return g_refused.count(ask_tag()) ? 1 : baseResult; }
 
-int Value::implement_can_update(int baseResult)
-{
-    return g_refused.count(ask_tag()) ? 1 : baseResult;
-}
+void Value::count_load() { ++g_loads; }
 
-void Value::count_load()
-{
-    ++g_loads;
-}
+void Sum::InitNew(double offset) { SetOffset(offset); }
 
-void Sum::InitNew(double offset)
-{
-    SetOffset(offset);
-}
-
-SO_evaluate_status_t Sum::evaluate(double* value)
-{
+SO_evaluate_status_t Sum::evaluate(double* value) {
     double sum = GetOffset();
-    for (int i = 0; i < GetNumberOfInputs(); ++i)
-        sum += InputValue(GetNthInput(i));
+    for (int i = 0; i < GetNumberOfInputs(); ++i) sum += InputValue(GetNthInput(i));
     *value = sum;
     return SO_evaluate_ok;
 }
 
-void Scale::InitCreate(tag_t source, tag_t factor)
-{
+void Scale::InitCreate(tag_t source, tag_t factor) {
     SetSource(source);
     SetFactor(factor);
 }
 
-SO_evaluate_status_t Scale::evaluate(double* value)
-{
+SO_evaluate_status_t Scale::evaluate(double* value) {
     *value = InputValue(GetSource()) * EXP_ask_value_of_exp_tag(GetFactor());
     return SO_evaluate_ok;
 }
 
-SO_evaluate_status_t Mean::evaluate(double* value)
-{
+SO_evaluate_status_t Mean::evaluate(double* value) {
     tag_t ends[2];
     GetEnds(ends);
     *value = 0.5 * ((ends[0] ? InputValue(ends[0]) : 0.0) + (ends[1] ? InputValue(ends[1]) : 0.0));
@@ -139,13 +114,11 @@ namespace {
 
 class GenFamily : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         SO_init_modules();
         FIGUR_register_schema_GenFamily();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         g_statusSeenByCondemnHook.clear();
         g_linkSeenByDestroyHook.clear();
         g_refused.clear();
@@ -157,11 +130,9 @@ protected:
         part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
         CONTEXT_set_work_part(part);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UPDATE_clear_log();
-        if (PART_is_part_loaded(part))
-            PART_close(part);
+        if (PART_is_part_loaded(part)) PART_close(part);
         std::remove(path.c_str());
     }
 
@@ -172,8 +143,7 @@ protected:
     tag_t part = NULL_TAG;
 };
 
-TEST_F(GenFamily, CreateUpdateSaveLoadUpdateAgain)
-{
+TEST_F(GenFamily, CreateUpdateSaveLoadUpdateAgain) {
     tag_t k = EXP_create_exp_tag(part, "k = 2");
     tag_t a = Plain(part, 1.0);
     tag_t b = Plain(part, 2.0);
@@ -207,8 +177,7 @@ TEST_F(GenFamily, CreateUpdateSaveLoadUpdateAgain)
     std::vector<tag_t> values;  // in creation order
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(t)->GetClassId(), ValueClassId))
-            values.push_back(t);
+        if (Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(t)->GetClassId(), ValueClassId)) values.push_back(t);
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(g_loads, 4);  // the generated cascade_post_load called count_load on each
     tag_t a2 = values[0], b2 = values[1], c2 = values[2], d2 = values[3];
@@ -229,8 +198,7 @@ TEST_F(GenFamily, CreateUpdateSaveLoadUpdateAgain)
     EXPECT_DOUBLE_EQ(ValueOf(d2), 22.5);
 }
 
-TEST_F(GenFamily, OverridesRunBaseAndHookInTheDescribedOrder)
-{
+TEST_F(GenFamily, OverridesRunBaseAndHookInTheDescribedOrder) {
     tag_t a = Plain(part, 1.0);
     tag_t partner = Plain(part, 2.0);
     tag_t c = ValueFactory::defined(part, SumFactory::New(1.0), SO_update_dont_update)->ask_tag();
@@ -256,8 +224,7 @@ TEST_F(GenFamily, OverridesRunBaseAndHookInTheDescribedOrder)
     EXPECT_TRUE(RM_ask_out_of_date_state(c));
 }
 
-TEST_F(GenFamily, FixedArrayParentsKeepTheirLength)
-{
+TEST_F(GenFamily, FixedArrayParentsKeepTheirLength) {
     tag_t a = Plain(part, 4.0);
     tag_t b = Plain(part, 6.0);
     Mean* mean = MeanFactory::Create();
@@ -276,8 +243,7 @@ TEST_F(GenFamily, FixedArrayParentsKeepTheirLength)
     EXPECT_DOUBLE_EQ(ValueOf(m), 3.0);
 }
 
-TEST_F(GenFamily, AbstractStubNamesTheSchemaRegistrant)
-{
+TEST_F(GenFamily, AbstractStubNamesTheSchemaRegistrant) {
     Idle* idle = IdleFactory::Create();
     double value = 0.0;
     try {
@@ -286,14 +252,14 @@ TEST_F(GenFamily, AbstractStubNamesTheSchemaRegistrant)
     } catch (const Orvo::Error::Severe& e) {
         EXPECT_EQ(e.Code(), Orvo::Error::kAbstractMethodCode);
         EXPECT_STREQ(e.File(), "GenFamily_SchemaRegistrant");
-        EXPECT_NE(e.Text().find("Attempt to invoke abstract method Parms::evaluate on &"), std::string::npos) << e.Text();
+        EXPECT_NE(e.Text().find("Attempt to invoke abstract method Parms::evaluate on &"), std::string::npos)
+            << e.Text();
         EXPECT_NE(e.Text().find(" of class Orvo::GenFam::Idle"), std::string::npos) << e.Text();
     }
     OM_delete_object(idle);
 }
 
-TEST_F(GenFamily, RefusedInitialisationLeavesNoObject)
-{
+TEST_F(GenFamily, RefusedInitialisationLeavesNoObject) {
     std::size_t before = OM_ask_object_count();
     EXPECT_THROW(ValueFactory::value(NULL_TAG, 1.0), Orvo::Error::Severe);  // in no part
     EXPECT_EQ(OM_ask_object_count(), before);

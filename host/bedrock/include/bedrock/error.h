@@ -79,9 +79,9 @@ public:
 };
 
 // Codes of the host's own errors.
-inline constexpr int kInternalErrorCode = 1;      // ERROR_internal: an impossible state
-inline constexpr int kAssertionFailedCode = 2;    // ERROR_assertion_failed
-inline constexpr int kOutOfMemoryCode = 3;        // the memory manager is exhausted
+inline constexpr int kInternalErrorCode = 1;        // ERROR_internal: an impossible state
+inline constexpr int kAssertionFailedCode = 2;      // ERROR_assertion_failed
+inline constexpr int kOutOfMemoryCode = 3;          // the memory manager is exhausted
 inline constexpr int kAbstractMethodCode = 580203;  // a base operation a subclass must supply
 
 }  // namespace Orvo::Error

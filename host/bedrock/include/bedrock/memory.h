@@ -65,7 +65,9 @@ struct SMAlloc {
     }
     void deallocate(T* p, std::size_t) noexcept { SM_free(p); }
     template <class U>
-    bool operator==(const SMAlloc<U>&) const noexcept { return true; }
+    bool operator==(const SMAlloc<U>&) const noexcept {
+        return true;
+    }
 };
 
 // Count record of shared pointers: a use count and a weak count (both 1 when the first

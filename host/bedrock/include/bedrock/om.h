@@ -224,8 +224,8 @@ struct TagVla {
 class Set : public SubObject {
 public:
     static int& ThisClassId;
-    bool Insert(tag_t tag);          // false when already a member
-    bool Remove(tag_t tag);          // false when not a member
+    bool Insert(tag_t tag);  // false when already a member
+    bool Remove(tag_t tag);  // false when not a member
     bool Contains(tag_t tag) const;
     int Size() const;
     tag_t Member(int index) const;

@@ -18,22 +18,22 @@ class Object;
 
 // Error codes of the object manager (texts registered with the error decoder).
 inline constexpr int kErrorBase = 910000;
-inline constexpr int kDeletedTagError = 910001;       // the tag's object no longer exists
-inline constexpr int kBadObjectError = 910002;        // object of the wrong class
-inline constexpr int kIndexOutOfRangeError = 910003;  // array index outside its bounds
-inline constexpr int kUnknownClassError = 910004;     // class id or name not registered
-inline constexpr int kBadAttributeError = 910005;     // null, unbound or foreign attribute id
-inline constexpr int kAttributeTypeError = 910006;    // typed access of another type
-inline constexpr int kRegistrationError = 910007;     // inconsistent class registration
-inline constexpr int kBadValueError = 910008;         // value not acceptable for the attribute
-inline constexpr int kUndoMarkError = 910009;         // unknown undo mark
-inline constexpr int kFileIoError = 910020;           // the part file cannot be read or written
-inline constexpr int kFileCorruptError = 910021;      // truncated file or checksum mismatch
-inline constexpr int kFileNewerSchemaError = 910022;  // stored by a newer schema version
-inline constexpr int kFileUnknownClassError = 910023; // stored class not registered
-inline constexpr int kFileAttributeError = 910024;    // stored attribute number/type mismatch
-inline constexpr int kGroupError = 910025;            // bad root object group
-inline constexpr int kDeleteRefusedError = 910026;    // an object that refers to it refuses the deletion
+inline constexpr int kDeletedTagError = 910001;        // the tag's object no longer exists
+inline constexpr int kBadObjectError = 910002;         // object of the wrong class
+inline constexpr int kIndexOutOfRangeError = 910003;   // array index outside its bounds
+inline constexpr int kUnknownClassError = 910004;      // class id or name not registered
+inline constexpr int kBadAttributeError = 910005;      // null, unbound or foreign attribute id
+inline constexpr int kAttributeTypeError = 910006;     // typed access of another type
+inline constexpr int kRegistrationError = 910007;      // inconsistent class registration
+inline constexpr int kBadValueError = 910008;          // value not acceptable for the attribute
+inline constexpr int kUndoMarkError = 910009;          // unknown undo mark
+inline constexpr int kFileIoError = 910020;            // the part file cannot be read or written
+inline constexpr int kFileCorruptError = 910021;       // truncated file or checksum mismatch
+inline constexpr int kFileNewerSchemaError = 910022;   // stored by a newer schema version
+inline constexpr int kFileUnknownClassError = 910023;  // stored class not registered
+inline constexpr int kFileAttributeError = 910024;     // stored attribute number/type mismatch
+inline constexpr int kGroupError = 910025;             // bad root object group
+inline constexpr int kDeleteRefusedError = 910026;     // an object that refers to it refuses the deletion
 
 // Class flags.
 inline constexpr unsigned kClassAbstract = 0x1;
@@ -67,9 +67,9 @@ inline constexpr std::uint16_t kVariableLength = 0xFFFF;
 inline constexpr std::uint32_t kOptionalFieldOffset = 0xFFFFFFFFu;
 
 // Object-manager flags of an object (GetOmFlags).
-inline constexpr unsigned kOmFlagLogged = 0x4;     // already logged in the current undo mark
-inline constexpr unsigned kOmFlagDeleted = 0x8;    // deleted, kept for undo
-inline constexpr unsigned kOmFlagLoading = 0x20;   // being filled by the loader
+inline constexpr unsigned kOmFlagLogged = 0x4;    // already logged in the current undo mark
+inline constexpr unsigned kOmFlagDeleted = 0x8;   // deleted, kept for undo
+inline constexpr unsigned kOmFlagLoading = 0x20;  // being filled by the loader
 
 // Whether an object is logged in the current undo mark is not a bit of its own:
 // the upper bits of its flag word hold the undo stamp it was logged with, and it
@@ -85,9 +85,9 @@ extern unsigned g_undoStampFloor;
 
 // In-object storage of the attribute types. Generated classes declare their
 // attribute fields with these types; the table gives each field's offset.
-using Logical = bool;                  // type 0
-using String = char*;                  // type 13, owned by the object manager
-struct VarArray {                      // any type with element count 0xFFFF
+using Logical = bool;  // type 0
+using String = char*;  // type 13, owned by the object manager
+struct VarArray {      // any type with element count 0xFFFF
     void* data;
     std::uint32_t length;
     std::uint32_t capacity;
@@ -123,25 +123,25 @@ struct UnitProperty {
 
 // One attribute's description in a class's attribute table (112 bytes).
 struct ClassAttributeStruct {
-    int* classIdVariable;                    // 0
-    AttributeId* attributeId;                // 8
-    const char* name;                        // 16
-    const std::int32_t* dimensions;          // 24
-    const void* defaultValue;                // 32
-    const char* const* targetClassNames;     // 40
-    void* reserved48;                        // 48
-    const UnitProperty* unitProperty;        // 56
-    void* reserved64;                        // 64
-    AttributeId nullId;                      // 72
-    std::uint32_t number;                    // 84
-    std::uint32_t legacyFieldCode;           // 88
-    std::uint32_t fieldOffset;               // 92
-    std::uint32_t flags;                     // 96
-    std::uint32_t reserved100;               // 100
-    std::uint16_t type;                      // 104
-    std::uint16_t elementCount;              // 106
-    std::uint16_t defaultKind;               // 108
-    std::uint16_t targetCount;               // 110
+    int* classIdVariable;                 // 0
+    AttributeId* attributeId;             // 8
+    const char* name;                     // 16
+    const std::int32_t* dimensions;       // 24
+    const void* defaultValue;             // 32
+    const char* const* targetClassNames;  // 40
+    void* reserved48;                     // 48
+    const UnitProperty* unitProperty;     // 56
+    void* reserved64;                     // 64
+    AttributeId nullId;                   // 72
+    std::uint32_t number;                 // 84
+    std::uint32_t legacyFieldCode;        // 88
+    std::uint32_t fieldOffset;            // 92
+    std::uint32_t flags;                  // 96
+    std::uint32_t reserved100;            // 100
+    std::uint16_t type;                   // 104
+    std::uint16_t elementCount;           // 106
+    std::uint16_t defaultKind;            // 108
+    std::uint16_t targetCount;            // 110
 };
 static_assert(sizeof(ClassAttributeStruct) == 112);
 static_assert(offsetof(ClassAttributeStruct, attributeId) == 8);
@@ -194,8 +194,7 @@ public:
                     int* classIdVariable, unsigned classNumber, unsigned classFlags, unsigned attributeCount,
                     ClassAttributeStruct* attributes, const char* superclassName, const char* schemaName,
                     unsigned schemaNameCount, const char* const* schemaNames, unsigned schemaVersion,
-                    CreateCallback create, SizeCallback size, AllocationCallback allocate,
-                    DestructionCallback destroy);
+                    CreateCallback create, SizeCallback size, AllocationCallback allocate, DestructionCallback destroy);
     ~ClassRegistrant();
     ClassRegistrant(const ClassRegistrant&) = delete;
     ClassRegistrant& operator=(const ClassRegistrant&) = delete;
@@ -289,9 +288,9 @@ private:
     int m_classId;
     unsigned m_omFlags;
     tag_t m_tag;
-    std::uint32_t m_group;   // root object group of a top object, 0 for none
-    Object* m_owner;         // owner of a sub-object
-    Object* m_groupPrev;     // root object group member list
+    std::uint32_t m_group;  // root object group of a top object, 0 for none
+    Object* m_owner;        // owner of a sub-object
+    Object* m_groupPrev;    // root object group member list
     Object* m_groupNext;
 };
 
@@ -454,11 +453,12 @@ struct ObjectFactory {
 }  // namespace Orvo::OM
 
 // Field offset of an attribute member, for attribute tables.
-#define OM_FIELD_OFFSET(Class, member)                                                   \
-    ([]() -> std::uint32_t {                                                             \
-        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
-        return static_cast<std::uint32_t>(offsetof(Class, member));                      \
-        _Pragma("GCC diagnostic pop")                                                    \
+#define OM_FIELD_OFFSET(Class, member)                                                                  \
+    ([]() -> std::uint32_t {                                                                            \
+        _Pragma("GCC diagnostic push")                                                                  \
+            _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") return static_cast<std::uint32_t>( \
+                offsetof(Class, member));                                                               \
+        _Pragma("GCC diagnostic pop")                                                                   \
     }())
 
 // Declares that objects stored under an old schema and class name load as a new

@@ -6,12 +6,12 @@
 
 struct OM_attribute_info_s {
     const char* name;
-    int classId;                // declaring class
+    int classId;  // declaring class
     unsigned number;
-    unsigned type;              // type code
-    unsigned flags;             // attribute flag word
-    unsigned elementCount;      // as registered: 0 scalar, n, 0xFFFF, number of dimensions
-    unsigned fieldOffset;       // 0xFFFFFFFF for an optional attribute
+    unsigned type;          // type code
+    unsigned flags;         // attribute flag word
+    unsigned elementCount;  // as registered: 0 scalar, n, 0xFFFF, number of dimensions
+    unsigned fieldOffset;   // 0xFFFFFFFF for an optional attribute
     bool optional;
 };
 

@@ -18,9 +18,9 @@ enum UNDO_ZW_mark_visibility_t { UNDO_ZW_invisible = 0, UNDO_ZW_visible = 1 };
 // Error codes of the undo marks.
 enum : int {
     UNDO_ZW_ERROR_none = 0,
-    UNDO_ZW_ERROR_bad_argument = 2600001,  // null output or name, unknown visibility
-    UNDO_ZW_ERROR_no_mark = 2600002,       // the mark does not exist (never set, deleted or ended)
-    UNDO_ZW_ERROR_name_mismatch = 2600003, // the name given is not the mark's
+    UNDO_ZW_ERROR_bad_argument = 2600001,   // null output or name, unknown visibility
+    UNDO_ZW_ERROR_no_mark = 2600002,        // the mark does not exist (never set, deleted or ended)
+    UNDO_ZW_ERROR_name_mismatch = 2600003,  // the name given is not the mark's
 };
 
 // Sets a mark of that visibility and name; *mark receives it. Returns 0 or an error code.

@@ -14,21 +14,21 @@ inline constexpr int BCEV_MAX_ORDER = 32;
 
 // A B-spline curve.
 struct BCURVE_DATA {
-    double* poles;          // pole_count poles of four doubles (x*w, y*w, z*w, w)
-    double* knots;          // pole_count + order knots, non-decreasing
+    double* poles;  // pole_count poles of four doubles (x*w, y*w, z*w, w)
+    double* knots;  // pole_count + order knots, non-decreasing
     int32_t pole_count;
-    int32_t order;          // degree + 1
-    int32_t span_cache;     // last span found by evaluation; -1 when nothing cached
-    int32_t closure;        // 0 open, 1 periodic (parameters wrap around the range)
-    int32_t non_rational;   // 1 when every weight was 1 at construction, else 0
+    int32_t order;         // degree + 1
+    int32_t span_cache;    // last span found by evaluation; -1 when nothing cached
+    int32_t closure;       // 0 open, 1 periodic (parameters wrap around the range)
+    int32_t non_rational;  // 1 when every weight was 1 at construction, else 0
 };
 
 // One entry of a surface's evaluation cache.
 struct BSURF_EVAL_CACHE_ENTRY {
-    double parameter;       // last parameter looked up through this entry
-    int32_t span_u;         // cached span indices, -1 when none
+    double parameter;  // last parameter looked up through this entry
+    int32_t span_u;    // cached span indices, -1 when none
     int32_t span_v;
-    int32_t filled;         // 0 when the entry holds nothing
+    int32_t filled;  // 0 when the entry holds nothing
     int32_t reserved;
 };
 
@@ -40,11 +40,11 @@ struct BSURF_DATA {
     int32_t order_v;
     int32_t closure_u;
     int32_t closure_v;
-    int32_t num_knots_u;    // order_u + num_poles_u
-    int32_t num_knots_v;    // order_v + num_poles_v
+    int32_t num_knots_u;  // order_u + num_poles_u
+    int32_t num_knots_v;  // order_v + num_poles_v
     double* knots_u;
     double* knots_v;
-    double** poles;         // num_poles_v rows; row j holds num_poles_u poles of four doubles
+    double** poles;  // num_poles_v rows; row j holds num_poles_u poles of four doubles
     int32_t eval_cache_count;
     BSURF_EVAL_CACHE_ENTRY* eval_cache;
 };
@@ -54,7 +54,7 @@ struct BSURF_DATA {
 struct SURF {
     int32_t type;
     BSURF_DATA* bsurf;
-    double range[6];        // u start, u end, v start, v end, u scale, v scale
+    double range[6];  // u start, u end, v start, v end, u scale, v scale
     int32_t closure_u;
     int32_t closure_v;
     int64_t reserved;

@@ -10,15 +10,14 @@
 
 namespace Orvo::Docu {
 
-inline Orvo::OM::ClassAttributeStruct AttributeEntry(int* classIdVariable, Orvo::OM::AttributeId* id,
-                                                     const char* name, std::uint32_t number,
-                                                     std::uint32_t fieldOffset, std::uint16_t type,
-                                                     std::uint32_t flags = 0, std::uint16_t elementCount = 0,
+inline Orvo::OM::ClassAttributeStruct AttributeEntry(int* classIdVariable, Orvo::OM::AttributeId* id, const char* name,
+                                                     std::uint32_t number, std::uint32_t fieldOffset,
+                                                     std::uint16_t type, std::uint32_t flags = 0,
+                                                     std::uint16_t elementCount = 0,
                                                      const char* const* targetClassNames = nullptr,
-                                                     std::uint16_t targetCount = 0)
-{
-    Orvo::OM::ClassAttributeStruct entry =
-        Orvo::OM::AttributeRow(classIdVariable, id, name, number, fieldOffset, type, elementCount, flags);
+                                                     std::uint16_t targetCount = 0) {
+    Orvo::OM::ClassAttributeStruct entry = Orvo::OM::AttributeRow(classIdVariable, id, name, number, fieldOffset, type,
+                                                                  elementCount, flags);
     entry.targetClassNames = targetClassNames;
     entry.targetCount = targetCount;
     return entry;
@@ -28,13 +27,11 @@ inline Orvo::OM::ClassAttributeStruct AttributeEntry(int* classIdVariable, Orvo:
 // constructor. Classes keep that constructor protected and befriend this struct.
 struct ClassAccess {
     template <class T>
-    static Orvo::OM::Object* Create(void* memory, int classId, void* omData)
-    {
+    static Orvo::OM::Object* Create(void* memory, int classId, void* omData) {
         return memory ? new (memory) T(classId, omData) : nullptr;
     }
     template <class T>
-    static std::size_t Size(void*)
-    {
+    static std::size_t Size(void*) {
         return sizeof(T);
     }
 };

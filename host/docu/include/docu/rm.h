@@ -218,8 +218,8 @@ tag_t RM_init_entity_with_subtype(Orvo::OM::Object* object, tag_t partOrObject, 
 tag_t RM_ask_rm_part_of_entity(tag_t tag);
 tag_t RM_ask_current_part();
 
-bool RM_is_object(tag_t tag);        // a live object of a part
-bool RM_is_entity(tag_t tag);        // a live entity
+bool RM_is_object(tag_t tag);  // a live object of a part
+bool RM_is_entity(tag_t tag);  // a live entity
 bool RM_is_entity_displayable(tag_t tag);
 // The entity of a tag; raises for a tag that names no live entity. Access 0 asks
 // for modification (logged for undo), 1 for reading.
@@ -247,7 +247,7 @@ bool RM_is_hidden(tag_t tag);
 bool RM_ask_modified_state(tag_t tag);
 
 void RM_condemn_entity_quick(tag_t tag);
-void RM_uncondemn_entity(tag_t tag);   // alive again
+void RM_uncondemn_entity(tag_t tag);  // alive again
 void RM_set_sleep_state(tag_t tag, bool asleep);
 void RM_set_out_of_date_state(tag_t tag, bool outOfDate);
 void RM_set_deleted_parent_state(tag_t tag, bool deletedParent);

@@ -38,11 +38,11 @@ enum SO_evaluate_status_t : int { SO_evaluate_ok = 0, SO_evaluate_failed = 1 };
 enum SO_update_status_t : int { SO_update_changed = 0, SO_update_unchanged = 1, SO_update_failed = 2 };
 
 // Parent status bits of a smart object during an update.
-inline constexpr int SO_PARENT_CHANGED = 1;      // a parent was written or logged changed
-inline constexpr int SO_PARENT_DELTA_MOVE = 2;   // a parent was logged with delta datum 2
-inline constexpr int SO_PARENT_DELTA_EDIT = 4;   // a parent was logged with delta datum 4
-inline constexpr int SO_PARENT_FAILED = 8;       // a parent failed or is out of date
-inline constexpr int SO_PARENT_DELETED = 16;     // a parent was deleted
+inline constexpr int SO_PARENT_CHANGED = 1;     // a parent was written or logged changed
+inline constexpr int SO_PARENT_DELTA_MOVE = 2;  // a parent was logged with delta datum 2
+inline constexpr int SO_PARENT_DELTA_EDIT = 4;  // a parent was logged with delta datum 4
+inline constexpr int SO_PARENT_FAILED = 8;      // a parent failed or is out of date
+inline constexpr int SO_PARENT_DELETED = 16;    // a parent was deleted
 
 // Version gates, bits of a smart object's version word.
 inline constexpr int SO_VERSION_QV3 = 0x1;
@@ -242,9 +242,9 @@ void SO_replace_parms(tag_t target, tag_t source);
 void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attribute, bool array);
 
 // Bits of the parent mode: the kinds of parent asked for, and how far.
-inline constexpr int SO_PARENTS_SMART = 0x2;           // parents that are smart objects (with a definition)
-inline constexpr int SO_PARENTS_PLAIN = 0x4;           // parents without a definition (plain entities, expressions, ...)
-inline constexpr int SO_PARENTS_ANY = 0x8;             // every parent, whatever its kind
+inline constexpr int SO_PARENTS_SMART = 0x2;  // parents that are smart objects (with a definition)
+inline constexpr int SO_PARENTS_PLAIN = 0x4;  // parents without a definition (plain entities, expressions, ...)
+inline constexpr int SO_PARENTS_ANY = 0x8;    // every parent, whatever its kind
 inline constexpr int SO_PARENTS_ALL_ANCESTORS = 0x10;  // all ancestors, nearest first, not only direct parents
 
 // The parents of a smart object of the kinds the mode asks for (no kind bit: every

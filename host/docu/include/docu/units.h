@@ -20,9 +20,9 @@ public:
     static OM::AttributeId measureAttId;
     static OM::AttributeId factorAttId;
 
-    char* m_name;      // untranslated name ("MilliMeter", "Degrees", ...)
-    int m_measure;     // UNIT_measure_t
-    double m_factor;   // one of this unit in the measure's reference unit (mm, kg, radian, N)
+    char* m_name;     // untranslated name ("MilliMeter", "Degrees", ...)
+    int m_measure;    // UNIT_measure_t
+    double m_factor;  // one of this unit in the measure's reference unit (mm, kg, radian, N)
 
 protected:
     friend struct Docu::ClassAccess;

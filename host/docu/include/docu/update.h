@@ -25,7 +25,7 @@ void UPDATE_unlog_entity_from_delete(tag_t tag);
 
 // Log queries answer for the log being filled and, while an update runs, for the
 // log it works from, so that definitions can see why they are evaluated.
-bool UPDATE_is_entity_logged(tag_t tag);            // for update or as changed
+bool UPDATE_is_entity_logged(tag_t tag);  // for update or as changed
 bool UPDATE_is_object_logged(const Orvo::OM::Object* object);
 bool UPDATE_is_entity_logged_to_delete(tag_t tag);
 bool UPDATE_is_object_logged_to_delete(const Orvo::OM::Object* object);
@@ -64,12 +64,12 @@ void UPDATE_clear_log();
 
 // Counters of the last update, for tests and benchmarks.
 struct UPDATE_statistics_s {
-    int evaluated;   // definitions run
-    int changed;     // status 0
-    int unchanged;   // status 1
-    int failed;      // status 2
-    int skipped;     // dependants of failed objects left out of date
-    int deleted;     // objects deleted at the end
+    int evaluated;  // definitions run
+    int changed;    // status 0
+    int unchanged;  // status 1
+    int failed;     // status 2
+    int skipped;    // dependants of failed objects left out of date
+    int deleted;    // objects deleted at the end
 };
 UPDATE_statistics_s UPDATE_ask_last_statistics();
 // The objects evaluated by the last update, in evaluation order.

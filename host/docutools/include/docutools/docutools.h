@@ -100,8 +100,8 @@ int TX_face_ask_edges_sm(tag_t face, int* n_edges, tag_t** edges);
 // (values[3..5], values[6..8], per unit of parameter, part lengths), with
 // want_normal the unit normal of the face (oriented like the face). The
 // reserved pointer must be null. *error is 0 on success.
-void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal, const void* reserved,
-             double values[9], double normal[3], int* error);
+void pxeval2(const tag_t* face, const double* u, const double* v, int want_point, int want_derivs, int want_normal,
+             const void* reserved, double values[9], double normal[3], int* error);
 
 // Evaluates a face at surface parameters (u, v) with all partial derivatives
 // up to `order` (0..3) in each of u and v: values holds 3 (order + 1)^2
@@ -109,7 +109,8 @@ void pxeval2(const tag_t* face, const double* u, const double* v, int want_point
 // varying fastest: for order 2 S, Su, Suu, Sv, Suv, Suuv, Svv, Suvv, Suuvv),
 // per unit of parameter, in part lengths; normal (optional) the unit normal
 // of the face (oriented like the face). *error is 0 on success.
-void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3], int* error);
+void txeval2(const tag_t* face, const double* u, const double* v, int order, double* values, double normal[3],
+             int* error);
 
 // Face data: kernel surface class; a defining point (plane origin, or the
 // axis location of a cylinder, cone, torus, sphere or spun surface); the
@@ -117,7 +118,8 @@ void txeval2(const tag_t* face, const double* u, const double* v, int order, dou
 // y, z); the radius (cylinder, sphere, cone at its location, torus major) and
 // a second value (torus minor radius, cone half angle); the sense (1 when the
 // face runs with its surface normal, -1 when against it).
-int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius, double* rad_data, int* sense);
+int TX_face_ask_data(tag_t face, int* type, double point[3], double direction[3], double box[6], double* radius,
+                     double* rad_data, int* sense);
 
 // --- closest points and hits ----------------------------------------------------------
 
@@ -134,12 +136,13 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
 // result = distance, the point on the first, the point on the second. The
 // guess flags and points are checked but not used: the kernel answers the
 // global minimum, which is also a local closest approach. *status is 0 when found.
-void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
-          int* status);
+void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3],
+          const double guess_point1[3], double result[7], int* status);
 // The hits of the line through `point` along `direction` with the face (with
 // `bounded`: only hits inside the face; otherwise hits with its surface), in
 // order along the line. *hits holds 3 doubles per hit (SM_free).
-int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3], int* n_hits, double** hits);
+int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3],
+                                         int* n_hits, double** hits);
 
 // --- lines -------------------------------------------------------------------------------------
 
@@ -148,9 +151,11 @@ int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double 
 // (skew; point = the middle of their closest approach), 1 they are parallel
 // (point = p1), 0 bad input (coincident points, NaN; point cleared). Lines
 // meet when their closest approach is within the length tolerance.
-void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]);
+void INTERSECT_line_line(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status,
+                         double point[3]);
 // The same intersection, under its numbered name.
-void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status, double point[3]);
+void j0329(const double p1[3], const double p2[3], const double p3[3], const double p4[3], int* status,
+           double point[3]);
 
 // --- properties of evaluator curves (part units) -----------------------------------------
 
@@ -200,7 +205,8 @@ void kcrvev(CALC_CURVE_struct_s* curve, tag_t* entity, int* status);
 // lengths of the box along them. Lengths are those of the curve (part units).
 // Returns 0, or PX_ERROR_bad_value for bad input and PX_ERROR_no_result when
 // the curve cannot be evaluated.
-int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9], double extents[3]);
+int BoxCurve(CALC_CURVE_struct_s* curve, const double range[2], int* kind, double centre[3], double axes[9],
+             double extents[3]);
 // Principal box of an evaluator surface over (u low, u high, v low, v high)
 // (its own range when null): box = a corner c followed by the three edge
 // vectors e1, e2, e3 (longest first); the box is c + a e1 + b e2 + d e3 for

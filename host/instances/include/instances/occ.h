@@ -149,7 +149,7 @@ tag_t OCC_ask_root_part_of_part_occ(tag_t partOcc);
 
 // ---- Queries ----------------------------------------------------------------------------
 
-bool OCC_is_occurrence(tag_t tag);         // an entity occurrence or a part occurrence
+bool OCC_is_occurrence(tag_t tag);  // an entity occurrence or a part occurrence
 bool OCC_is_part_occurrence(tag_t tag);
 bool OCC_is_entity_occurrence(tag_t tag);
 // The prototype: the object of an entity occurrence, the part of a part occurrence;

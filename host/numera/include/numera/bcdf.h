@@ -29,13 +29,13 @@ struct BCDF_s;
 // Status codes of BCDF_check_defining_data.
 enum BCDF_check_status_e {
     BCDF_OK = 0,
-    BCDF_NO_DATA = 1,             // null record or fewer than 2 points (3 when periodic)
-    BCDF_NOT_FINITE = 2,          // a coordinate, parameter or condition is not finite
-    BCDF_POINTS_COINCIDE = 3,     // two consecutive points within the length tolerance
-    BCDF_BAD_PARAMETERS = 4,      // parameters not strictly increasing
-    BCDF_BAD_ORDER = 5,           // order outside 2 ... 25
-    BCDF_BAD_CONDITION = 6,       // a condition with a zero direction
-    BCDF_BAD_FIT_SETTINGS = 7,    // least squares: tolerance not positive, or segments below 1
+    BCDF_NO_DATA = 1,           // null record or fewer than 2 points (3 when periodic)
+    BCDF_NOT_FINITE = 2,        // a coordinate, parameter or condition is not finite
+    BCDF_POINTS_COINCIDE = 3,   // two consecutive points within the length tolerance
+    BCDF_BAD_PARAMETERS = 4,    // parameters not strictly increasing
+    BCDF_BAD_ORDER = 5,         // order outside 2 ... 25
+    BCDF_BAD_CONDITION = 6,     // a condition with a zero direction
+    BCDF_BAD_FIT_SETTINGS = 7,  // least squares: tolerance not positive, or segments below 1
 };
 
 // A record through `count` points (dimension must be 3); null for bad input

@@ -66,8 +66,10 @@ inline int FindSpan(int n, int p, double u, const double* U) {
     int lo = p, hi = n + 1;
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
-        if (u < U[mid]) hi = mid;
-        else lo = mid;
+        if (u < U[mid])
+            hi = mid;
+        else
+            lo = mid;
     }
     return lo;
 }

@@ -69,8 +69,8 @@ bool MTX4_is_equal(const MTX4_s* a, const MTX4_s* b, double tolerance);
 // The rigid transform that carries frame 1 (origin, X, Y) onto frame 2:
 // origin 1 to origin 2, and X1, Y1, Z1 to X2, Y2, Z2 (each frame completed as
 // MTX3_init does). 0 (identity) when either frame is degenerate.
-int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double y1[3],
-                      const double origin2[3], const double x2[3], const double y2[3], MTX4_s* out);
+int MTX4_csys_to_csys(const double origin1[3], const double x1[3], const double y1[3], const double origin2[3],
+                      const double x2[3], const double y2[3], MTX4_s* out);
 // Makes the upper 3x3 block the nearest orthonormal matrix (polar factor, so
 // rows and columns alike end up orthonormal and the handedness is kept); the
 // translation and the last row are left. 1, or 0 (unchanged) when the block

@@ -53,19 +53,19 @@ void h431(const double point[3], const double line_point[3], const double direct
 // normal). *status: 2 the line meets the plane, `out` the meeting point;
 // 1 the line is parallel to the plane (on it or not); 0 zero or non-finite
 // direction or normal. `out` is the point itself unless the status is 2.
-void h635(const double point[3], const double direction[3], const double plane_point[3],
-          const double normal[3], int* status, double out[3]);
+void h635(const double point[3], const double direction[3], const double plane_point[3], const double normal[3],
+          int* status, double out[3]);
 // Intersection of the line through p1 and p2 with the plane (plane_point,
 // normal). *status: 1 meets (out the point); 2 the line lies in the plane;
 // 3 parallel to the plane, off it; 0 degenerate line or normal. `out` is p1
 // unless the status is 1.
-void h633(const double p1[3], const double p2[3], const double plane_point[3], const double normal[3],
-          int* status, double out[3]);
+void h633(const double p1[3], const double p2[3], const double plane_point[3], const double normal[3], int* status,
+          double out[3]);
 // Intersection line of the planes (p1, n1) and (p2, n2). *status: 2 success,
 // `point` the point of the line nearest to p1 and `direction` unit(n1 x n2);
 // 1 parallel planes; 0 a zero or non-finite normal.
-void h634(const double p1[3], const double n1[3], const double p2[3], const double n2[3], int* status,
-          double point[3], double direction[3]);
+void h634(const double p1[3], const double n1[3], const double p2[3], const double n2[3], int* status, double point[3],
+          double direction[3]);
 // Common point of three planes (q_i, n_i). *status 1 success; 2 when two of
 // the normals are parallel (or zero) so that no single point exists.
 void h6343(const double q0[3], const double n0[3], const double q1[3], const double n1[3], const double q2[3],
@@ -82,8 +82,7 @@ int h638(const double point[3], const double plane_point[3], const double normal
 // *status: 4 the lines meet (within the length tolerance), `out` the common
 // point; 3 skew lines, `out` the middle of their closest approach; 2 the same
 // line, `out` = a; 1 parallel distinct lines, `out` = a; 0 a zero direction.
-void h632(const double a[3], const double u[3], const double p[3], const double v[3], int* status,
-          double out[3]);
+void h632(const double a[3], const double u[3], const double p[3], const double v[3], int* status, double out[3]);
 // Relation of the line through a1, b1 to the line through a2, b2, returned:
 // 4 they meet (out the point); 3 skew (out the point of the first line nearest
 // the second); 2 the same line; 1 parallel distinct; 0 a degenerate line
@@ -92,8 +91,7 @@ int h630(const double a1[3], const double b1[3], const double a2[3], const doubl
 // Intersection in the XY plane of the line through p1, p2 with the line
 // through q1, q2 (z ignored; out z = p1's z). *status: 2 success; 1 parallel;
 // 0 a degenerate line (out = p1 then).
-void h600(const double p1[3], const double p2[3], const double q1[3], const double q2[3], int* status,
-          double out[3]);
+void h600(const double p1[3], const double p2[3], const double q1[3], const double q2[3], int* status, double out[3]);
 // Solves a1 x + b1 y = c1, a2 x + b2 y = c2 (rows (a, b, c)). *status: 2
 // success, xy written; 1 singular (xy zero).
 void h601(const double row1[3], const double row2[3], int* status, double xy[2]);
@@ -198,8 +196,8 @@ int h0914(int count, int order, int periodic, int dimension, const double* param
 // condition_orders[k] at condition_params[k]; for a periodic fit the repeated
 // poles are folded onto the first ones. 0, or the h0916 failure code, 1 for bad
 // arguments.
-int h0928(int count, int order, int periodic, const double* params, int condition_count,
-          const double* condition_params, const int* condition_orders, const double* knots, double* matrix);
+int h0928(int count, int order, int periodic, const double* params, int condition_count, const double* condition_params,
+          const int* condition_orders, const double* knots, double* matrix);
 // Solves the n x n system (matrix, row-major, overwritten) for the poles:
 // `rhs` and `poles` hold n rows of `dimension` values (the points, then the
 // condition values, in the order of the collocation rows). 0, 1 singular,

@@ -57,8 +57,7 @@ inline Orvo::Math::Vector3 VEC3_cross(const Orvo::Math::Vector3& a, const Orvo::
     return r;
 }
 inline double VEC3_mag(const Orvo::Math::Vector3& v) { return VEC3_mag(v.data()); }
-inline int VEC3_unitize(const Orvo::Math::Vector3& v, double tolerance, double* length,
-                        Orvo::Math::Vector3* unit) {
+inline int VEC3_unitize(const Orvo::Math::Vector3& v, double tolerance, double* length, Orvo::Math::Vector3* unit) {
     return VEC3_unitize(v.data(), tolerance, length, unit->data());
 }
 inline bool VEC3_is_parallel(const Orvo::Math::Vector3& a, const Orvo::Math::Vector3& b, double tolerance) {

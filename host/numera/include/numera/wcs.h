@@ -21,11 +21,11 @@ std::uint32_t WCS_ask_matrix_tag();
 // The work coordinate system's matrix (nine doubles) and origin.
 void v6066(double matrix[9], double origin[3]);
 
-void map13(const double absolute_point[3], double work_point[3]);    // point, absolute to work
-void map11(const double absolute_vector[3], double work_vector[3]);  // vector, absolute to work
-void map12(const double work_point[3], double absolute_point[3]);    // point, work to absolute
-void mappwa(const double work_point[3], double absolute_point[3]);   // the same as map12
-void mapvwa(const double work_vector[3], double absolute_vector[3]); // vector, work to absolute
+void map13(const double absolute_point[3], double work_point[3]);     // point, absolute to work
+void map11(const double absolute_vector[3], double work_vector[3]);   // vector, absolute to work
+void map12(const double work_point[3], double absolute_point[3]);     // point, work to absolute
+void mappwa(const double work_point[3], double absolute_point[3]);    // the same as map12
+void mapvwa(const double work_vector[3], double absolute_vector[3]);  // vector, work to absolute
 // Cartesian to spherical: out = (radius, elevation from the XY plane,
 // azimuth in the XY plane from X towards Y in [0, 2 pi)); radians. The origin
 // answers (0, 0, 0), a point on the Z axis azimuth 0.
@@ -35,18 +35,18 @@ void map22(const double point[3], double spherical[3]);
 // read and written through the accessors below. Offsets of the fields that the
 // library uses:
 namespace Orvo::Numera::Acom {
-inline constexpr int kSolutionTByte = 632;         // double: curve parameter of a solution
-inline constexpr int kSolutionUByte = 640;         // double: surface u of a solution
-inline constexpr int kSolutionVByte = 648;         // double: surface v of a solution
-inline constexpr int kModelSizeReal = 130;         // double index: model size (part units), 1000
-inline constexpr int kDefaultSizeReal = 131;       // double index: default annotation size, 3.5
-inline constexpr int kExtensionMarginReal = 132;   // double index: margin past an extension end, 0.01
-inline constexpr int kHelpPointByte = 1344;        // three doubles
-inline constexpr int kMatrixByte = 1368;           // nine doubles: the last matrix read
-inline constexpr int kCurveTagByte = 4120;         // 32-bit tag
-inline constexpr int kObjectTagByte = 4124;        // 32-bit tag
-inline constexpr int kStatusByte = 4372;           // 32-bit status word
-inline constexpr int kCsysTagByte = 4376;          // 32-bit tag
+inline constexpr int kSolutionTByte = 632;        // double: curve parameter of a solution
+inline constexpr int kSolutionUByte = 640;        // double: surface u of a solution
+inline constexpr int kSolutionVByte = 648;        // double: surface v of a solution
+inline constexpr int kModelSizeReal = 130;        // double index: model size (part units), 1000
+inline constexpr int kDefaultSizeReal = 131;      // double index: default annotation size, 3.5
+inline constexpr int kExtensionMarginReal = 132;  // double index: margin past an extension end, 0.01
+inline constexpr int kHelpPointByte = 1344;       // three doubles
+inline constexpr int kMatrixByte = 1368;          // nine doubles: the last matrix read
+inline constexpr int kCurveTagByte = 4120;        // 32-bit tag
+inline constexpr int kObjectTagByte = 4124;       // 32-bit tag
+inline constexpr int kStatusByte = 4372;          // 32-bit status word
+inline constexpr int kCsysTagByte = 4376;         // 32-bit tag
 inline constexpr int kSizeBytes = 4384;
 }  // namespace Orvo::Numera::Acom
 

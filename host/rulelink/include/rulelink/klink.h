@@ -14,11 +14,11 @@ namespace Orvo {
 class KLINK : public OM::TaggedObject {
 public:
     static int& ThisClassId;
-    static OM::AttributeId im_objectAttId;   // the instance (reference)
-    static OM::AttributeId zw_objectAttId;   // the host object (reference); set it with
-                                             // OM::SetReferencedObject
-    static OM::AttributeId ruleClassAttId;   // the instance's class when it was linked
-    static OM::AttributeId readOnlyAttId;    // the link may not change its host object
+    static OM::AttributeId im_objectAttId;  // the instance (reference)
+    static OM::AttributeId zw_objectAttId;  // the host object (reference); set it with
+                                            // OM::SetReferencedObject
+    static OM::AttributeId ruleClassAttId;  // the instance's class when it was linked
+    static OM::AttributeId readOnlyAttId;   // the link may not change its host object
 
     // ---- Operations that link classes supply or extend, in slot order ----
     // Appends the rule attributes of the kind of host object (tokens and value
@@ -77,8 +77,8 @@ using KLINK_attribute_fn_t = int (*)(Orvo::OM::Object* hostObject, Orvo::IM::Ins
 
 struct KLINK_attribute_s {
     const char* name;
-    int* token;   // receives the attribute's token (KLINK_ask_tokens)
-    int kind;     // Orvo::IM::kKindNumber, kKindPoint or kKindVector
+    int* token;  // receives the attribute's token (KLINK_ask_tokens)
+    int kind;    // Orvo::IM::kKindNumber, kKindPoint or kKindVector
     KLINK_attribute_fn_t reader;
     KLINK_attribute_fn_t writer;
 };

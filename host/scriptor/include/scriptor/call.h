@@ -124,8 +124,7 @@ public:
     tag_t* GetOutputTag(int index);
     // Where the implementation puts a text it allocates; the call frees it.
     char** GetOutputString(int index);
-    void SetStatus(int code)
-    {
+    void SetStatus(int code) {
         m_status = code;
         m_statusSet = true;
     }

@@ -74,14 +74,14 @@ struct JournalArgument {
     Direction direction = Direction::In;
     Kind kind = Kind::Int;
     std::string type;
-    int attribute = 0;            // double inputs
-    std::int64_t integer = 0;     // int, enum and logical values
-    double real = 0.0;            // double values
-    int object = 0;               // tag values: the journal's object number, 0 for null
-    std::vector<int> objects;     // tag arrays: the journal's object numbers
-    bool unset = false;           // an output of a failed call: no value
-    std::vector<double> fields;   // struct values, in field order
-    std::string text;             // texts
+    int attribute = 0;           // double inputs
+    std::int64_t integer = 0;    // int, enum and logical values
+    double real = 0.0;           // double values
+    int object = 0;              // tag values: the journal's object number, 0 for null
+    std::vector<int> objects;    // tag arrays: the journal's object numbers
+    bool unset = false;          // an output of a failed call: no value
+    std::vector<double> fields;  // struct values, in field order
+    std::string text;            // texts
 };
 
 struct JournalCall {
@@ -166,8 +166,8 @@ struct ReplayOptions {
 struct ReplayResult {
     bool ok = true;
     std::size_t callsDone = 0;
-    int failedLine = 0;       // the line of the failed call or declaration
-    std::string failure;      // what failed
+    int failedLine = 0;   // the line of the failed call or declaration
+    std::string failure;  // what failed
 };
 
 // Replays the journal into the part, which is the work and root part while it

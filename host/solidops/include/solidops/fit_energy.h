@@ -44,16 +44,16 @@ void free_fit_energy_weights(ENERGY_WEIGHT_INFO* weights);
 // blocks (coordinate c of the pole at c * P + j * nu + i) and each block gets
 // M. 0 success; 2 bad input (no surface or rows, k not 1 or 3, num_unknowns
 // not k * P, negative or non-finite weights, an invalid surface record).
-int setup_srf_full_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns,
-                                  int k, double** rows);
+int setup_srf_full_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  double** rows);
 
 // The same into upper band storage: num_unknowns rows of `bandwidth` doubles,
 // row r holding entry (r, r + l) at l. With k = 3 the coordinates are
 // interleaved: coordinate c of pole (i, j) is unknown 3 (j * nu + i) + c. The
 // band must hold the matrix: bandwidth at least k (degree_v * nu + degree_u + 1)
 // (ask_srf_smoothness_bandwidth), else 2.
-int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns,
-                                  int k, int bandwidth, double** rows);
+int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  int bandwidth, double** rows);
 
 // Smallest bandwidth of the band form above for a surface (0 for a null one).
 int ask_srf_smoothness_bandwidth(const BSURF_DATA* surface, int k);

@@ -9,11 +9,11 @@ struct REFIT_INFO {
     DATA_POINT_INFO* points;  // coordinate rows 0 - 2 the points, parameter row 0 their parameters
     int num_points;           // points used: the first num_points of the set
     int order;
-    int num_spans;            // knot spans of the range: pole count - order + 1
-    double* knots;            // num_spans + 2 order - 1 knots, the range covering the parameters
-    double fairing[3];        // weights of the first, second and third derivative energies (normalised
-                              // parameter); all 0: the points alone, and where spans without data
-                              // leave poles undetermined, 1e-10 on the second derivative to settle them
+    int num_spans;      // knot spans of the range: pole count - order + 1
+    double* knots;      // num_spans + 2 order - 1 knots, the range covering the parameters
+    double fairing[3];  // weights of the first, second and third derivative energies (normalised
+                        // parameter); all 0: the points alone, and where spans without data
+                        // leave poles undetermined, 1e-10 on the second derivative to settle them
     int reserved[4];
 };
 

@@ -59,9 +59,9 @@ enum : int {
 struct CMCP_paste_failure_s {
     std::string file;  // where it was registered
     int line;
-    tag_t object;      // the object whose copy failed
-    tag_t copy;        // its copy as far as it was made (0 for none)
-    int code;          // the reason
+    tag_t object;  // the object whose copy failed
+    tag_t copy;    // its copy as far as it was made (0 for none)
+    int code;      // the reason
 };
 
 // Starts a paste: a new closure with an empty copy map. Pastes nest; failures go

@@ -27,19 +27,19 @@ typedef int TK_LOGICAL_t;  // 0 false, 1 true
 // Error codes
 enum : TK_ERROR_t {
     TK_ERROR_no_errors = 0,
-    TK_ERROR_not_an_entity = 1001,     // null, unknown or deleted tag
-    TK_ERROR_wrong_class = 1002,       // the entity is of the wrong class for the call
-    TK_ERROR_bad_value = 1003,         // NaN, infinite, out-of-range or inconsistent value
-    TK_ERROR_degenerate = 1004,        // zero vector, zero radius, coincident points
-    TK_ERROR_null_argument = 1005,     // a required pointer argument is null
-    TK_ERROR_bad_version = 1006,       // an option record of an unknown version
+    TK_ERROR_not_an_entity = 1001,  // null, unknown or deleted tag
+    TK_ERROR_wrong_class = 1002,    // the entity is of the wrong class for the call
+    TK_ERROR_bad_value = 1003,      // NaN, infinite, out-of-range or inconsistent value
+    TK_ERROR_degenerate = 1004,     // zero vector, zero radius, coincident points
+    TK_ERROR_null_argument = 1005,  // a required pointer argument is null
+    TK_ERROR_bad_version = 1006,    // an option record of an unknown version
     TK_ERROR_not_periodic = 1007,
-    TK_ERROR_failed = 1008,            // the geometric operation did not succeed
-    TK_ERROR_unsupported = 1009,       // the entity is of a class the call cannot handle
-    TK_ERROR_bad_knots = 1010,         // B-curve knots out of order or wrong count
-    TK_ERROR_too_few_vertices = 1011,  // B-curve with fewer vertices than its order
-    TK_ERROR_outside_range = 1012,     // a parameter outside the entity's range
-    TK_ERROR_attached_geometry = 1013, // geometry of a body's faces, edges or vertices
+    TK_ERROR_failed = 1008,             // the geometric operation did not succeed
+    TK_ERROR_unsupported = 1009,        // the entity is of a class the call cannot handle
+    TK_ERROR_bad_knots = 1010,          // B-curve knots out of order or wrong count
+    TK_ERROR_too_few_vertices = 1011,   // B-curve with fewer vertices than its order
+    TK_ERROR_outside_range = 1012,      // a parameter outside the entity's range
+    TK_ERROR_attached_geometry = 1013,  // geometry of a body's faces, edges or vertices
 };
 
 // ---------------------------------------------------------------------------
@@ -58,21 +58,21 @@ enum : TK_CLASS_t {
     TK_CLASS_line = 3001,
     TK_CLASS_circle = 3002,
     TK_CLASS_ellipse = 3003,
-    TK_CLASS_icurve = 3004,         // an intersection curve of two surfaces (no standard form)
+    TK_CLASS_icurve = 3004,  // an intersection curve of two surfaces (no standard form)
     TK_CLASS_bcurve = 3005,
-    TK_CLASS_spcurve = 3006,        // a parameter-space curve on a surface
-    TK_CLASS_other_curve = 3009,    // curves of another form (offset curves, ...)
+    TK_CLASS_spcurve = 3006,      // a parameter-space curve on a surface
+    TK_CLASS_other_curve = 3009,  // curves of another form (offset curves, ...)
     TK_CLASS_plane = 4001,
     TK_CLASS_cyl = 4002,
     TK_CLASS_cone = 4003,
     TK_CLASS_sphere = 4004,
     TK_CLASS_torus = 4005,
     TK_CLASS_bsurf = 4006,
-    TK_CLASS_blend = 4007,          // rolling-ball blend of two supporting surfaces
+    TK_CLASS_blend = 4007,  // rolling-ball blend of two supporting surfaces
     TK_CLASS_offset = 4008,
     TK_CLASS_spun = 4010,
     TK_CLASS_swept = 4011,
-    TK_CLASS_other_surf = 4019,     // surfaces of another form
+    TK_CLASS_other_surf = 4019,  // surfaces of another form
 };
 
 // Tokens of option and result records.
@@ -83,11 +83,11 @@ enum : int {
     TK_PARAM_bound_degenerate = 18004,  // the boundary collapses to a point (sphere pole)
     // periodicity
     TK_PARAM_periodic_no = 18020,
-    TK_PARAM_periodic_yes = 18021,       // periodic, the period is the interval length
-    TK_PARAM_periodic_closed = 18022,    // closed (ends where it starts) but not periodic
+    TK_PARAM_periodic_yes = 18021,     // periodic, the period is the interval length
+    TK_PARAM_periodic_closed = 18022,  // closed (ends where it starts) but not periodic
     // range queries
     TK_range_bound_none = 18260,
-    TK_range_bound_distance = 18261,     // only results closer than `distance_bound`
+    TK_range_bound_distance = 18261,  // only results closer than `distance_bound`
     TK_range_found = 18270,
     TK_range_not_found = 18271,
     TK_range_guess_none = 22820,
@@ -96,7 +96,7 @@ enum : int {
     // loop types
     TK_LOOP_type_outer = 5412,
     TK_LOOP_type_inner = 5413,
-    TK_LOOP_type_winding = 5414,         // runs round a periodic surface (a cylinder's rim)
+    TK_LOOP_type_winding = 5414,  // runs round a periodic surface (a cylinder's rim)
     // body types
     TK_BODY_type_solid = 5603,
     TK_BODY_type_sheet = 5604,
@@ -107,9 +107,9 @@ enum : int {
     // B-curve extension
     TK_extension_linear = 22750,
     TK_extension_natural = 22751,
-    TK_extension_length = 23083,         // extend by the given length
-    TK_extension_none = 23080,           // leave this end as it is (so does any other token)
-    TK_extension_extend_curve = 23450,   // make a new curve, keep the old one
+    TK_extension_length = 23083,        // extend by the given length
+    TK_extension_none = 23080,          // leave this end as it is (so does any other token)
+    TK_extension_extend_curve = 23450,  // make a new curve, keep the old one
     TK_extension_done = 23070,
     TK_extension_not_made = 23073,
 };
@@ -232,18 +232,18 @@ TK_ERROR_t TK_BCURVE_ask(TK_ENTITY_t bcurve, TK_BCURVE_sf_s* sf);
 TK_ERROR_t TK_BCURVE_reparameterise(TK_ENTITY_t bcurve, double t0, double t1);
 
 struct TK_BCURVE_extend_o_s {
-    int o_t_version;       // 2
-    int start_shape;       // TK_extension_linear or TK_extension_natural
-    int start_extent;      // TK_extension_length or TK_extension_none
-    double start_length;   // kernel length added at the start
+    int o_t_version;      // 2
+    int start_shape;      // TK_extension_linear or TK_extension_natural
+    int start_extent;     // TK_extension_length or TK_extension_none
+    double start_length;  // kernel length added at the start
     int end_shape;
     int end_extent;
     double end_length;
-    int update;            // TK_extension_extend_curve
+    int update;  // TK_extension_extend_curve
 };
 struct TK_BCURVE_extend_r_s {
-    int status;            // TK_extension_done or TK_extension_not_made
-    TK_ENTITY_t new_curve; // the extended curve (0 when not made)
+    int status;             // TK_extension_done or TK_extension_not_made
+    TK_ENTITY_t new_curve;  // the extended curve (0 when not made)
     TK_INTERVAL_s interval;
 };
 // Extends a non-periodic B-curve at either end. The old curve is kept; the
@@ -261,7 +261,7 @@ struct TK_CYL_sf_s {
 struct TK_CONE_sf_s {
     TK_AXIS2_sf_s basis_set;  // location is on the axis where the radius is `radius`
     double radius;
-    double semi_angle;        // radians, 0 < semi_angle < pi/2
+    double semi_angle;  // radians, 0 < semi_angle < pi/2
 };
 struct TK_SPHERE_sf_s {
     TK_AXIS2_sf_s basis_set;
@@ -273,7 +273,7 @@ struct TK_TORUS_sf_s {
     double minor_radius;
 };
 struct TK_SPUN_sf_s {
-    TK_ENTITY_t profile;      // the curve that is spun
+    TK_ENTITY_t profile;  // the curve that is spun
     TK_AXIS1_sf_s axis;
 };
 struct TK_OFFSET_sf_s {
@@ -341,8 +341,8 @@ TK_ERROR_t TK_SPCURVE_ask(TK_ENTITY_t spcurve, TK_SPCURVE_sf_s* sf);
 
 struct TK_CURVE_param_s {
     TK_INTERVAL_s interval;
-    int bound[2];      // TK_PARAM_bound_finite or _infinite per end
-    int periodic;      // TK_PARAM_periodic_no, _yes or _closed
+    int bound[2];  // TK_PARAM_bound_finite or _infinite per end
+    int periodic;  // TK_PARAM_periodic_no, _yes or _closed
 };
 
 // Position and n_derivs derivatives (0..3): p[0] position, p[k] k-th derivative.
@@ -351,7 +351,8 @@ TK_ERROR_t TK_CURVE_ask_interval(TK_ENTITY_t curve, TK_INTERVAL_s* interval);
 TK_ERROR_t TK_CURVE_ask_param(TK_ENTITY_t curve, TK_CURVE_param_s* param);
 // Arc length over the interval (the curve's own interval when null), within
 // relative accuracy 1e-9. `bounds_used` (optional) returns the interval used.
-TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length, TK_INTERVAL_s* bounds_used);
+TK_ERROR_t TK_CURVE_find_length(TK_ENTITY_t curve, const TK_INTERVAL_s* interval, double* length,
+                                TK_INTERVAL_s* bounds_used);
 // The parameter of the closest point on the curve to a position.
 TK_ERROR_t TK_CURVE_parameterise_vector(TK_ENTITY_t curve, const TK_VECTOR_s* position, double* t);
 // Converts a curve parameter to the interface parametrisation that edges and
@@ -374,7 +375,8 @@ struct TK_SURF_params_s {
 TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[]);
 // As TK_SURF_eval, with the unit normal (Su x Sv direction) too. A degenerate
 // point (pole) gets the normal of the limit; failing that TK_ERROR_degenerate.
-TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[], TK_VECTOR_s* normal);
+TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v_derivs, TK_VECTOR_s p[],
+                                    TK_VECTOR_s* normal);
 // The parameters of the closest point of the surface to a position.
 TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* position, TK_UV_s* uv);
 TK_ERROR_t TK_SURF_ask_uvbox(TK_ENTITY_t surface, TK_UVBOX_s* uvbox);
@@ -391,7 +393,8 @@ TK_ERROR_t TK_SURF_ask_params(TK_ENTITY_t surface, TK_SURF_params_s* params);
 // cylinder's, cone's base and sphere).
 TK_ERROR_t TK_BODY_create_solid_block(double x, double y, double z, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body);
 TK_ERROR_t TK_BODY_create_solid_cyl(double radius, double height, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body);
-TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body);
+TK_ERROR_t TK_BODY_create_solid_cone(double radius, double height, double semi_angle, const TK_AXIS2_sf_s* basis_set,
+                                     TK_ENTITY_t* body);
 TK_ERROR_t TK_BODY_create_solid_sphere(double radius, const TK_AXIS2_sf_s* basis_set, TK_ENTITY_t* body);
 // A solid lofted through closed planar profile curves (at least two), in order.
 TK_ERROR_t TK_BODY_make_lofted(int n_profiles, const TK_ENTITY_t* profiles, TK_ENTITY_t* body);
@@ -438,7 +441,8 @@ TK_ERROR_t TK_EDGE_ask_curve(TK_ENTITY_t edge, TK_ENTITY_t* curve);
 // The edge's curve, its end positions and its interval on the curve, and
 // whether the edge runs along the curve (always 1 here: the interval is
 // given in increasing order).
-TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval, TK_LOGICAL_t* sense);
+TK_ERROR_t TK_EDGE_ask_geometry(TK_ENTITY_t edge, TK_ENTITY_t* curve, TK_VECTOR_s ends[2], TK_INTERVAL_s* interval,
+                                TK_LOGICAL_t* sense);
 // Whether the faces of the edge meet with a normal turn below the angle
 // (radians) all along it (sampled). Edges of fewer than two faces are not smooth.
 TK_ERROR_t TK_EDGE_is_smooth(TK_ENTITY_t edge, double angle_tolerance, TK_LOGICAL_t* is_smooth);
@@ -474,22 +478,24 @@ struct TK_FACE_contains_vectors_o_s {
 };
 // results[i] is the face when item i lies inside, the edge or vertex when it
 // lies on the boundary, 0 when outside. The caller frees `results`.
-TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options, TK_ENTITY_t** results);
+TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vectors_o_s* options,
+                                    TK_ENTITY_t** results);
 
 // The point of the face furthest along d1, ties broken by d2, then d3.
-TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3, TK_VECTOR_s* position);
+TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3,
+                                TK_VECTOR_s* position);
 
 // ---------------------------------------------------------------------------
 // Range (minimum distance) queries
 
 struct TK_range_o_s {
-    int o_t_version;            // 2
-    int bound_1;                // TK_range_bound_none or _distance
-    int bound_2;                // second entity's bound (entity/entity queries)
-    int guess;                  // TK_range_guess_none (or 0)
-    int reserved;               // any value
-    int range_type;             // TK_range_type_minimum or _minimum_curve (or 0)
-    double distance_bound;      // with TK_range_bound_distance: the largest distance wanted
+    int o_t_version;        // 2
+    int bound_1;            // TK_range_bound_none or _distance
+    int bound_2;            // second entity's bound (entity/entity queries)
+    int guess;              // TK_range_guess_none (or 0)
+    int reserved;           // any value
+    int range_type;         // TK_range_type_minimum or _minimum_curve (or 0)
+    double distance_bound;  // with TK_range_bound_distance: the largest distance wanted
 };
 
 // One end of a range: the entity reached (for topology: the body, face, edge
@@ -511,18 +517,26 @@ struct TK_range_2_r_s {
 };
 
 // Entity to position.
-TK_ERROR_t TK_GEOM_range_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range);
-TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range);
+TK_ERROR_t TK_GEOM_range_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
+                                TK_range_1_r_s* range);
+TK_ERROR_t TK_TOPOL_range_vector(TK_ENTITY_t topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
+                                 TK_range_1_r_s* range);
 // The nearest of several topologies to a position; end.entity is the one found.
-TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result, TK_range_1_r_s* range);
+TK_ERROR_t TK_TOPOL_range_array_vector(int n_topols, const TK_ENTITY_t* topols, const TK_VECTOR_s* vector,
+                                       const TK_range_o_s* options, int* result, TK_range_1_r_s* range);
 // Entity to entity: end[0] lies on the first, end[1] on the second.
-TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
-TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
+TK_ERROR_t TK_GEOM_range(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* result,
+                         TK_range_2_r_s* range);
+TK_ERROR_t TK_TOPOL_range_geom(TK_ENTITY_t topol, TK_ENTITY_t geom, const TK_range_o_s* options, int* result,
+                               TK_range_2_r_s* range);
 // Topology to topology (bodies, faces, edges, vertices).
-TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result, TK_range_2_r_s* range);
+TK_ERROR_t TK_TOPOL_range(TK_ENTITY_t topol_1, TK_ENTITY_t topol_2, const TK_range_o_s* options, int* result,
+                          TK_range_2_r_s* range);
 // All local minima, nearest first. The caller frees `ranges`.
-TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges, TK_range_2_r_s** ranges);
-TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* n_ranges, TK_range_1_r_s** ranges);
+TK_ERROR_t TK_GEOM_range_local(TK_ENTITY_t geom_1, TK_ENTITY_t geom_2, const TK_range_o_s* options, int* n_ranges,
+                               TK_range_2_r_s** ranges);
+TK_ERROR_t TK_GEOM_range_local_vector(TK_ENTITY_t geom, const TK_VECTOR_s* vector, const TK_range_o_s* options,
+                                      int* n_ranges, TK_range_1_r_s** ranges);
 
 // ---------------------------------------------------------------------------
 // Intersections
@@ -531,27 +545,32 @@ struct TK_SURF_intersect_curve_o_s {
     int o_t_version;             // 1
     TK_LOGICAL_t have_interval;  // limit the curve to `interval`
     TK_INTERVAL_s interval;
-    TK_LOGICAL_t have_box;       // keep only points inside `box`
+    TK_LOGICAL_t have_box;  // keep only points inside `box`
     TK_BOX_s box;
 };
 // Points where the curve meets the surface, in increasing curve parameter.
 // Any output array pointer may be null. The caller frees the arrays.
-TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options, int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts, int** types);
+TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options,
+                                   int* n_intersections, TK_VECTOR_s** vectors, TK_UV_s** uvs, double** ts,
+                                   int** types);
 
 struct TK_SURF_intersect_surf_o_s {
-    int o_t_version;             // 1
-    TK_LOGICAL_t have_box;       // bound the result curves by `box`
+    int o_t_version;        // 1
+    TK_LOGICAL_t have_box;  // bound the result curves by `box`
     TK_BOX_s box;
 };
 // Curves where two surfaces meet, as new curve entities owned by the caller
 // (bounded: each reports its own interval), and isolated touching points.
 // Straight and circular pieces are lines and circles; any other piece is an
 // intersection curve (TK_CLASS_icurve).
-TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2, const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors, int* n_curves, TK_ENTITY_t** curves);
+TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2,
+                                  const TK_SURF_intersect_surf_o_s* options, int* n_vectors, TK_VECTOR_s** vectors,
+                                  int* n_curves, TK_ENTITY_t** curves);
 // Curves where two faces meet (bounded by both faces), new entities owned by
 // the caller, classed as those of TK_SURF_intersect_surf; the optional
 // `intervals` array gives each curve's interval.
-TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves, TK_INTERVAL_s** intervals);
+TK_ERROR_t TK_FACE_intersect_face(TK_ENTITY_t face_1, TK_ENTITY_t face_2, int* n_curves, TK_ENTITY_t** curves,
+                                  TK_INTERVAL_s** intervals);
 
 // ---------------------------------------------------------------------------
 // Blends
@@ -577,7 +596,8 @@ struct TK_FACE_find_blend_unders_r_s {
     TK_blend_unders_group_s* groups;
 };
 // The faces under a blend face; no groups for a face that is no blend.
-TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options, TK_FACE_find_blend_unders_r_s* result);
+TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_unders_o_s* options,
+                                     TK_FACE_find_blend_unders_r_s* result);
 TK_ERROR_t TK_FACE_find_blend_unders_r_f(TK_FACE_find_blend_unders_r_s* result);
 
 // The record of a blend surface (TK_CLASS_blend: blends that are not a
