@@ -5,10 +5,13 @@
 // rebuild), the Gordon base surface and, where a side asks for continuity,
 // the continuity maintenance against its wall.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
 #include "numerics/ffu_records.h"
 #include "owners.h"
 #include "surfaces/continuity.h"
@@ -50,6 +53,46 @@ bool ValidNetwork(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* 
     if (nr < 2 || nc < 2 || !rows || !columns) return false;
     return std::all_of(rows, rows + nr, [](const BCURVE_DATA* c) { return c != nullptr; }) &&
            std::all_of(columns, columns + nc, [](const BCURVE_DATA* c) { return c != nullptr; });
+}
+
+// Samples per network curve when the result is measured against the network.
+constexpr int kCurveSamples = 40;
+
+// Worst distance from the result to the caller's network: each curve, cut to
+// its span inside the network like the rebuild's own copies, is sampled and
+// every sample projected onto the surface. The refits' own records measure a
+// refit against its samples, not the surface that came out of all stages, so
+// they can understate a miss by orders of magnitude. False when a curve cannot
+// be copied, cut or measured.
+bool WorstNetworkDeviation(const BSURF_DATA* surface, int nr, BCURVE_DATA* const* rows, int nc,
+                           BCURVE_DATA* const* columns, const M_RAIL_INFO& record, double* worst, double point[3]) {
+    Run cut(nr, nc);
+    // The cut raises these tolerances where crossings are loose; the record
+    // already holds the values the run settled on.
+    cut.info.g0_tolerance = record.g0_tolerance;
+    cut.info.interior_gap = record.interior_gap;
+    cut.info.intersection_tolerance = record.intersection_tolerance;
+    for (int i = 0; i < nr; ++i)
+        if (!(cut.rows[i] = FFU_copy_a_BCURVE_DATA(rows[i]))) return false;
+    for (int j = 0; j < nc; ++j)
+        if (!(cut.columns[j] = FFU_copy_a_BCURVE_DATA(columns[j]))) return false;
+    if (M_RAIL_trim_crvs_to_net(cut.rows.data(), nr, cut.columns.data(), nc, &cut.info) != 0) return false;
+    *worst = 0.0;
+    for (auto* family : {&cut.rows, &cut.columns}) {
+        for (BCURVE_DATA* c : *family) {
+            double range[2];
+            BCEV_ask_range(c, range);
+            for (int k = 0; k <= kCurveSamples; ++k) {
+                double p[3], foot[3], uv[2];
+                if (BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / kCurveSamples, 0, p) != 0 ||
+                    BSRF_closest_point(surface, p, nullptr, foot, uv) != 0)
+                    return false;
+                const double d = std::hypot(p[0] - foot[0], p[1] - foot[1], p[2] - foot[2]);
+                if (d > *worst) *worst = d, std::copy(foot, foot + 3, point);
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,11 +153,25 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
         result.reset(surface);
         if (*status != 0 && *status != kPartlyMet) return nullptr;
     }
-    if (*status == kPartlyMet && max_error && info.max_error_valid) {
-        max_error->valid = 1;
-        max_error->level = info.max_error_level;
-        max_error->deviation = info.max_error_deviation;
-        std::copy(info.max_error_point, info.max_error_point + 3, max_error->point);
+    if (*status == kPartlyMet && max_error) {
+        // A position miss is the worst kind: measured on the result, it
+        // replaces the stages' own position record, and outranks their
+        // tangent and curvature records once it exceeds the position tolerance.
+        double worst = 0.0, point[3] = {0, 0, 0};
+        const bool measured =
+            WorstNetworkDeviation(result.get(), nr, rows, nc, columns, info, &worst, point) &&
+            (worst > info.g0_tolerance || (info.max_error_valid && info.max_error_level == 0));
+        if (measured) {
+            max_error->valid = 1;
+            max_error->level = 0;
+            max_error->deviation = worst;
+            std::copy(point, point + 3, max_error->point);
+        } else if (info.max_error_valid) {
+            max_error->valid = 1;
+            max_error->level = info.max_error_level;
+            max_error->deviation = info.max_error_deviation;
+            std::copy(info.max_error_point, info.max_error_point + 3, max_error->point);
+        }
     }
     return result.release();
 }

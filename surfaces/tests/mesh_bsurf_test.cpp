@@ -225,8 +225,10 @@ BCURVE_DATA* BumpedRow(double y, double bump) {
 }
 
 // A row the target degree cannot follow: the refit meets its tolerance only in
-// part, so the result comes with status 444 and the worst place recorded. That
-// place is the refit's: a point of the rows' fitted surface on the bumped row.
+// part, so the result comes with status 444 and the worst place recorded. The
+// record measures the result against the network: its deviation is the
+// surface's real miss of the bumped row (the refit's own figure at its samples
+// is some 1e5 times smaller), and its point lies on the surface beside that row.
 TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
     testsupport::MemoryBalance balance;
     testsupport::FittingVersion version(100);
@@ -243,8 +245,11 @@ TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
     EXPECT_EQ(status, 444);
     EXPECT_EQ(max_error.valid, 1);
     EXPECT_EQ(max_error.level, 0);
-    EXPECT_GE(max_error.deviation, settings.g0_tolerance);
-    EXPECT_NEAR(max_error.point[1], 2.0, 1e-6);
+    const double miss = WorstCurveDeviation(s, net);
+    EXPECT_GT(miss, 0.1);
+    EXPECT_NEAR(max_error.deviation, miss, 0.02 * miss);
+    EXPECT_LT(DistanceToSurface(s, max_error.point), 1e-9);
+    EXPECT_NEAR(max_error.point[1], 2.0, 0.1);
     ev4350(s);
 }
 
