@@ -672,6 +672,44 @@ TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
     EXPECT_NE(FFM_LEQP_sys_full(dense2.s, c5.s), 0);
 }
 
+TEST_F(LsqTest, CrossingHeldByBothFamiliesWithFixedPoles) {
+    // A surface fit's shape of system: as many rows as unknowns, so the square
+    // solve is tried first, but one crossing is held by a row and by a column
+    // (the same row twice) and the last rows fix poles. The square solve is
+    // singular; the reduced solve must give the minimiser of the problem
+    // without the repeat, and refuse when the two copies disagree.
+    const Problem p = BandedProblem(8, 2, 23);
+    const int n_fix = 5;
+    Problem held = p;  // rows: C0, C1, then the fixed poles
+    for (int i = 0; i < n_fix; ++i) {
+        std::vector<double> row(p.n, 0.0);
+        row[i] = 1.0;
+        held.C.push_back(row);
+        held.d.push_back(0.1 * (i + 1));
+    }
+    Problem twice = held;  // C0 again, before the fixing rows
+    twice.C.insert(twice.C.begin() + 1, p.C[0]);
+    twice.d.insert(twice.d.begin() + 1, p.d[0]);
+    ASSERT_EQ(static_cast<int>(twice.C.size()), p.n);
+    const std::vector<double> x = held.Reference();
+    for (double disagreement : {0.0, 1e-3}) {
+        SCOPED_TRACE(disagreement);
+        twice.d[1] = p.d[0] + disagreement;
+        SystemPtr lsq(twice.Lsq(3)), cn(twice.Cnstr());
+        double** sol = FFU_construct_matrix_ff(1, p.n);
+        sol[0][0] = -7.0;
+        const int status = FFM_solve_cnstr_lst_sqrs_sys(lsq.s, n_fix, cn.s, sol);
+        if (disagreement == 0.0) {
+            ASSERT_EQ(status, 0);
+            for (int i = 0; i < p.n; ++i) EXPECT_NEAR(sol[0][i], x[i], 1e-10) << i;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(sol[0][0], -7.0);
+        }
+        FFU_destruct_matrix_ff(sol);
+    }
+}
+
 // A problem record whose terms come in full or band storage: half of the
 // energy from each of two terms, and the constraints with two fixing rows.
 struct SplitProblem {
