@@ -94,7 +94,25 @@ TEST(FfuKnotVectors, SelectFromParameters) {
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(knots_of(k, 8), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
     evfree(k, "ev");
-    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 5, 3), nullptr);
+    // More poles than points: the widest gaps are halved (the first of equal
+    // widths), then averaged: a cubic of six poles over 0, 0.125, 0.25, 0.5,
+    // 0.75, 1; a line of five poles through four points gets a knot at each
+    // parameter and one in the middle of the widest gap.
+    k = FFU_select_a_knot_vector(p, 4, 5, 3);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(knots_of(k, 10), (std::vector<double>{0, 0, 0, 0, (0.125 + 0.25 + 0.5) / 3, 0.5, 1, 1, 1, 1}));
+    evfree(k, "ev");
+    {
+        DATA_POINT_INFO* q = points_at({0, 0.2, 0.7, 1});
+        k = FFU_select_a_knot_vector(q, 3, 4, 1);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(knots_of(k, 7), (std::vector<double>{0, 0, 0.2, 0.5 * (0.2 + 0.7), 0.7, 1, 1}));
+        evfree(k, "ev");
+        free_points(q);
+        DATA_POINT_INFO* flat = points_at({0.5, 0.5, 0.5});
+        EXPECT_EQ(FFU_select_a_knot_vector(flat, 2, 4, 1), nullptr);  // nothing to halve
+        free_points(flat);
+    }
     EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 0), nullptr);  // no degree to average over
 

@@ -137,9 +137,16 @@ TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
     testsupport::MemoryBalance balance;
     auto source = Source(7);
     // Positions no layout meets: the first fit's surface is dropped for a
-    // grown layout, whose knots eight points per side cannot give (-2).
+    // grown layout, whose knots a set with its parameters out of order cannot
+    // give (-2). The starting layout has its knots and the curves of that
+    // direction are not boundaries the start examines, so the first fit runs.
     const double tight[3] = {1e-13, 0.1, 0.05};
     testsupport::RebuildProblem problem(source.get(), 0, 8, tight);
+    const auto k = testsupport::UniformKnots(4, 3);
+    problem.record.Layout(3, 3, k, k);
+    std::int32_t* codes = problem.record.fit->bndry_crvs->crv_codes[0];
+    codes[0] = codes[1] = 1;
+    std::swap(problem.Sets(0)[0]->params[0][3], problem.Sets(0)[0]->params[0][4]);
     BSURF_DATA* out = nullptr;
     EXPECT_EQ(problem.Rebuild(&out), -2);
     ASSERT_NE(out, nullptr);

@@ -255,7 +255,12 @@ double Closest(const BSURF_DATA* s, const double p[3], double normal[3]) {
 // The rebuild's answer must match the geometry: status 0 only with the edge
 // within the G1 tolerance, 444 only when it is really missed (with the worst
 // place recorded); in both cases the surface keeps every interior curve.
-TEST(SurfaceContinuity, MeshRebuildAgainstAKernelWallReportsWhatItMet) {
+// Either family may be the one refitted: with the rows, the fit across them
+// needs more poles than it has crossing points.
+class MeshRebuildAgainstAWall : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MeshRebuildAgainstAWall, ReportsWhatItMet) {
+    const bool refit_rows = GetParam();
     testsupport::FittingVersion version(100);
     Owned net;
     for (double y : kNetRows) net.rows.push_back(Saddle({0, y}, {6, y}, kK));
@@ -264,7 +269,11 @@ TEST(SurfaceContinuity, MeshRebuildAgainstAKernelWallReportsWhatItMet) {
     REBUILD_data_s settings{};
     settings.walls = walls;
     settings.continuity[2] = 1;
-    settings.column_degree_mode = 1, settings.column_degree = 2;
+    if (refit_rows) {
+        settings.row_degree_mode = 1, settings.row_degree = 2;
+    } else {
+        settings.column_degree_mode = 1, settings.column_degree = 2;
+    }
     settings.g0_tolerance = 1e-3, settings.g1_tolerance = 0.5, settings.g2_tolerance = 1e-2;
     settings.intersection_tolerance = 1e-2, settings.interior_gap = 1e-3;
     settings.max_row_degree = 5, settings.max_column_degree = 5;
@@ -313,5 +322,7 @@ TEST(SurfaceContinuity, MeshRebuildAgainstAKernelWallReportsWhatItMet) {
     ev4350(s);
     TK_ENTITY_delete(1, &walls[2]);
 }
+INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Rows" : "Columns"; });
 
 }  // namespace
