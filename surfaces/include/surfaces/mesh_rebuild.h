@@ -101,7 +101,10 @@ struct M_RAIL_INFO {
 //   0 with null: both degree modes are 0, nothing to rebuild (test the pointer,
 //     not only the status);
 //   444 with a surface: a fit met its tolerances only in part; the worst place
-//     is copied into max_error (may be null) when one was recorded;
+//     goes into max_error (may be null): a position miss (level 0) measured on
+//     the result against the caller's curves (each cut to the network, sampled
+//     and projected) when it exceeds the G0 tolerance or the stages recorded a
+//     position miss, otherwise the stages' own record when they made one;
 //   -2 (fewer than 2 rows or columns, a null array, curve or settings), 2 (a
 //     curve not copied) or a stage's failure status, with null.
 // The process-wide warning word (M_RAIL_get_warning_flag) is not reset here.
