@@ -48,6 +48,29 @@ int SetOfSide(int side) {
     return sets[side];
 }
 
+// Whether the fit already holds a point of the side at surface parameter
+// value (its own set when it has one, else the full set). The nodes are
+// placed by the boundary curve's arc length and the fit points by surface
+// parameter; where the surface's parameter is not proportional to arc length
+// a knot may find no node near it and still have its fit point.
+bool FitHasPointAt(const CNSTR_FIT_INFO* fit, int side, double value) {
+    const DATA_POINT_INFO* set = fit->bndry_data ? fit->bndry_data->bndry_points[SetOfSide(side)] : nullptr;
+    if (!set && fit->fit_data) set = fit->fit_data->points;
+    const SRF_LAYOUT_INFO* layout = fit->layout;
+    if (!set || set->num_params < 2 || !layout) return false;
+    const bool u_side = SideIsU(side);
+    const double* knots = u_side ? layout->knots_u : layout->knots_v;
+    const int count = u_side ? layout->num_knots_u : layout->num_knots_v;
+    if (!knots || count < 2) return false;
+    const double fixed = side >= 2 ? knots[count - 1] : knots[0];
+    const int fixed_row = u_side ? 0 : 1, running_row = 1 - fixed_row;
+    for (int i = 0; i < set->num_points; ++i)
+        if (std::fabs(set->params[fixed_row][i] - fixed) <= kOnLine &&
+            std::fabs(set->params[running_row][i] - value) <= kOnLine)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int REBUILD_refine_bndry_pnt_list(BSURF_DATA* surface, int side, double a, double b, SRF_BNDRY_INFO* info,
@@ -108,9 +131,11 @@ int REBUILD_refine_bndry_pnt_list(BSURF_DATA* surface, int side, double a, doubl
         }
         if (insert[0] || insert[1]) break;
     }
+    const double values[2] = {a, b}, at[2] = {ta, tb};
+    for (int k = 0; k < 2 && fit; ++k)
+        if (insert[k] && FitHasPointAt(fit, side, values[k])) insert[k] = false;
     if (!insert[0] && !insert[1]) return 0;
 
-    const double values[2] = {a, b}, at[2] = {ta, tb};
     DATA_PNT_LINK_LIST* made[2] = {nullptr, nullptr};
     DATA_PNT_LINK_LIST* prev = node;
     DATA_PNT_LINK_LIST* next = node->next;

@@ -399,6 +399,27 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
         EXPECT_DOUBLE_EQ(set->params[1][first_new + 2], 0.5);  // the old points follow
     }
 
+    // A knot the side's fit set already holds a point at, though no node is
+    // near it (nodes go by the curve's arc length, fit points by surface
+    // parameter): only the other knot is added, to the list and both sets.
+    {
+        const auto now = Nodes(info->pnt_lists[0]);
+        std::size_t gap = 0;
+        while (gap + 1 < now.size() && !(now[gap + 1]->par > 0.5)) ++gap;
+        const double width = now[gap + 1]->par - now[gap]->par;
+        const double a3 = now[gap]->par + 0.25 * width, b3 = now[gap]->par + 0.75 * width;
+        // The side's point at v = 0.5 moved to a3 (index 3 of the side set, 4 of the full set).
+        SetFitPoint(bndry.bndry_points[0], 3, 0.0, a3, 0.3);
+        SetFitPoint(data.points, 4, 0.0, a3, 0.3);
+        const int length = info->list_lengths[0];
+        ASSERT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a3, b3, info, &fit), 0);
+        EXPECT_EQ(info->list_lengths[0], length + 1);
+        ASSERT_EQ(data.points->num_points, 7);
+        ASSERT_EQ(bndry.bndry_points[0]->num_points, 6);
+        EXPECT_DOUBLE_EQ(bndry.bndry_points[0]->params[1][3], a3);
+        EXPECT_DOUBLE_EQ(bndry.bndry_points[0]->params[1][4], b3);
+    }
+
     // The full set without side points around the new knots (interior points
     // only): nothing placed, both sets kept, the refusal reported.
     DATA_POINT_INFO* kept_full = FFU_construct_data_point_info(24, 5, 2);
@@ -413,7 +434,7 @@ TEST(RebuildRefine, InsertsIntoTheFitSets) {
     EXPECT_EQ(REBUILD_refine_bndry_pnt_list(square.get(), 0, a2, b2, info, &fit), -2);
     EXPECT_EQ(data.points, kept_full);
     EXPECT_EQ(bndry.bndry_points[0], kept_side);
-    EXPECT_EQ(kept_side->num_points, 5);
+    EXPECT_EQ(kept_side->num_points, 6);
 
     FFU_destruct_data_point_info(1, &data.points);
     FFU_destruct_data_point_info(1, &bndry.bndry_points[0]);

@@ -111,8 +111,9 @@ bool AllMet(const CNSTR_FIT_DISCONT_INFO* a, const BNDRY_DATA_INFO* b) {
 }
 
 // Largest distance between the interior curves the fit holds (its iso-curve
-// constraints) and the surface's iso-curves at their parameters, sampled.
-double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit) {
+// constraints) and the surface's iso-curves at their parameters, sampled; the
+// surface parameters of the worst sample go to worst_uv when given.
+double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit, double* worst_uv = nullptr) {
     const FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
     double worst = 0.0;
     for (int d = 0; d < 2; ++d) {
@@ -129,7 +130,11 @@ double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit) {
                 const double uv[2] = {d == 0 ? params[k] : t, d == 0 ? t : params[k]};
                 SRF_VALUE v;
                 if (ev4300(s, 0, uv, &v) != 0) return HUGE_VAL;
-                worst = std::max(worst, std::hypot(p[0] - v.position[0], p[1] - v.position[1], p[2] - v.position[2]));
+                const double gap = std::hypot(p[0] - v.position[0], p[1] - v.position[1], p[2] - v.position[2]);
+                if (gap > worst) {
+                    worst = gap;
+                    if (worst_uv) worst_uv[0] = uv[0], worst_uv[1] = uv[1];
+                }
             }
         }
     }
@@ -383,7 +388,8 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
             return give_best();
         // The fit may leave the interior curves it was asked to hold when it
         // cannot meet every constraint: such a surface is no progress.
-        const bool held = HeldCurvesDeviation(*surface, fit) <= held_tolerance;
+        double held_uv[2] = {0.0, 0.0};
+        const bool held = HeldCurvesDeviation(*surface, fit, held_uv) <= held_tolerance;
         if (held && AllMet(a, b)) return 0;
 
         // Progress, side by side in fit order; the first failing side decides.
@@ -405,6 +411,10 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         }
         failures = failed ? failures + 1 : 0;
         if (failures >= 3) return give_best();
+        // A fit that left the held curves is not taken: its assessment is
+        // replaced by the saved one, so the next step still works towards
+        // the sides it met only by leaving the curves.
+        if (!held) M_RAIL_copy_assessment(a, &saved);
         for (int s = 0; s < 4; ++s) levels[s] = a->level_met[s], deviations[s] = deviation(s);
         bool refine_now = failed;
         if (!failed) {
@@ -421,6 +431,16 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         } else {
             double& tol = fit->weights->w[kWorkingTolerance];
             tol = FittingVersion() < 55 ? std::max(tol * 0.01, 1e-12) : std::max(tol * 0.25, 1e-10);
+        }
+        if (!held) {
+            // The sides may be met while the held curves are not: the
+            // directions have no freedom left between the held curves and
+            // the side conditions. The held curves are this fit's interior
+            // data, so the worst held point is refined like the worst
+            // interior point of a rebuild: a knot at its u and at its v.
+            a->max_interior_uv[0] = held_uv[0], a->max_interior_uv[1] = held_uv[1];
+            const int status = REBUILD_srf_knot_insertion_max_data_dev(fit, step, boundary, reference.s, *surface);
+            if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
         }
         if (refine_now) {
             const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s,
