@@ -111,8 +111,8 @@ void BCUI_display_control_poles(const BCURVE_DATA* record, CONTEXT_geometry_e co
     int n = record->pole_count;
     if (record->closure) n -= em0928(record->pole_count, record->order, record->knots);
     for (int number : views.numbers) {
-        DSS_TEMP_view_spec_s spec{};
-        DSS_TEMP_get_view_spec_from_opt(number, &spec);
+        DSS_TEMP_view_s view{};
+        DSS_TEMP_get_view_spec_from_opt(number, &view);
         double previous[3] = {0, 0, 0};
         for (int i = 0; i < n; ++i) {
             const double* q = record->poles + 4 * i;
@@ -120,14 +120,14 @@ void BCUI_display_control_poles(const BCURVE_DATA* record, CONTEXT_geometry_e co
             DSS_TEMP_display_markers(number, kPoleMarker, 0, context, 1, point);
             if (i > 0) {
                 const double leg[6] = {previous[0], previous[1], previous[2], point[0], point[1], point[2]};
-                DSS_TEMP_display_polyline(&spec, context, 2, leg, 0, 1, 0);
+                DSS_TEMP_display_polyline(&view, context, 2, leg, 0, 1, 0);
             }
             std::copy(point, point + 3, previous);
         }
         if (record->closure && n > 1) {
             const double* q = record->poles;
             const double leg[6] = {previous[0], previous[1], previous[2], q[0] / q[3], q[1] / q[3], q[2] / q[3]};
-            DSS_TEMP_display_polyline(&spec, context, 2, leg, 0, 1, 0);
+            DSS_TEMP_display_polyline(&view, context, 2, leg, 0, 1, 0);
         }
     }
 }

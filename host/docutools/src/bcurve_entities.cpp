@@ -149,8 +149,8 @@ BCURVE_DATA* PX_ask_bcurve_of_entity(tag_t entity) {
     auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * n, "ev"));
     rm403(entity, DataCode(), 1, n + order, knots);
     rm403(entity, DataCode(), n + order + 1, 4 * n, poles);
-    const int spec[3] = {n, order, header[2]};
-    BCURVE_DATA* record = ev091p(spec, knots, poles);
+    const int sizes[3] = {n, order, header[2]};
+    BCURVE_DATA* record = ev091p(sizes, knots, poles);
     if (!record) {
         evfree(knots, "ev");
         evfree(poles, "ev");

@@ -52,13 +52,13 @@ void DSS_VIEW_for_all_views(int, DSS_VIEW_visit_fn_t visit, void* user_data) {
     }
 }
 
-int DSS_TEMP_get_view_spec_from_opt(int view_number, DSS_TEMP_view_spec_s* spec) {
+int DSS_TEMP_get_view_spec_from_opt(int view_number, DSS_TEMP_view_s* out) {
     for (const auto& view : Views())
         if (view->Number() == view_number) {
-            spec->view_number = view_number;
+            out->view_number = view_number;
             return 0;
         }
-    spec->view_number = 0;
+    out->view_number = 0;
     return 1;
 }
 
@@ -67,9 +67,9 @@ void DSS_TEMP_display_markers(int view_number, int marker_kind, int, CONTEXT_geo
     Record(view_number, DSS_TEMP_MARKER, marker_kind, context, count, points);
 }
 
-void DSS_TEMP_display_polyline(const DSS_TEMP_view_spec_s* spec, CONTEXT_geometry_e context, int count,
+void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count,
                                const double* points, int, int, int) {
-    Record(spec ? spec->view_number : 0, DSS_TEMP_POLYLINE, 0, context, count, points);
+    Record(view ? view->view_number : 0, DSS_TEMP_POLYLINE, 0, context, count, points);
 }
 
 const std::vector<DSS_TEMP_item_s>& DSS_TEMP_ask_items() { return Items(); }

@@ -25,15 +25,15 @@ TEST(Views, VisitsHiddenObjectsAndTemporaryDisplay) {
     DSS_VIEW_for_all_views(1, StopAtSecond, &seen);
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 
-    DSS_TEMP_view_spec_s spec{};
-    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(3, &spec), 0);
-    EXPECT_EQ(spec.view_number, 3);
-    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(9, &spec), 1);
+    DSS_TEMP_view_s view{};
+    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(3, &view), 0);
+    EXPECT_EQ(view.view_number, 3);
+    EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(9, &view), 1);
     DSS_TEMP_erase_temp_display();
     const double points[6] = {0, 0, 0, 1, 2, 3};
     DSS_TEMP_display_markers(2, 4, 0, CONTEXT_geometry_default, 2, points);
-    spec.view_number = 3;
-    DSS_TEMP_display_polyline(&spec, CONTEXT_geometry_highlight, 2, points, 0, 1, 0);
+    view.view_number = 3;
+    DSS_TEMP_display_polyline(&view, CONTEXT_geometry_highlight, 2, points, 0, 1, 0);
     ASSERT_EQ(DSS_TEMP_ask_items().size(), 2u);
     EXPECT_EQ(DSS_TEMP_ask_items()[0].points.size(), 6u);
     EXPECT_EQ(DSS_TEMP_ask_items()[1].view_number, 3);

@@ -58,11 +58,11 @@ enum CONTEXT_geometry_e : int {
 };
 
 // Where temporary display goes: a view by its number.
-struct DSS_TEMP_view_spec_s {
+struct DSS_TEMP_view_s {
     int view_number;
 };
-// The specification of the view of that number: 0, or 1 when no view has it.
-int DSS_TEMP_get_view_spec_from_opt(int view_number, DSS_TEMP_view_spec_s* spec);
+// The view of that number written into `out`: 0, or 1 when no view has it.
+int DSS_TEMP_get_view_spec_from_opt(int view_number, DSS_TEMP_view_s* out);
 
 // One item of temporary display.
 inline constexpr int DSS_TEMP_MARKER = 1;
@@ -77,9 +77,9 @@ struct DSS_TEMP_item_s {
 // Markers of a kind at `count` points in the view of that number.
 void DSS_TEMP_display_markers(int view_number, int marker_kind, int color, CONTEXT_geometry_e context, int count,
                               const double* points);
-// A polyline through `count` points in the view of the specification; the last
+// A polyline through `count` points in the given view; the last
 // three arguments (closed, dashed, width) do not change what is recorded.
-void DSS_TEMP_display_polyline(const DSS_TEMP_view_spec_s* spec, CONTEXT_geometry_e context, int count,
+void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count,
                                const double* points, int closed, int dashed, int width);
 // What temporary display holds, in the order drawn; erasing empties it.
 const std::vector<DSS_TEMP_item_s>& DSS_TEMP_ask_items();
