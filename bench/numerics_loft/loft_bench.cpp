@@ -65,52 +65,7 @@ struct Sections {
     }
 };
 
-// Distinct knots and multiplicities of a flat knot vector.
-void Flat(const double* knots, int count, TColStd_Array1OfReal*& k, TColStd_Array1OfInteger*& m) {
-    std::vector<double> values;
-    std::vector<int> mults;
-    for (int i = 0; i < count; ++i) {
-        if (!values.empty() && knots[i] == values.back())
-            ++mults.back();
-        else
-            values.push_back(knots[i]), mults.push_back(1);
-    }
-    k = new TColStd_Array1OfReal(1, int(values.size()));
-    m = new TColStd_Array1OfInteger(1, int(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) (*k)(int(i) + 1) = values[i], (*m)(int(i) + 1) = mults[i];
-}
-
-Handle(Geom_BSplineCurve) ToOcc(const BCURVE_DATA* c) {
-    TColgp_Array1OfPnt poles(1, c->pole_count);
-    for (int i = 0; i < c->pole_count; ++i)
-        poles(i + 1) = gp_Pnt(c->poles[4 * i], c->poles[4 * i + 1], c->poles[4 * i + 2]);
-    TColStd_Array1OfReal* k;
-    TColStd_Array1OfInteger* m;
-    Flat(c->knots, c->pole_count + c->order, k, m);
-    Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, *k, *m, c->order - 1);
-    delete k;
-    delete m;
-    return curve;
-}
-
-Handle(Geom_BSplineSurface) ToOcc(const BSURF_DATA* s) {
-    TColgp_Array2OfPnt poles(1, s->num_poles_u, 1, s->num_poles_v);
-    TColStd_Array2OfReal weights(1, s->num_poles_u, 1, s->num_poles_v);
-    for (int j = 0; j < s->num_poles_v; ++j)
-        for (int i = 0; i < s->num_poles_u; ++i) {
-            const double* q = s->poles[j] + 4 * i;
-            poles(i + 1, j + 1) = gp_Pnt(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
-            weights(i + 1, j + 1) = q[3];
-        }
-    TColStd_Array1OfReal *ku, *kv;
-    TColStd_Array1OfInteger *mu, *mv;
-    Flat(s->knots_u, s->num_knots_u, ku, mu);
-    Flat(s->knots_v, s->num_knots_v, kv, mv);
-    Handle(Geom_BSplineSurface)
-        surface = new Geom_BSplineSurface(poles, weights, *ku, *kv, *mu, *mv, s->order_u - 1, s->order_v - 1);
-    delete ku, delete kv, delete mu, delete mv;
-    return surface;
-}
+using testsupport::ToOcc;
 
 // Largest distance from the sections' points to the surface.
 double LargestDistance(const Sections& s, const Handle(Geom_Surface) & surface) {

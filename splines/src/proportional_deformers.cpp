@@ -22,11 +22,6 @@ namespace {
 // Displacements, frame axes and parameter steps at or below this are nothing.
 constexpr double kSmall = Orvo::Numera::kZeroVectorTolerance;
 
-Vector3 Unit(const Vector3& v) {
-    const double n = Norm(v);
-    return {v.x / n, v.y / n, v.z / n};
-}
-
 }  // namespace
 
 namespace Orvo::ModlCurve {
@@ -60,8 +55,7 @@ bool BCurveProportionalDeformerScodef::ComputeDeformationFrame(const std::vector
                                                                Vector3& y, Vector3& z) {
     x = y = z = Vector3{};
     const Vector3 chord = P[a] - P[b];
-    if (Norm(chord) <= kSmall) return false;
-    x = Unit(chord);
+    if (!Math::Unit(chord.data(), kSmall, x.data())) return false;
     // The mean of the polygon's corner normals (not made unit, so that long legs
     // weigh more).
     Vector3 sum;
@@ -75,10 +69,9 @@ bool BCurveProportionalDeformerScodef::ComputeDeformationFrame(const std::vector
     }
     if (retained > 0) {
         const Vector3 mean = (1.0 / retained) * sum;
-        if (Norm(mean) > kSmall) {
+        if (Math::Unit(mean.data(), kSmall, z.data())) {
             // Y and Z are unit only when the mean normal is perpendicular to X;
             // they are used as they come.
-            z = Unit(mean);
             y = Math::Cross(z, x);
             z = Math::Cross(x, y);
             return true;
