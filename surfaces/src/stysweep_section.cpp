@@ -1,8 +1,9 @@
 // The section sweep path of the styled sweep: one or two sections along one
 // or two guides through the general sweep, fixed orientations of a single
-// guide realised by an auxiliary steering guide, a section inside its guide
-// split into two pieces that are joined, closed guides, the clay sweep of two
-// guides, and the alignment of two sections' breaks (see surfaces/stysweep.h).
+// guide realised by one or two auxiliary steering guides, a section inside
+// its guide split into two pieces that are joined, closed guides, the clay
+// sweep of two guides, and the alignment of two sections' breaks (see
+// surfaces/stysweep.h).
 //
 // Guide parameters in this path are fractions of each guide's range (0 the
 // start, 1 the end), as the defaults 0 and 1 of the sections say.
@@ -170,15 +171,17 @@ BSURF_DATA* SweepPiece(const PieceOptions& o, int section_count, int guide_count
     double range[2] = {0, 1};
     bool reverse = split && piece == 0;
     for (int g = 0; g < guide_count; ++g) {
+        // a third guide is the second auxiliary one, on the same parameters
+        const int at = std::min(g, 1);
         if (o.closed) {
             range[0] = 0, range[1] = 1;
         } else if (section_count == 1) {
-            const double p = sections[0].guide_param[g];
+            const double p = sections[0].guide_param[at];
             range[0] = split && piece == 1 ? p : 0.0;
             range[1] = split && piece == 0 ? p : 1.0;
         } else {
-            range[0] = sections[0].guide_param[g];
-            range[1] = sections[1].guide_param[g];
+            range[0] = sections[0].guide_param[at];
+            range[1] = sections[1].guide_param[at];
             if (std::fabs(range[1] - range[0]) < kShortPiece) return *status = 3, nullptr;
         }
         bool against = false;
@@ -217,7 +220,7 @@ BSURF_DATA* SweepPiece(const PieceOptions& o, int section_count, int guide_count
     d.orientation_kind = o.orientation_code == 7
                              ? 7
                              : (o.orientation_code >= 1 && o.orientation_code <= 5 ? o.orientation_code : 4);
-    if (guide_count == 2) d.orientation_kind = 3;
+    if (guide_count >= 2) d.orientation_kind = 3;
     d.scaling_kind = 1;
     d.scale_values[0] = d.scale_values[1] = 1.0;
     std::memcpy(d.vector, o.vector, sizeof d.vector);
@@ -275,7 +278,7 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
     // at most two sections and two guides
     SweepSection secs[2];
     int section_count = 0, guide_count = 0;
-    CALC_CURVE_struct_s* guides[2] = {nullptr, nullptr};
+    CALC_CURVE_struct_s* guides[3] = {nullptr, nullptr, nullptr};
     auto record = [&](int i) -> const STYSWEEP_section_t* {
         int k = 0;
         for (int r = 0; r < d->section_count && d->sections; ++r)
@@ -394,11 +397,13 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
         }
         for (const Owned& a : aux)
             if (!a.c) return *status = 3, nullptr;
-        // the first auxiliary guide steers; it takes the first guide's parameters
+        // the auxiliary guides steer (one: the section plane holds the first
+        // offset; two: the offsets fix the whole frame); they take the first
+        // guide's parameters
         if (!aux.empty()) {
             o.has_aux = true;
-            guides[1] = aux[0].c;
-            guide_count = 2;
+            for (std::size_t a = 0; a < aux.size(); ++a) guides[1 + a] = aux[a].c;
+            guide_count = 1 + static_cast<int>(aux.size());
             for (SweepSection& s : secs) s.guide_param[1] = s.guide_param[0];
         }
     }

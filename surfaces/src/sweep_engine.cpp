@@ -80,10 +80,23 @@ double MapThrough(const std::vector<std::pair<double, double>>& knots, double x)
     return knots.back().second;
 }
 
+// Weight of the second of two blended sections at the share x of the way
+// between them (of the guide's parameter, or for code 3 of its arc length):
+// code 1 linear; 2 and 3 the cubic Hermite step h(x) = 3x^2 - 2x^3, whose
+// zero end slopes leave the surface's derivative along the guide at each
+// section to the carried sections alone.
+double BlendWeight(int code, double x) {
+    x = std::clamp(x, 0.0, 1.0);
+    if (code == 2 || code == 3) return x * x * (3.0 - 2.0 * x);
+    return x;
+}
+
 // Frames along guide 1 for the stations, by the work record's method.
 class FrameMaker {
 public:
-    FrameMaker(SKIN_WORK* w, std::vector<std::pair<double, double>> corr) : m_w(w), m_corr(std::move(corr)) {}
+    FrameMaker(SKIN_WORK* w, std::vector<std::pair<double, double>> corr) : m_w(w), m_corr(std::move(corr)) {
+        evcrvp(w->guides[0], m_range);
+    }
 
     // The frame at guide parameter t and the length of its chord to the
     // second guide (two guides only). 0 or 3.
@@ -111,7 +124,19 @@ public:
             for (int k = 0; k < 3; ++k) c[k] = q[k] - f->o[k];
             *chord = Norm(c);
             if (!Unit(c, kNoDirection, X)) return 3;
-            if (!PerpendicularUnit(Z, X, Z)) return 3;
+            if (CALC_CURVE_struct_s* third = method == 3 ? m_w->third_curve : nullptr) {
+                // the three points fix the frame: Y towards the second steering
+                // curve (same fraction of its range), Z normal to both chords
+                double r[2];
+                evcrvp(third, r);
+                const double f3 = (t - m_range[0]) / (m_range[1] - m_range[0]);
+                if (evcrve(third, 0, r[0] + f3 * (r[1] - r[0]), q) != 0) return 3;
+                for (int k = 0; k < 3; ++k) c[k] = q[k] - f->o[k];
+                if (!PerpendicularUnit(c, X, Y)) return 3;
+                Cross(X, Y, Z);
+            } else if (!PerpendicularUnit(Z, X, Z)) {
+                return 3;
+            }
         } else if (method == 2 || method == 7) {
             if (!PerpendicularUnit(m_w->orientation_vector, Z, Y)) return 3;
             Cross(Y, Z, X);
@@ -138,6 +163,7 @@ public:
 private:
     SKIN_WORK* m_w;
     std::vector<std::pair<double, double>> m_corr;
+    double m_range[2];  // guide 1's
     double m_last_x[3] = {0, 0, 0};
     bool m_has_last = false;
     double m_foot = 0;  // the orientation curve's parameter at the former station
@@ -196,6 +222,7 @@ int BSRF_swept_init_api_data(int mode, SKIN_WORK** work) {
         w->interpolation = 1;
         w->scale_flag = 1;
         w->orientation_method = 4;
+        w->blend_code = 1;
         *work = w;
         return 0;
     }
@@ -209,6 +236,7 @@ int BSRF_swept_init_api_data(int mode, SKIN_WORK** work) {
         SM_free(w->section_codes);
         evcrvf(w->orientation_curve);
         evcrvf(w->second_curve);
+        evcrvf(w->third_curve);
         SM_free(w);
     }
     *work = nullptr;
@@ -290,6 +318,15 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
     std::vector<std::size_t> own(secs.size());
     for (std::size_t i = 0; i < secs.size(); ++i) own[i] = station_of(std::clamp(secs[i].t, range[0], range[1]));
 
+    // the guide's arc length up to each station, for the blend along it
+    std::vector<double> length(stations.size(), 0.0);
+    if (w->blend_code == 3 && secs.size() > 1)
+        for (std::size_t k = 1; k < stations.size(); ++k) {
+            const double piece[2] = {stations[k - 1], stations[k]};
+            const double l = ev_crv_length(w->guides[0], piece, 0.0);
+            if (l < 0) return *status = 2, nullptr;
+            length[k] = length[k - 1] + l;
+        }
     Sections placed;
     for (std::size_t k = 0; k < stations.size(); ++k) {
         // the sections on either side of the station, and the blend weight
@@ -297,8 +334,10 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
         while (i + 1 < secs.size() && stations[k] >= stations[own[i + 1]]) ++i;
         const std::size_t j = std::min(i + 1, secs.size() - 1);
         double weight = 0.0;
-        if (j != i && stations[k] > stations[own[i]])
-            weight = (stations[k] - stations[own[i]]) / (stations[own[j]] - stations[own[i]]);
+        if (j != i && stations[k] > stations[own[i]]) {
+            const std::vector<double>& along = w->blend_code == 3 ? length : stations;
+            weight = BlendWeight(w->blend_code, (along[k] - along[own[i]]) / (along[own[j]] - along[own[i]]));
+        }
         auto carry = [&](std::size_t s) -> BCURVE_DATA* {
             double sx = 1.0, sy = 1.0;
             if (w->guide_count == 2 && chord[own[s]] > kNoDirection) {
@@ -409,8 +448,10 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
 
 BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* status) {
     *status = 1;
-    if (!d || d->guide_count < 1 || d->guide_count > 2 || !d->guides[0] || d->section_count < 1 || d->section_count > 2)
+    if (!d || d->guide_count < 1 || d->guide_count > 3 || !d->guides[0] || d->section_count < 1 || d->section_count > 2)
         return RDEBUG_REFUSE(nullptr, __func__, "no guide or no sections");
+    for (int g = 1; g < d->guide_count; ++g)
+        if (!d->guides[g]) return RDEBUG_REFUSE(nullptr, __func__, "steering curve %d missing", g);
     // a work record over copies (the engine's record owns its curves)
     SKIN_WORK* w = nullptr;
     BSRF_swept_init_api_data(0, &w);
@@ -434,9 +475,10 @@ BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* statu
     if (d->orientation_curve && !(w->orientation_curve = ev_copy_curve(d->orientation_curve)))
         return *status = 2, nullptr;
     const int kind = d->orientation_kind;
-    if (d->guide_count == 2 && d->guides[1]) {
+    if (d->guide_count >= 2) {
         w->orientation_method = 3;
         if (!(w->second_curve = ev_copy_curve(d->guides[1]))) return *status = 2, nullptr;
+        if (d->guide_count == 3 && !(w->third_curve = ev_copy_curve(d->guides[2]))) return *status = 2, nullptr;
     } else if (kind == 2 || kind == 5 || kind == 7) {
         w->orientation_method = 7;
         std::memcpy(w->orientation_vector, d->vector, sizeof w->orientation_vector);
@@ -445,6 +487,7 @@ BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* statu
     }
     w->tolerances[0] = w->tolerances[2] = tolerance;
     w->tolerances[1] = 1.0;
+    w->blend_code = d->blend_code == 2 || d->blend_code == 3 ? d->blend_code : 1;
     BSURF_DATA* swept = BSRF_cre_swept_bsurf(w, status);
     if (!swept) return nullptr;
     BSURF_DATA* out = bs_rev_dir(swept, 3);

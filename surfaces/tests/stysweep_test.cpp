@@ -2,12 +2,15 @@
 // scale flag, packed sections, swapped roles), swept surfaces that hold their
 // guides and sections, the scale curve, the window and its two surfaces, the
 // fitting version put back on every way out, the section sweep path (split,
-// reversed, closed, auxiliary guides, the clay range) and the touch variant.
+// reversed and closed guides, a split sweep's smooth joint, auxiliary guides
+// that keep the frame, the blend codes of two sections, the clay range) and
+// the touch variant.
 #include "surfaces/stysweep.h"
 #include "surfaces/sweep_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +33,7 @@ using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
 using sweep_fixtures::Quadratic;
 using testsupport::Evaluator;
+using testsupport::P4;
 using testsupport::Surface;
 
 struct Input {
@@ -72,6 +76,19 @@ Surface Sweep(Input& in, int* st) {
     EXPECT_EQ(s != nullptr, before != nullptr);
     if (s) EXPECT_NE(before, s.get());
     return s;
+}
+
+// The section sweep path (version 40, one guide) of `in` on the guide and
+// records; a failure is reported and gives null.
+Surface SectionSweep(Input& in, CALC_CURVE_struct_s* guide, std::vector<STYSWEEP_section_t> records) {
+    in.d.version = 40;
+    in.d.sweep_mode = 1;
+    in.d.guide1 = guide;
+    in.Sections(std::move(records));
+    int st = -1;
+    Surface s = Sweep(in, &st);
+    EXPECT_EQ(st, 0);
+    return st == 0 ? std::move(s) : Surface();
 }
 
 struct Work {
@@ -356,18 +373,182 @@ TEST(SectionSweep, StraightHorizontalGuideKeepsItsSectionsUpright) {
     Evaluator guide = Line(0, 0, 0, 10, 0, 0);
     Evaluator section = Quadratic({0, 0, 0, 1}, {0, 1, 1, 1}, {0, 2, 0, 1});
     Input in;
-    in.d.version = 40;
-    in.d.sweep_mode = 1;
-    in.d.guide1 = guide.get();
-    in.Sections({Record(section.get(), 0.0)});
-    int st = -1;
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
+    Surface s = SectionSweep(in, guide.get(), {Record(section.get(), 0.0)});
+    ASSERT_TRUE(s);
     // an extrusion: the section moved along x lies on the surface everywhere
     for (double x : {0.0, 3.3, 10.0}) {
         const double to[3] = {x, 0, 0}, id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         Evaluator moved(evcrvx(section.get(), id, to));
         EXPECT_LT(CurveToSurface(moved.get(), s.get()), 2e-3);
+    }
+}
+
+// A copy of a curve moved by v.
+Evaluator Moved(CALC_CURVE_struct_s* c, const double v[3]) {
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return Evaluator(evcrvx(c, id, v));
+}
+
+TEST(SectionSweep, TwoAuxiliaryGuidesTranslateTheSection) {
+    testsupport::MemoryBalance balance;
+    // a straight guide gets two auxiliary guides from its own frame; a curved
+    // guide with a straight orientation curve gets two from the line and the
+    // section: either way the frame is fixed and the section only moves
+    Evaluator straight = Line(0, 0, 0, 10, 0, 0);
+    Evaluator spatial = Cubic({0, 0, 0, 1}, {3, 2, 1, 1}, {6, -2, 2, 1}, {9, 0, 0, 1});
+    Evaluator upright = Line(0, 0, -5, 0, 0, 5);
+    // a spatial section from the guide's start, off every plane
+    Evaluator section = Cubic({0, 0, 0, 1}, {0.3, 1, 0.5, 1}, {-0.2, 2, 1.5, 1}, {0.4, 2.5, 0.2, 1});
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* guide;
+        CALC_CURVE_struct_s* orientation;
+    };
+    for (const Case& c :
+         {Case{"straight guide", straight.get(), nullptr}, Case{"orientation line", spatial.get(), upright.get()}}) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.orientation_curve = c.orientation;
+        Surface s = SectionSweep(in, c.guide, {Record(section.get(), 0.0)});
+        ASSERT_TRUE(s);
+        for (double t : {0.0, 0.2, 0.45, 0.7, 1.0}) {
+            double g[3];
+            ASSERT_EQ(evcrve(c.guide, 0, t, g), 0);
+            Evaluator moved = Moved(section.get(), g);
+            EXPECT_LT(CurveToSurface(moved.get(), s.get()), 2e-3) << "at " << t;
+        }
+    }
+}
+
+TEST(SectionSweep, PlanarGuideKeepsTheSectionNormalToItsTangentAndUpright) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 4, 0, 1}, {7, -3, 0, 1}, {10, 1, 0, 1});
+    // the section in the plane normal to the guide's start tangent (3, 4, 0) / 5:
+    // across the guide along side = z x tangent and up along z
+    const double side0[3] = {-0.8, 0.6, 0};
+    auto at = [&](double a, double b) -> P4 { return {a * side0[0], a * side0[1], b, 1}; };
+    Evaluator section = Quadratic(at(0, 0), at(1, 1.2), at(2, 0.5));
+    Input in;
+    Surface s = SectionSweep(in, guide.get(), {Record(section.get(), 0.0)});
+    ASSERT_TRUE(s);
+    double box[4];
+    BSRF_ask_box(s.get(), box);
+    // every section of the surface: in the plane normal to the guide where it
+    // starts, with the drawn offsets across (side) and up (z) kept
+    for (int k = 0; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        Evaluator iso = sweep_fixtures::Adopt(em0918(s.get(), 2, box[2] + (box[3] - box[2]) * k / 10));
+        ASSERT_TRUE(iso);
+        double r[2], p0[3], t = 0, foot[3], e[6];
+        evcrvp(iso.get(), r);
+        ASSERT_EQ(evcrve(iso.get(), 0, r[0], p0), 0);
+        ASSERT_EQ(EVC_ask_closest_point(guide.get(), p0, &t, foot), 0);
+        EXPECT_LT(Distance(p0, foot), 2e-3);
+        ASSERT_EQ(evcrve(guide.get(), 1, t, e), 0);
+        double T[3], side[3];
+        ASSERT_TRUE(Orvo::Math::Unit(e + 3, 0.0, T));
+        const double up[3] = {0, 0, 1};
+        Orvo::Math::Cross(up, T, side);
+        for (double f : {0.25, 0.5, 0.75, 1.0}) {
+            double p[3], q[3];
+            ASSERT_EQ(evcrve(iso.get(), 0, r[0] + f * (r[1] - r[0]), p), 0);
+            ASSERT_EQ(evcrve(section.get(), 0, f, q), 0);
+            const double a = Orvo::Math::Dot(q, side0), b = q[2];
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c] - p0[c], a * side[c] + b * up[c], 2e-3) << "f " << f;
+        }
+    }
+}
+
+TEST(SectionSweep, BlendCodesFollowTheirBlendFunctions) {
+    testsupport::MemoryBalance balance;
+    // a straight guide along x run unevenly: x(t) = 5t + 5t^2
+    Evaluator guide = Quadratic({0, 0, 0, 1}, {2.5, 0, 0, 1}, {10, 0, 0, 1});
+    // the far end goes from y = 1 to y = 2, the middle rises from z = 0 to 0.5
+    Evaluator a = Quadratic({0, 0, 0, 1}, {0, 0.5, 0, 1}, {0, 1, 0, 1});
+    Evaluator b = Quadratic({10, 0, 0, 1}, {10, 1, 1, 1}, {10, 2, 0, 1});
+    struct Case {
+        const char* what;
+        int interpolation, fit_code;
+        bool step, along_length;
+    };
+    const Case cases[] = {
+        {"1: linear in the parameter", 0, 0, false, false},
+        {"2: cubic step in the parameter", 2, 1, true, false},
+        {"3: cubic step along the length", 2, 0, true, true},
+    };
+    // the weight of the second section where the sweep is at x
+    auto weight = [](const Case& c, double x) {
+        const double share = c.along_length ? x / 10 : (-5 + std::sqrt(25 + 20 * x)) / 10;
+        return c.step ? share * share * (3 - 2 * share) : share;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.section_interpolation = c.interpolation;
+        in.d.fit_code = c.fit_code;
+        Surface s = SectionSweep(in, guide.get(), {Record(a.get(), 0.0), Record(b.get(), 1.0)});
+        ASSERT_TRUE(s);
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        for (int k = 0; k <= 20; ++k) {
+            const double v = box[2] + (box[3] - box[2]) * k / 20;
+            SRF_VALUE far, mid;
+            const double uv_far[2] = {box[1], v}, uv_mid[2] = {0.5 * (box[0] + box[1]), v};
+            ASSERT_EQ(ev4300(s.get(), 0, uv_far, &far), 0);
+            ASSERT_EQ(ev4300(s.get(), 0, uv_mid, &mid), 0);
+            // where the section lies along x, the blend its far end and middle show
+            const double w = weight(c, far.position[0]);
+            EXPECT_NEAR(far.position[1], 1 + w, 1e-3) << "x " << far.position[0];
+            EXPECT_NEAR(mid.position[2], 0.5 * weight(c, mid.position[0]), 1e-3) << "x " << mid.position[0];
+        }
+    }
+}
+
+TEST(SectionSweep, SplitSweepJoinsSmoothlyAtItsSection) {
+    testsupport::MemoryBalance balance;
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 4, 0, 1}, {7, -3, 0, 1}, {10, 1, 0, 1});
+    double g[6];
+    ASSERT_EQ(evcrve(guide.get(), 1, 0.5, g), 0);
+    // a section across the guide's middle, normal to its tangent there
+    double T[3], side[3];
+    ASSERT_TRUE(Orvo::Math::Unit(g + 3, 0.0, T));
+    const double up[3] = {0, 0, 1};
+    Orvo::Math::Cross(up, T, side);
+    auto at = [&](double a, double b) -> P4 { return {g[0] + a * side[0], g[1] + a * side[1], g[2] + b, 1}; };
+    Evaluator section = Quadratic(at(0, 0), at(1, 1.2), at(2, 0.5));
+    Input in;
+    in.d.section_interpolation = 2;
+    Surface s = SectionSweep(in, guide.get(), {Record(section.get(), 0.5)});
+    ASSERT_TRUE(s);
+    EXPECT_LT(CurveToSurface(section.get(), s.get()), 2e-3);
+    EXPECT_LT(CurveToSurface(guide.get(), s.get()), 2e-3);
+    // along the guide the surface turns smoothly everywhere, the joint
+    // included: the turn of the tangent along v and the change of its length
+    // from one step to the next vary slowly (a crease shows as a lone jump;
+    // the smooth surface here varies by up to 0.06 degrees and 0.006)
+    double box[4];
+    BSRF_ask_box(s.get(), box);
+    constexpr int kSteps = 400;
+    for (double u : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(u);
+        std::vector<std::array<double, 3>> sv;
+        for (int k = 0; k <= kSteps; ++k) {
+            SRF_VALUE val;
+            const double uv[2] = {box[0] + u * (box[1] - box[0]), box[2] + (box[3] - box[2]) * k / kSteps};
+            ASSERT_EQ(ev4300(s.get(), SRF_REQ_SV, uv, &val), 0);
+            sv.push_back({val.sv[0], val.sv[1], val.sv[2]});
+        }
+        double last_turn = 0, last_ratio = 1;
+        for (int k = 1; k <= kSteps; ++k) {
+            const double n0 = Orvo::Math::Norm(sv[k - 1].data()), n1 = Orvo::Math::Norm(sv[k].data());
+            const double turn = std::acos(std::min(1.0, Orvo::Math::Dot(sv[k - 1].data(), sv[k].data()) / (n0 * n1)));
+            const double ratio = n1 / n0;
+            if (k > 1) {
+                EXPECT_LT(std::fabs(turn - last_turn), 0.2 * M_PI / 180) << "k " << k;
+                EXPECT_LT(std::fabs(ratio - last_ratio), 0.02) << "k " << k;
+            }
+            last_turn = turn, last_ratio = ratio;
+        }
     }
 }
 

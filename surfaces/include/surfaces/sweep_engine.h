@@ -18,6 +18,11 @@
 //   0  two guides: towards the second guide's point (the two guides' parameters
 //      correspond piecewise linearly through the sections' guide parameters);
 //   3  towards the second (steering) curve's point, the same correspondence;
+//      with a second steering curve as well, the frame is the three points'
+//      own: X towards the first steering curve's point, Y towards the second
+//      one's (its part across X removed), Z = X x Y (the guide's tangent is
+//      not read). Steering curves that are the guide translated by two fixed
+//      offsets therefore give one frame everywhere: the section is translated;
 //   2, 7  Y is the fixed orientation vector (made perpendicular to Z), X = Y x Z;
 //   4, 8  carried with the least turn about Z (projection of the former X,
 //      a discrete rotation-minimising frame);
@@ -26,10 +31,22 @@
 // of guide distances; with 0 it is stretched along X only, so that it still
 // reaches the second guide.
 //
-// Several sections are blended linearly (their poles, after making them
-// compatible on a common [0, 1] range) between the stations of consecutive
-// sections, whatever the interpolation kind and per-section codes say; before
-// the first and after the last section the nearest one is carried alone.
+// Several sections are blended (their poles, after making them compatible on a
+// common [0, 1] range) between the stations of consecutive sections: each
+// station carries both neighbouring sections into its frame and takes
+// (1 - w) A + w B. The weight w follows the blend code, with s the station's
+// share of the guide's parameter between the two sections' stations and l its
+// share of the guide's arc length there, and h(x) = 3x^2 - 2x^3 the cubic
+// Hermite step with zero slope at both ends (h(0) = 0, h(1) = 1):
+//   1  w = s      linear in the guide's parameter;
+//   2  w = h(s)   the blend adds nothing to the surface's derivative along the
+//                 guide at either section, so pieces that meet at a section
+//                 join with matching cross-derivatives;
+//   3  w = h(l)   the same step spread evenly along the guide's length
+//                 whatever its parametrisation.
+// The skin path's work record blends by code 1 (its interpolation kind and
+// per-section codes are kept, not read). Before the first and after the last
+// section the nearest one is carried alone.
 #pragma once
 
 #include <cstdint>
@@ -51,21 +68,24 @@ struct SKIN_WORK {
     CALC_CURVE_struct_s* orientation_curve;  // or null
     int32_t orientation_method;              // 0, 2, 3, 4, 7, 8, optionally + 10
     CALC_CURVE_struct_s* second_curve;       // steering curve of method 3, or null
+    CALC_CURVE_struct_s* third_curve;        // second steering curve of method 3, or null
     double orientation_vector[3];
     int32_t scale_flag;    // two guides: 1 uniform scaling, 0 stretch along X
     double tolerances[3];  // distance, angle (degrees), distance
     int32_t version;
+    int32_t blend_code;  // 1, 2 or 3 (see above); 1 from BSRF_swept_init_api_data
 };
 
 // mode 0: *work receives a new zeroed record (interpolation 1, scale flag 1,
-// method 4); mode 1: frees *work with everything in it and clears it (null
-// accepted). 0 success, 1 bad arguments.
+// method 4, blend code 1); mode 1: frees *work with everything in it and
+// clears it (null accepted). 0 success, 1 bad arguments.
 int BSRF_swept_init_api_data(int mode, SKIN_WORK** work);
 
 // The swept surface of the record (caller frees with ev4350). Statuses: 0;
 // 1 bad record (no guide, no section, a null curve, a second guide missing);
 // 2 a curve that cannot be evaluated or converted; 3 a degenerate frame (a
-// guide without tangent, the second guide on the first); 4 the loft failed.
+// guide without tangent, the second guide on the first, two steering curves
+// in one line with the guide); 4 the loft failed.
 BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* work, int* status);
 
 // The swept surface rescaled along a scale curve. direction 1: the surface's
@@ -102,12 +122,12 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
 
 // ---- The general sweep of the section sweep path ------------------------------
 
-// Sweep description of sweep_bsurf: one guide (a second one is the steering
-// curve), at most two sections at guide fractions, over [0, 1] of every curve.
+// Sweep description of sweep_bsurf: one guide (further ones are steering
+// curves), at most two sections at guide fractions, over [0, 1] of every curve.
 // The curves stay the caller's.
 struct SWEEP_DESCRIPTION {
-    int32_t guide_count;  // 1, or 2: guides[1] steers (kind 3)
-    CALC_CURVE_struct_s* guides[2];
+    int32_t guide_count;  // 1; 2: guides[1] steers (kind 3); 3: guides[1] and guides[2] fix the frame
+    CALC_CURVE_struct_s* guides[3];
     int32_t section_count;  // 1 or 2
     CALC_CURVE_struct_s* sections[2];
     double section_params[2];                // fractions of guide 1 where the sections lie
@@ -116,7 +136,7 @@ struct SWEEP_DESCRIPTION {
     int32_t scaling_kind;                    // 1 (scale values 1.0): no scaling
     double scale_values[2];
     double vector[3];    // fixed vector of kinds 2, 5 and 7
-    int32_t blend_code;  // kept; sections blend linearly
+    int32_t blend_code;  // 1, 2 or 3: how two sections blend (see above); others are 1
 };
 
 // The swept surface of a description in the general sweep's own layout: u
