@@ -24,6 +24,7 @@
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
 #include "numerics/rebuild_bndry.h"
+#include "solidops/fit_energy.h"
 #include "surfaces/network_fit.h"
 
 namespace {
@@ -32,6 +33,7 @@ namespace {
 constexpr int kFitSide[4] = {0, 2, 1, 3};   // work side -> fit side
 constexpr int kWorkSide[4] = {0, 2, 1, 3};  // fit side -> work side
 constexpr int kWorkingTolerance = 6;        // option holding the working tolerance
+constexpr int kSmoothingWeight = 9;
 constexpr int kG1Weight = 15, kG2Weight = 16;
 // Data-point rows.
 constexpr int kNormalRow = 3, kSuRow = 6, kSvRow = 9, kSuuRow = 12, kSvvRow = 15, kSuvRow = 18, kTolRow = 21;
@@ -139,6 +141,94 @@ double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit, doubl
         }
     }
     return worst;
+}
+
+// Fairing of the change a continuity fit makes: the thin-plate energy of
+// S - R, R the fit's reference surface (the last surface kept). The boundary
+// poles are fixed, so the change vanishes on the boundary and this energy is
+// positive definite on what the fit may move: every free pole is decided,
+// also those that the tangent term and the held curves leave free, and the
+// surface bends as little as it must away from the surface it improves.
+//
+// Its weight is the smoothing weight (option 9) times kChangeFairing, made
+// scale free: the energy's largest diagonal entry is set against the tangent
+// term's, which is about the number of side points per pole along the side.
+constexpr double kChangeFairing = 1e-4;
+
+// y = M x for a symmetric matrix held full (n columns) or as its upper band.
+void SymmetricProduct(const LINEAR_SYSTEM_INFO* m, const double* x, double* y) {
+    const int n = m->num_rows, w = m->num_columns;
+    std::fill(y, y + n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        if (w == n) {
+            for (int j = 0; j < n; ++j) y[i] += m->matrix[i][j] * x[j];
+            continue;
+        }
+        for (int k = 0; k < w && i + k < n; ++k) {
+            const double a = m->matrix[i][k];
+            y[i] += a * x[i + k];
+            if (k > 0) y[i + k] += a * x[i];
+        }
+    }
+}
+
+int ChangeFairingTerm(void* problem, LINEAR_SYSTEM_INFO** system) {
+    constexpr const char* kCall = "M_RAIL_change_fairing_term";
+    auto* sys = static_cast<SRF_FIT_SYSTEM_INFO*>(problem);
+    if (!sys || !system || !sys->fit_info || !sys->current_surface || !*sys->current_surface)
+        return RDEBUG_REFUSE(2, kCall, "no fit system or surface");
+    const CNSTR_FIT_INFO* fit = sys->fit_info;
+    const BSURF_DATA* s = *sys->current_surface;
+    const BSURF_DATA* r = sys->ref_surface ? sys->ref_surface : s;
+    const double smoothing = fit->weights ? fit->weights->w[kSmoothingWeight] : 0.0;
+    if (!(smoothing > 0.0)) return 0;
+    if (r->num_poles_u != s->num_poles_u || r->num_poles_v != s->num_poles_v)
+        return RDEBUG_REFUSE(2, kCall, "reference of %d x %d poles for %d x %d", r->num_poles_u, r->num_poles_v,
+                             s->num_poles_u, s->num_poles_v);
+    // The thin plate, stretched to the pole net, through the rebuild's own energy term.
+    ENERGY_WEIGHT_INFO* own = sys->energy_weights;
+    ENERGY_WEIGHT_INFO plate = own ? *own : ENERGY_WEIGHT_INFO{};
+    plate.first_switch = 1;
+    std::fill(plate.term_weights, plate.term_weights + 6, 0.0);
+    plate.term_weights[2] = plate.term_weights[3] = plate.term_weights[4] = 1.0;
+    sys->energy_weights = &plate;
+    const int status = REBUILD_setup_deriv_energy_matrix(problem, system);
+    sys->energy_weights = own;
+    if (status != 0) return status;
+    LINEAR_SYSTEM_INFO* t = *system;
+    const int n = t->num_rows, w = t->num_columns, nu = s->num_poles_u, P = nu * s->num_poles_v;
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) largest = std::max(largest, t->matrix[i][w == n ? i : 0]);
+    // Side points per pole along the sides asking for tangent continuity.
+    double points = 0.0, poles = 0.0;
+    if (const BNDRY_DATA_INFO* b = fit->bndry_data)
+        for (int side = 0; side < 4; ++side)
+            if (b->continuity[side] > 0 && b->bndry_points[side]) {
+                points += b->bndry_points[side]->num_points;
+                poles += side < 2 ? s->num_poles_v : s->num_poles_u;
+            }
+    if (!(largest > 0.0)) return 0;
+    const double lambda = kChangeFairing * smoothing * (poles > 0.0 ? points / poles : 1.0) / largest;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < w; ++k) t->matrix[i][k] *= lambda;
+    // The right-hand side -lambda M R, R the reference poles in the unknowns' order.
+    const bool coupled = sys->num_rhs == 1;
+    std::vector<double> x(n), y(n);
+    for (int q = 0; q < (coupled ? 1 : 3); ++q) {
+        for (int j = 0; j < s->num_poles_v; ++j)
+            for (int i = 0; i < nu; ++i) {
+                const double* pole = r->poles[j] + 4 * i;
+                const int p = j * nu + i;
+                for (int c = 0; c < 3; ++c) {
+                    if (!coupled && c != q) continue;
+                    const int at = !coupled ? p : (sys->banded ? 3 * p + c : c * P + p);
+                    x[at] = pole[c] / pole[3];
+                }
+            }
+        SymmetricProduct(t, x.data(), y.data());
+        for (int i = 0; i < n; ++i) t->rhs[q][i] = -y[i];
+    }
+    return 0;
 }
 
 struct SurfaceOwner {
@@ -654,6 +744,12 @@ int M_RAIL_setup_boundary_fit_data(M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
     return 0;
 }
 
+void M_RAIL_init_continuity_fit_functions(CNSTR_FIT_INFO* fit) {
+    if (!fit || !fit->fun_info) return;
+    M_RAIL_init_fit_functions(fit);
+    fit->fun_info->term_c = ChangeFairingTerm;
+}
+
 int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FIT_INFO* fit) {
     if (!surface || !info || !fit) return RDEBUG_REFUSE(-2, "M_RAIL_setup_continuity_fit", "null input");
     CNSTR_FIT_construct_sub_records(fit);
@@ -663,7 +759,7 @@ int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FI
     fit->discont_info->interior_ok = 1;
     if (int status = M_RAIL_setup_boundary_fit_data(info, fit)) return status;
     M_RAIL_init_fit_options(fit->weights, fit->layout);
-    M_RAIL_init_fit_functions(fit);
+    M_RAIL_init_continuity_fit_functions(fit);
     // The fit-state words: all G1 and all G2 met, as the creator words.
     fit->bndry_crvs->creator_words[0] = info->all_g1_met;
     fit->bndry_crvs->creator_words[1] = info->all_g2_met;

@@ -818,8 +818,13 @@ int MakeSplit(const CNSTR_FIT_INFO* parent, int own, CNSTR_FIT_INFO* out) {
         for (int k = 0; k < s->num_points; ++k)
             if (NearAny(s->params[own_coord][k], pos, n)) keep.push_back(k);
         b.bndry_points[slot] = Subset(s, keep);
-        b.continuity[slot] = pb.continuity[slot];
-        b.wall[slot] = pb.wall[slot];
+        // No continuity asked here either: along these sides the surface is
+        // the polyline through the own curves' ends, so its normal there leans
+        // with the polyline's chords whatever the poles, and no fit could meet
+        // a wall's normal. What the own curves owe the wall is the direction
+        // they leave it in, which the tangent planes at their ends hold.
+        b.continuity[slot] = 0;
+        b.wall[slot] = 0;
     }
     b.relative_g2 = pb.relative_g2;
     std::vector<int> inner;

@@ -68,6 +68,7 @@ struct WallProblem {
         CNSTR_FIT_INFO* f = record.fit;
         M_RAIL_describe_fit_surface(surface, f->layout);
         M_RAIL_init_fit_options(f->weights, f->layout);
+        M_RAIL_init_continuity_fit_functions(f);
         std::vector<testsupport::WallPoint> points;
         const int n = 13;
         for (int k = 0; k < n; ++k) {
@@ -252,15 +253,54 @@ double Closest(const BSURF_DATA* s, const double p[3], double normal[3]) {
                      std::pow(p[2] - v.position[2], 2));
 }
 
-// The rebuild's answer must match the geometry: status 0 only with the edge
-// within the G1 tolerance, 444 only when it is really missed (with the worst
-// place recorded); in both cases the surface keeps every interior curve.
-// Either family may be the one refitted: with the rows, the fit across them
-// needs more poles than it has crossing points.
-class MeshRebuildAgainstAWall : public ::testing::TestWithParam<bool> {};
+// Along the wall: the largest gap between the wall's edge and the surface,
+// and the largest angle (degrees) between their normals, at 49 points.
+void MeasureEdge(const BSURF_DATA* s, double* gap, double* angle) {
+    *gap = *angle = 0.0;
+    for (int k = 0; k <= 48; ++k) {
+        const double y = 6.0 * k / 48, p[3] = {0, y, -kK * y * y};
+        double n[3];
+        *gap = std::max(*gap, Closest(s, p, n));
+        const double wall_n[3] = {-kC * Q(y), 2 * kK * y, 1};  // (-z_x, -z_y, 1) at x = 0
+        const double len = std::sqrt(wall_n[0] * wall_n[0] + wall_n[1] * wall_n[1] + 1);
+        const double dot = std::fabs(n[0] * wall_n[0] + n[1] * wall_n[1] + n[2] * wall_n[2]) / len;
+        *angle = std::max(*angle, std::acos(std::min(1.0, dot)) * 180 / M_PI);
+    }
+}
 
-TEST_P(MeshRebuildAgainstAWall, ReportsWhatItMet) {
-    const bool refit_rows = GetParam();
+// The largest distance from the interior rows and columns to the surface.
+double InteriorCurvesGap(const BSURF_DATA* s) {
+    double worst = 0;
+    for (int family = 0; family < 2; ++family)
+        for (double at : family == 0 ? std::vector<double>{kNetRows[1], kNetRows[2]}
+                                     : std::vector<double>{kNetColumns[1], kNetColumns[2]})
+            for (int k = 0; k <= 30; ++k) {
+                const double t = 6.0 * k / 30, x = family == 0 ? t : at, y = family == 0 ? at : t;
+                const double p[3] = {x, y, kK * (x * x - y * y)};
+                double n[3];
+                worst = std::max(worst, Closest(s, p, n));
+            }
+    return worst;
+}
+
+// The whole rebuild beside the wall, with either family refitted (the rows:
+// the network fit then works across them in degree 1). Tangent continuity is
+// reached: the edge lies on the wall's edge, the normals agree within the G1
+// tolerance, measured independently of the fit's own points, and the interior
+// curves stay on the surface. A tolerance the segment limit cannot reach
+// gives 444, and only with a real miss, recorded as a tangent miss.
+struct WallCase {
+    const char* name;
+    bool refit_rows;
+    double g1_tolerance;  // degrees
+    int max_segments;
+    bool met;
+};
+
+class MeshRebuildAgainstAWall : public ::testing::TestWithParam<WallCase> {};
+
+TEST_P(MeshRebuildAgainstAWall, MeetsTheWallInTangent) {
+    const WallCase& c = GetParam();
     testsupport::FittingVersion version(100);
     Owned net;
     for (double y : kNetRows) net.rows.push_back(Saddle({0, y}, {6, y}, kK));
@@ -269,60 +309,41 @@ TEST_P(MeshRebuildAgainstAWall, ReportsWhatItMet) {
     REBUILD_data_s settings{};
     settings.walls = walls;
     settings.continuity[2] = 1;
-    if (refit_rows) {
+    if (c.refit_rows) {
         settings.row_degree_mode = 1, settings.row_degree = 2;
     } else {
         settings.column_degree_mode = 1, settings.column_degree = 2;
     }
-    settings.g0_tolerance = 1e-3, settings.g1_tolerance = 0.5, settings.g2_tolerance = 1e-2;
+    settings.g0_tolerance = 1e-3, settings.g1_tolerance = c.g1_tolerance, settings.g2_tolerance = 1e-2;
     settings.intersection_tolerance = 1e-2, settings.interior_gap = 1e-3;
     settings.max_row_degree = 5, settings.max_column_degree = 5;
-    settings.max_row_segments = 20, settings.max_column_segments = 20;
+    settings.max_row_segments = c.max_segments, settings.max_column_segments = c.max_segments;
     int status = -1;
     REBUILD_max_error_s max_error{};
     BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
                                               &status);
     ASSERT_NE(s, nullptr) << status;
-    ASSERT_TRUE(status == 0 || status == 444) << status;
-    // Along the shared edge: on the wall's edge, and the normals within the G1 tolerance.
-    double worst_gap = 0, worst_angle = 0;
-    for (int k = 0; k <= 48; ++k) {
-        const double y = 6.0 * k / 48, p[3] = {0, y, -kK * y * y};
-        double n[3];
-        worst_gap = std::max(worst_gap, Closest(s, p, n));
-        const double wall_n[3] = {-kC * Q(y), 2 * kK * y, 1};  // (-z_x, -z_y, 1) at x = 0
-        const double len = std::sqrt(wall_n[0] * wall_n[0] + wall_n[1] * wall_n[1] + 1);
-        const double dot = std::fabs(n[0] * wall_n[0] + n[1] * wall_n[1] + n[2] * wall_n[2]) / len;
-        worst_angle = std::max(worst_angle, std::acos(std::min(1.0, dot)) * 180 / M_PI);
-    }
-    EXPECT_LT(worst_gap, settings.g0_tolerance);
-    if (status == 0) {
-        EXPECT_LT(worst_angle, settings.g1_tolerance);
+    double gap = 0, angle = 0;
+    MeasureEdge(s, &gap, &angle);
+    EXPECT_LT(gap, settings.g0_tolerance);
+    if (c.met) {
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(angle, settings.g1_tolerance);
     } else {
-        EXPECT_GT(worst_angle, settings.g1_tolerance);
+        EXPECT_EQ(status, 444);
+        EXPECT_GT(angle, settings.g1_tolerance);
         EXPECT_EQ(max_error.valid, 1);
         EXPECT_EQ(max_error.level, 1);
         EXPECT_GT(max_error.deviation, settings.g1_tolerance);
     }
-    // The interior rows and columns stay on the surface.
-    double worst_curve = 0;
-    for (double y : {kNetRows[1], kNetRows[2]})
-        for (int k = 0; k <= 30; ++k) {
-            const double x = 6.0 * k / 30, p[3] = {x, y, kK * (x * x - y * y)};
-            double n[3];
-            worst_curve = std::max(worst_curve, Closest(s, p, n));
-        }
-    for (double x : {kNetColumns[1], kNetColumns[2]})
-        for (int k = 0; k <= 30; ++k) {
-            const double y = 6.0 * k / 30, p[3] = {x, y, kK * (x * x - y * y)};
-            double n[3];
-            worst_curve = std::max(worst_curve, Closest(s, p, n));
-        }
-    EXPECT_LT(worst_curve, settings.g0_tolerance);
+    EXPECT_LT(InteriorCurvesGap(s), settings.g0_tolerance);
     ev4350(s);
     TK_ENTITY_delete(1, &walls[2]);
 }
-INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Rows" : "Columns"; });
+INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall,
+                         ::testing::Values(WallCase{"Columns", false, 0.5, 20, true},
+                                           WallCase{"Rows", true, 0.5, 20, true},
+                                           WallCase{"TooTight", false, 0.01, 3, false}),
+                         [](const ::testing::TestParamInfo<WallCase>& i) { return i.param.name; });
 
 }  // namespace

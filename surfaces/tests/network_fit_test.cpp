@@ -337,10 +337,12 @@ TEST(NetworkRefit, SplitProblemsKeepWhatTheirCurvesCanHold) {
     ASSERT_EQ(columns.cnstr_data->num_pnts, 2);
     for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(columns.cnstr_data->pnt_u[k], 1.0 / 3.0);
     EXPECT_EQ(rows.cnstr_data->num_pnts, 0);
-    // Polylines across, and the own boundaries ask for no continuity.
+    // Polylines across, and no boundary asks for continuity: across the own
+    // curves the surface is of degree 1, and along the polylines its normal
+    // leans with their chords. The own curves' ends keep their walls through
+    // the tangent planes.
     EXPECT_EQ(columns.cnstr_data->num_iso_v, 2);
-    EXPECT_EQ(columns.bndry_data->continuity[0], 0);
-    EXPECT_EQ(columns.bndry_data->continuity[2], 1);
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(columns.bndry_data->continuity[side], 0) << side;
     for (int k = 0; k < columns.cnstr_data->num_normals; ++k) {
         const double v = columns.cnstr_data->normal_v[k];
         EXPECT_TRUE(v == 0.0 || v == 1.0);

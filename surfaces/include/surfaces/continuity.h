@@ -6,7 +6,8 @@
 // The fit's sides are (u start, u end, v start, v end), which are the work
 // record's sides 0, 2, 1, 3. Pole (i, j) has i along u (side 1) and j along v
 // (side 0). Fit options are the fit's weights w0 .. w16; w6 is the working
-// tolerance the driver shrinks after failing iterations.
+// tolerance the driver shrinks after failing iterations, w9 the smoothing
+// weight of the change each fit makes.
 //
 // Statuses: 0 success; 444 a surface returned that does not meet every side
 // (the best one found); -2 bad input or a count mismatch; statuses of the
@@ -37,6 +38,11 @@ int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface);
 
 // Fills a zeroed fit record (its sub-records allocated here) for the surface.
 int M_RAIL_setup_continuity_fit(BSURF_DATA* surface, M_RAIL_INFO* info, CNSTR_FIT_INFO* fit);
+// The function table of a continuity fit: the rebuild's set-up operations
+// and, as the third term, the fairing of the change from the fit's reference
+// surface (the thin-plate energy of S - R, weighted by w9 against the tangent
+// term), which decides every pole the tangent term and the held curves leave free.
+void M_RAIL_init_continuity_fit_functions(CNSTR_FIT_INFO* fit);
 // The boundary data of the fit: per fit side the work record's boundary points
 // with the tolerances in rows 21-23 and the surface parameters in rows 0, 1.
 int M_RAIL_setup_boundary_fit_data(M_RAIL_INFO* info, CNSTR_FIT_INFO* fit);
