@@ -6,6 +6,7 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -93,9 +94,26 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
     TopoDS_Shape s = shape_of(e);
     if (s.IsNull()) return false;
     BRepExtrema_DistShapeShape d(s, BRepBuilderAPI_MakeVertex(p).Vertex());
-    if (!d.IsDone() || d.NbSolution() < 1) return false;
-    q = d.PointOnShape1(1);
-    return true;
+    const bool found = d.IsDone() && d.NbSolution() >= 1;
+    if (found) q = d.PointOnShape1(1);
+    // OpenCASCADE's shape distance may miss the foot of a point that lies on
+    // a face within a few micrometres of its boundary and answer the boundary
+    // instead; the foot on the face's surface, when the face holds it, is a
+    // candidate of its own.
+    if (e.cls == TK_CLASS_face) {
+        const TopoDS_Face& face = TopoDS::Face(s);
+        Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+        if (!surface.IsNull()) {
+            const gp_Pnt2d uv = ShapeAnalysis_Surface(surface).ValueOfUV(p, kUVTolerance);
+            const TopAbs_State state = BRepClass_FaceClassifier(face, uv, kBuildTolerance).State();
+            const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
+            if ((state == TopAbs_IN || state == TopAbs_ON) && (!found || p.Distance(foot) < p.Distance(q))) {
+                q = foot;
+                return true;
+            }
+        }
+    }
+    return found;
 }
 
 TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,

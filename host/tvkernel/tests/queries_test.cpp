@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -89,6 +90,36 @@ TEST(TkRange, TopologyToPositionAndArrayPicksTheNearestFace) {
     ASSERT_EQ(TK_TOPOL_range_vector(body, &corner, &kRange, &result, &r), TK_ERROR_no_errors);
     EXPECT_NEAR(r.distance, std::sqrt(3.0), 1e-9);
     EXPECT_EQ(TK_TOPOL_range_vector(surf, &corner, &kRange, &result, &r), TK_ERROR_wrong_class);
+    TK_ENTITY_delete(1, &body);
+}
+
+// A point on a face a few micrometres from its edge lies on that face
+// (distance 0, the point itself as the foot), and is that far from the face
+// beyond the edge.
+TEST(TkRange, PointOnAFaceNearItsEdge) {
+    TK_AXIS2_sf_s b = Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &b, &body), TK_ERROR_no_errors);
+    for (double y : {2.4e-9, 2.4e-6, 1e-4}) {
+        SCOPED_TRACE(y);
+        const TK_VECTOR_s p{{0.01, y, 0.005 + y}};
+        double nearest = 1e300, next = 1e300;
+        TK_VECTOR_s foot{};
+        for (int f : FacesOf(body)) {
+            int result = 0;
+            TK_range_1_r_s r;
+            ASSERT_EQ(TK_TOPOL_range_vector(f, &p, &kRange, &result, &r), TK_ERROR_no_errors);
+            ASSERT_EQ(result, TK_range_found);
+            if (r.distance < nearest) {
+                next = nearest, nearest = r.distance, foot = r.end.vector;
+            } else {
+                next = std::min(next, r.distance);
+            }
+        }
+        EXPECT_LT(nearest, 1e-15);
+        expect_vec(foot, p.coord[0], p.coord[1], p.coord[2], 1e-15);
+        EXPECT_NEAR(next, y, 1e-12);
+    }
     TK_ENTITY_delete(1, &body);
 }
 

@@ -121,6 +121,22 @@ inline int BSplineSheet(double size) {
     return BezierSheet(3, 3, poles);
 }
 
+// A sheet of two planar faces (millimetre part lengths) folded along y = fold:
+// z = 0 over [x0, x1] x [y0, fold], then rising linearly by `rise` up to y1.
+// The two faces share the fold edge.
+inline int FoldedSheetMm(double x0, double x1, double y0, double fold, double y1, double rise) {
+    constexpr double k = 0.001;
+    double flat[12] = {x0 * k, y0 * k, 0, x1 * k, y0 * k, 0, x0 * k, fold * k, 0, x1 * k, fold * k, 0};
+    double tilted[12] = {x0 * k, fold * k, 0, x1 * k, fold * k, 0, x0 * k, y1 * k, rise * k, x1 * k, y1 * k, rise * k};
+    int pieces[2] = {BezierSheet(1, 1, flat), BezierSheet(1, 1, tilted)};
+    int faces[2] = {FacesOf(pieces[0]).at(0), FacesOf(pieces[1]).at(0)};
+    int sheet = 0, sheets = 0;
+    EXPECT_EQ(TK_FACE_sew(2, faces, 1e-9, &sheet, &sheets), TK_ERROR_no_errors);
+    EXPECT_EQ(sheets, 1);
+    TK_ENTITY_delete(2, pieces);
+    return sheet;
+}
+
 // Solids about the origin given in millimetre part lengths (the kernel works
 // in metres, the default factors): a sphere of the radius and a block of the
 // size whose corner is the origin.
