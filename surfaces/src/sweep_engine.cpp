@@ -80,15 +80,61 @@ double MapThrough(const std::vector<std::pair<double, double>>& knots, double x)
     return knots.back().second;
 }
 
-// Weight of the second of two blended sections at the share x of the way
-// between them (of the guide's parameter, or for code 3 of its arc length):
-// code 1 linear; 2 and 3 the cubic Hermite step h(x) = 3x^2 - 2x^3, whose
-// zero end slopes leave the surface's derivative along the guide at each
-// section to the carried sections alone.
-double BlendWeight(int code, double x) {
-    x = std::clamp(x, 0.0, 1.0);
-    if (code == 2 || code == 3) return x * x * (3.0 - 2.0 * x);
-    return x;
+// How the shape change meets a section (see sweep_engine.h): along the chord
+// of the span on that side (piecewise linear, a crease allowed), at rest (zero
+// slope, the cubic step), or with the slope of the parabola through the
+// section and its two neighbours (tangent-continuous across the section).
+enum class Slope { Chord, Rest, Smooth };
+
+// The rule of each section (in guide order) from the interpolation kind, the
+// blend code and the per-section codes.
+std::vector<Slope> SlopeRules(const SKIN_WORK* w, const std::vector<int>& codes) {
+    std::vector<Slope> rules(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (w->interpolation == 2)
+            rules[i] = Slope::Smooth;
+        else if (w->interpolation == 3)
+            rules[i] = codes[i] <= 0 ? Slope::Chord : Slope::Smooth;
+        else
+            rules[i] = w->blend_code == 2 || w->blend_code == 3 ? Slope::Rest : Slope::Chord;
+    }
+    return rules;
+}
+
+// Adds f times the slope of the shape change at section i, on the side of its
+// span to section p, to the coefficients c of the sections; pos holds the
+// sections' places along the guide (rising). The slopes are differences of
+// sections, so their coefficients sum to zero.
+void AddSlope(Slope rule, std::size_t i, std::size_t p, const std::vector<double>& pos, double f,
+              std::vector<double>& c) {
+    const bool interior = i > 0 && i + 1 < pos.size() && pos[i - 1] < pos[i] && pos[i] < pos[i + 1];
+    if (rule == Slope::Chord) {
+        const double g = f / (pos[p] - pos[i]);
+        c[p] += g, c[i] -= g;
+    } else if (rule == Slope::Smooth && interior) {
+        // derivative at the middle of the parabola through three places:
+        // the chords' slopes weighted by the other span's length
+        const double dl = pos[i] - pos[i - 1], dr = pos[i + 1] - pos[i], gl = f * dr / (dl * (dl + dr)),
+                     gr = f * dl / (dr * (dl + dr));
+        c[i] += gl - gr, c[i - 1] -= gl, c[i + 1] += gr;
+    }
+    // at rest, and a smooth rule where a neighbour is missing: zero slope
+}
+
+// Coefficients of the sections at the share s of the span from section i to
+// i + 1 (cubic Hermite: values h00, h01 and slopes h10, h11 scaled by the
+// span's length). They sum to one, so the combination of the sections
+// carried into one frame is an affine one.
+std::vector<double> BlendCoefficients(const std::vector<Slope>& rules, const std::vector<double>& pos, std::size_t i,
+                                      double s) {
+    s = std::clamp(s, 0.0, 1.0);
+    std::vector<double> c(pos.size(), 0.0);
+    const double step = s * s * (3.0 - 2.0 * s), span = pos[i + 1] - pos[i];
+    c[i] += 1.0 - step;
+    c[i + 1] += step;
+    AddSlope(rules[i], i, i + 1, pos, span * s * (1 - s) * (1 - s), c);
+    AddSlope(rules[i + 1], i + 1, i, pos, -span * s * s * (1 - s), c);
+    return c;
 }
 
 // Frames along guide 1 for the stations, by the work record's method.
@@ -255,13 +301,14 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
     struct Placed {
         double t;
         CurvePtr curve;
+        int code;  // per-section code (3 without codes)
     };
     std::vector<Placed> secs;
     for (int i = 0; i < n; ++i) {
         int st = 0;
         CurvePtr b(em0960(w->sections[i], 1, &st));
         if (!b || BCEV_reparameterise(b.get(), 0.0, 1.0) != 0) return *status = 2, nullptr;
-        secs.push_back({w->guide_params[i], std::move(b)});
+        secs.push_back({w->guide_params[i], std::move(b), w->section_codes ? w->section_codes[i] : 3});
     }
     std::stable_sort(secs.begin(), secs.end(), [](const Placed& a, const Placed& b) { return a.t < b.t; });
     std::vector<BCURVE_DATA*> raw;
@@ -320,24 +367,31 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
 
     // the guide's arc length up to each station, for the blend along it
     std::vector<double> length(stations.size(), 0.0);
-    if (w->blend_code == 3 && secs.size() > 1)
+    const bool along_length = w->blend_code == 3 && secs.size() > 1;
+    if (along_length)
         for (std::size_t k = 1; k < stations.size(); ++k) {
             const double piece[2] = {stations[k - 1], stations[k]};
             const double l = ev_crv_length(w->guides[0], piece, 0.0);
             if (l < 0) return *status = 2, nullptr;
             length[k] = length[k - 1] + l;
         }
+    // the sections' places along the guide and how the shape change meets each
+    const std::vector<double>& along = along_length ? length : stations;
+    std::vector<double> pos(secs.size());
+    std::vector<int> codes(secs.size());
+    for (std::size_t i = 0; i < secs.size(); ++i) pos[i] = along[own[i]], codes[i] = secs[i].code;
+    const std::vector<Slope> rules = SlopeRules(w, codes);
     Sections placed;
     for (std::size_t k = 0; k < stations.size(); ++k) {
-        // the sections on either side of the station, and the blend weight
+        // the span of sections the station lies in; before the first and
+        // after the last section the nearest one is carried alone
         std::size_t i = 0;
         while (i + 1 < secs.size() && stations[k] >= stations[own[i + 1]]) ++i;
-        const std::size_t j = std::min(i + 1, secs.size() - 1);
-        double weight = 0.0;
-        if (j != i && stations[k] > stations[own[i]]) {
-            const std::vector<double>& along = w->blend_code == 3 ? length : stations;
-            weight = BlendWeight(w->blend_code, (along[k] - along[own[i]]) / (along[own[j]] - along[own[i]]));
-        }
+        std::vector<double> coefficients(secs.size(), 0.0);
+        if (i + 1 < secs.size() && stations[k] > stations[own[i]])
+            coefficients = BlendCoefficients(rules, pos, i, (along[k] - pos[i]) / (pos[i + 1] - pos[i]));
+        else
+            coefficients[i] = 1.0;
         auto carry = [&](std::size_t s) -> BCURVE_DATA* {
             double sx = 1.0, sy = 1.0;
             if (w->guide_count == 2 && chord[own[s]] > kNoDirection) {
@@ -346,14 +400,19 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
             }
             return Carry(secs[s].curve.get(), at[own[s]], at[k], sx, sy);
         };
+        // the sections carried into the station's frame, combined pole by pole
         CurvePtr a(carry(i));
         if (!a) return *status = 2, nullptr;
-        if (weight > 0.0) {
-            CurvePtr b(carry(j));
-            if (!b) return *status = 2, nullptr;
-            for (int q = 0; q < 4 * a->pole_count; ++q) a->poles[q] = (1 - weight) * a->poles[q] + weight * b->poles[q];
-            a->span_cache = -1;
+        std::vector<double> poles(4 * a->pole_count, 0.0);
+        for (std::size_t q = 0; q < secs.size(); ++q) {
+            if (coefficients[q] == 0.0) continue;
+            CurvePtr b(q == i ? nullptr : carry(q));
+            const BCURVE_DATA* c = q == i ? a.get() : b.get();
+            if (!c) return *status = 2, nullptr;
+            for (int p = 0; p < 4 * a->pole_count; ++p) poles[p] += coefficients[q] * c->poles[p];
         }
+        std::copy(poles.begin(), poles.end(), a->poles);
+        a->span_cache = -1;
         placed.list.push_back(a.release());
     }
     BSURF_DATA* out = nullptr;

@@ -1,10 +1,11 @@
 // The styled sweep through its entry: the skin path's work record (methods,
 // scale flag, packed sections, swapped roles), swept surfaces that hold their
-// guides and sections, the scale curve, the window and its two surfaces, the
-// fitting version put back on every way out, the section sweep path (split,
-// reversed and closed guides, a split sweep's smooth joint, auxiliary guides
-// that keep the frame, the blend codes of two sections, the clay range) and
-// the touch variant.
+// guides and sections, where the section interpolation lets the shape change
+// crease, the scale curve, the window and its two surfaces, the fitting
+// version put back on every way out, the section sweep path (split, reversed
+// and closed guides, a split sweep's smooth joint, auxiliary guides that keep
+// the frame, the blend codes of two sections, the clay range) and the touch
+// variant.
 #include "surfaces/stysweep.h"
 #include "surfaces/sweep_engine.h"
 
@@ -242,6 +243,79 @@ TEST(StyledSweep, TwoGuidesHoldGuidesAndSectionsAndTheWindow) {
         double box[4];
         BSRF_ask_box(s.get(), box);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(box[k], win.box[k]);
+    }
+}
+
+// The point of the surface's edge u = u1 at which it reaches x (found by
+// bisection on v: x rises along v in these sweeps).
+std::array<double, 3> EdgeAtX(const BSURF_DATA* s, double x) {
+    double box[4];
+    BSRF_ask_box(s, box);
+    double lo = box[2], hi = box[3];
+    SRF_VALUE val{};
+    for (int it = 0; it < 60; ++it) {
+        const double uv[2] = {box[1], 0.5 * (lo + hi)};
+        EXPECT_EQ(ev4300(s, 0, uv, &val), 0);
+        (val.position[0] < x ? lo : hi) = uv[1];
+    }
+    return {val.position[0], val.position[1], val.position[2]};
+}
+
+TEST(StyledSweep, SectionInterpolationCreasesOnlyWhereAllowed) {
+    testsupport::MemoryBalance balance;
+    // a straight guide along x, steered by a parallel line above it: every
+    // section keeps its plane x = const; four sections of different widths,
+    // their far ends at y = width
+    Evaluator guide = Line(0, 0, 0, 9, 0, 0), steer = Line(0, 0, 5, 9, 0, 5);
+    const double width[4] = {1, 3, 1.5, 2.5};
+    std::vector<Evaluator> sections;
+    for (int i = 0; i < 4; ++i)
+        sections.push_back(Quadratic({3.0 * i, 0, 0, 1}, {3.0 * i, width[i] / 2, 1, 1}, {3.0 * i, width[i], 0, 1}));
+    struct Case {
+        const char* what;
+        int interpolation;
+        std::array<int, 4> codes;
+        std::array<bool, 2> crease;  // at the interior sections x = 3 and 6
+    };
+    const Case cases[] = {
+        {"kind 1: linear", 0, {3, 3, 3, 3}, {true, true}},
+        {"kind 2: smooth", 1, {0, 0, 0, 0}, {false, false}},  // the records' codes count with kind 3 only
+        {"kind 3: per-section codes", 2, {3, 0, 3, 3}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        in.d.sweep_mode = 2;
+        in.d.guide1 = guide.get();
+        in.d.guide2 = steer.get();
+        in.d.section_interpolation = c.interpolation;
+        // records against the guide's order: the codes must follow their sections
+        std::vector<STYSWEEP_section_t> records;
+        for (int i = 3; i >= 0; --i) {
+            records.push_back(Record(sections[i].get(), i / 3.0));
+            records.back().continuity = c.codes[i];
+        }
+        in.Sections(records);
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        for (auto& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+        // the far edge's slope dy/dx just before and after each interior
+        // section (over a fifteenth of the span, wider than the loft rounds a
+        // crease): a crease changes it by about as much as the chords' slopes
+        // change there, a smooth shape change by a small part of that
+        for (int i : {1, 2}) {
+            SCOPED_TRACE(i);
+            const double x = 3.0 * i, d = 0.2;
+            const auto a = EdgeAtX(s.get(), x - d), b = EdgeAtX(s.get(), x), e = EdgeAtX(s.get(), x + d);
+            EXPECT_NEAR(b[1], width[i], 2e-3);
+            const double jump = (e[1] - b[1]) / (e[0] - b[0]) - (b[1] - a[1]) / (b[0] - a[0]);
+            const double chords = (width[i + 1] - width[i]) / 3 - (width[i] - width[i - 1]) / 3;
+            if (c.crease[i - 1])
+                EXPECT_GT(jump / chords, 0.6);
+            else
+                EXPECT_LT(std::fabs(jump / chords), 0.3);
+        }
     }
 }
 

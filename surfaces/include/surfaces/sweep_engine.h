@@ -32,21 +32,41 @@
 // reaches the second guide.
 //
 // Several sections are blended (their poles, after making them compatible on a
-// common [0, 1] range) between the stations of consecutive sections: each
-// station carries both neighbouring sections into its frame and takes
-// (1 - w) A + w B. The weight w follows the blend code, with s the station's
-// share of the guide's parameter between the two sections' stations and l its
-// share of the guide's arc length there, and h(x) = 3x^2 - 2x^3 the cubic
-// Hermite step with zero slope at both ends (h(0) = 0, h(1) = 1):
-//   1  w = s      linear in the guide's parameter;
-//   2  w = h(s)   the blend adds nothing to the surface's derivative along the
-//                 guide at either section, so pieces that meet at a section
-//                 join with matching cross-derivatives;
-//   3  w = h(l)   the same step spread evenly along the guide's length
-//                 whatever its parametrisation.
-// The skin path's work record blends by code 1 (its interpolation kind and
-// per-section codes are kept, not read). Before the first and after the last
-// section the nearest one is carried alone.
+// common [0, 1] range): each station carries the sections into its frame and
+// combines them, so that the shape change (the section's coordinates in the
+// moving frame, as a function of the place along the guide) is a cubic Hermite
+// curve over each span between the stations of two consecutive sections i and
+// i + 1. With s the station's share of the span and D the span's length:
+//   shape = (1 - h(s)) S_i + h(s) S_(i+1) + D s (1 - s)^2 m_i - D s^2 (1 - s) m_(i+1),
+// h(s) = 3s^2 - 2s^3 the cubic Hermite step (h(0) = 0, h(1) = 1, zero end
+// slopes), and m_i the slope of the shape change at section i on that side:
+//   chord   the span's own chord slope (S_(i+1) - S_i) / D: with chords on
+//           both sides the span is linear, and a crease is allowed at i;
+//   rest    0: the shape change starts or ends at rest;
+//   smooth  the slope at the middle of the parabola through sections i - 1,
+//           i, i + 1 (the chords' slopes weighted by the other span's length),
+//           the same on both sides: the shape change is tangent-continuous
+//           across i. An end section (or one whose neighbour shares its
+//           station) is at rest instead.
+// The place along the guide is the guide's parameter, or with blend code 3
+// its arc length (spread evenly along the guide whatever its parametrisation).
+// The interpolation kind chooses the slopes:
+//   1  "linear" by the blend code: code 1 chords everywhere (linear in the
+//      guide's parameter); codes 2 and 3 at rest everywhere (w = h(s) between
+//      two sections: the blend adds nothing to the derivative along the guide
+//      at either section, so pieces that meet at a section join with matching
+//      cross-derivatives); any other code is 1;
+//   2  "smooth": interior sections smooth, the end sections at rest (with two
+//      sections this is the Hermite step of code 2);
+//   3  per-section codes (3 each without codes): a code of 0 or less gives
+//      a section chords on both sides (position only, a crease allowed);
+//      1 or more is smooth (tangent-continuous; 2 and 3 do not ask for more).
+//      At the end sections 0 starts or ends along the chord, more at rest;
+//   any other kind is 1.
+// The skin path gives kind section_interpolation + 1 with blend code 1, so
+// its default (0) is linear; the general sweep gives kind 1 with its blend
+// code. Before the first and after the last section the nearest one is
+// carried alone.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +83,8 @@ struct SKIN_WORK {
     double* guide_params;  // section_count x guide_count (+1): entry i + j x section_count
     int32_t section_count;
     CALC_CURVE_struct_s** sections;          // section_count curves
-    int32_t interpolation;                   // interpolation kind (kept; the blend is linear)
-    int32_t* section_codes;                  // per-section codes or null (kept)
+    int32_t interpolation;                   // interpolation kind 1, 2 or 3 (see above)
+    int32_t* section_codes;                  // per-section codes of kind 3 (section order), or null
     CALC_CURVE_struct_s* orientation_curve;  // or null
     int32_t orientation_method;              // 0, 2, 3, 4, 7, 8, optionally + 10
     CALC_CURVE_struct_s* second_curve;       // steering curve of method 3, or null
@@ -73,7 +93,7 @@ struct SKIN_WORK {
     int32_t scale_flag;    // two guides: 1 uniform scaling, 0 stretch along X
     double tolerances[3];  // distance, angle (degrees), distance
     int32_t version;
-    int32_t blend_code;  // 1, 2 or 3 (see above); 1 from BSRF_swept_init_api_data
+    int32_t blend_code;  // 1, 2 or 3: the slopes of kind 1 and the place along the guide (see above)
 };
 
 // mode 0: *work receives a new zeroed record (interpolation 1, scale flag 1,
