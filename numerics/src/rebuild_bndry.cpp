@@ -85,8 +85,8 @@ int REBUILD_sample_crv(CALC_CURVE_struct_s* curve, int* count, double** params) 
 }
 
 int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn eval, int wall,
-                            BSRF_seg_data_t* seg_data, int kind, DATA_PNT_LINK_LIST* prev, DATA_PNT_LINK_LIST** node,
-                            DATA_PNT_LINK_LIST* next) {
+                            const BSRF_seg_prof_t* profile, int kind, DATA_PNT_LINK_LIST* prev,
+                            DATA_PNT_LINK_LIST** node, DATA_PNT_LINK_LIST* next) {
     if (!node) return RDEBUG_REFUSE(kFail, __func__, "no node output");
     *node = nullptr;
     if (kind == -1) return 0;
@@ -105,8 +105,11 @@ int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn e
     } else {
         SRF_VALUE value{};
         int on_wall = 1;
-        status = seg_data ? FFU_evaluate_from_seg_data_wall(seg_data, 1, parameter, position, 0, &value, &on_wall)
-                          : FFU_evaluate_from_wall(wall, position, 0, &value, &on_wall);
+        // The profile's segments are intervals of the curve's own parameter,
+        // which the call-back left in t.
+        status = profile ? FFU_evaluate_from_seg_data_wall(profile->segments, profile->count, t, position, 0, &value,
+                                                           &on_wall)
+                         : FFU_evaluate_from_wall(wall, position, 0, &value, &on_wall);
         if (status != 0) return status;
         pnt = FFU_construct_data_point_info(kWallRows, kWallParams, 1);
         if (!pnt) return RDEBUG_REFUSE(kFail, __func__, "no point record");
@@ -136,7 +139,7 @@ int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn e
 
 int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int* count, int constraint_count,
                                         const double* constraints, REBUILD_eval_crv_fn eval, int wall,
-                                        BSRF_seg_data_t* seg_data, DATA_PNT_LINK_LIST** head) {
+                                        const BSRF_seg_prof_t* profile, DATA_PNT_LINK_LIST** head) {
     if (!curve || !samples || !count || !head || *count < 0 || constraint_count < 0 ||
         (constraint_count > 0 && !constraints))
         return RDEBUG_REFUSE(kFail, __func__, "null curve, samples, count or head");
@@ -162,7 +165,7 @@ int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int*
     for (int j = 0; j < n; ++j) {
         if (kinds[j] == -1) continue;
         DATA_PNT_LINK_LIST* node = nullptr;
-        const int status = REBUILD_construct_a_pnt(curve, values[j], eval, wall, seg_data, kinds[j], last, &node,
+        const int status = REBUILD_construct_a_pnt(curve, values[j], eval, wall, profile, kinds[j], last, &node,
                                                    nullptr);
         if (status != 0) {
             *count = made;
@@ -178,7 +181,7 @@ int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int*
 
 int REBUILD_construct_srf_bndry_info(BCURVE_DATA** curves, int count, const int* constraint_counts,
                                      double** constraints, REBUILD_eval_crv_fn eval, const int* walls,
-                                     BSRF_seg_data_t** seg_data, SRF_BNDRY_INFO** out) {
+                                     BSRF_seg_prof_t* const* profiles, SRF_BNDRY_INFO** out) {
     if (!curves || !constraint_counts || !constraints || !out || count < 1 || !eval)
         return RDEBUG_REFUSE(kFail, __func__, "null curves, constraint parameters, counts or output");
     const auto n = static_cast<std::size_t>(count);
@@ -211,9 +214,9 @@ int REBUILD_construct_srf_bndry_info(BCURVE_DATA** curves, int count, const int*
             return RDEBUG_REFUSE(status, __func__, "curve %d not sampled", i);
         }
         const int wall = walls ? walls[i] : 0;
-        BSRF_seg_data_t* seg = walls && seg_data ? seg_data[i] : nullptr;
+        const BSRF_seg_prof_t* profile = walls && profiles ? profiles[i] : nullptr;
         status = REBUILD_construct_pnt_list_from_crv(curve, samples, &samples_count, constraint_counts[i],
-                                                     constraints[i], eval, wall, seg, &info->pnt_lists[i]);
+                                                     constraints[i], eval, wall, profile, &info->pnt_lists[i]);
         ev0951(curve);
         SM_free(samples);
         // The count is that of the nodes made, on failure too, so that the

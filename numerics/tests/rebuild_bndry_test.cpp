@@ -213,6 +213,41 @@ TEST(RebuildWallPoints, OnAndOffTheWall) {
     }
 }
 
+// With a segment profile the wall under a point is the surface of the segment
+// that holds the curve's own parameter there: a curve over [0, 2] at z = 0.001
+// between the planes z = 0 (segment [0, 1]) and z = 0.005 (segment [1, 2]),
+// on both walls by the on-wall distance, finds its foot on the lower plane
+// before the middle and on the upper one after, whichever segment the
+// normalised parameter would have picked.
+TEST(RebuildWallPoints, ProfileSegmentByOwnParameter) {
+    FittingVersion version(100);
+    constexpr double kHigh = 0.005;
+    const std::vector<double> k = {0, 0, 1, 1};
+    Surface low(MakeSurface(2, 2, k, k, {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}, {10, 10, 0, 1}}));
+    Surface high(MakeSurface(2, 2, k, k, {{0, 0, kHigh, 1}, {10, 0, kHigh, 1}, {0, 10, kHigh, 1}, {10, 10, kHigh, 1}}));
+    SURF s_low{}, s_high{};
+    s_low.type = s_high.type = SURF_TYPE_BSURFACE;
+    s_low.bsurf = low.get();
+    s_high.bsurf = high.get();
+    BSRF_seg_data_t segments[2] = {{{0.0, 1.0}, &s_low}, {{1.0, 2.0}, &s_high}};
+    const BSRF_seg_prof_t profile{2, segments};
+    Curve c(StraightCurve({1, 1, 0.001}, {9, 9, 0.001}, 0.0, 2.0));
+    Evaluator ev(ev09p1(FFU_copy_a_BCURVE_DATA(c.get())));
+    const int wall = SolidBlockMm(10);  // not consulted: the profile answers
+    for (auto [parameter, z] : {std::pair{0.25, 0.0}, std::pair{0.75, kHigh}}) {
+        SCOPED_TRACE(parameter);
+        DATA_PNT_LINK_LIST* node = nullptr;
+        ASSERT_EQ(REBUILD_construct_a_pnt(ev.get(), parameter, REBUILD_eval_crv_cb, wall, &profile, 0, nullptr, &node,
+                                          nullptr),
+                  0);
+        EXPECT_NEAR(node->pnt->coords[2][0], z, 1e-12);
+        EXPECT_NEAR(node->pnt->coords[0][0], 1 + 8 * parameter, 1e-12);
+        EXPECT_DOUBLE_EQ(node->pnt->params[2][0], parameter);
+        FreeList(node);
+    }
+    TK_ENTITY_delete(1, &wall);
+}
+
 TEST(RebuildFeasibility, KeptCurvesMustBePolynomialAtTheirEnds) {
     const double w = 1.0 + 2.0 * EQ_ask_number_tolerance();
     Curve c(MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, w}}));

@@ -11,6 +11,8 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/seg_prof.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -21,6 +23,7 @@
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_fit.h"
+#include "tvkernel/tvkernel.h"
 
 namespace {
 
@@ -328,6 +331,42 @@ int CommonKnots(std::vector<BCURVE_DATA**> curves, int poles) {
     return 0;
 }
 
+// Wall segments of the side curves are profiled from this fitting version on,
+// at this fraction of the G0 tolerance first.
+constexpr int kSegmentProfileVersion = 60;
+constexpr double kProfileTolerance = 0.1;
+
+// The side curves' segment profiles on their walls' faces, released with it.
+struct SideProfiles {
+    BSRF_seg_prof_t* side[4] = {};
+    SideProfiles() = default;
+    SideProfiles(const SideProfiles&) = delete;
+    SideProfiles& operator=(const SideProfiles&) = delete;
+    ~SideProfiles() {
+        for (BSRF_seg_prof_t* p : side) BSRF_seg_prof_free_data(p);
+    }
+};
+
+// The profile of each side curve that has a wall, at a tenth of the G0
+// tolerance, else at the G0 tolerance; a side whose curve strays from its
+// wall's faces even so keeps none.
+void ProfileSides(BCURVE_DATA* const sides[4], const M_RAIL_INFO& info, int version, SideProfiles& out) {
+    for (int s = 0; s < 4; ++s) {
+        if (!info.side_walls[s] || !sides[s]) continue;
+        int count = 0;
+        int* faces = nullptr;
+        CALC_CURVE_struct_s* curve = nullptr;
+        if (TK_BODY_ask_faces(info.side_walls[s], &count, &faces) == TK_ERROR_no_errors && count >= 1 &&
+            (curve = ev09p1(sides[s])) != nullptr) {
+            const double g0 = info.g0_tolerance;
+            if (BSRF_seg_prof_on_faces(curve, count, faces, kProfileTolerance * g0, version, &out.side[s]) != 0)
+                BSRF_seg_prof_on_faces(curve, count, faces, g0, version, &out.side[s]);
+        }
+        ev0951(curve);
+        TK_MEMORY_free(faces);
+    }
+}
+
 double Fraction(const BCURVE_DATA* c, double t) {
     const double a = c->knots[c->order - 1], b = c->knots[c->pole_count];
     return b > a ? (t - a) / (b - a) : 0.0;
@@ -366,13 +405,18 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
     bool any_wall = false;
     for (int s = 0; s < 4; ++s) any_wall = any_wall || info->side_walls[s] != 0;
     BCURVE_DATA* sides[4] = {boundary_copies[0], boundary_copies[1], boundary_copies[2], boundary_copies[3]};
+    int version = 0;
+    BSRF_crvfit_qur_vers(&version);
+    SideProfiles profiles;
+    if (any_wall && version >= kSegmentProfileVersion) ProfileSides(sides, *info, version, profiles);
     if (info->boundary_info) {
         REBUILD_destruct_srf_bndry_info(info->boundary_info);
         SM_free(info->boundary_info);
         info->boundary_info = nullptr;
     }
     int status = REBUILD_construct_srf_bndry_info(sides, 4, counts, constraint_lists, REBUILD_eval_crv_cb,
-                                                  any_wall ? info->side_walls : nullptr, nullptr, &info->boundary_info);
+                                                  any_wall ? info->side_walls : nullptr, profiles.side,
+                                                  &info->boundary_info);
     if (status != 0) return status;
     SRF_BNDRY_INFO* b = info->boundary_info;
     for (int s = 0; s < 4; ++s) {

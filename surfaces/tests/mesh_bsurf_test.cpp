@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "calculus/surface.h"
@@ -253,31 +254,42 @@ TEST(MeshRebuild, PartlyMetFitGivesItsWorstPlace) {
     ev4350(s);
 }
 
-// Tangent continuity asked on every side, the walls being the block whose
-// bottom face the network lies on: the wall fit runs after the base surface
-// and the result still holds every curve; the block survives.
+// Tangent continuity with walls beside the network on z = 0 over [2, 8]^2:
+// the block whose bottom face the network lies on, on every side; or a sheet
+// of two faces beside column 0 only (x in [-1, 2]), folded along y = 5 and
+// rising 2e-5 per unit of y beyond, which splits that side at the fold. The
+// wall fit runs after the base surface, the result still holds every curve,
+// and the walls survive.
 TEST(MeshRebuild, ContinuityWithTheWallsKeepsEveryCurve) {
     testsupport::MemoryBalance balance;
     testsupport::FittingVersion version(100);
     const int block = testsupport::SolidBlockMm(10);
-    {
+    const int folded = testsupport::FoldedSheetMm(-1, 2, 2, 5, 8, 6e-5);
+    struct Case {
+        const char* what;
+        std::array<std::int32_t, 4> walls;  // settings side 2: column 0
+    };
+    for (const Case& c : {Case{"block on every side", {block, block, block, block}},
+                          Case{"folded sheet beside column 0", {0, 0, folded, 0}}}) {
         Owned net;
         for (double y : {2.0, 4.0, 6.0, 8.0}) net.rows.push_back(Saddle({2, y}, {8, y}, 0.0));
         for (double x : {2.0, 4.0, 6.0, 8.0}) net.columns.push_back(Saddle({x, 2}, {x, 8}, 0.0));
-        std::int32_t walls[4] = {block, block, block, block};
+        std::array<std::int32_t, 4> walls = c.walls;
         REBUILD_data_s settings = Settings();
-        settings.walls = walls;
-        for (std::int32_t& order : settings.continuity) order = 1;
+        settings.walls = walls.data();
+        for (int k = 0; k < 4; ++k) settings.continuity[k] = walls[k] != 0 ? 1 : 0;
         int status = -1;
         BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, nullptr,
                                                   &status);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(status, 0);
-        EXPECT_LT(WorstCurveDeviation(s, net), 1e-9);
-        EXPECT_TRUE(Alive(block));
+        ASSERT_NE(s, nullptr) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_LT(WorstCurveDeviation(s, net), 1e-9) << c.what;
         ev4350(s);
     }
-    TK_ENTITY_delete(1, &block);
+    EXPECT_TRUE(Alive(block));
+    EXPECT_TRUE(Alive(folded));
+    const int both[2] = {block, folded};
+    TK_ENTITY_delete(2, both);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -461,6 +462,51 @@ TEST(NetworkRebuildEntry, EveryDirectionEndsOnOneKnotVector) {
         }
         // The samples lived only during the call.
         EXPECT_EQ(net.info.interior_column_samples[0], nullptr);
+    }
+}
+
+// The wall of side 0 (column 0, x = 2, y over [2, 5]) is a sheet of two faces
+// folded along y = 3.5, the second rising by kFold per unit of y: the side's
+// wall points take the normal of the face under them on either side of the
+// fold. The side is profiled at a tenth of the G0 tolerance (1e-3) where the
+// rising face stays that near, else at the G0 tolerance; a wall that ends
+// short of the side's end profiles it at neither (both tries refused), and
+// the side is evaluated on its whole wall.
+TEST(NetworkRebuildEntry, WallPointsComeFromTheFaceUnderThem) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    struct Case {
+        double wall_end, fold;
+        std::size_t refusals;
+    };
+    for (const Case& c : {Case{5.0, 5e-5, 0}, Case{5.0, 5e-4, 1}, Case{4.5, 5e-5, 2}}) {
+        const double wall_end = c.wall_end, kFold = c.fold;
+        SCOPED_TRACE(testing::Message() << wall_end << " " << kFold);
+        const int sheet = testsupport::FoldedSheetMm(-1, 2, 2, 3.5, wall_end, kFold * (wall_end - 3.5));
+        {
+            Network net({2, 3, 5}, {2, 4, 5}, {1, 0, 0, 0}, sheet);
+            int status = -1;
+            const std::string log = testsupport::LogAt(1, [&] { status = net.Rebuild(3); });
+            ASSERT_EQ(status, 0);
+            std::size_t refusals = 0;
+            for (std::size_t at = log.find("BSRF_seg_prof_on_faces:"); at != std::string::npos;
+                 at = log.find("BSRF_seg_prof_on_faces:", at + 1))
+                ++refusals;
+            EXPECT_EQ(refusals, c.refusals);
+            int flat = 0, rising = 0;
+            for (const DATA_PNT_LINK_LIST* node = net.info.boundary_info->pnt_lists[0]; node; node = node->next) {
+                const DATA_POINT_INFO* p = node->pnt;
+                const double y = p->coords[1][0], n[3] = {p->coords[3][0], p->coords[4][0], p->coords[5][0]};
+                if (y > wall_end || std::fabs(y - 3.5) < 1e-6) continue;
+                SCOPED_TRACE(y);
+                EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-6);
+                EXPECT_NEAR(n[1] / n[2], y < 3.5 ? 0.0 : -kFold, 1e-12);
+                ++(y < 3.5 ? flat : rising);
+            }
+            EXPECT_GT(flat, 3);
+            EXPECT_GT(rising, 3);
+        }
+        TK_ENTITY_delete(1, &sheet);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/near_point.h"
+#include "calculus/seg_prof.h"
 #include "calculus/records.h"
 #include "numerics/ffm_records.h"
 
@@ -40,12 +41,15 @@ int REBUILD_sample_crv(CALC_CURVE_struct_s* curve, int* count, double** params);
 // A new node of a boundary point list at the normalised curve parameter
 // `parameter`, linked between `prev` and `next` (either may be null): a plain
 // point (3 value rows; parameter rows 0, 0, parameter) without a wall, a wall
-// data point (24 value rows, 5 parameter rows) with one. Kind -1 makes no node
-// (*node null, 0). A failed curve or wall evaluation returns its status with
-// nothing allocated or linked.
+// data point (24 value rows, 5 parameter rows) with one. With a segment
+// profile of the curve on its wall (null: the whole wall body) the wall is
+// the surface of the segment that holds the curve's own parameter there (the
+// one the call-back answers). Kind -1 makes no node (*node null, 0). A failed
+// curve or wall evaluation returns its status with nothing allocated or
+// linked.
 int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn eval, int wall,
-                            BSRF_seg_data_t* seg_data, int kind, DATA_PNT_LINK_LIST* prev, DATA_PNT_LINK_LIST** node,
-                            DATA_PNT_LINK_LIST* next);
+                            const BSRF_seg_prof_t* profile, int kind, DATA_PNT_LINK_LIST* prev,
+                            DATA_PNT_LINK_LIST** node, DATA_PNT_LINK_LIST* next);
 
 // The point list of one curve: the samples (kind 0) and the constraint
 // parameters (kind 1), normalised, sorted and thinned (of two within 1e-6 a
@@ -54,15 +58,16 @@ int REBUILD_construct_a_pnt(void* curve, double parameter, REBUILD_eval_crv_fn e
 // (the nodes made so far stay linked from *head, for the destructor).
 int REBUILD_construct_pnt_list_from_crv(void* curve, const double* samples, int* count, int constraint_count,
                                         const double* constraints, REBUILD_eval_crv_fn eval, int wall,
-                                        BSRF_seg_data_t* seg_data, DATA_PNT_LINK_LIST** head);
+                                        const BSRF_seg_prof_t* profile, DATA_PNT_LINK_LIST** head);
 
 // The boundary record of `count` curves (null entries are absent curves):
 // copies of the curves and their point lists, sampled by chord, angle and
-// arc-length step. walls and seg_data may be null. On a failure after the
+// arc-length step. walls and profiles (one segment profile or null per
+// curve) may be null. On a failure after the
 // record is made it stays in *out for REBUILD_destruct_srf_bndry_info.
 int REBUILD_construct_srf_bndry_info(BCURVE_DATA** curves, int count, const int* constraint_counts,
                                      double** constraints, REBUILD_eval_crv_fn eval, const int* walls,
-                                     BSRF_seg_data_t** seg_data, SRF_BNDRY_INFO** out);
+                                     BSRF_seg_prof_t* const* profiles, SRF_BNDRY_INFO** out);
 
 // Frees everything the record holds (not the record); null is ignored.
 void REBUILD_destruct_srf_bndry_info(SRF_BNDRY_INFO* info);

@@ -71,7 +71,11 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
 // work record's (row_maps, column_maps; null: none); boundary copies in side order. degrees may be clipped
 // (degree mode 2). The work record keeps the boundary information, the final
 // curves and the interior parameters; the samples live only during the call.
-// Wall faces are not split into segments here: a side's wall is its body.
+// From fitting version 60 each side curve with a wall is split into segments
+// on the wall's faces (BSRF_seg_prof_on_faces, at 0.1 of the G0 tolerance,
+// else at the G0 tolerance), so that its wall points come from the face under
+// each piece; a side whose curve strays farther is evaluated on its whole
+// wall body. The segments live only during the call.
 int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], double*** row_table, int nc,
                            BCURVE_DATA** columns, int (*column_flags)[2], double*** column_table,
                            BCURVE_DATA* const boundary_copies[4], int degrees[2], int pole_counts[2],
