@@ -74,7 +74,8 @@ double UnevenLineAtFold() {
 
 // A polyline over three faces of a block (top, side x = 10, front y = 0) with
 // its corners at the knots 1.6 and 2.1 of its range [1, 3]: three segments
-// that break at the corners, each carrying its own face's normal.
+// that break at the corners, each carrying its own face's normal. A curve
+// along an edge of two faces is one segment.
 TEST(SegmentProfile, ThreeFacesOfABlock) {
     const int block = testsupport::SolidBlockMm(10);
     const std::vector<Point3> poles = {{5, 5, 10}, {10, 5, 10}, {10, 0, 5}, {5, 0, 5}};
@@ -93,6 +94,14 @@ TEST(SegmentProfile, ThreeFacesOfABlock) {
         EXPECT_NEAR(Along(p.Normal(1.3), {0, 0, 1}), 1.0, 1e-12);
         EXPECT_NEAR(Along(p.Normal(1.62), {1, 0, 0}), 1.0, 1e-12);
         EXPECT_NEAR(Along(p.Normal(2.9), {0, 1, 0}), 1.0, 1e-12);
+    }
+    {
+        // Along the edge between the top and the side x = 10 both faces carry
+        // the curve: it stays on one of them.
+        Profile p(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{10, 1, 10}, {10, 9, 10}}),
+                  testsupport::FacesOf(block), 1e-3);
+        ASSERT_EQ(p.status, 0);
+        EXPECT_EQ(p.profile->count, 1);
     }
     TK_ENTITY_delete(1, &block);
 }
@@ -155,7 +164,8 @@ TEST(SegmentProfile, OffTheWallAndBadInput) {
         {"tolerance not a number", curve.get(), 1, faces.data(), NAN},
     };
     for (const Case& c : cases) {
-        BSRF_seg_prof_t* profile = reinterpret_cast<BSRF_seg_prof_t*>(&line);
+        BSRF_seg_prof_t sentinel{};
+        BSRF_seg_prof_t* profile = &sentinel;
         EXPECT_EQ(BSRF_seg_prof_on_faces(c.curve, c.count, c.faces, c.tolerance, 100, &profile), 1) << c.what;
         EXPECT_EQ(profile, nullptr) << c.what;
     }
