@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <cmath>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/surface.h"
 #include "numera/dgeom.h"
 #include "numerics/cnstr_fit.h"
+#include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
 #include "testsupport/fit_problem.h"
@@ -159,6 +163,113 @@ TEST(SurfaceContinuity, ASurfaceBesideAWallIsBroughtToTangentAndCurvatureContinu
         ev4350(base);
     }
 }
+
+// The assembled tangent fit of a refined surface that holds an interior
+// curve of each family, as the mesh rebuild's fit does, against an
+// independent reference: the null space of the constraints by SVD (Eigen),
+// the reduced energy on it, and its minimiser. The fit's own energy barely
+// touches the poles the tangent term leaves free, so without the fairing of
+// the change they swing far beyond the held column, away from the wall; with
+// it the reduced energy is well conditioned, the fit's constrained solve gives
+// the unique minimiser, and the far side of the surface stays nearly put.
+struct Assembled {
+    Eigen::MatrixXd A, C;
+    Eigen::VectorXd b, d, solution;
+};
+
+Assembled Assemble(CNSTR_FIT_INFO* fit, BSURF_DATA** surface) {
+    Assembled out;
+    SRF_FIT_SYSTEM_INFO* system = nullptr;
+    EXPECT_EQ(CNSTR_FIT_setup_continuity_system(fit, surface, &system), 0);
+    const CNSTR_FIT_FUN_INFO* f = fit->fun_info;
+    LINEAR_SYSTEM_INFO *lsq = nullptr, *cnstr = nullptr;
+    int n_fix = 0;
+    EXPECT_EQ(FFM_setup_cnstr_lst_sqrs_sys(system, f->size_cb, f->term_a, f->term_b, f->cnstr_cb, f->term_c, &lsq,
+                                           &n_fix, &cnstr),
+              0);
+    const int n = lsq->num_rows, w = lsq->num_columns;
+    out.A = Eigen::MatrixXd::Zero(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < w && (w == n ? k < n : i + k < n); ++k) {
+            const int j = w == n ? k : i + k;
+            out.A(i, j) = lsq->matrix[i][k];
+            out.A(j, i) = lsq->matrix[i][k];
+        }
+    out.b = Eigen::Map<Eigen::VectorXd>(lsq->rhs[0], n);
+    out.C.resize(cnstr->num_rows, n);
+    out.d = Eigen::Map<Eigen::VectorXd>(cnstr->rhs[0], cnstr->num_rows);
+    for (int r = 0; r < cnstr->num_rows; ++r)
+        for (int j = 0; j < n; ++j) out.C(r, j) = cnstr->matrix[r][j];
+    double** solution = FFU_construct_matrix_ff(1, n);
+    EXPECT_EQ(FFM_solve_cnstr_lst_sqrs_sys(lsq, n_fix, cnstr, solution), 0);
+    out.solution = Eigen::Map<Eigen::VectorXd>(solution[0], n);
+    FFU_destruct_matrix_ff(solution);
+    FFU_destruct_linear_system(lsq);
+    FFU_destruct_linear_system(cnstr);
+    CNSTR_FIT_free_fit_system(&system);
+    return out;
+}
+
+TEST(SurfaceContinuity, TheTangentFitIsWellPosedAndStaysLocal) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    BSURF_DATA* base = Base(1);
+    ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 1, 3), 0);
+    ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 0, 3), 0);
+    WallProblem problem(1, testsupport::CopySurface(base), tolerances);
+    CNSTR_FIT_INFO* fit = problem.record.fit;
+    M_RAIL_describe_fit_surface(problem.surface, fit->layout);
+    FIT_CNSTR_DATA_INFO* c = fit->cnstr_data;
+    c->num_iso_u = c->num_iso_v = 1;
+    c->iso_u_curves = static_cast<BCURVE_DATA**>(SM_calloc(1, sizeof(BCURVE_DATA*)));
+    c->iso_v_curves = static_cast<BCURVE_DATA**>(SM_calloc(1, sizeof(BCURVE_DATA*)));
+    c->iso_u_params = static_cast<double*>(SM_calloc(1, sizeof(double)));
+    c->iso_v_params = static_cast<double*>(SM_calloc(1, sizeof(double)));
+    c->iso_u_params[0] = 0.5, c->iso_v_params[0] = 0.5;
+    c->iso_u_curves[0] = em0918(base, 1, 0.5);
+    c->iso_v_curves[0] = em0918(base, 2, 0.5);
+    ASSERT_EQ(M_RAIL_fixed_boundary_poles_cb(problem.surface, nullptr, fit), 0);
+    fit->weights->w[15] = 1.0, fit->weights->w[16] = 0.0;
+    c->ref_surface = base;
+    c->use_ref_surface = 1;
+    const FFM_term_cb_t fairing = fit->fun_info->term_c;
+    ASSERT_NE(fairing, nullptr);
+    for (bool with_fairing : {false, true}) {
+        SCOPED_TRACE(with_fairing);
+        fit->fun_info->term_c = with_fairing ? fairing : nullptr;
+        const Assembled s = Assemble(fit, &problem.surface);
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(s.C, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        svd.setThreshold(1e-10);
+        const int rank = static_cast<int>(svd.rank()), n = static_cast<int>(s.A.rows());
+        ASSERT_GT(n - rank, 0);
+        const Eigen::MatrixXd Z = svd.matrixV().rightCols(n - rank);
+        const Eigen::VectorXd x0 = svd.solve(s.d);
+        ASSERT_LT((s.C * x0 - s.d).norm(), 1e-9);  // consistent, also where rows repeat
+        const Eigen::MatrixXd H = Z.transpose() * s.A * Z;
+        const Eigen::VectorXd eig = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(H).eigenvalues();
+        // How far the poles beyond the held column move (the wall is at u = 0).
+        double far = 0;
+        const int nu = base->num_poles_u;
+        for (int row = 0; row < base->num_poles_v; ++row)
+            for (int col = nu / 2 + 1; col < nu; ++col)
+                for (int q = 0; q < 3; ++q)
+                    far = std::max(far,
+                                   std::fabs(s.solution[3 * (row * nu + col) + q] - base->poles[row][4 * col + q]));
+        if (!with_fairing) {
+            EXPECT_GT(far, 0.1);  // the fault this fixture shows
+            continue;
+        }
+        EXPECT_GT(eig.minCoeff() / eig.maxCoeff(), 1e-6);
+        const Eigen::VectorXd reference = x0 - Z * H.ldlt().solve(Z.transpose() * (s.A * x0 + s.b));
+        EXPECT_LT((s.solution - reference).lpNorm<Eigen::Infinity>(),
+                  1e-8 * (1.0 + reference.lpNorm<Eigen::Infinity>()));
+        EXPECT_LT((s.C * s.solution - s.d).lpNorm<Eigen::Infinity>(), 1e-9);
+        EXPECT_LT(far, 0.02);
+    }
+    c->ref_surface = nullptr;
+    ev4350(base);
+}
+
 }  // namespace
 
 namespace {
