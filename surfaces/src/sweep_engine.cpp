@@ -388,10 +388,13 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
         std::size_t i = 0;
         while (i + 1 < secs.size() && stations[k] >= stations[own[i + 1]]) ++i;
         std::vector<double> coefficients(secs.size(), 0.0);
-        if (i + 1 < secs.size() && stations[k] > stations[own[i]])
-            coefficients = BlendCoefficients(rules, pos, i, (along[k] - pos[i]) / (pos[i + 1] - pos[i]));
-        else
+        double share = -1.0;
+        if (i + 1 < secs.size() && stations[k] > stations[own[i]]) {
+            share = (along[k] - pos[i]) / (pos[i + 1] - pos[i]);
+            coefficients = BlendCoefficients(rules, pos, i, share);
+        } else {
             coefficients[i] = 1.0;
+        }
         auto carry = [&](std::size_t s) -> BCURVE_DATA* {
             double sx = 1.0, sy = 1.0;
             if (w->guide_count == 2 && chord[own[s]] > kNoDirection) {
@@ -403,14 +406,34 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
         // the sections carried into the station's frame, combined pole by pole
         CurvePtr a(carry(i));
         if (!a) return *status = 2, nullptr;
+        std::vector<CurvePtr> carried(secs.size());
+        for (std::size_t q = 0; q < secs.size(); ++q)
+            if (q != i && coefficients[q] != 0.0 && !(carried[q] = CurvePtr(carry(q)))) return *status = 2, nullptr;
         std::vector<double> poles(4 * a->pole_count, 0.0);
+        // Smooth slopes give some sections negative coefficients. The poles
+        // are homogeneous, so with rational sections of different weights
+        // such a combination could take a weight towards zero or below. There
+        // the points are combined in Cartesian form and the weights by the
+        // convex cubic step between the span's two sections, which keeps them
+        // between those sections' weights.
+        const bool convex = std::all_of(coefficients.begin(), coefficients.end(), [](double c) { return c >= 0.0; });
+        if (!convex && !carried[i + 1] && !(carried[i + 1] = CurvePtr(carry(i + 1)))) return *status = 2, nullptr;
+        const double step = convex ? 0.0 : share * share * (3.0 - 2.0 * share);
         for (std::size_t q = 0; q < secs.size(); ++q) {
             if (coefficients[q] == 0.0) continue;
-            CurvePtr b(q == i ? nullptr : carry(q));
-            const BCURVE_DATA* c = q == i ? a.get() : b.get();
-            if (!c) return *status = 2, nullptr;
-            for (int p = 0; p < 4 * a->pole_count; ++p) poles[p] += coefficients[q] * c->poles[p];
+            const BCURVE_DATA* c = q == i ? a.get() : carried[q].get();
+            for (int p = 0; p < a->pole_count; ++p) {
+                const double* from = c->poles + 4 * p;
+                double* to = poles.data() + 4 * p;
+                for (int x = 0; x < 4; ++x) to[x] += coefficients[q] * (convex || x == 3 ? from[x] : from[x] / from[3]);
+            }
         }
+        if (!convex)
+            for (int p = 0; p < a->pole_count; ++p) {
+                double* to = poles.data() + 4 * p;
+                to[3] = (1.0 - step) * a->poles[4 * p + 3] + step * carried[i + 1]->poles[4 * p + 3];
+                for (int x = 0; x < 3; ++x) to[x] *= to[3];
+            }
         std::copy(poles.begin(), poles.end(), a->poles);
         a->span_cache = -1;
         placed.list.push_back(a.release());

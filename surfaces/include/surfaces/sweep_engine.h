@@ -63,6 +63,9 @@
 //      1 or more is smooth (tangent-continuous; 2 and 3 do not ask for more).
 //      At the end sections 0 starts or ends along the chord, more at rest;
 //   any other kind is 1.
+// Where smooth slopes give a section a negative share (an overshoot), the
+// poles are combined in Cartesian form and their weights by the cubic step
+// alone, so that rational sections never blend to a weight outside their own.
 // The skin path gives kind section_interpolation + 1 with blend code 1, so
 // its default (0) is linear; the general sweep gives kind 1 with its blend
 // code. Before the first and after the last section the nearest one is
