@@ -1,433 +1,413 @@
-// The touch variant of the styled sweep: one section along one guide that
-// keeps meeting a touch curve. Contacts of the section with the guide and
-// with the touch curve are found by a polyline search and refined (Newton on
-// the closest-approach equations, a penalised simplex search where Newton
-// cannot go on); the section is carried along the guide in its frame and
-// turned about the orientation axis at every step to meet the touch curve
-// again; the turned sections are lofted (see surfaces/stysweep.h).
-//
-// The curves are worked on as evaluator curves: no kernel conversion, no
-// extension of the touch curve and the section (a step whose contact would
-// need the extension makes no section).
+// The touch variant of the styled sweep: the kernel B-splines of its curves and
+// their extensions, the start of the trace (first contacts, the reference
+// section and the user record), the section call-back that turns the section
+// onto the touch curve at every traced point, and the loft of the traced
+// sections (see surfaces/stysweep.h; the contact search and the evaluators are
+// in stysweep_touch_contact.cpp).
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
-#include "calculus/intersect.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "owners.h"
+#include "solidshape/csys.h"
 #include "surfaces/stysweep.h"
 #include "sweep_internal.h"
+#include "touch_internal.h"
+#include "tvkernel/tvkernel.h"
 
 namespace {
 
 using Orvo::Math::Cross;
-using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Math::Unit;
 using Orvo::Surfaces::CurvePtr;
+using Orvo::Surfaces::Touch::Frame;
+using Orvo::Surfaces::Touch::kContact;
+using Orvo::Surfaces::Touch::kFailure;
+using Orvo::Surfaces::Touch::kTouchRangeSlack;
+using Orvo::Surfaces::Touch::kUnit;
+using Orvo::Surfaces::Touch::User;
 
-constexpr int kTouchFailure = 670961;
-// A contact needs the curves this close; lengths below kLength are zero.
-constexpr double kContact = 5e-6;
-constexpr double kLength = 1e-6;
-constexpr double kUnit = 1e-10;
-// Steps along the guide: this share of its range.
-constexpr double kStep = 0.02;
-// Parameters this far past the touch curve's range still count as on it.
-constexpr double kTouchRangeSlack = 1e-6;
+// Extension of the touch curve (both ends) and the section (its end only): a
+// straight piece of this kernel length along the end tangent.
+constexpr double kExtension = 9.0;
 
-using V3 = std::array<double, 3>;
-
-void Range(const CALC_CURVE_struct_s* c, double r[2]) { evcrvp(c, r); }
-
-// Point and derivatives (nderiv 0 to 2) at t, nine doubles.
-bool Eval(CALC_CURVE_struct_s* c, double t, int nderiv, double out[9]) { return evcrve(c, nderiv, t, out) == 0; }
-
-double DistanceAt(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double s, double t, double pa[3], double pb[3]) {
-    if (!Eval(a, s, 0, pa) || !Eval(b, t, 0, pb)) return 1e19;
-    return Distance(pa, pb);
+// Extends a trace B-spline by the kernel; the extended curve replaces the one
+// it was made from, which is deleted. A closed curve has no end to run past
+// and is kept. 0, or 3 when the kernel refuses.
+int Extend(b_spline_struct* b, int start_extent) {
+    if (b->periodic) return 0;
+    const TK_BCURVE_extend_o_s options{2,          TK_extension_linear,      start_extent,
+                                       kExtension, TK_extension_linear,      TK_extension_length,
+                                       kExtension, TK_extension_extend_curve};
+    TK_BCURVE_extend_r_s result{};
+    if (TK_BCURVE_extend(b->tag, &options, &result) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(3, "STYSWEEP__init_clay_sweeper", "kernel curve %d not extended", b->tag);
+    if (result.status != TK_extension_not_made && result.new_curve != 0 && result.new_curve != b->tag) {
+        TK_ENTITY_delete(1, &b->tag);
+        b->tag = result.new_curve;
+    }
+    TK_BCURVE_extend_r_f(&result);
+    return BSRF_TraceBCurveRange(b) == 0 ? 0 : 3;
 }
 
-// Penalised simplex (Nelder-Mead) search of |A(s) - B(t)| inside both ranges.
-bool MinimiseDistance(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t) {
-    double ra[2], rb[2];
-    Range(a, ra);
-    Range(b, rb);
-    const double diag = std::hypot(ra[1] - ra[0], rb[1] - rb[0]);
-    double weight = 1024;
-    auto f = [&](const double x[2]) {
-        double pa[3], pb[3];
-        const double v = std::max(0.0, ra[0] - x[0]) + std::max(0.0, x[0] - ra[1]) + std::max(0.0, rb[0] - x[1]) +
-                         std::max(0.0, x[1] - rb[1]);
-        const double cs = std::clamp(x[0], ra[0], ra[1]), ct = std::clamp(x[1], rb[0], rb[1]);
-        return DistanceAt(a, b, cs, ct, pa, pb) + weight * v;
-    };
-    const double h = 0.05 * diag;
-    double x[3][2] = {{*s, *t}, {*s + h, *t}, {*s, *t + h}}, fx[3];
-    for (int i = 0; i < 3; ++i) fx[i] = f(x[i]);
-    for (int it = 0; it < 300; ++it) {
-        int order[3] = {0, 1, 2};
-        std::sort(order, order + 3, [&](int i, int j) { return fx[i] < fx[j]; });
-        const int lo = order[0], mid = order[1], hi = order[2];
-        if (std::hypot(x[hi][0] - x[lo][0], x[hi][1] - x[lo][1]) < 1e-10 * diag) break;
-        const double c[2] = {(x[lo][0] + x[mid][0]) / 2, (x[lo][1] + x[mid][1]) / 2};
-        auto at = [&](double k, double out[2]) {
-            out[0] = c[0] + k * (x[hi][0] - c[0]);
-            out[1] = c[1] + k * (x[hi][1] - c[1]);
-        };
-        double r[2], e[2], k[2];
-        at(-1, r);
-        const double fr = f(r);
-        if (fr < fx[lo]) {
-            at(-2, e);
-            const double fe = f(e);
-            if (fe < fr)
-                x[hi][0] = e[0], x[hi][1] = e[1], fx[hi] = fe;
-            else
-                x[hi][0] = r[0], x[hi][1] = r[1], fx[hi] = fr;
-        } else if (fr < fx[mid]) {
-            x[hi][0] = r[0], x[hi][1] = r[1], fx[hi] = fr;
-        } else {
-            at(0.5, k);
-            const double fk = f(k);
-            if (fk < fx[hi]) {
-                x[hi][0] = k[0], x[hi][1] = k[1], fx[hi] = fk;
-            } else {
-                for (int i : {mid, hi}) {
-                    x[i][0] = (x[i][0] + x[lo][0]) / 2, x[i][1] = (x[i][1] + x[lo][1]) / 2;
-                    fx[i] = f(x[i]);
-                }
-            }
-        }
-        // a vertex outside the box: a heavier penalty, every value again
-        for (auto& v : x)
-            if (v[0] < ra[0] || v[0] > ra[1] || v[1] < rb[0] || v[1] > rb[1]) {
-                weight *= 2;
-                for (int i = 0; i < 3; ++i) fx[i] = f(x[i]);
-                break;
-            }
-    }
-    int best = 0;
-    for (int i = 1; i < 3; ++i)
-        if (fx[i] < fx[best]) best = i;
-    *s = std::clamp(x[best][0], ra[0], ra[1]);
-    *t = std::clamp(x[best][1], rb[0], rb[1]);
-    return fx[best] < 1e18;
+// An evaluator curve as a one-curve list; *status the converter's.
+b_spline_list_struct* ListOf(CALC_CURVE_struct_s* curve, int* status, b_spline_struct** made = nullptr) {
+    b_spline_struct* b = BSRF_TraceMakeBsplineFromZWedge(curve, status);
+    if (!b) return nullptr;
+    if (made) *made = b;
+    return BSRF_TraceMakeBsplineList(1, &b);
 }
 
 }  // namespace
 
-std::vector<double> STYSWEEP__sample_params(CALC_CURVE_struct_s* curve) {
-    double r[2];
-    Range(curve, r);
-    std::vector<double> breaks;
-    int n = 8;
-    if (const BCURVE_DATA* b = EVC_ask_bcurve_data(curve)) {
-        n = std::max(4, 2 * (b->order - 1) + 1);
-        for (int i = b->order - 1; i <= b->pole_count; ++i)
-            if (breaks.empty() || b->knots[i] > breaks.back()) breaks.push_back(b->knots[i]);
+// ---- Preparation ------------------------------------------------------------------
+
+void STYSWEEP__free_clay_params(STYSWEEP_clay_params_t* params) {
+    BSRF_TraceFreeBsplineList(params->guide_list);
+    BSRF_TraceFreeBsplineList(params->touch_list);
+    BSRF_TraceFreeBsplineList(params->orientation_list);
+    BSRF_FreeBspline(params->section);
+    params->guide_list = params->touch_list = params->orientation_list = nullptr;
+    params->section = nullptr;
+}
+
+int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_data_t* data) {
+    *params = STYSWEEP_clay_params_t{};
+    if (!data || !data->guide1 || !data->guide2 || data->section_count != 1 || !data->sections || !data->sections[0] ||
+        !data->sections[0]->curve)
+        return RDEBUG_REFUSE(1, __func__, "no guide, touch curve or single section curve");
+    int kind;
+    switch (data->orientation_type) {
+    case 0: kind = 0; break;
+    case 2: kind = 2; break;
+    case 3:
+        if (!data->orientation_curve) return RDEBUG_REFUSE(1, __func__, "orientation type 3 without a curve");
+        kind = 4;
+        break;
+    default: return RDEBUG_REFUSE(1, __func__, "orientation type %d", data->orientation_type);
+    }
+    params->guide_count = params->touch_count = params->aux_count = 1;
+    params->has_orientation_curve = data->orientation_curve ? 1 : 0;
+    params->trace_mode = 3;
+    params->indices[0] = params->indices[1] = -1;
+    params->orientation_kind = kind;
+    params->touch_tolerance = params->step_tolerance = 1e-6;
+    if (kind == 2) std::memcpy(params->fixed_vector, data->orientation_vector, sizeof params->fixed_vector);
+    params->scale = 1.0;
+    int st = 0;
+    b_spline_struct* b = nullptr;
+    auto fail = [&](int status) {
+        STYSWEEP__free_clay_params(params);
+        return status;
+    };
+    if (!(params->guide_list = ListOf(data->guide1, &st))) return fail(st);
+    if (!(params->touch_list = ListOf(data->guide2, &st, &b))) return fail(st);
+    params->touch_start = b->start;
+    params->touch_end = b->end;
+    if ((st = Extend(b, TK_extension_length)) != 0) return fail(st);
+    if (kind == 4 && !(params->orientation_list = ListOf(data->orientation_curve, &st))) return fail(st);
+    if (!(params->section = BSRF_TraceMakeBsplineFromZWedge(data->sections[0]->curve, &st))) return fail(st);
+    params->section_start = params->section->start;
+    params->section_end = params->section->end;
+    if ((st = Extend(params->section, TK_extension_none)) != 0) return fail(st);
+    return 0;
+}
+
+// ---- User record ------------------------------------------------------------------
+
+void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace) {
+    BSRF_TraceSetDefaultParms(trace);
+    trace->parms.mode = 4;
+    trace->parms.step_control = 0.02;
+    trace->parms.tolerance = pxsfac.part_to_kernel * 1e-6;
+    if (params->trace_mode != 3) return RDEBUG_REFUSE(nullptr, __func__, "trace mode %d, not 3", params->trace_mode);
+    auto* w = static_cast<User*>(SM_calloc(1, sizeof(User)));
+    w->trace_mode = params->trace_mode;
+    w->orientation_kind = params->orientation_kind;
+    std::memcpy(w->fixed_vector, params->fixed_vector, sizeof w->fixed_vector);
+    w->list_count = params->orientation_list ? 3 : 2;
+    w->lists[0] = params->guide_list;
+    w->lists[1] = params->touch_list;
+    w->lists[2] = params->orientation_list;
+    auto degree = [](const b_spline_struct* b) {
+        TK_BCURVE_sf_s sf{};
+        if (TK_BCURVE_ask(b->tag, &sf) != TK_ERROR_no_errors) return 1;
+        TK_MEMORY_free(sf.vertex);
+        TK_MEMORY_free(sf.knot);
+        TK_MEMORY_free(sf.knot_mult);
+        return sf.degree;
+    };
+    w->curve_order = std::max(
+        4, std::max(degree(params->guide_list->curves[0]), degree(params->touch_list->curves[0])) + 1);
+    w->section_order = degree(params->section) + 1;
+    w->method = 2;
+    w->guide_switch = 0;
+    w->touch_tolerance = params->touch_tolerance;
+    w->angle_tolerance = 0.0017453292519943296;
+    w->orientation_option = params->orientation_option;
+    w->touch_start = params->touch_start;
+    w->touch_end = params->touch_end;
+    w->section_start = params->section_start;
+    w->section_end = params->section_end;
+    // the user record owns the section from here
+    w->section = params->section;
+    params->section = nullptr;
+    return w;
+}
+
+void STYSWEEP__clay_trace_free_user(void* user) {
+    if (!user) return;
+    auto* w = static_cast<User*>(user);
+    BSRF_FreeBspline(w->section);
+    BSRF_FreeBspline(w->reference);
+    SM_free(w);
+}
+
+// ---- Start ------------------------------------------------------------------------
+
+int STYSWEEP__clay_trace_start(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace, STYSWEEP_clay_start_t* start) {
+    *start = STYSWEEP_clay_start_t{};
+    const b_spline_struct *section = params->section, *guide = params->guide_list->curves[0],
+                          *touch = params->touch_list->curves[0];
+    // contacts of the section with the guide and with the touch curve
+    double sg, tg, pg[3], qg[3], dist;
+    STYSWEEP__initial_contact(section, guide, &sg, &tg);
+    if (STYSWEEP__refine_contact(section, guide, &sg, &tg, pg, qg, &dist, 10) || dist >= kContact)
+        return RDEBUG_REFUSE(-10, __func__, "the section misses the guide");
+    double st, ut, pt[3], qt[3];
+    STYSWEEP__initial_contact(section, touch, &st, &ut);
+    if (STYSWEEP__refine_contact(section, touch, &st, &ut, pt, qt, &dist, 10) || dist >= kContact)
+        return RDEBUG_REFUSE(-10, __func__, "the section misses the touch curve");
+    const int contact_end = std::fabs(sg - section->start) <= 1e-6 ? 0 : std::fabs(sg - section->end) <= 1e-6 ? 1 : 2;
+    // the orientation at the guide contact
+    const double lt = EQ_ask_length_tolerance();
+    double T[3], e[6], orient = 0;
+    if (params->orientation_kind == 2) {
+        std::memcpy(T, params->fixed_vector, sizeof T);
+    } else if (params->orientation_kind == 4) {
+        int index = 0;
+        double q[3];
+        if (BSRF_TraceClosestPointOnCurveSet(params->orientation_list, qg, &index, &orient, q) != 0)
+            return RDEBUG_REFUSE(-10, __func__, "no point on the orientation curve");
+        if (BSRF_TraceEvaluateBsplineCurve(params->orientation_list->curves[index], orient, 1, e) != 0) return 1;
+        std::memcpy(T, e + 3, sizeof T);
     } else {
-        breaks = {r[0], r[1]};
-        n = 17;
+        if (BSRF_TraceEvaluateBsplineCurve(guide, tg, 1, e) != 0) return 1;
+        std::memcpy(T, e + 3, sizeof T);
     }
-    std::vector<double> out;
-    for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
-        for (int i = 0; i < n - 1; ++i) out.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * i / (n - 1));
-    out.push_back(breaks.back());
-    return out;
+    if (Norm(T) < lt) return RDEBUG_REFUSE(1, __func__, "orientation shorter than the length tolerance");
+    double d[3];
+    for (int c = 0; c < 3; ++c) d[c] = qt[c] - qg[c];
+    if (Norm(d) < lt) return RDEBUG_REFUSE(1, __func__, "guide and touch contacts coincide");
+    const double lambda = Dot(T, d) / Dot(T, T);
+    // the frame: N towards the touch contact, B = T x N
+    double N[3], B[3];
+    if (!Unit(T, kUnit, T) || !Unit(d, kUnit, d)) return 1;
+    Cross(T, d, N);
+    if (!Unit(N, kUnit, N)) return RDEBUG_REFUSE(1, __func__, "the touch contact lies on the orientation axis");
+    Cross(T, N, B);
+    // the reference section: the section in (N, B, T) about its guide contact
+    const double frame[9] = {N[0], N[1], N[2], B[0], B[1], B[2], T[0], T[1], T[2]};
+    const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, zero[3] = {0, 0, 0};
+    CurvePtr record(BSRF_TraceBsplineCurveData(section));
+    CurvePtr local(record ? Orvo::Surfaces::Sweep::Carry(record.get(), qg, frame, zero, id) : nullptr);
+    b_spline_struct* reference = local ? BSRF_TraceMakeBsplineFromBCurve(local.get(), section->periodic) : nullptr;
+    if (!reference) return 1;
+    auto* w = static_cast<User*>(STYSWEEP__clay_trace_setup(params, trace));
+    if (!w) {
+        BSRF_FreeBspline(reference);
+        return 1;
+    }
+    w->reference = reference;
+    std::memcpy(w->normal, N, sizeof w->normal);
+    std::memcpy(w->orientation, T, sizeof w->orientation);
+    std::memcpy(w->contact_point, pg, sizeof w->contact_point);
+    w->contact_end = contact_end;
+    start->user = w;
+    start->list_count = w->list_count;
+    for (int k = 0; k < w->list_count; ++k) start->lists[k] = w->lists[k];
+    start->values[0] = tg;
+    start->values[1] = ut;
+    if (w->list_count == 3) start->values[2] = orient;
+    start->values[w->list_count] = lambda;
+    start->values[w->list_count + 1] = st;
+    std::memcpy(start->normal, N, sizeof start->normal);
+    std::memcpy(start->first, qg, sizeof start->first);
+    std::memcpy(start->second, qt, sizeof start->second);
+    return 0;
 }
 
-void STYSWEEP__initial_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t) {
-    const std::vector<double> pa = STYSWEEP__sample_params(a), pb = STYSWEEP__sample_params(b);
-    std::vector<V3> qa(pa.size()), qb(pb.size());
-    for (std::size_t i = 0; i < pa.size(); ++i) Eval(a, pa[i], 0, qa[i].data());
-    for (std::size_t j = 0; j < pb.size(); ++j) Eval(b, pb[j], 0, qb[j].data());
-    double best = 1e19;
-    *s = pa.front();
-    *t = pb.front();
-    for (std::size_t i = 0; i + 1 < pa.size(); ++i)
-        for (std::size_t j = 0; j + 1 < pb.size(); ++j) {
-            double u, v;
-            EVC_segments_closest(qa[i].data(), qa[i + 1].data(), qb[j].data(), qb[j + 1].data(), &u, &v);
-            double p[3], q[3];
-            for (int c = 0; c < 3; ++c) {
-                p[c] = qa[i][c] + u * (qa[i + 1][c] - qa[i][c]);
-                q[c] = qb[j][c] + v * (qb[j + 1][c] - qb[j][c]);
-            }
-            const double d = Distance(p, q);
-            if (d < best) {
-                best = d;
-                *s = pa[i] + u * (pa[i + 1] - pa[i]);
-                *t = pb[j] + v * (pb[j + 1] - pb[j]);
-            }
-        }
-}
+// ---- Section at a traced point -------------------------------------------------------
 
-void STYSWEEP__clamp_param(const CALC_CURVE_struct_s* curve, double* p, int allow_wrap) {
-    double r[2];
-    Range(curve, r);
-    if (allow_wrap && curve->closure)
-        *p = Orvo::Math::WrapIntoPeriod(*p, r[0], r[1] - r[0]);
-    else
-        *p = std::clamp(*p, r[0], r[1]);
-}
-
-int STYSWEEP__refine_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t, double point_a[3],
-                             double point_b[3], double* distance, int max_iterations) {
-    double ra[2], rb[2];
-    Range(a, ra);
-    Range(b, rb);
-    if (*s < ra[0] || *s > ra[1] || *t < rb[0] || *t > rb[1]) return 1;
-    *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
-    if (*distance < 1e-10) return 0;
-    // Newton on F1 = A'.(A - B), F2 = B'.(A - B), each step at most 0.15 of
-    // the ranges and halved until the distance falls
-    double x[2] = {*s, *t}, fx = *distance;
-    const double max_step[2] = {0.15 * (ra[1] - ra[0]), 0.15 * (rb[1] - rb[0])};
-    bool fallback = true;
-    for (int it = 0; it < max_iterations; ++it) {
-        double A[9], B[9];
-        if (!Eval(a, x[0], 2, A) || !Eval(b, x[1], 2, B)) return 1;
-        const double D[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]};
-        const double F1 = Dot(A + 3, D), F2 = Dot(B + 3, D);
-        const double j11 = Dot(A + 3, A + 3) + Dot(A + 6, D), j12 = -Dot(A + 3, B + 3);
-        const double j21 = Dot(A + 3, B + 3), j22 = Dot(B + 6, D) - Dot(B + 3, B + 3);
-        const double det = j11 * j22 - j12 * j21;
-        // tangential contact makes the system singular: the simplex goes on
-        if (std::fabs(det) < 1e-19 * (1 + std::fabs(j11 * j22) + std::fabs(j12 * j21))) break;
-        double p[2] = {-(F1 * j22 - j12 * F2) / det, -(j11 * F2 - F1 * j21) / det};
-        for (int k = 0; k < 2; ++k)
-            if (std::fabs(p[k]) > max_step[k]) {
-                const double scale = max_step[k] / std::fabs(p[k]);
-                p[0] *= scale, p[1] *= scale;
-            }
-        double lambda = 1, y[2], fy = 1e19, qa[3], qb[3];
-        for (int halve = 0; halve < 12; ++halve, lambda *= 0.5) {
-            y[0] = std::clamp(x[0] + lambda * p[0], ra[0], ra[1]);
-            y[1] = std::clamp(x[1] + lambda * p[1], rb[0], rb[1]);
-            fy = DistanceAt(a, b, y[0], y[1], qa, qb);
-            if (fy <= fx) break;
+int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point) {
+    auto& w = *static_cast<User*>(trace->user);
+    const double lt = EQ_ask_length_tolerance();
+    const double g = point->params[0], u = point->params[1];
+    double ge[6], pe[6];
+    if (BSRF_TraceEvaluateBsplineCurve(w.lists[0]->curves[0], g, 1, ge) != 0 || Norm(ge + 3) < lt) return 1;
+    if (BSRF_TraceEvaluateBsplineCurve(w.lists[1]->curves[0], u, 1, pe) != 0 || Norm(pe + 3) < lt) return 1;
+    double T[3] = {0, 0, 1};
+    if (w.orientation_kind == 0) {
+        std::memcpy(T, ge + 3, sizeof T);
+    } else if (w.orientation_kind == 2) {
+        std::memcpy(T, w.fixed_vector, sizeof T);
+    } else if (w.orientation_kind == 4) {
+        double oe[6];
+        if (BSRF_TraceEvaluateBsplineCurve(w.lists[2]->curves[0], point->params[2], 1, oe) != 0 || Norm(oe + 3) < lt)
+            return 1;
+        std::memcpy(T, oe + 3, sizeof T);
+        std::memcpy(point->orientation_point, oe, sizeof point->orientation_point);
+    }
+    if (!Unit(T, kUnit, T)) return 1;
+    std::memcpy(point->direction, T, sizeof T);
+    if (w.trace_mode != 3) return 0;
+    // the frame (N0 made perpendicular to T, B = T x N0) at the guide point
+    double N[3], b[3];
+    Frame f;
+    std::memcpy(f.G, ge, sizeof f.G);
+    std::memcpy(f.T, T, sizeof T);
+    Cross(T, point->normal, b);
+    if (!Unit(b, kUnit, f.B)) return 1;
+    Cross(f.B, T, b);
+    if (!Unit(b, kUnit, f.N)) return 1;
+    std::memcpy(N, f.N, sizeof N);
+    if (trace->state != 0) {
+        // turn the frame about T so that the section's contact point comes onto
+        // the touch point: both lie at the height lambda on the axis (G, T)
+        double S[3], a[3], c[3], axc[3];
+        if (!Orvo::Surfaces::Touch::PlacedPoint(w, f, point->unknowns[1], S)) return 1;
+        for (int k = 0; k < 3; ++k) {
+            const double q = f.G[k] + point->unknowns[0] * T[k];
+            a[k] = S[k] - q;
+            c[k] = pe[k] - q;
         }
-        if (!(fy <= fx)) break;
-        const double moved = std::max(std::fabs(y[0] - x[0]) / (ra[1] - ra[0]),
-                                      std::fabs(y[1] - x[1]) / (rb[1] - rb[0]));
-        x[0] = y[0], x[1] = y[1], fx = fy;
-        if (fx < 1e-10 || moved < 1e-13) {
-            fallback = fx >= kContact;  // stalled away from a contact (a range end): search on
-            break;
+        // atan2 keeps turns beyond a quarter (an arcsine of the sine would not)
+        double theta = 0;
+        if (Norm(a) > lt && Norm(c) > lt) {
+            Cross(a, c, axc);
+            theta = std::atan2(Dot(axc, T), Dot(a, c));
+        }
+        double frame[9] = {f.N[0], f.N[1], f.N[2], 0, 0, 0, T[0], T[1], T[2]};
+        int st = 0;
+        BSRF_get_a_mtx(frame, &st);
+        if (st != 0) return 1;
+        STYSWEEP_rot_local_csys(frame, 3, theta * Orvo::Math::kDegreesPerRadian, frame, &st);
+        if (st != 0 || !Unit(frame, kUnit, N) || !Unit(frame + 6, kUnit, T)) return 1;
+        std::memcpy(point->normal, N, sizeof N);
+        std::memcpy(w.normal, N, sizeof N);
+    }
+    // no section where the contact has left the touch curve for its extension
+    if (u < w.touch_start - kTouchRangeSlack || u > w.touch_end + kTouchRangeSlack) return 0;
+    const double zero[3] = {0, 0, 0};
+    b_spline_struct* placed = STYSWEEP__place_section(w.reference, T, N, zero, f.G);
+    if (!placed) return 1;
+    // the part of the placed section that was the section before its extension,
+    // as fractions of the extended range once that is [0, 1]
+    const double span = w.reference->end - w.reference->start;
+    const double f0 = (w.section_start - w.reference->start) / span, f1 = (w.section_end - w.reference->start) / span;
+    CALC_CURVE_struct_s* kept = nullptr;
+    if (TK_BCURVE_reparameterise(placed->tag, 0, 1) == TK_ERROR_no_errors && BSRF_TraceBCurveRange(placed) == 0) {
+        EVC_scoped_curve whole(kfp_crv(placed->tag, 2, 2, srfc1.distance_tolerance));
+        EVC_scoped_curve part(whole.curve ? kpart_cv(whole.curve, f0, f1) : nullptr);
+        int st = 0;
+        // a record of its own: the placed kernel curve goes now
+        if (BCURVE_DATA* record = part.curve ? em0960(part.curve, 1, &st) : nullptr) {
+            kept = ev09p1(record);
+            if (!kept) ev0952(record);
         }
     }
-    if (fallback) {
-        double y[2] = {x[0], x[1]}, qa[3], qb[3];
-        if (MinimiseDistance(a, b, &y[0], &y[1])) {
-            const double fy = DistanceAt(a, b, y[0], y[1], qa, qb);
-            if (fy < fx) x[0] = y[0], x[1] = y[1], fx = fy;
+    BSRF_FreeBspline(placed);
+    if (!kept) return 1;
+    point->curve = kept;
+    point->flags |= BSRF_TRACE_POINT_HAS_CURVE;
+    return 0;
+}
+
+// ---- Trace and loft ----------------------------------------------------------------
+
+int STYSWEEP__trace_clay_sweep(STYSWEEP_clay_params_t* params, STYSWEEP_clay_start_fn start_fn,
+                               BSRF_trace_section_fn section, BSRF_trace_eval_fn evaluate,
+                               BSRF_trace_eval_variant_fn secondary, BSURF_DATA** result, int* status) {
+    *result = nullptr;
+    *status = 0;
+    BSRF_trace_s trace{};
+    STYSWEEP_clay_start_t start{};
+    int st = start_fn(params, &trace, &start);
+    Orvo::Surfaces::Sweep::Sections owned;
+    BSRF_trace_result_s* traced = nullptr;
+    if (st == 0) {
+        BSRF_trace_point_s* p = nullptr;
+        if (BSRF_TraceInit(start.lists, start.list_count, section, evaluate, secondary, nullptr, start.user, &trace) ||
+            !(p = BSRF_TraceMakePoint(&trace, start.values, start.list_count, start.first, start.second))) {
+            st = 1;
+        } else {
+            std::memcpy(p->normal, start.normal, sizeof p->normal);
+            if (BSRF_TraceFromPoint(&trace, p, nullptr, nullptr, &traced) != 0) st = 1;
         }
     }
-    if (fx < *distance) {
-        *s = x[0], *t = x[1];
-        *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
+    // one guide only; the sections of the traced points in trace order
+    if (st == 0 && traced->guide_count != 1) st = 1;
+    if (st == 0) {
+        for (int i = 0; i < traced->point_count; ++i) {
+            BSRF_trace_point_s* p = traced->points[i];
+            if (!(p->flags & BSRF_TRACE_POINT_HAS_CURVE) || !p->curve) continue;
+            int cs = 0;
+            BCURVE_DATA* c = em0960(p->curve, 1, &cs);
+            if (!c) {
+                st = 1;
+                break;
+            }
+            owned.list.push_back(c);
+        }
+        if (st == 0 && owned.list.size() < 2) st = 1;
+    }
+    if (st == 0) {
+        // the loft makes the sections compatible in place
+        const double tolerances[2] = {1e-6, 2e-6};
+        if (Orvo::Surfaces::Sweep::Loft(owned.list, tolerances, result) != 0 || !*result) st = 1;
+    }
+    // the evaluator curves of the points, the user record and the trace
+    for (int i = 0; i < trace.point_count; ++i) {
+        evcrvf(trace.points[i]->curve);
+        trace.points[i]->curve = nullptr;
+    }
+    STYSWEEP__clay_trace_free_user(start.user);
+    BSRF_TraceFree(&trace);
+    if (st != 0) {
+        ev4350(*result);
+        *result = nullptr;
+        *status = st;
+        return 1;
     }
     return 0;
 }
 
-BCURVE_DATA* STYSWEEP__place_section(const BCURVE_DATA* local, const double T[3], const double N[3],
-                                     const double to[3]) {
-    double t[3], n[3], frame[9];
-    if (!Unit(T, kUnit, t) || !Unit(N, kUnit, n)) return nullptr;
-    double b[3];
-    Cross(t, n, b);
-    if (!Unit(b, kUnit, b)) return nullptr;
-    std::memcpy(frame, n, sizeof n);
-    std::memcpy(frame + 3, b, sizeof b);
-    std::memcpy(frame + 6, t, sizeof t);
-    CurvePtr c(BCEV_copy_bcurve_data(local));
-    if (!c || ev0940_x(1, 0, c.get(), frame, to, 1.0) != 0) return nullptr;
-    return c.release();
-}
+// ---- Entry --------------------------------------------------------------------------
 
-namespace {
-
-struct Touch {
-    CALC_CURVE_struct_s* guide;
-    CALC_CURVE_struct_s* touch;
-    CALC_CURVE_struct_s* orientation;
-    int kind;  // 0 guide tangent, 2 fixed vector, 4 orientation curve
-    double vector[3];
-    CurvePtr local{nullptr};  // the reference section in (N, B, T) about its guide contact
-    double orientation_param = 0;
-
-    // Orientation at the guide point G (guide parameter t): unit T. False when none.
-    bool Orientation(double t, const double G[3], double T[3]) {
-        double e[9];
-        if (kind == 2) return Unit(vector, kUnit, T);
-        if (kind == 4) {
-            double q[3];
-            if (em015c(G, orientation, 1, orientation_param, 0, &orientation_param, q) < 1) return false;
-            if (!Eval(orientation, orientation_param, 1, e) || Norm(e + 3) < kLength) return false;
-            return Unit(e + 3, kUnit, T);
-        }
-        if (!Eval(guide, t, 1, e) || Norm(e + 3) < kLength) return false;
-        return Unit(e + 3, kUnit, T);
-    }
-};
-
-// Squared distance from the axis (G, T) and the height along it.
-void AxisCoordinates(const double p[3], const double G[3], const double T[3], double* rho2, double* height) {
-    const double d[3] = {p[0] - G[0], p[1] - G[1], p[2] - G[2]};
-    *height = Dot(d, T);
-    *rho2 = Dot(d, d) - *height * *height;
-}
-
-// Section parameter s and touch parameter u where the placed section and the
-// touch curve lie at the same height along T and at the same distance from
-// the axis: turning the section about T then brings one onto the other.
-bool SolveTouch(Touch& w, const BCURVE_DATA* placed, const double G[3], const double T[3], double* s, double* u) {
-    CurvePtr copy(BCEV_copy_bcurve_data(placed));
-    Orvo::Surfaces::HandlePtr h(copy ? ev09p1(copy.get()) : nullptr);
-    if (!h) return false;
-    double rs[2], ru[2];
-    Range(h.get(), rs);
-    Range(w.touch, ru);
-    const double slack = 0.5 * (ru[1] - ru[0]);
-    auto residual = [&](double x, double y, double f[2]) {
-        double p[3], q[3], r1, h1, r2, h2;
-        if (!Eval(h.get(), x, 0, p) || !Eval(w.touch, y, 0, q)) return false;
-        AxisCoordinates(p, G, T, &r1, &h1);
-        AxisCoordinates(q, G, T, &r2, &h2);
-        f[0] = h2 - h1;
-        f[1] = std::sqrt(std::max(r1, 0.0)) - std::sqrt(std::max(r2, 0.0));
-        return true;
-    };
-    double x = *s, y = *u;
-    for (int it = 0; it < 30; ++it) {
-        double f[2], fx[2], fy[2];
-        if (!residual(x, y, f)) return false;
-        if (std::fabs(f[0]) < 1e-9 && std::fabs(f[1]) < 1e-9) {
-            *s = x, *u = y;
-            return true;
-        }
-        const double hx = 1e-7 * (rs[1] - rs[0]), hy = 1e-7 * (ru[1] - ru[0]);
-        if (!residual(x + hx, y, fx) || !residual(x, y + hy, fy)) return false;
-        const double a = (fx[0] - f[0]) / hx, b = (fy[0] - f[0]) / hy;
-        const double c = (fx[1] - f[1]) / hx, d = (fy[1] - f[1]) / hy;
-        const double det = a * d - b * c;
-        if (!(std::fabs(det) > 1e-19)) return false;
-        double dx = -(f[0] * d - b * f[1]) / det, dy = -(a * f[1] - c * f[0]) / det;
-        // steps of at most a tenth of the ranges; the touch parameter may run
-        // past its range (a step there makes no section)
-        const double lim = std::max(std::fabs(dx) / (0.1 * (rs[1] - rs[0])), std::fabs(dy) / (0.1 * (ru[1] - ru[0])));
-        if (lim > 1) dx /= lim, dy /= lim;
-        x = std::clamp(x + dx, rs[0], rs[1]);
-        y = std::clamp(y + dy, ru[0] - slack, ru[1] + slack);
-    }
-    return false;
-}
-
-}  // namespace
-
-BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* d, int* status) {
-    *status = kTouchFailure;
-    if (!d || !d->guide1 || !d->guide2 || d->section_count != 1 || !d->sections || !d->sections[0] ||
-        !d->sections[0]->curve || (d->orientation_type == 3 && !d->orientation_curve))
-        return nullptr;
-    Touch w{d->guide1, d->guide2, d->orientation_curve, 0, {0, 0, 0}};
-    switch (d->orientation_type) {
-    case 0: w.kind = 0; break;
-    case 2:
-        w.kind = 2;
-        std::memcpy(w.vector, d->orientation_vector, sizeof w.vector);
-        break;
-    case 3: w.kind = 4; break;
-    default: return nullptr;  // no orientation kind: a failure, not an empty success
-    }
-    CALC_CURVE_struct_s* section = d->sections[0]->curve;
-    // the section's contacts with the guide and with the touch curve
-    double sg, tg, pg[3], qg[3], dist;
-    STYSWEEP__initial_contact(section, w.guide, &sg, &tg);
-    if (STYSWEEP__refine_contact(section, w.guide, &sg, &tg, pg, qg, &dist, 10) || dist >= kContact) return nullptr;
-    double st, ut, pt[3], qt[3];
-    STYSWEEP__initial_contact(section, w.touch, &st, &ut);
-    if (STYSWEEP__refine_contact(section, w.touch, &st, &ut, pt, qt, &dist, 10) || dist >= kContact) return nullptr;
-    double T[3], N[3], B[3], chord[3];
-    if (!w.Orientation(tg, qg, T)) return nullptr;
-    for (int c = 0; c < 3; ++c) chord[c] = qt[c] - qg[c];
-    if (Norm(chord) < kLength) return nullptr;
-    Cross(T, chord, N);
-    if (!Unit(N, kUnit, N)) return nullptr;
-    Cross(T, N, B);
-    // the reference section: local x, y, z on N, B = T x N, T about the guide contact
-    {
-        int cs = 0;
-        CurvePtr b(em0960(section, 1, &cs));
-        if (!b) return nullptr;
-        const double frame[9] = {N[0], N[1], N[2], B[0], B[1], B[2], T[0], T[1], T[2]};
-        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, zero[3] = {0, 0, 0};
-        w.local.reset(Orvo::Surfaces::Sweep::Carry(b.get(), qg, frame, zero, id));
-        if (!w.local) return nullptr;
-    }
-    double gr[2], ur[2];
-    Range(w.guide, gr);
-    Range(w.touch, ur);
-    const double h = kStep * (gr[1] - gr[0]);
-    // march from the contact to each end of the guide; the backward run is
-    // put in guide order afterwards
-    std::vector<BCURVE_DATA*> runs[2];
-    Orvo::Surfaces::Sweep::Sections keep;
-    for (int dir = 0; dir < 2; ++dir) {
-        double n[3] = {N[0], N[1], N[2]}, s = st, u = ut;
-        const double sign = dir == 0 ? 1.0 : -1.0;
-        for (int k = dir;; ++k) {
-            double t = tg + sign * k * h;
-            const bool last = sign > 0 ? t >= gr[1] : t <= gr[0];
-            t = std::clamp(t, gr[0], gr[1]);
-            double G[3], Tk[3];
-            if (!Eval(w.guide, t, 0, G) || !w.Orientation(t, G, Tk)) break;
-            // the reference direction kept perpendicular to the axis
-            const double along = Dot(n, Tk);
-            for (int c = 0; c < 3; ++c) n[c] -= along * Tk[c];
-            if (!Unit(n, kUnit, n)) break;
-            CurvePtr placed(STYSWEEP__place_section(w.local.get(), Tk, n, G));
-            if (!placed || !SolveTouch(w, placed.get(), G, Tk, &s, &u)) break;
-            double S[3], C[3];
-            if (BCEV_evaluate(placed.get(), s, 0, S) || !Eval(w.touch, u, 0, C)) break;
-            // the turn about T that takes the section's point onto the touch point
-            double a[3], b[3], axb[3];
-            for (int c = 0; c < 3; ++c) a[c] = S[c] - G[c], b[c] = C[c] - G[c];
-            const double ha = Dot(a, Tk), hb = Dot(b, Tk);
-            for (int c = 0; c < 3; ++c) a[c] -= ha * Tk[c], b[c] -= hb * Tk[c];
-            double theta = 0;
-            if (Norm(a) > kLength && Norm(b) > kLength) {
-                Cross(a, b, axb);
-                theta = std::atan2(Dot(axb, Tk), Dot(a, b));
-            }
-            double txn[3];
-            Cross(Tk, n, txn);
-            for (int c = 0; c < 3; ++c) n[c] = std::cos(theta) * n[c] + std::sin(theta) * txn[c];
-            if (u >= ur[0] - kTouchRangeSlack && u <= ur[1] + kTouchRangeSlack) {
-                BCURVE_DATA* turned = STYSWEEP__place_section(w.local.get(), Tk, n, G);
-                if (!turned) break;
-                keep.list.push_back(turned);
-                runs[dir].push_back(turned);
-            }
-            if (last) break;
-        }
-    }
-    std::vector<BCURVE_DATA*> ordered(runs[1].rbegin(), runs[1].rend());
-    ordered.insert(ordered.end(), runs[0].begin(), runs[0].end());
-    if (ordered.size() < 2) return nullptr;
-    // the loft takes the sections over: copies, so that `keep` frees the placed ones
-    Orvo::Surfaces::Sweep::Sections lofted;
-    for (BCURVE_DATA* c : ordered) lofted.list.push_back(BCEV_copy_bcurve_data(c));
-    BSURF_DATA* out = nullptr;
-    const double tolerances[2] = {1e-6, 2e-6};
-    if (Orvo::Surfaces::Sweep::Loft(lofted.list, tolerances, &out) != 0 || !out) return nullptr;
+BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* data, int* status) {
     *status = 0;
-    return out;
+    STYSWEEP_clay_params_t params{};
+    if (STYSWEEP__init_clay_sweeper(&params, data) != 0) {
+        *status = kFailure;
+        return nullptr;
+    }
+    const bool oriented = params.orientation_kind == 4;
+    BSRF_trace_eval_fn evaluate = oriented ? STYSWEEP__clay_trace_eval_oriented : STYSWEEP__clay_trace_eval;
+    BSRF_trace_eval_variant_fn secondary = oriented ? STYSWEEP__clay_trace_eval_oriented_variant
+                                                    : STYSWEEP__clay_trace_eval_variant;
+    BSURF_DATA* result = nullptr;
+    int st = 0;
+    if (STYSWEEP__trace_clay_sweep(&params, STYSWEEP__clay_trace_start, STYSWEEP__clay_trace_section, evaluate,
+                                   secondary, &result, &st) != 0)
+        *status = kFailure;
+    STYSWEEP__free_clay_params(&params);
+    return *status == 0 ? result : nullptr;
 }

@@ -730,6 +730,22 @@ TEST(TouchSweep, SectionFollowsTheTouchCurve) {
 
 namespace {
 
+// A kernel B-spline of the trace engine, made from an evaluator curve.
+struct Kernel {
+    b_spline_struct* b = nullptr;
+    static Kernel Of(CALC_CURVE_struct_s* c) {
+        int st = 0;
+        Kernel k;
+        k.b = BSRF_TraceMakeBsplineFromZWedge(c, &st);
+        EXPECT_EQ(st, 0);
+        return k;
+    }
+    Kernel() = default;
+    Kernel(Kernel&& o) noexcept : b(o.b) { o.b = nullptr; }
+    ~Kernel() { BSRF_FreeBspline(b); }
+    const b_spline_struct* get() const { return b; }
+};
+
 // The contact search of the touch variant on its hard cases: badly scaled
 // ranges, a contact at a range end, curves that touch tangentially, parallel
 // straight pieces and curves that already meet.
@@ -757,9 +773,10 @@ TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
     cases.push_back({"already meeting", Line(0, 0, 0, 2, 0, 0), Line(1, -1, 0, 1, 1, 0), 0.5, 0.5, 0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Kernel a = Kernel::Of(c.a.get()), b = Kernel::Of(c.b.get());
         double s = 0, t = 0, pa[3], pb[3], dist = -1;
-        STYSWEEP__initial_contact(c.a.get(), c.b.get(), &s, &t);
-        ASSERT_EQ(STYSWEEP__refine_contact(c.a.get(), c.b.get(), &s, &t, pa, pb, &dist, 10), 0);
+        STYSWEEP__initial_contact(a.get(), b.get(), &s, &t);
+        ASSERT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 0);
         EXPECT_NEAR(dist, c.distance, 1e-7);
         EXPECT_NEAR(Distance(pa, pb), dist, 1e-12);
         if (c.s >= 0) {
@@ -772,7 +789,8 @@ TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
         EXPECT_NEAR(dist, ref, 1e-7);
     }
     // a start outside a range is refused
-    Evaluator a = Line(0, 0, 0, 1, 0, 0), b = Line(0, 1, 0, 1, 1, 0);
+    Evaluator ea = Line(0, 0, 0, 1, 0, 0), eb = Line(0, 1, 0, 1, 1, 0);
+    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get());
     double s = 2, t = 0.5, pa[3], pb[3], dist;
     EXPECT_EQ(STYSWEEP__refine_contact(a.get(), b.get(), &s, &t, pa, pb, &dist, 10), 1);
 }

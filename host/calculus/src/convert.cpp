@@ -1,7 +1,8 @@
 // Conversion of curve evaluators to B-curve records: lines, parabolas and
 // B-curves keep their parameter; arcs, ellipses and hyperbolas become rational
 // quadratic segments (The NURBS Book, 7.5) whose breaks sit at the same
-// parameters as on the evaluator; kernel and callback curves are interpolated.
+// parameters as on the evaluator; kernel B-curves are copied; other kernel
+// curves and callback curves are interpolated.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
 #include "numera/tol.h"
+#include "kernel_curves.h"
 #include "nurbs_core.h"
 
 namespace {
@@ -117,6 +119,23 @@ BCURVE_DATA* em0960(CALC_CURVE_struct_s* c, int option, int* status) {
     }
     case CALC_CURVE_KERNEL:
     case CALC_CURVE_CALLBACK: {
+        // A kernel B-curve run forwards is copied exactly (and cut to the range).
+        if (c->type == CALC_CURVE_KERNEL && !c->reversed) {
+            const auto* k = static_cast<const TV_CV_DATA*>(c->data);
+            if (BCURVE_DATA* whole = calculus::KernelToBCurve(k->tag, pxsfac.kernel_to_part)) {
+                double r[2];
+                BCEV_ask_range(whole, r);
+                const double range[2] = {a, b};
+                if (std::fabs(r[0] - a) <= kParameterRoundoff * (1 + std::fabs(a)) &&
+                    std::fabs(r[1] - b) <= kParameterRoundoff * (1 + std::fabs(b))) {
+                    out = whole;
+                } else {
+                    out = a >= r[0] && b <= r[1] ? em0941(whole, range) : nullptr;
+                    ev0952(whole);
+                }
+                if (out) break;
+            }
+        }
         // No closed form: interpolate 65 points with the end tangents.
         const int n = 65;
         std::vector<double> pts(3 * n), params(n);

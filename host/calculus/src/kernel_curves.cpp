@@ -4,6 +4,7 @@
 #include "kernel_curves.h"
 
 #include <cmath>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "numera/tol.h"
@@ -119,3 +120,80 @@ int kfp_tv_edge_ev(int fin, double tolerance, int* sense, CALC_CURVE_struct_s** 
     if (sense) *sense = positive ? 1 : -1;
     return 0;
 }
+
+namespace calculus {
+
+int BCurveToKernel(const BCURVE_DATA* c, double scale, int* tag) {
+    *tag = 0;
+    if (!c || c->order < 2 || c->pole_count < c->order) return RDEBUG_REFUSE(1, "BCurveToKernel", "no usable record");
+    const int n = c->pole_count, p = c->order - 1;
+    std::vector<double> vertex(4 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double* q = c->poles + 4 * i;
+        vertex[4 * i] = q[0] * scale;
+        vertex[4 * i + 1] = q[1] * scale;
+        vertex[4 * i + 2] = q[2] * scale;
+        vertex[4 * i + 3] = q[3];
+    }
+    // the knot vector as distinct values with their multiplicities
+    std::vector<double> knot;
+    std::vector<int> mult;
+    for (int i = 0; i < n + c->order; ++i) {
+        if (!knot.empty() && c->knots[i] == knot.back())
+            ++mult.back();
+        else
+            knot.push_back(c->knots[i]), mult.push_back(1);
+    }
+    TK_BCURVE_sf_s sf{};
+    sf.degree = p;
+    sf.n_vertices = n;
+    sf.vertex_dim = 4;
+    sf.is_rational = 1;
+    sf.vertex = vertex.data();
+    sf.n_knots = static_cast<int>(knot.size());
+    sf.knot_mult = mult.data();
+    sf.knot = knot.data();
+    sf.is_periodic = 0;
+    bool polynomial = true;
+    for (int i = 0; i < n; ++i) polynomial = polynomial && c->poles[4 * i + 3] == 1.0;
+    std::vector<double> plain;
+    if (polynomial) {
+        for (int i = 0; i < n; ++i) plain.insert(plain.end(), {vertex[4 * i], vertex[4 * i + 1], vertex[4 * i + 2]});
+        sf.vertex_dim = 3;
+        sf.is_rational = 0;
+        sf.vertex = plain.data();
+    }
+    if (TK_BCURVE_create(&sf, tag) != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, "BCurveToKernel", "kernel refused");
+    return 0;
+}
+
+BCURVE_DATA* KernelToBCurve(int tag, double scale) {
+    TK_BCURVE_sf_s sf{};
+    if (TK_BCURVE_ask(tag, &sf) != TK_ERROR_no_errors) return nullptr;
+    BCURVE_DATA* out = nullptr;
+    int total = 0;
+    for (int i = 0; i < sf.n_knots; ++i) total += sf.knot_mult[i];
+    const int n = sf.n_vertices, order = sf.degree + 1;
+    // periodic kernel curves list their vertices once: not converted here
+    if (!sf.is_periodic && total == n + order) {
+        auto* knots = static_cast<double*>(evallo(sizeof(double) * total, "ev"));
+        auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * n, "ev"));
+        for (int i = 0, k = 0; i < sf.n_knots; ++i)
+            for (int m = 0; m < sf.knot_mult[i]; ++m) knots[k++] = sf.knot[i];
+        for (int i = 0; i < n; ++i) {
+            const double* v = sf.vertex + static_cast<std::size_t>(i) * sf.vertex_dim;
+            // rational vertices come homogeneous, polynomial ones as positions (weight 1)
+            for (int d = 0; d < 3; ++d) poles[4 * i + d] = v[d] * scale;
+            poles[4 * i + 3] = sf.vertex_dim == 4 ? v[3] : 1.0;
+        }
+        const int header[3] = {n, order, 0};
+        out = ev091p(header, knots, poles);
+        if (!out) evfree(knots, "ev"), evfree(poles, "ev");
+    }
+    TK_MEMORY_free(sf.vertex);
+    TK_MEMORY_free(sf.knot);
+    TK_MEMORY_free(sf.knot_mult);
+    return out;
+}
+
+}  // namespace calculus

@@ -47,6 +47,7 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "calculus/trace.h"
 
 // One section string of a styled sweep.
 struct STYSWEEP_section_t {
@@ -123,38 +124,132 @@ int STYSWEEP__align_section_breaks(CALC_CURVE_struct_s* first, CALC_CURVE_struct
                                    CALC_CURVE_struct_s** aligned);
 
 // The touch variant: one section along one guide, touching the touch curve
-// (guide2). 670961 for every failure (an orientation_type other than 0, 2 and
-// 3 included). The section is found on the guide and on the touch curve, put
-// in the frame (N, B = T x N, T) of its guide contact (T the orientation:
-// guide tangent, fixed vector or orientation curve tangent; N towards the
-// touch contact), and carried along the guide in steps of 1/50 of its range
-// both ways from the contact; at each step it is turned about T through the
-// guide point until it meets the touch curve again. The sections of the
-// steps where the touch curve is met are lofted.
+// (guide2). The guide, the touch curve, the orientation curve and the section
+// become kernel B-splines; the touch curve is extended at both ends and the
+// section at its end (so that the contact may run past their ends without
+// failing the trace). The section is found on the guide and on the touch curve
+// and put in the frame (N, B = T x N, T) of its guide contact (T the
+// orientation: guide tangent, fixed vector or orientation curve tangent; N
+// towards the touch contact); the trace engine (calculus/trace.h) carries it
+// along the guide in steps of 1/50 of the guide's range both ways from the
+// contact, solving the touch equations at every step, and the section call-back
+// turns it about T through the guide point onto the touch curve. Points whose
+// touch parameter lies outside the touch curve's range before its extension
+// (+-1e-6) make no section; each section keeps the part of the placed section
+// that was its range before extension. The sections are lofted (degree 3, or
+// count - 1 below four sections). 670961 with a null result for every
+// failure (an orientation_type other than 0, 2 and 3 included); every kernel
+// curve, list, evaluator curve and the user record are freed on every exit.
 BSURF_DATA* STYSWEEP_ClaySweeper(const STYSWEEP_data_t* data, int* status);
+
+// Parameters of the touch variant (a local record of the entry).
+struct STYSWEEP_clay_params_t {
+    int32_t guide_count;  // 1
+    int32_t touch_count;  // 1
+    int32_t aux_count;    // 1
+    int32_t aux_reserved;
+    int32_t has_orientation_curve;
+    int32_t trace_mode;  // 3
+    int32_t trace_reserved;
+    int32_t indices[2];  // -1, -1
+    void* reserved[6];
+    int32_t orientation_kind;  // 0 guide tangent, 2 fixed vector, 4 orientation curve
+    int32_t orientation_option;
+    double touch_tolerance;  // 1e-6
+    double step_tolerance;   // 1e-6
+    double fixed_vector[3];
+    unsigned char flag;
+    double reserved_values[2];
+    double scale;  // 1.0
+    b_spline_list_struct* guide_list;
+    b_spline_list_struct* touch_list;
+    void* reserved_lists[2];
+    b_spline_list_struct* orientation_list;  // null without an orientation curve
+    b_spline_struct* section;                // extended; the user record takes it over
+    void* spare;
+    double touch_start, touch_end;      // the touch curve's range before its extension
+    double section_start, section_end;  // the section's range before its extension
+};
+
+// Checks the input, fills the parameters and makes the kernel B-splines. 0,
+// 1 for bad input (no guide, touch curve or single section curve, orientation
+// type 3 without a curve, an orientation type other than 0, 2 and 3: refused
+// before any conversion), or the converter's status (everything made so far
+// freed).
+int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_data_t* data);
+// Frees the lists and the section the parameters still hold.
+void STYSWEEP__free_clay_params(STYSWEEP_clay_params_t* params);
+
+// What the start call-back hands to the trace: the user record, the curve
+// lists (guide, touch, orientation), the start values (a parameter per list,
+// then lambda and the section parameter) and the guide and touch contacts.
+struct STYSWEEP_clay_start_t {
+    void* user;
+    b_spline_list_struct* lists[BSRF_TRACE_MAX_LISTS];
+    int32_t list_count;
+    double values[BSRF_TRACE_MAX_LISTS + 2];
+    double normal[3];
+    double first[3];
+    double second[3];
+};
+using STYSWEEP_clay_start_fn = int (*)(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace,
+                                       STYSWEEP_clay_start_t* start);
+
+// Finds the first contacts and builds the user record. 0; 1 degenerate geometry
+// (short tangents or chords, vectors that cannot be normalised); -10 no contact
+// with the guide or the touch curve, or no point on the orientation curve.
+int STYSWEEP__clay_trace_start(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace, STYSWEEP_clay_start_t* start);
+// Default parameters of the trace (mode 4, step 0.02) and the user record;
+// null when the parameters' trace mode is not 3. Takes the section over.
+void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace);
+// Frees a user record with the curves it owns (null accepted).
+void STYSWEEP__clay_trace_free_user(void* user);
+// Starts, traces and lofts; 0 with *result, or 1 (status: the start
+// call-back's or the trace's).
+int STYSWEEP__trace_clay_sweep(STYSWEEP_clay_params_t* params, STYSWEEP_clay_start_fn start,
+                               BSRF_trace_section_fn section, BSRF_trace_eval_fn evaluate,
+                               BSRF_trace_eval_variant_fn secondary, BSURF_DATA** result, int* status);
+
+// Call-backs of the trace. The section call-back turns the frame about T onto
+// the touch curve (from the second point on) and attaches the section.
+int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point);
+// Evaluators: with the guide parameter held (variant 0) or the touch parameter
+// held (variant 1), solve lambda, the section parameter and the free
+// parameter so that the touch point C and the placed section's point S lie at
+// the height lambda along T over the guide point G and at one distance from
+// the axis: |Q - C| = |Q - S|, T.(Q - C) = 0, T.(Q - S) = 0 with Q = G + lambda T,
+// each within the touch tolerance as a length; at most 10 Newton steps. 0, or
+// 1. The oriented ones take T from the orientation curve.
+int STYSWEEP__clay_trace_eval(BSRF_trace_s* trace, BSRF_trace_point_s* point);
+int STYSWEEP__clay_trace_eval_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant);
+int STYSWEEP__clay_trace_eval_oriented(BSRF_trace_s* trace, BSRF_trace_point_s* point);
+int STYSWEEP__clay_trace_eval_oriented_second(BSRF_trace_s* trace, BSRF_trace_point_s* point);
+int STYSWEEP__clay_trace_eval_oriented_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant);
 
 // ---- Contact search of the touch variant --------------------------------------
 
-// Sample parameters of a curve: each knot span of a B-curve (the whole range
-// of any other curve) in n - 1 equal steps, n = 2 degree + 1 (at least 4).
-std::vector<double> STYSWEEP__sample_params(CALC_CURVE_struct_s* curve);
+// Sample parameters of a curve: each knot span in n - 1 equal steps,
+// n = 2 degree + 1 (at least 4).
+std::vector<double> STYSWEEP__sample_params(const b_spline_struct* curve);
 // Start parameters of the closest approach of two curves: the closest pair of
 // segments of their sampled polylines. Parallel segments are measured by their
 // end points rather than skipped.
-void STYSWEEP__initial_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t);
+void STYSWEEP__initial_contact(const b_spline_struct* a, const b_spline_struct* b, double* s, double* t);
 // Refines the closest approach from (s, t): Newton on A'.(A - B) = 0,
 // B'.(A - B) = 0 inside both ranges; a singular Jacobian (curves that touch
 // tangentially), a stall on a range end or no convergence falls back to a
 // penalised simplex search of |A - B|; a result is kept only when closer.
 // 0 refined (or already within 1e-10), 1 failure (start outside a range).
-int STYSWEEP__refine_contact(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double* s, double* t, double point_a[3],
-                             double point_b[3], double* distance, int max_iterations);
+int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b, double* s, double* t,
+                             double point_a[3], double point_b[3], double* distance, int max_iterations);
 // Keeps a parameter in the curve's range (wrapping a closed curve's when
 // allowed).
-void STYSWEEP__clamp_param(const CALC_CURVE_struct_s* curve, double* parameter, int allow_wrap);
-// The local section (x on N, y on B = T x N, z on T) placed at `to`: a new record.
-BCURVE_DATA* STYSWEEP__place_section(const BCURVE_DATA* local, const double T[3], const double N[3],
-                                     const double to[3]);
+void STYSWEEP__clamp_param(const b_spline_struct* curve, double* parameter, int allow_wrap);
+// The section placed by p -> to + d.x N + d.y B + d.z T, d = p - from,
+// B = unit(T x N): a new kernel B-spline (BSRF_FreeBspline), or null when
+// the frame cannot be made.
+b_spline_struct* STYSWEEP__place_section(const b_spline_struct* section, const double T[3], const double N[3],
+                                         const double from[3], const double to[3]);
 
 // ---- Section reference frames and clay orientation ---------------------------
 

@@ -312,7 +312,8 @@ CALC_CURVE_struct_s* BCEV_add_knot(const CALC_CURVE_struct_s* curve, double u);
 
 // B-curve record of a curve over its range (exact for lines, arcs, ellipses,
 // parabolas and B-curves; hyperbolas exact in shape, with their own parameter).
-// Kernel and callback curves are approximated by interpolation. Option 1 only.
+// Kernel B-curves run forwards are copied exactly; other kernel curves and
+// callback curves are approximated by interpolation. Option 1 only.
 // Null with a non-zero *status on failure.
 BCURVE_DATA* em0960(CALC_CURVE_struct_s* curve, int option, int* status);
 

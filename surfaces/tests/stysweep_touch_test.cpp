@@ -1,0 +1,212 @@
+// The touch variant of the styled sweep through its kernel B-splines and the
+// trace: the swept surface holds the guide and touches the touch curve for
+// each orientation kind, a touch curve shorter than the guide ends the
+// sections without failing, the loft degree follows the number of sections,
+// each section is its own range before extension, and every failure gives
+// 670961 with nothing left behind (evaluator, host and kernel memory).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "surfaces/stysweep.h"
+#include "sweep_fixtures.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/records.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+using Orvo::Math::Distance;
+using sweep_fixtures::CurveToSurface;
+using sweep_fixtures::Line;
+using testsupport::Evaluator;
+using testsupport::Surface;
+
+// Memory of every allocator and the kernel's entities, balanced at the end.
+struct Balance {
+    testsupport::MemoryBalance memory;
+    int entities = TK_SESSION_ask_entity_count();
+    ~Balance() { EXPECT_EQ(TK_SESSION_ask_entity_count(), entities) << "kernel curves left behind"; }
+};
+
+// A curve winding about the x axis at radius 2 from x = 0 to x = length.
+Evaluator Winding(double length, int samples = 20) {
+    std::vector<double> pts;
+    for (int k = 0; k <= samples; ++k) {
+        const double x = length * k / samples, a = x / 5;
+        pts.insert(pts.end(), {x, 2 * std::cos(a), 2 * std::sin(a)});
+    }
+    int st = 0;
+    return Evaluator(ev09p1(BCEV_interpolate_points(samples + 1, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st)));
+}
+
+struct Touch {
+    STYSWEEP_data_t d{};
+    STYSWEEP_section_t record{};
+    STYSWEEP_section_t* records[1] = {&record};
+    Touch(CALC_CURVE_struct_s* guide, CALC_CURVE_struct_s* touch, CALC_CURVE_struct_s* section) {
+        d.sweep_mode = 1;
+        d.sweep_sub_mode = 1;
+        d.version = 60;
+        d.guide1 = guide;
+        d.guide2 = touch;
+        record.curve = section;
+        d.sections = records;
+        d.section_count = 1;
+    }
+    Surface Sweep(int* status) { return Surface(STYSWEEP_ClaySweeper(&d, status)); }
+};
+
+// Largest distance from samples of the curve over [t0, t1] to the surface.
+double PartToSurface(CALC_CURVE_struct_s* c, double t0, double t1, const BSURF_DATA* s) {
+    double worst = 0;
+    for (int k = 0; k <= 40; ++k) {
+        double p[3], q[3], uv[2];
+        EXPECT_EQ(evcrve(c, 0, t0 + (t1 - t0) * k / 40, p), 0);
+        EXPECT_EQ(BSRF_closest_point(s, p, nullptr, q, uv), 0);
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
+// The surface's corner at the start (0) or end (1) of each parameter range.
+void Corner(const BSURF_DATA* s, int u, int v, double p[3]) {
+    const double uv[2] = {u ? s->knots_u[s->num_poles_u] : s->knots_u[s->order_u - 1],
+                          v ? s->knots_v[s->num_poles_v] : s->knots_v[s->order_v - 1]};
+    SRF_VALUE value;
+    ASSERT_EQ(ev4300(s, 0, uv, &value), 0);
+    std::copy(value.position, value.position + 3, p);
+}
+
+TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
+    Evaluator beside = Line(0, 5, 5, 10, 5, 5);  // an orientation curve parallel to the guide
+    struct Case {
+        const char* what;
+        int type;
+        double vector[3];
+        CALC_CURVE_struct_s* orientation;
+    } cases[] = {{"guide tangent", 0, {0, 0, 0}, nullptr},
+                 {"fixed vector", 2, {2, 0, 0}, nullptr},
+                 {"orientation curve", 3, {0, 0, 0}, beside.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch in(guide.get(), touch.get(), section.get());
+        in.d.orientation_type = c.type;
+        std::copy(c.vector, c.vector + 3, in.d.orientation_vector);
+        in.d.orientation_curve = c.orientation;
+        int st = -1;
+        Surface s = in.Sweep(&st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(CurveToSurface(touch.get(), s.get()), 1e-4);
+        EXPECT_LT(CurveToSurface(guide.get(), s.get()), 1e-4);
+        // a traced section every 1/50 of the guide: cubic in the guide direction
+        EXPECT_EQ(s->order_v, 4);
+    }
+}
+
+// A touch curve that ends before the guide does: the contact runs onto its
+// extension, the trace reaches the guide's end, and the sections stop where
+// the touch curve ends. The loft's degree follows the number of sections.
+TEST(TouchSweep, SectionsStopWhereTheTouchCurveEnds) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), section = Line(0, 0, 0, 0, 3, 0);
+    // sections at x = 0, 0.2, 0.4, ... while x stays on the touch curve
+    const struct {
+        double length;
+        int sections;
+    } cases[] = {{0.3, 2}, {0.5, 3}, {6.1, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        Evaluator touch = Winding(c.length, 8);
+        Touch in(guide.get(), touch.get(), section.get());
+        int st = -1;
+        Surface s = in.Sweep(&st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->order_v, std::min(c.sections, 4));
+        // the far edge is the last section inside the touch curve's range
+        const double last = 0.2 * (c.sections - 1);
+        double p[3];
+        Corner(s.get(), 0, 1, p);
+        EXPECT_NEAR(p[0], last, 1e-9);
+        EXPECT_LT(PartToSurface(guide.get(), 0, last / 10, s.get()), 1e-6);
+        // the touch curve lies on the surface as far as the sections go
+        double r[2];
+        evcrvp(touch.get(), r);
+        for (int k = 0; k <= 40; ++k) {
+            double q[3], f[3], uv[2];
+            ASSERT_EQ(evcrve(touch.get(), 0, r[0] + (r[1] - r[0]) * k / 40, q), 0);
+            if (q[0] > last) break;
+            ASSERT_EQ(BSRF_closest_point(s.get(), q, nullptr, f, uv), 0);
+            EXPECT_LT(Distance(q, f), 1e-4) << "x = " << q[0];
+        }
+    }
+}
+
+// Each section keeps its own range before the extension, whatever that range
+// is: the surface's edges are the section carried to the guide's ends.
+TEST(TouchSweep, SectionsAreCutToTheirRangeBeforeExtension) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10);
+    testsupport::Curve c(testsupport::MakeCurve(2, {2, 2, 5, 5}, {{0, 0, 0, 1}, {0, 3, 0, 1}}));
+    Evaluator section(ev09p1(c.release()));
+    Touch in(guide.get(), touch.get(), section.get());
+    int st = -1;
+    Surface s = in.Sweep(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(s);
+    double p[3];
+    Corner(s.get(), 0, 0, p);
+    EXPECT_NEAR(Distance(p, std::vector<double>{0, 0, 0}.data()), 0, 1e-9);
+    Corner(s.get(), 1, 0, p);
+    EXPECT_NEAR(Distance(p, std::vector<double>{0, 3, 0}.data()), 0, 1e-9);
+    // at the far end the section has turned with the touch curve (angle 2 rad)
+    Corner(s.get(), 1, 1, p);
+    EXPECT_NEAR(p[0], 10, 1e-9);
+    EXPECT_NEAR(std::hypot(p[1], p[2]), 3, 1e-6);
+    EXPECT_NEAR(std::atan2(p[2], p[1]), 2, 1e-3);
+}
+
+TEST(TouchSweep, FailuresAre670961WithNothingLeft) {
+    Balance balance;
+    Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
+    // never meets the touch curve, not even along its extension
+    Evaluator far_section = Line(0, 0, 0, 0, 0.5, 0.5);
+    Evaluator off_guide = Line(0, 1, 1, 0, 3, 1);  // misses the guide
+    struct Case {
+        const char* what;
+        CALC_CURVE_struct_s* section;
+        int type;
+    } cases[] = {{"orientation type 3 without a curve", section.get(), 3},
+                 {"no orientation kind", section.get(), 1},
+                 {"section misses the touch curve", far_section.get(), 0},
+                 {"section misses the guide", off_guide.get(), 0},
+                 {"no section", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch in(guide.get(), touch.get(), c.section);
+        in.d.orientation_type = c.type;
+        int st = 0;
+        EXPECT_EQ(in.Sweep(&st), nullptr);
+        EXPECT_EQ(st, 670961);
+    }
+    // refused before any conversion: no kernel curve is ever made
+    Touch in(guide.get(), touch.get(), section.get());
+    in.d.orientation_type = 3;
+    STYSWEEP_clay_params_t params{};
+    const int before = TK_SESSION_ask_entity_count();
+    EXPECT_EQ(STYSWEEP__init_clay_sweeper(&params, &in.d), 1);
+    EXPECT_EQ(params.guide_list, nullptr);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+}
+
+}  // namespace
