@@ -75,6 +75,20 @@ double PartToSurface(CALC_CURVE_struct_s* c, double t0, double t1, const BSURF_D
     return worst;
 }
 
+// Largest distance to the surface from the curve's samples with x in [x0, x1].
+double WithinX(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double x0, double x1) {
+    double r[2], worst = 0;
+    evcrvp(c, r);
+    for (int k = 0; k <= 200; ++k) {
+        double p[3], q[3], uv[2];
+        EXPECT_EQ(evcrve(c, 0, r[0] + (r[1] - r[0]) * k / 200, p), 0);
+        if (p[0] < x0 || p[0] > x1) continue;
+        EXPECT_EQ(BSRF_closest_point(s, p, nullptr, q, uv), 0);
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
 // The surface's corner at the start (0) or end (1) of each parameter range.
 void Corner(const BSURF_DATA* s, int u, int v, double p[3]) {
     const double uv[2] = {u ? s->knots_u[s->num_poles_u] : s->knots_u[s->order_u - 1],
@@ -87,18 +101,23 @@ void Corner(const BSURF_DATA* s, int u, int v, double p[3]) {
 TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
     Balance balance;
     Evaluator guide = Line(0, 0, 0, 10, 0, 0), touch = Winding(10), section = Line(0, 0, 0, 0, 3, 0);
-    Evaluator beside = Line(0, 5, 5, 10, 5, 5);  // an orientation curve parallel to the guide
+    // an orientation curve whose tangent tilts one way, then the other
+    Evaluator beside = sweep_fixtures::Quadratic({0, 5, 5, 1}, {5, 5, 7, 1}, {10, 5, 5, 1});
+    // a section that meets the guide inside its range rather than at an end
+    Evaluator through = Line(0, -1, 0, 0, 3, 0);
     struct Case {
         const char* what;
         int type;
         double vector[3];
         CALC_CURVE_struct_s* orientation;
-    } cases[] = {{"guide tangent", 0, {0, 0, 0}, nullptr},
-                 {"fixed vector", 2, {2, 0, 0}, nullptr},
-                 {"orientation curve", 3, {0, 0, 0}, beside.get()}};
+        CALC_CURVE_struct_s* section;
+    } cases[] = {{"guide tangent", 0, {0, 0, 0}, nullptr, section.get()},
+                 {"fixed vector", 2, {1, 0, 0.3}, nullptr, section.get()},
+                 {"orientation curve", 3, {0, 0, 0}, beside.get(), section.get()},
+                 {"interior guide contact", 0, {0, 0, 0}, nullptr, through.get()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Touch in(guide.get(), touch.get(), section.get());
+        Touch in(guide.get(), touch.get(), c.section);
         in.d.orientation_type = c.type;
         std::copy(c.vector, c.vector + 3, in.d.orientation_vector);
         in.d.orientation_curve = c.orientation;
@@ -106,8 +125,11 @@ TEST(TouchSweep, EachOrientationHoldsTheGuideAndTouchesTheTouchCurve) {
         Surface s = in.Sweep(&st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        EXPECT_LT(CurveToSurface(touch.get(), s.get()), 1e-4);
-        EXPECT_LT(CurveToSurface(guide.get(), s.get()), 1e-4);
+        // tilted sections end short of the guide's ends where their contact
+        // has left the touch curve: the middle is held throughout (the touch
+        // curve within the loft's error between sections that turn)
+        EXPECT_LT(WithinX(touch.get(), s.get(), 1, 9), 1e-4);
+        EXPECT_LT(WithinX(guide.get(), s.get(), 1, 9), 1e-6);
         // a traced section every 1/50 of the guide: cubic in the guide direction
         EXPECT_EQ(s->order_v, 4);
     }

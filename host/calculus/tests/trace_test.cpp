@@ -56,6 +56,14 @@ int Solve(BSRF_trace_s* trace, BSRF_trace_point_s* p) {
     return 0;
 }
 
+// The secondary evaluator: the guide parameter from the second one (variant 1).
+int SolveGuide(BSRF_trace_s* trace, BSRF_trace_point_s* p, int variant) {
+    (void)trace;
+    if (variant != 1 || p->params[1] < 0) return 1;
+    p->params[0] = std::sqrt(p->params[1]);
+    return 0;
+}
+
 int Section(BSRF_trace_s* trace, BSRF_trace_point_s* p) {
     auto* f = static_cast<Family*>(trace->user);
     f->states.push_back(trace->state);
@@ -109,6 +117,17 @@ TEST(Trace, MarchesToBothEndsInGuideOrder) {
         start = BSRF_TraceMakePoint(&trace, values, 2, a, b);
         EXPECT_EQ(BSRF_TraceFromPoint(&trace, start, nullptr, nullptr, &r), 1);
         EXPECT_EQ(r, nullptr);
+        BSRF_TraceFree(&trace);
+        // the secondary evaluator, the guide parameter free, carries it across
+        family = Family{};
+        family.gap = true;
+        ASSERT_EQ(BSRF_TraceInit(l.lists, 2, Section, Solve, SolveGuide, nullptr, &family, &trace), 0);
+        start = BSRF_TraceMakePoint(&trace, values, 2, a, b);
+        ASSERT_EQ(BSRF_TraceFromPoint(&trace, start, nullptr, nullptr, &r), 0);
+        int in_gap = 0;
+        for (int i = 0; i < r->point_count; ++i) in_gap += r->points[i]->params[0] > 4 && r->points[i]->params[0] < 4.5;
+        EXPECT_GT(in_gap, 0);
+        EXPECT_EQ(r->points[r->point_count - 1]->params[0], 10.0);
         BSRF_TraceFree(&trace);
     }
     EXPECT_EQ(TK_SESSION_ask_entity_count(), entities);
