@@ -16,6 +16,7 @@
 #include "calculus/intersect.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "numera/solve.h"
 #include "numerics/ffm_solvers.h"
 #include "owners.h"
 #include "surfaces/stysweep.h"
@@ -177,6 +178,206 @@ void STYSWEEP__clamp_param(const b_spline_struct* curve, double* p, int allow_wr
         *p = std::clamp(*p, r[0], r[1]);
 }
 
+namespace {
+
+using NewtonProblem = STYSWEEP_newton_problem_t;
+
+// Variable i's range in the solver's own terms and the parameter on its curve.
+void VariableRange(const NewtonProblem& p, int i, double r[2]) {
+    r[0] = p.fractions ? 0.0 : p.curves[i]->start;
+    r[1] = p.fractions ? 1.0 : p.curves[i]->end;
+}
+double CurveParam(const NewtonProblem& p, int i, double x) {
+    return p.fractions ? p.curves[i]->start + x * (p.curves[i]->end - p.curves[i]->start) : x;
+}
+// d(parameter)/d(variable)
+double Chain(const NewtonProblem& p, int i) { return p.fractions ? p.curves[i]->end - p.curves[i]->start : 1.0; }
+
+// The equations and their Jacobian (row per equation) at x.
+bool Equations(const NewtonProblem& p, const double* x, double F[2], double J[2][2]) {
+    if (p.n == 1) {
+        double B[9];
+        if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 2, B)) return false;
+        const double D[3] = {B[0] - p.point[0], B[1] - p.point[1], B[2] - p.point[2]};
+        F[0] = Dot(B + 3, D);
+        J[0][0] = (Dot(B + 3, B + 3) + Dot(B + 6, D)) * Chain(p, 0);
+        return true;
+    }
+    double A[9], B[9];
+    if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 2, A) || !Eval(p.curves[1], CurveParam(p, 1, x[1]), 2, B))
+        return false;
+    const double D[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]};
+    F[0] = Dot(A + 3, D);
+    F[1] = Dot(B + 3, D);
+    J[0][0] = (Dot(A + 3, A + 3) + Dot(A + 6, D)) * Chain(p, 0);
+    J[0][1] = -Dot(A + 3, B + 3) * Chain(p, 1);
+    J[1][0] = Dot(A + 3, B + 3) * Chain(p, 0);
+    J[1][1] = (Dot(B + 6, D) - Dot(B + 3, B + 3)) * Chain(p, 1);
+    return true;
+}
+
+// The larger squared component of the chord along each tangent; 1e19 where a
+// tangent has no direction.
+double Merit(const NewtonProblem& p, const double* x) {
+    const double lt = EQ_ask_length_tolerance();
+    if (p.n == 1) {
+        double B[6], u[3];
+        if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 1, B) || Norm(B + 3) < lt || !Unit(B + 3, kUnit, u)) return 1e19;
+        const double D[3] = {B[0] - p.point[0], B[1] - p.point[1], B[2] - p.point[2]}, c = Dot(D, u);
+        return c * c;
+    }
+    double A[6], B[6], ua[3], ub[3];
+    if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 1, A) || !Eval(p.curves[1], CurveParam(p, 1, x[1]), 1, B) ||
+        !Unit(A + 3, kUnit, ua) || !Unit(B + 3, kUnit, ub))
+        return 1e19;
+    const double D[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]}, ca = Dot(D, ua), cb = Dot(D, ub);
+    return std::max(ca * ca, cb * cb);
+}
+
+void Clamp(const NewtonProblem& p, double* x) {
+    for (int i = 0; i < p.n; ++i) {
+        if (p.fractions) {
+            x[i] = std::clamp(x[i], 0.0, 1.0);
+        } else {
+            STYSWEEP__clamp_param(p.curves[i], &x[i], 1);
+        }
+    }
+}
+
+}  // namespace
+
+int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, double tol_x) {
+    const int n = p.n;
+    const double lt2 = EQ_ask_length_squared_tolerance();
+    double lo[2], hi[2], scale[2];
+    for (int i = 0; i < n; ++i) {
+        double r[2];
+        VariableRange(p, i, r);
+        lo[i] = r[0], hi[i] = r[1], scale[i] = r[1] - r[0];
+    }
+    Clamp(p, x);
+    double f = Merit(p, x);
+    if (f > 9e18) return 1;
+    if (f < lt2) return 0;
+    const double max_step = 0.15 * (n == 1 ? scale[0] : std::min(scale[0], scale[1]));
+    for (int it = 0; it < max_iterations; ++it) {
+        double F[2], J[2][2], step[2];
+        if (!Equations(p, x, F, J)) return 1;
+        double g[2] = {J[0][0] * F[0], 0};
+        if (n == 1) {
+            if (std::fabs(J[0][0]) < 1e-19) return 1;
+            step[0] = -F[0] / J[0][0];
+        } else {
+            g[0] = J[0][0] * F[0] + J[1][0] * F[1];
+            g[1] = J[0][1] * F[0] + J[1][1] * F[1];
+            double m[2][2] = {{J[0][0], J[0][1]}, {J[1][0], J[1][1]}}, d = 0;
+            double* rows[2] = {m[0], m[1]};
+            int index[2];
+            // a singular Jacobian (curves that touch tangentially) is no
+            // failure: the caller's derivative-free search goes on
+            if (ludcmp_a(rows, 2, index, &d) != 0) return 3;
+            step[0] = -F[0], step[1] = -F[1];
+            lubksb_a(rows, 2, index, step);
+        }
+        // line search along the step
+        double length = 0;
+        for (int i = 0; i < n; ++i) length += step[i] * step[i];
+        length = std::sqrt(length);
+        if (length > max_step)
+            for (int i = 0; i < n; ++i) step[i] *= max_step / length;
+        double slope = 0, test = 0;
+        for (int i = 0; i < n; ++i) {
+            slope += g[i] * step[i];
+            test = std::max(test, std::fabs(step[i]) / std::max(std::fabs(x[i]), scale[i]));
+        }
+        if (std::fabs(slope) < 1e-40 || !(test > 0)) return 1;
+        const double lambda_min = 1e-7 / test, f_old = f;
+        const double x_old[2] = {x[0], n == 2 ? x[1] : 0.0};
+        double lambda = 1, lambda2 = 0, f2 = 0;
+        bool false_convergence = false;
+        for (bool first = true;; first = false) {
+            double y[2] = {x_old[0] + lambda * step[0], n == 2 ? x_old[1] + lambda * step[1] : 0.0};
+            Clamp(p, y);
+            const double fy = Merit(p, y);
+            if (fy <= f_old * (1 - 0.1 * lambda)) {
+                x[0] = y[0];
+                if (n == 2) x[1] = y[1];
+                f = fy;
+                break;
+            }
+            if (lambda < lambda_min) {
+                if (fy < lt2) {
+                    x[0] = y[0];
+                    if (n == 2) x[1] = y[1];
+                    f = fy;
+                }
+                false_convergence = true;
+                break;
+            }
+            double next;
+            if (first) {
+                const double den = 2 * (fy - f_old - slope);
+                if (std::fabs(den) < 1e-19) return 1;
+                next = -slope / den;
+            } else {
+                const double r1 = fy - f_old - lambda * slope, r2 = f2 - f_old - lambda2 * slope;
+                const double dl = lambda - lambda2;
+                if (std::fabs(dl) < 1e-19) return 1;
+                const double a = (r1 / (lambda * lambda) - r2 / (lambda2 * lambda2)) / dl;
+                const double b = (-lambda2 * r1 / (lambda * lambda) + lambda * r2 / (lambda2 * lambda2)) / dl;
+                if (std::fabs(a) < 1e-19) {
+                    if (std::fabs(b) < 1e-19) return 1;
+                    next = -slope / (2 * b);
+                } else {
+                    const double disc = b * b - 3 * a * slope;
+                    if (disc < 0) return 1;
+                    next = (-b + std::sqrt(disc)) / (3 * a);
+                }
+            }
+            lambda2 = lambda;
+            f2 = fy;
+            lambda = std::max(std::min(next, 0.5 * lambda), 0.1 * lambda);
+        }
+        if (f < lt2) return 0;
+        if (false_convergence) {
+            for (int i = 0; i < n; ++i)
+                for (double end : {lo[i], hi[i]})
+                    if (std::fabs(x[i] - end) <= 1e-6) {
+                        x[i] = end;
+                        return 2;
+                    }
+            return 3;
+        }
+        double moved = 0;
+        for (int i = 0; i < n; ++i)
+            moved = std::max(moved, std::fabs(x[i] - x_old[i]) / std::max(std::fabs(x[i]), scale[i] / 2));
+        if (moved < 0.1 * tol_x) return 0;
+    }
+    return 3;
+}
+
+int STYSWEEP__newton_rescaled(int mode, double* x, const b_spline_struct* a, const b_spline_struct* b,
+                              const double point[3], int max_iterations, double tol_x) {
+    NewtonProblem p{};
+    p.n = mode;
+    p.curves[0] = a;
+    p.curves[1] = b;
+    if (mode == 1) {
+        std::memcpy(p.point, point, sizeof p.point);
+        return STYSWEEP__newton(x, p, max_iterations, tol_x);
+    }
+    if (mode != 2) return 1;
+    const double ratio = (a->end - a->start) / (b->end - b->start);
+    if (ratio <= 100 && ratio >= 0.01) return STYSWEEP__newton(x, p, max_iterations, tol_x);
+    // badly scaled ranges: solve in fractions of both and map back
+    p.fractions = true;
+    double y[2];
+    for (int i = 0; i < 2; ++i) y[i] = (x[i] - p.curves[i]->start) / (p.curves[i]->end - p.curves[i]->start);
+    const int st = STYSWEEP__newton(y, p, max_iterations, tol_x);
+    for (int i = 0; i < 2; ++i) x[i] = CurveParam(p, i, y[i]);
+    return st;
+}
+
 int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b, double* s, double* t,
                              double point_a[3], double point_b[3], double* distance, int max_iterations) {
     double ra[2], rb[2];
@@ -185,52 +386,46 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     if (*s < ra[0] || *s > ra[1] || *t < rb[0] || *t > rb[1]) return 1;
     *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
     if (*distance < 1e-10) return 0;
-    // Newton on F1 = A'.(A - B), F2 = B'.(A - B), each step at most 0.15 of
-    // the ranges and halved until the distance falls
-    double x[2] = {*s, *t}, fx = *distance;
-    const double max_step[2] = {0.15 * (ra[1] - ra[0]), 0.15 * (rb[1] - rb[0])};
-    bool fallback = true;
-    for (int it = 0; it < max_iterations; ++it) {
-        double A[9], B[9];
-        if (!Eval(a, x[0], 2, A) || !Eval(b, x[1], 2, B)) return 1;
-        const double D[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]};
-        const double F1 = Dot(A + 3, D), F2 = Dot(B + 3, D);
-        const double j11 = Dot(A + 3, A + 3) + Dot(A + 6, D), j12 = -Dot(A + 3, B + 3);
-        const double j21 = Dot(A + 3, B + 3), j22 = Dot(B + 6, D) - Dot(B + 3, B + 3);
-        const double det = j11 * j22 - j12 * j21;
-        // tangential contact makes the system singular: the simplex goes on
-        if (std::fabs(det) < 1e-19 * (1 + std::fabs(j11 * j22) + std::fabs(j12 * j21))) break;
-        double p[2] = {-(F1 * j22 - j12 * F2) / det, -(j11 * F2 - F1 * j21) / det};
-        for (int k = 0; k < 2; ++k)
-            if (std::fabs(p[k]) > max_step[k]) {
-                const double scale = max_step[k] / std::fabs(p[k]);
-                p[0] *= scale, p[1] *= scale;
-            }
-        double lambda = 1, y[2], fy = 1e19, qa[3], qb[3];
-        for (int halve = 0; halve < 12; ++halve, lambda *= 0.5) {
-            y[0] = std::clamp(x[0] + lambda * p[0], ra[0], ra[1]);
-            y[1] = std::clamp(x[1] + lambda * p[1], rb[0], rb[1]);
-            fy = DistanceAt(a, b, y[0], y[1], qa, qb);
-            if (fy <= fx) break;
+    constexpr double kTolBase = 1e-6;
+    double best[2] = {*s, *t}, fx = *distance;
+    auto accept = [&](double u, double v) {
+        double qa[3], qb[3];
+        const double d = DistanceAt(a, b, u, v, qa, qb);
+        if (d < fx) best[0] = u, best[1] = v, fx = d;
+    };
+    double x[2] = {*s, *t};
+    bool fallback = false;
+    switch (STYSWEEP__newton_rescaled(2, x, a, b, nullptr, max_iterations, kTolBase)) {
+    case 0: accept(x[0], x[1]); break;
+    case 2: {
+        // stuck on a range end: the foot of that end's point on the other curve
+        const struct {
+            const b_spline_struct *end_curve, *other;
+            double at, range[2];
+            int k;  // the variable that is free
+        } ends[2] = {{a, b, x[0], {ra[0], ra[1]}, 1}, {b, a, x[1], {rb[0], rb[1]}, 0}};
+        for (const auto& e : ends) {
+            if (std::fabs(e.at - e.range[0]) > 1e-6 && std::fabs(e.at - e.range[1]) > 1e-6) continue;
+            double P[3], y = x[e.k];
+            if (!Eval(e.end_curve, e.at, 0, P)) return 1;
+            const int st = STYSWEEP__newton_rescaled(1, &y, e.other, nullptr, P, max_iterations, kTolBase);
+            if (st == 1) return 1;
+            if (st == 3) fallback = true;
+            if (st == 0 || st == 2) e.k == 1 ? accept(e.at, y) : accept(y, e.at);
         }
-        if (!(fy <= fx)) break;
-        const double moved = std::max(std::fabs(y[0] - x[0]) / (ra[1] - ra[0]),
-                                      std::fabs(y[1] - x[1]) / (rb[1] - rb[0]));
-        x[0] = y[0], x[1] = y[1], fx = fy;
-        if (fx < 1e-10 || moved < 1e-13) {
-            fallback = fx >= Orvo::Surfaces::Touch::kContact;  // stalled away from a contact (a range end): search on
-            break;
-        }
+        break;
     }
-    if (fallback) {
-        double y[2] = {x[0], x[1]}, qa[3], qb[3];
-        if (MinimiseDistance(a, b, &y[0], &y[1])) {
-            const double fy = DistanceAt(a, b, y[0], y[1], qa, qb);
-            if (fy < fx) x[0] = y[0], x[1] = y[1], fx = fy;
-        }
+    case 3: fallback = true; break;
+    default: return 1;
+    }
+    if (fallback || fx >= Orvo::Surfaces::Touch::kContact) {
+        // Newton stopped short of a contact: the derivative-free search from
+        // where it stopped
+        double y[2] = {x[0], x[1]};
+        if (MinimiseDistance(a, b, &y[0], &y[1])) accept(y[0], y[1]);
     }
     if (fx < *distance) {
-        *s = x[0], *t = x[1];
+        *s = best[0], *t = best[1];
         *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
     }
     return 0;

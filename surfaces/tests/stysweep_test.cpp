@@ -796,3 +796,42 @@ TEST(TouchContact, FindsTheClosestApproachOnHardCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The safeguarded Newton solver's outcomes: converged, stuck on a range end
+// (snapped onto it), badly scaled ranges solved in fractions and answered in
+// the curves' own parameters, the foot of a point, and an unknown mode.
+TEST(TouchNewton, OutcomesAndRescaling) {
+    testsupport::MemoryBalance balance;
+    Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);
+    Evaluator ed = Line(2, 0, 0, 2, 3, 0);
+    testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
+    Evaluator eg(ev09p1(g.release())), es = Line(0, 0, 0, 0, 2, 0);
+    Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get()), c = Kernel::Of(ec.get()), d = Kernel::Of(ed.get());
+    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get());
+    struct Case {
+        const char* what;
+        const b_spline_struct *a, *b;
+        double start[2];
+        int outcome;
+        double x[2];
+    } cases[] = {{"crossing lines", a.get(), b.get(), {0.3, 0.7}, 0, {0.5, 0.5}},
+                 {"closest at the end of the first", c.get(), d.get(), {0.5, 0.5}, 2, {1, -1}},
+                 {"ranges 1000 apart", section.get(), guide.get(), {0.5, 400}, 0, {0.3, 500}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        double x[2] = {k.start[0], k.start[1]};
+        EXPECT_EQ(STYSWEEP__newton_rescaled(2, x, k.a, k.b, nullptr, 10, 1e-6), k.outcome);
+        EXPECT_NEAR(x[0], k.x[0], 1e-9);
+        if (k.x[1] >= 0) EXPECT_NEAR(x[1], k.x[1], 1e-6 * (1 + k.x[1]));
+    }
+    // the foot of a point on a curve; an unknown mode
+    const double P[3] = {0.7, 3, 0};
+    double t = 0.1;
+    EXPECT_EQ(STYSWEEP__newton_rescaled(1, &t, a.get(), nullptr, P, 10, 1e-6), 0);
+    EXPECT_NEAR(t, 0.35, 1e-9);
+    EXPECT_EQ(STYSWEEP__newton_rescaled(3, &t, a.get(), b.get(), P, 10, 1e-6), 1);
+}
+
+}  // namespace

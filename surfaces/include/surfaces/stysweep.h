@@ -242,6 +242,34 @@ void STYSWEEP__initial_contact(const b_spline_struct* a, const b_spline_struct* 
 // 0 refined (or already within 1e-10), 1 failure (start outside a range).
 int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b, double* s, double* t,
                              double point_a[3], double point_b[3], double* distance, int max_iterations);
+// Closest-approach problem of the Newton solver: one variable (the foot of
+// `point` on curves[0]) or two (curves[0] against curves[1]). With `fractions`
+// the variables are fractions of the curves' ranges (the rescaled solve), else
+// the curves' own parameters.
+struct STYSWEEP_newton_problem_t {
+    int n;
+    const b_spline_struct* curves[2];
+    double point[3];
+    bool fractions;
+};
+
+// Safeguarded Newton on the closest-approach equations (F = A'.(A - B),
+// B'.(A - B), or B'.(B - P) for one variable) with a backtracking line search
+// on the merit value (the largest squared chord component along a tangent):
+// steps at most 0.15 of the smallest range, the new point accepted when the
+// merit falls by 0.1 lambda of itself, quadratic then cubic backtracking
+// between a tenth and a half of the last lambda. 0 converged (merit below the
+// squared length tolerance, or parameters moving less than 0.1 tol_x of their
+// size), 1 failure, 2 stuck on a range end (the variable snapped onto it), 3
+// no convergence (a singular Jacobian included: the caller's fallback goes
+// on).
+int STYSWEEP__newton(double* x, const STYSWEEP_newton_problem_t& problem, int max_iterations, double tol_x);
+// The same with two curves whose range lengths differ by more than a factor
+// of 100 solved in fractions of their ranges (the curves are not changed);
+// mode 1 one variable (the foot of `point` on a), 2 two variables; any other
+// mode 1.
+int STYSWEEP__newton_rescaled(int mode, double* x, const b_spline_struct* a, const b_spline_struct* b,
+                              const double point[3], int max_iterations, double tol_x);
 // Keeps a parameter in the curve's range (wrapping a closed curve's when
 // allowed).
 void STYSWEEP__clamp_param(const b_spline_struct* curve, double* parameter, int allow_wrap);
