@@ -138,12 +138,8 @@ void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* t
     w->lists[1] = params->touch_list;
     w->lists[2] = params->orientation_list;
     auto degree = [](const b_spline_struct* b) {
-        TK_BCURVE_sf_s sf{};
-        if (TK_BCURVE_ask(b->tag, &sf) != TK_ERROR_no_errors) return 1;
-        TK_MEMORY_free(sf.vertex);
-        TK_MEMORY_free(sf.knot);
-        TK_MEMORY_free(sf.knot_mult);
-        return sf.degree;
+        CurvePtr record(BSRF_TraceBsplineCurveData(b));
+        return record ? record->order - 1 : 1;
     };
     w->curve_order = std::max(
         4, std::max(degree(params->guide_list->curves[0]), degree(params->touch_list->curves[0])) + 1);
@@ -270,14 +266,11 @@ int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point)
     std::memcpy(point->direction, T, sizeof T);
     if (w.trace_mode != 3) return 0;
     // the frame (N0 made perpendicular to T, B = T x N0) at the guide point
-    double N[3], b[3];
+    double N[3];
     Frame f;
     std::memcpy(f.G, ge, sizeof f.G);
     std::memcpy(f.T, T, sizeof T);
-    Cross(T, point->normal, b);
-    if (!Unit(b, kUnit, f.B)) return 1;
-    Cross(f.B, T, b);
-    if (!Unit(b, kUnit, f.N)) return 1;
+    if (!Orvo::Surfaces::Touch::CompleteFrame(point->normal, &f)) return 1;
     std::memcpy(N, f.N, sizeof N);
     if (trace->state != 0) {
         // turn the frame about T so that the section's contact point comes onto

@@ -22,7 +22,6 @@
 #include "surfaces/stysweep.h"
 #include "sweep_internal.h"
 #include "touch_internal.h"
-#include "tvkernel/tvkernel.h"
 
 namespace {
 
@@ -125,14 +124,12 @@ std::vector<double> STYSWEEP__sample_params(const b_spline_struct* curve) {
     Range(curve, r);
     std::vector<double> breaks;
     int n = 4;
-    TK_BCURVE_sf_s sf{};
-    if (TK_BCURVE_ask(curve->tag, &sf) == TK_ERROR_no_errors) {
-        n = std::max(4, 2 * sf.degree + 1);
-        for (int i = 0; i < sf.n_knots; ++i)
-            if (sf.knot[i] > r[0] && sf.knot[i] < r[1]) breaks.push_back(sf.knot[i]);
-        TK_MEMORY_free(sf.vertex);
-        TK_MEMORY_free(sf.knot);
-        TK_MEMORY_free(sf.knot_mult);
+    if (CurvePtr record{BSRF_TraceBsplineCurveData(curve)}) {
+        n = std::max(4, 2 * (record->order - 1) + 1);
+        for (int i = record->order; i < record->pole_count; ++i)
+            if (record->knots[i] > r[0] && record->knots[i] < r[1] &&
+                (breaks.empty() || record->knots[i] > breaks.back()))
+                breaks.push_back(record->knots[i]);
     }
     breaks.insert(breaks.begin(), r[0]);
     breaks.push_back(r[1]);
@@ -465,6 +462,10 @@ bool FrameAt(const User& w, double g, const double normal[3], double* orientatio
     } else if (!Unit(e + 3, kUnit, f->T)) {
         return false;
     }
+    return CompleteFrame(normal, f);
+}
+
+bool CompleteFrame(const double normal[3], Frame* f) {
     // N made perpendicular to T through two cross products
     double b[3];
     Cross(f->T, normal, b);

@@ -50,6 +50,9 @@ struct Frame {
     double G[3], T[3], N[3], B[3];
 };
 bool FrameAt(const User& w, double g, const double normal[3], double* orientation_param, Frame* f);
+// N and B of a frame whose T is set: `normal` made perpendicular to T,
+// B = T x N. False when a vector cannot be normalised.
+bool CompleteFrame(const double normal[3], Frame* f);
 
 // The reference section's point (and first derivative when d is non-null) at s,
 // placed in the frame.
