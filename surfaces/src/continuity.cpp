@@ -153,7 +153,14 @@ double HeldCurvesDeviation(const BSURF_DATA* s, const CNSTR_FIT_INFO* fit, doubl
 // Its weight is the smoothing weight (option 9) times kChangeFairing, made
 // scale free: the energy's largest diagonal entry is set against the tangent
 // term's, which is about the number of side points per pole along the side.
+//
+// Each fit fairs only its own change from the last kept surface, so repeated
+// fits still converge to the tangent fit; they converge slowly where the
+// fairing is strong against the tangent term. Every kept fit therefore halves
+// the smoothing weight, down to a hundredth of its start: the first fits,
+// which change the surface most, stay fair, and the later ones finish.
 constexpr double kChangeFairing = 1e-4;
+constexpr double kFairingShrink = 0.5, kFairingFloor = 1e-2;
 
 // y = M x for a symmetric matrix held full (n columns) or as its upper band.
 void SymmetricProduct(const LINEAR_SYSTEM_INFO* m, const double* x, double* y) {
@@ -467,6 +474,7 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
             held_tolerance = set->coords[kTolRow][0];
     bool g2_phase = false;
     int failures = 0;
+    const double smoothing_floor = fit->weights->w[kSmoothingWeight] * kFairingFloor;
     for (int iteration = 0; iteration < M_RAIL_CONTINUITY_ITERATIONS; ++iteration) {
         if (!g2_phase) {
             bool g1_everywhere = true;
@@ -512,6 +520,8 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
             best.reset(FFU_copy_a_BSURF_DATA(*surface));
             if (!reference.s || !best.s) return RDEBUG_REFUSE(-2, kCall, "no copies of the surface");
             M_RAIL_copy_assessment(&saved, a);
+            double& smoothing = fit->weights->w[kSmoothingWeight];
+            smoothing = std::max(smoothing * kFairingShrink, smoothing_floor);
             // Refine also when a direction whose sides ask has no more than
             // its order + 4 poles.
             const BSURF_DATA* cur = *surface;

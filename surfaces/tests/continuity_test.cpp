@@ -398,13 +398,13 @@ double InteriorCurvesGap(const BSURF_DATA* s) {
 // the network fit then works across them in degree 1). Tangent continuity is
 // reached: the edge lies on the wall's edge, the normals agree within the G1
 // tolerance, measured independently of the fit's own points, and the interior
-// curves stay on the surface. A tolerance the segment limit cannot reach
-// gives 444, and only with a real miss, recorded as a tangent miss.
+// curves stay on the surface; tighter tolerances take refinement. A tolerance
+// that the driver's fits cannot reach gives 444, and only with a real miss,
+// recorded as a tangent miss.
 struct WallCase {
     const char* name;
     bool refit_rows;
     double g1_tolerance;  // degrees
-    int max_segments;
     bool met;
 };
 
@@ -428,7 +428,7 @@ TEST_P(MeshRebuildAgainstAWall, MeetsTheWallInTangent) {
     settings.g0_tolerance = 1e-3, settings.g1_tolerance = c.g1_tolerance, settings.g2_tolerance = 1e-2;
     settings.intersection_tolerance = 1e-2, settings.interior_gap = 1e-3;
     settings.max_row_degree = 5, settings.max_column_degree = 5;
-    settings.max_row_segments = c.max_segments, settings.max_column_segments = c.max_segments;
+    settings.max_row_segments = 20, settings.max_column_segments = 20;
     int status = -1;
     REBUILD_max_error_s max_error{};
     BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
@@ -452,9 +452,10 @@ TEST_P(MeshRebuildAgainstAWall, MeetsTheWallInTangent) {
     TK_ENTITY_delete(1, &walls[2]);
 }
 INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall,
-                         ::testing::Values(WallCase{"Columns", false, 0.5, 20, true},
-                                           WallCase{"Rows", true, 0.5, 20, true},
-                                           WallCase{"TooTight", false, 0.01, 3, false}),
+                         ::testing::Values(WallCase{"Columns", false, 0.5, true}, WallCase{"Rows", true, 0.5, true},
+                                           WallCase{"ColumnsTight", false, 0.05, true},
+                                           WallCase{"RowsTight", true, 0.1, true},
+                                           WallCase{"BeyondReach", false, 0.002, false}),
                          [](const ::testing::TestParamInfo<WallCase>& i) { return i.param.name; });
 
 }  // namespace

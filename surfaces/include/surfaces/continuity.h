@@ -7,7 +7,8 @@
 // record's sides 0, 2, 1, 3. Pole (i, j) has i along u (side 1) and j along v
 // (side 0). Fit options are the fit's weights w0 .. w16; w6 is the working
 // tolerance the driver shrinks after failing iterations, w9 the smoothing
-// weight of the change each fit makes.
+// weight of the change each fit makes (halved after every kept fit, down to a
+// hundredth of its start).
 //
 // Statuses: 0 success; 444 a surface returned that does not meet every side
 // (the best one found); -2 bad input or a count mismatch; statuses of the
