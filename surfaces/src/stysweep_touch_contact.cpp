@@ -601,11 +601,12 @@ int SolveTouch(BSRF_trace_s* trace, BSRF_trace_point_s* p, int variant) {
 }
 
 // Runs an evaluator with the variant value stored in the user record.
-int WithVariant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant) {
+// `solve` is the solve it stands for (0 guide held, 1 touch parameter held).
+int WithVariant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant, int solve) {
     auto& w = *static_cast<User*>(trace->user);
     const int kept = w.variant;
     w.variant = variant;
-    const int st = SolveTouch(trace, point, variant);
+    const int st = SolveTouch(trace, point, solve);
     w.variant = kept;
     return st;
 }
@@ -615,7 +616,7 @@ int WithVariant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant) {
 int STYSWEEP__clay_trace_eval(BSRF_trace_s* trace, BSRF_trace_point_s* point) { return SolveTouch(trace, point, 0); }
 
 int STYSWEEP__clay_trace_eval_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant) {
-    return WithVariant(trace, point, variant);
+    return WithVariant(trace, point, variant, variant);
 }
 
 // The oriented evaluators solve the same equations; the orientation comes from
@@ -630,7 +631,7 @@ int STYSWEEP__clay_trace_eval_oriented_second(BSRF_trace_s* trace, BSRF_trace_po
 
 int STYSWEEP__clay_trace_eval_oriented_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant) {
     // 0 and 2 are the main solve, 1 the second; any other value is no solve
-    if (variant == 0 || variant == 2) return WithVariant(trace, point, 0);
-    if (variant == 1) return WithVariant(trace, point, 1);
+    if (variant == 0 || variant == 2) return WithVariant(trace, point, variant, 0);
+    if (variant == 1) return WithVariant(trace, point, variant, 1);
     return 1;
 }
