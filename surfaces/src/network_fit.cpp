@@ -818,13 +818,16 @@ int MakeSplit(const CNSTR_FIT_INFO* parent, int own, CNSTR_FIT_INFO* out) {
         for (int k = 0; k < s->num_points; ++k)
             if (NearAny(s->params[own_coord][k], pos, n)) keep.push_back(k);
         b.bndry_points[slot] = Subset(s, keep);
-        // No continuity asked here either: along these sides the surface is
-        // the polyline through the own curves' ends, so its normal there leans
-        // with the polyline's chords whatever the poles, and no fit could meet
-        // a wall's normal. What the own curves owe the wall is the direction
-        // they leave it in, which the tangent planes at their ends hold.
-        b.continuity[slot] = 0;
-        b.wall[slot] = 0;
+        // The tangent term pulls the own curves' ends into the walls' tangent
+        // planes (it reads only the derivative across the side, along the own
+        // curves). The surface's normal along these sides, though, leans with
+        // the polylines' chords whatever the poles, so no fit could meet a
+        // wall's normal there: the tangent and curvature measures are left out
+        // (tolerance 0), and a degree-1 direction asks for no curvature.
+        b.continuity[slot] = std::min(pb.continuity[slot], 1);
+        b.wall[slot] = pb.wall[slot];
+        if (DATA_POINT_INFO* kept = b.bndry_points[slot])
+            for (int k = 0; k < kept->num_points; ++k) kept->coords[22][k] = kept->coords[23][k] = 0.0;
     }
     b.relative_g2 = pb.relative_g2;
     std::vector<int> inner;

@@ -338,12 +338,19 @@ TEST(NetworkRefit, SplitProblemsKeepWhatTheirCurvesCanHold) {
     ASSERT_EQ(columns.cnstr_data->num_pnts, 2);
     for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(columns.cnstr_data->pnt_u[k], 1.0 / 3.0);
     EXPECT_EQ(rows.cnstr_data->num_pnts, 0);
-    // Polylines across, and no boundary asks for continuity: across the own
-    // curves the surface is of degree 1, and along the polylines its normal
-    // leans with their chords. The own curves' ends keep their walls through
-    // the tangent planes.
+    // Polylines across; the own boundaries ask for no continuity. Along the
+    // polylines the tangent term stays, but the surface's normal there leans
+    // with their chords, so no tangent or curvature measure is made there.
     EXPECT_EQ(columns.cnstr_data->num_iso_v, 2);
-    for (int side = 0; side < 4; ++side) EXPECT_EQ(columns.bndry_data->continuity[side], 0) << side;
+    EXPECT_EQ(columns.bndry_data->continuity[0], 0);
+    EXPECT_EQ(columns.bndry_data->continuity[2], 1);
+    const DATA_POINT_INFO* along_polyline = columns.bndry_data->bndry_points[2];
+    ASSERT_NE(along_polyline, nullptr);
+    for (int k = 0; k < along_polyline->num_points; ++k) {
+        EXPECT_GT(along_polyline->coords[21][k], 0.0);
+        EXPECT_EQ(along_polyline->coords[22][k], 0.0);
+        EXPECT_EQ(along_polyline->coords[23][k], 0.0);
+    }
     for (int k = 0; k < columns.cnstr_data->num_normals; ++k) {
         const double v = columns.cnstr_data->normal_v[k];
         EXPECT_TRUE(v == 0.0 || v == 1.0);
