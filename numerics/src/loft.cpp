@@ -535,6 +535,36 @@ bool raise_degree(BSURF_DATA*& surface, int degree) {
     return error == 0 && raised;
 }
 
+// A rational fit can take pole weights to zero or below (the weight coordinate
+// overshoots where the sections' weights jump): the surface then runs through
+// infinity between sections that still lie on it, and no kernel accepts it.
+// A surface returned as a result is replaced by the positive interpolation
+// through every section, provided that passes the checks; otherwise, and for
+// a failed loft, no surface is returned.
+int keep_weights_positive(LOFT_INFO& info, BSURF_DATA*& surface, int status, const char* call) {
+    if (!surface || loft_make_weights_positive(surface)) return status;
+    ev4350(surface);
+    surface = nullptr;
+    if (status == kFailed) return RDEBUG_REFUSE(kFailed, call, "the last surface has weights that are not positive");
+    BSURF_DATA* positive = loft_positive_interpolation(info);
+    if (!positive) return RDEBUG_REFUSE(kFailed, call, "weights not positive, and no positive interpolation");
+    // It holds each section at the section's own parameter.
+    double box[4];
+    BSRF_ask_box(positive, box);
+    const int count = info.count();
+    for (int end = 0; end < 2; ++end)
+        for (int i = 0; i < count; ++i) {
+            info.end_u[static_cast<std::size_t>(end) * count + i] = box[end];
+            info.end_v[static_cast<std::size_t>(end) * count + i] = info.section_params[i];
+        }
+    if (loft_check_surface(info, positive, 0) != kPassed) {
+        ev4350(positive);
+        return RDEBUG_REFUSE(kFailed, call, "weights not positive, and the positive interpolation misses the checks");
+    }
+    surface = positive;
+    return 0;
+}
+
 // Common set-up of both entries; false for inputs the loft refuses.
 bool set_up(LOFT_INFO& info, BCURVE_DATA** sections, int count, int* fixed, int* check_flags, double* tol, int degree,
             int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output,
@@ -599,6 +629,7 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
             return kFailed;
         info.fit_version = version;
         auto finish = [&](BSURF_DATA* surface, int st) {
+            st = keep_weights_positive(info, surface, st, call);
             if (version >= kDirectFitVersion && !segment_limit && surface && !raise_degree(surface, degree))
                 st = RDEBUG_REFUSE(kFailed, call, "raising the loft direction to degree %d failed", degree);
             *output = surface;
@@ -696,6 +727,7 @@ int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_kn
                     end_count, start_data, end_data, output, call))
             return kFailed;
         auto finish = [&](BSURF_DATA* surface, int st) {
+            st = keep_weights_positive(info, surface, st, call);
             if (!segment_limit && surface && !raise_degree(surface, degree))
                 st = RDEBUG_REFUSE(kFailed, call, "raising the loft direction to degree %d failed", degree);
             *output = surface;

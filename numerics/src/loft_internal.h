@@ -64,4 +64,14 @@ bool loft_add_section(LOFT_INFO& info, int r, Criterion criterion);
 // The active sections of the first fit: the ends and the fixed knots.
 void loft_init_active_sections(LOFT_INFO& info);
 
+// True when every pole weight of the surface is positive; a surface whose
+// weights are all negative is negated in place (the same surface) first.
+bool loft_make_weights_positive(BSURF_DATA* surface);
+
+// The loft through every section at the current section parameters whose
+// pole weights are all positive (loft_positive.cpp explains the scheme):
+// tangent continuous in v, of the current degree, closed when the loft is
+// periodic. Null when it cannot be built.
+BSURF_DATA* loft_positive_interpolation(LOFT_INFO& info);
+
 }  // namespace Orvo::Numerics::Loft

@@ -321,31 +321,37 @@ TEST(StyledSweep, SectionInterpolationCreasesOnlyWhereAllowed) {
 
 TEST(StyledSweep, SmoothInterpolationKeepsRationalWeightsPositive) {
     testsupport::MemoryBalance balance;
-    // rational arcs whose middle weights alternate 1, 4, 1, 4 at uneven
+    // rational arcs whose middle weights alternate 1, m, 1, m at uneven
     // places: the smooth slope at the close pair of sections overshoots the
     // weights of the long span after them, so a blend of the homogeneous
-    // poles would reach zero weight there
-    Evaluator guide = Line(0, 0, 0, 9, 0, 0), steer = Line(0, 0, 5, 9, 0, 5);
-    const double place[4] = {0, 3, 3.6, 9}, middle_weight[4] = {1, 4, 1, 4};
-    std::vector<Evaluator> sections;
-    for (int i = 0; i < 4; ++i)
-        sections.push_back(Quadratic({place[i], 0, 0, 1}, {place[i], 1, 1, middle_weight[i]}, {place[i], 2, 0, 1}));
-    Input in;
-    in.d.sweep_mode = 2;
-    in.d.guide1 = guide.get();
-    in.d.guide2 = steer.get();
-    in.d.section_interpolation = 1;
-    std::vector<STYSWEEP_section_t> records;
-    for (int i = 0; i < 4; ++i) records.push_back(Record(sections[i].get(), place[i] / 9));
-    in.Sections(records);
-    int st = -1;
-    Surface s = Sweep(in, &st);
-    ASSERT_EQ(st, 0);
-    double lightest = 1e300;
-    for (int j = 0; j < s->num_poles_v; ++j)
-        for (int i = 0; i < s->num_poles_u; ++i) lightest = std::min(lightest, s->poles[j][4 * i + 3]);
-    EXPECT_GT(lightest, 0.1);
-    for (auto& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+    // poles would reach zero weight there; with m = 20 the loft's own cubic
+    // fit of the weights overshoots too
+    for (double m : {4.0, 20.0})
+        for (int interpolation : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "middle weight " << m << ", interpolation " << interpolation);
+            Evaluator guide = Line(0, 0, 0, 9, 0, 0), steer = Line(0, 0, 5, 9, 0, 5);
+            const double place[4] = {0, 3, 3.6, 9}, middle_weight[4] = {1, m, 1, m};
+            std::vector<Evaluator> sections;
+            for (int i = 0; i < 4; ++i)
+                sections.push_back(
+                    Quadratic({place[i], 0, 0, 1}, {place[i], 1, 1, middle_weight[i]}, {place[i], 2, 0, 1}));
+            Input in;
+            in.d.sweep_mode = 2;
+            in.d.guide1 = guide.get();
+            in.d.guide2 = steer.get();
+            in.d.section_interpolation = interpolation;
+            std::vector<STYSWEEP_section_t> records;
+            for (int i = 0; i < 4; ++i) records.push_back(Record(sections[i].get(), place[i] / 9));
+            in.Sections(records);
+            int st = -1;
+            Surface s = Sweep(in, &st);
+            ASSERT_EQ(st, 0);
+            double lightest = 1e300;
+            for (int j = 0; j < s->num_poles_v; ++j)
+                for (int i = 0; i < s->num_poles_u; ++i) lightest = std::min(lightest, s->poles[j][4 * i + 3]);
+            EXPECT_GT(lightest, 0.01);
+            for (auto& e : sections) EXPECT_LT(CurveToSurface(e.get(), s.get()), 2e-3);
+        }
 }
 
 TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {

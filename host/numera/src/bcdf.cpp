@@ -11,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "knot_placement.h"
+#include "numera/slopes.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -320,14 +321,11 @@ int BCDF_CALC_auto_slope(BCDF_s* data, int index, double out[3]) {
     } else {
         ia = index - 1, ib = index, ic = index + 1, ta = t[ia], tb = t[ib], tc = t[ic], at = tb;
     }
-    const double dab = ta - tb, dac = ta - tc, dbc = tb - tc;
-    if (dab == 0.0 || dac == 0.0 || dbc == 0.0)
+    if (ta == tb || ta == tc || tb == tc)
         return RDEBUG_REFUSE(1, call, "parameters %g, %g, %g around point %d repeat", ta, tb, tc, index);
-    // L_a' = (2t - tb - tc) / ((ta - tb)(ta - tc)) and likewise for b and c.
-    const double la = (2 * at - tb - tc) / (dab * dac);
-    const double lb = (2 * at - ta - tc) / (-dab * dbc);
-    const double lc = (2 * at - ta - tb) / (dac * dbc);
-    for (int k = 0; k < 3; ++k) out[k] = la * p(ia)[k] + lb * p(ib)[k] + lc * p(ic)[k];
+    double l[3];
+    Orvo::Math::ParabolaSlopeWeights(ta, tb, tc, at, l);
+    for (int k = 0; k < 3; ++k) out[k] = l[0] * p(ia)[k] + l[1] * p(ib)[k] + l[2] * p(ic)[k];
     if (Orvo::Math::AllFinite(out, 3)) return 0;
     out[0] = out[1] = out[2] = 0.0;
     return RDEBUG_REFUSE(1, call, "slope at point %d not finite", index);
