@@ -4,9 +4,11 @@
 // jump from one section to the next (a near-corner arc beside a round one)
 // overshoots below zero: pole weights turn negative and the evaluated weight
 // passes through zero, a surface through infinity that still holds every
-// section. Scaling a section's homogeneous poles by a constant leaves its curve
-// alone, but cannot even out weights that vary within a section, so no choice
-// of representatives removes the jump.
+// section. Skinning rational curves through their homogeneous poles is the
+// textbook method (Piegl and Tiller, The NURBS Book, ch. 10), and it leaves
+// the weights unconstrained. Scaling a section's homogeneous poles by a
+// constant leaves its curve alone, but cannot even out weights that vary
+// within a section, so no choice of representatives removes the jump.
 //
 // The remedy is a piecewise Hermite loft through every section, tangent
 // continuous in v: each pole column's weight takes the shape-preserving slope

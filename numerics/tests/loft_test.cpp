@@ -644,3 +644,116 @@ TEST(Loft, RefusalsSayWhy) {
               std::string::npos);
     EXPECT_EQ(testsupport::LogAt(0, loft), "");
 }
+
+namespace {
+
+// Rational quadratic arcs whose middle weights jump between 1 and 20 from one
+// section to the next, at uneven places: (x, 0, 0) w 1, (x, 1, 1) w m,
+// (x, 2, 0) w 1 at x = place[i], or the same arcs turned about the axis z by
+// place[i] degrees and moved out by 10 (a ring, closed when the last place is
+// 360 and the first arc is repeated there).
+Sections JumpingWeightArcs(const std::vector<double>& place, bool ring) {
+    std::vector<BCURVE_DATA*> arcs;
+    for (std::size_t i = 0; i < place.size(); ++i) {
+        const double m = i % 2 ? 20.0 : 1.0;
+        std::vector<P4> pts = {{0, 0, 0, 1}, {0, 1, 1, m}, {0, 2, 0, 1}};
+        for (P4& q : pts) {
+            if (!ring) {
+                q.x = place[i];
+                continue;
+            }
+            const double a = place[i] * M_PI / 180, r = 10 + q.y;
+            q.x = r * std::cos(a), q.y = r * std::sin(a);
+        }
+        arcs.push_back(MakeCurve(3, {0, 0, 0, 1, 1, 1}, pts));
+    }
+    return Sections(arcs);
+}
+
+double LightestWeight(const BSURF_DATA* s) {
+    double lightest = 1e300;
+    for (int j = 0; j < s->num_poles_v; ++j)
+        for (int i = 0; i < s->num_poles_u; ++i) lightest = std::min(lightest, s->poles[j][4 * i + 3]);
+    return lightest;
+}
+
+// The largest jump of the first derivative in v across the interior knots of
+// v, relative to its size (0 for a surface tangent continuous in v).
+double LargestSvJump(BSURF_DATA* s) {
+    double worst = 0.0;
+    for (int k = s->order_v; k < s->num_poles_v; ++k)
+        for (double u : {0.0, 0.3, 1.0}) {
+            const double eps = 1e-10, below[2] = {u, s->knots_v[k] - eps}, above[2] = {u, s->knots_v[k] + eps};
+            SRF_VALUE a, b;
+            EXPECT_EQ(ev4300(s, 3, below, &a), 0);
+            EXPECT_EQ(ev4300(s, 3, above, &b), 0);
+            worst = std::max(worst, Orvo::Math::Distance(a.sv, b.sv) / (1 + Orvo::Math::Norm(a.sv)));
+        }
+    return worst;
+}
+
+}  // namespace
+
+// The loft fits homogeneous poles, and a cubic through weights that jump
+// overshoots below zero: the surface would pass through infinity between
+// sections that still lie on it. Whatever the entry, degree, version or
+// segment limit, a surface that comes back has positive weights; one that
+// comes back with success holds every section, is tangent continuous in v
+// and has the degree asked for.
+TEST(Loft, JumpingWeightsNeverGiveNonPositiveWeights) {
+    testsupport::MemoryBalance balance;
+    for (bool constraint : {false, true})
+        for (int degree : {2, 3, 5})
+            for (int version : {45, 100})
+                for (int limit : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << (constraint ? "constraint" : "plain") << " entry, degree "
+                                                    << degree << ", version " << version << ", limit " << limit);
+                    FittingVersion v(version);
+                    Sections s = JumpingWeightArcs(degree == 5 ? std::vector<double>{0, 3, 3.6, 9, 10, 12.5, 13}
+                                                               : std::vector<double>{0, 3, 3.6, 9},
+                                                   false);
+                    Options o;
+                    o.flags[6] = 1;
+                    o.tol[0] = o.tol[3] = 1e-6;
+                    int* segment_limit = limit ? &limit : nullptr;
+                    BSURF_DATA* out = nullptr;
+                    const int status =
+                        constraint ? BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree,
+                                                                 segment_limit, 0, 0, nullptr, nullptr, &out)
+                                   : BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, degree,
+                                                      segment_limit, 0, &out);
+                    Surface surface(out);
+                    if (!surface) {
+                        EXPECT_EQ(status, -2);
+                        continue;
+                    }
+                    EXPECT_GT(LightestWeight(surface.get()), 0.0);
+                    if (status != 0) continue;
+                    EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
+                    EXPECT_LT(LargestSvJump(surface.get()), 1e-5);
+                    if (!segment_limit) EXPECT_EQ(surface->order_v, degree + 1);
+                }
+}
+
+// The same in a closed loft: arcs around a ring, the first one again at 360
+// degrees. The loft comes back closed, through every section, with positive
+// weights and the same position and first derivative in v across its seam.
+TEST(Loft, ClosedLoftOfJumpingWeightsStaysPositive) {
+    testsupport::MemoryBalance balance;
+    Sections s = JumpingWeightArcs({0, 50, 60, 150, 200, 260, 360}, true);
+    Options o;
+    o.flags[6] = 1;
+    o.tol[0] = o.tol[3] = 1e-6;
+    Surface surface;
+    ASSERT_EQ(Loft(s, 3, surface, o, nullptr, 1), 0);
+    EXPECT_EQ(surface->closure_v, 1);
+    EXPECT_GT(LightestWeight(surface.get()), 0.0);
+    EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
+    EXPECT_LT(LargestSvJump(surface.get()), 1e-5);
+    SRF_VALUE a, b;
+    const double uv0[2] = {0.3, 0.0}, uv1[2] = {0.3, 1.0};
+    ASSERT_EQ(ev4300(surface.get(), 3, uv0, &a), 0);
+    ASSERT_EQ(ev4300(surface.get(), 3, uv1, &b), 0);
+    EXPECT_LT(Orvo::Math::Distance(a.position, b.position), 1e-9 * (1 + Orvo::Math::Norm(a.position)));
+    EXPECT_LT(Orvo::Math::Distance(a.sv, b.sv), 1e-9 * (1 + Orvo::Math::Norm(a.sv)));
+}

@@ -37,6 +37,19 @@
 // Rational sections are rescaled in place from fitting version 40 on (same
 // points, weights divided by the largest and, from version 60, by the mean
 // weight): two lofts must not share sections at the same time.
+//
+// Rational lofts fit the sections' homogeneous poles, weight included. Where
+// the weights jump from one section to the next the fitted weights can
+// overshoot through zero: the surface would still hold its sections but run
+// through infinity between them. No surface with a pole weight that is not
+// positive is returned. When a surface that passed has one, the loft is built
+// again as a piecewise Hermite interpolation through every section, tangent
+// continuous in v (double knots at degree 3, a knot at each section and span
+// middle at degree 2, raised to higher degrees), whose weights take
+// shape-preserving slopes and so stay between the neighbouring sections'
+// weights; it is returned with status 0 when it passes the checks. Otherwise,
+// and whenever a failed loft's last surface has such weights, the status is -2
+// with no surface.
 #pragma once
 
 #include "calculus/records.h"
