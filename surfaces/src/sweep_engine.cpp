@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "numera/slopes.h"
 #include "numera/vector.h"
 #include "numerics/ffu_records.h"
 #include "numerics/loft.h"
@@ -112,11 +113,10 @@ void AddSlope(Slope rule, std::size_t i, std::size_t p, const std::vector<double
         const double g = f / (pos[p] - pos[i]);
         c[p] += g, c[i] -= g;
     } else if (rule == Slope::Smooth && interior) {
-        // derivative at the middle of the parabola through three places:
-        // the chords' slopes weighted by the other span's length
-        const double dl = pos[i] - pos[i - 1], dr = pos[i + 1] - pos[i], gl = f * dr / (dl * (dl + dr)),
-                     gr = f * dl / (dr * (dl + dr));
-        c[i] += gl - gr, c[i - 1] -= gl, c[i + 1] += gr;
+        // derivative at the middle of the parabola through three places
+        double l[3];
+        Orvo::Math::ParabolaSlopeWeights(pos[i - 1], pos[i], pos[i + 1], pos[i], l);
+        c[i - 1] += f * l[0], c[i] += f * l[1], c[i + 1] += f * l[2];
     }
     // at rest, and a smooth rule where a neighbour is missing: zero slope
 }
