@@ -267,6 +267,26 @@ namespace {
 
 // ---- One fit -------------------------------------------------------------------
 
+// Extends the period window t(d) .. t(d + P) of a periodic knot vector by
+// the spans at the other end: d knots before it and d after it.
+void extend_periodically(ScratchVector<double>& t, int d) {
+    const int m = static_cast<int>(t.size()) - 2 * d;  // knots of the window
+    for (int k = 0; k < d; ++k) {
+        t[d - 1 - k] = t[d - k] - (t[d + m - 1 - k] - t[d + m - 2 - k]);
+        t[d + m + k] = t[d + m - 1 + k] + (t[d + 1 + k] - t[d + k]);
+    }
+}
+
+// A periodic fit of even degree has its knots between the active sections'
+// parameters. With knots on the data parameters an even degree puts each
+// section where two basis functions meet: at uniform spacing the periodic
+// interpolation matrix is circulant with rows (1/2, 1/2) at degree 2, and
+// singular for an even number of sections; near uniform spacing it is nearly
+// so. Knots at the midpoints put every section inside a span and so meet the
+// Schoenberg-Whitney condition. The window of the fit then starts at the last
+// midpoint less one period; the seam knot is put back after the fit.
+bool midpoint_knots(const LOFT_INFO& info) { return info.periodic && info.degree % 2 == 0; }
+
 // Knots of the loft direction: the active sections' parameters, clamped at
 // both ends, or extended periodically by the spans at the other end.
 ScratchVector<double> loft_build_knots(const LOFT_INFO& info) {
@@ -278,12 +298,43 @@ ScratchVector<double> loft_build_knots(const LOFT_INFO& info) {
     for (int k = 0; k < d; ++k) t.push_back(w0);
     for (int a : info.active_sections) t.push_back(info.section_params[a]);
     for (int k = 0; k < d; ++k) t.push_back(wl);
-    if (info.periodic)
-        for (int k = 0; k < d; ++k) {
-            t[d - 1 - k] = t[d - k] - (t[d + m - 1 - k] - t[d + m - 2 - k]);
-            t[d + m + k] = t[d + m - 1 + k] + (t[d + 1 + k] - t[d + k]);
-        }
+    if (midpoint_knots(info)) {
+        ScratchVector<double> w(t.begin() + d, t.begin() + d + m);
+        for (int i = 0; i + 1 < m; ++i) t[d + 1 + i] = 0.5 * (w[i] + w[i + 1]);
+        t[d] = t[d + m - 1] - (wl - w0);
+    }
+    if (info.periodic) extend_periodically(t, d);
     return t;
+}
+
+// The periodic fit on midpoint knots, rewritten on the knots of the seam
+// window [w0, w0 + period]: the seam knot w0 is inserted (Boehm's rule) and
+// the window starts there. Old poles p(0 .. P - 1) over knots t whose window
+// is t(d) < w0 < t(d + 1); new poles q(0 .. P) over the returned knots.
+ScratchVector<double> insert_seam_knot(const LOFT_INFO& info, const ScratchVector<double>& t,
+                                       ScratchVector<double>& rows, int dim) {
+    const int d = info.degree, P = static_cast<int>(rows.size()) / dim;
+    const double w0 = info.section_params[info.active_sections.front()];
+    const double wl = info.section_params[info.active_sections.back()];
+    ScratchVector<double> knots(static_cast<std::size_t>(P + 1 + 2 * d + 1));
+    knots[d] = w0;
+    for (int i = 1; i <= P; ++i) knots[d + i] = t[d + i];
+    knots[d + P + 1] = wl;
+    extend_periodically(knots, d);
+    // New pole i - 1 (i = 1 .. d) blends old poles i - 1 and i; the others are
+    // old poles shifted by one. Needs P >= d, which the closing pass keeps.
+    ScratchVector<double> out(static_cast<std::size_t>(P + 1) * dim);
+    auto old_row = [&](int j) { return &rows[static_cast<std::size_t>(j % P) * dim]; };
+    for (int i = 1; i <= d; ++i) {
+        const double a = (w0 - t[i]) / (t[i + d] - t[i]);
+        const double* hi = old_row(i);
+        const double* lo = old_row(i - 1);
+        double* q = &out[static_cast<std::size_t>(i - 1) * dim];
+        for (int c = 0; c < dim; ++c) q[c] = a * hi[c] + (1.0 - a) * lo[c];
+    }
+    for (int j = d; j <= P; ++j) std::memcpy(&out[static_cast<std::size_t>(j) * dim], old_row(j), dim * sizeof(double));
+    rows.swap(out);
+    return knots;
 }
 
 int values_per_pole(const LOFT_INFO& info) { return info.rational ? 4 : 3; }
@@ -322,8 +373,14 @@ bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, S
     const int order = info.degree + 1, knot_count = static_cast<int>(knots.size());
     if (info.periodic) {
         rows.resize(static_cast<std::size_t>(knot_count - 2 * order + 1) * dim);
-        return loft_fit_periodic(info.sections, count, order, knots.data(), knot_count, info.rational,
-                                 info.section_params.data(), rows.data()) == 0;
+        // Parameters beyond the window of midpoint knots are taken one period back.
+        ScratchVector<double> params = info.section_params;
+        const double end = knots[knot_count - order], period = end - knots[order - 1];
+        if (midpoint_knots(info))
+            for (double& v : params)
+                if (v >= end) v -= period;
+        return loft_fit_periodic(info.sections, count, order, knots.data(), knot_count, info.rational, params.data(),
+                                 rows.data()) == 0;
     }
     ScratchVector<double> data(static_cast<std::size_t>(count) * dim);
     for (int i = 0; i < count; ++i)
@@ -439,9 +496,11 @@ bool loft_update_parameters(LOFT_INFO& info, const BSURF_DATA* surface) {
 // second time at the updated parameters). Null on failure.
 BSURF_DATA* loft_fit(LOFT_INFO& info) {
     auto fit_once = [&info]() -> BSURF_DATA* {
-        const ScratchVector<double> knots = loft_build_knots(info);
+        ScratchVector<double> knots = loft_build_knots(info);
         ScratchVector<double> rows;
         if (!loft_fit_poles(info, knots, rows)) return nullptr;
+        if (midpoint_knots(info))
+            knots = insert_seam_knot(info, knots, rows, info.first()->pole_count * values_per_pole(info));
         return loft_create_surface(info, knots, rows);
     };
     BSURF_DATA* surface = fit_once();
@@ -635,6 +694,20 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
             *output = surface;
             return st;
         };
+        // The open surface `current` is kept as the previous one and the loft
+        // turns periodic; false when too few sections are left to close it.
+        auto turn_closed = [&]() {
+            ev4350(previous);
+            previous = current;
+            current = nullptr;
+            return begin_closing(info);
+        };
+        auto cannot_close = [&]() {
+            RDEBUG_REFUSAL(call, "too few sections to close the loft at degree %d", degree);
+            BSURF_DATA* open = previous;
+            previous = nullptr;
+            return finish(open, kFailed);
+        };
         if (close && !sections_coincide(info.first(), info.sections[count - 1], info.position_tolerance))
             return RDEBUG_REFUSE(kFailed, call, "closed loft: the last section is not the first one again");
         if (version >= kDirectFitVersion)
@@ -642,12 +715,8 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
                 if (!close) return finish(direct, 0);
                 // The direct fit is open: a closed loft goes on to its closing
                 // pass, from the initial active sections at the full degree.
-                previous = direct;
-                if (!begin_closing(info)) {
-                    RDEBUG_REFUSAL(call, "too few sections to close the loft at degree %d", degree);
-                    previous = nullptr;
-                    return finish(direct, kFailed);
-                }
+                current = direct;
+                if (!turn_closed()) return cannot_close();
             }
         if (count <= degree + 1)
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
@@ -672,15 +741,7 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
             if (criterion == kPassed) {
                 if (close && !info.periodic) {
                     // Fitted once more, closed, with the same sections.
-                    ev4350(previous);
-                    previous = current;
-                    current = nullptr;
-                    if (!begin_closing(info)) {
-                        RDEBUG_REFUSAL(call, "too few sections to close the loft at degree %d", degree);
-                        BSURF_DATA* open = previous;
-                        previous = nullptr;
-                        return finish(open, kFailed);
-                    }
+                    if (!turn_closed()) return cannot_close();
                     continue;
                 }
                 ev4350(previous);
@@ -690,7 +751,18 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
                 return finish(passed, 0);
             }
             const int last = info.periodic ? fits - 1 : open_fits - 1;
-            if ((segment_limit && r + 1 >= *segment_limit) || r >= last || !loft_add_section(info, r, criterion)) {
+            const bool limited = segment_limit && r + 1 >= *segment_limit;
+            const bool refined = !limited && r < last && loft_add_section(info, r, criterion);
+            if (close && !info.periodic && !limited && !refined) {
+                // The open phase of a closed loft has run out (every section
+                // needed, or none left that the open refinement may add: at
+                // even degrees the sections next to the ends never become
+                // knots while the loft is open). The closing pass goes on
+                // from here, refining without them as ends.
+                if (!turn_closed()) return cannot_close();
+                continue;
+            }
+            if (!refined) {
                 RDEBUG_REFUSAL(call, "iteration %d of %d misses criterion %d and cannot refine further", r, last + 1,
                                int(criterion));
                 ev4350(previous);

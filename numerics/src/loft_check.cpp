@@ -197,11 +197,19 @@ bool loft_add_section(LOFT_INFO& info, int r, Criterion criterion) {
         if (v[i] >= v[p] && v[i] < v[q]) W += error[i], moment += v[i] * error[i];
     if (!(W >= kMinSegmentError)) return false;
     const double centre = moment / W;
+    // The section nearest the centre, the exclusions left out; when the
+    // segment holds nothing else (both ends' exclusions side by side, as with
+    // four sections at degree 2) the nearest of them is taken: leaving the
+    // step without a section would end the loft short of its sections while
+    // fits remain.
     int chosen = -1;
-    for (int i = p + 1; i < q; ++i)
-        if (!excluded(i) && (chosen < 0 || std::fabs(v[i] - centre) < std::fabs(v[chosen] - centre))) chosen = i;
-    // Every section of the segment excluded: the step has nothing to add.
-    if (chosen < 0) return false;
+    for (bool allow_excluded : {false, true}) {
+        for (int i = p + 1; i < q; ++i)
+            if ((allow_excluded || !excluded(i)) &&
+                (chosen < 0 || std::fabs(v[i] - centre) < std::fabs(v[chosen] - centre)))
+                chosen = i;
+        if (chosen >= 0) break;
+    }
     info.active_sections.insert(std::lower_bound(info.active_sections.begin(), info.active_sections.end(), chosen),
                                 chosen);
     info.added_sections[r] = chosen;

@@ -268,25 +268,27 @@ TEST(Loft, FewSectionsRefineUntilTheLoftPassesThroughThem) {
     };
     Options o;
     o.tol[0] = 1e-3;
-    for (int count : {5, 6})
+    // Four quadratic sections: the two inner ones are both next to an end,
+    // and one of them has to become a knot for the loft to pass through all.
+    for (auto [degree, count] : {std::pair{3, 5}, std::pair{3, 6}, std::pair{2, 4}})
         for (int version : {100, 39})
             for (int constraint : {0, 1}) {
-                SCOPED_TRACE(testing::Message()
-                             << count << " sections, version " << version << ", entry " << constraint);
+                SCOPED_TRACE(testing::Message() << count << " sections of degree " << degree << ", version " << version
+                                                << ", entry " << constraint);
                 FittingVersion v(version);
                 Sections s(count, 15, sheet);
                 Surface surface;
                 if (constraint) {
                     BSURF_DATA* out = nullptr;
-                    EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, 3, nullptr, 0,
-                                                          0, nullptr, nullptr, &out),
+                    EXPECT_EQ(BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree, nullptr,
+                                                          0, 0, nullptr, nullptr, &out),
                               0);
                     surface.reset(out);
                 } else {
-                    EXPECT_EQ(Loft(s, 3, surface, o), 0);
+                    EXPECT_EQ(Loft(s, degree, surface, o), 0);
                 }
                 ASSERT_TRUE(surface);
-                EXPECT_EQ(surface->order_v, 4);
+                EXPECT_EQ(surface->order_v, degree + 1);
                 EXPECT_EQ(surface->num_poles_v, count);
                 EXPECT_LT(LargestDistance(s, surface.get()), 1e-9);
             }
@@ -393,26 +395,29 @@ void Teardrop(double v, double c[3]) {
 
 // A closed loft is closed whichever fit passes first: the direct fit (newer
 // versions), an open iteration with no iteration after it, or one with too
-// few active sections for a periodic fit. It comes back periodic, through
-// every section, with equal derivatives in v across the seam; never as an open
-// surface with success.
+// few active sections for a periodic fit; and when the open phase runs out of
+// sections it may add. It comes back periodic, through every section, with
+// equal derivatives in v across the seam; never as an open surface with
+// success. Quadratic lofts too: evenly spaced circles make the periodic
+// interpolation singular when its knots sit on the sections.
 TEST(Loft, ClosedLoftAlwaysCloses) {
     testsupport::MemoryBalance balance;
     for (Path path : {Torus, Teardrop})
-        for (int count : {5, 9, 25})
+        for (auto [degree, count] :
+             {std::pair{3, 5}, std::pair{3, 9}, std::pair{3, 25}, std::pair{2, 5}, std::pair{2, 7}, std::pair{2, 25}})
             for (bool rational : {false, true})
                 for (int version : {39, 41, 100})
                     for (double tol : {1.0, 1e-2, 1e-4}) {
-                        SCOPED_TRACE(testing::Message()
-                                     << (path == Torus ? "torus " : "teardrop ") << count << " sections, rational "
-                                     << rational << ", version " << version << ", tolerance " << tol);
+                        SCOPED_TRACE(testing::Message() << (path == Torus ? "torus, " : "teardrop, ") << count
+                                                        << " sections of degree " << degree << ", rational " << rational
+                                                        << ", version " << version << ", tolerance " << tol);
                         FittingVersion v(version);
                         Sections s = RingOfCircles(count, rational, path, path == Torus);
                         Options o;
                         o.flags[6] = 1;
                         o.tol[0] = o.tol[3] = tol;
                         Surface surface;
-                        const int status = Loft(s, 3, surface, o, nullptr, 1);
+                        const int status = Loft(s, degree, surface, o, nullptr, 1);
                         if (version == 41) {
                             // Near-end exclusions still apply to periodic lofts at this
                             // version and may leave the refinement without a section.
@@ -421,7 +426,7 @@ TEST(Loft, ClosedLoftAlwaysCloses) {
                         }
                         ASSERT_EQ(status, 0);
                         EXPECT_EQ(surface->closure_v, 1);
-                        EXPECT_EQ(surface->order_v, 4);
+                        EXPECT_EQ(surface->order_v, degree + 1);
                         // The loft checks sampled points; between them a little more.
                         EXPECT_LT(LargestDistance(s, surface.get()), 1.5 * tol);
                         ExpectSmoothSeam(surface.get());
