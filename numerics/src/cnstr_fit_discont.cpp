@@ -160,6 +160,22 @@ void visit_tangent_points(const BNDRY_DATA_INFO* data, const DATA_POINT_INFO* se
     for (int i = first; i < last; ++i) f(point_of(set, i));
 }
 
+// The tangent (level 1) or curvature (level 2) measure of point p of boundary
+// b; false when it cannot be measured. Points without a tolerance or a
+// target normal are not measured at all (*skip).
+bool point_measure(SURF* surface, CNSTR_FIT_INFO* fit, int b, int level, Point& p, double* measure, bool* skip) {
+    *skip = !(p.tolerance(level) > 0.0) || !p.has_normal();
+    if (*skip) return false;
+    double tangent[3];
+    return level == kLevelTangent
+               ? CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_NORMAL, p.row, nullptr, 0.0, surface, p.u,
+                                                         p.v, 0, p.normal(), nullptr, fit, measure) == 0
+               : tangent_along(surface, b, p, tangent) &&
+                     CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_CURVATURE, p.row, nullptr, 0.0, surface,
+                                                             p.u, p.v, fit->bndry_data->wall[b], p.normal(), tangent,
+                                                             fit, measure) == 0;
+}
+
 int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level, const char* call) {
     if (!surface || !fit || !fit->discont_info || !fit->bndry_data)
         return RDEBUG_REFUSE(kFailed, call, "no surface, fit record, results record or boundary data");
@@ -170,19 +186,11 @@ int surface_measures(SURF* surface, CNSTR_FIT_INFO* fit, int level, const char* 
         const bool wanted = level == kLevelTangent ? data->continuity[b] >= 1 : data->continuity[b] == 2;
         if (!wanted || !readable(set)) continue;
         visit_tangent_points(data, set, [&](Point p) {
-            if (!(p.tolerance(level) > 0.0) || !p.has_normal()) return;
-            double tangent[3], measure = 0.0;
-            const bool ok = level == kLevelTangent
-                                ? CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_NORMAL, p.row, nullptr, 0.0,
-                                                                          surface, p.u, p.v, 0, p.normal(), nullptr,
-                                                                          fit, &measure) == 0
-                                : tangent_along(surface, b, p, tangent) &&
-                                      CNSTR_FIT_compute_discont_at_common_pnt(
-                                          CNSTR_FIT_MEASURE_CURVATURE, p.row, nullptr, 0.0, surface, p.u, p.v,
-                                          data->wall[b], p.normal(), tangent, fit, &measure) == 0;
-            if (ok)
+            double measure = 0.0;
+            bool skip = false;
+            if (point_measure(surface, fit, b, level, p, &measure, &skip))
                 result.measured(measure, p.tolerance(level), boundary_parameter(b, p));
-            else
+            else if (!skip)
                 result.unmeasured();
         });
     }
@@ -363,6 +371,27 @@ int CNSTR_FIT_assess_bsrf_discont(BSURF_DATA* surface, CNSTR_FIT_INFO* fit, int*
         }
     }
     if (all_levels_met) *all_levels_met = verdict;
+    return 0;
+}
+
+int CNSTR_FIT_bndry_miss_params(BSURF_DATA* surface, CNSTR_FIT_INFO* fit, int boundary, int level, double* params,
+                                int* count) {
+    if (!surface || !fit || !fit->bndry_data || !params || !count || boundary < 0 || boundary > 3 ||
+        (level != kLevelTangent && level != kLevelCurvature))
+        return RDEBUG_REFUSE(kFailed, __func__, "no surface, fit record or output, or boundary %d level %d", boundary,
+                             level);
+    *count = 0;
+    const BNDRY_DATA_INFO* data = fit->bndry_data;
+    const DATA_POINT_INFO* set = data->bndry_points[boundary];
+    if (!readable(set)) return 0;
+    SURF surf;
+    FFU_BSURF_DATA_to_SURF(surface, &surf);
+    visit_tangent_points(data, set, [&](Point p) {
+        double measure = 0.0;
+        bool skip = false;
+        if (point_measure(&surf, fit, boundary, level, p, &measure, &skip) && measure > p.tolerance(level))
+            params[(*count)++] = boundary_parameter(boundary, p);
+    });
     return 0;
 }
 

@@ -225,6 +225,16 @@ int REBUILD_srf_knot_insertion_max_data_dev(CNSTR_FIT_INFO* fit, double gap, voi
     return inserted ? 0 : REBUILD_NOTHING_CHANGED;
 }
 
+int REBUILD_srf_insert_knot(CNSTR_FIT_INFO* fit, int direction, double knot, double gap, void* bndry_info,
+                            BSURF_DATA* insert_surface, BSURF_DATA* current_surface) {
+    if (!FitRecords(fit) || (direction != 0 && direction != 1))
+        return RDEBUG_REFUSE(kFailed, __func__, "no fit record, or direction %d", direction);
+    int status = 0;
+    const bool inserted = TryKnot(fit, direction, knot, gap, bndry_info, insert_surface, current_surface, &status);
+    if (status != 0) return status;
+    return inserted ? 0 : REBUILD_NOTHING_CHANGED;
+}
+
 int REBUILD_srf_complexity_elevation(CNSTR_FIT_INFO* fit, double gap, const int raise_degree[2],
                                      const int max_degree[2], const int max_spans[2], void* bndry_info,
                                      BSURF_DATA** surface, BSURF_DATA** second) {

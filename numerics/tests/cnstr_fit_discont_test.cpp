@@ -352,3 +352,35 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     f.fit.discont_info = nullptr;
     EXPECT_EQ(CNSTR_FIT_compute_interior_deviation(s.get(), &f.fit), 2);
 }
+
+// The points of a side that miss a level, as the assessment measures them:
+// a kink growing along the side misses the tangent level from where it passes
+// the tolerance on; a mid-side curvature bump misses the curvature level
+// away from the corners. Level 0 is not listed.
+TEST(CnstrFitDiscont, ListsThePointsThatMissALevel) {
+    FittingVersion version(100);
+    const double kink = std::tan(2.0 * M_PI / 180);
+    Surface growing(Sheet([kink](int i, int j) { return 0.5 * i * kink * j; }));  // atan(tan 2° v) across
+    Surface bump(MidSideBump(0.5));                                               // curvature 2 v (1 - v)
+    struct Case {
+        const char* name;
+        BSURF_DATA* surface;
+        int level;
+        double tolerance;
+        std::vector<double> missed;
+    };
+    for (const Case& c : {Case{"kink", growing.get(), 1, 0.6, {0.375, 0.5, 0.625, 0.75, 0.875, 1.0}},
+                          Case{"bump", bump.get(), 2, 0.1, {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875}}}) {
+        SCOPED_TRACE(c.name);
+        Target t;
+        t.tol[c.level] = c.tolerance;
+        Fixture f(2, t, 9);
+        f.bndry.no_bndry_rows = 0;
+        std::vector<double> params(9, -1.0);
+        int n = -1;
+        ASSERT_EQ(CNSTR_FIT_bndry_miss_params(c.surface, &f.fit, 0, c.level, params.data(), &n), 0);
+        params.resize(std::max(n, 0));
+        EXPECT_EQ(params, c.missed);
+        EXPECT_EQ(CNSTR_FIT_bndry_miss_params(c.surface, &f.fit, 0, 0, params.data(), &n), 2);
+    }
+}

@@ -394,6 +394,97 @@ int M_RAIL_fixed_continuity_poles_cb(BSURF_DATA* s, void*, CNSTR_FIT_INFO* fit) 
     return FillFixed(s, list, fit);
 }
 
+namespace {
+
+// Spans of the layout in one direction, as knot pairs.
+struct Span {
+    int direction;
+    double lo, hi;
+};
+
+int SpanCount(const SRF_LAYOUT_INFO* l, int e) {
+    return (e == 0 ? l->num_poles_u - l->degree_u : l->num_poles_v - l->degree_v);
+}
+
+// The layout's spans holding a side point that misses the level its side is
+// working towards: the places where the surface lacks the freedom to bend
+// into the wall. Each span is listed once.
+int MissedSpans(BSURF_DATA* s, CNSTR_FIT_INFO* fit, std::vector<Span>& spans) {
+    const BNDRY_DATA_INFO* b = fit->bndry_data;
+    const CNSTR_FIT_DISCONT_INFO* a = fit->discont_info;
+    const SRF_LAYOUT_INFO* l = fit->layout;
+    for (int side = 0; side < 4; ++side) {
+        const int level = a->level_met[side] + 1;
+        if (level < 1 || level > 2 || level > b->continuity[side] || !b->bndry_points[side]) continue;
+        std::vector<double> params(std::max(b->bndry_points[side]->num_points, 1));
+        int n = 0;
+        if (int status = CNSTR_FIT_bndry_miss_params(s, fit, side, level, params.data(), &n)) return status;
+        // Sides of constant u run along v.
+        const int e = side < 2 ? 1 : 0;
+        const double* knots = e == 0 ? l->knots_u : l->knots_v;
+        const int degree = e == 0 ? l->degree_u : l->degree_v, poles = e == 0 ? l->num_poles_u : l->num_poles_v;
+        for (int k = 0; k < n; ++k) {
+            // The span [knots[i], knots[i + 1]) of the parameter, among degree .. poles - 1.
+            int i = degree;
+            while (i < poles - 1 && params[k] >= knots[i + 1]) ++i;
+            const Span span{e, knots[i], knots[i + 1]};
+            const bool listed = std::any_of(spans.begin(), spans.end(), [&](const Span& o) {
+                return o.direction == e && o.lo == span.lo && o.hi == span.hi;
+            });
+            if (!listed && span.hi > span.lo) spans.push_back(span);
+        }
+    }
+    return 0;
+}
+
+// A knot at the centre of every listed span that the refinement left whole,
+// while the direction stays within its segment limit and the span is wide
+// enough to keep the new knot the gap from its ends.
+int SplitMissedSpans(const std::vector<Span>& spans, CNSTR_FIT_INFO* fit, double gap, const int max_segments[2],
+                     SRF_BNDRY_INFO* boundary, BSURF_DATA* insert, BSURF_DATA* current) {
+    for (const Span& span : spans) {
+        const SRF_LAYOUT_INFO* l = fit->layout;
+        const int e = span.direction;
+        if (SpanCount(l, e) >= max_segments[e] || span.hi - span.lo <= 2.0 * gap) continue;
+        const double* knots = e == 0 ? l->knots_u : l->knots_v;
+        const int count = e == 0 ? l->num_knots_u : l->num_knots_v;
+        const double inside = 1e-9 * (span.hi - span.lo);
+        const bool split = std::any_of(knots, knots + count, [&](double k) {
+            return k > span.lo + inside && k < span.hi - inside;
+        });
+        if (split) continue;
+        const int status = REBUILD_srf_insert_knot(fit, e, 0.5 * (span.lo + span.hi), gap, boundary, insert, current);
+        if (status != 0 && status != REBUILD_NOTHING_CHANGED) return status;
+    }
+    return 0;
+}
+
+// Held curves of both families against the free poles, per coordinate:
+// every held curve gives one row per pole along it that is not on the
+// boundary. While those rows outnumber the free poles the constraint pass
+// must drop some of them and the fit leaves the held curves, so span-centre
+// knots are added first where they free the most poles (a u knot frees a
+// column but lengthens every held row by one pole, and the other way round),
+// within the segment limits.
+int MakeRoomForHeldCurves(BSURF_DATA* s, const FIT_CNSTR_DATA_INFO* c, const int max_segments[2]) {
+    const int nu_curves = c->num_iso_u, nv_curves = c->num_iso_v;
+    if (nu_curves <= 0 && nv_curves <= 0) return 0;
+    for (;;) {
+        const int nu = s->num_poles_u, nv = s->num_poles_v;
+        const int rows = nu_curves * (nv - 2) + nv_curves * (nu - 2), free = (nu - 2) * (nv - 2);
+        if (rows <= free) return 0;
+        const int gain[2] = {(nv - 2) - nv_curves, (nu - 2) - nu_curves};
+        const int spans[2] = {nu - s->order_u + 1, nv - s->order_v + 1};
+        int e = gain[1] > gain[0] ? 1 : 0;
+        if (spans[e] >= max_segments[e] || gain[e] <= 0) e = 1 - e;
+        if (spans[e] >= max_segments[e] || gain[e] <= 0) return 0;
+        if (FFU_insert_span_ctr_knots_to_BSURF(s, e == 0, 1) != 0)
+            return RDEBUG_REFUSE(-2, "M_RAIL_continuity_fit_loop", "no knot inserted in direction %d", e);
+    }
+}
+
+}  // namespace
+
 int M_RAIL_continuity_fit_step(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
                                void* continuity_word, BSURF_DATA* reference, CNSTR_FIT_INFO* fit,
                                BSURF_DATA** surface) {
@@ -448,6 +539,9 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
     int levels[4];
     double deviations[4];
     for (int s = 0; s < 4; ++s) levels[s] = a->level_met[s], deviations[s] = deviation(s);
+    // Room for the held curves first: the measurement refreshes the layout
+    // and the held curves on the grown surface.
+    if (int status = MakeRoomForHeldCurves(*surface, fit->cnstr_data, max_segments)) return status;
     if (int status = M_RAIL_measure_side_continuity(surface, raise_degree, max_degree, max_segments, fit))
         return status;
 
@@ -542,10 +636,18 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
             const int status = REBUILD_srf_knot_insertion_max_data_dev(fit, step, boundary, reference.s, *surface);
             if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
         }
+        // A fit that made no progress has reached what the layout allows:
+        // besides the refinement's knot at each failing side's worst point,
+        // every span holding a missed side point is split.
+        std::vector<Span> missed;
+        if (failed && held)
+            if (MissedSpans(*surface, fit, missed) != 0) return give_best();
         if (refine_now) {
             const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s,
                                       surface);
             if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
+            if (SplitMissedSpans(missed, fit, step, max_segments, boundary, reference.s, *surface) != 0)
+                return give_best();
         }
     }
     return give_best();

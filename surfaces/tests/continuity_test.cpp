@@ -398,9 +398,9 @@ double InteriorCurvesGap(const BSURF_DATA* s) {
 // the network fit then works across them in degree 1). Tangent continuity is
 // reached: the edge lies on the wall's edge, the normals agree within the G1
 // tolerance, measured independently of the fit's own points, and the interior
-// curves stay on the surface; tighter tolerances take refinement. A tolerance
-// that the driver's fits cannot reach gives 444, and only with a real miss,
-// recorded as a tangent miss.
+// curves stay on the surface; tighter tolerances (down to 0.02 degrees) take
+// refinement within the driver's fits. A tolerance that the driver's fits
+// cannot reach gives 444, and only with a real miss, recorded as a tangent miss.
 struct WallCase {
     const char* name;
     bool refit_rows;
@@ -455,7 +455,9 @@ INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall,
                          ::testing::Values(WallCase{"Columns", false, 0.5, true}, WallCase{"Rows", true, 0.5, true},
                                            WallCase{"ColumnsTight", false, 0.05, true},
                                            WallCase{"RowsTight", true, 0.1, true},
-                                           WallCase{"BeyondReach", false, 0.002, false}),
+                                           WallCase{"ColumnsVeryTight", false, 0.02, true},
+                                           WallCase{"RowsVeryTight", true, 0.02, true},
+                                           WallCase{"BeyondReach", false, 1e-4, false}),
                          [](const ::testing::TestParamInfo<WallCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -55,5 +55,11 @@ int CNSTR_FIT_compute_bsrf_discont(BSURF_DATA* surface, CNSTR_FIT_INFO* fit);
 // -1 when even position fails).
 int CNSTR_FIT_assess_bsrf_discont(BSURF_DATA* surface, CNSTR_FIT_INFO* fit, int* all_levels_met);
 
+// The boundary parameters of the points of `boundary` (0 to 3) that miss
+// `level` (1 tangent, 2 curvature) on the surface, as the assessment measures
+// them; `params` holds at least the boundary set's point count.
+int CNSTR_FIT_bndry_miss_params(BSURF_DATA* surface, CNSTR_FIT_INFO* fit, int boundary, int level, double* params,
+                                int* count);
+
 // Distances of the interior points from their projections onto the surface.
 int CNSTR_FIT_compute_interior_deviation(BSURF_DATA* surface, CNSTR_FIT_INFO* fit);

@@ -179,6 +179,11 @@ int REBUILD_srf_knot_insertion_max_discont(CNSTR_FIT_INFO* fit, double gap, void
                                            BSURF_DATA* insert_surface, BSURF_DATA* current_surface);
 int REBUILD_srf_knot_insertion_max_data_dev(CNSTR_FIT_INFO* fit, double gap, void* bndry_info,
                                             BSURF_DATA* insert_surface, BSURF_DATA* current_surface);
+// One knot of direction `direction` (0 u, 1 v) near `knot`, moved and kept a
+// gap from the knots of its span as above, with the same bookkeeping; 0 when
+// inserted, 99 when no place was found.
+int REBUILD_srf_insert_knot(CNSTR_FIT_INFO* fit, int direction, double knot, double gap, void* bndry_info,
+                            BSURF_DATA* insert_surface, BSURF_DATA* current_surface);
 // The continuity call-back of the mesh-surface code: single-span directions
 // whose boundaries fail are raised a degree (the surface, the second surface
 // when given, and the layout), the others get knots as above with the
