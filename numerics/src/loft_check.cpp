@@ -177,18 +177,27 @@ bool loft_add_section(LOFT_INFO& info, int r, Criterion criterion) {
     auto excluded = [&](int i) { return i == start_exclusion || i == end_exclusion; };
     const ScratchVector<double>& v = info.section_params;
 
+    // Exclusions are passed over while any other section can be added. They
+    // are taken only when nothing else is left: at even degrees the two of
+    // them would otherwise keep the open loft one pole row short of passing
+    // through its sections (a degree d loft through every section leaves
+    // d - 1 of them out of the knots, and two exclusions are one too many at
+    // degree 2), and the refinement would stop with fits still to run.
     int best = -1;
     double best_error = 0.0;
-    for (std::size_t a = 0; a + 1 < info.active_sections.size(); ++a) {
-        const int p = info.active_sections[a], q = info.active_sections[a + 1];
-        if (q - p < 2 || (q - p == 2 && excluded(p + 1))) continue;
-        double sum = 0.0;
-        for (int i = 0; i < count; ++i)
-            if (v[i] >= v[p] && v[i] < v[q]) sum += error[i];
-        if (best < 0 || sum > best_error) {
-            best = static_cast<int>(a);
-            best_error = sum;
+    for (bool allow_excluded : {false, true}) {
+        for (std::size_t a = 0; a + 1 < info.active_sections.size(); ++a) {
+            const int p = info.active_sections[a], q = info.active_sections[a + 1];
+            if (q - p < 2 || (!allow_excluded && q - p == 2 && excluded(p + 1))) continue;
+            double sum = 0.0;
+            for (int i = 0; i < count; ++i)
+                if (v[i] >= v[p] && v[i] < v[q]) sum += error[i];
+            if (best < 0 || sum > best_error) {
+                best = static_cast<int>(a);
+                best_error = sum;
+            }
         }
+        if (best >= 0) break;
     }
     if (best < 0) return false;
     const int p = info.active_sections[best], q = info.active_sections[best + 1];
@@ -197,11 +206,9 @@ bool loft_add_section(LOFT_INFO& info, int r, Criterion criterion) {
         if (v[i] >= v[p] && v[i] < v[q]) W += error[i], moment += v[i] * error[i];
     if (!(W >= kMinSegmentError)) return false;
     const double centre = moment / W;
-    // The section nearest the centre, the exclusions left out; when the
-    // segment holds nothing else (both ends' exclusions side by side, as with
-    // four sections at degree 2) the nearest of them is taken: leaving the
-    // step without a section would end the loft short of its sections while
-    // fits remain.
+    // The section nearest the centre, an exclusion only when the segment
+    // holds nothing else (both ends' exclusions side by side, as with four
+    // sections at degree 2).
     int chosen = -1;
     for (bool allow_excluded : {false, true}) {
         for (int i = p + 1; i < q; ++i)

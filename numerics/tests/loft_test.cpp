@@ -255,7 +255,7 @@ TEST(Loft, IterationLimitsOfThePlainEntry) {
     }
 }
 
-// A few sections that one cubic span cannot follow: the refinement makes
+// A few sections that one span cannot follow: the refinement makes
 // sections knots until the loft direction has a pole row per section, and that
 // last configuration, fitted and checked, passes through every section. Both
 // entries, with and without the direct fit in front.
@@ -268,9 +268,10 @@ TEST(Loft, FewSectionsRefineUntilTheLoftPassesThroughThem) {
     };
     Options o;
     o.tol[0] = 1e-3;
-    // Four quadratic sections: the two inner ones are both next to an end,
-    // and one of them has to become a knot for the loft to pass through all.
-    for (auto [degree, count] : {std::pair{3, 5}, std::pair{3, 6}, std::pair{2, 4}})
+    // Quadratic lofts through every section leave one section out of the
+    // knots, so one of the two next to the ends has to become a knot; with
+    // four sections those two are all there is between the ends.
+    for (auto [degree, count] : {std::pair{3, 5}, std::pair{3, 6}, std::pair{2, 4}, std::pair{2, 5}, std::pair{2, 9}})
         for (int version : {100, 39})
             for (int constraint : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << count << " sections of degree " << degree << ", version " << version
