@@ -418,14 +418,9 @@ TEST(Loft, ClosedLoftAlwaysCloses) {
                         o.flags[6] = 1;
                         o.tol[0] = o.tol[3] = tol;
                         Surface surface;
-                        const int status = Loft(s, degree, surface, o, nullptr, 1);
-                        if (version == 41) {
-                            // Near-end exclusions still apply to periodic lofts at this
-                            // version and may leave the refinement without a section.
-                            EXPECT_TRUE(status == 0 || status == -2);
-                            if (status == -2) continue;
-                        }
-                        ASSERT_EQ(status, 0);
+                        // At version 41 the sections next to the ends are passed over
+                        // even when closing, until nothing else is left.
+                        ASSERT_EQ(Loft(s, degree, surface, o, nullptr, 1), 0);
                         EXPECT_EQ(surface->closure_v, 1);
                         EXPECT_EQ(surface->order_v, degree + 1);
                         // The loft checks sampled points; between them a little more.
