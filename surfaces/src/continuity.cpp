@@ -437,15 +437,23 @@ int MissedSpans(BSURF_DATA* s, CNSTR_FIT_INFO* fit, std::vector<Span>& spans) {
     return 0;
 }
 
+// Directions that the refinement call-back grows by degree, not by knots: a
+// single span whose degree may still be raised.
+void RaisedByDegree(const SRF_LAYOUT_INFO* l, const int raise_degree[2], const int max_degree[2], bool raised[2]) {
+    for (int e = 0; e < 2; ++e)
+        raised[e] = raise_degree[e] && SpanCount(l, e) == 1 && (e == 0 ? l->degree_u : l->degree_v) < max_degree[e];
+}
+
 // A knot at the centre of every listed span that the refinement left whole,
-// while the direction stays within its segment limit and the span is wide
-// enough to keep the new knot the gap from its ends.
-int SplitMissedSpans(const std::vector<Span>& spans, CNSTR_FIT_INFO* fit, double gap, const int max_segments[2],
-                     SRF_BNDRY_INFO* boundary, BSURF_DATA* insert, BSURF_DATA* current) {
+// in the directions not grown by degree, while the direction stays within
+// its segment limit and the span is wide enough to keep the new knot the gap
+// from its ends.
+int SplitMissedSpans(const std::vector<Span>& spans, const bool raised[2], CNSTR_FIT_INFO* fit, double gap,
+                     const int max_segments[2], SRF_BNDRY_INFO* boundary, BSURF_DATA* insert, BSURF_DATA* current) {
     for (const Span& span : spans) {
         const SRF_LAYOUT_INFO* l = fit->layout;
         const int e = span.direction;
-        if (SpanCount(l, e) >= max_segments[e] || span.hi - span.lo <= 2.0 * gap) continue;
+        if (raised[e] || SpanCount(l, e) >= max_segments[e] || span.hi - span.lo <= 2.0 * gap) continue;
         const double* knots = e == 0 ? l->knots_u : l->knots_v;
         const int count = e == 0 ? l->num_knots_u : l->num_knots_v;
         const double inside = 1e-9 * (span.hi - span.lo);
@@ -642,11 +650,13 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         std::vector<Span> missed;
         if (failed && held)
             if (MissedSpans(*surface, fit, missed) != 0) return give_best();
+        bool raised[2];
+        RaisedByDegree(fit->layout, raise_degree, max_degree, raised);
         if (refine_now) {
             const int status = refine(fit, step, raise_degree, max_degree, max_segments, boundary, &reference.s,
                                       surface);
             if (status != 0 && status != REBUILD_NOTHING_CHANGED) return give_best();
-            if (SplitMissedSpans(missed, fit, step, max_segments, boundary, reference.s, *surface) != 0)
+            if (SplitMissedSpans(missed, raised, fit, step, max_segments, boundary, reference.s, *surface) != 0)
                 return give_best();
         }
     }

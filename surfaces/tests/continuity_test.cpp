@@ -399,13 +399,15 @@ double InteriorCurvesGap(const BSURF_DATA* s) {
 // reached: the edge lies on the wall's edge, the normals agree within the G1
 // tolerance, measured independently of the fit's own points, and the interior
 // curves stay on the surface; tighter tolerances (down to 0.02 degrees) take
-// refinement within the driver's fits. A tolerance that the driver's fits
-// cannot reach gives 444, and only with a real miss, recorded as a tangent miss.
+// refinement within the driver's fits, also where the degree may be raised
+// (within the segment limits). A tolerance that the driver's fits cannot
+// reach gives 444, and only with a real miss, recorded as a tangent miss.
 struct WallCase {
     const char* name;
     bool refit_rows;
     double g1_tolerance;  // degrees
     bool met;
+    bool raise_degree = false;  // both directions in degree mode 2, up to degree 7
 };
 
 class MeshRebuildAgainstAWall : public ::testing::TestWithParam<WallCase> {};
@@ -429,6 +431,10 @@ TEST_P(MeshRebuildAgainstAWall, MeetsTheWallInTangent) {
     settings.intersection_tolerance = 1e-2, settings.interior_gap = 1e-3;
     settings.max_row_degree = 5, settings.max_column_degree = 5;
     settings.max_row_segments = 20, settings.max_column_segments = 20;
+    if (c.raise_degree) {
+        settings.row_degree_mode = settings.column_degree_mode = 2;
+        settings.max_row_degree = settings.max_column_degree = 7;
+    }
     int status = -1;
     REBUILD_max_error_s max_error{};
     BSURF_DATA* s = M_RAIL_rebuild_mesh_bsurf(4, net.rows.data(), 4, net.columns.data(), &settings, &max_error,
@@ -448,6 +454,11 @@ TEST_P(MeshRebuildAgainstAWall, MeetsTheWallInTangent) {
         EXPECT_GT(max_error.deviation, settings.g1_tolerance);
     }
     EXPECT_LT(InteriorCurvesGap(s), settings.g0_tolerance);
+    if (c.raise_degree) {
+        // Degree mode 2 keeps the segment limits.
+        EXPECT_LE(s->num_poles_u - s->order_u + 1, settings.max_row_segments);
+        EXPECT_LE(s->num_poles_v - s->order_v + 1, settings.max_column_segments);
+    }
     ev4350(s);
     TK_ENTITY_delete(1, &walls[2]);
 }
@@ -457,7 +468,9 @@ INSTANTIATE_TEST_SUITE_P(SurfaceContinuity, MeshRebuildAgainstAWall,
                                            WallCase{"RowsTight", true, 0.1, true},
                                            WallCase{"ColumnsVeryTight", false, 0.02, true},
                                            WallCase{"RowsVeryTight", true, 0.02, true},
-                                           WallCase{"BeyondReach", false, 1e-4, false}),
+                                           WallCase{"BeyondReach", false, 1e-4, false},
+                                           WallCase{"DegreeRaisedVeryTight", false, 0.02, true, true},
+                                           WallCase{"DegreeRaisedBeyondReach", false, 1e-4, false, true}),
                          [](const ::testing::TestParamInfo<WallCase>& i) { return i.param.name; });
 
 }  // namespace
