@@ -13,6 +13,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "calculus/bspline.h"
+#include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "loft_internal.h"
 #include "ffu_version.h"
@@ -217,6 +218,14 @@ bool loft_sample_sections(LOFT_INFO& info, const char* call) {
     info.angle_dev.assign(ends, 0.0);
     info.curvature_dev.assign(ends, 0.0);
     info.interior_dev.assign(static_cast<std::size_t>(count) * info.sample_count, 0.0);
+    info.sample_points.assign(3 * static_cast<std::size_t>(count) * info.sample_count, 0.0);
+    info.sample_ok.assign(static_cast<std::size_t>(count) * info.sample_count, 0);
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < info.sample_count; ++k) {
+            const std::size_t at = static_cast<std::size_t>(i) * info.sample_count + k;
+            info.sample_ok[at] =
+                bcrv_evaluation(info.sections[i], info.sample_params[k], 0, &info.sample_points[3 * at], 0, 1) == 0;
+        }
     const bool tangents = info.check_flags[2] || info.check_flags[3];
     const bool curvatures = info.check_flags[4] || info.check_flags[5];
     for (int i = 0; i < count; ++i) {
@@ -424,16 +433,16 @@ BSURF_DATA* loft_create_surface(const LOFT_INFO& info, const ScratchVector<doubl
 
 // Nearest parameter of the curve to the point from t0 by Newton's method on
 // the squared distance; false when the search fails.
-bool project_onto(BCURVE_DATA* curve, const double point[3], double t0, double& t) {
+bool project_onto(CALC_CURVE_struct_s* curve, const double point[3], double t0, double& t) {
     double range[2];
-    BCEV_ask_range(curve, range);
+    evcrvp(curve, range);
     const double a = range[0], b = range[1];
     t = t0;
     if (std::fabs(t0 - a) <= kProjectionEndZone * (b - a) || std::fabs(t0 - b) <= kProjectionEndZone * (b - a))
         return true;
     for (int evaluation = 0; evaluation < kProjectionEvaluations; ++evaluation) {
         double out[9];
-        if (bcrv_evaluation(curve, t, 2, out, 0, 1) != 0) return false;
+        if (evcrve(curve, 2, t, out) != 0) return false;
         double r[3];
         for (int c = 0; c < 3; ++c) r[c] = out[c] - point[c];
         const double g = M::Norm(r);
@@ -456,7 +465,10 @@ bool project_onto(BCURVE_DATA* curve, const double point[3], double t0, double& 
 bool loft_update_parameters(LOFT_INFO& info, const BSURF_DATA* surface) {
     double box[4];
     BSRF_ask_box(surface, box);
-    BCURVE_DATA* iso[2] = {em0918(surface, 1, box[0]), em0918(surface, 1, box[1])};
+    // Handles over the end iso-curves: the Newton steps of one section stay on
+    // one span, whose polynomial the handle keeps.
+    EVC_scoped_curve iso0(loft_v_curve(surface, box[0])), iso1(loft_v_curve(surface, box[1]));
+    CALC_CURVE_struct_s* iso[2] = {iso0.curve, iso1.curve};
     const bool made = iso[0] && iso[1];
     const int count = info.count();
     ScratchVector<double> projected(2 * static_cast<std::size_t>(count));
@@ -471,8 +483,6 @@ bool loft_update_parameters(LOFT_INFO& info, const BSURF_DATA* surface) {
                 info.end_u[e] = box[end];
                 info.end_v[e] = t;
             }
-    ev0952(iso[0]);
-    ev0952(iso[1]);
     if (!made) return false;
     if (info.derivs_given) return true;
 

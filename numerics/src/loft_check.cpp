@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "calculus/bspline.h"
+#include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "loft_internal.h"
 #include "numera/vec.h"
@@ -90,6 +91,14 @@ double curvature_deviation(const LOFT_INFO& info, std::size_t e, const SRF_VALUE
 
 }  // namespace
 
+CALC_CURVE_struct_s* loft_v_curve(const BSURF_DATA* surface, double u) {
+    BCURVE_DATA* curve = em0918(surface, 1, u);
+    if (!curve) return nullptr;
+    CALC_CURVE_struct_s* handle = ev09p1(curve);
+    if (!handle) ev0952(curve);
+    return handle;
+}
+
 Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
     std::fill(info.position_dev.begin(), info.position_dev.end(), 0.0);
     std::fill(info.angle_dev.begin(), info.angle_dev.end(), 0.0);
@@ -98,9 +107,18 @@ Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
     SRF_VALUE value;
 
     double worst = 0.0;
+    // The end points lie on the surface's boundary curves along v (one u for
+    // all the starts, one for all the ends), each read through one handle.
+    EVC_scoped_curve boundary(nullptr);
+    double boundary_u = 0.0;
     for_each_end(info, 0, [&](std::size_t e) {
-        if (!evaluate(surface, 0, info.end_u[e], info.end_v[e], value)) return;
-        info.position_dev[e] = M::Distance(value.position, &info.end_points[3 * e]);
+        if (!boundary.curve || info.end_u[e] != boundary_u) {
+            evcrvf(boundary.curve);
+            boundary.curve = loft_v_curve(surface, boundary_u = info.end_u[e]);
+        }
+        double on_surface[3];
+        if (!boundary.curve || evcrve(boundary.curve, 0, info.end_v[e], on_surface) != 0) return;
+        info.position_dev[e] = M::Distance(on_surface, &info.end_points[3 * e]);
         worst = std::max(worst, info.position_dev[e]);
     });
     info.iteration_position_dev[r] = worst;
@@ -108,17 +126,18 @@ Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
 
     worst = 0.0;
     const int count = info.count(), samples = info.sample_count;
-    for (int j = 0; j < count; ++j) {
-        if (info.derivs_given && (j == 0 || j == count - 1)) continue;
-        for (int k = 0; k < samples; ++k) {
-            const double t = info.sample_params[k];
-            double on_section[3];
-            if (bcrv_evaluation(info.sections[j], t, 0, on_section, 0, 1) != 0 ||
-                !evaluate(surface, 0, t, info.section_params[j], value))
+    for (int k = 0; k < samples; ++k) {
+        // The surface along v at the sample's u: the sections lie in v order,
+        // so the handle's span polynomial serves several sections in turn.
+        EVC_scoped_curve iso(loft_v_curve(surface, info.sample_params[k]));
+        for (int j = 0; j < count; ++j) {
+            if (info.derivs_given && (j == 0 || j == count - 1)) continue;
+            const std::size_t at = static_cast<std::size_t>(j) * samples + k;
+            double on_surface[3];
+            if (!info.sample_ok[at] || !iso.curve || evcrve(iso.curve, 0, info.section_params[j], on_surface) != 0)
                 continue;
-            double& dev = info.interior_dev[static_cast<std::size_t>(j) * samples + k];
-            dev = M::Distance(value.position, on_section);
-            worst = std::max(worst, dev);
+            info.interior_dev[at] = M::Distance(on_surface, &info.sample_points[3 * at]);
+            worst = std::max(worst, info.interior_dev[at]);
         }
     }
     if (worst > info.interior_tolerance) return kInterior;

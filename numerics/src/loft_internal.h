@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "calculus/evaluator.h"
 #include "calculus/records.h"
 #include "ffu_scratch.h"
 
@@ -38,6 +39,11 @@ struct LOFT_INFO {
     ScratchVector<int> active_sections;  // sorted indices whose parameters are knots
     int sample_count = 0;
     ScratchVector<double> sample_params;
+    // The sections' points at the sample parameters (3 doubles each, count x
+    // sample count, section by section; sample_ok says which were evaluated):
+    // the sections never change during a loft, so every check reads these.
+    ScratchVector<double> sample_points;
+    ScratchVector<char> sample_ok;
     ScratchVector<double> section_params;                            // v of each section
     ScratchVector<double> end_u, end_v;                              // surface parameters of the end points
     ScratchVector<double> end_points, end_tangents, end_curvatures;  // 3 doubles each
@@ -52,6 +58,12 @@ struct LOFT_INFO {
     const BCURVE_DATA* first() const { return sections[0]; }
     bool derivatives_at(bool start) const { return start ? start_data && start_count > 0 : end_data && end_count > 0; }
 };
+
+// An evaluator handle over the surface's curve along v at u (null when it
+// cannot be made; the caller frees it with evcrvf). A handle keeps the
+// polynomial of the span last evaluated, which suits runs of evaluations at
+// rising v.
+CALC_CURVE_struct_s* loft_v_curve(const BSURF_DATA* surface, double u);
 
 // Checks of a fitted surface for iteration r: the first criterion exceeded,
 // or kPassed; every measured deviation is kept for the refinement.
