@@ -7,8 +7,6 @@
 
 #include "bedrock/debug.h"
 #include "numera/bspline_basis.h"
-#include "numera/numbered.h"
-#include "numera/tol.h"
 
 namespace {
 
@@ -75,27 +73,32 @@ int BSplineDerivativeGram(const double* knots, int num_knots, int num_poles, int
     }
     if (r > p) return 0;  // derivatives beyond the degree vanish
 
-    std::vector<double> xi(order), wq(order), derivs(r + 1), values(order);
+    // The basis evaluation's own refusals, said once for every node.
+    if (order > kMaxBasisOrder) return RDEBUG_REFUSE(1, name, "order %d above %d", order, kMaxBasisOrder);
+    if (!KnotVectorUsable(knots, num_knots, order, name)) return 1;
+
+    std::vector<double> xi(order), wq(order), values(order);
+    std::vector<double> ders(static_cast<size_t>(r + 1) * order);
     GaussLegendre(-1.0, 1.0, order, xi.data(), wq.data());
-    const double tolerance = (knots[num_poles] - knots[p]) * Numera::kKnotTolerance;
     for (int s = p; s < num_poles; ++s) {
         const double len = knots[s + 1] - knots[s];
         if (!(len >= kShortestSpan)) continue;
         const double half = len * 0.5;
         const double centre = (knots[s] + knots[s + 1]) * 0.5;
+        const int first = s - p;
         for (int q = 0; q < order; ++q) {
             const double t = half * xi[q] + centre;
-            if (h0917x(t, knots, num_knots, order, tolerance) < 0)
-                return RDEBUG_REFUSE(2, name, "no span at quadrature node %g", t);
-            // The node lies inside span s; the span search may name a
-            // neighbour when the span is shorter than its tolerance, which
-            // would integrate the wrong basis functions.
-            const int first = s - p;
+            // All functions of the node at once, on the span the point
+            // evaluation takes. That span is s unless rounding puts a node of
+            // a very short span onto its end knot; functions of span s outside
+            // the evaluated one then count as zero there, like a single
+            // function's evaluation gives.
+            const int evaluated = FindSpan(num_poles - 1, p, t, knots);
+            DersBasisFuns(evaluated, t, p, r, knots, ders.data());
+            const int lowest = evaluated - p;
             for (int k = 0; k <= p; ++k) {
-                const int status = h0916(num_knots, knots, first + k, order, t, r, derivs.data());
-                if (status != 0)
-                    return RDEBUG_REFUSE(status, name, "basis function %d at %g refused (%d)", first + k, t, status);
-                values[k] = derivs[r];
+                const int j = first + k - lowest;
+                values[k] = j >= 0 && j <= p ? ders[static_cast<size_t>(r) * order + j] : 0.0;
             }
             const double scale = wq[q] * half;
             for (int k = 0; k <= p; ++k) {
