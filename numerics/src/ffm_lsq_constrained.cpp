@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ffm_band_blocked.h"
 #include "ffm_triangular.h"
 
 namespace {
@@ -160,6 +161,17 @@ LINEAR_SYSTEM_INFO* TakeBand(LINEAR_SYSTEM_INFO* lsq) {
 // True when a least-squares system of n unknowns is held in upper band storage.
 bool IsBand(const LINEAR_SYSTEM_INFO* s) { return s->num_columns < s->num_rows; }
 
+// The banded factor costs about n w^2 / 2 multiplications. The row-by-row
+// factor does them one at a time; LAPACK's blocked factor does them as
+// matrix-matrix products, many times faster once the band is a few dozen wide
+// (a 40 x 40-pole surface fit: n = 3900, w = 350, 0.12 s against 0.013 s). Below
+// these sizes the row-by-row factor, the reference, stays the solver.
+constexpr int kBlockedMinUnknowns = 1000;
+constexpr int kBlockedMinBandwidth = 64;
+bool PreferBlocked(const LINEAR_SYSTEM_INFO* band) {
+    return band->num_rows >= kBlockedMinUnknowns && band->num_columns >= kBlockedMinBandwidth;
+}
+
 // Adds `term` (full n x n, or upper band storage) into `sum` (full or band);
 // a band sum narrower than a band term, or a band sum given a full term, is
 // first replaced by one that holds both. False when memory runs out.
@@ -263,6 +275,46 @@ bool MeetsConstraints(const LINEAR_SYSTEM_INFO* cnstr, double* const* x, int r, 
         }
     }
     return true;
+}
+
+// The multipliers of the Schur complement system S lambda_k = -d_k - g_k, S
+// (m x m, lower triangle read) overwritten by its factor: m constraint rows,
+// r right-hand sides, g and lambda m x r. Constraint rows that depend on
+// earlier ones (a row given twice, a corner held by two boundaries) leave zero
+// columns in the factor of S. Their multipliers are not unique, but C' lambda
+// is: the substitutions pick one solution, and the residual check of
+// FinishSchurSolve tells consistent constraints from contradicting ones.
+void SchurMultipliers(const LINEAR_SYSTEM_INFO* cnstr, int r, double* S, const double* g, double* lambda) {
+    using numerics::detail::BackSubstitute;
+    using numerics::detail::CholeskyInPlace;
+    using numerics::detail::ForwardSubstitute;
+    const int m = cnstr->num_rows;
+    auto Ls = [S, m](int i, int j) -> double& { return S[static_cast<std::size_t>(i) * m + j]; };
+    CholeskyInPlace(m, m, Ls);
+    for (int l = 0; l < m; ++l)
+        for (int k = 0; k < r; ++k) lambda[static_cast<std::size_t>(l) * r + k] = -cnstr->rhs[k][l] - g[l * r + k];
+    ForwardSubstitute(m, m - 1, Ls, lambda, r);
+    BackSubstitute(
+        m, m - 1, [S, m](int i, int l) { return S[static_cast<std::size_t>(l) * m + i]; }, lambda, r);
+}
+
+// Checks the solutions x (n x r side by side) against every constraint row
+// and writes them over lsq's right-hand sides: 0, or 2 when a row is missed.
+int FinishSchurSolve(LINEAR_SYSTEM_INFO* lsq, const LINEAR_SYSTEM_INFO* cnstr, const double* x, const char* call) {
+    const int N = lsq->num_rows, r = lsq->num_rhs;
+    for (int l = 0; cnstr && l < cnstr->num_rows; ++l) {
+        const double* c = cnstr->matrix[l];
+        for (int k = 0; k < r; ++k) {
+            const double residual = StridedDot(c, x + k, r, N) - cnstr->rhs[k][l];
+            if (!(std::fabs(residual) <= kConstraintResidualTol))
+                return RDEBUG_REFUSE(2, call, "constraint %d of right-hand side %d missed by %g", l, k, residual);
+        }
+    }
+    for (int k = 0; k < r; ++k) {
+        double* out = lsq->rhs[k];
+        for (int i = 0; i < N; ++i) out[i] = x[static_cast<std::size_t>(i) * r + k];
+    }
+    return 0;
 }
 
 }  // namespace
@@ -370,18 +422,7 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
             for (int k = 0; k < r; ++k) zya[k] += za * row[m + k];
         }
     }
-    // Constraint rows that depend on earlier ones (a row given twice, a corner
-    // held by two boundaries) leave zero columns in the factor of S. Their
-    // multipliers are not unique, but Z' lambda is: the substitutions pick one
-    // solution of S lambda = g, and the residual check below tells consistent
-    // constraints from contradicting ones.
-    auto Ls = [S, m](int i, int j) -> double& { return S[static_cast<std::size_t>(i) * m + j]; };
-    CholeskyInPlace(m, m, Ls);
-    for (int l = 0; l < m; ++l)
-        for (int k = 0; k < r; ++k) Lambda[static_cast<std::size_t>(l) * r + k] = -cnstr->rhs[k][l] - ZY[l * r + k];
-    ForwardSubstitute(m, m - 1, Ls, Lambda, r);
-    BackSubstitute(
-        m, m - 1, [S, m](int i, int l) { return S[static_cast<std::size_t>(l) * m + i]; }, Lambda, r);
+    SchurMultipliers(cnstr, r, S, ZY, Lambda);
     // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).
     for (int i = 0; i < N; ++i) {
         const double* row = W + i * mr;
@@ -395,20 +436,55 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     }
     BackSubstitute(
         N, h, [&L](int i, int l) { return L(l, i); }, X, r);
-    // Every constraint must hold: C x_k - d_k, row by row.
-    for (int l = 0; l < m; ++l) {
-        const double* c = cnstr->matrix[l];
+    return FinishSchurSolve(lsq, cnstr, X, __func__);
+}
+
+int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
+    if (!IsValid(lsq) || (cnstr && !IsValid(cnstr)))
+        return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
+    const int N = lsq->num_rows;
+    const int w = lsq->num_columns;
+    const int m = cnstr ? cnstr->num_rows : 0;
+    const int r = lsq->num_rhs;
+    if (w < 1 || w > N || (cnstr && (cnstr->num_columns != N || cnstr->num_rhs < r)))
+        return RDEBUG_REFUSE(2, __func__, "%d rows of band width %d with constraints of %d columns, %d right-hand sides",
+                             N, w, cnstr ? cnstr->num_columns : 0, r);
+    numerics::detail::BlockedBandCholesky factor;
+    // A zero pivot: A is only semi-definite (see FFM_LEQP_sys_band).
+    if (!factor.Factor(lsq->matrix, N, w, __func__)) return 2;
+    const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
+
+    // Scratch, in one block: the columns of G = A^-1 C' and g_k = A^-1 b_k
+    // (n values each), the solutions side by side (n x r), S = C G (m x m,
+    // lower triangle), C g (m x r) and the multipliers (m x r).
+    ScratchDoubles scratch;
+    double* G = scratch.Take(n * mr + n * r + static_cast<std::size_t>(m) * (m + 2 * r));
+    if (!G) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns and %d constraints", N, m);
+    double* X = G + n * mr;
+    double* S = X + n * r;
+    double* CG = S + static_cast<std::size_t>(m) * m;
+    double* Lambda = CG + static_cast<std::size_t>(m) * r;
+    auto column = [G, n](int l) { return G + static_cast<std::size_t>(l) * n; };
+    for (int l = 0; l < m; ++l) std::memcpy(column(l), cnstr->matrix[l], sizeof(double) * n);
+    for (int k = 0; k < r; ++k) std::memcpy(column(m + k), lsq->rhs[k], sizeof(double) * n);
+    factor.Solve(G, m + r);
+    // S = C A^-1 C' is the banded path's Z' Z, and C g its Z' y.
+    for (int a = 0; a < m; ++a) {
+        const double* c = cnstr->matrix[a];
+        for (int b = 0; b <= a; ++b) S[static_cast<std::size_t>(a) * m + b] = StridedDot(c, column(b), 1, N);
+        for (int k = 0; k < r; ++k) CG[static_cast<std::size_t>(a) * r + k] = StridedDot(c, column(m + k), 1, N);
+    }
+    if (m > 0) SchurMultipliers(cnstr, r, S, CG, Lambda);
+    // x_k = -(g_k + G lambda_k).
+    for (int i = 0; i < N; ++i) {
+        double* x = X + i * static_cast<std::size_t>(r);
         for (int k = 0; k < r; ++k) {
-            const double residual = StridedDot(c, X + k, r, N) - cnstr->rhs[k][l];
-            if (!(std::fabs(residual) <= kConstraintResidualTol))
-                return RDEBUG_REFUSE(2, __func__, "constraint %d of right-hand side %d missed by %g", l, k, residual);
+            double v = column(m + k)[i];
+            for (int l = 0; l < m; ++l) v += column(l)[i] * Lambda[static_cast<std::size_t>(l) * r + k];
+            x[k] = -v;
         }
     }
-    for (int k = 0; k < r; ++k) {
-        double* out = lsq->rhs[k];
-        for (int i = 0; i < N; ++i) out[i] = X[static_cast<std::size_t>(i) * r + k];
-    }
-    return 0;
+    return FinishSchurSolve(lsq, cnstr, X, __func__);
 }
 
 int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h, LINEAR_SYSTEM_INFO** band_out,
@@ -696,14 +772,21 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             }
         }
         solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+        const bool blocked = PreferBlocked(solved.system);
         if (!active) {
             // Only fixing rows: the reduced energy alone, A x = -b.
-            for (int k = 0; k < solved->num_rhs; ++k) {
-                for (int i = 0; i < solved->num_rows; ++i) solved->rhs[k][i] = -solved->rhs[k][i];
+            if (blocked) {
+                const int status = FFM_LEQP_sys_band_blocked(solved.system, nullptr);
+                if (status != 0) return status;
+            } else {
+                for (int k = 0; k < solved->num_rhs; ++k) {
+                    for (int i = 0; i < solved->num_rows; ++i) solved->rhs[k][i] = -solved->rhs[k][i];
+                }
+                const int status = FFM_sym_sys_band(solved.system);
+                if (status != 0) return status;
             }
-            const int status = FFM_sym_sys_band(solved.system);
-            if (status != 0) return status;
-        } else if (FFM_LEQP_sys_band(solved.system, active.system) != 0) {
+        } else if ((blocked ? FFM_LEQP_sys_band_blocked(solved.system, active.system)
+                           : FFM_LEQP_sys_band(solved.system, active.system)) != 0) {
             SystemHolder dense(DenseFromBand(solved.system));
             if (!dense) return RDEBUG_REFUSE(2, __func__, "no memory for the dense system");
             const int status = FFM_LEQP_sys_full(dense.system, active.system);
@@ -830,12 +913,18 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         result = lsq->rhs;
     } else {
         // Unconstrained: A x = -b for every right-hand side (as many as the
-        // system has), by the banded solve when A is held as a band.
-        for (int k = 0; k < r; ++k) {
-            for (int i = 0; i < n; ++i) lsq->rhs[k][i] = -lsq->rhs[k][i];
+        // system has), by the banded solve when A is held as a band (the
+        // blocked one when the band is large).
+        if (IsBand(lsq) && PreferBlocked(lsq)) {
+            const int status = FFM_LEQP_sys_band_blocked(lsq, nullptr);
+            if (status != 0) return status;
+        } else {
+            for (int k = 0; k < r; ++k) {
+                for (int i = 0; i < n; ++i) lsq->rhs[k][i] = -lsq->rhs[k][i];
+            }
+            const int status = IsBand(lsq) ? FFM_sym_sys_band(lsq) : FFM_linear_system(lsq);
+            if (status != 0) return status;
         }
-        const int status = IsBand(lsq) ? FFM_sym_sys_band(lsq) : FFM_linear_system(lsq);
-        if (status != 0) return status;
         result = lsq->rhs;
     }
     for (int k = 0; k < r; ++k) std::memcpy(solution[k], result[k], sizeof(double) * n);

@@ -113,10 +113,98 @@ TEST_F(LsqTest, DenseAndBandAgreeWithDgglse) {
         for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
     }
     {
+        SystemPtr lsq(p.Lsq(3)), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_band_blocked(lsq.s, c.s), 0);
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    }
+    {
         SystemPtr lsq(p.Lsq()), c(p.Cnstr());
         ASSERT_EQ(FFM_LEQP_sys_band_reduced(lsq.s, c.s, 0, 1, 2), 0);
         EXPECT_EQ(lsq->matrix, nullptr);  // consumed
         for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9);
+    }
+}
+
+TEST_F(LsqTest, BlockedBandSolvesEveryRightHandSide) {
+    // Three right-hand sides (the first the problem's, the others scaled and
+    // shifted), with and without constraints: each as the row-by-row band
+    // solve gives it, and the unconstrained one solves A x = -b.
+    const Problem p = BandedProblem(40, 3, 5);
+    const SystemPtr one(p.Lsq(3));
+    auto three_rhs = [&] {
+        LINEAR_SYSTEM_INFO* lsq = FFU_construct_linear_system(p.n, 3, 3);
+        for (int i = 0; i < p.n; ++i) {
+            for (int k = 0; k < 3; ++k) lsq->matrix[i][k] = one->matrix[i][k];
+            lsq->rhs[0][i] = one->rhs[0][i];
+            lsq->rhs[1][i] = -2.0 * one->rhs[0][i];
+            lsq->rhs[2][i] = one->rhs[0][i] + 0.1 * i;
+        }
+        return lsq;
+    };
+    auto three_values = [&] {
+        LINEAR_SYSTEM_INFO* c = FFU_construct_linear_system(3, p.n, 3);
+        for (int l = 0; l < 3; ++l) {
+            for (int i = 0; i < p.n; ++i) c->matrix[l][i] = p.C[l][i];
+            for (int k = 0; k < 3; ++k) c->rhs[k][l] = p.d[l] * (k + 1);
+        }
+        return c;
+    };
+    for (bool constraints : {true, false}) {
+        SCOPED_TRACE(constraints ? "constrained" : "unconstrained");
+        SystemPtr band(three_rhs()), blocked(three_rhs());
+        SystemPtr c1(constraints ? three_values() : nullptr), c2(constraints ? three_values() : nullptr);
+        const std::vector<double> before(blocked->rhs[1], blocked->rhs[1] + p.n);
+        ASSERT_EQ(FFM_LEQP_sys_band_blocked(blocked.s, c2.s), 0);
+        if (constraints) {
+            ASSERT_EQ(FFM_LEQP_sys_band(band.s, c1.s), 0);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < p.n; ++i) band->rhs[k][i] = -band->rhs[k][i];
+            ASSERT_EQ(FFM_sym_sys_band(band.s), 0);
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < p.n; ++i) EXPECT_NEAR(blocked->rhs[k][i], band->rhs[k][i], 1e-10) << k << " " << i;
+        // The matrix is kept: A x_1 = -b_1 row by row where no constraint acts.
+        if (!constraints) {
+            for (int i = 0; i < p.n; ++i) {
+                double ax = 0.0;
+                for (int j = std::max(0, i - 2); j <= std::min(p.n - 1, i + 2); ++j)
+                    ax += blocked->matrix[std::min(i, j)][std::abs(i - j)] * blocked->rhs[1][j];
+                EXPECT_NEAR(ax, -before[i], 1e-9) << i;
+            }
+        }
+    }
+}
+
+TEST_F(LsqTest, BlockedBandPivotRule) {
+    // The pivot rule of the row-by-row factor: a pivot not above 1e-14 of its
+    // row's diagonal is refused, a zero one (semi-definite energy) or one at
+    // rounding level (LAPACK would go on with it) alike; the right-hand sides
+    // stay as they were.
+    const struct {
+        const char* what;
+        double a11;
+    } cases[] = {{"zero pivot", 1.0}, {"pivot at rounding level", 1.0 + 4e-15}, {"pivot not a number", NAN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool constraints : {true, false}) {
+            SystemPtr band(FFU_construct_linear_system(2, 2, 1));
+            band->matrix[0][0] = 1.0;
+            band->matrix[0][1] = 1.0;
+            band->matrix[1][0] = c.a11;
+            band->rhs[0][0] = -3.0;
+            SystemPtr cn(FFU_construct_linear_system(1, 2, 1));
+            cn->matrix[0][1] = 2.0;
+            cn->rhs[0][0] = 10.0;
+            EXPECT_EQ(FFM_LEQP_sys_band_blocked(band.s, constraints ? cn.s : nullptr), 2);
+            EXPECT_EQ(band->rhs[0][0], -3.0);
+            if (!std::isnan(c.a11)) {
+                SystemPtr rowwise(FFU_construct_linear_system(2, 2, 1));
+                for (int k = 0; k < 2; ++k) rowwise->matrix[0][k] = band->matrix[0][k];
+                rowwise->matrix[1][0] = c.a11;
+                EXPECT_EQ(FFM_LEQP_sys_band(rowwise.s, cn.s), 2) << "the reference refuses it too";
+            }
+        }
     }
 }
 
@@ -659,15 +747,20 @@ TEST_F(LsqTest, DependentRowsSolveOnEveryPath) {
     ASSERT_EQ(FFM_LEQP_sys_full(dense.s, c2.s), 0);
     SystemPtr reduced(repeated.Lsq()), c3(repeated.Cnstr());
     ASSERT_EQ(FFM_LEQP_sys_band_reduced(reduced.s, c3.s, 0, 1, p.n - 1), 0);
+    SystemPtr blocked(repeated.Lsq(3)), c6(repeated.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(blocked.s, c6.s), 0);
     for (int i = 0; i < p.n; ++i) {
         EXPECT_NEAR(band->rhs[0][i], x[i], 1e-10) << i;
         EXPECT_NEAR(dense->rhs[0][i], x[i], 1e-10) << i;
         EXPECT_NEAR(reduced->rhs[0][i], x[i], 1e-10) << i;
+        EXPECT_NEAR(blocked->rhs[0][i], x[i], 1e-10) << i;
     }
     // Values that contradict the repeat by more than the tolerance fail on every path.
     repeated.d.back() += 1e-3;
     SystemPtr band2(repeated.Lsq(3)), c4(repeated.Cnstr());
     EXPECT_NE(FFM_LEQP_sys_band(band2.s, c4.s), 0);
+    SystemPtr blocked2(repeated.Lsq(3)), c7(repeated.Cnstr());
+    EXPECT_NE(FFM_LEQP_sys_band_blocked(blocked2.s, c7.s), 0);
     SystemPtr dense2(repeated.Lsq()), c5(repeated.Cnstr());
     EXPECT_NE(FFM_LEQP_sys_full(dense2.s, c5.s), 0);
 }

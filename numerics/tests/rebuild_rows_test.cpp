@@ -6,6 +6,7 @@
 // the max side (pinned on a cylinder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "numera/dgeom.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/ffm_records.h"
+#include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
 #include "testsupport/evaluator_memory.h"
@@ -284,3 +286,75 @@ TEST(RebuildRows, BoundaryCurvatureDifferencesInwardAtMinAndOutwardAtMax) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 20 x 20-pole bicubic sheet with some shape over [0, 1]^2.
+testsupport::Surface Sheet() {
+    constexpr int kPoles = 20;
+    const auto k = testsupport::UniformKnots(kPoles, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < kPoles; ++j)
+        for (int i = 0; i < kPoles; ++i) {
+            const double u = double(i) / (kPoles - 1), v = double(j) / (kPoles - 1);
+            pts.push_back({50 * u + 3 * v, 50 * v, 5 * std::sin(3 * u + 1) * std::cos(2.5 * v) + 4 * u * v, 1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
+}
+
+}  // namespace
+
+TEST(RebuildSolve, BlockedAndRowByRowBandAgreeOnARebuildFit) {
+    // The system of a rebuild fit with tangent continuity on four sides and
+    // the corner poles fixed (1200 unknowns in a band of 195): the blocked
+    // band solve, which large fits take, gives the row-by-row solve's answer.
+    testsupport::MemoryBalance balance;
+    auto source = Sheet();
+    const double tol[3] = {1e-2, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 30, tol);
+    CNSTR_FIT_INFO* fit = problem.record.fit;
+    const auto k = testsupport::UniformKnots(20, 3);
+    problem.record.Layout(3, 3, k, k);
+    problem.record.Weights(1e-6, 1.0, 1.0, 1.0);
+    std::vector<int> fi, fj;
+    std::vector<double> fx, fy, fz;
+    for (int c = 0; c < 4; ++c) {
+        const int i = c % 2 ? 19 : 0, j = c / 2 ? 19 : 0;
+        fi.push_back(i), fj.push_back(j);
+        fx.push_back(source->poles[j][4 * i]), fy.push_back(source->poles[j][4 * i + 1]);
+        fz.push_back(source->poles[j][4 * i + 2]);
+    }
+    problem.record.Fixed(fi, fj, fx, fy, fz);
+    BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+    SRF_FIT_SYSTEM_INFO* sys = nullptr;
+    ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+    const CNSTR_FIT_FUN_INFO* f = fit->fun_info;
+    LINEAR_SYSTEM_INFO* lsq = nullptr;
+    LINEAR_SYSTEM_INFO* cnstr = nullptr;
+    int n_fix = 0;
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(sys, f->size_cb, f->term_a, f->term_b, f->cnstr_cb, f->term_c, &lsq,
+                                           &n_fix, &cnstr),
+              0);
+    ASSERT_NE(cnstr, nullptr);
+    EXPECT_EQ(lsq->num_rows, 1200);
+    EXPECT_LT(lsq->num_columns, lsq->num_rows) << "a band";
+    LINEAR_SYSTEM_INFO* twin = FFU_construct_linear_system(lsq->num_rows, lsq->num_columns, lsq->num_rhs);
+    for (int i = 0; i < lsq->num_rows; ++i) {
+        std::copy(lsq->matrix[i], lsq->matrix[i] + lsq->num_columns, twin->matrix[i]);
+        twin->rhs[0][i] = lsq->rhs[0][i];
+    }
+    ASSERT_EQ(FFM_LEQP_sys_band(lsq, cnstr), 0);
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(twin, cnstr), 0);
+    double largest = 0.0, difference = 0.0;
+    for (int i = 0; i < lsq->num_rows; ++i) {
+        largest = std::max(largest, std::fabs(lsq->rhs[0][i]));
+        difference = std::max(difference, std::fabs(lsq->rhs[0][i] - twin->rhs[0][i]));
+    }
+    EXPECT_GT(largest, 10.0);
+    EXPECT_LE(difference, 1e-9 * largest) << cnstr->num_rows << " constraint rows";
+    FFU_destruct_linear_system(twin);
+    FFU_destruct_linear_system(lsq);
+    FFU_destruct_linear_system(cnstr);
+    CNSTR_FIT_free_fit_system(&sys);
+    ev4350(surface);
+}

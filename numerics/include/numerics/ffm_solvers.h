@@ -48,6 +48,12 @@ double** FFM_transpose_band(double** upper_band, int n, int h);
 int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
 // The same for A in upper band storage, by the Schur complement C A^-1 C'.
 int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
+// The same by LAPACK's blocked band Cholesky and the Schur complement formed
+// from A^-1 C' (for large bands; FFM_LEQP_sys_band is the reference). The
+// matrix is kept. Without constraints (cnstr null) it solves A x = -b. Refuses
+// (2) as FFM_LEQP_sys_band: a pivot not above 1e-14 of its row's diagonal, a
+// constraint row missed by the solution.
+int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
 // Banded solve that first removes the unknowns fixed by the last n_fix
 // constraint rows. dense_layout non-zero: A is dense n x n; 0: three coordinate
 // blocks. The least-squares matrix is consumed (freed, set null).

@@ -1,0 +1,33 @@
+// The blocked Cholesky factor of a large symmetric band: LAPACK's dpbtrf, which
+// works on blocks of the band with matrix-matrix products and so runs many times
+// faster than the row-by-row factor of FFM_sym_sys_band once the band is a few
+// dozen wide. The constrained solver uses it for large systems; the row-by-row
+// factor stays the solver of small ones and the reference.
+#pragma once
+
+#include <vector>
+
+namespace numerics::detail {
+
+class BlockedBandCholesky {
+public:
+    // Factors the symmetric matrix of n rows held in upper band storage (row i
+    // holds (i, i + k) at position k < w; positions past the last row are not
+    // read) into a copy. False, said as a refusal of `call`, when a pivot d is
+    // not above kRelativePivotFloor of its row's original diagonal (the rule of
+    // the row-by-row factor: the matrix is only semi-definite, indefinite or not
+    // finite to working precision).
+    bool Factor(const double* const* band, int n, int w, const char* call);
+
+    // X = A^-1 X for `count` vectors of n values, vector v at x + v n.
+    void Solve(double* x, int count) const;
+
+private:
+    int n_ = 0;
+    int w_ = 0;
+    // The band of L in LAPACK's lower band storage: column j holds L(j + k, j)
+    // at j w + k, which is the layout of upper band storage row by row.
+    std::vector<double> factor_;
+};
+
+}  // namespace numerics::detail
