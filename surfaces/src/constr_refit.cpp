@@ -122,6 +122,45 @@ int SampleSource(CALC_CURVE_struct_s* source, const BCURVE_DATA* tmpl, PointsPtr
     return 0;
 }
 
+// The constraint rows of a refit on the space of c, with `rhs` right-hand
+// sides left for the caller: interpolation rows at interp_params first, then
+// the start and end poles the end pair fixes (pair receives it as used: none
+// for a periodic space), then a periodic space's closure rows (right-hand
+// side 0). sys stays null when there are no rows.
+int ConstraintRows(const BCURVE_DATA* c, const int* end_pair, int interp_count, const double* interp_params, int rhs,
+                   SystemPtr& sys, int pair[2]) {
+    const int n = c->pole_count, p = c->order - 1;
+    const bool periodic = c->closure == 1;
+    pair[0] = pair[1] = -1;
+    if (!periodic && end_pair) {
+        pair[0] = std::max(end_pair[0], -1);
+        pair[1] = std::max(end_pair[1], -1);
+    }
+    if (pair[0] + 1 + pair[1] + 1 > n)
+        return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "end values %d, %d fix more than the %d poles", pair[0],
+                             pair[1], n);
+    const int closure_rows = periodic ? p : 0;
+    const int rows = interp_count + (pair[0] + 1) + (pair[1] + 1) + closure_rows;
+    if (rows == 0) return 0;
+    sys.reset(FFU_construct_linear_system(rows, n, rhs));
+    if (!sys) return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "no constraint system of %d rows", rows);
+    double range[2];
+    BCEV_ask_range(c, range);
+    int row = 0;
+    for (int i = 0; i < interp_count; ++i, ++row) {
+        double t = interp_params[i];
+        if (periodic) t = Orvo::Math::WrapIntoPeriod(t, range[0], range[1] - range[0]);
+        if (!AddBasisRow(c, t, 0, 1.0, sys->matrix[row]))
+            return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "interpolation parameter %g outside [%g, %g]", t,
+                                 range[0], range[1]);
+    }
+    for (int k = 0; k <= pair[0]; ++k) sys->matrix[row++][k] = 1.0;
+    for (int k = 0; k <= pair[1]; ++k) sys->matrix[row++][n - 1 - k] = 1.0;
+    if (closure_rows > 0 && !FillClosureRows(c, sys.get(), row, closure_rows))
+        return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "closure rows not formed");
+    return 0;
+}
+
 }  // namespace
 
 int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points, const int* end_pair,
@@ -130,48 +169,26 @@ int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points
     if (!fit_params || !tmpl || !*tmpl || (!source && !points))
         return RDEBUG_REFUSE(kFail, __func__, "null fit parameters or template, or neither source nor points");
     BCURVE_DATA* c = *tmpl;
-    const int n = c->pole_count, p = c->order - 1;
     if (interp_count < 0 || (interp_count > 0 && (!interp_points || !interp_params)))
         return RDEBUG_REFUSE(kFail, __func__, "%d interpolation points without their data", interp_count);
-    const bool periodic = c->closure == 1;
-    int pair[2] = {-1, -1};
-    if (!periodic && end_pair) {
-        pair[0] = std::max(end_pair[0], -1);
-        pair[1] = std::max(end_pair[1], -1);
-    }
-    if (pair[0] + 1 + pair[1] + 1 > n)
-        return RDEBUG_REFUSE(kFail, __func__, "end values %d, %d fix more than the %d poles", pair[0], pair[1], n);
-    const int closure_rows = periodic ? p : 0;
-    const int rows = interp_count + (pair[0] + 1) + (pair[1] + 1) + closure_rows;
-
     SystemPtr sys;
-    if (rows > 0) {
-        sys.reset(FFU_construct_linear_system(rows, n, 3));
-        if (!sys) return RDEBUG_REFUSE(kFail, __func__, "no constraint system of %d rows", rows);
-    }
-    double range[2];
-    BCEV_ask_range(c, range);
-    int row = 0;
-    for (int i = 0; i < interp_count; ++i, ++row) {
-        double t = interp_params[i];
-        if (periodic) t = Orvo::Math::WrapIntoPeriod(t, range[0], range[1] - range[0]);
-        if (!AddBasisRow(c, t, 0, 1.0, sys->matrix[row]))
-            return RDEBUG_REFUSE(kFail, __func__, "interpolation parameter %g outside [%g, %g]", t, range[0], range[1]);
+    int pair[2];
+    int status = ConstraintRows(c, end_pair, interp_count, interp_params, 3, sys, pair);
+    if (status != 0) return status;
+    for (int i = 0; i < interp_count; ++i) {
         const Point3& q = interp_points[i];
-        sys->rhs[0][row] = q.x;
-        sys->rhs[1][row] = q.y;
-        sys->rhs[2][row] = q.z;
+        sys->rhs[0][i] = q.x;
+        sys->rhs[1][i] = q.y;
+        sys->rhs[2][i] = q.z;
     }
+    int row = interp_count;
     auto fix = [&](int index) {
         const double* pole = c->poles + 4 * index;
-        sys->matrix[row][index] = 1.0;
         for (int k = 0; k < 3; ++k) sys->rhs[k][row] = pole[k] / pole[3];
         ++row;
     };
     for (int k = 0; k <= pair[0]; ++k) fix(k);
-    for (int k = 0; k <= pair[1]; ++k) fix(n - 1 - k);
-    if (closure_rows > 0 && !FillClosureRows(c, sys.get(), row, closure_rows))
-        return RDEBUG_REFUSE(kFail, __func__, "closure rows not formed");
+    for (int k = 0; k <= pair[1]; ++k) fix(c->pole_count - 1 - k);
 
     PointsPtr sampled;
     const DATA_POINT_INFO* data = nullptr;
@@ -179,12 +196,33 @@ int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points
         if (points) {
             data = points;
         } else {
-            const int status = SampleSource(source, c, sampled);
+            status = SampleSource(source, c, sampled);
             if (status != 0) return status;
             data = sampled.get();
         }
     }
     return BCRVFIT_constrained_fit_crv3(c, data, sys.get(), nullptr, dimension, fit_params);
+}
+
+int M_RAIL_constr_refit_poles(const BCURVE_DATA* space, const DATA_POINT_INFO* points, const int* end_pair,
+                              const double* fixed_values, int interp_count, const double* interp_values,
+                              const double* interp_params, int dimension, const double* fit_params, double* poles) {
+    if (!space || !fit_params || !poles || dimension < 1)
+        return RDEBUG_REFUSE(kFail, __func__, "null space, fit parameters or poles, or dimension %d", dimension);
+    if (interp_count < 0 || (interp_count > 0 && (!interp_values || !interp_params)))
+        return RDEBUG_REFUSE(kFail, __func__, "%d interpolation points without their data", interp_count);
+    SystemPtr sys;
+    int pair[2];
+    const int status = ConstraintRows(space, end_pair, interp_count, interp_params, dimension, sys, pair);
+    if (status != 0) return status;
+    const int fixed = (pair[0] + 1) + (pair[1] + 1);
+    if (fixed > 0 && !fixed_values) return RDEBUG_REFUSE(kFail, __func__, "%d fixed poles without values", fixed);
+    for (int i = 0; i < interp_count + fixed; ++i) {
+        const double* v = i < interp_count ? interp_values + static_cast<size_t>(i) * dimension
+                                           : fixed_values + static_cast<size_t>(i - interp_count) * dimension;
+        for (int k = 0; k < dimension; ++k) sys->rhs[k][i] = v[k];
+    }
+    return BCRVFIT_constrained_fit_poles(space, points, sys.get(), dimension, fit_params, poles);
 }
 
 

@@ -2,7 +2,6 @@
 // through the crossing grid, and their Boolean sum (see surfaces/gordon.h).
 #include "surfaces/gordon.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -63,84 +62,85 @@ bool SameSpace(const BCURVE_DATA* a, const BCURVE_DATA* b) {
     return true;
 }
 
-// Refits one pole row across the sections: `values[i]` (three numbers) of
-// section i at its parameter, the first and last held exactly, the exact
-// interior ones interpolated. On success the fitted row of `pole_count`
-// values (three numbers each) is in `fitted`.
-int RefitRow(const std::vector<double>& knots, int degree, int count, const double* params,
-             const std::vector<std::array<double, 3>>& values, const std::vector<int>& exact_interior,
-             const double fit[3], std::vector<double>& fitted) {
+// Refits `columns` values across `count` sections at once: values[i * columns
+// + c] is column c of section i at its parameter; on an open space the first
+// and last sections are held exactly, and the exact interior ones are
+// interpolated. The problem's matrix is the same for every column (one space,
+// one set of parameters), so one factorisation serves them all. On success
+// `fitted` holds one row of `columns` values per pole of the knots' space.
+int RefitColumns(const std::vector<double>& knots, int degree, int closure, int count, const double* params,
+                 int columns, const std::vector<double>& values, const std::vector<int>& exact_interior,
+                 const double fit[3], std::vector<double>& fitted) {
     const int pole_count = static_cast<int>(knots.size()) - degree - 1;
-    CurveOwner tmpl(FFU_create_empty_BCURVE_DATA(degree + 1, pole_count, 0));
-    if (!tmpl) return -2;
-    std::memcpy(tmpl->knots, knots.data(), sizeof(double) * knots.size());
-    for (int c = 0; c < 3; ++c) {
-        tmpl->poles[c] = values.front()[c];
-        tmpl->poles[4 * (pole_count - 1) + c] = values.back()[c];
-    }
-    PointsOwner points(FFU_construct_data_point_info(3, 1, count));
+    CurveOwner space(FFU_create_empty_BCURVE_DATA(degree + 1, pole_count, closure));
+    if (!space) return -2;
+    std::memcpy(space->knots, knots.data(), sizeof(double) * knots.size());
+    PointsOwner points(FFU_construct_data_point_info(columns, 1, count));
     if (!points) return -2;
     for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < 3; ++c) points->coords[c][i] = values[i][c];
+        for (int c = 0; c < columns; ++c) points->coords[c][i] = values[static_cast<std::size_t>(i) * columns + c];
         points->params[0][i] = params[i];
     }
-    std::vector<Point3> interp;
-    std::vector<double> interp_params;
+    std::vector<double> interp, interp_params;
     for (int i : exact_interior) {
-        interp.push_back({values[i][0], values[i][1], values[i][2]});
+        interp.insert(interp.end(), values.begin() + static_cast<std::ptrdiff_t>(i) * columns,
+                      values.begin() + static_cast<std::ptrdiff_t>(i + 1) * columns);
         interp_params.push_back(params[i]);
     }
-    int end_pair[2] = {0, 0};
-    double fit_copy[3] = {fit[0], fit[1], fit[2]};
-    BCURVE_DATA* raw = tmpl.release();
-    const int status = M_RAIL_constr_refit_crv(nullptr, points.get(), true, end_pair, static_cast<int>(interp.size()),
-                                               interp.data(), interp_params.data(), 3, fit_copy, &raw);
-    tmpl.reset(raw);
+    // The first and last sections' values, in the order of the fixed poles.
+    std::vector<double> ends(values.begin(), values.begin() + columns);
+    ends.insert(ends.end(), values.end() - columns, values.end());
+    const int end_pair[2] = {0, 0};
+    std::vector<double> poles(static_cast<std::size_t>(pole_count) * columns);
+    const int status = M_RAIL_constr_refit_poles(space.get(), points.get(), end_pair, ends.data(),
+                                                 static_cast<int>(interp_params.size()), interp.data(),
+                                                 interp_params.data(), columns, fit, poles.data());
     if (status != 0) return status;
-    if (!tmpl || tmpl->pole_count != pole_count)
-        return RDEBUG_REFUSE(-2, "M_RAIL_skin_crvs", "the refit changed the pole count across");
-    fitted.assign(static_cast<std::size_t>(3) * pole_count, 0.0);
-    for (int k = 0; k < pole_count; ++k)
-        for (int c = 0; c < 3; ++c) fitted[3 * k + c] = tmpl->poles[4 * k + c] / tmpl->poles[4 * k + 3];
+    fitted = std::move(poles);
     return 0;
 }
 
-// The grid curve of column i: degree 1 through the column's crossing points at
-// the row parameters, refitted so that it interpolates every one of them.
-int GridCurve(const CRV_NETWORK_INFO* network, int i, CurveOwner& out) {
-    const int nl = network->second_count;
+// The grid curves, one per column i: degree 1 through the column's crossing
+// points at the row parameters, refitted so that each interpolates every one
+// of them. All columns share their knots and parameters: one fit makes them.
+int GridCurves(const CRV_NETWORK_INFO* network, std::vector<CurveOwner>& out) {
+    const int nk = network->first_count, nl = network->second_count;
     const BCURVE_DATA* first = network->first_curves[0];
     const int pole_count = nl < 3 ? 2 : nl;
-    CurveOwner curve(FFU_create_empty_BCURVE_DATA(2, pole_count, first->closure));
-    if (!curve) return -2;
-    double* k = curve->knots;
-    k[0] = k[1] = RangeStart(first);
-    for (int l = 1; l + 1 < nl; ++l) k[l + 1] = network->second_params[l];
-    k[pole_count] = k[pole_count + 1] = RangeEnd(first);
-    PointsOwner points(FFU_construct_data_point_info(3, 1, nl));
-    if (!points) return -2;
-    for (int l = 0; l < nl; ++l) {
-        const Point3& g = network->grid[i][l];
-        points->coords[0][l] = g.x;
-        points->coords[1][l] = g.y;
-        points->coords[2][l] = g.z;
-        points->params[0][l] = network->second_params[l];
-    }
-    const Point3& g0 = network->grid[i][0];
-    const Point3& g1 = network->grid[i][nl - 1];
-    double* last = curve->poles + 4 * (pole_count - 1);
-    curve->poles[0] = g0.x, curve->poles[1] = g0.y, curve->poles[2] = g0.z;
-    last[0] = g1.x, last[1] = g1.y, last[2] = g1.z;
-    std::vector<Point3> interp(network->grid[i] + 1, network->grid[i] + nl - 1);
-    std::vector<double> interp_params(network->second_params + 1, network->second_params + nl - 1);
-    int end_pair[2] = {0, 0};
-    double fit[3] = {kGridFit[0], kGridFit[1], kGridFit[2]};
-    BCURVE_DATA* raw = curve.release();
-    const int status = M_RAIL_constr_refit_crv(nullptr, points.get(), true, end_pair, nl - 2, interp.data(),
-                                               interp_params.data(), 3, fit, &raw);
-    curve.reset(raw);
+    std::vector<double> knots(pole_count + 2);
+    knots[0] = knots[1] = RangeStart(first);
+    for (int l = 1; l + 1 < nl; ++l) knots[l + 1] = network->second_params[l];
+    knots[pole_count] = knots[pole_count + 1] = RangeEnd(first);
+    // Column 3 i + c holds coordinate c of column curve i.
+    const int columns = 3 * nk;
+    std::vector<double> values(static_cast<std::size_t>(nl) * columns);
+    for (int l = 0; l < nl; ++l)
+        for (int i = 0; i < nk; ++i) {
+            const Point3& g = network->grid[i][l];
+            double* v = values.data() + static_cast<std::size_t>(l) * columns + 3 * i;
+            v[0] = g.x, v[1] = g.y, v[2] = g.z;
+        }
+    std::vector<int> interior;
+    for (int l = 1; l + 1 < nl; ++l) interior.push_back(l);
+    const double fit[3] = {kGridFit[0], kGridFit[1], kGridFit[2]};
+    std::vector<double> poles;
+    const int status = RefitColumns(knots, 1, first->closure, nl, network->second_params, columns, values, interior,
+                                    fit, poles);
     if (status != 0) return status;
-    out = std::move(curve);
+    out.clear();
+    for (int i = 0; i < nk; ++i) {
+        CurveOwner curve(FFU_create_empty_BCURVE_DATA(2, pole_count, first->closure));
+        if (!curve) return -2;
+        std::memcpy(curve->knots, knots.data(), sizeof(double) * knots.size());
+        for (int k = 0; k < pole_count; ++k) {
+            double* pole = curve->poles + 4 * k;
+            const double* q = poles.data() + static_cast<std::size_t>(k) * columns + 3 * i;
+            pole[0] = q[0], pole[1] = q[1], pole[2] = q[2], pole[3] = 1.0;
+        }
+        curve->non_rational = 1;
+        curve->span_cache = -1;
+        out.push_back(std::move(curve));
+    }
     return 0;
 }
 
@@ -208,42 +208,32 @@ int M_RAIL_skin_crvs(int count, BCURVE_DATA** sections, const int* exact_flags, 
     bool rational = false;
     for (int i = 0; i < count && !rational; ++i) rational = !Polynomial(sections[i]);
 
-    std::vector<std::array<double, 3>> values(count);
+    // Every pole row of the sections is refitted across them on one space;
+    // column d j + c holds coordinate c of pole row j (the stored, weighted
+    // coordinates; a rational family adds its weight as c = 3, fitted like a
+    // coordinate, so the homogeneous rows stay consistent). A polynomial
+    // family keeps weight 1 everywhere.
+    const int d = rational ? 4 : 3;
+    const int columns = d * P;
+    std::vector<double> values(static_cast<std::size_t>(count) * columns);
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < P; ++j)
+            for (int c = 0; c < d; ++c)
+                values[static_cast<std::size_t>(i) * columns + d * j + c] = sections[i]->poles[4 * j + c];
     std::vector<double> fitted;
-    for (int j = 0; j < P; ++j) {
-        // Weights first: fitted like a coordinate (the same linear fit as the
-        // coordinates, so the homogeneous rows stay consistent). A polynomial
-        // family keeps weight 1 everywhere.
-        std::vector<double> weights(across, 1.0);
-        if (rational) {
-            for (int i = 0; i < count; ++i) {
-                const double w = sections[i]->poles[4 * j + 3];
-                values[i] = {w, w, w};
-            }
-            const int status = RefitRow(knots, p, count, section_params, values, exact, kSkinFit, fitted);
-            if (status != 0) return status;
-            for (int k = 0; k < across; ++k) {
-                weights[k] = fitted[3 * k];
-                if (!(weights[k] > 0.0))
-                    return RDEBUG_REFUSE(1, kCall, "fitted weight %g at pole (%d, %d)", weights[k], j, k);
-            }
-        }
-        // Then the stored (weighted) coordinates; the fitted values are the
-        // surface's stored coordinates as they are.
-        for (int i = 0; i < count; ++i) {
-            const double* q = sections[i]->poles + 4 * j;
-            values[i] = {q[0], q[1], q[2]};
-        }
-        const int status = RefitRow(knots, p, count, section_params, values, exact, kSkinFit, fitted);
-        if (status != 0) return status;
+    const int status = RefitColumns(knots, p, 0, count, section_params, columns, values, exact, kSkinFit, fitted);
+    if (status != 0) return status;
+    for (int j = 0; j < P; ++j)
         for (int k = 0; k < across; ++k) {
+            const double* q = fitted.data() + static_cast<std::size_t>(k) * columns + d * j;
+            const double weight = rational ? q[3] : 1.0;
+            if (!(weight > 0.0)) return RDEBUG_REFUSE(1, kCall, "fitted weight %g at pole (%d, %d)", weight, j, k);
             double* pole = surface->poles[k] + 4 * j;
-            pole[0] = fitted[3 * k];
-            pole[1] = fitted[3 * k + 1];
-            pole[2] = fitted[3 * k + 2];
-            pole[3] = weights[k];
+            pole[0] = q[0];
+            pole[1] = q[1];
+            pole[2] = q[2];
+            pole[3] = weight;
         }
-    }
     FFU_init_bsrf_for_evaluation(surface.get());
     *out = surface.release();
     return 0;
@@ -280,11 +270,9 @@ int M_RAIL_crossing_grid_surface_cb(const CRV_NETWORK_INFO* network, bool use_ex
     const int nk = network->first_count, nl = network->second_count;
 
     // Degree-1 curves along each column through its crossing points.
-    std::vector<CurveOwner> grid_curves(nk);
-    for (int i = 0; i < nk; ++i) {
-        const int status = GridCurve(network, i, grid_curves[i]);
-        if (status != 0) return status;
-    }
+    std::vector<CurveOwner> grid_curves;
+    const int grid_status = GridCurves(network, grid_curves);
+    if (grid_status != 0) return grid_status;
     // Skinned across the columns as S1 is ...
     std::vector<BCURVE_DATA*> raw(nk);
     for (int i = 0; i < nk; ++i) raw[i] = grid_curves[i].get();

@@ -1,6 +1,7 @@
 // Constrained refit of curves: end poles from end derivatives, templates, the
-// single refit's constraint rows (kept poles, interpolation, closure) and the
-// multi-curve refit's bisection on the pole count.
+// single refit's constraint rows (kept poles, interpolation, closure), the
+// refit of many columns at once, and the multi-curve refit's bisection on the
+// pole count.
 #include "surfaces/constr_refit.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,68 @@ TEST(ConstrRefit, PeriodicTemplatesClose) {
         ASSERT_EQ(M_RAIL_measure_refit_deviation(0, nullptr, pts.get(), fit.get(), 1e-2, &ok, &dev), 0);
         EXPECT_EQ(ok, 1) << wrapped << " deviation² " << dev;
     }
+}
+
+// Many columns at once: two curves' data at the same parameters, refitted as
+// six columns on one space, give each curve's own refit, on an open space
+// with kept end poles and an interpolation point and on a closed one; a
+// missing fixed value or a parameter outside the range is refused.
+TEST(ConstrRefit, ManyColumnsAtOnceGiveEachCurvesOwnRefit) {
+    Curve a = Wiggle(8);
+    Curve b(FFU_copy_a_BCURVE_DATA(a.get()));
+    for (int i = 0; i < 8; ++i) b->poles[4 * i + 1] = 2.0 * std::cos(0.9 * i), b->poles[4 * i + 2] = 0.3 * i * i;
+    Points pa(SamplePoints(a.get(), 30)), pb(SamplePoints(b.get(), 30));
+    Points both(FFU_construct_data_point_info(6, 1, 30));
+    for (int i = 0; i < 30; ++i) {
+        for (int c = 0; c < 3; ++c) both->coords[c][i] = pa->coords[c][i], both->coords[3 + c][i] = pb->coords[c][i];
+        both->params[0][i] = pa->params[0][i];
+    }
+    const double fit[3] = {0.0, 1e-4, 1e-6};
+    const double at[1] = {0.45};
+    const Point3 through[2] = {{3.0, 0.5, 0.5}, {2.5, -1.0, 4.0}};
+    const double interp[6] = {3.0, 0.5, 0.5, 2.5, -1.0, 4.0};
+    for (int closure : {0, 1}) {
+        const int ends[2] = {1, 0};
+        // Kept poles 0, 1 and 7 of each curve, in that order, as the open refit keeps them.
+        std::vector<double> fixed;
+        for (int k : {0, 1, 7})
+            for (const Curve* c : {&a, &b})
+                for (int m = 0; m < 3; ++m) fixed.push_back((*c)->poles[4 * k + m] + 0.1 * k);
+        Curve space(FFU_copy_a_BCURVE_DATA(a.get()));
+        space->closure = closure;
+        if (closure == 1)
+            for (int i = 0; i < 12; ++i) space->knots[i] = (i - 3) / 5.0;
+        std::vector<double> poles(6 * 8);
+        ASSERT_EQ(
+            M_RAIL_constr_refit_poles(space.get(), both.get(), ends, fixed.data(), 1, interp, at, 6, fit, poles.data()),
+            0)
+            << closure;
+        for (int curve = 0; curve < 2; ++curve) {
+            Curve one(FFU_copy_a_BCURVE_DATA(space.get()));
+            for (int f = 0; f < 3; ++f) {
+                const int k = f < 2 ? f : 7;
+                for (int m = 0; m < 3; ++m) one->poles[4 * k + m] = fixed[6 * f + 3 * curve + m];
+            }
+            BCURVE_DATA* t = one.release();
+            ASSERT_EQ(M_RAIL_constr_refit_crv(nullptr, curve == 0 ? pa.get() : pb.get(), true, ends, 1, through + curve,
+                                              at, 3, fit, &t),
+                      0);
+            one.reset(t);
+            for (int k = 0; k < 8; ++k)
+                for (int m = 0; m < 3; ++m)
+                    EXPECT_NEAR(poles[6 * k + 3 * curve + m], one->poles[4 * k + m], 1e-9)
+                        << closure << " " << curve << " " << k;
+        }
+    }
+    Curve space(FFU_copy_a_BCURVE_DATA(a.get()));
+    std::vector<double> poles(6 * 8);
+    const int ends[2] = {0, 0};
+    EXPECT_EQ(M_RAIL_constr_refit_poles(space.get(), both.get(), ends, nullptr, 1, interp, at, 6, fit, poles.data()),
+              -2);
+    const double fixed[12] = {};
+    const double outside[1] = {1.5};
+    EXPECT_EQ(M_RAIL_constr_refit_poles(space.get(), both.get(), ends, fixed, 1, interp, outside, 6, fit, poles.data()),
+              -2);
 }
 
 namespace {

@@ -59,11 +59,11 @@ bool AddFairing(const BCURVE_DATA* c, int r, double weight, Matrix& A) {
 
 }  // namespace
 
-int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* points,
-                                 const LINEAR_SYSTEM_INFO* constraints, const void* extra, int dimension,
-                                 const double fit[3]) {
+int BCRVFIT_constrained_fit_poles(const BCURVE_DATA* curve, const DATA_POINT_INFO* points,
+                                  const LINEAR_SYSTEM_INFO* constraints, int dimension, const double fit[3],
+                                  double* poles) {
     if (!curve || BCEV_check_bcurve_data(curve) != 0) return RDEBUG_REFUSE(kBadInput, kCall, "no valid curve record");
-    if (dimension < 1 || dimension > 3) return RDEBUG_REFUSE(kBadInput, kCall, "dimension %d", dimension);
+    if (dimension < 1 || !poles) return RDEBUG_REFUSE(kBadInput, kCall, "dimension %d or no poles", dimension);
     double weights[3] = {0.0, 0.0, 0.0};
     for (int r = 0; fit && r < 3; ++r) {
         if (!(fit[r] >= 0.0) || !std::isfinite(fit[r]))
@@ -149,9 +149,22 @@ int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* poin
         }
     }
     if (!X.allFinite()) return RDEBUG_REFUSE(kUnsolved, kCall, "solution not finite");
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < dimension; ++c) poles[static_cast<size_t>(i) * dimension + c] = X(i, c);
+    return 0;
+}
+
+int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* points,
+                                 const LINEAR_SYSTEM_INFO* constraints, const void* extra, int dimension,
+                                 const double fit[3]) {
+    if (dimension < 1 || dimension > 3) return RDEBUG_REFUSE(kBadInput, kCall, "dimension %d", dimension);
+    if (!curve || BCEV_check_bcurve_data(curve) != 0) return RDEBUG_REFUSE(kBadInput, kCall, "no valid curve record");
+    std::vector<double> fitted(static_cast<size_t>(curve->pole_count) * dimension);
+    const int status = BCRVFIT_constrained_fit_poles(curve, points, constraints, dimension, fit, fitted.data());
+    if (status != 0) return status;
+    for (int i = 0; i < curve->pole_count; ++i) {
         double* pole = curve->poles + 4 * static_cast<size_t>(i);
-        for (int c = 0; c < 3; ++c) pole[c] = c < dimension ? X(i, c) : 0.0;
+        for (int c = 0; c < 3; ++c) pole[c] = c < dimension ? fitted[static_cast<size_t>(i) * dimension + c] : 0.0;
         pole[3] = 1.0;
     }
     curve->non_rational = 1;

@@ -1,7 +1,8 @@
 // The constrained curve fit against LAPACK's equality-constrained least
 // squares (dgglse) on the same problem written independently (the reference
 // basis, its derivatives by the recursion, the fairing integral by 8-point
-// Gauss-Legendre rows), on open and periodic templates; and its refusals.
+// Gauss-Legendre rows), on open and periodic templates, one column or many
+// at once; and its refusals.
 #include "calculus/constrained_fit.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,54 @@ TEST(ConstrainedFit, MatchesLapackWithInterpolationEndsAndFairing) {
             EXPECT_EQ(curve->poles[4 * j + 3], 1.0);
         }
     }
+}
+
+TEST(ConstrainedFit, ManyColumnsAtOnceMatchEachFitAlone) {
+    // Three curves on one space with their data at the same parameters: the
+    // wave scaled and shifted, fitted as nine columns through one factorisation.
+    const std::vector<double> U = {0, 0, 0, 0, 0.2, 0.5, 0.5, 0.9, 1.3, 1.6, 2, 2, 2, 2};
+    const int n = static_cast<int>(U.size()) - 4;
+    const double fit[3] = {0, 1e-3, 1e-6};
+    const double scale[3] = {1.0, -2.0, 0.5}, shift[3] = {0.0, 5.0, -1.0};
+    std::vector<Points> pts(3);
+    std::vector<Rows> rows(3, Rows(n));
+    for (int k = 0; k < 3; ++k) {
+        pts[k] = Wave(60);
+        for (auto* v : {&pts[k].x, &pts[k].y, &pts[k].z})
+            for (double& x : *v) x = scale[k] * x + shift[k];
+        std::vector<double> first(n, 0.0), last(n, 0.0), inner(n);
+        first[0] = last[n - 1] = 1.0;
+        for (int j = 0; j < n; ++j) inner[j] = CoxDeBoor(U, j, 3, 1.1, 2.0);
+        const double p0[3] = {shift[k], 0.1, 0.0}, pn[3] = {6.0, -0.2 * scale[k], 1.6}, pi[3] = {3.3, 0.3, shift[k]};
+        rows[k].Add(first, p0);
+        rows[k].Add(last, pn);
+        rows[k].Add(inner, pi);
+    }
+    std::vector<double*> coords, rhs;
+    for (int k = 0; k < 3; ++k) {
+        coords.insert(coords.end(), {pts[k].x.data(), pts[k].y.data(), pts[k].z.data()});
+        for (int c = 0; c < 3; ++c) rhs.push_back(rows[k].d[c].data());
+    }
+    std::vector<double*> params = {pts[0].t.data()};
+    std::vector<unsigned char> flags(pts[0].t.size(), 1);
+    DATA_POINT_INFO all{9, 1, coords.data(), params.data(), flags.data(), static_cast<int>(pts[0].t.size())};
+    LINEAR_SYSTEM_INFO all_rows = *rows[0].Info();
+    all_rows.num_rhs = 9;
+    all_rows.rhs = rhs.data();
+    testsupport::Curve space = Template(4, U);
+    std::vector<double> poles(static_cast<std::size_t>(n) * 9);
+    ASSERT_EQ(BCRVFIT_constrained_fit_poles(space.get(), &all, &all_rows, 9, fit, poles.data()), 0);
+    for (int k = 0; k < 3; ++k) {
+        const auto x = Reference(U, 3, pts[k], rows[k], fit);
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(poles[9 * j + 3 * k + c], x[j][c], 1e-8) << k << " " << j << " " << c;
+    }
+    // Refused: no columns, nowhere to put the poles, fewer right-hand sides than columns.
+    EXPECT_EQ(BCRVFIT_constrained_fit_poles(space.get(), &all, &all_rows, 0, fit, poles.data()), 1);
+    EXPECT_EQ(BCRVFIT_constrained_fit_poles(space.get(), &all, &all_rows, 9, fit, nullptr), 1);
+    all_rows.num_rhs = 8;
+    EXPECT_EQ(BCRVFIT_constrained_fit_poles(space.get(), &all, &all_rows, 9, fit, poles.data()), 1);
 }
 
 TEST(ConstrainedFit, DependentRowsThatAgreeAreSolvedAndContradictingOnesRefused) {

@@ -2,7 +2,7 @@
 // data points by least squares under interpolation points and kept end poles,
 // and several curves on one common knot vector with the smallest pole count
 // (searched by bisection) at which every curve stays within its tolerance.
-// The skinning of surfaces refits pole rows with the first; the surface
+// The skinning of surfaces refits all its pole rows at once; the surface
 // rebuild of the numerics refits its parameter maps with the second.
 //
 // Statuses: 0 success, -2 bad input or a failed geometric step; statuses of
@@ -27,6 +27,19 @@
 int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points, bool use_points, const int* end_pair,
                             int interp_count, const Orvo::Math::Point3* interp_points, const double* interp_params,
                             int dimension, const double* fit_params, BCURVE_DATA** tmpl);
+
+// The refit above for many coordinate columns at once, all on the space of
+// `space` (order, pole count, knots, closure; its poles are not read) with
+// their data at the same parameters: `points` (null when the rows and the
+// fairing decide alone) carries `dimension` coordinates; interpolation row i
+// at interp_params[i] takes interp_values[i * dimension + c] in column c; the
+// poles end_pair fixes (first the start poles 0 .. k0, then the end poles
+// n - 1 .. n - 1 - k1) take `dimension` values each from fixed_values in that
+// order. One factorisation serves every column. On success `poles` holds
+// pole_count rows of `dimension` values; on failure it is not written.
+int M_RAIL_constr_refit_poles(const BCURVE_DATA* space, const DATA_POINT_INFO* points, const int* end_pair,
+                              const double* fixed_values, int interp_count, const double* interp_values,
+                              const double* interp_params, int dimension, const double* fit_params, double* poles);
 
 // Refits `count` curves on one common knot vector of the given degree and
 // finds, by bisection between the start pole count and the first curve's

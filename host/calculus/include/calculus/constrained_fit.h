@@ -33,3 +33,16 @@
 int BCRVFIT_constrained_fit_crv3(BCURVE_DATA* curve, const DATA_POINT_INFO* points,
                                  const LINEAR_SYSTEM_INFO* constraints, const void* extra, int dimension,
                                  const double fit[3]);
+
+// The fit above for any number of coordinates at once (`dimension` from 1):
+// the problem's matrix depends only on the curve's space, the data parameters,
+// the constraint rows and the fairing, so curves that share all of them (the
+// pole rows of a skin, say) are fitted with one factorisation. `space` gives
+// the order, pole count, knots and closure (its poles are not read); data
+// coordinate c and right-hand side c belong to column c. On success `poles`
+// holds pole_count rows of `dimension` values (pole i, column c at
+// i * dimension + c); it is written only then. Statuses as above (1 also for
+// a dimension below 1 or null poles).
+int BCRVFIT_constrained_fit_poles(const BCURVE_DATA* space, const DATA_POINT_INFO* points,
+                                  const LINEAR_SYSTEM_INFO* constraints, int dimension, const double fit[3],
+                                  double* poles);
