@@ -1,4 +1,4 @@
-// Blocked banded Cholesky through the system's LAPACK (dpbtrf/dpbtrs), so that
+// Blocked banded Cholesky through the system's LAPACK (dpbtrf, and dtbtrs for the substitutions), so that
 // an optimised LAPACK serves when installed.
 #include "ffm_band_blocked.h"
 
@@ -9,8 +9,8 @@
 
 extern "C" {
 void dpbtrf_(const char* uplo, const int* n, const int* kd, double* ab, const int* ldab, int* info);
-void dpbtrs_(const char* uplo, const int* n, const int* kd, const int* nrhs, const double* ab, const int* ldab,
-             double* b, const int* ldb, int* info);
+void dtbtrs_(const char* uplo, const char* trans, const char* diag, const int* n, const int* kd, const int* nrhs,
+             const double* ab, const int* ldab, double* b, const int* ldb, int* info);
 }
 
 namespace numerics::detail {
@@ -42,12 +42,21 @@ bool BlockedBandCholesky::Factor(const double* const* band, int n, int w, const 
     return true;
 }
 
-void BlockedBandCholesky::Solve(double* x, int count) const {
-    if (count < 1 || n_ < 1) return;
-    const char uplo = 'L';
-    const int kd = w_ - 1;
+namespace {
+
+// The checked factor has a positive diagonal, so dtbtrs never finds it singular.
+void Substitute(char trans, int n, int w, const double* factor, double* x, int count) {
+    if (count < 1 || n < 1) return;
+    const char uplo = 'L', diag = 'N';
+    const int kd = w - 1;
     int info = 0;
-    dpbtrs_(&uplo, &n_, &kd, &count, factor_.data(), &w_, x, &n_, &info);
+    dtbtrs_(&uplo, &trans, &diag, &n, &kd, &count, factor, &w, x, &n, &info);
 }
+
+}  // namespace
+
+void BlockedBandCholesky::Forward(double* x, int count) const { Substitute('N', n_, w_, factor_.data(), x, count); }
+
+void BlockedBandCholesky::Back(double* x, int count) const { Substitute('T', n_, w_, factor_.data(), x, count); }
 
 }  // namespace numerics::detail

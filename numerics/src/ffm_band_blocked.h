@@ -19,8 +19,10 @@ public:
     // finite to working precision).
     bool Factor(const double* const* band, int n, int w, const char* call);
 
-    // X = A^-1 X for `count` vectors of n values, vector v at x + v n.
-    void Solve(double* x, int count) const;
+    // X = L^-1 X (forward) and X = L'^-1 X (back) with A = L L', for `count`
+    // vectors of n values, vector v at x + v n.
+    void Forward(double* x, int count) const;
+    void Back(double* x, int count) const;
 
 private:
     int n_ = 0;

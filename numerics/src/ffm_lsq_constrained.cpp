@@ -454,36 +454,41 @@ int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     if (!factor.Factor(lsq->matrix, N, w, __func__)) return 2;
     const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
 
-    // Scratch, in one block: the columns of G = A^-1 C' and g_k = A^-1 b_k
-    // (n values each), the solutions side by side (n x r), S = C G (m x m,
-    // lower triangle), C g (m x r) and the multipliers (m x r).
+    // Scratch, in one block: the columns of Z = L^-1 C' and y_k = L^-1 b_k
+    // (n values each), the solutions x_k (n values each), S = Z' Z (m x m,
+    // lower triangle), Z' y (m x r), the multipliers (m x r) and the solutions
+    // side by side (n x r).
     ScratchDoubles scratch;
-    double* G = scratch.Take(n * mr + n * r + static_cast<std::size_t>(m) * (m + 2 * r));
-    if (!G) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns and %d constraints", N, m);
-    double* X = G + n * mr;
-    double* S = X + n * r;
-    double* CG = S + static_cast<std::size_t>(m) * m;
-    double* Lambda = CG + static_cast<std::size_t>(m) * r;
-    auto column = [G, n](int l) { return G + static_cast<std::size_t>(l) * n; };
+    double* Z = scratch.Take(n * mr + 2 * n * r + static_cast<std::size_t>(m) * (m + 2 * r));
+    if (!Z) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns and %d constraints", N, m);
+    auto column = [Z, n](int l) { return Z + static_cast<std::size_t>(l) * n; };
+    double* Xc = Z + n * mr;
+    double* S = Xc + n * r;
+    double* ZY = S + static_cast<std::size_t>(m) * m;
+    double* Lambda = ZY + static_cast<std::size_t>(m) * r;
+    double* X = Lambda + static_cast<std::size_t>(m) * r;
     for (int l = 0; l < m; ++l) std::memcpy(column(l), cnstr->matrix[l], sizeof(double) * n);
     for (int k = 0; k < r; ++k) std::memcpy(column(m + k), lsq->rhs[k], sizeof(double) * n);
-    factor.Solve(G, m + r);
-    // S = C A^-1 C' is the banded path's Z' Z, and C g its Z' y.
+    factor.Forward(Z, m + r);
     for (int a = 0; a < m; ++a) {
-        const double* c = cnstr->matrix[a];
-        for (int b = 0; b <= a; ++b) S[static_cast<std::size_t>(a) * m + b] = StridedDot(c, column(b), 1, N);
-        for (int k = 0; k < r; ++k) CG[static_cast<std::size_t>(a) * r + k] = StridedDot(c, column(m + k), 1, N);
+        for (int b = 0; b <= a; ++b) S[static_cast<std::size_t>(a) * m + b] = StridedDot(column(a), column(b), 1, N);
+        for (int k = 0; k < r; ++k) ZY[static_cast<std::size_t>(a) * r + k] = StridedDot(column(a), column(m + k), 1, N);
     }
-    if (m > 0) SchurMultipliers(cnstr, r, S, CG, Lambda);
-    // x_k = -(g_k + G lambda_k).
-    for (int i = 0; i < N; ++i) {
-        double* x = X + i * static_cast<std::size_t>(r);
-        for (int k = 0; k < r; ++k) {
-            double v = column(m + k)[i];
-            for (int l = 0; l < m; ++l) v += column(l)[i] * Lambda[static_cast<std::size_t>(l) * r + k];
-            x[k] = -v;
+    if (m > 0) SchurMultipliers(cnstr, r, S, ZY, Lambda);
+    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).
+    for (int k = 0; k < r; ++k) {
+        double* o = Xc + static_cast<std::size_t>(k) * n;
+        const double* y = column(m + k);
+        for (int i = 0; i < N; ++i) o[i] = -y[i];
+        for (int l = 0; l < m; ++l) {
+            const double lam = Lambda[static_cast<std::size_t>(l) * r + k];
+            const double* z = column(l);
+            for (int i = 0; i < N; ++i) o[i] -= z[i] * lam;
         }
     }
+    factor.Back(Xc, r);
+    for (int k = 0; k < r; ++k)
+        for (int i = 0; i < N; ++i) X[static_cast<std::size_t>(i) * r + k] = Xc[static_cast<std::size_t>(k) * n + i];
     return FinishSchurSolve(lsq, cnstr, X, __func__);
 }
 

@@ -48,8 +48,8 @@ double** FFM_transpose_band(double** upper_band, int n, int h);
 int FFM_LEQP_sys_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
 // The same for A in upper band storage, by the Schur complement C A^-1 C'.
 int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr);
-// The same by LAPACK's blocked band Cholesky and the Schur complement formed
-// from A^-1 C' (for large bands; FFM_LEQP_sys_band is the reference). The
+// The same by LAPACK's blocked band Cholesky A = L L' and the Schur complement
+// Z' Z, Z = L^-1 C' (for large bands; FFM_LEQP_sys_band is the reference). The
 // matrix is kept. Without constraints (cnstr null) it solves A x = -b. Refuses
 // (2) as FFM_LEQP_sys_band: a pivot not above 1e-14 of its row's diagonal, a
 // constraint row missed by the solution.
