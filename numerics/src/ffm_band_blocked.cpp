@@ -2,6 +2,9 @@
 // an optimised LAPACK serves when installed.
 #include "ffm_band_blocked.h"
 
+#include <bedrock/error.h>
+#include <bedrock/memory.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,19 +18,32 @@ void dtbtrs_(const char* uplo, const char* trans, const char* diag, const int* n
 
 namespace numerics::detail {
 
+BlockedBandCholesky::~BlockedBandCholesky() { SM_free(factor_); }
+
 bool BlockedBandCholesky::Factor(const double* const* band, int n, int w, const char* call) {
+    SM_free(factor_);
+    factor_ = nullptr;
     n_ = n;
     w_ = w;
-    // Upper band row j, (j, j + k) at k, is lower band column j, (j + k, j) at k.
-    factor_.assign(static_cast<std::size_t>(n) * w, 0.0);
+    const std::size_t size = static_cast<std::size_t>(n) * w;
+    try {
+        factor_ = static_cast<double*>(SM_alloc(size * sizeof(double)));
+    } catch (const Orvo::Error::Severe& e) {
+        if (!e.IsOutOfMemory()) throw;
+        return RDEBUG_REFUSE(false, call, "no memory for a band of %d rows of %d", n, w);
+    }
+    // Upper band row j, (j, j + k) at k, is lower band column j, (j + k, j) at k;
+    // positions past the last row are not read by LAPACK but kept defined.
     for (int j = 0; j < n; ++j) {
         const int last = std::min(w - 1, n - 1 - j);
-        std::copy(band[j], band[j] + last + 1, factor_.data() + static_cast<std::size_t>(j) * w);
+        double* column = factor_ + static_cast<std::size_t>(j) * w;
+        std::copy(band[j], band[j] + last + 1, column);
+        std::fill(column + last + 1, column + w, 0.0);
     }
     const char uplo = 'L';
     const int kd = w - 1;
     int info = 0;
-    dpbtrf_(&uplo, &n, &kd, factor_.data(), &w, &info);
+    dpbtrf_(&uplo, &n, &kd, factor_, &w, &info);
     if (info != 0)
         return RDEBUG_REFUSE(false, call, "band of %d rows not positive definite at row %d (%d)", n, info - 1, info);
     // dpbtrf stops only at a pivot not above 0 (or not a number); a pivot
@@ -55,8 +71,19 @@ void Substitute(char trans, int n, int w, const double* factor, double* x, int c
 
 }  // namespace
 
-void BlockedBandCholesky::Forward(double* x, int count) const { Substitute('N', n_, w_, factor_.data(), x, count); }
+void BlockedBandCholesky::Forward(double* x, int count) const {
+    // L is lower triangular: a vector whose first f entries are zero keeps them,
+    // and its other entries solve the trailing system L[f:, f:], whose band
+    // starts at column f. A constraint row names the poles near one place, so
+    // this skips much of the substitution.
+    for (int v = 0; v < count; ++v) {
+        double* column = x + static_cast<std::size_t>(v) * n_;
+        int first = 0;
+        while (first < n_ && column[first] == 0.0) ++first;
+        Substitute('N', n_ - first, w_, factor_ + static_cast<std::size_t>(first) * w_, column + first, 1);
+    }
+}
 
-void BlockedBandCholesky::Back(double* x, int count) const { Substitute('T', n_, w_, factor_.data(), x, count); }
+void BlockedBandCholesky::Back(double* x, int count) const { Substitute('T', n_, w_, factor_, x, count); }
 
 }  // namespace numerics::detail

@@ -5,15 +5,21 @@
 // factor stays the solver of small ones and the reference.
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 namespace numerics::detail {
 
 class BlockedBandCholesky {
 public:
+    BlockedBandCholesky() = default;
+    ~BlockedBandCholesky();
+    BlockedBandCholesky(const BlockedBandCholesky&) = delete;
+    BlockedBandCholesky& operator=(const BlockedBandCholesky&) = delete;
+
     // Factors the symmetric matrix of n rows held in upper band storage (row i
     // holds (i, i + k) at position k < w; positions past the last row are not
-    // read) into a copy. False, said as a refusal of `call`, when a pivot d is
+    // read) into a copy. False, said as a refusal of `call`, when the copy's
+    // memory is not there or a pivot d is
     // not above kRelativePivotFloor of its row's original diagonal (the rule of
     // the row-by-row factor: the matrix is only semi-definite, indefinite or not
     // finite to working precision).
@@ -28,8 +34,10 @@ private:
     int n_ = 0;
     int w_ = 0;
     // The band of L in LAPACK's lower band storage: column j holds L(j + k, j)
-    // at j w + k, which is the layout of upper band storage row by row.
-    std::vector<double> factor_;
+    // at j w + k, which is the layout of upper band storage row by row. It is
+    // the host memory manager's, whose kept blocks the solver's other bands of
+    // the same size use too.
+    double* factor_ = nullptr;
 };
 
 }  // namespace numerics::detail

@@ -92,6 +92,17 @@ double StridedDot(const double* a, const double* x, int stride, int n) {
     return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
+// Largest |a[i]| of n values (a value that is not a number is passed over),
+// in four running maxima so that the comparisons do not wait on each other.
+double LargestMagnitude(const double* a, int n) {
+    double top[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int q = 0; q < 4; ++q) top[q] = std::max(top[q], std::fabs(a[i + q]));
+    for (; i < n; ++i) top[0] = std::max(top[0], std::fabs(a[i]));
+    return std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+}
+
 bool IsValid(const LINEAR_SYSTEM_INFO* s) {
     return s && s->matrix && s->rhs && s->num_rows > 0 && s->num_columns > 0 && s->num_rhs > 0;
 }
@@ -201,14 +212,16 @@ bool AddTerm(SystemHolder& sum, const LINEAR_SYSTEM_INFO* term) {
             for (int j = 0; j < n; ++j) sum->matrix[i][j] += term->matrix[i][j];
             continue;
         }
-        for (int k = 0; k < term->num_columns && i + k < n; ++k) {
-            const double a = term->matrix[i][k];
-            if (sum_band) {
-                sum->matrix[i][k] += a;
-            } else {
-                sum->matrix[i][i + k] += a;
-                if (k > 0) sum->matrix[i + k][i] += a;
-            }
+        const int last = std::min(term->num_columns, n - i);
+        const double* a = term->matrix[i];
+        if (sum_band) {
+            double* row = sum->matrix[i];
+            for (int k = 0; k < last; ++k) row[k] += a[k];
+            continue;
+        }
+        for (int k = 0; k < last; ++k) {
+            sum->matrix[i][i + k] += a[k];
+            if (k > 0) sum->matrix[i + k][i] += a[k];
         }
     }
     for (int k = 0; k < sum->num_rhs; ++k) {
@@ -852,9 +865,7 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
     if (!sum) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns", n);
     const int w = sum->num_columns;
     double largest = 0.0;
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < w; ++j) largest = std::max(largest, std::fabs(sum->matrix[i][j]));
-    }
+    for (int i = 0; i < n; ++i) largest = std::max(largest, LargestMagnitude(sum->matrix[i], w));
     if (largest > kScaleThreshold) {
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < w; ++j) sum->matrix[i][j] /= largest;
