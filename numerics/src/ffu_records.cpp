@@ -292,13 +292,32 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
         // multiplicity is the largest number of knots any surface has in it.
         // Each surface then gains the copies it lacks, of its own value there
         // (so that its multiplicity rises exactly) or of the cluster's first.
+        // The copies are counted on each surface's knots as the insertions so
+        // far leave them (a value already of multiplicity degree gains no
+        // copy, as in a single insertion) and made at the end, all of a
+        // surface's in one refinement of its record.
         const BCURVE_DATA* all = curves[0];
         const double* target = all->knots + order;
         const int n_target = all->pole_count - order;
         const double tol = Orvo::Numera::kKnotTolerance;
-        auto interior = [&](const BSURF_DATA* s, int& count) {
-            count = (direction_u ? s->num_poles_u : s->num_poles_v) - order;
-            return (direction_u ? s->knots_u : s->knots_v) + order;
+        using Knots = std::vector<double, Orvo::Memory::SMAlloc<double>>;
+        std::vector<Knots, Orvo::Memory::SMAlloc<Knots>> knots_of(static_cast<std::size_t>(n));
+        std::vector<Knots, Orvo::Memory::SMAlloc<Knots>> pending(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const BSURF_DATA* s = surfaces[i];
+            const double* k = direction_u ? s->knots_u : s->knots_v;
+            knots_of[i].assign(k, k + (direction_u ? s->num_knots_u : s->num_knots_v));
+        }
+        auto add_copy = [&](int i, double v) {
+            Knots& k = knots_of[i];
+            const int poles = static_cast<int>(k.size()) - order;
+            if (!(v >= k[order - 1] && v <= k[poles]))
+                return RDEBUG_REFUSE(1, __func__, "knot %g outside the range [%g, %g] of surface %d", v, k[order - 1],
+                                     k[poles], i);
+            if (std::count(k.begin(), k.end(), v) >= order - 1) return 0;
+            k.insert(std::upper_bound(k.begin(), k.end(), v), v);
+            pending[i].push_back(v);
+            return 0;
         };
         std::vector<int, Orvo::Memory::SMAlloc<int>> need(static_cast<std::size_t>(n), 0);
         std::vector<double, Orvo::Memory::SMAlloc<double>> value(static_cast<std::size_t>(n), 0.0);
@@ -308,23 +327,28 @@ int FFU_make_BSURFs_compatible(int n, BSURF_DATA** surfaces, bool direction_u) {
             const double lo = target[t] - tol, hi = target[end - 1] + tol;
             int most = 0;
             for (int i = 0; i < n; ++i) {
-                int count = 0;
-                const double* knots = interior(surfaces[i], count);
+                const Knots& k = knots_of[i];
                 need[i] = 0;
                 value[i] = target[t];
-                for (int q = 0; q < count; ++q)
-                    if (knots[q] >= lo && knots[q] <= hi) {
-                        if (need[i] == 0) value[i] = knots[q];
+                for (std::size_t q = order; q + order < k.size(); ++q)
+                    if (k[q] >= lo && k[q] <= hi) {
+                        if (need[i] == 0) value[i] = k[q];
                         ++need[i];
                     }
                 most = std::max(most, need[i]);
             }
             for (int i = 0; i < n; ++i)
                 for (int c = need[i]; c < most; ++c) {
-                    const int status = insert_surface_knot(surfaces[i], direction_u, value[i]);
+                    const int status = add_copy(i, value[i]);
                     if (status != 0) return status;
                 }
             t = end;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (pending[i].empty()) continue;
+            const int status = bsData_insert_knots(surfaces[i], direction_u ? 0 : 1, pending[i].data(),
+                                                   static_cast<int>(pending[i].size()));
+            if (status != 0) return status;
         }
         return 0;
     } catch (const Orvo::Error::Severe&) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -109,6 +110,37 @@ BSURF_DATA* MakeSurface(int nu, int nv, int ku, int kv, int cu, int cv, const st
     return s;
 }
 
+// Inserts each (value, multiplicity) of `insertions` in turn into every row
+// (u) or column (v) of the record, which is rebuilt once at the end.
+void InsertIntoDirection(BSURF_DATA* s, bool inU, const std::vector<std::pair<double, int>>& insertions) {
+    if (inU) {
+        std::vector<double> block, Ku;
+        int nu = 0;
+        for (int j = 0; j < s->num_poles_v; ++j) {
+            Work w = RowCurve(s, j);
+            for (const auto& [value, mult] : insertions) calculus::detail::InsertKnot(w, value, mult);
+            nu = w.PoleCount();
+            block.insert(block.end(), w.Pw.begin(), w.Pw.end());
+            if (j == 0) Ku = w.U;
+        }
+        std::vector<double> Kv(s->knots_v, s->knots_v + s->num_knots_v);
+        Replace(s, nu, s->num_poles_v, s->order_u, s->order_v, Ku, Kv, block);
+    } else {
+        std::vector<Work> cols;
+        for (int i = 0; i < s->num_poles_u; ++i) {
+            cols.push_back(ColumnCurve(s, i));
+            for (const auto& [value, mult] : insertions) calculus::detail::InsertKnot(cols.back(), value, mult);
+        }
+        const int nu = s->num_poles_u, nv = cols[0].PoleCount();
+        std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j)
+                std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
+        std::vector<double> Ku(s->knots_u, s->knots_u + s->num_knots_u);
+        Replace(s, nu, nv, s->order_u, s->order_v, Ku, cols[0].U, block);
+    }
+}
+
 // Knot insertion of the exported calls; a refusal is said as one of `call`.
 int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol, const char* call) {
     if (!surf || !std::isfinite(value) || !(tol >= 0.0))
@@ -125,32 +157,7 @@ int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol, const c
     // Snap to an existing knot within the tolerance.
     for (int i = 0; i < nk; ++i)
         if (std::fabs(K[i] - value) <= tol) value = K[i];
-    if (inU) {
-        std::vector<double> block, Ku;
-        int nu = 0;
-        for (int j = 0; j < s->num_poles_v; ++j) {
-            Work w = RowCurve(s, j);
-            calculus::detail::InsertKnot(w, value, mult);
-            nu = w.PoleCount();
-            block.insert(block.end(), w.Pw.begin(), w.Pw.end());
-            if (j == 0) Ku = w.U;
-        }
-        std::vector<double> Kv(s->knots_v, s->knots_v + s->num_knots_v);
-        Replace(s, nu, s->num_poles_v, s->order_u, s->order_v, Ku, Kv, block);
-    } else {
-        std::vector<Work> cols;
-        for (int i = 0; i < s->num_poles_u; ++i) {
-            cols.push_back(ColumnCurve(s, i));
-            calculus::detail::InsertKnot(cols.back(), value, mult);
-        }
-        const int nu = s->num_poles_u, nv = cols[0].PoleCount();
-        std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
-        for (int i = 0; i < nu; ++i)
-            for (int j = 0; j < nv; ++j)
-                std::memcpy(&block[4 * (static_cast<size_t>(j) * nu + i)], &cols[i].Pw[4 * j], 32);
-        std::vector<double> Ku(s->knots_u, s->knots_u + s->num_knots_u);
-        Replace(s, nu, nv, s->order_u, s->order_v, Ku, cols[0].U, block);
-    }
+    InsertIntoDirection(s, inU, {{value, mult}});
     return 0;
 }
 
@@ -320,6 +327,23 @@ int bs_insert_u_knot(SURF* surface, double value, int multiplicity, double toler
 
 int bs_insert_v_knot(SURF* surface, double value, int multiplicity, double tolerance) {
     return InsertKnot(surface, false, value, multiplicity, tolerance, __func__);
+}
+
+int bsData_insert_knots(BSURF_DATA* s, int direction, const double* values, int count) {
+    if (!s || !values || count < 0 || (direction != 0 && direction != 1))
+        return RDEBUG_REFUSE(1, __func__, "no surface or values, %d values, direction %d", count, direction);
+    if (BSRF_check_bsurf_data(s)) return RDEBUG_REFUSE(2, __func__, "B-surface record refused");
+    const bool inU = direction == 0;
+    const double* K = inU ? s->knots_u : s->knots_v;
+    const int k = inU ? s->order_u : s->order_v, n = (inU ? s->num_knots_u : s->num_knots_v) - k;
+    std::vector<std::pair<double, int>> insertions;
+    for (int i = 0; i < count; ++i) {
+        if (!(values[i] >= K[k - 1] && values[i] <= K[n]))
+            return RDEBUG_REFUSE(1, __func__, "knot %g outside the range [%g, %g]", values[i], K[k - 1], K[n]);
+        insertions.emplace_back(values[i], 1);
+    }
+    if (count > 0) InsertIntoDirection(s, inU, insertions);
+    return 0;
 }
 
 BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {

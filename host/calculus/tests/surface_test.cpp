@@ -154,6 +154,38 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
     EXPECT_NE(error, 0);
 }
 
+// Many knots at once give exactly what one insertion after another gives,
+// repeated values and values already of multiplicity degree included; a value
+// outside the range is refused with the record unchanged.
+TEST(SurfaceEditing, InsertingKnotsAtOnceIsInsertingThemInTurn) {
+    // u on [0, 1] with 0.4 double, v on [0, 2]; cubic both ways.
+    const std::vector<double> values[2] = {{0.7, 0.4, 0.7, 0.4, 0.7, 0.7, 0.2}, {1.4, 0.8, 1.4, 0.05}};
+    for (int direction : {0, 1}) {
+        Surface one = MakePatch(), all = MakePatch();
+        SURF surf{SURF_TYPE_BSURFACE, one.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+        for (double v : values[direction])
+            ASSERT_EQ(direction == 0 ? bs_insert_u_knot(&surf, v, 1, 0.0) : bs_insert_v_knot(&surf, v, 1, 0.0), 0);
+        ASSERT_EQ(bsData_insert_knots(all.get(), direction, values[direction].data(), int(values[direction].size())),
+                  0);
+        ASSERT_EQ(all->num_poles_u, one->num_poles_u);
+        ASSERT_EQ(all->num_poles_v, one->num_poles_v);
+        EXPECT_EQ(std::vector<double>(all->knots_u, all->knots_u + all->num_knots_u),
+                  std::vector<double>(one->knots_u, one->knots_u + one->num_knots_u));
+        EXPECT_EQ(std::vector<double>(all->knots_v, all->knots_v + all->num_knots_v),
+                  std::vector<double>(one->knots_v, one->knots_v + one->num_knots_v));
+        for (int j = 0; j < one->num_poles_v; ++j)
+            EXPECT_EQ(std::vector<double>(all->poles[j], all->poles[j] + 4 * all->num_poles_u),
+                      std::vector<double>(one->poles[j], one->poles[j] + 4 * one->num_poles_u))
+                << direction << " " << j;
+    }
+    Surface s = MakePatch();
+    const int nu = s->num_poles_u;
+    const double outside[2] = {0.5, 1.5};
+    EXPECT_EQ(bsData_insert_knots(s.get(), 0, outside, 2), 1);
+    EXPECT_EQ(s->num_poles_u, nu);
+    EXPECT_EQ(bsData_insert_knots(s.get(), 2, outside, 1), 1);
+}
+
 TEST(SurfaceClosestPoint, MatchesOpenCascade) {
     Surface s = MakePatch();
     Handle(Geom_BSplineSurface) occ = ToOcc(s.get());

@@ -95,6 +95,14 @@ int bsData_insert_v_knot_with_index(BSURF_DATA* surface, double v, int index, in
 int bsData_remove_u_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
 int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
 
+// Inserts the `count` values once each, in the order given, in u (direction
+// 0) or v (1), in place: the result of as many insertions by bs_insert_u_knot
+// or bs_insert_v_knot (multiplicity 1, tolerance 0; a value already of
+// multiplicity degree gains no copy), with the record rebuilt once. 0 success,
+// 1 bad input (a value outside the range, another direction), 2 invalid
+// record; on failure the record is not changed.
+int bsData_insert_knots(BSURF_DATA* surface, int direction, const double* values, int count);
+
 // New surface raised to the orders (order u, order v), each at least the
 // current one. Null with *error non-zero on failure.
 BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
