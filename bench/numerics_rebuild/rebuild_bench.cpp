@@ -8,7 +8,11 @@
 // the largest distance and normal angle (degrees) of the result from the
 // source along the sides (400 points per side, projection of the source's
 // points onto the result by OpenCASCADE for both), and the peak heap of the
-// first rebuild of the process above the heap before it.
+// first rebuild of the process above the heap before it. Both run on one
+// thread: the plate filling has no threads, and OpenBLAS, which the rebuild's
+// band factor calls when it is the system's LAPACK, is set to one thread (the
+// host's choice otherwise; on a busy machine all-core threading makes these
+// solves slower and erratic).
 #include <benchmark/benchmark.h>
 
 #include <Adaptor3d_CurveOnSurface.hxx>
@@ -24,11 +28,14 @@
 #include <Geom_BSplineSurface.hxx>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "calculus/surface.h"
 #include "numerics/rebuild.h"
 #include "testsupport/fit_problem.h"
+#include "testsupport/benchmark_main.h"
+#include "testsupport/lapack_refs.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 #include "testsupport/system_allocations.h"
@@ -91,6 +98,7 @@ void Deviations(const Handle(Geom_Surface) & source, const Handle(Geom_Surface) 
 std::size_t g_peak_ours = 0, g_peak_occt = 0;
 
 void BM_RebuildOurs(benchmark::State& state) {
+    testsupport::OpenBlas().SetThreads(1);
     auto source = Source();
     BSURF_DATA* out = nullptr;
     int status = 0;
@@ -160,8 +168,12 @@ void BM_RebuildOcct(benchmark::State& state) {
     state.counters["peak_heap_B"] = double(peak);
 }
 
+void Register() {
+    std::printf("code under test: LAPACK from %s\n", testsupport::SystemLapackFile("dpbtrf_").c_str());
+    benchmark::RegisterBenchmark("BM_RebuildOurs", BM_RebuildOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RebuildOcct", BM_RebuildOcct)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_RebuildOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildOcct)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return testsupport::RunRegisteredBenchmarks(argc, argv, Register); }
