@@ -338,20 +338,32 @@ TEST(RebuildSolve, BlockedAndRowByRowBandAgreeOnARebuildFit) {
     ASSERT_NE(cnstr, nullptr);
     EXPECT_EQ(lsq->num_rows, 1200);
     EXPECT_LT(lsq->num_columns, lsq->num_rows) << "a band";
-    LINEAR_SYSTEM_INFO* twin = FFU_construct_linear_system(lsq->num_rows, lsq->num_columns, lsq->num_rhs);
-    for (int i = 0; i < lsq->num_rows; ++i) {
-        std::copy(lsq->matrix[i], lsq->matrix[i] + lsq->num_columns, twin->matrix[i]);
-        twin->rhs[0][i] = lsq->rhs[0][i];
-    }
+    auto copy = [](const LINEAR_SYSTEM_INFO* s) {
+        LINEAR_SYSTEM_INFO* c = FFU_construct_linear_system(s->num_rows, s->num_columns, s->num_rhs);
+        for (int i = 0; i < s->num_rows; ++i) {
+            std::copy(s->matrix[i], s->matrix[i] + s->num_columns, c->matrix[i]);
+            c->rhs[0][i] = s->rhs[0][i];
+        }
+        return c;
+    };
+    LINEAR_SYSTEM_INFO* twin = copy(lsq);
+    // The driver's solve: fixed poles removed first, then (this size) blocked.
+    LINEAR_SYSTEM_INFO* driven = copy(lsq);
+    double** solution = FFU_construct_matrix_ff(1, lsq->num_rows);
     ASSERT_EQ(FFM_LEQP_sys_band(lsq, cnstr), 0);
     ASSERT_EQ(FFM_LEQP_sys_band_blocked(twin, cnstr), 0);
-    double largest = 0.0, difference = 0.0;
+    ASSERT_EQ(FFM_solve_cnstr_lst_sqrs_sys(driven, n_fix, cnstr, solution), 0);
+    double largest = 0.0, difference = 0.0, driven_difference = 0.0;
     for (int i = 0; i < lsq->num_rows; ++i) {
         largest = std::max(largest, std::fabs(lsq->rhs[0][i]));
         difference = std::max(difference, std::fabs(lsq->rhs[0][i] - twin->rhs[0][i]));
+        driven_difference = std::max(driven_difference, std::fabs(lsq->rhs[0][i] - solution[0][i]));
     }
     EXPECT_GT(largest, 10.0);
     EXPECT_LE(difference, 1e-9 * largest) << cnstr->num_rows << " constraint rows";
+    EXPECT_LE(driven_difference, 1e-9 * largest) << n_fix << " fixing rows";
+    FFU_destruct_matrix_ff(solution);
+    FFU_destruct_linear_system(driven);
     FFU_destruct_linear_system(twin);
     FFU_destruct_linear_system(lsq);
     FFU_destruct_linear_system(cnstr);
