@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -110,15 +109,16 @@ BSURF_DATA* MakeSurface(int nu, int nv, int ku, int kv, int cu, int cv, const st
     return s;
 }
 
-// Inserts each (value, multiplicity) of `insertions` in turn into every row
-// (u) or column (v) of the record, which is rebuilt once at the end.
-void InsertIntoDirection(BSURF_DATA* s, bool inU, const std::vector<std::pair<double, int>>& insertions) {
+// Applies `insert` (a knot insertion on a working copy) to every row (u) or
+// column (v) of the record, which is rebuilt once at the end.
+template <class Insert>
+void InsertIntoDirection(BSURF_DATA* s, bool inU, const Insert& insert) {
     if (inU) {
         std::vector<double> block, Ku;
         int nu = 0;
         for (int j = 0; j < s->num_poles_v; ++j) {
             Work w = RowCurve(s, j);
-            for (const auto& [value, mult] : insertions) calculus::detail::InsertKnot(w, value, mult);
+            insert(w);
             nu = w.PoleCount();
             block.insert(block.end(), w.Pw.begin(), w.Pw.end());
             if (j == 0) Ku = w.U;
@@ -129,7 +129,7 @@ void InsertIntoDirection(BSURF_DATA* s, bool inU, const std::vector<std::pair<do
         std::vector<Work> cols;
         for (int i = 0; i < s->num_poles_u; ++i) {
             cols.push_back(ColumnCurve(s, i));
-            for (const auto& [value, mult] : insertions) calculus::detail::InsertKnot(cols.back(), value, mult);
+            insert(cols.back());
         }
         const int nu = s->num_poles_u, nv = cols[0].PoleCount();
         std::vector<double> block(4 * static_cast<size_t>(nu) * nv);
@@ -157,7 +157,7 @@ int InsertKnot(SURF* surf, bool inU, double value, int mult, double tol, const c
     // Snap to an existing knot within the tolerance.
     for (int i = 0; i < nk; ++i)
         if (std::fabs(K[i] - value) <= tol) value = K[i];
-    InsertIntoDirection(s, inU, {{value, mult}});
+    InsertIntoDirection(s, inU, [&](Work& w) { calculus::detail::InsertKnot(w, value, mult); });
     return 0;
 }
 
@@ -336,13 +336,22 @@ int bsData_insert_knots(BSURF_DATA* s, int direction, const double* values, int 
     const bool inU = direction == 0;
     const double* K = inU ? s->knots_u : s->knots_v;
     const int k = inU ? s->order_u : s->order_v, n = (inU ? s->num_knots_u : s->num_knots_v) - k;
-    std::vector<std::pair<double, int>> insertions;
+    // The values a single insertion would take, in the order given (one that
+    // has reached multiplicity degree gains no copy), then all of them in one
+    // refinement of each row or column.
+    const int p = k - 1;
+    std::vector<double> knots(K, K + n + k), added;
     for (int i = 0; i < count; ++i) {
-        if (!(values[i] >= K[k - 1] && values[i] <= K[n]))
-            return RDEBUG_REFUSE(1, __func__, "knot %g outside the range [%g, %g]", values[i], K[k - 1], K[n]);
-        insertions.emplace_back(values[i], 1);
+        const double v = values[i];
+        if (!(v >= K[k - 1] && v <= K[n]))
+            return RDEBUG_REFUSE(1, __func__, "knot %g outside the range [%g, %g]", v, K[k - 1], K[n]);
+        if (std::count(knots.begin(), knots.end(), v) >= p) continue;
+        knots.insert(std::upper_bound(knots.begin(), knots.end(), v), v);
+        added.push_back(v);
     }
-    if (count > 0) InsertIntoDirection(s, inU, insertions);
+    std::sort(added.begin(), added.end());
+    if (!added.empty())
+        InsertIntoDirection(s, inU, [&](Work& w) { RefineKnots(w, added.data(), static_cast<int>(added.size())); });
     return 0;
 }
 

@@ -154,9 +154,10 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
     EXPECT_NE(error, 0);
 }
 
-// Many knots at once give exactly what one insertion after another gives,
-// repeated values and values already of multiplicity degree included; a value
-// outside the range is refused with the record unchanged.
+// Many knots at once give the knots of one insertion after another and their
+// poles up to rounding, repeated values and values already of multiplicity
+// degree included; a value outside the range is refused with the record
+// unchanged.
 TEST(SurfaceEditing, InsertingKnotsAtOnceIsInsertingThemInTurn) {
     // u on [0, 1] with 0.4 double, v on [0, 2]; cubic both ways.
     const std::vector<double> values[2] = {{0.7, 0.4, 0.7, 0.4, 0.7, 0.7, 0.2}, {1.4, 0.8, 1.4, 0.05}};
@@ -174,9 +175,8 @@ TEST(SurfaceEditing, InsertingKnotsAtOnceIsInsertingThemInTurn) {
         EXPECT_EQ(std::vector<double>(all->knots_v, all->knots_v + all->num_knots_v),
                   std::vector<double>(one->knots_v, one->knots_v + one->num_knots_v));
         for (int j = 0; j < one->num_poles_v; ++j)
-            EXPECT_EQ(std::vector<double>(all->poles[j], all->poles[j] + 4 * all->num_poles_u),
-                      std::vector<double>(one->poles[j], one->poles[j] + 4 * one->num_poles_u))
-                << direction << " " << j;
+            for (int i = 0; i < 4 * one->num_poles_u; ++i)
+                EXPECT_NEAR(all->poles[j][i], one->poles[j][i], 1e-13) << direction << " " << j << " " << i;
     }
     Surface s = MakePatch();
     const int nu = s->num_poles_u;

@@ -95,10 +95,11 @@ int bsData_insert_v_knot_with_index(BSURF_DATA* surface, double v, int index, in
 int bsData_remove_u_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
 int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, double tolerance);
 
-// Inserts the `count` values once each, in the order given, in u (direction
-// 0) or v (1), in place: the result of as many insertions by bs_insert_u_knot
-// or bs_insert_v_knot (multiplicity 1, tolerance 0; a value already of
-// multiplicity degree gains no copy), with the record rebuilt once. 0 success,
+// Inserts the `count` values once each in u (direction 0) or v (1), in place:
+// the knots and poles of as many insertions by bs_insert_u_knot or
+// bs_insert_v_knot in the order given (multiplicity 1, tolerance 0; a value
+// already of multiplicity degree gains no copy), up to rounding, as one
+// refinement of every row or column and one rebuild of the record. 0 success,
 // 1 bad input (a value outside the range, another direction), 2 invalid
 // record; on failure the record is not changed.
 int bsData_insert_knots(BSURF_DATA* surface, int direction, const double* values, int count);
