@@ -204,6 +204,22 @@ bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
     return true;
 }
 
+// The caller's section parameters in place of the chord lengths: finite,
+// strictly rising, mapped affinely onto [0, 1].
+bool loft_take_parameters(LOFT_INFO& info, const double* params, const char* call) {
+    const int count = info.count();
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(params[i]) || (i > 0 && !(params[i] > params[i - 1])))
+            return RDEBUG_REFUSE(false, call, "section parameter %d (%g) not finite or not above the one before", i,
+                                 params[i]);
+    const double a = params[0], span = params[count - 1] - params[0];
+    for (int i = 0; i < count; ++i) info.section_params[i] = (params[i] - a) / span;
+    info.section_params[0] = 0.0;
+    info.section_params[count - 1] = 1.0;
+    info.params_given = 1;
+    return true;
+}
+
 bool loft_sample_sections(LOFT_INFO& info, const char* call) {
     const int count = info.count();
     const std::size_t ends = 2 * static_cast<std::size_t>(count);
@@ -463,6 +479,7 @@ bool project_onto(CALC_CURVE_struct_s* curve, const double point[3], double t0, 
 // Projects the sections' end points onto the surface's end iso-curves and,
 // without derivative data, moves every section parameter towards them.
 bool loft_update_parameters(LOFT_INFO& info, const BSURF_DATA* surface) {
+    if (info.params_given) return true;
     double box[4];
     BSRF_ask_box(surface, box);
     // Handles over the end iso-curves: the Newton steps of one section stay on
@@ -519,7 +536,7 @@ BSURF_DATA* loft_fit(LOFT_INFO& info) {
         ev4350(surface);
         return nullptr;
     }
-    if (info.derivs_given) return surface;
+    if (info.derivs_given || info.params_given) return surface;
     BSURF_DATA* second = fit_once();
     if (!second) return surface;
     ev4350(surface);
@@ -637,13 +654,14 @@ int keep_weights_positive(LOFT_INFO& info, BSURF_DATA*& surface, int status, con
 // Common set-up of both entries; false for inputs the loft refuses.
 bool set_up(LOFT_INFO& info, BCURVE_DATA** sections, int count, int* fixed, int* check_flags, double* tol, int degree,
             int start_count, int end_count, double** start_data, double** end_data, BSURF_DATA** output,
-            const char* call) {
+            const char* call, const double* params = nullptr) {
     if (!inputs_usable(sections, count, check_flags, tol, degree, start_count, end_count, start_data, end_data, output,
                        call))
         return false;
     loft_init_info(info, sections, count, fixed, check_flags, tol, degree, start_count, end_count, start_data,
                    end_data);
     if (!loft_compute_parameters(info, call)) return false;
+    if (params && !loft_take_parameters(info, params, call)) return false;
     loft_init_active_sections(info);
     return loft_sample_sections(info, call);
 }
@@ -684,9 +702,13 @@ int guarded(const char* call, F body) {
 
 }  // namespace
 
-int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
-                     double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output) {
-    static constexpr const char* call = "BSRF_loft_curves";
+namespace {
+
+// The plain loft, at chord-length parameters that each fit updates, or at the
+// caller's parameters (params non-null), which stay.
+int loft_curves(BCURVE_DATA** sections, int count, const double* params, int* fixed_knot_flags, int* check_flags,
+                double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output,
+                const char* call) {
     if (output) *output = nullptr;
     BSURF_DATA* previous = nullptr;
     BSURF_DATA* current = nullptr;
@@ -694,7 +716,7 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
         LOFT_INFO info;
         const int version = Orvo::Numerics::FittingVersion();
         if (!set_up(info, sections, count, fixed_knot_flags, check_flags, loft_tolerances, degree, 0, 0, nullptr,
-                    nullptr, output, call))
+                    nullptr, output, call, params))
             return kFailed;
         info.fit_version = version;
         auto finish = [&](BSURF_DATA* surface, int st) {
@@ -795,6 +817,26 @@ int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, i
     ev4350(previous);
     ev4350(current);
     return status;
+}
+
+}  // namespace
+
+int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
+                     double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output) {
+    return loft_curves(sections, count, nullptr, fixed_knot_flags, check_flags, loft_tolerances, degree, segment_limit,
+                       close, output, "BSRF_loft_curves");
+}
+
+int BSRF_loft_curves_at(BCURVE_DATA** sections, int count, const double* section_params, int* fixed_knot_flags,
+                        int* check_flags, double* loft_tolerances, int degree, int* segment_limit, int close,
+                        BSURF_DATA** output) {
+    static constexpr const char* call = "BSRF_loft_curves_at";
+    if (!section_params) {
+        if (output) *output = nullptr;
+        return RDEBUG_REFUSE(kFailed, call, "no section parameters");
+    }
+    return loft_curves(sections, count, section_params, fixed_knot_flags, check_flags, loft_tolerances, degree,
+                       segment_limit, close, output, call);
 }
 
 int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,

@@ -53,6 +53,9 @@ struct LOFT_INFO {
     ScratchVector<int> added_sections;   // the section made active after each iteration
     ScratchVector<double> iteration_position_dev;
     int derivs_given = 0;
+    // The caller's section parameters are kept: no update moves them, and the
+    // end positions are measured at them rather than at projections.
+    int params_given = 0;
 
     int count() const { return section_count; }
     const BCURVE_DATA* first() const { return sections[0]; }

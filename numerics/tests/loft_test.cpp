@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -128,6 +129,66 @@ TEST(Loft, SectionsLieOnTheLoftedSurface) {
         EXPECT_EQ(surface->order_v, 4);
         EXPECT_EQ(surface->num_poles_u, s.ptrs[0]->pole_count);
         EXPECT_LT(LargestDistance(s, surface.get()), 0.02);
+    }
+}
+
+// Sections of the wavy sheet at uneven places v_i = w_i^2 (w_i even), lofted
+// at their own v_i (given shifted and stretched): the surface at any v is the
+// sheet's section there, between the sections too, and each section stays at
+// its parameter. Parameters that do not rise, or are not finite, are refused
+// with the sections left as they were.
+TEST(Loft, GivenParametersStay) {
+    testsupport::MemoryBalance balance;
+    const int count = 15;
+    std::vector<double> at;
+    for (int i = 0; i < count; ++i) at.push_back(std::pow(double(i) / (count - 1), 2));
+    auto section_at = [](double v) {
+        std::vector<double> xyz;
+        for (int k = 0; k < 9; ++k) {
+            double p[3];
+            Wavy(k / 8.0, v, p);
+            xyz.insert(xyz.end(), p, p + 3);
+        }
+        int status = -1;
+        return BCEV_interpolate_points(9, xyz.data(), 4, BCEV_PARAM_UNIFORM, nullptr, nullptr, nullptr, &status);
+    };
+    std::vector<BCURVE_DATA*> curves;
+    for (double v : at) curves.push_back(section_at(v));
+    Sections s(curves);
+    std::vector<double> given;
+    for (double v : at) given.push_back(2 + 7 * v);
+    Options o;
+    o.tol[0] = 1e-3;
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(BSRF_loft_curves_at(s.data(), count, given.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out), 0);
+    Surface surface(out);
+    double box[4];
+    BSRF_ask_box(out, box);
+    EXPECT_EQ(box[2], 0.0);
+    EXPECT_EQ(box[3], 1.0);
+    // the iso-v curve at v against the sheet's section there: the loft's
+    // tolerance and the sections' own interpolation of the sheet
+    double worst = 0.0;
+    for (int j = 0; j <= 60; ++j) {
+        const double v = j / 60.0;
+        Curve exact(section_at(v));
+        Curve iso(em0918(out, 2, v));
+        ASSERT_TRUE(exact && iso);
+        worst = std::max(worst, testsupport::MaxDeviation(exact.get(), iso.get()));
+    }
+    EXPECT_LT(worst, 2e-3);
+
+    for (auto [what, index, value] : {std::tuple{"repeated", 5, given[4]}, std::tuple{"falling", 5, given[3]},
+                                      std::tuple{"not finite", 7, std::nan("")}}) {
+        SCOPED_TRACE(what);
+        std::vector<double> bad = given;
+        bad[index] = value;
+        std::vector<std::vector<double>> before;
+        for (BCURVE_DATA* c : s.ptrs) before.push_back(PolesOf(c));
+        out = reinterpret_cast<BSURF_DATA*>(0x1);
+        EXPECT_EQ(BSRF_loft_curves_at(s.data(), count, bad.data(), nullptr, o.flags, o.tol, 3, nullptr, 0, &out), -2);
+        EXPECT_EQ(out, nullptr);
+        for (int i = 0; i < count; ++i) EXPECT_EQ(PolesOf(s.ptrs[i]), before[i]);
     }
 }
 

@@ -59,6 +59,18 @@
 int BSRF_loft_curves(BCURVE_DATA** sections, int count, int* fixed_knot_flags, int* check_flags,
                      double* loft_tolerances, int degree, int* segment_limit, int close, BSURF_DATA** output);
 
+// The same loft with each section held at its given parameter of the loft
+// direction: section_params (count values, strictly rising) are mapped
+// affinely onto [0, 1] and no fit moves them, so the surface's iso-v curve at
+// a section's mapped parameter is that section within the tolerances (the end
+// positions are measured there, not at the nearest points). A caller whose
+// loft direction stands for a parameter of its own (a guide's) keeps it this
+// way. Parameters that are not finite or not rising are refused (-2, no
+// surface); statuses otherwise as above.
+int BSRF_loft_curves_at(BCURVE_DATA** sections, int count, const double* section_params, int* fixed_knot_flags,
+                        int* check_flags, double* loft_tolerances, int degree, int* segment_limit, int close,
+                        BSURF_DATA** output);
+
 // The loft with position and up to three derivatives of the loft direction at
 // its start and end (start_count, end_count: 0 to 4 values each, at most
 // degree + 1). start_data and end_data hold one entry per section pole
