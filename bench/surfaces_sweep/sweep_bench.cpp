@@ -1,11 +1,14 @@
 // A styled sweep on the skin path (sweep mode 2, version 60): a planar arc
 // profile along a bent spatial cubic, steered towards +z, its far edge
-// following a scale curve that widens the profile linearly to 1.5 times.
+// following a scale curve that widens the profile linearly to 1.5 times (the
+// scale curve runs along the guide: its point at a fraction of its range lies
+// above the guide's point at the same fraction).
 // Reference: OpenCASCADE's BRepOffsetAPI_MakePipeShell on the same profile
 // and guide, with the binormal fixed to +z and a linear scale law from 1 to
 // 1.5. Reports the time of each and, as counters, the pole counts in u and v
 // and the largest distance from the guide (201 points) to the swept surface,
-// measured by OpenCASCADE's projection.
+// measured by OpenCASCADE's projection; for ours also how far the far edge
+// misses the distance the scale curve asks, at 201 fractions of the guide.
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
@@ -42,14 +45,15 @@ struct Case {
         profile.reset(testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1},
                                              {{0, 0, 0, 1}, {0, -0.8, 0.8, std::sqrt(0.5)}, {0, 0, 1.6, 1}}));
         // the far edge: from 1.6 to 2.4 above the guide
-        std::vector<double> pts;
+        std::vector<double> pts, at;
         for (int k = 0; k <= 20; ++k) {
             double p[3];
             BCEV_evaluate(guide.get(), k / 20.0, 0, p);
             pts.insert(pts.end(), {p[0], p[1], p[2] + 1.6 * (1 + 0.5 * k / 20.0)});
+            at.push_back(k / 20.0);
         }
         int st = 0;
-        scale.reset(BCEV_interpolate_points(21, pts.data(), 4, 1, nullptr, nullptr, nullptr, &st));
+        scale.reset(BCEV_interpolate_points(21, pts.data(), 4, 1, at.data(), nullptr, nullptr, &st));
     }
 };
 
@@ -90,6 +94,7 @@ void Ours(benchmark::State& state) {
     state.counters["poles_u"] = surface->num_poles_u;
     state.counters["poles_v"] = surface->num_poles_v;
     state.counters["dist_guide"] = GuideDistance(c.guide.get(), testsupport::ToOcc(surface));
+    state.counters["dist_far_edge"] = testsupport::ScaleCurveDeviation(surface, guide.get(), scale.get(), kSamples);
     ev4350(surface);
 }
 

@@ -23,6 +23,7 @@
 namespace {
 
 using Orvo::Math::Cross;
+using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Math::Unit;
@@ -64,9 +65,10 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const Frame& from, const Frame& t
     return Orvo::Surfaces::Sweep::Carry(section, from.o, from.m, to.o, to.m, sx, s);
 }
 
-int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out, int close = 0) {
+int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out, int close = 0,
+         const double* params = nullptr) {
     const double tolerances[2] = {tolerance, tolerance};
-    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close);
+    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close, params);
 }
 
 // Piecewise linear map through (x_k, y_k), x rising; constant beyond the ends.
@@ -216,6 +218,63 @@ private:
     bool m_has_foot = false;
 };
 
+// The rescale along a scale curve: sections per knot span of the surface in
+// v, rounds of added sections where the far edge strays between them, and the
+// tolerance when none is given.
+constexpr int kSectionsPerSpan = 5;
+constexpr int kRescaleRounds = 4;
+constexpr double kRescaleTolerance = 1e-6;
+
+// The far edge's distance from the guide edge that the scale curve asks of
+// each section of a surface (u along the sections from the guide edge, v
+// along the sweep): the distance from the section's point at the u start to
+// the scale curve's point at the same fraction of its range as the section's
+// fraction of v.
+struct ScaleTarget {
+    const BSURF_DATA* surface;
+    CALC_CURVE_struct_s* scale;
+    double box[4], range[2];
+
+    ScaleTarget(const BSURF_DATA* s, CALC_CURVE_struct_s* c) : surface(s), scale(c) {
+        BSRF_ask_box(s, box);
+        evcrvp(c, range);
+    }
+
+    // The scale curve's point at fraction f.
+    static bool ScalePoint(CALC_CURVE_struct_s* c, const double range[2], double f, double p[3]) {
+        return evcrve(c, 0, range[0] + f * (range[1] - range[0]), p) == 0;
+    }
+
+    // The section at fraction f of v, scaled about its start so that its end
+    // lies as far from the start as the scale curve's point; null when it
+    // cannot be made or its ends meet.
+    BCURVE_DATA* Section(double f) const {
+        CurvePtr c(em0918(surface, 2, box[2] + f * (box[3] - box[2])));
+        double start[3], end[3], target[3];
+        if (!c || BCEV_evaluate(c.get(), box[0], 0, start) || BCEV_evaluate(c.get(), box[1], 0, end) ||
+            !ScalePoint(scale, range, f, target))
+            return nullptr;
+        const double reach = Distance(start, end);
+        if (!(reach > kNoDirection)) return nullptr;
+        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (ev0940_x(0, 0, c.get(), id, start, Distance(start, target) / reach)) return nullptr;
+        return c.release();
+    }
+
+    // How far the far edge of a scaled surface (v on [0, 1]) at fraction f
+    // misses the distance the scale curve asks; infinite where it cannot be
+    // measured.
+    static double FarEdgeDeviation(const BSURF_DATA* s, CALC_CURVE_struct_s* c, const double range[2], double f) {
+        double b[4], target[3];
+        BSRF_ask_box(s, b);
+        SRF_VALUE start, end;
+        const double at_start[2] = {b[0], f}, at_end[2] = {b[1], f};
+        if (ev4300(s, 0, at_start, &start) || ev4300(s, 0, at_end, &end) || !ScalePoint(c, range, f, target))
+            return HUGE_VAL;
+        return std::fabs(Distance(start.position, end.position) - Distance(start.position, target));
+    }
+};
+
 }  // namespace
 
 namespace Orvo::Surfaces::Sweep {
@@ -240,7 +299,8 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const double from_o[3], const dou
     return c.release();
 }
 
-int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close) {
+int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close,
+         const double* params) {
     *out = nullptr;
     const int n = static_cast<int>(sections.size());
     if (n < 2) return 4;
@@ -248,8 +308,11 @@ int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_
     int checks[7] = {1, 1, 0, 0, 0, 0, 1};
     const double end = tolerances[0] > 0 ? tolerances[0] : 1e-6, interior = tolerances[1] > 0 ? tolerances[1] : 1e-6;
     double loft_tolerances[4] = {end, 1.0, 0.0, interior};
-    const int st = BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, std::min(3, n - 1), nullptr,
-                                    close, out);
+    const int degree = std::min(3, n - 1);
+    const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, nullptr, checks, loft_tolerances, degree,
+                                                nullptr, close, out)
+                          : BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, degree, nullptr,
+                                             close, out);
     // 1: the refinement's limit was reached, the surface is the best it made;
     // a failure may leave a surface too, which is no result
     if (*out && (st == 0 || st == 1)) return 0;
@@ -438,8 +501,12 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
         a->span_cache = -1;
         placed.list.push_back(a.release());
     }
+    // each station at its fraction of the guide's range: v is the guide's
+    // parameter fraction, which the rescale along a scale curve relies on
+    std::vector<double> fractions(stations.size());
+    for (std::size_t k = 0; k < stations.size(); ++k) fractions[k] = (stations[k] - range[0]) / (range[1] - range[0]);
     BSURF_DATA* out = nullptr;
-    *status = Loft(placed.list, w->tolerances[0], &out);
+    *status = Loft(placed.list, w->tolerances[0], &out, 0, fractions.data());
     return out;
 }
 
@@ -448,27 +515,50 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
     *status = 1;
     if (direction != 1 || !scale_curve || BSRF_check_bsurf_data(surface))
         return RDEBUG_REFUSE(nullptr, __func__, "no surface or scale curve, or direction %d", direction);
-    double box[4], range[2];
-    BSRF_ask_box(surface, box);
-    evcrvp(scale_curve, range);
-    const int count = std::max(kStations, 2 * surface->num_poles_v + 1);
-    Sections placed;
-    for (int k = 0; k < count; ++k) {
-        const double f = static_cast<double>(k) / (count - 1);
-        CurvePtr c(em0918(surface, 2, box[2] + f * (box[3] - box[2])));
-        double start[3], end[3], target[3];
-        if (!c || BCEV_evaluate(c.get(), box[0], 0, start) || BCEV_evaluate(c.get(), box[1], 0, end) ||
-            evcrve(scale_curve, 0, range[0] + f * (range[1] - range[0]), target))
-            return nullptr;
-        const double reach = Orvo::Math::Distance(start, end);
-        if (!(reach > kNoDirection)) return RDEBUG_REFUSE(nullptr, __func__, "section %d has meeting ends", k);
-        const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        if (ev0940_x(0, 0, c.get(), id, start, Orvo::Math::Distance(start, target) / reach)) return nullptr;
-        placed.list.push_back(c.release());
+    const double tol = tolerance && *tolerance > 0 ? *tolerance : kRescaleTolerance;
+    const ScaleTarget target(surface, scale_curve);
+    // sections evenly and a few in each knot span along v, where the
+    // surface's shape changes
+    std::vector<double> fractions;
+    for (int k = 0; k < kStations; ++k) fractions.push_back(static_cast<double>(k) / (kStations - 1));
+    const double v0 = target.box[2], dv = target.box[3] - target.box[2];
+    for (int j = surface->order_v - 1; j < surface->num_poles_v; ++j) {
+        const double a = surface->knots_v[j], b = surface->knots_v[j + 1];
+        if (b > a)
+            for (int k = 0; k < kSectionsPerSpan; ++k)
+                fractions.push_back((a + (b - a) * k / kSectionsPerSpan - v0) / dv);
     }
-    BSURF_DATA* out = nullptr;
-    *status = Loft(placed.list, tolerance ? *tolerance : 0.0, &out);
-    return out;
+    std::sort(fractions.begin(), fractions.end());
+    fractions.erase(
+        std::unique(fractions.begin(), fractions.end(), [](double a, double b) { return b - a <= kSameStation; }),
+        fractions.end());
+    fractions.back() = 1.0;
+    for (int round = 0;; ++round) {
+        Sections placed;
+        for (std::size_t k = 0; k < fractions.size(); ++k) {
+            BCURVE_DATA* c = target.Section(fractions[k]);
+            if (!c) {
+                *status = 1;
+                return RDEBUG_REFUSE(nullptr, __func__, "section at %g not made, or its ends meet", fractions[k]);
+            }
+            placed.list.push_back(c);
+        }
+        // each scaled section where it was taken: v keeps its meaning
+        BSURF_DATA* out = nullptr;
+        *status = Loft(placed.list, tol, &out, 0, fractions.data());
+        if (!out) return nullptr;
+        // the loft holds the sections; between them the far edge is measured
+        // and a section added wherever it strays beyond the tolerance
+        std::vector<double> more;
+        for (std::size_t k = 0; k + 1 < fractions.size(); ++k) {
+            const double middle = 0.5 * (fractions[k] + fractions[k + 1]);
+            if (!(ScaleTarget::FarEdgeDeviation(out, scale_curve, target.range, middle) <= tol)) more.push_back(middle);
+        }
+        if (more.empty() || round == kRescaleRounds) return out;
+        ev4350(out);
+        fractions.insert(fractions.end(), more.begin(), more.end());
+        std::sort(fractions.begin(), fractions.end());
+    }
 }
 
 BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,

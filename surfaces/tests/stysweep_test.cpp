@@ -354,6 +354,17 @@ TEST(StyledSweep, SmoothInterpolationKeepsRationalWeightsPositive) {
         }
 }
 
+// One section at the guide's start, swept along the guide with a steering
+// curve (mode 2) and scaled along a scale curve.
+void SteeredAndScaled(Input& in, CALC_CURVE_struct_s* guide, CALC_CURVE_struct_s* steer, CALC_CURVE_struct_s* section,
+                      CALC_CURVE_struct_s* scale) {
+    in.d.sweep_mode = 2;
+    in.d.guide1 = guide;
+    in.d.guide2 = steer;
+    in.d.scale_curve = scale;
+    in.Sections({Record(section, 0)});
+}
+
 TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
     testsupport::MemoryBalance balance;
     Evaluator guide = Cubic({0, 0, 0, 1}, {3, 1, 0, 1}, {6, -1, 0, 1}, {9, 0, 0, 1});
@@ -362,11 +373,7 @@ TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
     // the far edge should rise from 2 to 4 above the guide
     Evaluator scale = Line(0, 0, 2, 9, 0, 4);
     Input in;
-    in.d.sweep_mode = 2;
-    in.d.guide1 = guide.get();
-    in.d.guide2 = steer.get();
-    in.d.scale_curve = scale.get();
-    in.Sections({Record(section.get(), 0)});
+    SteeredAndScaled(in, guide.get(), steer.get(), section.get(), scale.get());
     int st = -1;
     Surface s = Sweep(in, &st);
     ASSERT_EQ(st, 0);
@@ -378,6 +385,53 @@ TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
         double c[3];
         ASSERT_EQ(evcrve(scale.get(), 0, f, c), 0);
         EXPECT_NEAR(Distance(a.position, b.position), Distance(a.position, c), 2e-3);
+    }
+}
+
+// Between the stations too, and whatever the guide's parametrisation: the
+// section through the guide's point at each fraction of its range reaches as
+// far as the scale curve's point at that fraction. The scale curves are the
+// guides' poles lifted (so their fractions match the guide's); the first guide
+// runs slowly at its start, so the fraction of its arc length (where a loft's
+// own parametrisation puts its sections) is far from its parameter's.
+TEST(StyledSweep, ScaleCurveHoldsAtEveryGuideFraction) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* what;
+        BCURVE_DATA* guide;
+        BCURVE_DATA* section;
+        double rise[2];  // lift of the scale curve at the guide's start and end
+    };
+    const double h = std::sqrt(0.5);
+    for (const Case& c :
+         {Case{"uneven plane cubic, a line up",
+               testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                      {{0, 0, 0, 1}, {0.5, 1, 0, 1}, {1.5, -1, 0, 1}, {9, 0, 0, 1}}),
+               testsupport::MakeCurve(2, {0, 0, 1, 1}, {{0, 0, 0, 1}, {0, 0, 2, 1}}),
+               {2, 4}},
+          Case{"spatial B-spline, an arc",
+               testsupport::MakeCurve(
+                   4, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
+                   {{0, 0, 0, 1}, {4, 0, 1, 1}, {6, 4, -1, 1}, {3, 7, 2, 1}, {6, 10, 3, 1}, {10, 11, 2, 1}}),
+               testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {0, -0.8, 0.8, h}, {0, 0, 1.6, 1}}),
+               {1.6, 2.4}}}) {
+        SCOPED_TRACE(c.what);
+        // the steering curve 3 above the guide, the scale curve from rise[0] to rise[1] above it
+        BCURVE_DATA* steer = BCEV_copy_bcurve_data(c.guide);
+        BCURVE_DATA* lifted = BCEV_copy_bcurve_data(c.guide);
+        for (int p = 0; p < c.guide->pole_count; ++p) {
+            steer->poles[4 * p + 2] += 3;
+            lifted->poles[4 * p + 2] += c.rise[0] + (c.rise[1] - c.rise[0]) * p / (c.guide->pole_count - 1);
+        }
+        Evaluator guide = sweep_fixtures::Adopt(c.guide), steering = sweep_fixtures::Adopt(steer);
+        Evaluator section = sweep_fixtures::Adopt(c.section), scale = sweep_fixtures::Adopt(lifted);
+        Input in;
+        SteeredAndScaled(in, guide.get(), steering.get(), section.get(), scale.get());
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_LT(testsupport::ScaleCurveDeviation(s.get(), guide.get(), scale.get(), 50), in.d.distance_tolerance);
+        EXPECT_LT(CurveToSurface(guide.get(), s.get(), 50), in.d.distance_tolerance);
     }
 }
 

@@ -10,7 +10,11 @@
 // carried along it, each station receives its section placed rigidly (or
 // scaled) from the frame at its own station into the station's frame, and the
 // placed sections are lofted (BSRF_loft_curves, degree 3 or count - 1). The
-// surface runs in u along the sections and in v along the guide.
+// surface runs in u along the sections and in v along the guide. The swept
+// surface over a work record is lofted with each station held at its fraction
+// of guide 1's range (BSRF_loft_curves_at), so its v is the guide's parameter
+// fraction: the section at v is the one placed where the guide's parameter is
+// a + v (b - a), within the distance tolerance.
 //
 // Frames: Z (the section plane's normal) is the guide's unit tangent, or the
 // orientation curve's tangent at the point nearest the guide point when an
@@ -115,10 +119,18 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* work, int* status);
 // sections run in u and the sweep in v (as the engines make them); each
 // iso-v section is scaled about its point at the u start (the edge on the
 // guide) so that its far end lies as far from that point as the scale curve's
-// point at the same fraction of the sweep: the far edge's distance from the
-// guide edge follows the scale curve. codes (11, version) and the tolerance are
-// read for the loft. A new surface (ev4350); null with *status 1 for bad input
-// or a section whose ends meet, 4 when the loft fails.
+// point at the same fraction of its range as the section's fraction of v. The
+// swept surface's v is the guide's parameter fraction, so the scale curve's
+// fraction follows the guide's: the section where the guide is at fraction g
+// reaches as far as the scale curve's point at fraction g, whatever the
+// stations. The scaled sections are lofted at their own fractions (the
+// result's v on [0, 1] is the same fraction of the given surface's v), five
+// in each knot span along v and 21 evenly at first; wherever the far edge
+// misses its distance by more than the tolerance half way between two of them
+// a section is added there, for up to four rounds. codes (11, version) are not
+// read; the tolerance (1e-6 when null or not positive) is the loft's and the
+// far edge's. A new surface (ev4350); null with *status 1 for bad input or a
+// section whose ends meet, 4 when the loft fails.
 BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CALC_CURVE_struct_s* scale_curve,
                                     const int codes[2], const double* tolerance, int* status);
 

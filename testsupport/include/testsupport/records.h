@@ -1,6 +1,7 @@
 // B-spline records and evaluators seen from a test: owners that free them with
-// their own destructors, builders from plain vectors, a few sample curves, and
-// comparisons against the reference basis.
+// their own destructors, builders from plain vectors, a few sample curves,
+// comparisons against the reference basis, and how far a swept surface misses
+// its scale curve.
 #pragma once
 
 #include <algorithm>
@@ -225,5 +226,34 @@ double MaxDeviation(BCURVE_DATA* a, BCURVE_DATA* b, Map map, int n = 50) {
 }
 
 inline double MaxDeviation(BCURVE_DATA* a, BCURVE_DATA* b) { return MaxDeviation(a, b, SameParameter); }
+
+// How far a swept surface (u from the guide edge across the sections, v along
+// the guide) misses its scale curve, at n + 1 fractions g of the guide's
+// range: the section through the guide's point at g is the iso-v curve at the
+// point's nearest surface point, and its far end should lie as far from its
+// start as the scale curve's point at the same fraction g of the scale curve's
+// range. The largest miss; 1e300 when something cannot be evaluated.
+inline double ScaleCurveDeviation(const BSURF_DATA* s, CALC_CURVE_struct_s* guide, CALC_CURVE_struct_s* scale,
+                                  int n = 50) {
+    double guide_range[2], scale_range[2], box[4];
+    evcrvp(guide, guide_range);
+    evcrvp(scale, scale_range);
+    BSRF_ask_box(s, box);
+    double worst = 0.0;
+    for (int k = 0; k <= n; ++k) {
+        const double g = static_cast<double>(k) / n;
+        double p[3], foot[3], uv[2], c[3];
+        SRF_VALUE start, end;
+        if (evcrve(guide, 0, guide_range[0] + g * (guide_range[1] - guide_range[0]), p) ||
+            BSRF_closest_point(s, p, nullptr, foot, uv) ||
+            evcrve(scale, 0, scale_range[0] + g * (scale_range[1] - scale_range[0]), c))
+            return 1e300;
+        const double at_start[2] = {box[0], uv[1]}, at_end[2] = {box[1], uv[1]};
+        if (ev4300(s, 0, at_start, &start) || ev4300(s, 0, at_end, &end)) return 1e300;
+        const double reach = Orvo::Math::Distance(start.position, end.position);
+        worst = std::max(worst, std::fabs(reach - Orvo::Math::Distance(start.position, c)));
+    }
+    return worst;
+}
 
 }  // namespace testsupport
