@@ -7,8 +7,13 @@
 // Classes: multiples of 16 bytes up to 1 KiB, then four per power of two (a
 // block holds at most a quarter more than asked). Blocks beyond kLargestPooled
 // come from and go back to the system directly, and the lists together hold at
-// most kRetainedLimit bytes: memory beyond that goes back too. The lists live
-// outside the blocks, which keep the signatures their managers wrote in them.
+// most kRetainedLimit bytes: memory beyond that goes back too. Blocks above
+// kLargeBlock are kept to at most kLargeRetainedLimit bytes in all, the oldest
+// going back first: a computation that grows (a fit refined again and again)
+// frees large blocks of ever new sizes that nothing would take again, and they
+// would otherwise stay held as the process's peak. The lists live outside the
+// blocks, which keep the signatures their managers wrote in them.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -26,10 +31,19 @@ constexpr int kLargeShiftFirst = 10;                             // classes abov
 constexpr std::size_t kLargestPooled = std::size_t(1) << 27;     // 128 MiB
 constexpr std::size_t kRetainedLimit = std::size_t(1) << 28;     // 256 MiB
 constexpr std::size_t kClasses = kSmallClasses + 4 * (27 - kLargeShiftFirst);
+constexpr std::size_t kLargeBlock = std::size_t(1) << 20;           // 1 MiB
+constexpr std::size_t kLargeRetainedLimit = std::size_t(1) << 25;   // 32 MiB
 
 struct Pool {
     std::vector<void*> free[kClasses];
     std::size_t retained = 0;
+    // the waiting blocks above kLargeBlock, oldest first
+    struct Large {
+        std::size_t cls, capacity;
+        void* block;
+    };
+    std::vector<Large> large;
+    std::size_t retained_large = 0;
 };
 
 // Never destroyed: blocks may be freed by static destructors of any library.
@@ -74,11 +88,18 @@ void* PoolTake(std::size_t bytes) {
         return block;
     }
     std::size_t capacity;
-    std::vector<void*>& list = ThePool().free[ClassOf(bytes, &capacity)];
+    Pool& pool = ThePool();
+    const std::size_t c = ClassOf(bytes, &capacity);
+    std::vector<void*>& list = pool.free[c];
     if (!list.empty()) {
         void* block = list.back();
         list.pop_back();
-        ThePool().retained -= capacity;
+        pool.retained -= capacity;
+        if (capacity > kLargeBlock) {
+            pool.large.erase(std::find_if(pool.large.begin(), pool.large.end(),
+                                          [block](const Pool::Large& l) { return l.block == block; }));
+            pool.retained_large -= capacity;
+        }
         return block;
     }
     void* block = std::malloc(capacity);
@@ -95,14 +116,36 @@ void PoolGive(void* block, std::size_t bytes) {
         std::free(block);
         return;
     }
-    std::vector<void*>& list = pool.free[ClassOf(bytes, &capacity)];
+    const std::size_t c = ClassOf(bytes, &capacity);
+    std::vector<void*>& list = pool.free[c];
+    const bool large = capacity > kLargeBlock;
+    if (large) {
+        if (capacity > kLargeRetainedLimit) {
+            std::free(block);
+            return;
+        }
+        // the oldest large blocks make room
+        std::size_t evicted = 0;
+        while (pool.retained_large + capacity > kLargeRetainedLimit) {
+            const Pool::Large old = pool.large[evicted++];
+            std::vector<void*>& from = pool.free[old.cls];
+            from.erase(std::find(from.begin(), from.end(), old.block));
+            pool.retained -= old.capacity;
+            pool.retained_large -= old.capacity;
+            std::free(old.block);
+        }
+        pool.large.erase(pool.large.begin(), pool.large.begin() + static_cast<std::ptrdiff_t>(evicted));
+    }
     try {
         list.push_back(block);
+        if (large) pool.large.push_back({c, capacity, block});
     } catch (const std::bad_alloc&) {
+        if (large && !list.empty() && list.back() == block) list.pop_back();
         std::free(block);  // no room to keep it: it goes back
         return;
     }
     pool.retained += capacity;
+    if (large) pool.retained_large += capacity;
 }
 
 }  // namespace Orvo::Memory

@@ -55,3 +55,23 @@ TEST(HostMemory, PooledBlocksKeepContentsZeroingAndSignatures) {
     EXPECT_THROW(SM_free(block), Orvo::Error::Severe);
     EXPECT_EQ(SM_ask_live_blocks(), live);
 }
+
+// A computation that grows (a fit refined again and again) frees large blocks
+// of ever new sizes: the pool keeps only the newest of them, which the next
+// call of the same sizes takes again.
+TEST(HostMemory, GrowingLargeBlocksAreNotAllHeld) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    auto pair_of = [](std::size_t mib) {
+        return [mib] {
+            void* a = SM_alloc(mib << 20);
+            void* b = SM_alloc((mib << 20) + (mib << 19));
+            SM_free(a);
+            SM_free(b);
+        };
+    };
+    const auto before = static_cast<long long>(testsupport::HeapBytesInUse());
+    for (std::size_t mib = 2; mib <= 10; ++mib) pair_of(mib)();
+    // 2 + 3 + ... + 15 MiB were freed; the pool holds at most 32 MiB of them
+    EXPECT_LE(static_cast<long long>(testsupport::HeapBytesInUse()) - before, 33ll << 20);
+    EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls(pair_of(10)), 0u);
+}
