@@ -222,7 +222,7 @@ private:
 // v, rounds of added sections where the far edge strays between them, and the
 // tolerance when none is given.
 constexpr int kSectionsPerSpan = 5;
-constexpr int kRescaleRounds = 4;
+constexpr int kRescaleRounds = 12;
 constexpr double kRescaleTolerance = 1e-6;
 
 // The far edge's distance from the guide edge that the scale curve asks of
@@ -554,7 +554,13 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
             const double middle = 0.5 * (fractions[k] + fractions[k + 1]);
             if (!(ScaleTarget::FarEdgeDeviation(out, scale_curve, target.range, middle) <= tol)) more.push_back(middle);
         }
-        if (more.empty() || round == kRescaleRounds) return out;
+        if (more.empty()) return out;
+        if (round == kRescaleRounds) {
+            ev4350(out);
+            *status = 4;
+            return RDEBUG_REFUSE(nullptr, __func__, "the far edge still misses the scale curve at %zu places",
+                                 more.size());
+        }
         ev4350(out);
         fractions.insert(fractions.end(), more.begin(), more.end());
         std::sort(fractions.begin(), fractions.end());

@@ -394,6 +394,31 @@ TEST(StyledSweep, ScaleCurveSetsTheFarEdgeDistance) {
 // guides' poles lifted (so their fractions match the guide's); the first guide
 // runs slowly at its start, so the fraction of its arc length (where a loft's
 // own parametrisation puts its sections) is far from its parameter's.
+// A scale curve with a corner: the rescale adds sections towards the corner
+// until the far edge follows it within the tolerance.
+TEST(StyledSweep, ScaleCurveWithACornerIsFollowed) {
+    testsupport::MemoryBalance balance;
+    BCURVE_DATA* g = testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                            {{0, 0, 0, 1}, {3, 1, 0, 1}, {6, -1, 0, 1}, {9, 0, 0, 1}});
+    BCURVE_DATA* steer = BCEV_copy_bcurve_data(g);
+    for (int p = 0; p < 4; ++p) steer->poles[4 * p + 2] += 3;
+    Evaluator guide = sweep_fixtures::Adopt(g), steering = sweep_fixtures::Adopt(steer);
+    Evaluator section = sweep_fixtures::Adopt(testsupport::MakeCurve(2, {0, 0, 1, 1}, {{0, 0, 0, 1}, {0, 0, 2, 1}}));
+    for (double corner : {4.0, 8.0}) {
+        SCOPED_TRACE(corner);
+        Evaluator scale = sweep_fixtures::Adopt(
+            testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 2, 1}, {4.5, 0, corner, 1}, {9, 0, 2, 1}}));
+        Input in;
+        SteeredAndScaled(in, guide.get(), steering.get(), section.get(), scale.get());
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        // the midpoints between sections are checked; between them a little more
+        EXPECT_LT(testsupport::ScaleCurveDeviation(s.get(), guide.get(), scale.get(), 200),
+                  1.5 * in.d.distance_tolerance);
+    }
+}
+
 TEST(StyledSweep, ScaleCurveHoldsAtEveryGuideFraction) {
     testsupport::MemoryBalance balance;
     struct Case {

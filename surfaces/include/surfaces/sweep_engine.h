@@ -127,10 +127,11 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* work, int* status);
 // result's v on [0, 1] is the same fraction of the given surface's v), five
 // in each knot span along v and 21 evenly at first; wherever the far edge
 // misses its distance by more than the tolerance half way between two of them
-// a section is added there, for up to four rounds. codes (11, version) are not
-// read; the tolerance (1e-6 when null or not positive) is the loft's and the
-// far edge's. A new surface (ev4350); null with *status 1 for bad input or a
-// section whose ends meet, 4 when the loft fails.
+// a section is added there, for up to twelve rounds (a corner of the scale
+// curve needs several). codes (11, version) are not read; the tolerance (1e-6
+// when null or not positive) is the loft's and the far edge's. A new surface
+// (ev4350); null with *status 1 for bad input or a section whose ends meet, 4
+// when the loft fails or the far edge still misses after the last round.
 BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CALC_CURVE_struct_s* scale_curve,
                                     const int codes[2], const double* tolerance, int* status);
 
