@@ -40,7 +40,13 @@ class Profiler {
 public:
     Profiler(CALC_CURVE_struct_s* curve, int face_count, const int* faces, double tolerance, double parameter_step)
         : m_curve(curve), m_faces(faces, faces + face_count), m_tolerance(tolerance), m_tie(kTieFraction * tolerance),
-          m_step(parameter_step), m_distances(static_cast<std::size_t>(face_count)) {}
+          m_step(parameter_step), m_distances(static_cast<std::size_t>(face_count)),
+          m_boxes(static_cast<std::size_t>(face_count)), m_order(static_cast<std::size_t>(face_count)) {
+        // a face without a box is never passed over
+        for (std::size_t k = 0; k < m_faces.size(); ++k)
+            if (TK_TOPOL_find_box(m_faces[k], &m_boxes[k]) != TK_ERROR_no_errors)
+                m_boxes[k] = TK_BOX_s{{-1e300, -1e300, -1e300, 1e300, 1e300, 1e300}};
+    }
 
     // Distances (part units) from the curve point at t to every face into
     // m_distances; the index of the nearest. -1 when the curve or a kernel
@@ -50,8 +56,24 @@ public:
         if (evcrve(m_curve, 0, t, point) != 0) return RDEBUG_REFUSE(-1, kCall, "curve not evaluated at %g", t);
         const double f = pxsfac.part_to_kernel;
         const TK_VECTOR_s at = {{point[0] * f, point[1] * f, point[2] * f}};
-        int nearest = -1;
+        // Faces are visited by the distance to their boxes, a lower bound of
+        // the distance to the face: a face whose box lies farther than the
+        // nearest face found so far (and its tie) is passed over with that
+        // bound as its distance, which keeps every comparison below right.
         for (std::size_t k = 0; k < m_faces.size(); ++k) {
+            double gap2 = 0.0;
+            for (int x = 0; x < 3; ++x) {
+                const double below = m_boxes[k].coord[x] - at.coord[x], above = at.coord[x] - m_boxes[k].coord[x + 3];
+                const double g = std::max({below, above, 0.0});
+                gap2 += g * g;
+            }
+            m_distances[k] = std::sqrt(gap2) / f;
+            m_order[k] = k;
+        }
+        std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) { return m_distances[a] < m_distances[b]; });
+        int nearest = -1;
+        for (const std::size_t k : m_order) {
+            if (nearest >= 0 && m_distances[k] > m_distances[static_cast<std::size_t>(nearest)] + m_tie) continue;
             int result = 0;
             TK_range_1_r_s range;
             if (TK_TOPOL_range_vector(m_faces[k], &at, nullptr, &result, &range) != TK_ERROR_no_errors ||
@@ -110,6 +132,8 @@ private:
     std::vector<int> m_faces;
     double m_tolerance, m_tie, m_step;
     std::vector<double> m_distances;
+    std::vector<TK_BOX_s> m_boxes;     // kernel units
+    std::vector<std::size_t> m_order;  // faces by their boxes' distance
 };
 
 // Sample parameters of the curve (its own parameters, ascending); empty when

@@ -24,7 +24,9 @@ struct BSRF_seg_prof_t {
 //    (at most 512 samples); a face run shorter than one step between two
 //    samples on another face goes unseen.
 // 2. Each sample is classified by the face nearest to it (the kernel's
-//    distance to the trimmed face). A sample farther than `tolerance` from
+//    distance to the trimmed face; faces are visited by the distance to their
+//    boxes, and one whose box lies beyond the nearest face found so far is
+//    not asked). A sample farther than `tolerance` from
 //    every face fails the profile. Where the faces lie equally near, as along
 //    a shared edge, the face of the sample before is kept while it is no more
 //    than 1% of the tolerance farther than the nearest, so that a curve
