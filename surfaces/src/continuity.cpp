@@ -18,6 +18,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
 #include "calculus/surface.h"
+#include "numera/bspline_basis.h"
 #include "numera/dgeom.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/cnstr_fit_discont.h"
@@ -424,9 +425,7 @@ int MissedSpans(BSURF_DATA* s, CNSTR_FIT_INFO* fit, std::vector<Span>& spans) {
         const double* knots = e == 0 ? l->knots_u : l->knots_v;
         const int degree = e == 0 ? l->degree_u : l->degree_v, poles = e == 0 ? l->num_poles_u : l->num_poles_v;
         for (int k = 0; k < n; ++k) {
-            // The span [knots[i], knots[i + 1]) of the parameter, among degree .. poles - 1.
-            int i = degree;
-            while (i < poles - 1 && params[k] >= knots[i + 1]) ++i;
+            const int i = Orvo::Math::FindSpan(poles - 1, degree, params[k], knots);
             const Span span{e, knots[i], knots[i + 1]};
             const bool listed = std::any_of(spans.begin(), spans.end(), [&](const Span& o) {
                 return o.direction == e && o.lo == span.lo && o.hi == span.hi;
