@@ -456,9 +456,8 @@ int SplitMissedSpans(const std::vector<Span>& spans, const bool raised[2], CNSTR
         const double* knots = e == 0 ? l->knots_u : l->knots_v;
         const int count = e == 0 ? l->num_knots_u : l->num_knots_v;
         const double inside = 1e-9 * (span.hi - span.lo);
-        const bool split = std::any_of(knots, knots + count, [&](double k) {
-            return k > span.lo + inside && k < span.hi - inside;
-        });
+        const bool split = std::any_of(knots, knots + count,
+                                       [&](double k) { return k > span.lo + inside && k < span.hi - inside; });
         if (split) continue;
         const int status = REBUILD_srf_insert_knot(fit, e, 0.5 * (span.lo + span.hi), gap, boundary, insert, current);
         if (status != 0 && status != REBUILD_NOTHING_CHANGED) return status;

@@ -94,27 +94,26 @@ struct Fit {
     void Derivative(int i, const V3& v) {
         dp.push_back(i), dk.push_back(BCRVFIT_CURVATURE_DERIVATIVE), dv.insert(dv.end(), v.begin(), v.end());
     }
+    // degree, periodic flag and the counts of points and of each condition
+    std::array<int, 6> Sizes() const {
+        return {degree,
+                periodic,
+                n(),
+                static_cast<int>(tp.size()),
+                static_cast<int>(cp.size()),
+                static_cast<int>(dp.size())};
+    }
     Curve Run(int* status) const {
-        const int sizes[6] = {degree,
-                              periodic,
-                              n(),
-                              static_cast<int>(tp.size()),
-                              static_cast<int>(cp.size()),
-                              static_cast<int>(dp.size())};
-        return Curve(BCEV_interpolate_general(sizes, options, points.data(), params.empty() ? nullptr : params.data(),
-                                              tp.data(), tk.data(), tv.data(), cp.data(), ck.data(), cv.data(),
-                                              dp.data(), dk.data(), dv.data(), status));
+        const std::array<int, 6> sizes = Sizes();
+        return Curve(BCEV_interpolate_general(
+            sizes.data(), options, points.data(), params.empty() ? nullptr : params.data(), tp.data(), tk.data(),
+            tv.data(), cp.data(), ck.data(), cv.data(), dp.data(), dk.data(), dv.data(), status));
     }
     Evaluator RunAtKnots(int* status) const {
-        const int sizes[6] = {degree,
-                              periodic,
-                              n(),
-                              static_cast<int>(tp.size()),
-                              static_cast<int>(cp.size()),
-                              static_cast<int>(dp.size())};
+        const std::array<int, 6> sizes = Sizes();
         return Evaluator(BCRVFIT_interpolate_at_given_knots(
-            sizes, points.data(), params.empty() ? nullptr : params.data(), tp.data(), tk.data(), tv.data(), cp.data(),
-            ck.data(), cv.data(), dp.data(), dk.data(), dv.data(), status));
+            sizes.data(), points.data(), params.empty() ? nullptr : params.data(), tp.data(), tk.data(), tv.data(),
+            cp.data(), ck.data(), cv.data(), dp.data(), dk.data(), dv.data(), status));
     }
 };
 
