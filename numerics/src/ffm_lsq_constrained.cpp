@@ -183,6 +183,17 @@ bool PreferBlocked(const LINEAR_SYSTEM_INFO* band) {
     return band->num_rows >= kBlockedMinUnknowns && band->num_columns >= kBlockedMinBandwidth;
 }
 
+// The energy alone, A x = -b for every right-hand side, written over them: by
+// the banded solve when A is held as a band (the blocked one when the band is
+// large), else by the dense one.
+int SolveEnergyAlone(LINEAR_SYSTEM_INFO* s, bool band) {
+    if (band && PreferBlocked(s)) return FFM_LEQP_sys_band_blocked(s, nullptr);
+    for (int k = 0; k < s->num_rhs; ++k) {
+        for (int i = 0; i < s->num_rows; ++i) s->rhs[k][i] = -s->rhs[k][i];
+    }
+    return band ? FFM_sym_sys_band(s) : FFM_linear_system(s);
+}
+
 // Adds `term` (full n x n, or upper band storage) into `sum` (full or band);
 // a band sum narrower than a band term, or a band sum given a full term, is
 // first replaced by one that holds both. False when memory runs out.
@@ -790,21 +801,12 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
             }
         }
         solved->num_columns = std::min(solved->num_rows, solved->num_columns);
-        const bool blocked = PreferBlocked(solved.system);
         if (!active) {
             // Only fixing rows: the reduced energy alone, A x = -b.
-            if (blocked) {
-                const int status = FFM_LEQP_sys_band_blocked(solved.system, nullptr);
-                if (status != 0) return status;
-            } else {
-                for (int k = 0; k < solved->num_rhs; ++k) {
-                    for (int i = 0; i < solved->num_rows; ++i) solved->rhs[k][i] = -solved->rhs[k][i];
-                }
-                const int status = FFM_sym_sys_band(solved.system);
-                if (status != 0) return status;
-            }
-        } else if ((blocked ? FFM_LEQP_sys_band_blocked(solved.system, active.system)
-                           : FFM_LEQP_sys_band(solved.system, active.system)) != 0) {
+            const int status = SolveEnergyAlone(solved.system, true);
+            if (status != 0) return status;
+        } else if ((PreferBlocked(solved.system) ? FFM_LEQP_sys_band_blocked(solved.system, active.system)
+                                                 : FFM_LEQP_sys_band(solved.system, active.system)) != 0) {
             SystemHolder dense(DenseFromBand(solved.system));
             if (!dense) return RDEBUG_REFUSE(2, __func__, "no memory for the dense system");
             const int status = FFM_LEQP_sys_full(dense.system, active.system);
@@ -929,18 +931,9 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         result = lsq->rhs;
     } else {
         // Unconstrained: A x = -b for every right-hand side (as many as the
-        // system has), by the banded solve when A is held as a band (the
-        // blocked one when the band is large).
-        if (IsBand(lsq) && PreferBlocked(lsq)) {
-            const int status = FFM_LEQP_sys_band_blocked(lsq, nullptr);
-            if (status != 0) return status;
-        } else {
-            for (int k = 0; k < r; ++k) {
-                for (int i = 0; i < n; ++i) lsq->rhs[k][i] = -lsq->rhs[k][i];
-            }
-            const int status = IsBand(lsq) ? FFM_sym_sys_band(lsq) : FFM_linear_system(lsq);
-            if (status != 0) return status;
-        }
+        // system has).
+        const int status = SolveEnergyAlone(lsq, IsBand(lsq));
+        if (status != 0) return status;
         result = lsq->rhs;
     }
     for (int k = 0; k < r; ++k) std::memcpy(solution[k], result[k], sizeof(double) * n);
