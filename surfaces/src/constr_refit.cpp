@@ -126,9 +126,10 @@ int SampleSource(CALC_CURVE_struct_s* source, const BCURVE_DATA* tmpl, PointsPtr
 // sides left for the caller: interpolation rows at interp_params first, then
 // the start and end poles the end pair fixes (pair receives it as used: none
 // for a periodic space), then a periodic space's closure rows (right-hand
-// side 0). sys stays null when there are no rows.
+// side 0). sys stays null when there are no rows. A refusal is said as one
+// of `call`.
 int ConstraintRows(const BCURVE_DATA* c, const int* end_pair, int interp_count, const double* interp_params, int rhs,
-                   SystemPtr& sys, int pair[2]) {
+                   SystemPtr& sys, int pair[2], const char* call) {
     const int n = c->pole_count, p = c->order - 1;
     const bool periodic = c->closure == 1;
     pair[0] = pair[1] = -1;
@@ -137,13 +138,12 @@ int ConstraintRows(const BCURVE_DATA* c, const int* end_pair, int interp_count, 
         pair[1] = std::max(end_pair[1], -1);
     }
     if (pair[0] + 1 + pair[1] + 1 > n)
-        return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "end values %d, %d fix more than the %d poles", pair[0],
-                             pair[1], n);
+        return RDEBUG_REFUSE(kFail, call, "end values %d, %d fix more than the %d poles", pair[0], pair[1], n);
     const int closure_rows = periodic ? p : 0;
     const int rows = interp_count + (pair[0] + 1) + (pair[1] + 1) + closure_rows;
     if (rows == 0) return 0;
     sys.reset(FFU_construct_linear_system(rows, n, rhs));
-    if (!sys) return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "no constraint system of %d rows", rows);
+    if (!sys) return RDEBUG_REFUSE(kFail, call, "no constraint system of %d rows", rows);
     double range[2];
     BCEV_ask_range(c, range);
     int row = 0;
@@ -151,13 +151,12 @@ int ConstraintRows(const BCURVE_DATA* c, const int* end_pair, int interp_count, 
         double t = interp_params[i];
         if (periodic) t = Orvo::Math::WrapIntoPeriod(t, range[0], range[1] - range[0]);
         if (!AddBasisRow(c, t, 0, 1.0, sys->matrix[row]))
-            return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "interpolation parameter %g outside [%g, %g]", t,
-                                 range[0], range[1]);
+            return RDEBUG_REFUSE(kFail, call, "interpolation parameter %g outside [%g, %g]", t, range[0], range[1]);
     }
     for (int k = 0; k <= pair[0]; ++k) sys->matrix[row++][k] = 1.0;
     for (int k = 0; k <= pair[1]; ++k) sys->matrix[row++][n - 1 - k] = 1.0;
     if (closure_rows > 0 && !FillClosureRows(c, sys.get(), row, closure_rows))
-        return RDEBUG_REFUSE(kFail, "M_RAIL_constr_refit_crv", "closure rows not formed");
+        return RDEBUG_REFUSE(kFail, call, "closure rows not formed");
     return 0;
 }
 
@@ -173,7 +172,7 @@ int M_RAIL_constr_refit_crv(CALC_CURVE_struct_s* source, DATA_POINT_INFO* points
         return RDEBUG_REFUSE(kFail, __func__, "%d interpolation points without their data", interp_count);
     SystemPtr sys;
     int pair[2];
-    int status = ConstraintRows(c, end_pair, interp_count, interp_params, 3, sys, pair);
+    int status = ConstraintRows(c, end_pair, interp_count, interp_params, 3, sys, pair, __func__);
     if (status != 0) return status;
     for (int i = 0; i < interp_count; ++i) {
         const Point3& q = interp_points[i];
@@ -213,7 +212,7 @@ int M_RAIL_constr_refit_poles(const BCURVE_DATA* space, const DATA_POINT_INFO* p
         return RDEBUG_REFUSE(kFail, __func__, "%d interpolation points without their data", interp_count);
     SystemPtr sys;
     int pair[2];
-    const int status = ConstraintRows(space, end_pair, interp_count, interp_params, dimension, sys, pair);
+    const int status = ConstraintRows(space, end_pair, interp_count, interp_params, dimension, sys, pair, __func__);
     if (status != 0) return status;
     const int fixed = (pair[0] + 1) + (pair[1] + 1);
     if (fixed > 0 && !fixed_values) return RDEBUG_REFUSE(kFail, __func__, "%d fixed poles without values", fixed);
