@@ -91,13 +91,10 @@ int RefitColumns(const std::vector<double>& knots, int degree, int closure, int 
     std::vector<double> ends(values.begin(), values.begin() + columns);
     ends.insert(ends.end(), values.end() - columns, values.end());
     const int end_pair[2] = {0, 0};
-    std::vector<double> poles(static_cast<std::size_t>(pole_count) * columns);
-    const int status = M_RAIL_constr_refit_poles(space.get(), points.get(), end_pair, ends.data(),
-                                                 static_cast<int>(interp_params.size()), interp.data(),
-                                                 interp_params.data(), columns, fit, poles.data());
-    if (status != 0) return status;
-    fitted = std::move(poles);
-    return 0;
+    fitted.assign(static_cast<std::size_t>(pole_count) * columns, 0.0);
+    return M_RAIL_constr_refit_poles(space.get(), points.get(), end_pair, ends.data(),
+                                     static_cast<int>(interp_params.size()), interp.data(), interp_params.data(),
+                                     columns, fit, fitted.data());
 }
 
 // The grid curves, one per column i: degree 1 through the column's crossing
