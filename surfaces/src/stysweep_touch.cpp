@@ -367,11 +367,7 @@ int STYSWEEP__trace_clay_sweep(STYSWEEP_clay_params_t* params, STYSWEEP_clay_sta
         const double tolerances[2] = {1e-6, 2e-6};
         if (Orvo::Surfaces::Sweep::Loft(owned.list, tolerances, result) != 0 || !*result) st = 1;
     }
-    // the evaluator curves of the points, the user record and the trace
-    for (int i = 0; i < trace.point_count; ++i) {
-        evcrvf(trace.points[i]->curve);
-        trace.points[i]->curve = nullptr;
-    }
+    // the user record, then the trace with its points and their evaluator curves
     STYSWEEP__clay_trace_free_user(start.user);
     BSRF_TraceFree(&trace);
     if (st != 0) {
