@@ -127,13 +127,16 @@ int BCurveToKernel(const BCURVE_DATA* c, double scale, int* tag) {
     *tag = 0;
     if (!c || c->order < 2 || c->pole_count < c->order) return RDEBUG_REFUSE(1, "BCurveToKernel", "no usable record");
     const int n = c->pole_count, p = c->order - 1;
-    std::vector<double> vertex(4 * static_cast<std::size_t>(n));
+    // all weights 1: the kernel gets a polynomial curve of positions, else
+    // homogeneous vertices with their weights
+    bool polynomial = true;
+    for (int i = 0; i < n; ++i) polynomial = polynomial && c->poles[4 * i + 3] == 1.0;
+    const int dim = polynomial ? 3 : 4;
+    std::vector<double> vertex(static_cast<std::size_t>(dim) * n);
     for (int i = 0; i < n; ++i) {
         const double* q = c->poles + 4 * i;
-        vertex[4 * i] = q[0] * scale;
-        vertex[4 * i + 1] = q[1] * scale;
-        vertex[4 * i + 2] = q[2] * scale;
-        vertex[4 * i + 3] = q[3];
+        for (int d = 0; d < 3; ++d) vertex[dim * i + d] = q[d] * scale;
+        if (!polynomial) vertex[dim * i + 3] = q[3];
     }
     // the knot vector as distinct values with their multiplicities
     std::vector<double> knot;
@@ -147,22 +150,13 @@ int BCurveToKernel(const BCURVE_DATA* c, double scale, int* tag) {
     TK_BCURVE_sf_s sf{};
     sf.degree = p;
     sf.n_vertices = n;
-    sf.vertex_dim = 4;
-    sf.is_rational = 1;
+    sf.vertex_dim = dim;
+    sf.is_rational = polynomial ? 0 : 1;
     sf.vertex = vertex.data();
     sf.n_knots = static_cast<int>(knot.size());
     sf.knot_mult = mult.data();
     sf.knot = knot.data();
     sf.is_periodic = 0;
-    bool polynomial = true;
-    for (int i = 0; i < n; ++i) polynomial = polynomial && c->poles[4 * i + 3] == 1.0;
-    std::vector<double> plain;
-    if (polynomial) {
-        for (int i = 0; i < n; ++i) plain.insert(plain.end(), {vertex[4 * i], vertex[4 * i + 1], vertex[4 * i + 2]});
-        sf.vertex_dim = 3;
-        sf.is_rational = 0;
-        sf.vertex = plain.data();
-    }
     if (TK_BCURVE_create(&sf, tag) != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, "BCurveToKernel", "kernel refused");
     return 0;
 }
