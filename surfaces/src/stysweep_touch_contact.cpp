@@ -445,26 +445,6 @@ b_spline_struct* STYSWEEP__place_section(const b_spline_struct* section, const d
 
 namespace Orvo::Surfaces::Touch {
 
-bool FrameAt(const User& w, double g, const double normal[3], double* orientation_param, Frame* f) {
-    const double lt = EQ_ask_length_tolerance();
-    double e[6];
-    if (!Eval(w.lists[0]->curves[0], g, 1, e) || Norm(e + 3) < lt) return false;
-    std::memcpy(f->G, e, sizeof f->G);
-    if (w.orientation_kind == 2) {
-        if (!Unit(w.fixed_vector, kUnit, f->T)) return false;
-    } else if (w.orientation_kind == 4) {
-        // the orientation curve's tangent at its point closest to the guide point
-        int index = 0;
-        double q[3], o[6];
-        if (BSRF_TraceClosestPointOnCurveSet(w.lists[2], f->G, &index, orientation_param, q) != 0) return false;
-        if (!Eval(w.lists[2]->curves[index], *orientation_param, 1, o) || Norm(o + 3) < lt) return false;
-        if (!Unit(o + 3, kUnit, f->T)) return false;
-    } else if (!Unit(e + 3, kUnit, f->T)) {
-        return false;
-    }
-    return CompleteFrame(normal, f);
-}
-
 bool CompleteFrame(const double normal[3], Frame* f) {
     // N made perpendicular to T through two cross products
     double b[3];
@@ -491,6 +471,32 @@ namespace {
 using Orvo::Surfaces::Touch::Frame;
 using Orvo::Surfaces::Touch::User;
 
+// The frame of the section at guide parameter g: guide point G, unit
+// orientation T, and the reference direction N made perpendicular to T from
+// `normal` (B = T x N); *orientation_param receives the orientation curve's
+// parameter (kind 4). False when a tangent is shorter than the length
+// tolerance, a vector cannot be normalised or the orientation curve has no
+// closest point.
+bool FrameAt(const User& w, double g, const double normal[3], double* orientation_param, Frame* f) {
+    const double lt = EQ_ask_length_tolerance();
+    double e[6];
+    if (!Eval(w.lists[0]->curves[0], g, 1, e) || Norm(e + 3) < lt) return false;
+    std::memcpy(f->G, e, sizeof f->G);
+    if (w.orientation_kind == 2) {
+        if (!Unit(w.fixed_vector, kUnit, f->T)) return false;
+    } else if (w.orientation_kind == 4) {
+        // the orientation curve's tangent at its point closest to the guide point
+        int index = 0;
+        double q[3], o[6];
+        if (BSRF_TraceClosestPointOnCurveSet(w.lists[2], f->G, &index, orientation_param, q) != 0) return false;
+        if (!Eval(w.lists[2]->curves[index], *orientation_param, 1, o) || Norm(o + 3) < lt) return false;
+        if (!Unit(o + 3, kUnit, f->T)) return false;
+    } else if (!Unit(e + 3, kUnit, f->T)) {
+        return false;
+    }
+    return Orvo::Surfaces::Touch::CompleteFrame(normal, f);
+}
+
 // The touch equations at (g, u, lambda, s) as lengths: |Q - C| - |Q - S|,
 // T.(Q - C), T.(Q - S) with Q = G + lambda T; their derivatives in lambda, s
 // and u when `jacobian` is given (rows per equation).
@@ -503,7 +509,7 @@ bool Evaluate(const User& w, double g, double u, double lambda, double s, const 
               Residual* r, bool derivatives) {
     const double lt = EQ_ask_length_tolerance();
     double c[6], dS[3];
-    if (!Orvo::Surfaces::Touch::FrameAt(w, g, normal, orient, &r->f)) return false;
+    if (!FrameAt(w, g, normal, orient, &r->f)) return false;
     if (!Eval(w.lists[1]->curves[0], u, 1, c)) return false;
     if (!Orvo::Surfaces::Touch::PlacedPoint(w, r->f, s, r->S, dS)) return false;
     std::memcpy(r->C, c, sizeof r->C);

@@ -40,16 +40,11 @@ struct User {
     int32_t variant;  // the secondary evaluators' argument for the length of a call
 };
 
-// The frame of the section at guide parameter g: guide point G, unit
-// orientation T, and the reference direction N made perpendicular to T from
-// `normal` (B = T x N); *orientation_param receives the orientation curve's
-// parameter (kind 4). False when a tangent is shorter than the length
-// tolerance, a vector cannot be normalised or the orientation curve has no
-// closest point.
+// The frame of the section at a guide point G: unit orientation T, the
+// reference direction N perpendicular to T and B = T x N.
 struct Frame {
     double G[3], T[3], N[3], B[3];
 };
-bool FrameAt(const User& w, double g, const double normal[3], double* orientation_param, Frame* f);
 // N and B of a frame whose T is set: `normal` made perpendicular to T,
 // B = T x N. False when a vector cannot be normalised.
 bool CompleteFrame(const double normal[3], Frame* f);
