@@ -258,7 +258,7 @@ int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, doub
     if (f < lt2) return 0;
     const double max_step = 0.15 * (n == 1 ? scale[0] : std::min(scale[0], scale[1]));
     for (int it = 0; it < max_iterations; ++it) {
-        double F[2], J[2][2], step[2];
+        double F[2] = {}, J[2][2] = {}, step[2] = {};  // one-variable problems fill only the first entries
         if (!Equations(p, x, F, J)) return 1;
         double g[2] = {J[0][0] * F[0], 0};
         if (n == 1) {
