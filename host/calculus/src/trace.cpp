@@ -42,6 +42,19 @@ BSRF_trace_point_s* NewPoint(BSRF_trace_s* trace, const BSRF_trace_point_s& valu
     return p;
 }
 
+// Trace B-spline over a kernel B-curve handed over (deleted with it); null,
+// the curve still the caller's, when its range cannot be read.
+b_spline_struct* AdoptKernelCurve(int tag, int periodic) {
+    auto* b = HostNew<b_spline_struct>();
+    b->tag = tag;
+    b->periodic = periodic;
+    if (BSRF_TraceBCurveRange(b) != 0) {
+        SM_free(b);
+        return nullptr;
+    }
+    return b;
+}
+
 // One run from the start point towards the guide's end (dir 1) or start (-1);
 // the points in the order they were made.
 int March(BSRF_trace_s* trace, BSRF_trace_point_s* start, int dir, std::vector<BSRF_trace_point_s*>* run) {
@@ -93,17 +106,6 @@ int March(BSRF_trace_s* trace, BSRF_trace_point_s* start, int dir, std::vector<B
 
 }  // namespace
 
-b_spline_struct* BSRF_TraceAdoptKernelCurve(int tag, int periodic) {
-    auto* b = HostNew<b_spline_struct>();
-    b->tag = tag;
-    b->periodic = periodic;
-    if (BSRF_TraceBCurveRange(b) != 0) {
-        SM_free(b);
-        return nullptr;
-    }
-    return b;
-}
-
 b_spline_struct* BSRF_TraceMakeBsplineFromZWedge(CALC_CURVE_struct_s* curve, int* status) {
     *status = 1;
     if (!curve) return RDEBUG_REFUSE(nullptr, __func__, "no curve");
@@ -126,7 +128,7 @@ b_spline_struct* BSRF_TraceMakeBsplineFromZWedge(CALC_CURVE_struct_s* curve, int
 b_spline_struct* BSRF_TraceMakeBsplineFromBCurve(const BCURVE_DATA* curve, int periodic) {
     int tag = 0;
     if (calculus::BCurveToKernel(curve, pxsfac.part_to_kernel, &tag) != 0) return nullptr;
-    b_spline_struct* b = BSRF_TraceAdoptKernelCurve(tag, periodic);
+    b_spline_struct* b = AdoptKernelCurve(tag, periodic);
     if (!b) TK_ENTITY_delete(1, &tag);
     return b;
 }

@@ -58,8 +58,6 @@ b_spline_struct* BSRF_TraceMakeBsplineFromZWedge(CALC_CURVE_struct_s* curve, int
 b_spline_struct* BSRF_TraceMakeBsplineFromBCurve(const BCURVE_DATA* curve, int periodic);
 // The B-curve record of a trace B-spline in part units (ev0952), or null.
 BCURVE_DATA* BSRF_TraceBsplineCurveData(const b_spline_struct* curve);
-// Trace B-spline over a kernel B-curve the caller hands over (deleted with it).
-b_spline_struct* BSRF_TraceAdoptKernelCurve(int tag, int periodic);
 // Deletes the kernel curve and frees the record (null accepted).
 void BSRF_FreeBspline(b_spline_struct* curve);
 // A list that takes over `count` curves (copied pointer array); null for bad input.
