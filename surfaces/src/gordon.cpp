@@ -134,8 +134,6 @@ int GridCurves(const CRV_NETWORK_INFO* network, std::vector<CurveOwner>& out) {
             const double* q = poles.data() + static_cast<std::size_t>(k) * columns + 3 * i;
             pole[0] = q[0], pole[1] = q[1], pole[2] = q[2], pole[3] = 1.0;
         }
-        curve->non_rational = 1;
-        curve->span_cache = -1;
         out.push_back(std::move(curve));
     }
     return 0;
