@@ -6,7 +6,6 @@
 #include <bedrock/memory.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "ffm_triangular.h"
 

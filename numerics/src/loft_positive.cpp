@@ -23,7 +23,6 @@
 // homogeneous poles. A higher degree asked for is reached by degree raising,
 // which keeps the weights positive.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "calculus/surface.h"
