@@ -199,15 +199,6 @@ int BSRF_TraceClosestPointOnCurveSet(const b_spline_list_struct* list, const dou
     return best < 0 ? RDEBUG_REFUSE(1, __func__, "no closest point on %d curves", list->count) : 0;
 }
 
-int BSRF_TraceSolveLinearSystem2(const double a[4], const double b[2], double x[2]) {
-    const double det = a[0] * a[3] - a[1] * a[2];
-    if (!(std::fabs(det) > 1e-19 * (std::fabs(a[0] * a[3]) + std::fabs(a[1] * a[2]))))
-        return 1;  // singular: an answer, not a refusal
-    x[0] = (b[0] * a[3] - a[1] * b[1]) / det;
-    x[1] = (a[0] * b[1] - a[2] * b[0]) / det;
-    return 0;
-}
-
 void BSRF_TraceSetDefaultParms(BSRF_trace_s* trace) {
     trace->parms.mode = 4;
     trace->parms.step_control = 0.02;

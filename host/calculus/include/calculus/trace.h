@@ -73,9 +73,6 @@ int BSRF_TraceEvaluateBsplineCurve(const b_spline_struct* curve, double t, int n
 // whole range): the curve's index, its parameter and the point. 0, or 1.
 int BSRF_TraceClosestPointOnCurveSet(const b_spline_list_struct* list, const double point[3], int* index, double* t,
                                      double closest[3]);
-// Solves the 2 x 2 system a x = b (a row by row) by Cramer's rule. 0, or 1
-// when the determinant is below 1e-19 relative to the products it comes from.
-int BSRF_TraceSolveLinearSystem2(const double a[4], const double b[2], double x[2]);
 
 // ---- The engine ----------------------------------------------------------------
 
