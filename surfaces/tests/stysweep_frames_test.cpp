@@ -136,7 +136,9 @@ TEST(ClayOrientation, PlacedSectionPassesThroughBothGuidePoints) {
         ASSERT_EQ(BCEV_evaluate(placed.get(), 1.0, 0, end), 0);
         const double a[3] = {c.a.x, c.a.y, c.a.z}, b[3] = {c.b.x, c.b.y, c.b.z};
         EXPECT_NEAR(Distance(start, end), Distance(a, b), 1e-12);
-        if (c.anchor_mode == 1) ASSERT_EQ(BCEV_evaluate(placed.get(), 0.5, 0, mids[c.flip]), 0);
+        if (c.anchor_mode == 1) {
+            ASSERT_EQ(BCEV_evaluate(placed.get(), 0.5, 0, mids[c.flip]), 0);
+        }
     }
     // flip mirrors the placed section across the guide-point line
     double u[3], foot[3];

@@ -75,7 +75,9 @@ Surface Sweep(Input& in, int* st) {
     Surface s(STYSWEEP_create_bsrf(&in.d, &before, st));
     Surface owned_before(before);
     EXPECT_EQ(s != nullptr, before != nullptr);
-    if (s) EXPECT_NE(before, s.get());
+    if (s) {
+        EXPECT_NE(before, s.get());
+    }
     return s;
 }
 
@@ -136,7 +138,9 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
         ASSERT_EQ(st, 0);
         EXPECT_EQ(w.w->orientation_method, c.method);
         EXPECT_EQ(w.w->scale_flag, c.scale_flag);
-        if (c.planar_guide) EXPECT_NEAR(std::fabs(w.w->orientation_vector[2]), 1.0, 1e-12);  // the plane's normal
+        if (c.planar_guide) {  // the plane's normal
+            EXPECT_NEAR(std::fabs(w.w->orientation_vector[2]), 1.0, 1e-12);
+        }
     }
     // null records are skipped and the guide parameters follow the packed order
     Input in;
@@ -909,7 +913,9 @@ TEST(TouchNewton, OutcomesAndRescaling) {
         double x[2] = {k.start[0], k.start[1]};
         EXPECT_EQ(STYSWEEP__newton_rescaled(2, x, k.a, k.b, nullptr, 10, 1e-6), k.outcome);
         EXPECT_NEAR(x[0], k.x[0], 1e-9);
-        if (k.x[1] >= 0) EXPECT_NEAR(x[1], k.x[1], 1e-6 * (1 + k.x[1]));
+        if (k.x[1] >= 0) {
+            EXPECT_NEAR(x[1], k.x[1], 1e-6 * (1 + k.x[1]));
+        }
     }
     // the foot of a point on a curve; an unknown mode
     const double P[3] = {0.7, 3, 0};
