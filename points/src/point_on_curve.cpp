@@ -4,6 +4,7 @@
 // queries of the family's callers.
 #include "points/point_on_curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -104,6 +105,18 @@ double UnitsScale(CurveState& c, tag_t point, OM_rog_t group) {
 }
 
 bool IsOption(int option) { return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length; }
+
+// Percentages of the parameter range and of the arc length are out of range this
+// far beyond 0 or 100; arc lengths the distance tolerance beyond 0 or the length.
+constexpr double kPercentRangeTolerance = 1e-10;
+
+// Whether a value of the option lies outside [0, limit] by more than the option's
+// tolerance, the limit being 100 for the percentages and the curve's length for
+// the arc length. A value that is no number lies outside every range.
+bool OutsideRange(double value, int option, double limit) {
+    double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : kPercentRangeTolerance;
+    return !(value >= -tolerance && value <= limit + tolerance);
+}
 
 // The definition of a point on a curve, or null for any other object.
 POINT_on_curve_parms* DefinitionOrNull(tag_t point) {
@@ -244,9 +257,8 @@ double POINT_on_curve_parms::GetUParameterValue() {
 
 bool POINT_on_curve_parms::ValidateScalarRange(double value, int option) {
     if (option == POINT_on_curve_parameter) return false;
-    double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : 1e-10;
     double limit = option == POINT_on_curve_arc_length ? CurveLength(GetCurve(), AskOwnerTag()) : 100.0;
-    return value < -tolerance || value > limit + tolerance;
+    return OutsideRange(value, option, limit);
 }
 
 double POINT_on_curve_parms::GetAlternateScalarValue(int option) {
@@ -277,29 +289,57 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     double scale = UnitsScale(*c, point, OM_ask_root_object_group(owner));
     double value = SCALAR_ask_double(t);
 
+    const bool reversed = !fixed_t && vector_flag;
     double u = 0.0;
-    if (m_option == POINT_on_curve_arc_length) {
-        // A curve without length has no place at an arc length.
+    if (m_option == POINT_on_curve_arc_length || m_option == POINT_on_curve_percent_arc_length) {
         if (c->length < 0.0) c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
-        double length = c->length * scale;
-        if (!(length > TOLER_ask_distance_tol())) return SO_evaluate_failed;
-        u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value * 100.0 / length, true);
-    } else if (m_option == POINT_on_curve_percent_arc_length) {
-        if (c->length < 0.0) c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
-        u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, value, true);
+        if (!(c->length >= 0.0))
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: the length of curve %u failed", point,
+                                 onCurve);
+        double percent = value;
+        if (m_option == POINT_on_curve_arc_length) {
+            // A curve without length has no place at an arc length.
+            double length = c->length * scale;
+            if (!(length > TOLER_ask_distance_tol()))
+                return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve %u has no length", point, onCurve);
+            if (OutsideRange(value, m_option, length))
+                return RDEBUG_REFUSE(SO_evaluate_failed, __func__,
+                                     "point %u: arc length %g outside curve %u of length %g", point, value, onCurve,
+                                     length);
+            percent = value * 100.0 / length;
+        } else if (OutsideRange(value, m_option, 100.0)) {
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__,
+                                 "point %u: %g %% of the arc length of curve %u is outside 0 to 100", point, value,
+                                 onCurve);
+        }
+        // Within the tolerance of an end is that end. A reversed point is measured
+        // from the curve's end: the same length, taken from the other side.
+        percent = std::clamp(percent, 0.0, 100.0);
+        if (reversed) percent = 100.0 - percent;
+        try {
+            u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, percent, true);
+        } catch (const Error::Severe& error) {
+            // The arc length of this curve cannot be inverted: this point fails,
+            // the rest of the update goes on.
+            if (ERROR_should_be_reraised(error.Code())) throw;
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: %s", point, error.what());
+        }
     } else {
+        if (!std::isfinite(value))
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: parameter %g is no number", point, value);
+        // A reversed parameter is mirrored.
         u = ParameterOfValue(onCurve, point, value, m_option);
+        if (reversed) u = 1.0 - u;
     }
     if (mode == SO_update_mode_late && SO_is_v1701_version_set(point)) {
         SO_update_option_t updateOption = SO_ask_update_option(point);
         if (updateOption == SO_update_within_modeling || updateOption == SO_update_after_parent_body)
             FIXPNT_update_no_create(onCurve);
     }
-    // Reversed first, in the parametrisation of the curve at creation, then carried
-    // to the edge's current start: a reversed point on a closed edge stays put when
-    // the kernel moves the edge's start. (The record is read for every point: an
-    // update may change it between two points of one edge.)
-    if (!fixed_t && vector_flag) u = 1.0 - u;
+    // Reversed first (above), in the parametrisation of the curve at creation, then
+    // carried to the edge's current start: a reversed point on a closed edge stays
+    // put when the kernel moves the edge's start. (The record is read for every
+    // point: an update may change it between two points of one edge.)
     u -= shift;
     double edgeShift = 0.0;
     if (c->mayCarryShift && FIXPNT_ask_shift(onCurve, &edgeShift)) u = FIXPNT__wrap_parameter(u + edgeShift, 1.0);

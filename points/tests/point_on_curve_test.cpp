@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
@@ -18,6 +19,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "entity/es_line.h"
@@ -33,6 +35,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "testsupport/splines.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 
@@ -61,9 +64,29 @@ double PolylineLength(tag_t curve, double u) {
     return length;
 }
 
+// The point at a fraction of the arc length from the start, by the same kind of
+// fine polyline: cumulative chord lengths at equal parameter steps, the parameter
+// interpolated within the step that holds the length.
+Math::Point3 PolylinePointAtLengthFraction(tag_t curve, double fraction) {
+    const int n = 20000;
+    std::vector<double> cumulative(n + 1, 0.0);
+    Math::Point3 prev = CurvePointAt(curve, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        Math::Point3 p = CurvePointAt(curve, static_cast<double>(i) / n);
+        cumulative[i] = cumulative[i - 1] + std::hypot(p.x - prev.x, p.y - prev.y, p.z - prev.z);
+        prev = p;
+    }
+    const double target = fraction * cumulative[n];
+    int i = 1;
+    while (i < n && cumulative[i] < target) ++i;
+    const double step = cumulative[i] - cumulative[i - 1];
+    const double within = step > 0.0 ? (target - cumulative[i - 1]) / step : 0.0;
+    return CurvePointAt(curve, (i - 1 + within) / n);
+}
+
 class PointsOnCurves : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    static void SetUpTestSuite() { testsupport::StartSplines(); }
     void SetUp() override {
         POINT_init_module();
         SCALAR_init_module();
@@ -285,6 +308,52 @@ TEST_F(PointsOnCurves, ReversedPointsAreMeasuredFromTheEndUnlessFixed) {
     EXPECT_NEAR(POINT_ask_curve_u_value(p), 0.25, 0);  // stored value, without reversal
 }
 
+// On a cubic B-curve whose speed changes by orders of magnitude along it, a
+// reversed point at an arc length or a percentage of it lies that far from the
+// curve's end, and a reversed parameter is mirrored; fixed, the reversal is off.
+TEST_F(PointsOnCurves, ReversedPointsOnACurveOfUnevenSpeed) {
+    const double knots[10] = {0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1};
+    const double poles[24] = {0, 0, 0, 1, 0.02, 0, 0, 1, 0.05, 0.01, 0, 1, 0.1, 0.03, 0, 1, 6, 4, 0, 1, 20, 0, 0, 1};
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(es0900(4, 6, 0, knots, poles, &curve), 0);
+    const double length = PolylineLength(curve, 1.0);
+    // The fixture's point: arc length and parameter are far apart here.
+    ASSERT_GT(std::fabs(PolylineLength(curve, 0.3) / length - 0.3), 0.2);
+
+    struct Case {
+        int option;
+        double value;
+        bool reverse;
+        double lengthFraction;  // of the expected position, from the start; or
+        double parameter;       // the expected normalised parameter (when >= 0)
+    };
+    const Case cases[] = {
+        {3, 30, true, 0.70, -1},
+        {3, 30, false, 0.30, -1},
+        {2, 0.3 * length, true, 0.70, -1},
+        {2, 0.9 * length, true, 0.10, -1},
+        {3, 0, true, 1.0, -1},
+        {3, 100, true, 0.0, -1},
+        {0, 0.3, true, 0, 0.7},
+        {1, 30, true, 0, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << " value " << c.value << " reverse " << c.reverse);
+        tag_t p = OnCurvePoint(curve, c.value, c.option, c.reverse);
+        ASSERT_EQ(SO_ask_last_update_status(p), SO_update_changed);
+        Math::Point3 expected = c.parameter >= 0 ? CurvePointAt(curve, c.parameter)
+                                                 : PolylinePointAtLengthFraction(curve, c.lengthFraction);
+        ExpectNear3(PositionOf(p).data(), expected.x, expected.y, expected.z, 1e-6 * length);
+        if (!c.reverse) continue;
+        // Fixed, the value is read from the start again.
+        static_cast<POINT_on_curve_parms*>(SO_ask_parms(p))->set_fixed_t(true);
+        SO_evaluate(p);
+        expected = c.parameter >= 0 ? CurvePointAt(curve, 1.0 - c.parameter)
+                                    : PolylinePointAtLengthFraction(curve, 1.0 - c.lengthFraction);
+        ExpectNear3(PositionOf(p).data(), expected.x, expected.y, expected.z, 1e-6 * length);
+    }
+}
+
 TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     tag_t edge = CircleEdge(0.0);
     FIXPNT_update_parameter_shift(edge);
@@ -333,6 +402,101 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     EXPECT_NEAR(PositionOf(q).x, 5.0, 0);
 }
 
+// In a millimetre part, one point whose value leaves its curve's range fails
+// alone: its evaluation fails without raising, it keeps its position and stays
+// out of date through later updates, undo, save and load, while every other
+// point updates; a value or curve back in range brings it back.
+TEST_F(PointsOnCurves, AValueOutOfRangeFailsOnlyItsPoint) {
+    tag_t l = Line(0, 0, 0, 10, 0, 0);
+    tag_t m = Line(0, 5, 0, 10, 5, 0);
+    const double tol = TOLER_ask_distance_tol();
+    tag_t at8 = OnCurvePoint(l, 8, 2);
+    tag_t atEnd = OnCurvePoint(l, 5 + 0.5 * tol, 2);  // at the end once L is 5 long
+    tag_t halfL = OnCurvePoint(l, 50, 3);
+    tag_t paramL = OnCurvePoint(l, 0.4, 0);
+    tag_t halfM = OnCurvePoint(m, 50, 3);
+    tag_t thirtyM = OnCurvePoint(m, 30, 3);
+    auto failed = [](tag_t p) {
+        return SO_ask_last_update_status(p) == SO_update_failed && RM_ask_out_of_date_state(p);
+    };
+    auto expectX = [](tag_t p, double x, double y) { ExpectNear3(PositionOf(p).data(), x, y, 0, 1e-9); };
+
+    // The arc length 8 leaves L; everything else follows its curve.
+    LINE_set_end_points(m, {0, 5, 0}, {20, 5, 0});
+    UPDATE_log_entity_changed(m);
+    LINE_set_end_points(l, {0, 0, 0}, {5, 0, 0});
+    UPDATE_log_entity_changed(l);
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    EXPECT_TRUE(failed(at8));
+    expectX(at8, 8, 0);
+    expectX(atEnd, 5, 0);
+    expectX(halfL, 2.5, 0);
+    expectX(paramL, 2, 0);
+    expectX(halfM, 10, 5);
+    expectX(thirtyM, 6, 5);
+    for (tag_t p : {atEnd, halfL, paramL, halfM, thirtyM}) EXPECT_FALSE(RM_ask_out_of_date_state(p));
+
+    // A percentage of 150 fails its point the same way; later updates do not raise.
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    POINT_set_curve_scalar_value(thirtyM, 150, 3);
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    EXPECT_TRUE(failed(thirtyM));
+    expectX(thirtyM, 6, 5);
+    LINE_set_end_points(m, {0, 5, 0}, {30, 5, 0});
+    UPDATE_log_entity_changed(m);
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    expectX(halfM, 15, 5);
+    EXPECT_TRUE(failed(thirtyM));
+    expectX(thirtyM, 6, 5);
+
+    // Undone, the percentage point is as it was before the value was set.
+    OM_rollback_to_mark(mark);
+    EXPECT_DOUBLE_EQ(PositionOf(halfM).x, 10.0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(thirtyM));
+    expectX(thirtyM, 6, 5);
+    EXPECT_TRUE(failed(at8));
+
+    // Saved and loaded failed, the point keeps its position and recovers when its
+    // curve is long enough again.
+    PART_save(part.Tag(), nullptr);
+    PART_close(part.Tag());
+    tag_t loaded = PART_open(part.Path().c_str());
+    part.Reopened(loaded);
+    CONTEXT_set_work_part(loaded);
+    auto loadedPoint = [&](int option, double value) {
+        tag_t state = NULL_TAG, found = NULL_TAG;
+        RM_cycle_entities_by_type(loaded, 2, &state);
+        while (tag_t t = RM_next_entity_of_type(loaded, 2, &state)) {
+            tag_t curve = NULL_TAG, scalar = NULL_TAG;
+            int stored = -1;
+            POINT_ask_on_curve(t, &curve, &scalar, &stored);
+            if (stored == option && SCALAR_ask_double(scalar) == value) found = t;
+        }
+        return found;
+    };
+    at8 = loadedPoint(2, 8);
+    thirtyM = loadedPoint(3, 30);
+    ASSERT_NE(at8, NULL_TAG);
+    ASSERT_NE(thirtyM, NULL_TAG);
+    EXPECT_TRUE(RM_ask_out_of_date_state(at8));
+    expectX(at8, 8, 0);
+    tag_t curve = POINT_on_curve_ask_curve(at8);
+    LINE_set_end_points(curve, {0, 0, 0}, {0, 12, 0});
+    UPDATE_log_entity_changed(curve);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(at8));
+    expectX(at8, 0, 8);
+
+    // A value set back within range recovers its point too.
+    POINT_set_curve_scalar_value(thirtyM, 150, 3);
+    EXPECT_EQ(UPDATE_do_update(), 1);
+    EXPECT_TRUE(failed(thirtyM));
+    POINT_set_curve_scalar_value(thirtyM, 40, 3);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(thirtyM));
+    expectX(thirtyM, 8, 5);  // 40 % of M, 20 long again after the undo
+}
+
 TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     tag_t arc = Arc();  // length pi
     tag_t p = OnCurvePoint(arc, 25, 1);
@@ -366,6 +530,7 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     EXPECT_TRUE(parms->ValidateScalarRange(L + 2.5 * tol, 2));
     EXPECT_TRUE(parms->ValidateScalarRange(-2e-10, 3));
     EXPECT_FALSE(parms->ValidateScalarRange(100, 1));
+    EXPECT_TRUE(parms->ValidateScalarRange(std::nan(""), 3));
 }
 
 TEST_F(PointsOnCurves, SettingValuesReplacingScalarsAndExpressions) {

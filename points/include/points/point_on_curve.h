@@ -16,6 +16,11 @@ enum POINT_on_curve_location_option_t : int {
     POINT_on_curve_arc_length = 2,         // v is an arc length from the start
     POINT_on_curve_percent_arc_length = 3  // v is a percentage of the arc length
 };
+// A reversed point mirrors its parameter (options 0 and 1) or measures its arc
+// length from the curve's end (options 2 and 3). A value outside the option's
+// range (`POINT_on_curve_parms::ValidateScalarRange`) fails the point's update
+// alone: it keeps its position and is out of date until the value or the curve
+// brings it back within range.
 
 inline constexpr int POINT_ERR_ON_CURVE = 674550;  // options, other points, no curve
 inline constexpr int POINT_ERR_ON_CURVE_NO_SCALAR = 674551;
