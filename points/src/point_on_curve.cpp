@@ -466,6 +466,13 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
         parms->SetFixedTValue(false);
         parms->SetVectorFlag(reverse);
         SO_update_called_from_create(point, option);
+        // A new point at an arc length beyond its curve is refused, as the
+        // arc-length search refuses the value (an update later fails the point
+        // instead, which keeps its last position): nothing is made.
+        bool arcLength = location == POINT_on_curve_arc_length || location == POINT_on_curve_percent_arc_length;
+        if (arcLength && SO_ask_last_update_status(point) == SO_update_failed &&
+            parms->ValidateScalarRange(SCALAR_ask_double(scalar), location))
+            (void)parms->GetUParameterValue();
         return point;
     });
 }

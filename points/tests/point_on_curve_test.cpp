@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -486,6 +487,19 @@ TEST_F(PointsOnCurves, AValueOutOfRangeFailsOnlyItsPoint) {
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_FALSE(RM_ask_out_of_date_state(at8));
     expectX(at8, 0, 8);
+
+    // A new point beyond its curve is refused and nothing is made.
+    for (auto [option, value] : {std::pair{3, 150.0}, std::pair{2, 21.0}, std::pair{2, -1.0}}) {
+        SCOPED_TRACE(value);
+        tag_t scalar = Scalar(value);
+        std::size_t before = OM_ask_object_count();
+        std::string text = RaisedText(680011, [&] {
+            POINT_create_on_curve(loaded, SO_update_within_modeling, POINT_on_curve_ask_curve(thirtyM), scalar,
+                                  static_cast<POINT_on_curve_location_option_t>(option), false);
+        });
+        EXPECT_EQ(text.rfind("Invalid initial curve parameter &", 0), 0u) << text;
+        EXPECT_EQ(OM_ask_object_count(), before);
+    }
 
     // A value set back within range recovers its point too.
     POINT_set_curve_scalar_value(thirtyM, 150, 3);
