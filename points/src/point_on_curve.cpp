@@ -326,7 +326,7 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
         }
     } else {
         if (!std::isfinite(value))
-            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: parameter %g is no number", point, value);
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: value %g is not finite", point, value);
         // A reversed parameter is mirrored.
         u = ParameterOfValue(onCurve, point, value, m_option);
         if (reversed) u = 1.0 - u;
