@@ -253,7 +253,9 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     view.m[3] = std::nan("");
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
     MTX4_identity(&view);
-    ARC_set_radius(arc, std::nan(""));
+    // A radius that is not finite is refused by the arc's writers; a record stored so
+    // is drawn nowhere.
+    Arc(arc)->SetRadius(std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
 }
 
