@@ -207,6 +207,7 @@ void es061c(const int* subtype, const double values[13], const tag_t* matrix, ta
 void es0602(const tag_t* conic, const int values[2]) { rm202(*conic, CONIC_INT_RECORD, 2, values); }
 
 void es0603(const tag_t* conic, const double values[13]) {
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     double v[13];
     std::copy(values, values + 13, v);
     OrderLimits(v);
