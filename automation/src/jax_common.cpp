@@ -33,10 +33,13 @@ int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtyp
     return 0;
 }
 
-int JA__check_arc_radius(double radius) { return radius < EQ_ask_length_tolerance() ? JA_ERR_RADIUS : 0; }
+// Written so that a radius or angle that is no number (NaN) fails the test too.
+int JA__check_arc_radius(double radius) {
+    return std::isfinite(radius) && radius >= EQ_ask_length_tolerance() ? 0 : JA_ERR_RADIUS;
+}
 
 int JA__check_arc_angles(double start, double end) {
-    return std::fabs(start - end) > kSameAngle ? 0 : JA_ERR_EQUAL_ANGLES;
+    return std::isfinite(start) && std::isfinite(end) && std::fabs(start - end) > kSameAngle ? 0 : JA_ERR_EQUAL_ANGLES;
 }
 
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]) {

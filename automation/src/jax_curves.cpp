@@ -9,6 +9,7 @@
 #include "automation/jax_common.h"
 #include "bedrock/error.h"
 #include "core/matrix.h"
+#include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
 #include "docu/part.h"
@@ -132,9 +133,13 @@ int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t 
 
 // The plane's matrix from the two directions: Y is made perpendicular to X when
 // the two do not make a frame as given; directions that make none are refused.
+// Radius and angles are tested before the matrix is made, and the matrix and the
+// arc are made together: a refused arc leaves no matrix behind.
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection,
                           const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle,
                           tag_t* arc) {
+    if (int code = JA__check_arc_radius(radius)) return code;
+    if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const tag_t part = PART_ask_part_of_object(object);
     MTX3_s m;
     if (!MTX3_init(xDirection->data(), yDirection->data(), &m)) {
@@ -142,9 +147,11 @@ int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const 
         if (!MTX3_init(xDirection->data(), y.data(), &m)) return JA_ERR_NULL_END;
     }
     if (!MTX3_is_ortho_normal(&m)) MTX3_ortho_normalize(&m);
-    tag_t matrix = NULL_TAG;
-    ES_create_matrix_in_part(part, m.m, ES_MATRIX_NEW, &matrix);
-    return ArcCore(part, *center, matrix, radius, startAngle, endAngle, arc);
+    return Orvo::Core::RunUndoable([&] {
+        tag_t matrix = NULL_TAG;
+        ES_create_matrix_in_part(part, m.m, ES_MATRIX_NEW, &matrix);
+        return ArcCore(part, *center, matrix, radius, startAngle, endAngle, arc);
+    });
 }
 
 // The walk keeps the place of the type it is in in word 1 of the state.

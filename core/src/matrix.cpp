@@ -16,6 +16,7 @@
 #include "docu/rm.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/vector.h"
 #include "numera/wcs.h"
 
 namespace {
@@ -178,7 +179,10 @@ bool MATRIX_ask_raw_data(tag_t matrix, double data[6]) {
 void MATRIX_set_raw_data(tag_t matrix, const double data[6]) {
     if (OCC_is_occurrence(matrix))
         ERROR_raise(__FILE__, __LINE__, MATRIX_ERR_EDIT_OCCURRENCE, "Cannot edit occurrence matrix %u", matrix);
-    MatrixEntity(matrix, 0, "Tag %u is not a matrix entity")->SetElems(data);
+    MATRIX* entity = MatrixEntity(matrix, 0, "Tag %u is not a matrix entity");
+    if (!Orvo::Math::AllFinite(data, 6))
+        ERROR_raise(__FILE__, __LINE__, MATRIX_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
+    entity->SetElems(data);
 }
 
 void MATRIX_ask_matrix(tag_t matrix, MTX3_s* out) {

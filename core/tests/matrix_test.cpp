@@ -58,6 +58,14 @@ TEST_F(Matrix, RawDataRoundTripAndTheWholeMatrix) {
     MATRIX_set_raw_data(matrix, skew);
     MATRIX_ask_raw_data(matrix, data);
     EXPECT_EQ(data[3], 0.5);
+    // ... but values that are not finite, which make no matrix: nothing is written.
+    for (double spoilt : {std::nan(""), -HUGE_VAL}) {
+        const double notFinite[6] = {1, 0, 0, 0, 1, spoilt};
+        EXPECT_EQ(CodeOf([&] { MATRIX_set_raw_data(matrix, notFinite); }), MATRIX_ERR_NOT_ORTHONORMAL);
+        MATRIX_ask_raw_data(matrix, data);
+        EXPECT_EQ(data[3], 0.5);
+        EXPECT_EQ(data[5], 0.0);
+    }
     MTX3_s bad{{1, 0, 0, 0.5, 1, 0, 0, 0, 1}};
     EXPECT_EQ(CodeOf([&] { MATRIX_set_matrix(matrix, &bad); }), Orvo::Error::kInternalErrorCode);
     MTX3_s good{{0, 0, 1, 1, 0, 0, 0, 1, 0}};

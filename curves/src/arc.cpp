@@ -24,6 +24,7 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 #include "curve_internal.h"
 
 namespace {
@@ -58,12 +59,36 @@ tag_t NewMatrixInPart(tag_t part, const MTX3_s& rows) {
 
 // The arc of a setter when its record may be written: a smart arc belongs to its
 // definition and is left alone (a drafting edge would be written all the same;
-// this host has no drawings). The arc is marked modified before it is written.
+// this host has no drawings). The setter checks its values, then marks the arc
+// modified before it writes.
 Orvo::ARC* WritableArc(tag_t tag) {
     Orvo::ARC* arc = curves::ArcOf(tag);
-    if (SO_is_so(tag)) return nullptr;
-    RM_set_modified(arc);
-    return arc;
+    return SO_is_so(tag) ? nullptr : arc;
+}
+
+// The refusals of values that are no finite numbers, each before anything is
+// written.
+void RequireFiniteAngles(tag_t tag, const double angles[2]) {
+    if (!Orvo::Math::AllFinite(angles, 2))
+        ERROR_raise(__FILE__, __LINE__, ARC_ERR_ANGLES, "Arc %u: angles (%g, %g) are not finite", tag, angles[0],
+                    angles[1]);
+}
+
+void RequireFiniteCentre(tag_t tag, const double centre[3]) {
+    if (!Orvo::Math::AllFinite(centre, 3))
+        ERROR_raise(__FILE__, __LINE__, ARC_ERR_PARAMETERS, "Arc %u: centre (%g, %g, %g) is not finite", tag, centre[0],
+                    centre[1], centre[2]);
+}
+
+void RequireFiniteRadius(tag_t tag, double radius) {
+    if (!std::isfinite(radius))
+        ERROR_raise(__FILE__, __LINE__, ARC_ERR_RADIUS, "Arc %u: radius %g is not finite", tag, radius);
+}
+
+void RequireFiniteRecord(tag_t tag, const double data[6]) {
+    RequireFiniteAngles(tag, data);
+    RequireFiniteCentre(tag, data + 2);
+    RequireFiniteRadius(tag, data[5]);
 }
 
 void WriteAngles(tag_t tag, Orvo::ARC* arc, const double angles[2]) {
@@ -146,6 +171,9 @@ namespace Orvo {
 
 void ARC::init_object(tag_t part, double start_angle, double end_angle, double radius, const Orvo::Math::Point3& centre,
                       tag_t matrix, bool condemned, bool occurrenceable) {
+    const double data[6] = {start_angle, end_angle, centre.x, centre.y, centre.z, radius};
+    // Refused before the arc enters its part or a matrix is made for it.
+    RequireFiniteRecord(NULL_TAG, data);
     const tag_t tag = RM_init_entity_with_subtype(this, part, 0);
     if (!occurrenceable)
         OM_set_short(this, RM_entity::statusAttId, static_cast<short>(AskStatus() | RM_STATUS_NOT_OCCURRENCEABLE));
@@ -155,7 +183,6 @@ void ARC::init_object(tag_t part, double start_angle, double end_angle, double r
         MTX3_identity(&identity);
         matrix = NewMatrixInPart(RM_ask_rm_part_of_entity(tag), identity);
     }
-    const double data[6] = {start_angle, end_angle, centre.x, centre.y, centre.z, radius};
     ARC_set_data_and_csys_matrix(tag, data, matrix);
 }
 
@@ -201,24 +228,42 @@ void ARC_init_module() {
 }
 
 void ARC_set_parameters(tag_t tag, const double angles[2]) {
-    if (Orvo::ARC* arc = WritableArc(tag)) WriteAngles(tag, arc, angles);
+    Orvo::ARC* arc = WritableArc(tag);
+    if (!arc) return;
+    RequireFiniteAngles(tag, angles);
+    RM_set_modified(arc);
+    WriteAngles(tag, arc, angles);
 }
 
 void ARC_set_center(tag_t tag, const Orvo::Math::Point3& centre) {
-    if (Orvo::ARC* arc = WritableArc(tag)) arc->SetCentre(centre.data());
+    Orvo::ARC* arc = WritableArc(tag);
+    if (!arc) return;
+    RequireFiniteCentre(tag, centre.data());
+    RM_set_modified(arc);
+    arc->SetCentre(centre.data());
 }
 
 void ARC_set_radius(tag_t tag, double radius) {
-    if (Orvo::ARC* arc = WritableArc(tag)) arc->SetRadius(radius);
+    Orvo::ARC* arc = WritableArc(tag);
+    if (!arc) return;
+    RequireFiniteRadius(tag, radius);
+    RM_set_modified(arc);
+    arc->SetRadius(radius);
 }
 
 void ARC_set_data(tag_t tag, const double data[6]) {
-    if (Orvo::ARC* arc = WritableArc(tag)) WriteRecord(tag, arc, data);
+    Orvo::ARC* arc = WritableArc(tag);
+    if (!arc) return;
+    RequireFiniteRecord(tag, data);
+    RM_set_modified(arc);
+    WriteRecord(tag, arc, data);
 }
 
 void ARC_set_data_and_csys_matrix(tag_t tag, const double data[6], tag_t matrix) {
     Orvo::ARC* arc = WritableArc(tag);
     if (!arc) return;
+    RequireFiniteRecord(tag, data);
+    RM_set_modified(arc);
     WriteRecord(tag, arc, data);
     ARC__set_csys_matrix(tag, matrix);
 }

@@ -1,5 +1,7 @@
 // The arc maker the sketch library's three-point arcs use: a new matrix of the
-// arc's plane and a plain arc entity on it.
+// arc's plane and a plain arc entity on it, made together: an arc that is
+// refused leaves no matrix behind.
+#include "core/undoable.h"
 #include "curves/arc_services.h"
 #include "entity/es_arc.h"
 #include "entity/es_matrix.h"
@@ -8,10 +10,12 @@
 namespace {
 
 tag_t MakeSketchArc(tag_t part, const double rows[9], const double data[6]) {
-    tag_t matrix = NULL_TAG, arc = NULL_TAG;
-    ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &matrix);
-    ES_create_arc_in_part(part, data, matrix, &arc);
-    return arc;
+    return Orvo::Core::RunUndoable([&] {
+        tag_t matrix = NULL_TAG, arc = NULL_TAG;
+        ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &matrix);
+        ES_create_arc_in_part(part, data, matrix, &arc);
+        return arc;
+    });
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ constexpr int kSubtypeHyperbola = 4;
 constexpr int kConicIntConstant = 20;
 // The old link record of conics and arcs whose first item the arc conversion drops.
 constexpr int kOldConicLinkRecord = 0x40010061;
-constexpr int kInvalidConicCode = 1710037;
 
 // A hyperbola keeps each limit y as the angle s with y = k2 tan s, shifted by a
 // turn: stored s = atan(y / k2) + 2 pi.
@@ -116,9 +115,17 @@ void ReadPointItems(const tag_t* conic, int xItem, double point[3]) {
     point[0] = v[xItem - 1], point[1] = v[xItem], point[2] = v[2];
 }
 
-// Writers refuse occurrences; items are overwritten from `first` on.
+// Refuses record values that are not finite, before anything is made or written.
+void RequireFinite(const double* values, int count) {
+    if (!Orvo::Math::AllFinite(values, count))
+        ERROR_raise(__FILE__, __LINE__, CONIC_ERR_INVALID, "Invalid conic: a value is not finite.");
+}
+
+// Writers refuse occurrences and values that are not finite; items are
+// overwritten from `first` on.
 void WriteItems(const tag_t* conic, int first, int count, const double* values) {
     es__ftn_reject_occurrence(*conic);
+    RequireFinite(values, count);
     rm413(*conic, kRealRecord, first, count, values);
 }
 
@@ -152,6 +159,9 @@ Orvo::CONIC* ConicOf(tag_t tag) { return OfClass<Orvo::CONIC>(tag, "CONIC_c"); }
 // ---- Creation -------------------------------------------------------------------------
 
 void es0600(const int* subtype, const double values[13], const tag_t* matrix, tag_t* conic) {
+    // Checked before a hyperbola's limits go through the arc tangent, which takes
+    // an infinite limit to a finite angle.
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     double stored[13];
     std::copy(values, values + 13, stored);
     if (*subtype == kSubtypeHyperbola)
@@ -164,6 +174,7 @@ void es0600(const int* subtype, const double values[13], const tag_t* matrix, ta
 void es0601(const int* subtype, const double values[13], const tag_t* part, tag_t* matrix, tag_t* conic) {
     const int classId = ClassOfSubtype(*subtype);
     (void)classId;
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     const tag_t work = CONTEXT_ask_work_part();
     if (*part == NULL_TAG && *matrix != NULL_TAG && CONTEXT_ask_root_part() != work) {
         // The conic goes to the work part; so does a copy of its matrix.
@@ -177,6 +188,7 @@ void es0601(const int* subtype, const double values[13], const tag_t* part, tag_
 }
 
 void es060c(const int* subtype, const double values[13], const tag_t* matrix, tag_t* conic) {
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     double stored[13];
     std::copy(values, values + 13, stored);
     if (*subtype == kSubtypeHyperbola)
@@ -185,6 +197,7 @@ void es060c(const int* subtype, const double values[13], const tag_t* matrix, ta
 }
 
 void es061c(const int* subtype, const double values[13], const tag_t* matrix, tag_t* conic) {
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     *conic = NewConic(*subtype, NULL_TAG);
     RM_condemn_entity_quick(*conic);
     if (*matrix != NULL_TAG) ARC__set_csys_matrix(*conic, *matrix);
@@ -194,6 +207,7 @@ void es061c(const int* subtype, const double values[13], const tag_t* matrix, ta
 void es0602(const tag_t* conic, const int values[2]) { rm202(*conic, CONIC_INT_RECORD, 2, values); }
 
 void es0603(const tag_t* conic, const double values[13]) {
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     double v[13];
     std::copy(values, values + 13, v);
     OrderLimits(v);
@@ -272,6 +286,7 @@ void es0619(const tag_t* conic, double values[13]) {
 // ---- Writing ------------------------------------------------------------------------------
 
 void es0620(const tag_t* conic, const double values[13]) {
+    RequireFinite(values, CONIC_RECORD_ITEMS);
     double v[13];
     std::copy(values, values + 13, v);
     if (RM_ask_entity_subtype(*conic) == kSubtypeHyperbola)
@@ -282,6 +297,7 @@ void es0620(const tag_t* conic, const double values[13]) {
 
 void es0621(const tag_t* conic, const double limits[2]) {
     es__ftn_reject_occurrence(*conic);
+    RequireFinite(limits, 2);
     const int subtype = RM_ask_entity_subtype(*conic);
     double sizes[2] = {0.0, 0.0};
     if (subtype == kSubtypeHyperbola) es0615(conic, sizes);
@@ -324,7 +340,7 @@ void CONIC_ask_endpoints(const CALC_CURVE_conic_s* data, double start[3], double
     const double low = std::min(data->start, data->end), high = std::max(data->start, data->end);
     const bool ok = conic && ev0600(conic, low, start) == 0 && ev0600(conic, high, end) == 0;
     if (conic) evfree(conic, "ev");
-    if (!ok) ERROR_raise(__FILE__, __LINE__, kInvalidConicCode, "Invalid conic.");
+    if (!ok) ERROR_raise(__FILE__, __LINE__, CONIC_ERR_INVALID, "Invalid conic.");
 }
 
 void CONIC_set_data(tag_t tag, const CALC_CURVE_conic_s* data) {
@@ -332,6 +348,9 @@ void CONIC_set_data(tag_t tag, const CALC_CURVE_conic_s* data) {
     // A smart conic belongs to its definition. (A drafting edge would be written
     // all the same; this host draws no drawings.)
     if (SO_is_so(tag)) return;
+    const double given[8] = {data->start,     data->end,       data->rotation, data->centre[0],
+                             data->centre[1], data->centre[2], data->k1,       data->k2};
+    RequireFinite(given, 8);
     double start[3], end[3];
     CONIC_ask_endpoints(data, start, end);
     RM_set_modified(conic);

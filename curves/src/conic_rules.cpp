@@ -12,6 +12,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
+#include "core/undoable.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
@@ -305,12 +306,16 @@ ARC* ARC_create_arc_for_klink(KLINK_arc* link) {
     if (!MTX3_init(x.data(), y.data(), &axes))
         ERROR_raise(__FILE__, __LINE__, kNotOrthonormalCode, "Input matrix is not orthonormal");
     const tag_t part = PART_ask_part_of_object(TagOf(instance));
-    tag_t matrix = NULL_TAG;
-    ES_create_matrix_in_part(part, axes.m, ES_MATRIX_NEW, &matrix);
     double data[6] = {angles[0] * kRadiansPerDegree, angles[1] * kRadiansPerDegree, 0, 0, 0, radius};
     MTX3_vec_multiply(&axes, centre.data(), data + 2);
-    tag_t tag = NULL_TAG;
-    ES_create_arc_in_part(part, data, matrix, &tag);
+    // The matrix and the arc are made together: an arc refused for its values
+    // leaves no matrix behind.
+    const tag_t tag = Core::RunUndoable([&] {
+        tag_t matrix = NULL_TAG, made = NULL_TAG;
+        ES_create_matrix_in_part(part, axes.m, ES_MATRIX_NEW, &matrix);
+        ES_create_arc_in_part(part, data, matrix, &made);
+        return made;
+    });
     ARC* arc = curves::ArcOf(tag);
 
     // The instance's values of the conic's other attributes and of the

@@ -4,6 +4,8 @@
 // stored in the old record form.
 #include "curves/line_services.h"
 
+#include <initializer_list>
+
 #include "bedrock/error.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/errors.h"
@@ -13,6 +15,7 @@
 #include "entity/es_line.h"
 #include "instances/occ.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "curve_internal.h"
 
 namespace {
@@ -51,12 +54,21 @@ void RefreshDirection(tag_t tag, const Orvo::WireFrame::Line* line) {
     if (VEC3_dot(unit.data(), unit.data()) > kNoDirection2) rm413(tag, DirectionRecord(), 1, 3, unit.data());
 }
 
-// The line of a writer that leaves smart lines alone, marked modified; null for a
-// smart line. (A drafting edge would be written all the same; this host draws no
-// drawings.)
-Orvo::WireFrame::Line* WritableLine(tag_t tag) {
+// Refuses a point or direction of a line that is not finite, before anything is
+// written or made.
+void RequireFinite(tag_t tag, const double* values, const char* what) {
+    if (!Orvo::Math::AllFinite(values, 3))
+        ERROR_raise(__FILE__, __LINE__, LINE_ERR_LENGTH, "Line %u: %s (%g, %g, %g) is not finite", tag, what, values[0],
+                    values[1], values[2]);
+}
+
+// The line of a writer that leaves smart lines alone, once the values it writes
+// are finite, marked modified; null for a smart line. (A drafting edge would be
+// written all the same; this host draws no drawings.)
+Orvo::WireFrame::Line* WritableLine(tag_t tag, std::initializer_list<const double*> values, const char* what) {
     Orvo::WireFrame::Line* line = curves::LineOf(tag);
     if (SO_is_so(tag)) return nullptr;
+    for (const double* v : values) RequireFinite(tag, v, what);
     RM_set_modified(line);
     return line;
 }
@@ -82,6 +94,9 @@ Orvo::WireFrame::Line* LineOf(tag_t tag) { return OfClass<Orvo::WireFrame::Line>
 namespace Orvo::WireFrame {
 
 void Line::init_create_from_points(tag_t part, const Point3& start, const Point3& end) {
+    // Refused before the line enters its part.
+    RequireFinite(NULL_TAG, start.data(), "start point");
+    RequireFinite(NULL_TAG, end.data(), "end point");
     const tag_t tag = RM_init_entity(this, part);
     LINE_set_end_points(tag, start, end);
 }
@@ -118,28 +133,26 @@ void LINE__set_end_points(tag_t tag, const Point3& start, const Point3& end) {
 }
 
 void LINE_set_end_points(tag_t tag, const Point3& start, const Point3& end) {
-    curves::LineOf(tag);
-    if (SO_is_so(tag)) return;
-    LINE__set_end_points(tag, start, end);
+    if (WritableLine(tag, {start.data(), end.data()}, "end point")) LINE__set_end_points(tag, start, end);
 }
 
 void LINE_set_start_point(tag_t tag, const Point3& start) {
-    if (Orvo::WireFrame::Line* line = WritableLine(tag)) {
+    if (Orvo::WireFrame::Line* line = WritableLine(tag, {start.data()}, "start point")) {
         line->SetStartPoint(start.data());
         RefreshDirection(tag, line);
     }
 }
 
 void LINE_set_end_point(tag_t tag, const Point3& end) {
-    if (Orvo::WireFrame::Line* line = WritableLine(tag)) {
+    if (Orvo::WireFrame::Line* line = WritableLine(tag, {end.data()}, "end point")) {
         line->SetEndPoint(end.data());
         RefreshDirection(tag, line);
     }
 }
 
 void LINE_set_direction(tag_t tag, const Vector3& direction) {
-    if (SO_is_so(tag)) return;
-    Orvo::WireFrame::Line* line = WritableLine(tag);
+    Orvo::WireFrame::Line* line = WritableLine(tag, {direction.data()}, "direction");
+    if (!line) return;
     Point3 start, end;
     line->ask_end_points(start, end);
     Vector3 unit;
@@ -187,6 +200,7 @@ void LINE_set_direction_data(tag_t tag, const Vector3& direction) {
     curves::LineOf(tag);
     if (rm503(tag, DirectionRecord()) == 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_RECORD, "Line %u has no direction record", tag);
+    RequireFinite(tag, direction.data(), "direction");
     rm413(tag, DirectionRecord(), 1, 3, direction.data());
 }
 

@@ -207,6 +207,18 @@ TEST_F(ArcServices, ARuleInstanceMakesItsArcAndWritesThroughItsLink) {
     IM_set_rule_value(flat, "Y_Axis", instance->ask_rule(DFK_get_token("X_Axis")));
     auto* bad = Orvo::KLINK_arcFactory::klink_arc(flat, nullptr);
     testsupport::RaisedText(660015, [&] { bad->ask_zw_object(); });
+
+    // A radius that is no number is refused, and the matrix made for the arc goes too.
+    Orvo::IM::Instance* notANumber = IM_create_instance(part, "zw_arc");
+    for (const char* rule : {"Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
+        IM_set_rule_value(notANumber, rule, instance->ask_rule(DFK_get_token(rule)));
+    auto* radius = IM_create_number_value(std::nan(""));
+    IM_set_rule_value(notANumber, "Radius", radius);
+    OM_delete_object(radius);
+    auto* refused = Orvo::KLINK_arcFactory::klink_arc(notANumber, nullptr);
+    const std::size_t objects = OM_ask_object_count();
+    testsupport::RaisedText(ARC_ERR_RADIUS, [&] { refused->ask_zw_object(); });
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
@@ -253,7 +265,9 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     view.m[3] = std::nan("");
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
     MTX4_identity(&view);
-    ARC_set_radius(arc, std::nan(""));
+    // A radius that is not finite is refused by the arc's writers; a record stored so
+    // is drawn nowhere.
+    Arc(arc)->SetRadius(std::nan(""));
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
 }
 

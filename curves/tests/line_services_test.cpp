@@ -191,7 +191,10 @@ TEST_F(LineServices, SegmentBoxesSelectionAndAttention) {
     ASSERT_TRUE(Of(line)->ask_box_of_segment_in_view(middle, nullptr, &view, &box));
     EXPECT_EQ(box.min_x, 1.0);
     EXPECT_EQ(box.max_y, 6.0);
-    const tag_t bad = NewLine({0, 0, 0}, {std::nan(""), 0, 0});
+    // Ends that are not finite reach a line only through the writer of definition
+    // updates (the public writers refuse them).
+    const tag_t bad = NewLine({0, 0, 0}, {1, 0, 0});
+    LINE__set_end_points(bad, {0, 0, 0}, {std::nan(""), 0, 0});
     EXPECT_FALSE(Of(bad)->ask_box_in_view(nullptr, &view, &box));
 
     SEL_rectangle_area_s area{};

@@ -16,6 +16,7 @@
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/vec.h"
+#include "points/point.h"
 #include "timeline/frec.h"
 
 namespace {
@@ -44,8 +45,10 @@ tag_t NewCsys(tag_t part, int subtype) {
 }
 
 // The origin is reals 1 to 3 of the real-data record: overwritten when the record
-// has them, appended to an empty one.
+// has them, appended to an empty one. An origin that is not finite is refused as
+// a point's coordinates are.
 void WriteOrigin(tag_t csys, const double origin[3]) {
+    POINT_check_coordinates(origin);
     if (rm503(csys, RM_REAL_DATA_CODE) > 0) {
         rm413(csys, RM_REAL_DATA_CODE, 1, 3, origin);
     } else {
@@ -76,6 +79,7 @@ void ES__create_csys_of_subtype(const double origin[3], const double matrix[9], 
     // The matrix and the class are checked before anything is made; a later failure
     // takes back what was made.
     CheckOrthoNormal(matrix);
+    POINT_check_coordinates(origin);
     (void)CsysClass(subtype);
     *csys = Orvo::Core::RunUndoable([&] {
         const tag_t tag = NewCsys(RM_ask_current_part(), subtype);
@@ -108,6 +112,8 @@ void ES_create_csys_in_part(tag_t matrix, const int* subtype, const double origi
 }
 
 tag_t ES_create_csys_in_wkpt(tag_t matrix, const int* subtype, const double origin[3], bool display, tag_t* csys) {
+    // Refused before a matrix is carried into the work part.
+    POINT_check_coordinates(origin);
     const tag_t matrixPart = RM_ask_rm_part_of_entity(matrix);
     double placed[3] = {origin[0], origin[1], origin[2]};
     if (matrixPart == CONTEXT_ask_root_part()) {

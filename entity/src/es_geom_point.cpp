@@ -44,6 +44,8 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3]) {
 void es0210(const tag_t* point, double coords[3]) { ES_ask_coordinates_of_point(*point, coords); }
 
 void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point) {
+    // Refused before anything is made.
+    POINT_check_coordinates(coords);
     OM::Object* object = OM_create_object(POINTClassId);
     tag_t tag = RM_init_entity_with_subtype(object, part, 0);
     RM_display_data_s display{0, 0, 0, 0};

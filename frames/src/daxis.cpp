@@ -14,6 +14,7 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -62,6 +63,16 @@ void Ends(tag_t tag, double start[3], double end[3]) {
         OCC_transform_point(start, tag, start);
         OCC_transform_point(end, tag, end);
     }
+}
+
+void RequireFinite(const double* values, int count, const char* what) {
+    if (!Orvo::Math::AllFinite(values, count))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_INVALID_INPUT, "Datum axis %s is not finite", what);
+}
+
+void RequireFiniteEnds(const Point3& start, const Point3& end) {
+    RequireFinite(start.data(), 3, "start point");
+    RequireFinite(end.data(), 3, "end point");
 }
 
 void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
@@ -124,6 +135,7 @@ tag_t DAXIS__create(tag_t part, int definitionClassId) {
 }
 
 tag_t DAXIS_create_doubles(tag_t part, SO_update_option_t option, const Point3& start, const Point3& end) {
+    RequireFiniteEnds(start, end);
     const tag_t tag = DAXIS__create(part, -1);
     DAXIS__set_end_points(tag, start, end);
     SO_update_called_from_create(tag, option);
@@ -133,7 +145,9 @@ tag_t DAXIS_create_doubles(tag_t part, SO_update_option_t option, const Point3& 
 void DAXIS__set_end_points(tag_t daxis, const Point3& start, const Point3& end) { WriteEnds(Axis(daxis), start, end); }
 
 void DAXIS_set_end_points(tag_t daxis, const Point3& start, const Point3& end) {
-    WriteEnds(ValueAxis(daxis), start, end);
+    DAXIS* axis = ValueAxis(daxis);
+    RequireFiniteEnds(start, end);
+    WriteEnds(axis, start, end);
 }
 
 Point3 DAXIS__ask_point(tag_t daxis) {
@@ -166,6 +180,8 @@ void DAXIS_transform(tag_t daxis, const MTX4_s* matrix) {
     Ends(daxis, s, e);
     MTX4_transform_point(matrix, s, s);
     MTX4_transform_point(matrix, e, e);
+    RequireFinite(s, 3, "start point");
+    RequireFinite(e, 3, "end point");
     WriteEnds(axis, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
 }
 
@@ -173,16 +189,24 @@ void DAXIS_set_fixed_flag(tag_t daxis, bool fixed) { ValueAxis(daxis)->SetScalin
 bool DAXIS_ask_fixed_flag(tag_t daxis) { return Axis(Prototype(daxis))->GetScalingWithZoom(); }
 void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis) { ValueAxis(daxis)->SetIsDatumCsysAxis(csysAxis); }
 bool DAXIS_is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
-void DAXIS_set_display_scale_factor(tag_t daxis, double scale) { ValueAxis(daxis)->SetDisplayScaleFactor(scale); }
+void DAXIS_set_display_scale_factor(tag_t daxis, double scale) {
+    DAXIS* axis = ValueAxis(daxis);
+    RequireFinite(&scale, 1, "display scale");
+    axis->SetDisplayScaleFactor(scale);
+}
 double DAXIS_ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
 void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked) { ValueAxis(daxis)->SetIsSopAiAxis(marked); }
 bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsSopAiAxis(); }
 void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance) {
-    ValueAxis(daxis)->SetResizedDistanceAtStart(distance);
+    DAXIS* axis = ValueAxis(daxis);
+    RequireFinite(&distance, 1, "resized distance");
+    axis->SetResizedDistanceAtStart(distance);
 }
 double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
 void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance) {
-    ValueAxis(daxis)->SetResizedDistanceAtEnd(distance);
+    DAXIS* axis = ValueAxis(daxis);
+    RequireFinite(&distance, 1, "resized distance");
+    axis->SetResizedDistanceAtEnd(distance);
 }
 double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
 void DAXIS_set_axis_index(tag_t daxis, int index) { ValueAxis(daxis)->SetAxisIndex(index); }

@@ -14,6 +14,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "points/POINT.h"
 
 using namespace Orvo;
@@ -31,6 +32,12 @@ void Assert(bool holds, const char* condition, int line) {
 }
 
 // The vector unitised for storing; a vector too short to give a direction raises.
+void RequireFinitePoint(const Math::Point3& point) {
+    if (!Math::IsFinite(point))
+        ERROR_raise(__FILE__, __LINE__, DIRR_ERR_INVALID_INPUT, "Point ( %f, %f, %f ) of direction is not finite",
+                    point.x, point.y, point.z);
+}
+
 Math::Vector3 UnitOrRaise(const Math::Vector3& vector) {
     Math::Vector3 unit;
     double length = 0.0;
@@ -72,6 +79,7 @@ tag_t DIRR__create(tag_t part, int parmsClassId) {
 
 tag_t DIRR_create_doubles(tag_t part, SO_update_option_t option, const Math::Point3& point,
                           const Math::Vector3& vector) {
+    RequireFinitePoint(point);
     Math::Vector3 unit = UnitOrRaise(vector);
     return Core::RunUndoable([&] {
         tag_t dirr = DIRR__create(part, -1);
@@ -136,6 +144,7 @@ Math::Vector3 DIRR_ask_direction(tag_t dirr) {
 
 void DIRR_set_point(tag_t dirr, const Math::Point3& point) {
     DIRR_check_direction(dirr);
+    RequireFinitePoint(point);
     DIRR__set_point(dirr, point);
 }
 
@@ -195,6 +204,10 @@ void DIRR_transform_forced(tag_t dirr, const MTX4_s* matrix) {
     Math::Vector3 vector = DIRR__ask_direction(dirr);
     MTX4_transform_point(matrix, point.data(), point.data());
     MTX4_transform_vector(matrix, vector.data(), vector.data());
+    RequireFinitePoint(point);
+    if (!Math::IsFinite(vector))
+        ERROR_raise(__FILE__, __LINE__, DIRR_ERR_ZERO_VECTOR, "Direction vector ( %f, %f, %f ) is not finite", vector.x,
+                    vector.y, vector.z);
     DIRR__set_point(dirr, point);
     DIRR__set_direction(dirr, vector);
 }

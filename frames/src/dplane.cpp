@@ -18,6 +18,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "planar/sket.h"
 #include "timeline/cmcp.h"
 
@@ -54,6 +55,11 @@ void Read(tag_t tag, int first, int count, double* values) {
     const tag_t prototype = Prototype(tag);
     Plane(prototype);
     rm403(prototype, kRecord, first, count, values);
+}
+
+void RequireFinite(const double* values, int count, const char* what) {
+    if (!Orvo::Math::AllFinite(values, count))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_INPUT, "Datum plane %s is not finite", what);
 }
 
 void Write(DPLANE* plane, int first, int count, const double* values) {
@@ -136,6 +142,10 @@ tag_t DPLANE__create(tag_t part, int definitionClassId) {
 }
 
 tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Point3& point, const MTX3_s& matrix) {
+    // Refused before the plane is made.
+    RequireFinite(point.data(), 3, "point");
+    if (!Math::AllFinite(matrix.m, 9))
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
     if (MACH__checking_level > 0 && !MTX3_is_ortho_normal(&matrix))
         ERROR_assertion_failed(__FILE__, __LINE__, "MTX3_is_ortho_normal( matrix )");
     const tag_t tag = DPLANE__create(part, -1);
@@ -147,9 +157,17 @@ tag_t DPLANE_create_doubles(tag_t part, SO_update_option_t option, const Point3&
 }
 
 void DPLANE__set_point(tag_t dplane, const Point3& point) { Write(Plane(dplane), 1, 3, point.data()); }
-void DPLANE_set_point(tag_t dplane, const Point3& point) { Write(ValuePlane(dplane), 1, 3, point.data()); }
+void DPLANE_set_point(tag_t dplane, const Point3& point) {
+    DPLANE* plane = ValuePlane(dplane);
+    RequireFinite(point.data(), 3, "point");
+    Write(plane, 1, 3, point.data());
+}
 void DPLANE__set_direction(tag_t dplane, const Vector3& normal) { Write(Plane(dplane), 4, 3, normal.data()); }
-void DPLANE_set_direction(tag_t dplane, const Vector3& normal) { Write(ValuePlane(dplane), 4, 3, normal.data()); }
+void DPLANE_set_direction(tag_t dplane, const Vector3& normal) {
+    DPLANE* plane = ValuePlane(dplane);
+    RequireFinite(normal.data(), 3, "normal");
+    Write(plane, 4, 3, normal.data());
+}
 
 void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
     Plane(dplane);
@@ -165,7 +183,11 @@ void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
 }
 
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]) { Write(Plane(dplane), 7, 12, corners[0]); }
-void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) { Write(ValuePlane(dplane), 7, 12, corners[0]); }
+void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
+    DPLANE* plane = ValuePlane(dplane);
+    RequireFinite(corners[0], 12, "corner");
+    Write(plane, 7, 12, corners[0]);
+}
 
 Point3 DPLANE_ask_point(tag_t dplane) {
     Point3 p;
@@ -226,6 +248,7 @@ void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
         double length = 0.0;
         VEC3_unitize(turned.m + 3 * r, kUnitTolerance, &length, turned.m + 3 * r);
     }
+    RequireFinite(record, kRecordItems, "image");
     Write(plane, 1, kRecordItems, record);
     DPLANE__set_matrix(dplane, turned);
 }
@@ -234,7 +257,11 @@ void DPLANE_set_fixed_flag(tag_t dplane, bool fixed) { ValuePlane(dplane)->SetSc
 bool DPLANE_ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
 void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane) { ValuePlane(dplane)->SetIsDatumCsysPlane(csysPlane); }
 bool DPLANE_is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
-void DPLANE_set_display_scale_factor(tag_t dplane, double scale) { ValuePlane(dplane)->SetDisplayScaleFactor(scale); }
+void DPLANE_set_display_scale_factor(tag_t dplane, double scale) {
+    DPLANE* plane = ValuePlane(dplane);
+    RequireFinite(&scale, 1, "display scale");
+    plane->SetDisplayScaleFactor(scale);
+}
 double DPLANE_ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
 

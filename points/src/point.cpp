@@ -17,6 +17,7 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 #include "points/POINT.h"
 #include "point_internal.h"
 
@@ -113,9 +114,17 @@ void SetCoordinates(POINT* point, const Math::Point3& coordinates) {
 
 }  // namespace points
 
+void POINT_check_coordinates(const double coordinates[3]) {
+    if (!Math::AllFinite(coordinates, 3))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Coordinates (%g, %g, %g) are not finite",
+                    coordinates[0], coordinates[1], coordinates[2]);
+}
+
 void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates) {
     PointOrRaise(point);
-    if (!SO_is_so(point)) POINT__set_coordinates(point, coordinates);
+    if (SO_is_so(point)) return;
+    POINT_check_coordinates(coordinates.data());
+    POINT__set_coordinates(point, coordinates);
 }
 
 void POINT_transform_forced(tag_t point, const MTX4_s& transform) {
@@ -124,6 +133,7 @@ void POINT_transform_forced(tag_t point, const MTX4_s& transform) {
     Math::Point3 p, image;
     ES_ask_coordinates_of_point(point, p.data());
     MTX4_transform_point(&transform, p.data(), image.data());
+    POINT_check_coordinates(image.data());
     POINT__set_coordinates(point, image);
 }
 

@@ -247,7 +247,19 @@ void OFFSET__set_offset(tag_t offset, const Vector3* vector) {
 
 void OFFSET_check_offset(tag_t offset) { OffsetOrRaise(offset); }
 
+namespace {
+
+void RequireFinite(const double values[3], const char* what) {
+    if (!Math::AllFinite(values, 3))
+        ERROR_raise(__FILE__, __LINE__, OFFSET_ERR_INVALID_INPUT, "Offset %s (%g, %g, %g) is not finite", what,
+                    values[0], values[1], values[2]);
+}
+
+}  // namespace
+
 tag_t OFFSET_create_doubles(tag_t partOrObject, SO_update_option_t option, const Point3* point, const Vector3* vector) {
+    RequireFinite(point->data(), "point");
+    RequireFinite(vector->data(), "vector");
     const tag_t tag = OFFSET__create(partOrObject, -1);
     OFFSET__set_point(tag, point);
     OFFSET__set_offset(tag, vector);
@@ -260,6 +272,7 @@ Vector3 OFFSET_ask_offset(tag_t offset) { return OFFSET__ask_offset(offset); }
 void OFFSET_set_offset(tag_t offset, const Vector3* vector) {
     OFFSET_check_offset(offset);
     if (MACH__checking_level > 0 && SO_is_so(offset)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( offset )");
+    RequireFinite(vector->data(), "vector");
     OFFSET__set_offset(offset, vector);
 }
 
@@ -286,6 +299,8 @@ void OFFSET_transform(tag_t offset, const MTX4_s* matrix) {
     // divided by w: a pure scale s doubles the one and halves the other.
     MTX4_transform_vector(matrix, vector.data(), vector.data());
     for (double* c : {&vector.x, &vector.y, &vector.z}) *c *= matrix->m[15];
+    RequireFinite(point.data(), "point");
+    RequireFinite(vector.data(), "vector");
     OFFSET__set_point(offset, &point);
     OFFSET__set_offset(offset, &vector);
 }
@@ -312,6 +327,7 @@ bool OFFSET_flip_direction(tag_t offset) {
 
 int OFFSET_edit_offset(tag_t offset, double values[3]) {
     OFFSET_check_offset(offset);
+    RequireFinite(values, "vector");
     // Every driving value changes, or none does.
     return Core::RunUndoable([&] {
         const Vector3 asked{values[0], values[1], values[2]};

@@ -3,6 +3,8 @@
 // and the transform of plain scalars.
 #include "scalars/scalar.h"
 
+#include <cmath>
+
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/interpart.h"
@@ -59,6 +61,17 @@ double UnitFactor(tag_t target, tag_t source, int dimensionality) {
     }
 }
 
+void RequireFiniteValue(double value) {
+    if (!std::isfinite(value))
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Scalar value %g is not finite", value);
+}
+
+void RequireDimensionality(int dimensionality) {
+    if (dimensionality < SCALAR_dim_none || dimensionality > SCALAR_dim_force)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Scalar dimensionality %d is not valid",
+                    dimensionality);
+}
+
 double ValueInUnitsOf(tag_t target, tag_t scalar) {
     const SCALAR* object = ScalarOrRaise(scalar);
     return object->GetDbl() * UnitFactor(target, scalar, object->GetDimensionality());
@@ -66,6 +79,8 @@ double ValueInUnitsOf(tag_t target, tag_t scalar) {
 
 }  // namespace Orvo::Scalars
 
+using Orvo::Scalars::RequireDimensionality;
+using Orvo::Scalars::RequireFiniteValue;
 using Orvo::Scalars::ScalarOrRaise;
 using Orvo::Scalars::WriteValue;
 
@@ -108,6 +123,8 @@ void SCALAR__set_unit_type(tag_t scalar, UNIT_type* unit) {
 void SCALAR_check_scalar(tag_t scalar) { ScalarOrRaise(scalar); }
 
 tag_t SCALAR_create_double(tag_t partOrObject, SO_update_option_t option, double value, int dimensionality) {
+    RequireFiniteValue(value);
+    RequireDimensionality(dimensionality);
     tag_t tag = SCALAR__create(partOrObject, -1);
     SCALAR__set_double(tag, value);
     SCALAR__set_dimensionality(tag, dimensionality);
@@ -120,15 +137,21 @@ double SCALAR_ask_double(tag_t scalar) { return ScalarOrRaise(scalar)->GetDbl();
 void SCALAR_set_double(tag_t scalar, double value) {
     SCALAR* object = ScalarOrRaise(scalar);
     if (MACH__checking_level > 0 && SO_is_so(scalar)) ERROR_assertion_failed(__FILE__, __LINE__, "!SO_is_so( scalar )");
+    RequireFiniteValue(value);
     WriteValue(object, value);
 }
 
-void SCALAR_set_double_blindly(tag_t scalar, double value) { WriteValue(ScalarOrRaise(scalar), value); }
+void SCALAR_set_double_blindly(tag_t scalar, double value) {
+    SCALAR* object = ScalarOrRaise(scalar);
+    RequireFiniteValue(value);
+    WriteValue(object, value);
+}
 
 int SCALAR_ask_dimensionality(tag_t scalar) { return ScalarOrRaise(scalar)->GetDimensionality(); }
 
 void SCALAR_set_dimensionality(tag_t scalar, int dimensionality) {
     SCALAR_check_scalar(scalar);
+    RequireDimensionality(dimensionality);
     SCALAR__set_dimensionality(scalar, dimensionality);
 }
 
@@ -176,5 +199,6 @@ void SCALAR_transform(tag_t scalar, const MTX4_s* matrix) {
         ERROR_internal(__FILE__, __LINE__, "Scalar %u has an unexpected dimensionality %u", scalar,
                        static_cast<unsigned>(dimensionality));
     }
+    RequireFiniteValue(value * factor);
     SCALAR__set_double(scalar, value * factor);
 }

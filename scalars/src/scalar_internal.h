@@ -23,5 +23,9 @@ void NotifyExpressions(SCALAR* scalar);
 double UnitFactor(tag_t target, tag_t source, int dimensionality);
 // The scalar's value in the units of `target`'s part.
 double ValueInUnitsOf(tag_t target, tag_t scalar);
+// SCALAR_ERR_INVALID_INPUT for a value that is not finite, or a dimensionality
+// outside 0 to 6.
+void RequireFiniteValue(double value);
+void RequireDimensionality(int dimensionality);
 
 }  // namespace Orvo::Scalars

@@ -84,6 +84,7 @@ tag_t SCALAR_extract_parms::ask_scalar() {
 
 tag_t ReciprocalValueScalarParms::CreateScalar(tag_t part, SO_update_option_t option, tag_t source,
                                                int dimensionality) {
+    Scalars::RequireDimensionality(dimensionality);
     const tag_t scalar = SCALAR__create(part, -1);
     ReciprocalValueScalarParmsFactory::Create(scalar, source);
     SCALAR__set_dimensionality(scalar, dimensionality);
@@ -172,6 +173,7 @@ SO_evaluate_status_t SCALAR_volume_parms::evaluate_scalar_parms(SO_update_mode_t
 // ---- Creators --------------------------------------------------------------------------------------
 
 tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t expression, int dimensionality) {
+    Orvo::Scalars::RequireDimensionality(dimensionality);
     const tag_t part = PART_ask_part_of_object(partOrObject);
     if (EXP_ask_part_of_exp_tag(expression) != part) {
         // The scalar reads expressions of its own part only. With interpart
@@ -189,6 +191,7 @@ tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t exp
 
 tag_t SCALAR_create_extract(tag_t partOrObject, SO_update_option_t option, tag_t source, tag_t scale,
                             int dimensionality) {
+    Orvo::Scalars::RequireDimensionality(dimensionality);
     const tag_t scalar = SCALAR__create(partOrObject, SCALAR_extract_parmsClassId);
     auto* parms = DefinitionOf<SCALAR_extract_parms>(scalar);
     parms->SetSourceScalar(source);

@@ -72,8 +72,11 @@ TEST_F(Scalars, PlainScalarsHoldValueDimensionalityAndUnit) {
 
     auto* object = OM::TagToPointer<SCALAR>(s);
     EXPECT_STREQ(object->GetMeasureName().utf8_str(), "Length");
+    // Codes outside 0 to 6 are refused by the public writer; the raw one stores them.
+    EXPECT_EQ(CodeOf([&] { SCALAR_set_dimensionality(s, 7); }), SCALAR_ERR_INVALID_INPUT);
+    EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_length);
     for (int code : {0, 7, -1}) {
-        SCALAR_set_dimensionality(s, code);
+        SCALAR__set_dimensionality(s, code);
         EXPECT_TRUE(object->GetMeasureName().empty()) << code;
     }
     char* journal = object->ask_journal_class_name();
@@ -146,12 +149,13 @@ TEST_F(Scalars, UpdateWritesOnlyAChangeAboveTheValueTolerance) {
 }
 
 TEST_F(Scalars, EvaluationsWithoutAFiniteValueFailAndKeepTheValue) {
-    // An extracted scalar copies whatever its source holds, not-a-number included.
+    // An extracted scalar copies whatever its source holds, not-a-number included
+    // (stored by the raw writer: the public ones refuse it).
     const tag_t source = Plain(2.0);
     const tag_t s = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, 0);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), 2.0);
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        SCALAR_set_double(source, bad);
+        SCALAR__set_double(source, bad);
         auto* parms = static_cast<SCALAR_parms*>(SO_ask_parms(s));
         for (SO_update_mode_t mode : {SO_update_mode_initial, SO_update_mode_normal})
             EXPECT_EQ(parms->update_so(mode), SO_update_failed) << bad;
@@ -189,7 +193,8 @@ TEST_F(Scalars, TransformScalesPlainScalarsByTheirDimensionality) {
         OM_discard_undo_mark(mark);
         EXPECT_DOUBLE_EQ(SCALAR_ask_double(s), c.expected) << c.dimensionality;
     }
-    const tag_t odd = Plain(3.0, 7);
+    const tag_t odd = Plain(3.0);
+    SCALAR__set_dimensionality(odd, 7);
     EXPECT_EQ(CodeOf([&] { SCALAR_transform(odd, &m); }), Error::kInternalErrorCode);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(odd), 3.0);
     const tag_t smart = FromExpression("t = 3", SCALAR_dim_length);

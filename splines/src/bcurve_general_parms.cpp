@@ -3,12 +3,14 @@
 // which stores an exchange record.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "docu/exp.h"
+#include "numera/vector.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve_general.h"
 #include "splines/bcurve_general_support.h"
@@ -92,14 +94,22 @@ T Entry(const T* array, int i) {
 }
 
 // Refuses what set_parms cannot store before anything is written: a negative
-// point count, points without their array, and versions the stored char cannot
-// hold (they would come back as other versions).
+// point count, points without their array, knots, parameters or tolerances that
+// are not finite, and versions the stored char cannot hold (they would come back
+// as other versions).
 void CheckRecord(const BCURVE_GENERAL_data_s* data) {
     if (!data) ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid general spline data");
     if (data->num_points < 0 || (data->num_points > 0 && !data->poss))
         ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid number of points");
     if (data->num_knots < 0 || (data->num_knots > 0 && !data->knots))
         ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid number of knots");
+    if (data->num_knots > 0 && !Orvo::Math::AllFinite(data->knots, data->num_knots))
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Knots are not finite");
+    const int parameters = data->periodic ? data->num_points + 1 : data->num_points;
+    if (data->pars && parameters > 0 && !Orvo::Math::AllFinite(data->pars, parameters))
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Parameters are not finite");
+    if (!std::isfinite(data->distance_tolerance) || !std::isfinite(data->angle_tolerance))
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Tolerances are not finite");
     if (data->version < 0 || data->version > CHAR_MAX)
         ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid algorithm version %d", data->version);
 }

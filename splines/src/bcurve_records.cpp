@@ -24,11 +24,12 @@ constexpr int kMostPoles = 2147483600;
 }  // namespace
 
 int BCURVE_validate_bcurve_data(const double range[2], int order, int count, const double* poles) {
-    if (range && !(range[1] - range[0] >= kShortestRange)) return BCURVE_ERR_BAD_RANGE;
+    if (range && (!Orvo::Math::AllFinite(range, 2) || !(range[1] - range[0] >= kShortestRange)))
+        return BCURVE_ERR_BAD_RANGE;
     if (order < kLowestOrder || order > kHighestOrder || count < order || count > kMostPoles)
         return BCURVE_ERR_BAD_ORDER_COUNT;
     for (int i = 0; i < count; ++i)
-        if (!(poles[4 * i + 3] > 0.0)) return BCURVE_ERR_BAD_WEIGHT;
+        if (!(poles[4 * i + 3] > 0.0) || !Orvo::Math::AllFinite(poles + 4 * i, 4)) return BCURVE_ERR_BAD_WEIGHT;
     return 0;
 }
 

@@ -18,9 +18,11 @@ namespace {
 
 TEST(BCurveRecords, ValidationInItsOrder) {
     const std::vector<double> poles = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1};
-    std::vector<double> zero = poles;
+    std::vector<double> zero = poles, infiniteWeight = poles, notANumber = poles;
     zero[7] = 0.0;
-    const double range[2] = {0.0, 1.0}, flat[2] = {1.0, 1.0 + 1e-11};
+    infiniteWeight[11] = HUGE_VAL;
+    notANumber[13] = std::nan("");
+    const double range[2] = {0.0, 1.0}, flat[2] = {1.0, 1.0 + 1e-11}, endless[2] = {0.0, HUGE_VAL};
     struct Case {
         const char* what;
         const double* range;
@@ -35,6 +37,9 @@ TEST(BCurveRecords, ValidationInItsOrder) {
         {"order 26", nullptr, 26, 30, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"fewer poles than the order", nullptr, 4, 3, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"zero weight", range, 4, 4, zero.data(), BCURVE_ERR_BAD_WEIGHT},
+        {"infinite range", endless, 4, 4, poles.data(), BCURVE_ERR_BAD_RANGE},
+        {"infinite weight", range, 4, 4, infiniteWeight.data(), BCURVE_ERR_BAD_WEIGHT},
+        {"pole coordinate not a number", range, 4, 4, notANumber.data(), BCURVE_ERR_BAD_WEIGHT},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BCURVE_validate_bcurve_data(c.range, c.order, c.count, c.poles), c.code) << c.what;

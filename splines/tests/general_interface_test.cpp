@@ -3,6 +3,9 @@
 // queries, and the class check of every reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "docu/exp.h"
@@ -45,8 +48,8 @@ TEST_F(Interface, RecordLifeCycle) {
 // Create, ask, create again from what was asked, ask again: the same definition.
 TEST_F(Interface, RoundTripThroughTheRecord) {
     std::vector<GeneralPoint> g = Points(6);
-    g[0] = {g[0].at, 1, {1, 0, 0}, 2.0};
-    g[2] = {g[2].at, 2, {1, 1, 0}, 0.0, {0, 0, 0.3}};
+    g[0] = {g[0].at, 1, {1, 0, 0}, 2.0, {}, {}};
+    g[2] = {g[2].at, 2, {1, 1, 0}, 0.0, {0, 0, 0.3}, {}};
     g[5] = {g[5].at, 3, {0, 1, 0}, 1.5, {0.2, 0, 0}, {0, 0, 0.1}};
     BCURVE_GENERAL_data_s& in = Record(g);
     in.mflags = 1;
@@ -131,7 +134,7 @@ TEST_F(Interface, MethodAndConstraintTypes) {
 TEST_F(Interface, ConstraintTypesAtEnds) {
     std::vector<GeneralPoint> g = Points(6);
     g[0] = {g[0].at, 3, {1, 0, 0}, 0.0, {0, 1, 0}, {0, 0, 1}};
-    g[5] = {g[5].at, 2, {1, 0, 0}, 0.0, {0, 1, 0}};
+    g[5] = {g[5].at, 2, {1, 0, 0}, 0.0, {0, 1, 0}, {}};
     BCURVE_GENERAL_data_s& d = Record(g);
     const tag_t spline = BCURVE__create(Orvo::BCURVE_general_parmsClassId);
     BCURVE_edit_general(spline, &d);
@@ -162,6 +165,54 @@ TEST_F(Interface, InvalidRecordFailsTheFirstUpdate) {
     EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_general(SO_update_within_modeling, &d); }), kSplineErrorCode);
     tag_t state = NULL_TAG;
     EXPECT_EQ(RM_next_entity_of_type(part, 9, &state), NULL_TAG);
+}
+
+// Knots, parameters or tolerances that are no finite numbers: the creator makes
+// nothing and the editor leaves the definition as it was.
+TEST_F(Interface, NonFiniteRecordIsRefused) {
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &Record(Points(4)));
+    BCURVE_GENERAL_data_s kept;
+    BCURVE_init_general(&kept);
+    BCURVE_ask_general(spline, &kept);
+    struct Case {
+        const char* what;
+        std::function<void(BCURVE_GENERAL_data_s&)> spoil;
+    };
+    const Case cases[] = {
+        {"parameter",
+         [](BCURVE_GENERAL_data_s& d) {
+             d.pars = static_cast<double*>(SM_alloc(4 * sizeof(double)));
+             const double pars[4] = {0, 0.3, std::nan(""), 1};
+             std::copy(pars, pars + 4, d.pars);
+         }},
+        {"knot",
+         [](BCURVE_GENERAL_data_s& d) {
+             d.num_knots = 8;
+             d.knots = static_cast<double*>(SM_alloc(8 * sizeof(double)));
+             const double knots[8] = {0, 0, 0, 0, 1, 1, 1, HUGE_VAL};
+             std::copy(knots, knots + 8, d.knots);
+         }},
+        {"distance tolerance", [](BCURVE_GENERAL_data_s& d) { d.distance_tolerance = HUGE_VAL; }},
+        {"angle tolerance", [](BCURVE_GENERAL_data_s& d) { d.angle_tolerance = std::nan(""); }},
+    };
+    for (const Case& c : cases) {
+        BCURVE_GENERAL_data_s& d = Record(Points(4));
+        c.spoil(d);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_general(SO_update_within_modeling, &d); }), kSplineErrorCode)
+            << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+        EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_edit_general(spline, &d); }), kSplineErrorCode) << c.what;
+        BCURVE_GENERAL_data_s now;
+        BCURVE_init_general(&now);
+        BCURVE_ask_general(spline, &now);
+        EXPECT_EQ(now.num_knots, kept.num_knots) << c.what;
+        EXPECT_EQ(now.distance_tolerance, kept.distance_tolerance) << c.what;
+        EXPECT_EQ(now.angle_tolerance, kept.angle_tolerance) << c.what;
+        EXPECT_EQ(now.pars == nullptr, kept.pars == nullptr) << c.what;
+        BCURVE_free_general(&now);
+    }
+    BCURVE_free_general(&kept);
 }
 
 }  // namespace

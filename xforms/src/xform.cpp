@@ -78,7 +78,15 @@ void CheckDirections(const Vector3& x, const Vector3& y, Vector3* ux, Vector3* u
                         y.z);
 }
 
+void CheckOrigin(const Point3& origin) {
+    if (!Math::IsFinite(origin))
+        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Origin ( %f, %f, %f ) is not finite", origin.x,
+                        origin.y, origin.z);
+}
+
 void CheckScale(double scale) {
+    if (!std::isfinite(scale))
+        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Scale %f is not finite", scale);
     if (!(std::fabs(scale) > kZeroScale))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is equal to zero", scale);
 }
@@ -125,6 +133,7 @@ tag_t XFORM_create(tag_t part, int parmsClass) { return XFORM__create(part, parm
 
 tag_t XFORM_create_doubles(tag_t part, SO_update_option_t option, const Point3* origin, const Vector3* x_dir,
                            const Vector3* y_dir, double scale) {
+    CheckOrigin(*origin);
     Vector3 ux, uy;
     CheckDirections(*x_dir, *y_dir, &ux, &uy);
     CheckScale(scale);
@@ -267,6 +276,7 @@ bool XFORM_is_xform(tag_t tag) {
 void XFORM_set_point(tag_t xform, const Point3* origin) {
     XformOrRaise(xform);
     AssertDumb(xform);
+    CheckOrigin(*origin);
     XFORM__set_point(xform, origin);
 }
 

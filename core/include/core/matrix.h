@@ -10,6 +10,7 @@
 // Error codes of matrix entities.
 inline constexpr int MATRIX_ERR_EDIT_OCCURRENCE = 660002;  // "Cannot edit occurrence matrix %u"
 inline constexpr int MATRIX_ERR_NOT_MATRIX = 660008;       // "Tag %u is not a matrix entity"
+inline constexpr int MATRIX_ERR_NOT_ORTHONORMAL = 660015;  // "Input matrix is not orthonormal"
 
 // The matrix of a matrix entity or of an occurrence of one (carried into the
 // assembly), built from its X and Y rows with MTX3_init.
@@ -20,7 +21,8 @@ void MATRIX_set_matrix(tag_t matrix, const MTX3_s* in);
 // carried into the assembly as directions; false for a matrix entity.
 bool MATRIX_ask_raw_data(tag_t matrix, double data[6]);
 // Stores six values as they are (no test of orthonormality); logged for undo. An
-// occurrence raises MATRIX_ERR_EDIT_OCCURRENCE.
+// occurrence raises MATRIX_ERR_EDIT_OCCURRENCE; a value that is not finite
+// MATRIX_ERR_NOT_ORTHONORMAL, and nothing is written.
 void MATRIX_set_raw_data(tag_t matrix, const double data[6]);
 
 // Old data (versions below 32) may hold matrices that are not quite orthonormal:

@@ -8,10 +8,18 @@
 // relative to the arc's matrix, radius. The setters leave a smart arc unchanged
 // without an error (its definition owns its geometry; callers are not told) and
 // raise 660008 "%s %u is not of class ARC_c" for a tag that is no arc.
+//
+// Values that are no finite numbers are refused before anything is written or
+// made: a radius with ARC_ERR_RADIUS, an angle with ARC_ERR_ANGLES, a centre
+// coordinate with ARC_ERR_PARAMETERS (a smart arc is left alone first).
 #pragma once
 
 #include "bedrock/om.h"
 #include "numera/types.h"
+
+inline constexpr int ARC_ERR_ANGLES = 1710014;      // "Illegal Arc Length Specified. "
+inline constexpr int ARC_ERR_PARAMETERS = 1710020;  // "Invalid Arc parameters."
+inline constexpr int ARC_ERR_RADIUS = 1710021;      // "Invalid Arc Radius."
 
 namespace Orvo {
 class ARC;

@@ -38,6 +38,10 @@ inline constexpr int CONIC_INT_RECORD = 0x10040;
 inline constexpr int CONIC_RECORD_ITEMS = 13;
 // Error of a tag that names no conic.
 inline constexpr int CONIC_ERR_NOT_A_CONIC = 660008;
+// Error of conic data that make no conic. The creators and writers below (record
+// items, typed record) refuse values that are not finite with it before anything
+// is made or written.
+inline constexpr int CONIC_ERR_INVALID = 1710037;  // "Invalid conic."
 
 void ELLIPSE_init_module();
 void PARABOLA_init_module();

@@ -13,10 +13,15 @@
 // (added on request), so that it keeps a direction when its ends meet. Writers of
 // end points refresh it with the direction from start to end unless the ends now
 // meet.
+//
+// A point or direction that is not finite is refused with LINE_ERR_LENGTH before
+// anything is written or made (a smart line is left alone first).
 #pragma once
 
 #include "bedrock/om.h"
 #include "numera/types.h"
+
+inline constexpr int LINE_ERR_LENGTH = 1710022;  // "Invalid Line Length."
 
 namespace Orvo {
 namespace WireFrame {

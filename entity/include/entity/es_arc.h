@@ -12,7 +12,9 @@ inline constexpr int ES_ERR_NOT_AN_ARC = 660008;
 
 // A new arc of subtype 0 in the part (0: the work part) with the record and the
 // matrix (set as ARC_set_data_and_csys_matrix sets it; 0 gives the arc a new
-// identity matrix). The `_condemn` form makes it condemned.
+// identity matrix). The `_condemn` form makes it condemned. A record value that
+// is not finite is refused as the arc's setters refuse it (curves/arc_services.h)
+// before anything is made, a matrix for it included.
 void ES_create_arc_in_part(tag_t part, const double data[6], tag_t matrix, tag_t* arc);
 void ES_create_arc_in_part_condemn(tag_t part, const double data[6], tag_t matrix, tag_t* arc);
 

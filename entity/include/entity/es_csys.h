@@ -15,7 +15,9 @@ inline constexpr int ES_ERR_CURVE_NOT_PLANAR = 660016;  // answered, not raised
 inline constexpr int ES_ERR_NON_PLANAR_FACE = 660008;
 
 // A coordinate system of the subtype in the work part with a new matrix of the nine
-// values. The matrix is checked first (ES_ERR_NOT_ORTHONORMAL): a refused call
+// values. The matrix is checked first (ES_ERR_NOT_ORTHONORMAL), then the origin
+// (not finite: POINT_ERR_INVALID_INPUT of points/point.h, as every creator and
+// writer of an origin here refuses it): a refused call
 // leaves nothing behind.
 void ES_create_csys(const double origin[3], const double matrix[9], tag_t* csys);
 void ES__create_csys_of_subtype(const double origin[3], const double matrix[9], int subtype, tag_t* csys);

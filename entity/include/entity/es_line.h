@@ -15,7 +15,8 @@ void ES_ask_coordinates_of_line(tag_t line, double coords[6]);
 void es0310(const tag_t* line, double coords[6]);
 
 // A new line through the start (values 0-2) and end (3-5) in the part (0: the
-// work part); the `_condemn` form makes it condemned.
+// work part); the `_condemn` form makes it condemned. A point that is not finite
+// raises LINE_ERR_LENGTH (curves/line_services.h) and nothing is made.
 void ES_create_line_in_part(tag_t part, const double coords[6], tag_t* line);
 void ES_create_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line);
 // A line in the work part (es0300 is the same service under its numbered name);

@@ -23,6 +23,8 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3]);
 void es0210(const tag_t* point, double coords[3]);
 
 // A new plain point in the part (0 is no part: it is not taken as the work part).
+// Coordinates that are not finite raise POINT_ERR_INVALID_INPUT (points/point.h)
+// and nothing is made.
 void ES_create_point_in_part(tag_t part, const double coords[3], tag_t* point);
 // The same, condemned.
 void ES_create_point_in_part_condemn(tag_t part, const double coords[3], tag_t* point);

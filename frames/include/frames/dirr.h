@@ -19,7 +19,8 @@ inline constexpr int DIRR_ENTITY_TYPE = 217;
 
 // Errors of the direction services.
 inline constexpr int DIRR_ERR_NOT_A_DIRECTION = 660008;  // a tag of another class
-inline constexpr int DIRR_ERR_ZERO_VECTOR = 1520008;     // a vector that cannot be unitised
+inline constexpr int DIRR_ERR_ZERO_VECTOR = 1520008;     // a vector that cannot be unitised (or is not finite)
+inline constexpr int DIRR_ERR_INVALID_INPUT = 1520038;   // an anchor point that is not finite
 
 // Bit of a smart object's algorithm version: the u and v scalars of an on-face
 // direction hold absolute surface parameters rather than fractions of the face's
@@ -39,7 +40,8 @@ void DIRR_init_module();
 tag_t DIRR__create(tag_t part, int parmsClassId);
 
 // A non-associative direction at `point` along `vector`, unitised with tolerance
-// 1e-10; a shorter vector raises 1520008 and creates nothing.
+// 1e-10; a shorter vector (or one that is not finite) raises 1520008, a point
+// that is not finite DIRR_ERR_INVALID_INPUT, and nothing is created.
 tag_t DIRR_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
                           const Orvo::Math::Vector3& vector);
 
@@ -58,6 +60,7 @@ void DIRR_check_direction(tag_t tag);
 // The class-verifying forms of the raw accessors (660008 for another class).
 Orvo::Math::Point3 DIRR_ask_point(tag_t dirr);
 Orvo::Math::Vector3 DIRR_ask_direction(tag_t dirr);
+// The point setter refuses a point that is not finite (DIRR_ERR_INVALID_INPUT).
 void DIRR_set_point(tag_t dirr, const Orvo::Math::Point3& point);
 // Stores the vector unitised with tolerance 1e-10 (1520008 for a shorter one,
 // nothing changed). Meant for non-associative directions: at checking levels
@@ -85,7 +88,8 @@ bool DIRR_flip_direction(tag_t direction);
 void DIRR_transform(tag_t dirr, const MTX4_s* matrix);
 // Transforms any direction: the point maps homogeneously (numera/mtx.h), the vector
 // takes the upper 3x3 block alone and is neither divided by w nor renormalised, so
-// a scaling matrix leaves a vector that is not of unit length.
+// a scaling matrix leaves a vector that is not of unit length. An image that is
+// not finite is refused (point DIRR_ERR_INVALID_INPUT, vector 1520008).
 void DIRR_transform_forced(tag_t dirr, const MTX4_s* matrix);
 
 // The direction that a smart point's definition makes for itself (a tangent of a

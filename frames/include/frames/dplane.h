@@ -17,6 +17,10 @@
 
 inline constexpr int DPLANE_TYPE = 197;
 inline constexpr int DPLANE_ERR_NOT_A_DPLANE = 660008;
+// A point, normal, corner or display scale that is not finite: the creator from
+// doubles and the public setters refuse it with this before they make or write
+// anything (a matrix that is not finite is not orthonormal: 660015).
+inline constexpr int DPLANE_ERR_INVALID_INPUT = 1520038;
 
 // Maps entity type 197, subtype 0, to DPLANE; installs the planes of datum planes
 // for the sketch library's plane intersections.

@@ -14,6 +14,7 @@ inline constexpr int POINT_ERR_NOT_A_POINT = 660008;       // a tag of another c
 inline constexpr int POINT_ERR_EXPS_NOT_A_POINT = 670155;  // POINT_ask_exps: not a point entity
 inline constexpr int POINT_ERR_EXPS_NO_OUTPUT = 670156;    // POINT_ask_exps: an output is missing
 inline constexpr int POINT_ERR_NO_MARKER = 1520025;        // an object that cannot carry a display marker
+inline constexpr int POINT_ERR_INVALID_INPUT = 1520038;    // a coordinate that is not finite
 
 // Display markers of points run from 1 to 114; 96 marks a point flagged in its
 // bit record.
@@ -35,9 +36,14 @@ tag_t POINT__create(tag_t part, int definitionClassId);
 // Stores the coordinates (part units), also on a smart point.
 void POINT__set_coordinates(tag_t point, const Orvo::Math::Point3& coordinates);
 // Stores the coordinates of a plain point; a smart point keeps its position (its
-// definition computes it). 660008 for a tag that is no point.
+// definition computes it). 660008 for a tag that is no point; coordinates that
+// are not finite raise POINT_ERR_INVALID_INPUT and leave the point as it was.
 void POINT_set_coordinates(tag_t point, const Orvo::Math::Point3& coordinates);
-// Moves the point by the homogeneous transform, also a smart point.
+// Raises POINT_ERR_INVALID_INPUT when a coordinate is not finite (the creators'
+// and setters' test of what they are given).
+void POINT_check_coordinates(const double coordinates[3]);
+// Moves the point by the homogeneous transform, also a smart point; an image that
+// is not finite raises POINT_ERR_INVALID_INPUT and moves nothing.
 void POINT_transform_forced(tag_t point, const MTX4_s& transform);
 // True when the two points are closer than the length tolerance.
 bool POINT_is_coincide(tag_t first, tag_t second);

@@ -10,6 +10,10 @@
 #include "numera/types.h"
 
 inline constexpr int OFFSET_ERR_WRONG_CLASS = 660008;  // not an offset
+// A point or vector component that is not finite: the public creators and
+// setters (creation from doubles, the vector setter, the edit, the transform)
+// refuse it with this before they make or write anything.
+inline constexpr int OFFSET_ERR_INVALID_INPUT = 1520038;
 
 // Start-up of the offset module: entity type 216 maps to the offset class.
 void OFFSET_init_module();
@@ -45,7 +49,8 @@ bool OFFSET_is_of_subclass(tag_t offset, int classId);
 bool OFFSET_is_dir_dist(tag_t offset);
 // Maps a plain offset by the 4x4 matrix: the point as a homogeneous point
 // (divided by w, kept at least 1e-19 in size), the vector by the upper 3x3 block
-// times the scale element m15. Smart offsets are left as they are.
+// times the scale element m15. Smart offsets are left as they are; an image that
+// is not finite is refused.
 void OFFSET_transform(tag_t offset, const MTX4_s* matrix);
 // Reverses an offset: a plain one's vector is negated; a curvature offset's flip
 // is toggled and its update requested. Offsets driven by directions, distances,

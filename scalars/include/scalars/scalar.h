@@ -30,6 +30,10 @@ inline constexpr int SCALAR_ERR_INTERPART_EXP = 1520023;    // an expression of 
 inline constexpr int SCALAR_ERR_NOT_ON_CURVE = 1520026;     // the point of a curve parameter is off the curve
 inline constexpr int SCALAR_ERR_BAD_SCALE = 1520038;        // scale of an extracted scalar of another class
 inline constexpr int SCALAR_ERR_RECIPROCAL_VALUE = 671723;  // reciprocal of a value below the length tolerance
+// A value that is not finite, or a dimensionality outside SCALAR_dim_option_t
+// (0 to 6): the public creators and setters refuse them with this before they
+// make or write anything.
+inline constexpr int SCALAR_ERR_INVALID_INPUT = 1520038;
 
 // Start-up of the scalar module: two routing scalar definitions of the older
 // build are declared moved to the routing schema, and entity type 215 maps to
@@ -79,7 +83,8 @@ tag_t SCALAR_ask_exp(tag_t scalar);
 // Scales a plain scalar by the matrix's scale s (element 15) as its dimensionality
 // says: lengths by s, areas by s², volumes, masses and forces by s³, angles and
 // plain numbers not at all (the entity is marked modified all the same). A smart
-// scalar is left as it is; a dimensionality outside 0 to 6 is an internal error.
+// scalar is left as it is; a dimensionality outside 0 to 6 is an internal error;
+// a scaled value that is not finite raises SCALAR_ERR_INVALID_INPUT.
 void SCALAR_transform(tag_t scalar, const MTX4_s* matrix);
 
 // ---- Value scalars ------------------------------------------------------------------

@@ -88,9 +88,11 @@ void BCURVE_free_general(BCURVE_GENERAL_data_s* data);
 // ---- The C interface ----
 
 // A new general spline of the work part with the record's definition, updated
-// with the option. The record is not validated here: a spline whose definition
-// cannot be evaluated fails its update; when that update runs here the creator
-// raises its error and leaves nothing in the part.
+// with the option. The record is validated only as far as it can be stored
+// (counts, arrays, knots, parameters and tolerances that are finite: 1520020
+// otherwise, nothing made or written, for the editor too); a spline whose
+// definition cannot be evaluated fails its update; when that update runs here
+// the creator raises its error and leaves nothing in the part.
 tag_t BCURVE_create_general(SO_update_option_t option, const BCURVE_GENERAL_data_s* data);
 // Stores the record as the spline's definition; no update is requested. Answers the spline.
 tag_t BCURVE_edit_general(tag_t spline, const BCURVE_GENERAL_data_s* data);

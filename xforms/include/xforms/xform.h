@@ -38,8 +38,9 @@ void XFORM__init_error_decoder();
 // empty definition of that class.
 tag_t XFORM__create(tag_t part, int parmsClass);
 tag_t XFORM_create(tag_t part, int parmsClass);
-// A dumb frame: X and Y are made unit (zero: 1520008), must not be parallel
-// (1520015), |scale| must exceed 1e-10 (1520014; a negative scale is taken).
+// A dumb frame: X and Y are made unit (zero or not finite: 1520008), must not be
+// parallel (1520015), |scale| must exceed 1e-10 (1520014; a negative scale is
+// taken); an origin or scale that is not finite raises XFORM_ERR_INVALID_INPUT.
 // Nothing is created when an input is refused. Handed to the update with the option.
 tag_t XFORM_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3* origin,
                            const Orvo::Math::Vector3* x_dir, const Orvo::Math::Vector3* y_dir, double scale);
@@ -80,8 +81,9 @@ bool XFORM_is_xform(tag_t tag);
 // ---- Setters of dumb frames (at checking levels above 0 a smart frame is an
 // assertion failure) ---------------------------------------------------------------
 
+// The checks of XFORM_create_doubles on what each writes; a refused value writes
+// nothing. The direction setter writes the unit X and Y.
 void XFORM_set_point(tag_t xform, const Orvo::Math::Point3* origin);
-// The checks of XFORM_create_doubles; writes the unit X and Y.
 void XFORM_set_xy_directions(tag_t xform, const Orvo::Math::Vector3* x_dir, const Orvo::Math::Vector3* y_dir);
 void XFORM_set_scale(tag_t xform, double scale);
 
