@@ -18,6 +18,16 @@
 // and each meeting is refined by Newton's method on the evaluator and the
 // record. Surfaces with weights not all positive fall back to OpenCASCADE's
 // intersection of the B-spline images.
+//
+// Near touches: where two pieces pass within the tolerance without meeting,
+// A - B = 0 has no root and the Newton matrix is almost singular, so the
+// refinements above wander off. Wherever they do not settle within the
+// tolerance, the closest approach is minimised from the candidate instead
+// (ClosestApproach: Newton's method on the squared distance with its full
+// Hessian) and the meeting is its point. A stretch found within the
+// tolerance is an overlap (its ends) only where the gap stays flat across
+// it; about a near touch it gives the touch. Candidates of one touch that
+// settle apart (the gap is flat there) are one meeting (SamePlace).
 #include "calculus/intersect.h"
 
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -258,12 +268,13 @@ bool Settle(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
     return Approach(a, b, h);
 }
 
-// Parameters on both evaluators of a point found near both curves: located by
-// closest points, then refined.
+// The closest approach of the curves near a point found near both: located
+// by closest points, then minimised (Gauss-Newton alone stalls where the
+// tangents are almost parallel and the gap does not vanish).
 bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit& h) {
     double qa[3], qb[3];
     if (em015c(p, a, 0, 0.0, 0, &h.ta, qa) < 1 || em015c(p, b, 0, 0.0, 0, &h.tb, qb) < 1) return false;
-    return Refine(a, b, h);
+    return Approach(a, b, h);
 }
 
 // ---- Subdivision of pairs of Bézier pieces ------------------------------------------
@@ -764,8 +775,9 @@ bool NormalSlabsApart(const double* C, int p, const double* S, int m, int n, dou
 }
 
 // Gauss-Newton on |C(s) - S(u, v)|^2 over [0, 1]^3 of a curve net and a patch
-// net, from their middles: a crossing converges quadratically, a touch to its
-// closest approach. Answers the gap reached.
+// net, from their middles: a crossing converges quadratically; a near touch
+// need not settle (its square system is almost singular, see PieceApproach).
+// Answers the gap reached.
 double MinGap(const double* C, int p, const double* S, int m, int n, double& s, double& u, double& v) {
     using calculus::detail::EvaluateCurve;
     using calculus::detail::EvaluatePatch;

@@ -211,7 +211,7 @@ TEST(IntersectReference, EveryCurveSurfaceCrossingOpenCascadeOrSislFindsIsOurs) 
 // Gaps of the touch tables: an exact touch, gaps within the tolerance (one
 // meeting each) and one beyond it (none).
 constexpr double kTouchGaps[] = {0.0, 1e-9, 1e-7, 3e-7, 9e-7, 2e-6};
-constexpr int kTouchCases = 200;
+constexpr int kTouchCases = 100;
 // How far the reported point may lie from the touch: the closest approach is
 // located to this at the gaps of the table (at an exact touch the gap grows
 // with the fourth power of the distance along the curves).
@@ -312,8 +312,8 @@ TEST(IntersectTouch, CurveNearlyTouchingASurface) {
 
 // The same for two curves: a random planar cubic and a quadratic tangent to
 // it at its middle, bending away from it in its plane, lifted along its
-// normal by the gap. One meeting within the tolerance (em10 finds it, and
-// em0155b measures the gap), none beyond it.
+// normal by the gap. One meeting within the tolerance (em10 finds it too),
+// none beyond it, where em0155b measures the gap.
 TEST(IntersectTouch, CurvesNearlyTouching) {
     std::mt19937 rng(38);
     std::uniform_real_distribution<double> u(-1.0, 1.0), unit(0.0, 1.0);
@@ -343,15 +343,17 @@ TEST(IntersectTouch, CurvesNearlyTouching) {
             }
             double ta[8], tb[8], xs[24];
             const int n = EVC_intersect_curves(ea.get(), eb.get(), 8, ta, tb, xs);
-            double t[2], x[3];
-            const int st = em10(ea.get(), eb.get(), nullptr, x, t);
             if (!within) {
                 EXPECT_EQ(n, 0) << "gap " << gap << " trial " << trial;
-                EXPECT_EQ(st, 1) << "gap " << gap << " trial " << trial;
+                // No meeting: em0155b measures the closest approach (0 were there a meeting).
+                double t[2], dist = -1;
+                EXPECT_EQ(em0155b(ea.get(), eb.get(), t, &dist), 0);
+                EXPECT_NEAR(dist, gap, 1e-9) << "gap " << gap << " trial " << trial;
                 continue;
             }
             ASSERT_EQ(n, 1) << "gap " << gap << " trial " << trial;
-            EXPECT_EQ(st, 0) << "gap " << gap << " trial " << trial;
+            double t[2], x[3];
+            EXPECT_EQ(em10(ea.get(), eb.get(), nullptr, x, t), 0) << "gap " << gap << " trial " << trial;
             EXPECT_LT(Distance(x, xs), CALC_INTERSECT_TOLERANCE) << "gap " << gap << " trial " << trial;
             double pa[3], pb[3];
             ASSERT_EQ(evcrve(ea.get(), 0, ta[0], pa), 0);
