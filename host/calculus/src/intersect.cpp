@@ -18,12 +18,24 @@
 // and each meeting is refined by Newton's method on the evaluator and the
 // record. Surfaces with weights not all positive fall back to OpenCASCADE's
 // intersection of the B-spline images.
+//
+// Near touches: where two pieces pass within the tolerance without meeting,
+// A - B = 0 has no root and the Newton matrix is almost singular, so the
+// refinements above wander off. Wherever they do not settle within the
+// tolerance, the closest approach is minimised from the candidate instead
+// (ClosestApproach: Newton's method on the squared distance with its full
+// Hessian) and the meeting is its point. A stretch found within the
+// tolerance is an overlap (its ends) only where the gap stays flat across
+// it; about a near touch it gives the touch. Candidates of one touch that
+// settle apart (the gap is flat there) are one meeting (SamePlace).
 #include "calculus/intersect.h"
 
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <Standard_Failure.hxx>
 
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,6 +57,7 @@ namespace {
 using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Numera::kStepConverged;
+using Orvo::Numera::kTinyLength;
 
 // Tangents whose Gram determinant is at most this fraction of m11 m22 (an angle
 // under 1e-15 rad) give Gauss-Newton no direction: the located points stay.
@@ -58,21 +71,140 @@ constexpr int kMaxDepth = 60;
 // Stretches of overlap whose ends on curve a are this fraction of its range
 // apart (or less) are one stretch.
 constexpr double kStretchJoin = 1e-9;
+// A stretch within the tolerance is an overlap when the gap across it varies
+// by at most this fraction of the way from its least value to the tolerance
+// (about a near touch it varies by a quarter of that way).
+constexpr double kOverlapFlatness = 0.125;
+// Two meetings are one place when the curves between them part by no more
+// than this fraction of the way from the larger of their gaps to the
+// tolerance.
+constexpr double kSeparationFraction = 0.25;
 // Newton steps towards a pair's single meeting at most: it converges
 // quadratically from the chords' closest points where there is one.
 constexpr int kMeetingIterations = 20;
+// Newton steps of a closest approach at most: quadratic convergence at a near
+// touch, linear (by a third a step) at an exact one, where the squared
+// distance is quartic; the steps reach rounding well within this.
+constexpr int kApproachIterations = 100;
+// Halvings of an approach step that does not decrease the distance, at most.
+constexpr int kApproachHalvings = 60;
+// Damping of the approach's Gauss-Newton matrix where the Hessian is not
+// positive definite: Levenberg-Marquardt from this fraction of its diagonal,
+// a hundred times more until the matrix factors.
+constexpr double kFirstDamping = 1e-12;
+constexpr double kLastDamping = 1e6;
+
+// A difference r(x) = first - second of two pieces of geometry over N
+// parameters (t, t' of two curves; t, u, v of a curve and a surface): r, its
+// first derivatives J[i] = dr/dx_i and its second derivatives R[i][j].
+template <int N>
+struct Difference {
+    double r[3];
+    double J[N][3];
+    double R[N][N][3];
+};
+
+// Closest approach of two pieces of geometry from x, inside [lo, hi]: Newton's
+// method on f = |r|^2 / 2 with its full Hessian (Levenberg-Marquardt where the
+// Hessian is not positive definite), parameters at a side of the box that the
+// gradient pushes against held there, any step that does not decrease f
+// halved. Where the pieces meet it ends on a meeting; at a near touch, where
+// r = 0 has no root and Newton's method on r wanders off, it ends on the
+// closest approach. False when the geometry cannot be evaluated; gap is |r| at
+// the end.
+template <int N, class Eval>
+bool ClosestApproach(const Eval& eval, const double lo[N], const double hi[N], double x[N], double& gap) {
+    using Matrix = Eigen::Matrix<double, N, N>;
+    using Vector = Eigen::Matrix<double, N, 1>;
+    Difference<N> D, E;
+    if (!eval(x, D)) return false;
+    double f = 0.5 * Dot(D.r, D.r);
+    for (int it = 0; it < kApproachIterations; ++it) {
+        Vector g;
+        Matrix G, H;
+        bool held[N];
+        for (int i = 0; i < N; ++i) {
+            g(i) = Dot(D.J[i], D.r);
+            held[i] = (x[i] <= lo[i] && g(i) > 0) || (x[i] >= hi[i] && g(i) < 0);
+            for (int j = 0; j < N; ++j) {
+                G(i, j) = Dot(D.J[i], D.J[j]);
+                H(i, j) = G(i, j) + Dot(D.r, D.R[i][j]);
+            }
+        }
+        for (int i = 0; i < N; ++i) {
+            if (!held[i]) continue;
+            g(i) = 0.0;
+            G.row(i).setZero();
+            G.col(i).setZero();
+            H.row(i).setZero();
+            H.col(i).setZero();
+            G(i, i) = H(i, i) = 1.0;
+        }
+        Vector d;
+        Eigen::LLT<Matrix> newton(H);
+        bool step = newton.info() == Eigen::Success;
+        if (step) d = newton.solve(-g);
+        for (double mu = kFirstDamping; !(step && d.allFinite()) && mu <= kLastDamping; mu *= 100) {
+            Matrix M = G;
+            for (int i = 0; i < N; ++i) M(i, i) += mu * std::max(G(i, i), kTinyLength);
+            Eigen::LLT<Matrix> damped(M);
+            step = damped.info() == Eigen::Success;
+            if (step) d = damped.solve(-g);
+        }
+        if (!(step && d.allFinite())) break;
+        bool moved = false;
+        for (int h = 0; h < kApproachHalvings; ++h, d *= 0.5) {
+            double xn[N];
+            bool negligible = true;
+            for (int i = 0; i < N; ++i) {
+                xn[i] = std::clamp(x[i] + d(i), lo[i], hi[i]);
+                negligible = negligible && std::fabs(xn[i] - x[i]) <= kStepConverged * std::max(1.0, std::fabs(x[i]));
+            }
+            if (negligible) break;
+            if (!eval(xn, E)) return false;
+            const double fn = 0.5 * Dot(E.r, E.r);
+            if (fn < f) {
+                f = fn;
+                std::copy(xn, xn + N, x);
+                D = E;
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) break;
+    }
+    gap = std::sqrt(2.0 * f);
+    return true;
+}
 
 struct Hit {
     double ta, tb;
     double p[3];
-    double gap;  // distance between the two curves there
+    double gap;            // distance between the two curves there
+    bool overlap = false;  // an end of a stretch of overlap
 };
+
+// The point of a hit (the middle of the two curves' points) and its gap, with
+// the parameters of closed curves back in their range.
+bool Finish(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
+    for (auto [c, t] : {std::pair{a, &h.ta}, std::pair{b, &h.tb}}) {
+        if (c->closure == 1 && c->span > 0) *t = Orvo::Math::WrapIntoPeriod(*t, c->start, c->span);
+    }
+    double qa[3], qb[3];
+    if (evcrve(a, 0, h.ta, qa) || evcrve(b, 0, h.tb, qb)) return false;
+    for (int d = 0; d < 3; ++d) h.p[d] = 0.5 * (qa[d] + qb[d]);
+    h.gap = Distance(qa, qb);
+    return true;
+}
 
 // Gauss-Newton on |A(s) - B(t)|^2 from (h.ta, h.tb) (quadratic convergence also
 // where the curves meet at a shallow angle), kept in the ranges of open curves;
-// fills the point (the middle of the two) and the gap.
-bool Refine(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
+// fills the point (the middle of the two) and the gap. *converged tells whether
+// its steps settled (they need not at a near touch, where the tangents are
+// almost parallel and the residual does not vanish).
+bool Refine(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h, bool* converged = nullptr) {
     const double a0 = a->start, a1 = a->start + a->span, b0 = b->start, b1 = b->start + b->span;
+    if (converged) *converged = false;
     for (int it = 0; it < 30; ++it) {
         double ea[6], eb[6];
         if (evcrve(a, 1, h.ta, ea) || evcrve(b, 1, h.tb, eb)) return false;
@@ -90,25 +222,59 @@ bool Refine(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
                           std::fabs(sb - h.tb) <= kStepConverged * std::max(1.0, std::fabs(sb));
         h.ta = sa;
         h.tb = sb;
-        if (done) break;
+        if (done) {
+            if (converged) *converged = true;
+            break;
+        }
     }
-    // Parameters of closed curves back into their range.
-    for (auto [c, t] : {std::pair{a, &h.ta}, std::pair{b, &h.tb}}) {
-        if (c->closure == 1 && c->span > 0) *t = Orvo::Math::WrapIntoPeriod(*t, c->start, c->span);
-    }
-    double qa[3], qb[3];
-    if (evcrve(a, 0, h.ta, qa) || evcrve(b, 0, h.tb, qb)) return false;
-    for (int d = 0; d < 3; ++d) h.p[d] = 0.5 * (qa[d] + qb[d]);
-    h.gap = Distance(qa, qb);
-    return true;
+    return Finish(a, b, h);
 }
 
-// Parameters on both evaluators of a point found near both curves: located by
-// closest points, then refined.
+// Closest approach of the two curves from (h.ta, h.tb), kept in the ranges of
+// open curves; fills the point and the gap.
+bool Approach(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
+    const double lo[2] = {a->closure == 1 ? -INFINITY : a->start, b->closure == 1 ? -INFINITY : b->start};
+    const double hi[2] = {a->closure == 1 ? INFINITY : a->start + a->span,
+                          b->closure == 1 ? INFINITY : b->start + b->span};
+    auto eval = [&](const double* x, Difference<2>& D) {
+        double ea[9], eb[9];
+        if (evcrve(a, 2, x[0], ea) || evcrve(b, 2, x[1], eb)) return false;
+        for (int d = 0; d < 3; ++d) {
+            D.r[d] = ea[d] - eb[d];
+            D.J[0][d] = ea[3 + d];
+            D.J[1][d] = -eb[3 + d];
+            D.R[0][0][d] = ea[6 + d];
+            D.R[1][1][d] = -eb[6 + d];
+            D.R[0][1][d] = D.R[1][0][d] = 0.0;
+        }
+        return true;
+    };
+    double x[2] = {h.ta, h.tb}, gap;
+    if (!ClosestApproach<2>(eval, lo, hi, x, gap)) return false;
+    h.ta = x[0];
+    h.tb = x[1];
+    return Finish(a, b, h);
+}
+
+// A meeting from a start near both curves: Gauss-Newton towards a crossing,
+// and where it does not settle within the tolerance (a near touch), the
+// closest approach from the start.
+bool Settle(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, Hit& h) {
+    Hit start = h;
+    bool converged;
+    if (!Refine(a, b, h, &converged)) return false;
+    if (converged && h.gap <= CALC_INTERSECT_TOLERANCE) return true;
+    h = start;
+    return Approach(a, b, h);
+}
+
+// The closest approach of the curves near a point found near both: located
+// by closest points, then minimised (Gauss-Newton alone stalls where the
+// tangents are almost parallel and the gap does not vanish).
 bool Locate(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double* p, Hit& h) {
     double qa[3], qb[3];
     if (em015c(p, a, 0, 0.0, 0, &h.ta, qa) < 1 || em015c(p, b, 0, 0.0, 0, &h.tb, qb) < 1) return false;
-    return Refine(a, b, h);
+    return Approach(a, b, h);
 }
 
 // ---- Subdivision of pairs of Bézier pieces ------------------------------------------
@@ -314,6 +480,50 @@ void Subdivide(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* r
     }
 }
 
+// Whether a stretch found within the tolerance is one where the curves
+// coincide (an overlap) rather than the reach of the tolerance about a near
+// touch: the gap across it stays flat (within kOverlapFlatness of the way
+// still left to the tolerance) at its quarter points. About a touch the gap is
+// a bowl that rises to the tolerance at the stretch's ends, by a quarter of
+// that way between its middle and quarter points.
+bool Coincide(const Image& ia, CALC_CURVE_struct_s* b, const Found::Stretch& m) {
+    double lo = INFINITY, hi = 0.0;
+    for (double f : {0.25, 0.5, 0.75}) {
+        double q[3], t, foot[3];
+        if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), m.ta0 + f * (m.ta1 - m.ta0), 0, q) != 0 ||
+            em015c(q, b, 0, 0.0, 0, &t, foot) < 1)
+            return true;  // as the stretch was found
+        const double g = Distance(q, foot);
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+    }
+    return hi - lo <= kOverlapFlatness * (CALC_INTERSECT_TOLERANCE - lo);
+}
+
+// Whether two meetings are one place: within the tolerance of each other, or
+// (neither an end of an overlap) joined by curves that stay within the
+// tolerance between them and part there by no more than kSeparationFraction
+// of the way from the larger of their gaps to the tolerance. The second
+// gathers what the closest approach of one near touch gives from several
+// starts (where the gap is flat, rounding leaves them apart along the
+// curves), and keeps apart two crossings with a dip between them.
+bool SamePlace(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const Hit& x, const Hit& y) {
+    if (Distance(x.p, y.p) <= CALC_INTERSECT_TOLERANCE) return true;
+    if (x.overlap || y.overlap) return false;
+    // Closed curves: parameters along the shorter way round.
+    double da = y.ta - x.ta, db = y.tb - x.tb;
+    for (auto [c, d] : {std::pair{a, &da}, std::pair{b, &db}})
+        if (c->closure == 1 && c->span > 0) *d = std::remainder(*d, c->span);
+    const double worst = std::max(x.gap, y.gap);
+    const double reach = worst + kSeparationFraction * (CALC_INTERSECT_TOLERANCE - worst);
+    for (double f : {0.25, 0.5, 0.75}) {
+        double qa[3], qb[3];
+        if (evcrve(a, 0, x.ta + f * da, qa) || evcrve(b, 0, x.tb + f * db, qb) || Distance(qa, qb) > reach)
+            return false;
+    }
+    return true;
+}
+
 // A meeting found on the images, located on the evaluators.
 bool Place(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, double ta, double tb,
            Hit& h) {
@@ -321,7 +531,7 @@ bool Place(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, cons
     if (ia.sameParameter && ib.sameParameter) {
         h.ta = ta;
         h.tb = tb;
-        return Refine(a, b, h);
+        return Settle(a, b, h);
     }
     if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), ta, 0, p) != 0) return false;
     double q[3];
@@ -333,7 +543,7 @@ bool Place(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, cons
         h.tb = tb;
     else if (em015c(p, b, 0, 0.0, 0, &h.tb, q) < 1)
         return false;
-    return Refine(a, b, h);
+    return Settle(a, b, h);
 }
 
 // All meetings of two curves, ordered along a, one per point (within the
@@ -365,22 +575,39 @@ bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& 
             merged.push_back(st);
         }
     }
-    std::vector<std::array<double, 2>> seeds;
+    // A stretch where the curves coincide gives its ends; one where they only
+    // come within the tolerance about a near touch gives that touch.
+    struct Seed {
+        double ta, tb;
+        bool end;
+    };
+    std::vector<Seed> seeds;
+    std::vector<Found::Stretch> overlaps;
     for (const Found::Stretch& m : merged) {
-        seeds.push_back({m.ta0, m.tb0});
-        seeds.push_back({m.ta1, m.tb1});
+        if (Coincide(ia, b, m)) {
+            overlaps.push_back(m);
+            seeds.push_back({m.ta0, m.tb0, true});
+            seeds.push_back({m.ta1, m.tb1, true});
+        } else {
+            seeds.push_back({0.5 * (m.ta0 + m.ta1), 0.5 * (m.tb0 + m.tb1), false});
+        }
     }
     for (const auto& s : found.meets) {
         bool inside = false;
-        for (const Found::Stretch& m : merged) inside = inside || (s[0] > m.ta0 && s[0] < m.ta1);
-        if (!inside) seeds.push_back(s);
+        for (const Found::Stretch& m : overlaps) inside = inside || (s[0] > m.ta0 && s[0] < m.ta1);
+        if (!inside) seeds.push_back({s[0], s[1], false});
     }
-    for (const auto& s : seeds) {
+    for (const Seed& s : seeds) {
         Hit h;
-        if (!Place(a, ia, b, ib, s[0], s[1], h) || h.gap > CALC_INTERSECT_TOLERANCE) continue;
-        bool dup = false;
-        for (const Hit& m : meets) dup = dup || Distance(m.p, h.p) <= CALC_INTERSECT_TOLERANCE;
-        if (!dup) meets.push_back(h);
+        if (!Place(a, ia, b, ib, s.ta, s.tb, h) || h.gap > CALC_INTERSECT_TOLERANCE) continue;
+        h.overlap = s.end;
+        Hit* same = nullptr;
+        for (Hit& m : meets)
+            if (!same && SamePlace(a, b, m, h)) same = &m;
+        if (!same)
+            meets.push_back(h);
+        else if (!same->overlap && h.gap < same->gap)
+            *same = h;
     }
     std::sort(meets.begin(), meets.end(), [](const Hit& x, const Hit& y) { return x.ta < y.ta; });
     return true;
@@ -548,8 +775,9 @@ bool NormalSlabsApart(const double* C, int p, const double* S, int m, int n, dou
 }
 
 // Gauss-Newton on |C(s) - S(u, v)|^2 over [0, 1]^3 of a curve net and a patch
-// net, from their middles: a crossing converges quadratically, a touch to its
-// closest approach. Answers the gap reached.
+// net, from their middles: a crossing converges quadratically; a near touch
+// need not settle (its square system is almost singular, see PieceApproach).
+// Answers the gap reached.
 double MinGap(const double* C, int p, const double* S, int m, int n, double& s, double& u, double& v) {
     using calculus::detail::EvaluateCurve;
     using calculus::detail::EvaluatePatch;
@@ -593,6 +821,39 @@ double MinGap(const double* C, int p, const double* S, int m, int n, double& s, 
     double DC[3][3], DS[6][3];
     if (!EvaluateCurve(C, p, s, DC) || !EvaluatePatch(S, m, n, u, v, DS)) return INFINITY;
     return Distance(DC[0], DS[0]);
+}
+
+// Closest approach of a curve net and a patch net over [0, 1]^3 from (s, u, v)
+// (where MinGap ended): where Gauss-Newton on C - S = 0 finds no meeting (at a
+// near touch it has no root, and its matrix is almost singular), the pair may
+// still come within the tolerance. Answers the gap reached (infinite where a
+// net cannot be evaluated).
+double PieceApproach(const double* C, int p, const double* S, int m, int n, double& s, double& u, double& v) {
+    using calculus::detail::EvaluateCurve;
+    using calculus::detail::EvaluatePatch;
+    auto eval = [&](const double* x, Difference<3>& D) {
+        double DC[3][3], DS[6][3];
+        if (!EvaluateCurve(C, p, x[0], DC) || !EvaluatePatch(S, m, n, x[1], x[2], DS)) return false;
+        for (int d = 0; d < 3; ++d) {
+            D.r[d] = DC[0][d] - DS[0][d];
+            D.J[0][d] = DC[1][d];
+            D.J[1][d] = -DS[1][d];
+            D.J[2][d] = -DS[2][d];
+            D.R[0][0][d] = DC[2][d];
+            D.R[0][1][d] = D.R[1][0][d] = D.R[0][2][d] = D.R[2][0][d] = 0.0;
+            D.R[1][1][d] = -DS[3][d];
+            D.R[1][2][d] = D.R[2][1][d] = -DS[4][d];
+            D.R[2][2][d] = -DS[5][d];
+        }
+        return true;
+    };
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    double x[3] = {s, u, v}, gap;
+    if (!ClosestApproach<3>(eval, lo, hi, x, gap)) return INFINITY;
+    s = x[0];
+    u = x[1];
+    v = x[2];
+    return gap;
 }
 
 struct SurfaceMeet {
@@ -652,7 +913,9 @@ void SubdivideSurface(const BCURVE_DATA* rc, double a0, double a1, const calculu
         const bool flat = Flatness(C, p) <= kFlatFraction * tol && PatchFlatness(S, pu, pv) <= kFlatFraction * tol;
         if (flat || pr.depth >= kMaxDepth) {
             double s, u, v;
-            if (MinGap(C, p, S, pu, pv, s, u, v) <= tol)
+            double gap = MinGap(C, p, S, pu, pv, s, u, v);
+            if (gap > tol) gap = PieceApproach(C, p, S, pu, pv, s, u, v);
+            if (gap <= tol)
                 out.push_back({pr.t0 + s * (pr.t1 - pr.t0), pr.box[0] + u * (pr.box[1] - pr.box[0]),
                                pr.box[2] + v * (pr.box[3] - pr.box[2])});
             arena.Drop(pr.curve);
@@ -694,13 +957,27 @@ void SubdivideSurface(const BCURVE_DATA* rc, double a0, double a1, const calculu
     }
 }
 
+// The point of a curve/surface meeting (the middle) and its gap, with the
+// parameter of a closed curve back in its range.
+bool FinishSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double& t, double u, double v, double p[3],
+                   double& gap) {
+    if (c->closure == 1 && c->span > 0) t = Orvo::Math::WrapIntoPeriod(t, c->start, c->span);
+    double e[3];
+    calculus::SurfaceDerivs D;
+    if (evcrve(c, 0, t, e) || calculus::EvaluateBSurface(s, u, v, 0, D)) return false;
+    for (int k = 0; k < 3; ++k) p[k] = 0.5 * (e[k] + D.S[0][0][k]);
+    gap = Distance(e, D.S[0][0]);
+    return true;
+}
+
 // Newton's method on C(t) - S(u, v) = 0 on the evaluator and the record (in
 // the record's box, the curve's range when open); the point is the middle.
 bool RefineSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double& t, double& u, double& v, double p[3],
-                   double& gap) {
+                   double& gap, bool* converged = nullptr) {
     double box[4];
     BSRF_ask_box(s, box);
     const double t0 = c->start, t1 = c->start + c->span;
+    if (converged) *converged = false;
     for (int it = 0; it < 30; ++it) {
         double e[6];
         calculus::SurfaceDerivs D;
@@ -727,22 +1004,77 @@ bool RefineSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double& t, doubl
         t = tn;
         u = un;
         v = vn;
-        if (done) break;
+        if (done) {
+            if (converged) *converged = true;
+            break;
+        }
     }
-    if (c->closure == 1 && c->span > 0) t = Orvo::Math::WrapIntoPeriod(t, c->start, c->span);
-    double e[3];
-    calculus::SurfaceDerivs D;
-    if (evcrve(c, 0, t, e) || calculus::EvaluateBSurface(s, u, v, 0, D)) return false;
-    for (int k = 0; k < 3; ++k) p[k] = 0.5 * (e[k] + D.S[0][0][k]);
-    gap = Distance(e, D.S[0][0]);
-    return true;
+    return FinishSurface(c, s, t, u, v, p, gap);
 }
+
+// Closest approach of the curve (in its range when open) and the record (in
+// its box) from (t, u, v); the point is the middle.
+bool ApproachSurface(CALC_CURVE_struct_s* c, const BSURF_DATA* s, double& t, double& u, double& v, double p[3],
+                     double& gap) {
+    double box[4];
+    BSRF_ask_box(s, box);
+    const bool closed = c->closure == 1;
+    const double lo[3] = {closed ? -INFINITY : c->start, box[0], box[2]};
+    const double hi[3] = {closed ? INFINITY : c->start + c->span, box[1], box[3]};
+    auto eval = [&](const double* x, Difference<3>& D) {
+        double e[9];
+        calculus::SurfaceDerivs S;
+        if (evcrve(c, 2, x[0], e) || calculus::EvaluateBSurface(s, x[1], x[2], 2, S)) return false;
+        for (int d = 0; d < 3; ++d) {
+            D.r[d] = e[d] - S.S[0][0][d];
+            D.J[0][d] = e[3 + d];
+            D.J[1][d] = -S.S[1][0][d];
+            D.J[2][d] = -S.S[0][1][d];
+            D.R[0][0][d] = e[6 + d];
+            D.R[0][1][d] = D.R[1][0][d] = D.R[0][2][d] = D.R[2][0][d] = 0.0;
+            D.R[1][1][d] = -S.S[2][0][d];
+            D.R[1][2][d] = D.R[2][1][d] = -S.S[1][1][d];
+            D.R[2][2][d] = -S.S[0][2][d];
+        }
+        return true;
+    };
+    double x[3] = {t, u, v};
+    if (!ClosestApproach<3>(eval, lo, hi, x, gap)) return false;
+    t = x[0];
+    u = x[1];
+    v = x[2];
+    return FinishSurface(c, s, t, u, v, p, gap);
+}
+
 
 // A meeting of a curve and a surface: parameters on both and the point.
 struct SurfaceHit {
     double t, u, v;
     double p[3];
+    double gap = 0.0;  // distance between the curve and the surface there
 };
+
+// Whether two curve/surface meetings are one place: within the tolerance of
+// each other, or joined by a curve that stays within the tolerance of the
+// surface between them and parts from it by no more than kSeparationFraction
+// of the way from the larger of their gaps to the tolerance (as SamePlace of
+// two curves).
+bool SameSurfacePlace(CALC_CURVE_struct_s* c, const BSURF_DATA* s, const SurfaceHit& x, const SurfaceHit& y) {
+    if (Distance(x.p, y.p) <= CALC_INTERSECT_TOLERANCE) return true;
+    double dt = y.t - x.t;
+    if (c->closure == 1 && c->span > 0) dt = std::remainder(dt, c->span);
+    const double worst = std::max(x.gap, y.gap);
+    const double reach = worst + kSeparationFraction * (CALC_INTERSECT_TOLERANCE - worst);
+    for (double f : {0.25, 0.5, 0.75}) {
+        double e[3];
+        calculus::SurfaceDerivs D;
+        if (evcrve(c, 0, x.t + f * dt, e) ||
+            calculus::EvaluateBSurface(s, x.u + f * (y.u - x.u), x.v + f * (y.v - x.v), 0, D) ||
+            Distance(e, D.S[0][0]) > reach)
+            return false;
+    }
+    return true;
+}
 
 // Surfaces whose weights are not all positive (no hull bounds): OpenCASCADE's
 // intersection of the B-spline images, each point located on the curve. 0, or
@@ -850,11 +1182,23 @@ int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface,
                     em015c(q, curve, 0, 0.0, 0, &h.t, foot) < 1)
                     continue;
             }
-            double gap;
-            if (!RefineSurface(curve, rec, h.t, h.u, h.v, h.p, gap) || gap > CALC_INTERSECT_TOLERANCE) continue;
-            bool dup = false;
-            for (const SurfaceHit& m : hits) dup = dup || Distance(m.p, h.p) <= CALC_INTERSECT_TOLERANCE;
-            if (!dup) hits.push_back(h);
+            // Newton's method towards a crossing; where it does not settle
+            // within the tolerance (a near touch), the closest approach.
+            const SurfaceHit start = h;
+            bool converged;
+            if (!RefineSurface(curve, rec, h.t, h.u, h.v, h.p, h.gap, &converged)) continue;
+            if (!converged || h.gap > CALC_INTERSECT_TOLERANCE) {
+                h = start;
+                if (!ApproachSurface(curve, rec, h.t, h.u, h.v, h.p, h.gap)) continue;
+            }
+            if (h.gap > CALC_INTERSECT_TOLERANCE) continue;
+            SurfaceHit* same = nullptr;
+            for (SurfaceHit& m : hits)
+                if (!same && SameSurfacePlace(curve, rec, m, h)) same = &m;
+            if (!same)
+                hits.push_back(h);
+            else if (h.gap < same->gap)
+                *same = h;
         }
     }
     if (hits.empty()) return RDEBUG_REFUSE(1, __func__, "curve and surface do not meet");

@@ -3,8 +3,12 @@
 // polynomial, independent pairs and pairs that run close together and cross
 // many times at shallow angles), and curve/surface on curves that follow a
 // wavy surface and cross it at shallow angles. Every crossing either
-// reference finds is one of ours, and every one of ours is a crossing.
+// reference finds is one of ours, and every one of ours is a crossing. Near
+// touches (a curve lifted off a curve or a surface by a gap within or beyond
+// the tolerance) against OpenCASCADE's extrema.
 #include <Geom2dAPI_InterCurveCurve.hxx>
+#include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_ExtremaCurveSurface.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <Geom2d_BSplineCurve.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
@@ -24,7 +28,10 @@
 namespace {
 
 using namespace testsupport;
+using Orvo::Math::Cross;
 using Orvo::Math::Distance;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
 
 Handle(Geom2d_BSplineCurve) Occ2d(const BCURVE_DATA* c) {
     const int n = c->pole_count;
@@ -197,6 +204,168 @@ TEST(IntersectReference, EveryCurveSurfaceCrossingOpenCascadeOrSislFindsIsOurs) 
         freeSurf(ss);
     }
     RecordProperty("reference_crossings", crossings);
+}
+
+// ---- Near touches ------------------------------------------------------------------
+
+// Gaps of the touch tables: an exact touch, gaps within the tolerance (one
+// meeting each) and one beyond it (none).
+constexpr double kTouchGaps[] = {0.0, 1e-9, 1e-7, 3e-7, 9e-7, 2e-6};
+constexpr int kTouchCases = 100;
+// How far the reported point may lie from the touch: the closest approach is
+// located to this at the gaps of the table (at an exact touch the gap grows
+// with the fourth power of the distance along the curves).
+constexpr double kTouchPlace = 1e-4;
+// OpenCASCADE's extrema (slow at near tangency, and placing the closest points
+// less precisely than the construction does) check every this many cases.
+constexpr int kReferenceEvery = 10;
+
+// The quadratic Bézier x(s) = P + s T + (k / 2) s^2 N for s in [-h, h]: tangent to
+// T at P, bending towards N with curvature k.
+BCURVE_DATA* TouchingQuadratic(const double P[3], const double T[3], const double N[3], double k, double h) {
+    double b0[3], b1[3], b2[3];
+    for (int d = 0; d < 3; ++d) {
+        b0[d] = P[d] - h * T[d] + 0.5 * k * h * h * N[d];
+        b2[d] = P[d] + h * T[d] + 0.5 * k * h * h * N[d];
+        b1[d] = 2 * P[d] - 0.5 * (b0[d] + b2[d]);  // x(0) = P
+    }
+    return MakeCurve(3, {0, 0, 0, 1, 1, 1},
+                     {{b0[0], b0[1], b0[2], 1}, {b1[0], b1[1], b1[2], 1}, {b2[0], b2[1], b2[2], 1}});
+}
+
+// A random bicubic Bézier patch and a quadratic tangent to it at (0.5, 0.5),
+// in a random direction, bending away from it (its curvature 1 to 3 more than
+// the surface's along that direction), lifted along the normal by the gap:
+// the two come closest there, the gap apart. Found within the tolerance with
+// and without the touch as help point, at the touch, no more than the gap
+// apart (and no farther apart than OpenCASCADE's extrema find); beyond it
+// nothing.
+TEST(IntersectTouch, CurveNearlyTouchingASurface) {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), unit(0.0, 1.0);
+    const std::vector<double> K = {0, 0, 0, 0, 1, 1, 1, 1};
+    for (double gap : kTouchGaps) {
+        const bool within = gap <= CALC_INTERSECT_TOLERANCE;
+        for (int trial = 0; trial < kTouchCases; ++trial) {
+            std::vector<P4> pts;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    pts.push_back({i / 3.0 + 0.05 * u(rng), j / 3.0 + 0.05 * u(rng), 0.3 * u(rng), 1});
+            Surface s(MakeSurface(4, 4, K, K, pts));
+            ASSERT_TRUE(s);
+            const double mid[2] = {0.5, 0.5};
+            SRF_VALUE v;
+            ASSERT_EQ(ev4300(s.get(), SRF_REQ_ALL, mid, &v), 0);
+            // A unit tangent T = a Su + b Sv at a random angle; the normal curvature along it.
+            double e1[3], e2[3], T[3];
+            const double su = Norm(v.su), angle = 2 * M_PI * unit(rng);
+            for (int d = 0; d < 3; ++d) e1[d] = v.su[d] / su;
+            Cross(v.normal, e1, e2);
+            for (int d = 0; d < 3; ++d) T[d] = std::cos(angle) * e1[d] + std::sin(angle) * e2[d];
+            const double g11 = Dot(v.su, v.su), g12 = Dot(v.su, v.sv), g22 = Dot(v.sv, v.sv);
+            const double r1 = Dot(T, v.su), r2 = Dot(T, v.sv), det = g11 * g22 - g12 * g12;
+            const double a = (g22 * r1 - g12 * r2) / det, b = (g11 * r2 - g12 * r1) / det;
+            double second[3];
+            for (int d = 0; d < 3; ++d) second[d] = a * a * v.suu[d] + 2 * a * b * v.suv[d] + b * b * v.svv[d];
+            double P[3];
+            for (int d = 0; d < 3; ++d) P[d] = v.position[d] + gap * v.normal[d];
+            Curve c(TouchingQuadratic(P, T, v.normal, Dot(second, v.normal) + 1.0 + 2.0 * unit(rng), 0.2));
+            ASSERT_TRUE(c);
+            Evaluator h(ev09p1(BCEV_copy_bcurve_data(c.get())));
+            SURF surf{SURF_TYPE_BSURFACE, s.get(), {0, 1, 0, 1, 1, 1}, 0, 0, 0};
+            // The reference (on every kReferenceEvery-th case): the two come no
+            // closer than the gap, and no closer than we find.
+            GeomAPI_ExtremaCurveSurface ext;
+            if (trial % kReferenceEvery == 0) {
+                ext.Init(ToOcc(c.get()), ToOcc(s.get()));
+                if (ext.NbExtrema() > 0) {
+                    ASSERT_GT(ext.LowerDistance(), gap - 1e-9) << "gap " << gap << " trial " << trial;
+                }
+            }
+            double p[2][3];
+            for (int withHelp = 0; withHelp < 2; ++withHelp) {
+                double t, uv[2];
+                const int st = EVC_intersect_curve_surface(h.get(), &surf, withHelp ? P : nullptr, p[withHelp], &t, uv);
+                if (!within) {
+                    EXPECT_EQ(st, 1) << "gap " << gap << " trial " << trial;
+                    continue;
+                }
+                ASSERT_EQ(st, 0) << "gap " << gap << " trial " << trial << " help " << withHelp;
+                double on[3];
+                SRF_VALUE w;
+                ASSERT_EQ(evcrve(h.get(), 0, t, on), 0);
+                ASSERT_EQ(ev4300(s.get(), 0, uv, &w), 0);
+                const double ours = Distance(on, w.position);
+                EXPECT_LE(ours, gap + 1e-9) << "gap " << gap << " trial " << trial;
+                EXPECT_LT(Distance(p[withHelp], v.position), kTouchPlace) << "gap " << gap << " trial " << trial;
+                if (trial % kReferenceEvery == 0 && ext.NbExtrema() > 0) {
+                    EXPECT_LE(ours, ext.LowerDistance() + 1e-9) << "gap " << gap << " trial " << trial;
+                }
+            }
+            // One meeting: the help point changes nothing.
+            if (within) {
+                EXPECT_LT(Distance(p[0], p[1]), CALC_INTERSECT_TOLERANCE) << "gap " << gap << " trial " << trial;
+            }
+        }
+    }
+}
+
+// The same for two curves: a random planar cubic and a quadratic tangent to
+// it at its middle, bending away from it in its plane, lifted along its
+// normal by the gap. One meeting within the tolerance (em10 finds it too),
+// none beyond it, where em0155b measures the gap.
+TEST(IntersectTouch, CurvesNearlyTouching) {
+    std::mt19937 rng(38);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), unit(0.0, 1.0);
+    for (double gap : kTouchGaps) {
+        const bool within = gap <= CALC_INTERSECT_TOLERANCE;
+        for (int trial = 0; trial < kTouchCases; ++trial) {
+            std::vector<P4> pts;
+            for (int i = 0; i < 4; ++i) pts.push_back({i / 3.0 + 0.05 * u(rng), 0.3 * u(rng), 0, 1});
+            Curve a(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, pts));
+            ASSERT_TRUE(a);
+            Evaluator ea(ev09p1(BCEV_copy_bcurve_data(a.get())));
+            double e[9];
+            ASSERT_EQ(evcrve(ea.get(), 2, 0.5, e), 0);
+            const double speed = Norm(e + 3);
+            const double T[3] = {e[3] / speed, e[4] / speed, 0}, N[3] = {-T[1], T[0], 0};
+            double P[3];
+            for (int d = 0; d < 3; ++d) P[d] = e[d] + gap * N[d];
+            Curve b(TouchingQuadratic(P, T, N, Dot(e + 6, N) / (speed * speed) + 1.0 + 2.0 * unit(rng), 0.2));
+            ASSERT_TRUE(b);
+            Evaluator eb(ev09p1(BCEV_copy_bcurve_data(b.get())));
+            GeomAPI_ExtremaCurveCurve ext;
+            if (trial % kReferenceEvery == 0) {
+                ext.Init(ToOcc(a.get()), ToOcc(b.get()));
+                if (ext.NbExtrema() > 0) {
+                    ASSERT_GT(ext.LowerDistance(), gap - 1e-9) << "gap " << gap << " trial " << trial;
+                }
+            }
+            double ta[8], tb[8], xs[24];
+            const int n = EVC_intersect_curves(ea.get(), eb.get(), 8, ta, tb, xs);
+            if (!within) {
+                EXPECT_EQ(n, 0) << "gap " << gap << " trial " << trial;
+                // No meeting: em0155b measures the closest approach (0 were there a meeting).
+                double t[2], dist = -1;
+                EXPECT_EQ(em0155b(ea.get(), eb.get(), t, &dist), 0);
+                EXPECT_NEAR(dist, gap, 1e-9) << "gap " << gap << " trial " << trial;
+                continue;
+            }
+            ASSERT_EQ(n, 1) << "gap " << gap << " trial " << trial;
+            double t[2], x[3];
+            EXPECT_EQ(em10(ea.get(), eb.get(), nullptr, x, t), 0) << "gap " << gap << " trial " << trial;
+            EXPECT_LT(Distance(x, xs), CALC_INTERSECT_TOLERANCE) << "gap " << gap << " trial " << trial;
+            double pa[3], pb[3];
+            ASSERT_EQ(evcrve(ea.get(), 0, ta[0], pa), 0);
+            ASSERT_EQ(evcrve(eb.get(), 0, tb[0], pb), 0);
+            const double ours = Distance(pa, pb);
+            EXPECT_LE(ours, gap + 1e-9) << "gap " << gap << " trial " << trial;
+            EXPECT_LT(Distance(xs, e), kTouchPlace) << "gap " << gap << " trial " << trial;
+            if (trial % kReferenceEvery == 0 && ext.NbExtrema() > 0) {
+                EXPECT_LE(ours, ext.LowerDistance() + 1e-9) << "gap " << gap << " trial " << trial;
+            }
+        }
+    }
 }
 
 }  // namespace

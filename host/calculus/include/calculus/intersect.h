@@ -21,17 +21,20 @@ int em0155b(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double t[2], double*
 // All intersections of two curves (at most `max` of them, ordered along a):
 // parameters on a and b and the points (three doubles each). Every place where
 // the curves come within CALC_INTERSECT_TOLERANCE of each other is found:
-// crossings however close to each other or shallow, and touches; points
-// within the tolerance of each other are one. Returns the count, or -1 for bad
-// input. Overlapping pieces give their end points.
+// crossings however close to each other or shallow, and touches (a near
+// touch, where the curves pass within the tolerance without meeting, gives its
+// closest approach, once); points within the tolerance of each other are one.
+// Returns the count, or -1 for bad input. Overlapping pieces give their end
+// points.
 int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
                          double* points);
 
 // Intersection of a curve with a B-surface nearest the help point (null: the
 // first along the curve), among every place where they meet within
 // CALC_INTERSECT_TOLERANCE (crossings however shallow or close together, and
-// touches; found by subdivision of the curve's and the surface's Bézier
-// pieces). 0 found (t on the curve, uv on the surface), 1 none, 3 failure.
+// touches, a near touch by its closest approach; found by subdivision of the
+// curve's and the surface's Bézier pieces). 0 found (t on the curve, uv on the
+// surface), 1 none, 3 failure.
 int EVC_intersect_curve_surface(CALC_CURVE_struct_s* curve, const SURF* surface, const double help[3], double point[3],
                                 double* t, double uv[2]);
 
