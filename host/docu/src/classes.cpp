@@ -58,6 +58,8 @@ AttributeId PART_part::releaseAttId;
 AttributeId PART_part::nameAttId;
 AttributeId PART_part::workLayerAttId;
 AttributeId PART_part::occPartAttId;
+AttributeId PART_part::wcsOriginAttId;
+AttributeId PART_part::wcsMatrixAttId;
 
 AttributeId SO::updateOptionAttId;
 AttributeId SO::algorithmVersionAttId;
@@ -137,6 +139,10 @@ ClassAttributeStruct g_partAtts[] = {
     // assembly services.
     AttributeEntry(&PART_partClassId, &Orvo::PART_part::occPartAttId, "occ_part", 405,
                    OM_FIELD_OFFSET(Orvo::PART_part, m_occPart), OM::kTypeTag, kRef),
+    AttributeEntry(&PART_partClassId, &Orvo::PART_part::wcsOriginAttId, "wcs_origin", 406,
+                   OM_FIELD_OFFSET(Orvo::PART_part, m_wcsOrigin), OM::kTypeDouble, 0, 3),
+    AttributeEntry(&PART_partClassId, &Orvo::PART_part::wcsMatrixAttId, "wcs_matrix", 407,
+                   OM_FIELD_OFFSET(Orvo::PART_part, m_wcsMatrix), OM::kTypeTag, kRef),
 };
 
 ClassAttributeStruct g_soAtts[] = {
