@@ -8,6 +8,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu_internal.h"
 
 using Orvo::Docu::AttributeEntry;
 using Orvo::Docu::ClassAccess;
@@ -175,6 +176,13 @@ ClassAttributeStruct g_expAtts[] = {
                    OM_FIELD_OFFSET(Orvo::EXP_expression, m_refs), OM::kTypeTag, kVar | kRef, kVarLen),
 };
 
+// Expressions are made through here whoever makes them, so that the name index
+// of the expression store hears of every one.
+OM::Object* CreateExpression(void* memory, int classId, void* omData) {
+    Orvo::Docu::NoteExpressionMade();
+    return ClassAccess::Create<Orvo::EXP_expression>(memory, classId, omData);
+}
+
 template <std::size_t N>
 unsigned Count(const ClassAttributeStruct (&)[N]) {
     return static_cast<unsigned>(N);
@@ -214,7 +222,6 @@ ClassRegistrant g_soParmsRegistrant("Orvo::SO_parms", 1, kSoParmsFormer, &SO_par
                                     kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
 ClassRegistrant g_expRegistrant("Orvo::EXP_expression", 0, nullptr, &EXP_expressionClassId, 700, 0, Count(g_expAtts),
                                 g_expAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                ClassAccess::Create<Orvo::EXP_expression>, ClassAccess::Size<Orvo::EXP_expression>,
-                                nullptr, nullptr);
+                                CreateExpression, ClassAccess::Size<Orvo::EXP_expression>, nullptr, nullptr);
 
 }  // namespace
