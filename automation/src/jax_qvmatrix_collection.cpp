@@ -8,11 +8,11 @@
 #include "bedrock/ustring.h"
 #include "core/matrix.h"
 #include "docu/jautl.h"
+#include "docu/part.h"
 #include "entity/es_matrix.h"
 #include "numera/mtx.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
-#include "numera/wcs.h"
 
 namespace {
 
@@ -45,16 +45,18 @@ int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix) {
     return 0;
 }
 
-// The identifier is not looked up among the part's objects: it is "WCS" or the
-// matrix's X and Y axes as six numbers (MATRIX::GetSid). A matrix of the part with
-// those axes is the one found; only when the part has none is a matrix made, so
-// that finding the same identifier again (replaying a journal) does not add one
-// more matrix each time.
+// The identifier is not looked up among the part's objects: it is "WCS" (the part's
+// work coordinate system) or the matrix's X and Y axes as six numbers
+// (MATRIX::GetSid). A matrix of the part with those axes is the one found; only
+// when the part has none is a matrix made, so that finding the same identifier
+// again (replaying a journal) does not add one more matrix each time.
 int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
     *matrix = NULL_TAG;
     const Orvo::UString text(sid ? sid->utf8 : nullptr);
     if (text == Orvo::UString("WCS")) {
-        *matrix = WCS_ask_matrix_tag();
+        // The part's own work coordinate system (every part has one).
+        const tag_t part = PART_ask_part_of_object(object);
+        *matrix = part != NULL_TAG ? PART_ask_wcs_matrix(part) : NULL_TAG;
         return *matrix != NULL_TAG ? 0 : JA_ERR_NOT_FOUND;
     }
     double v[6];

@@ -243,14 +243,19 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
     MATRIX_ask_matrix(first, &element);
     EXPECT_NEAR(element.m[4] * element.m[4] + element.m[5] * element.m[5], 1.0, 1e-15);  // Y made unit
 
-    // "WCS" answers the work coordinate system's matrix.
-    const double origin[3] = {0, 0, 0};
-    WCS_set(origin, &kIdentity, made);
+    // "WCS" answers the part's work coordinate system's matrix, which every part has
+    // (an identity of its own until set), and the one it is set to.
     const TEXT_s wcs{"WCS"};
     EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), 0);
+    EXPECT_EQ(found, WCS_ask_matrix_tag());
+    EXPECT_NE(found, made);
+    MTX3_s m;
+    MATRIX_ask_matrix(found, &m);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], kIdentity.m[i]) << i;
+    const double origin[3] = {0, 0, 0};
+    WCS_set(origin, &kIdentity, made);
+    EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), 0);
     EXPECT_EQ(found, made);
-    WCS_set(origin, &kIdentity, 0);
-    EXPECT_EQ(XJA_MATRIX_find_object(part, &wcs, &found), JA_ERR_NOT_FOUND);
 }
 
 TEST_F(Protocol, SmartObjectMethods) {

@@ -2,7 +2,7 @@
 // and scalar i follows ei. The root changes (e0 is edited), the expression store
 // recomputes the chain and logs every changed expression, and one update brings
 // all the scalars up to date: the time of each step per scalar, best of the
-// repeats. Beside it a chain where each scalar extracts the one before, so that
+// repeats, after the time of setting the chain up. Beside it a chain where each scalar extracts the one before, so that
 // the update itself runs down a chain of that length. Run by hand:
 // scalars_bench [scalars] [repeats].
 #include <time.h>
@@ -67,15 +67,24 @@ int main(int argc, char** argv) {
     const tag_t part = PART_create_part(file.c_str(), PART_UNITS_MM, nullptr);
     CONTEXT_set_work_part(part);
 
-    // Expression chain: ei = e(i-1) + 1, scalar i follows ei.
+    // Expression chain: ei = e(i-1) + 1, scalar i follows ei. Setting it up is
+    // timed too: each new expression's name is checked against the part's.
     std::vector<tag_t> expressions, scalars;
+    const double s0 = Now();
     expressions.push_back(EXP_create_exp_tag(part, "e0 = 1"));
     for (int i = 1; i < n; ++i)
         expressions.push_back(
             EXP_create_exp_tag(part, ("e" + std::to_string(i) + " = e" + std::to_string(i - 1) + " + 1").c_str()));
+    const double s1 = Now();
     for (int i = 0; i < n; ++i)
         scalars.push_back(SCALAR_create_exp(part, SO_update_within_modeling, expressions[i], SCALAR_dim_length));
+    const double s2 = Now();
     UPDATE_clear_log();
+    std::printf("%d expressions and scalars set up:\n", n);
+    std::printf("  the expressions:                           %.3f ms (%.3f us per expression)\n", 1e3 * (s1 - s0),
+                1e6 * (s1 - s0) / n);
+    std::printf("  the scalars following them:                %.3f ms (%.3f us per scalar)\n", 1e3 * (s2 - s1),
+                1e6 * (s2 - s1) / n);
     const Timing exp = Best(
         repeats, [&](int r) { EXP_edit_exp_tag(expressions[0], std::to_string(2 + r).c_str()); },
         [&](int r) { return SCALAR_ask_double(scalars.back()) == 2.0 + r + n - 1; });

@@ -2,6 +2,7 @@
 // and the plain functions that read and write it.
 #include "core/matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -89,7 +90,9 @@ SCRIPTOR::NamingContext* MATRIX::ask_sid_context() const {
 char* MATRIX::ask_journal_class_name() const { return SM_string_copy("QVMatrix"); }
 
 char* MATRIX::GetSid() const {
-    if (ask_tag() == WCS_ask_matrix_tag()) return SM_string_copy("WCS");
+    // The work coordinate system of the matrix's own part (each part has its own).
+    const tag_t part = PART_ask_part_of_object_p(this);
+    if (part != NULL_TAG && ask_tag() == PART_ask_wcs_matrix_if_any(part)) return SM_string_copy("WCS");
     double v[6];
     GetElems(v);
     char text[256];
@@ -225,4 +228,50 @@ bool MATRIX_ortho_normalize_all(tag_t part, int version) {
     return true;
 }
 
-void MATRIX_init_module() { RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, Orvo::MATRIXClassId); }
+// ---- The work coordinate system of the work part ---------------------------------------
+
+namespace {
+
+// Whether `matrix` is a matrix entity of `part` whose stored rows are those of `m`.
+bool IsMatrixOfPartWithValues(tag_t matrix, tag_t part, const MTX3_s& m) {
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(matrix);
+    if (!object || !object->IsOfClass(MATRIX::ThisClassId) || PART_ask_part_of_object(matrix) != part) return false;
+    return MATRIX::MatricesMatch(m.m, matrix);
+}
+
+bool AskWorkPartWcs(double origin[3], MTX3_s* matrix, std::uint32_t* matrix_tag) {
+    const tag_t part = CONTEXT_ask_work_part();
+    if (part == NULL_TAG) return false;
+    PART_ask_wcs_origin(part, origin);
+    const tag_t tag = matrix_tag ? PART_ask_wcs_matrix(part) : PART_ask_wcs_matrix_if_any(part);
+    if (tag != NULL_TAG) {
+        MATRIX_ask_matrix(tag, matrix);
+    } else {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, matrix->m);
+    }
+    if (matrix_tag) *matrix_tag = tag;
+    return true;
+}
+
+// The caller's matrix entity when it is one of the work part's with these rows; else
+// the part's present one when its rows agree; else a new matrix of the part.
+bool SetWorkPartWcs(const double origin[3], const MTX3_s* matrix, std::uint32_t matrix_tag) {
+    const tag_t part = CONTEXT_ask_work_part();
+    if (part == NULL_TAG) return false;
+    tag_t tag = matrix_tag;
+    if (!IsMatrixOfPartWithValues(tag, part, *matrix)) {
+        tag = PART_ask_wcs_matrix_if_any(part);
+        if (!IsMatrixOfPartWithValues(tag, part, *matrix)) tag = RM_part_create_matrix(part, matrix->m);
+    }
+    PART_set_wcs(part, origin, tag);
+    return true;
+}
+
+}  // namespace
+
+void MATRIX_init_module() {
+    RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, Orvo::MATRIXClassId);
+    const WCS_queries_s queries{AskWorkPartWcs, SetWorkPartWcs};
+    WCS_set_queries(&queries);
+}

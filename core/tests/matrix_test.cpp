@@ -11,8 +11,10 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_class.h"
+#include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
 #include "core/matrix.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "numera/wcs.h"
 #include "testsupport/errors.h"
@@ -200,6 +202,70 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     EXPECT_EQ(OM_ask_set_size(static_cast<Orvo::OM::Set*>(object->GetPromOccPartsOwningMatrixOccs())), 2);
     OM_delete_object_of_tag(matrix);
     EXPECT_EQ(TAG_ask_pointer_of_tag(occ), nullptr);
+}
+
+// Every part has its own work coordinate system: the identity at the origin until
+// set, kept by one of its matrix entities, saved with it and following undo; the
+// mappings of the mathematics library read the work part's.
+TEST_F(Matrix, EveryPartKeepsItsOwnWorkCoordinateSystem) {
+    const auto expectWcs = [](const double origin[3], const double m[9], const char* what) {
+        SCOPED_TRACE(what);
+        MTX3_s asked;
+        double at[3];
+        WCS_ask_matrix(&asked);
+        WCS_ask_origin(at);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(asked.m[i], m[i], 1e-15) << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(at[i], origin[i]) << i;
+        const tag_t tag = WCS_ask_matrix_tag();
+        ASSERT_NE(tag, NULL_TAG);
+        EXPECT_EQ(PART_ask_part_of_object(tag), CONTEXT_ask_work_part());
+        char* sid = Orvo::OM::TagToPointer<MATRIX>(tag)->GetSid();
+        EXPECT_STREQ(sid, "WCS");
+        SM_free(sid);
+    };
+    const double zero[3] = {0, 0, 0};
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    expectWcs(zero, identity, "a new part");
+    const tag_t first = WCS_ask_matrix_tag();
+    EXPECT_EQ(WCS_ask_matrix_tag(), first);  // made once
+
+    const double origin[3] = {1, 2, 3};
+    const MTX3_s turned = {
+        {kTurned[0], kTurned[1], kTurned[2], kTurned[3], kTurned[4], kTurned[5], kTurned[6], kTurned[7], kTurned[8]}};
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    WCS_set(origin, &turned, 0);
+    expectWcs(origin, kTurned, "set");
+    const double absolute[3] = {1, 3, 3}, expected[3] = {1, 0, 0};
+    double work[3];
+    map13(absolute, work);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(work[i], expected[i], 1e-15) << i;
+    // Refused input changes nothing.
+    const double nan[3] = {std::nan(""), 0, 0};
+    EXPECT_THROW(WCS_set(nan, &turned, 0), Orvo::Error::Severe);
+    expectWcs(origin, kTurned, "after a refusal");
+    OM_rollback_to_mark(mark);
+    expectWcs(zero, identity, "after undo");
+    EXPECT_EQ(WCS_ask_matrix_tag(), first);
+
+    WCS_set(origin, &turned, 0);
+    {
+        testsupport::ScratchPart other("core_matrix_wcs_other.prt");
+        expectWcs(zero, identity, "another part");
+        EXPECT_NE(WCS_ask_matrix_tag(), first);
+        CONTEXT_set_work_part(part);
+        expectWcs(origin, kTurned, "the first part again");
+    }
+
+    // Saved and loaded with the part, matrix included.
+    PART_save(part, nullptr);
+    PART_close(part);
+    const tag_t loaded = PART_open(scratch.Path().c_str());
+    scratch.Reopened(loaded);
+    CONTEXT_set_work_part(loaded);
+    const tag_t kept = PART_ask_wcs_matrix_if_any(loaded);
+    EXPECT_NE(kept, NULL_TAG);
+    expectWcs(origin, kTurned, "loaded");
+    EXPECT_EQ(WCS_ask_matrix_tag(), kept);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ template <class T>
 T** ConstructRowPointerMatrix(int rows, int columns, const char* call) {
     // A matrix without row 0 cannot be freed.
     if (rows < 1 || columns < 0) return RDEBUG_REFUSE(nullptr, call, "%d rows of %d columns", rows, columns);
+    // The row pointers and the block together, checked before either is taken.
+    if (!Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(rows),
+                                      sizeof(T*) + static_cast<std::size_t>(columns) * sizeof(T)))
+        return RDEBUG_REFUSE(nullptr, call, "%d rows of %d columns exceed the memory there is", rows, columns);
     T** matrix = static_cast<T**>(SM_calloc(static_cast<std::size_t>(rows), sizeof(T*)));
     T* block;
     try {
@@ -119,6 +123,10 @@ void FFU_destruct_matrix_int(std::int32_t** matrix) {
 double*** FFU_construct_3dim_matrix_ff(int planes, int rows, int columns) {
     if (planes < 1 || rows < 1 || columns < 0)
         return RDEBUG_REFUSE(nullptr, __func__, "%d planes of %d rows of %d columns", planes, rows, columns);
+    if (!Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(planes) * static_cast<std::size_t>(rows),
+                                      sizeof(double*) + static_cast<std::size_t>(columns) * sizeof(double)))
+        return RDEBUG_REFUSE(nullptr, __func__, "%d planes of %d rows of %d columns exceed the memory there is", planes,
+                             rows, columns);
     double*** top = nullptr;
     double* block = nullptr;
     int built = 0;
@@ -156,6 +164,17 @@ void FFU_destruct_3dim_matrix_ff(int planes, double*** array) {
 LINEAR_SYSTEM_INFO* FFU_construct_linear_system(int rows, int columns, int num_rhs) {
     if (rows < 1 || columns < 1 || num_rhs < 1)
         return RDEBUG_REFUSE(nullptr, __func__, "%d x %d system with %d right-hand sides", rows, columns, num_rhs);
+    // The matrix and the right-hand sides together, each row with its pointer,
+    // checked before either is taken.
+    const auto rowBytes = [](int count) { return sizeof(double*) + static_cast<std::size_t>(count) * sizeof(double); };
+    const bool fits = Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(rows), rowBytes(columns)) &&
+                      Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(num_rhs), rowBytes(rows)) &&
+                      Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(rows) * rowBytes(columns) +
+                                                       static_cast<std::size_t>(num_rhs) * rowBytes(rows),
+                                                   1);
+    if (!fits)
+        return RDEBUG_REFUSE(nullptr, __func__, "%d x %d system with %d right-hand sides exceeds the memory there is",
+                             rows, columns, num_rhs);
     double** matrix = FFU_construct_matrix_ff(rows, columns);
     double** rhs = FFU_construct_matrix_ff(num_rhs, rows);
     LINEAR_SYSTEM_INFO* system = nullptr;

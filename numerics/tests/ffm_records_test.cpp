@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 #include <vector>
 
+#include "testsupport/log.h"
 #include "testsupport/memory.h"
 
 namespace {
@@ -46,6 +49,29 @@ TEST_F(RecordsTest, OutOfMemoryGivesNullAndFreesThePart) {
     EXPECT_EQ(FFU_construct_linear_system(10, 10, 3), nullptr);
     EXPECT_EQ(FFU_construct_data_point_info(3, 1, 100), nullptr);
     SM_set_limit(0);
+}
+
+// Sizes no memory can hold are refused with null before anything is allocated
+// or cleared, saying why; a system's two matrices count together.
+TEST_F(RecordsTest, SizesNoMemoryCanHoldGiveNullAtOnce) {
+    // One row of columns, and as many one-element right-hand sides, each taking
+    // 0.6 of the largest block that can be meant: either alone fits, both do not.
+    const std::size_t share = Orvo::Memory::LargestMeantBlock() / 10 * 6;
+    const std::size_t columns = share / sizeof(double), rhs = share / (sizeof(double) + sizeof(double*));
+    const std::string log = testsupport::LogAt(1, [&] {
+        EXPECT_EQ(FFU_construct_matrix_ff(INT_MAX, INT_MAX), nullptr);
+        EXPECT_EQ(FFU_construct_3dim_matrix_ff(INT_MAX, INT_MAX, INT_MAX), nullptr);
+        EXPECT_EQ(FFU_construct_linear_system(INT_MAX, INT_MAX, 1), nullptr);
+        if (columns <= INT_MAX && rhs <= INT_MAX) {
+            EXPECT_EQ(FFU_construct_linear_system(1, static_cast<int>(columns), static_cast<int>(rhs)), nullptr);
+        }
+    });
+    EXPECT_EQ(SM_ask_live_blocks(), LiveAtStart());
+    EXPECT_NE(log.find("FFU_construct_matrix_ff: 2147483647 rows of 2147483647 columns exceed"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("FFU_construct_linear_system: 2147483647 x 2147483647 system with 1 right-hand sides exceeds"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RecordsTest, ThreeIndexArray) {
@@ -174,7 +200,9 @@ TEST(HeapSort, IndexingLeavesValues) {
     std::vector<int> seen(w.size(), 0);
     for (std::size_t k = 0; k < w.size(); ++k) {
         ++seen[iw[k]];
-        if (k > 0) EXPECT_LE(w[iw[k - 1]], w[iw[k]]);
+        if (k > 0) {
+            EXPECT_LE(w[iw[k - 1]], w[iw[k]]);
+        }
     }
     for (int s : seen) EXPECT_EQ(s, 1);  // a permutation
 }
@@ -198,7 +226,9 @@ TEST(HeapSort, CompanionsMoveWithValues) {
     FFU_heap_sort_double_int(40, w.data(), comp.data());
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(orig[comp[i]], w[i]);
-        if (i > 0) EXPECT_LT(w[i - 1], w[i]);
+        if (i > 0) {
+            EXPECT_LT(w[i - 1], w[i]);
+        }
     }
 }
 

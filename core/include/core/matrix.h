@@ -32,5 +32,7 @@ void MATRIX_set_raw_data(tag_t matrix, const double data[6]);
 void MATRIX_ortho_normalize_single(tag_t matrix, int version);
 bool MATRIX_ortho_normalize_all(tag_t part, int version);
 
-// Start-up: entity type 55, subtype 0 is an Orvo::MATRIX.
+// Start-up: entity type 55, subtype 0 is an Orvo::MATRIX, and the work coordinate
+// system of the mathematics library (WCS_*) becomes the work part's own, kept by
+// the part with one of its matrix entities (PART_ask_wcs_matrix).
 void MATRIX_init_module();

@@ -17,7 +17,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -31,8 +37,8 @@ constexpr int kLargeShiftFirst = 10;                             // classes abov
 constexpr std::size_t kLargestPooled = std::size_t(1) << 27;     // 128 MiB
 constexpr std::size_t kRetainedLimit = std::size_t(1) << 28;     // 256 MiB
 constexpr std::size_t kClasses = kSmallClasses + 4 * (27 - kLargeShiftFirst);
-constexpr std::size_t kLargeBlock = std::size_t(1) << 20;           // 1 MiB
-constexpr std::size_t kLargeRetainedLimit = std::size_t(1) << 25;   // 32 MiB
+constexpr std::size_t kLargeBlock = std::size_t(1) << 20;          // 1 MiB
+constexpr std::size_t kLargeRetainedLimit = std::size_t(1) << 25;  // 32 MiB
 
 struct Pool {
     std::vector<void*> free[kClasses];
@@ -68,9 +74,40 @@ std::size_t ClassOf(std::size_t bytes, std::size_t* capacity) {
     return kSmallClasses + 4 * static_cast<std::size_t>(k - kLargeShiftFirst) + sub;
 }
 
+// The memory the machine has for this process: physical memory, lowered by the
+// process's limits of address space and data and by its control group's limit.
+std::size_t MachineMemory() {
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) bytes = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            bytes = std::min<std::size_t>(bytes, static_cast<std::size_t>(limit.rlim_cur));
+    }
+    std::ifstream group("/sys/fs/cgroup/memory.max");
+    std::string text;
+    if (group >> text && !text.empty() && text != "max") {
+        char* end = nullptr;
+        const unsigned long long limit = std::strtoull(text.c_str(), &end, 10);
+        if (end && *end == '\0' && limit > 0) bytes = std::min<std::size_t>(bytes, static_cast<std::size_t>(limit));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 namespace Orvo::Memory {
+
+std::size_t LargestMeantBlock() {
+    static const std::size_t largest = MachineMemory() / 2;
+    return largest;
+}
+
+bool SizeCanBeMeant(std::size_t count, std::size_t size) {
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) return false;
+    return count * size <= LargestMeantBlock();
+}
 
 std::size_t PoolCapacity(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
@@ -82,6 +119,7 @@ std::size_t PoolCapacity(std::size_t bytes) {
 
 void* PoolTake(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
+    if (!SizeCanBeMeant(bytes, 1)) throw Orvo::Error::OutOfMemory(bytes);
     if (bytes > kLargestPooled) {
         void* block = std::malloc(bytes);
         if (!block) throw Orvo::Error::OutOfMemory(bytes);

@@ -457,11 +457,16 @@ void InitCell(const AttrDesc& d, unsigned char* cell) {
 
 void ResizeVla(const AttrDesc& d, VarArray* v, std::uint32_t length) {
     if (length > v->capacity) {
-        std::uint32_t cap = std::max<std::uint32_t>(length, v->capacity * 2);
+        // A length no memory can hold is refused before anything is allocated or
+        // cleared; growth by doubling only as far as memory can be meant.
+        if (!Orvo::Memory::SizeCanBeMeant(length, d.elemSize))
+            throw Orvo::Error::OutOfMemory(std::size_t(length) * d.elemSize);
+        std::uint64_t cap = std::max<std::uint64_t>(length, std::uint64_t(v->capacity) * 2);
+        if (cap > UINT32_MAX || !Orvo::Memory::SizeCanBeMeant(cap, d.elemSize)) cap = length;
         void* p = std::realloc(v->data, std::size_t(cap) * d.elemSize);
         if (!p) throw Orvo::Error::OutOfMemory(std::size_t(cap) * d.elemSize);
         v->data = p;
-        v->capacity = cap;
+        v->capacity = static_cast<std::uint32_t>(cap);
     }
     if (length > v->length) {
         std::memset(static_cast<unsigned char*>(v->data) + std::size_t(v->length) * d.elemSize, 0,

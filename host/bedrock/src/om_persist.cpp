@@ -12,7 +12,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -802,26 +804,48 @@ std::string DirectoryOf(const std::string& file) {
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// A save's temporary file, locked (flock) by the save from its creation until it
+// is renamed over the target or removed: a lock nobody holds marks a temporary
+// whose writer is gone, since the system drops a process's locks when it ends.
 struct TempFile {
     std::string name;
-    int fd;
+    int fd;  // holds the lock; writing goes through a duplicate
 };
 
-// A temporary file of a name no other save uses, created exclusively in the
-// target's directory (so that the rename stays within one file system), with
-// the mode and owner of the file it will replace. Its name is the target's
-// name, cut to leave room, with a random suffix: it fits wherever the target's
-// name fits.
-TempFile CreateTempBeside(const std::string& target, const char* path) {
-    const std::string dir = DirectoryOf(target);
+// The start of the names of a target's temporaries, ".<name>.", the name cut so
+// that the whole temporary name fits wherever the target's name fits.
+constexpr std::size_t kTempSuffix = 1 + 1 + 16 + 4;  // '.', base, '.', 16 hex digits, ".tmp"
+std::string TempPrefix(const std::string& target, const std::string& dir) {
     std::size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
-    constexpr std::size_t kSuffix = 1 + 1 + 16 + 4;  // '.', base, '.', 16 hex digits, ".tmp"
-    if (base.size() + kSuffix > static_cast<std::size_t>(nameMax)) {
-        base.resize(static_cast<std::size_t>(nameMax) > kSuffix ? static_cast<std::size_t>(nameMax) - kSuffix : 0);
+    if (base.size() + kTempSuffix > static_cast<std::size_t>(nameMax)) {
+        base.resize(static_cast<std::size_t>(nameMax) > kTempSuffix ? static_cast<std::size_t>(nameMax) - kTempSuffix
+                                                                    : 0);
     }
+    return "." + base + ".";
+}
+
+std::string InDirectory(const std::string& dir, const std::string& name) {
+    return (dir == "/" ? std::string() : dir) + "/" + name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file open as `fd` is still the one named `name`.
+bool StillNamed(int fd, const std::string& name) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(open, named);
+}
+
+// A temporary file of a name no other save uses, created exclusively in the
+// target's directory (so that the rename stays within one file system), with
+// the mode and owner of the file it will replace, and locked. Its name is the
+// target's name, cut to leave room, with a random suffix.
+TempFile CreateTempBeside(const std::string& target, const char* path) {
+    const std::string dir = DirectoryOf(target);
+    const std::string prefix = TempPrefix(target, dir);
     struct stat old;
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
@@ -832,7 +856,7 @@ TempFile CreateTempBeside(const std::string& target, const char* path) {
         const std::uint64_t draw = random() ^ (std::uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull);
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(draw));
-        std::string name = (dir == "/" ? std::string() : dir) + "/." + base + "." + suffix + ".tmp";
+        std::string name = InDirectory(dir, prefix + suffix + ".tmp");
         // A new file keeps to the process's umask; a replacement is made private
         // first and then given the mode of the file it replaces.
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
@@ -840,18 +864,59 @@ TempFile CreateTempBeside(const std::string& target, const char* path) {
             if (errno == EEXIST) continue;
             break;
         }
+        // Another save clearing away stale temporaries may have taken the file
+        // between its creation and the lock; it removes it, and this save takes
+        // another name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(fd, name)) {
+            ::close(fd);
+            continue;
+        }
         if (replacing) {
             // the owner is kept where the process may keep it; the mode always
             if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
             if (::fchmod(fd, old.st_mode & 07777) != 0) {
-                ::close(fd);
                 ::unlink(name.c_str());
+                ::close(fd);
                 Raise(kFileIoError, "Cannot write part file %s (the mode of the file cannot be kept)", path);
             }
         }
         return TempFile{name, fd};
     }
     Raise(kFileIoError, "Cannot write part file %s (no temporary file can be created in %s)", path, dir.c_str());
+}
+
+// Removes the temporary (its lock goes with it).
+void DiscardTemp(const TempFile& tmp) {
+    ::unlink(tmp.name.c_str());
+    ::close(tmp.fd);
+}
+
+// Removes the temporaries of the target that saves killed part way left behind:
+// those of its name whose lock can be taken (their writer is gone). A temporary a
+// live save holds is locked and stays; one renamed meanwhile is no longer named
+// as it was and stays too. Nothing here fails the save.
+void RemoveStaleTemps(const std::string& target, const TempFile& own) {
+    const std::string dir = DirectoryOf(target);
+    const std::string prefix = TempPrefix(target, dir);
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTempSuffix - 2 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string hex = name.substr(prefix.size(), 16);
+        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        const std::string full = InDirectory(dir, name);
+        if (full == own.name) continue;
+        int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, full))
+            ::unlink(full.c_str());
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 void SyncDirectory(const std::string& dir, const char* path) {
@@ -909,10 +974,12 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
 
     const std::string target = SaveTarget(path);
     TempFile tmp = CreateTempBeside(target, path);
-    std::FILE* f = ::fdopen(tmp.fd, "wb");
+    RemoveStaleTemps(target, tmp);
+    const int writeFd = ::fcntl(tmp.fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* f = writeFd >= 0 ? ::fdopen(writeFd, "wb") : nullptr;
     if (!f) {
-        ::close(tmp.fd);
-        ::unlink(tmp.name.c_str());
+        if (writeFd >= 0) ::close(writeFd);
+        DiscardTemp(tmp);
         Raise(kFileIoError, "Cannot write part file %s", path);
     }
     try {
@@ -922,19 +989,21 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
         if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) Raise(kFileIoError, "Writing part file %s failed", path);
     } catch (...) {
         std::fclose(f);
-        ::unlink(tmp.name.c_str());
+        DiscardTemp(tmp);
         throw;
     }
     if (std::fclose(f) != 0) {
-        ::unlink(tmp.name.c_str());
+        DiscardTemp(tmp);
         Raise(kFileIoError, "Writing part file %s failed", path);
     }
     // The rename replaces the file in one step: a reader sees the old file or the new
-    // one, and of two savers the one renaming last wins.
+    // one, and of two savers the one renaming last wins. The temporary stays locked
+    // until it is renamed, so that no other save takes it for a stale one.
     if (std::rename(tmp.name.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.name.c_str());
+        DiscardTemp(tmp);
         Raise(kFileIoError, "Cannot replace part file %s", path);
     }
+    ::close(tmp.fd);
     // The new name is durable only once the directory is.
     SyncDirectory(DirectoryOf(target), path);
 }

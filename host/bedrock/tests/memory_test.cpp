@@ -3,6 +3,8 @@
 // signatures still catch a block freed twice, and the live-block balance holds.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "bedrock/error.h"
@@ -74,4 +76,43 @@ TEST(HostMemory, GrowingLargeBlocksAreNotAllHeld) {
     // 2 + 3 + ... + 15 MiB were freed; the pool holds at most 32 MiB of them
     EXPECT_LE(static_cast<long long>(testsupport::HeapBytesInUse()) - before, 33ll << 20);
     EXPECT_EQ(testsupport::SystemAllocationsOfRepeatedCalls(pair_of(10)), 0u);
+}
+
+// Sizes no memory can hold (an overflowing product, or more than can be meant on
+// this machine) are refused before anything is taken, by both allocators.
+TEST(HostMemory, SizesNoMemoryCanHoldAreRefusedAtOnce) {
+    const std::size_t largest = Orvo::Memory::LargestMeantBlock();
+    ASSERT_GT(largest, std::size_t(1) << 24);
+    struct Case {
+        std::size_t count, size;
+        bool meant;
+    };
+    const Case cases[] = {
+        {0, 8, true},
+        {1 << 20, 8, true},
+        {largest, 1, true},
+        {largest + 1, 1, false},
+        {largest / 8 + 1, 8, false},
+        {SIZE_MAX / 4, 8, false},  // the product overflows
+        {std::size_t(INT_MAX) * INT_MAX, 8, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Orvo::Memory::SizeCanBeMeant(c.count, c.size), c.meant) << c.count << " x " << c.size;
+
+    const std::size_t live = SM_ask_live_blocks();
+    const auto refused = [](auto allocate) {
+        try {
+            allocate();
+        } catch (const Orvo::Error::Severe& e) {
+            return e.IsOutOfMemory();
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([&] { SM_alloc(largest + 1); }));
+    EXPECT_TRUE(refused([&] { SM_calloc(std::size_t(INT_MAX), std::size_t(INT_MAX)); }));
+    EXPECT_TRUE(refused([&] { Orvo::Memory::PoolTake(largest + 1); }));
+    void* block = SM_alloc(64);
+    EXPECT_TRUE(refused([&] { SM_realloc(block, largest + 1); }));
+    SM_free(block);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
 }

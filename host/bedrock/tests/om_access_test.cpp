@@ -2,6 +2,9 @@
 // conversion, sub-objects, references, sets, tag maps and groups.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -162,6 +165,25 @@ TEST(OmAccess, VariableArraysGrowAtTheEndOnly) {
     OM_vset_array_length(t, Thing::valuesAttId, 5, 64);
     EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 5);
     EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 4.5);
+    OM_delete_object(t);
+}
+
+// A length no memory can hold is refused before anything is allocated or cleared,
+// whether asked as the length or as the capacity, and the array stays as it was.
+TEST(OmAccess, AbsurdArrayLengthsAreRefusedAtOnce) {
+    Thing* t = NewThing();
+    OM_set_array_length(t, Thing::valuesAttId, 3);
+    OM_set_real_elem(t, Thing::valuesAttId, 2, 7.0);
+    for (const auto& [length, hint] : {std::pair{INT_MAX, 0}, std::pair{3, INT_MAX}}) {
+        try {
+            OM_vset_array_length(t, Thing::valuesAttId, length, hint);
+            ADD_FAILURE() << length << " elements, capacity " << hint << " accepted";
+        } catch (const Orvo::Error::Severe& e) {
+            EXPECT_TRUE(e.IsOutOfMemory()) << e.Text();
+        }
+        EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 3);
+        EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 2), 7.0);
+    }
     OM_delete_object(t);
 }
 

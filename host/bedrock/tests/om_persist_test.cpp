@@ -501,6 +501,91 @@ TEST_F(OmPersist, TwoSaversOfOneFileNeverLoseIt) {
     OM_delete_object(outside);
 }
 
+// Saves killed part way leave their temporaries; the next save of the file removes
+// them, but not the temporary of a save still under way (here a stopped one), nor
+// temporaries of other files.
+TEST_F(OmPersist, KilledSavesLeaveNoTemporariesBehind) {
+    OM_rog_t g = MakePart();
+    for (int i = 0; i < 20000; ++i) {  // enough for a save to take a while
+        Thing* t = NewThing();
+        OM_set_string(t, Thing::nameAttId, "padding of the part so that a save is not instantaneous");
+        OM_add_to_root_object_group(g, t);
+    }
+    OM_save_root_object_group(g, path.c_str());
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(dir))
+            if (name.rfind(".part.prt.", 0) == 0) names.push_back(name);
+        return names;
+    };
+    // A child saving over and over, stopped while a temporary of its own is there
+    // (stopped again until it is), then killed when `kill` says so.
+    std::vector<pid_t> children;
+    struct Reaper {  // the savers go however the test ends
+        std::vector<pid_t>& pids;
+        ~Reaper() {
+            for (pid_t pid : pids) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{children};
+    const auto catchMidSave = [&](bool kill) {
+        const std::size_t before = temporaries().size();
+        const pid_t child = ::fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) {
+                try {
+                    OM_save_root_object_group(g, path.c_str());
+                } catch (...) {
+                }
+            }
+        }
+        children.push_back(child);
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            if (temporaries().size() == before) continue;
+            ::kill(child, SIGSTOP);
+            ::waitpid(child, nullptr, WUNTRACED);
+            if (temporaries().size() > before) {  // not renamed just before it stopped
+                if (kill) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, nullptr, 0);
+                }
+                return true;
+            }
+            ::kill(child, SIGCONT);
+        }
+        return false;
+    };
+    ASSERT_TRUE(catchMidSave(false));
+    const std::vector<std::string> live = temporaries();
+    ASSERT_EQ(live.size(), 1u);
+    // The killed saver's own saves left the stopped one's temporary alone.
+    ASSERT_TRUE(catchMidSave(true));
+    ASSERT_EQ(temporaries().size(), 2u);
+    const std::string otherFile = ".other.prt.0123456789abcdef.tmp";
+    WriteFile((dir / otherFile).string(), Bytes{1, 2, 3});
+
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_EQ(temporaries(), live);
+    EXPECT_TRUE(fs::exists(dir / otherFile));
+    // Once its writer is gone, that one goes too.
+    for (pid_t child : children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    children.clear();
+    OM_save_root_object_group(g, path.c_str());
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    OM_rog_t l = OM_load_root_object_group(path.c_str(), "reloaded");
+    EXPECT_EQ(OM_ask_root_object_group_size(l), 20002);
+    OM_delete_root_object_group(l);
+    OM_delete_object(outside);
+}
+
 // Everything an aborted update may do to a part, rolled back: the members come
 // back in their order, and the part saves byte for byte as before.
 TEST_F(OmPersist, RolledBackChangesSaveByteForByteAsBefore) {

@@ -8,6 +8,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu_internal.h"
 
 using Orvo::Docu::AttributeEntry;
 using Orvo::Docu::ClassAccess;
@@ -58,6 +59,8 @@ AttributeId PART_part::releaseAttId;
 AttributeId PART_part::nameAttId;
 AttributeId PART_part::workLayerAttId;
 AttributeId PART_part::occPartAttId;
+AttributeId PART_part::wcsOriginAttId;
+AttributeId PART_part::wcsMatrixAttId;
 
 AttributeId SO::updateOptionAttId;
 AttributeId SO::algorithmVersionAttId;
@@ -137,6 +140,10 @@ ClassAttributeStruct g_partAtts[] = {
     // assembly services.
     AttributeEntry(&PART_partClassId, &Orvo::PART_part::occPartAttId, "occ_part", 405,
                    OM_FIELD_OFFSET(Orvo::PART_part, m_occPart), OM::kTypeTag, kRef),
+    AttributeEntry(&PART_partClassId, &Orvo::PART_part::wcsOriginAttId, "wcs_origin", 406,
+                   OM_FIELD_OFFSET(Orvo::PART_part, m_wcsOrigin), OM::kTypeDouble, 0, 3),
+    AttributeEntry(&PART_partClassId, &Orvo::PART_part::wcsMatrixAttId, "wcs_matrix", 407,
+                   OM_FIELD_OFFSET(Orvo::PART_part, m_wcsMatrix), OM::kTypeTag, kRef),
 };
 
 ClassAttributeStruct g_soAtts[] = {
@@ -168,6 +175,13 @@ ClassAttributeStruct g_expAtts[] = {
     AttributeEntry(&EXP_expressionClassId, &Orvo::EXP_expression::refsAttId, "refs", 707,
                    OM_FIELD_OFFSET(Orvo::EXP_expression, m_refs), OM::kTypeTag, kVar | kRef, kVarLen),
 };
+
+// Expressions are made through here whoever makes them, so that the name index
+// of the expression store hears of every one.
+OM::Object* CreateExpression(void* memory, int classId, void* omData) {
+    Orvo::Docu::NoteExpressionMade();
+    return ClassAccess::Create<Orvo::EXP_expression>(memory, classId, omData);
+}
 
 template <std::size_t N>
 unsigned Count(const ClassAttributeStruct (&)[N]) {
@@ -208,7 +222,6 @@ ClassRegistrant g_soParmsRegistrant("Orvo::SO_parms", 1, kSoParmsFormer, &SO_par
                                     kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
 ClassRegistrant g_expRegistrant("Orvo::EXP_expression", 0, nullptr, &EXP_expressionClassId, 700, 0, Count(g_expAtts),
                                 g_expAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                                ClassAccess::Create<Orvo::EXP_expression>, ClassAccess::Size<Orvo::EXP_expression>,
-                                nullptr, nullptr);
+                                CreateExpression, ClassAccess::Size<Orvo::EXP_expression>, nullptr, nullptr);
 
 }  // namespace

@@ -69,4 +69,11 @@ void NoteGraphChanged();
 // Forgets the update protection asked for since the last update (an update ended).
 void ClearUpdateProtection();
 
+// Told whenever an expression object is made (by the expression store, a part
+// file being loaded, a copy, or the object manager directly): the name index of
+// the expression store then checks itself against the parts again.
+void NoteExpressionMade();
+// Told when a part's group is about to go: its name index goes with it.
+void ForgetExpressionNames(OM_rog_t group);
+
 }  // namespace Orvo::Docu

@@ -4,6 +4,7 @@
 // checked in full (syntax, names, rings, finite values) before they take effect.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,86 @@ EXP_expression* ExpOrNull(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     if (!object || !OM::IsSubClass(object->GetClassId(), EXP_expression::ThisClassId)) return nullptr;
     return static_cast<EXP_expression*>(object);
+}
+
+// ---- The name index ------------------------------------------------------------------------
+// Per part (root object group), the expression of each name, so that finding a
+// name does not visit every object of the part. The store keeps it as it creates,
+// renames and deletes expressions. What it does not see makes the index of every
+// part stale, to be built again from the part's objects at the next look-up: an
+// expression made elsewhere (a part file loading, a copy, the object manager
+// directly; told through NoteExpressionMade) and undo rolling a mark back. A name
+// found is checked against the expression (live, in the part, of that name), so
+// that an expression deleted or moved elsewhere is not answered.
+struct NameIndex {
+    std::uint64_t epoch = 0;  // the session's epoch the index was built or kept in
+    std::unordered_map<std::string, tag_t> tags;
+};
+
+struct NameIndexes {
+    std::uint64_t epoch = 1;  // a new epoch makes every index stale
+    bool storeCreating = false;
+    std::unordered_map<OM_rog_t, NameIndex> groups;
+};
+
+void Stale(int);
+
+const OM_undo_client_s g_nameIndexUndo = {[](int) {}, Stale, [](int) {}};
+
+NameIndexes& Indexes() {
+    static NameIndexes* indexes = [] {
+        OM_add_undo_client(&g_nameIndexUndo);
+        return new NameIndexes;
+    }();
+    return *indexes;
+}
+
+void Stale(int) { ++Indexes().epoch; }
+
+// The index of the group, built again from the group's objects when stale. Of two
+// expressions of one name (only made past the store), the first in the group counts.
+NameIndex& IndexOf(OM_rog_t group) {
+    NameIndexes& all = Indexes();
+    NameIndex& index = all.groups[group];
+    if (index.epoch == all.epoch) return index;
+    index.tags.clear();
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (EXP_expression* e = ExpOrNull(t))
+            if (e->m_name) index.tags.emplace(e->m_name, t);
+    index.epoch = all.epoch;
+    return index;
+}
+
+// Whether the index's entry still answers for the name.
+bool Answers(tag_t tag, OM_rog_t group, const char* name) {
+    const EXP_expression* e = ExpOrNull(tag);
+    return e && e->m_name && std::strcmp(e->m_name, name) == 0 && OM_ask_root_object_group(e) == group;
+}
+
+tag_t FindByName(OM_rog_t group, const char* name) {
+    for (int pass = 0; pass < 2; ++pass) {
+        NameIndex& index = IndexOf(group);
+        const auto it = index.tags.find(name);
+        if (it == index.tags.end()) return NULL_TAG;
+        if (Answers(it->second, group, name)) return it->second;
+        ++Indexes().epoch;  // changed past the store: look again over the objects
+    }
+    return NULL_TAG;
+}
+
+// Keeps a fresh index of the expression's group as the store changes a name
+// (from `former`, null for a new expression, to `name`, null when it goes).
+void NoteName(const EXP_expression* exp, const char* former, const char* name) {
+    NameIndexes& all = Indexes();
+    const auto it = all.groups.find(OM_ask_root_object_group(exp));
+    if (it == all.groups.end() || it->second.epoch != all.epoch) return;  // built afresh when asked
+    const tag_t tag = OM_ask_object_tag(exp);
+    auto& tags = it->second.tags;
+    if (former) {
+        const auto old = tags.find(former);
+        if (old != tags.end() && old->second == tag) tags.erase(old);
+    }
+    if (name) tags.emplace(name, tag);
 }
 
 EXP_expression* Exp(tag_t tag) {
@@ -213,9 +294,19 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
     std::vector<tag_t> refs = ResolveNames(part, names, formula);
     double value = text ? 0.0 : ValueWith(formula, names, refs, nullptr);
     // Everything is checked: now write.
-    auto* exp = static_cast<EXP_expression*>(OM_create_object(EXP_expression::ThisClassId));
+    NameIndexes& indexes = Indexes();
+    indexes.storeCreating = true;
+    EXP_expression* exp;
+    try {
+        exp = static_cast<EXP_expression*>(OM_create_object(EXP_expression::ThisClassId));
+    } catch (...) {
+        indexes.storeCreating = false;
+        throw;
+    }
+    indexes.storeCreating = false;
     OM_add_to_root_object_group(OM_ask_root_object_group(Docu::Part(part)), exp);
     OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
+    NoteName(exp, nullptr, name.c_str());
     OM_set_string(exp, EXP_expression::formulaAttId, formula.c_str());
     OM_set_double(exp, EXP_expression::valueAttId, value);
     OM_set_int(exp, EXP_expression::unitTypeAttId, unitType);
@@ -378,6 +469,7 @@ void EXP_sys_rename_exp(tag_t tag, const char* newName) {
     CheckNewName(part, name);
     std::vector<tag_t> dependants = DirectDependants(tag);
     OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
+    NoteName(exp, old.c_str(), name.c_str());
     for (tag_t d : dependants) {
         EXP_expression* dep = Exp(d);
         std::string f = RenameInFormula(dep->m_formula ? dep->m_formula : "", old, name);
@@ -395,6 +487,7 @@ void EXP_delete_exp_tag(tag_t tag) {
     if (!readers.empty())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT,
                     "Expression \"%s\" cannot be deleted: smart object %u reads it", exp->m_name, readers[0]);
+    NoteName(exp, exp->m_name, nullptr);
     OM_delete_object(exp);
 }
 
@@ -426,12 +519,15 @@ tag_t EXP_ask_part_of_exp_tag(tag_t exp) { return Docu::PartOfObject(Exp(exp)); 
 tag_t EXP_ask_exp_tag_of_var(tag_t part, const char* name) {
     if (!name) return NULL_TAG;
     tag_t p = Docu::PartOfObject(Docu::LiveObject(part));
-    OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (EXP_expression* e = ExpOrNull(t))
-            if (e->m_name && std::strcmp(e->m_name, name) == 0) return t;
-    return NULL_TAG;
+    return FindByName(OM_ask_root_object_group(Docu::Part(p)), name);
 }
+
+void Orvo::Docu::NoteExpressionMade() {
+    NameIndexes& indexes = Indexes();
+    if (!indexes.storeCreating) ++indexes.epoch;
+}
+
+void Orvo::Docu::ForgetExpressionNames(OM_rog_t group) { Indexes().groups.erase(group); }
 
 EXP_expression* EXP_ask_exp_of_var(tag_t part, const char* name) {
     return ExpOrNull(EXP_ask_exp_tag_of_var(part, name));

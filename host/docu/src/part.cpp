@@ -339,7 +339,9 @@ std::vector<tag_t> PART_ask_loaded_parts() {
 
 void PART_close(tag_t part) {
     PART_part* object = Docu::Part(part);
-    OM_delete_root_object_group(OM_ask_root_object_group(object));
+    const OM_rog_t group = OM_ask_root_object_group(object);
+    Docu::ForgetExpressionNames(group);
+    OM_delete_root_object_group(group);
     ForgetDeadParts();
     if (g_workPart == part) g_workPart = g_parts.empty() ? NULL_TAG : g_parts.front();
     if (g_rootPart == part) g_rootPart = g_workPart;

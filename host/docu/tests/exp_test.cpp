@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bedrock/error.h"
+#include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -252,6 +253,54 @@ TEST_F(Exp, PartsAndContext) {
 }
 
 }  // namespace
+
+// Names are found in their own part through renames, deletions (by the store or
+// the object manager), undo and a save and load.
+TEST_F(Exp, NamesAreFoundThroughRenameDeleteUndoAndLoad) {
+    const std::string otherName = TempPath("exp_other.prt");
+    const tag_t other = PART_create_part(otherName.c_str(), PART_UNITS_MM, nullptr);
+    const tag_t a = EXP_create_exp_tag(part, "a = 1");
+    const tag_t b = EXP_create_exp_tag(part, "b = a + 1");
+    const tag_t elsewhere = EXP_create_exp_tag(other, "a = 5");
+    const auto find = [&](const char* name) { return EXP_ask_exp_tag_of_var(part, name); };
+    EXPECT_EQ(find("a"), a);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(other, "a"), elsewhere);
+
+    EXP_sys_rename_exp(a, "first");
+    EXPECT_EQ(find("first"), a);
+    EXPECT_EQ(find("a"), NULL_TAG);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(b), "first + 1");
+    const tag_t again = EXP_create_exp_tag(part, "a = 3");  // the old name is free
+    EXPECT_EQ(CodeOf([&] { EXP_create_exp_tag(part, "first = 2"); }), DOCU_ERR_EXP_DUPLICATE_NAME);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    EXP_sys_rename_exp(a, "renamed");
+    EXP_delete_exp_tag(again);
+    const tag_t made = EXP_create_exp_tag(part, "made = 1");
+    EXPECT_EQ(find("renamed"), a);
+    EXPECT_EQ(find("a"), NULL_TAG);
+    EXPECT_EQ(find("made"), made);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(find("first"), a);
+    EXPECT_EQ(find("renamed"), NULL_TAG);
+    EXPECT_EQ(find("a"), again);
+    EXPECT_EQ(find("made"), NULL_TAG);
+
+    OM_delete_object(TAG_ask_pointer_of_tag(again));  // past the store
+    EXPECT_EQ(find("a"), NULL_TAG);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(other, "a"), elsewhere);
+
+    PART_save(part, nullptr);
+    PART_close(part);
+    part = PART_open(name.c_str());
+    const tag_t loaded = EXP_ask_exp_tag_of_var(part, "first");
+    ASSERT_NE(loaded, NULL_TAG);
+    EXPECT_NE(loaded, a);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(EXP_ask_exp_tag_of_var(part, "b")), 2.0);
+    EXPECT_EQ(EXP_ask_exp_tag_of_var(part, "a"), NULL_TAG);
+    PART_close(other);
+    std::filesystem::remove(otherName);
+}
 
 // A chain of a million expressions, each reading the one before: an edit of the
 // first recomputes all of them in order, without recursion as deep as the chain

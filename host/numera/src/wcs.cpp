@@ -17,7 +17,15 @@ struct Wcs {
     MTX3_s matrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     std::uint32_t tag = 0;
 };
-Wcs g_wcs;
+Wcs g_wcs;  // the session's own, used while no queries answer
+WCS_queries_s g_queries{};
+
+// The work coordinate system in force; its tag only when `with_tag`.
+Wcs Current(bool with_tag) {
+    Wcs wcs;
+    if (g_queries.ask && g_queries.ask(wcs.origin, &wcs.matrix, with_tag ? &wcs.tag : nullptr)) return wcs;
+    return g_wcs;
+}
 
 ACOM_s make_acom() {
     ACOM_s a{};
@@ -37,44 +45,55 @@ void check_offset(int byte_offset, int size) {
 
 ACOM_s acom = make_acom();
 
+void WCS_set_queries(const WCS_queries_s* queries) { g_queries = queries ? *queries : WCS_queries_s{}; }
+
 void WCS_set(const double origin[3], const MTX3_s* matrix, std::uint32_t matrix_tag) {
-    if (!VEC3_is_finite(origin) || !MTX3_is_ortho_normal(matrix))
+    if (!origin || !matrix || !VEC3_is_finite(origin) || !MTX3_is_ortho_normal(matrix))
         ERROR_raise(__FILE__, __LINE__, Orvo::Numera::kBadArgumentCode,
                     "Work coordinate system needs a finite origin and an orthonormal matrix");
+    if (g_queries.set && g_queries.set(origin, matrix, matrix_tag)) return;
     std::memcpy(g_wcs.origin, origin, sizeof g_wcs.origin);
     g_wcs.matrix = *matrix;
     g_wcs.tag = matrix_tag;
 }
 
-void WCS_ask_matrix(MTX3_s* matrix) { *matrix = g_wcs.matrix; }
-void WCS_ask_origin(double origin[3]) { std::memcpy(origin, g_wcs.origin, sizeof g_wcs.origin); }
-std::uint32_t WCS_ask_matrix_tag() { return g_wcs.tag; }
+void WCS_ask_matrix(MTX3_s* matrix) { *matrix = Current(false).matrix; }
+void WCS_ask_origin(double origin[3]) {
+    const Wcs wcs = Current(false);
+    std::memcpy(origin, wcs.origin, sizeof wcs.origin);
+}
+std::uint32_t WCS_ask_matrix_tag() { return Current(true).tag; }
 
 void v6066(double matrix[9], double origin[3]) {
-    std::memcpy(matrix, g_wcs.matrix.m, sizeof g_wcs.matrix.m);
-    WCS_ask_origin(origin);
+    const Wcs wcs = Current(false);
+    std::memcpy(matrix, wcs.matrix.m, sizeof wcs.matrix.m);
+    std::memcpy(origin, wcs.origin, sizeof wcs.origin);
 }
 
 void map13(const double absolute_point[3], double work_point[3]) {
+    const Wcs wcs = Current(false);
     double w[3];
-    VEC3_sub(absolute_point, g_wcs.origin, w);
-    MTX3_vec_multiply(&g_wcs.matrix, w, work_point);
+    VEC3_sub(absolute_point, wcs.origin, w);
+    MTX3_vec_multiply(&wcs.matrix, w, work_point);
 }
 
 void map11(const double absolute_vector[3], double work_vector[3]) {
-    MTX3_vec_multiply(&g_wcs.matrix, absolute_vector, work_vector);
+    const Wcs wcs = Current(false);
+    MTX3_vec_multiply(&wcs.matrix, absolute_vector, work_vector);
 }
 
 void map12(const double work_point[3], double absolute_point[3]) {
+    const Wcs wcs = Current(false);
     double a[3];
-    MTX3_vec_multiply_t(&g_wcs.matrix, work_point, a);
-    VEC3_add(a, g_wcs.origin, absolute_point);
+    MTX3_vec_multiply_t(&wcs.matrix, work_point, a);
+    VEC3_add(a, wcs.origin, absolute_point);
 }
 
 void mappwa(const double work_point[3], double absolute_point[3]) { map12(work_point, absolute_point); }
 
 void mapvwa(const double work_vector[3], double absolute_vector[3]) {
-    MTX3_vec_multiply_t(&g_wcs.matrix, work_vector, absolute_vector);
+    const Wcs wcs = Current(false);
+    MTX3_vec_multiply_t(&wcs.matrix, work_vector, absolute_vector);
 }
 
 void map22(const double point[3], double spherical[3]) {

@@ -46,6 +46,18 @@ void PoolGive(void* block, std::size_t bytes);
 // The bytes a block taken for `bytes` holds (its size class).
 std::size_t PoolCapacity(std::size_t bytes);
 
+// The largest block a caller can mean: half the memory the machine has (its
+// physical memory, or the process's address-space, data or control-group limit
+// when lower), the rest being what the process and the system need beside it.
+// Read once.
+std::size_t LargestMeantBlock();
+// Whether `count` elements of `size` bytes make a block a caller can mean: the
+// product does not overflow and is at most LargestMeantBlock(). Sizes that come
+// from input are checked with it before anything is allocated or cleared, so that
+// an absurd size is refused at once rather than allocated (and cleared) first.
+// PoolTake refuses larger blocks with Orvo::Error::OutOfMemory.
+bool SizeCanBeMeant(std::size_t count, std::size_t size);
+
 // Class-level allocator: classes forward their operator new and delete here.
 struct CppMemory {
     static void* allocate(std::size_t bytes) { return SM_alloc(bytes); }

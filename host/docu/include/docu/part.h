@@ -24,12 +24,16 @@ public:
     static OM::AttributeId nameAttId;
     static OM::AttributeId workLayerAttId;
     static OM::AttributeId occPartAttId;
+    static OM::AttributeId wcsOriginAttId;
+    static OM::AttributeId wcsMatrixAttId;
 
     int m_units;
     int m_release;
     char* m_name;
     int m_workLayer;
     tag_t m_occPart;
+    double m_wcsOrigin[3];  // the work coordinate system: its origin
+    tag_t m_wcsMatrix;      // and its orientation-matrix entity (0: not made yet)
 
     // The entity of the part whose journal identifier (RM_entity::GetSid) is
     // `sid`; null when none is.
@@ -115,6 +119,24 @@ tag_t PART_open(const char* fileName);
 std::vector<tag_t> PART_ask_loaded_parts();
 // Closes a part: it and everything in it leave the session.
 void PART_close(tag_t part);
+
+// ---- Work coordinate system ------------------------------------------------------
+// Every part has its own work coordinate system: an origin and an orientation-matrix
+// entity of the part (ES_MATRIX_TYPE of es.h), the identity at the absolute origin
+// until set; both are saved with the part and follow undo. The mathematics library's
+// WCS_* calls read and write the work part's through queries the library installs.
+
+// The part's work-coordinate-system matrix entity. A part that has none yet (made
+// before a class was mapped to matrix entities, or whose matrix was deleted) is given
+// an identity matrix now; 0 when no class is mapped to matrix entities yet.
+tag_t PART_ask_wcs_matrix(tag_t part);
+// The same without making one: 0 when the part has none.
+tag_t PART_ask_wcs_matrix_if_any(tag_t part);
+void PART_ask_wcs_origin(tag_t part, double origin[3]);
+// Makes `matrix` (a matrix entity of the part) and `origin` (finite) the part's work
+// coordinate system; raises DOCU_ERR_BAD_ARGUMENT, changing nothing, otherwise. The
+// former matrix is logged for deletion when nothing else refers to it.
+void PART_set_wcs(tag_t part, const double origin[3], tag_t matrix);
 
 // A part's transient modification mark (for the session only, never saved): set
 // while the part is changed in a way that needs no saving.

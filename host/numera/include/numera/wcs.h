@@ -1,4 +1,4 @@
-// The work coordinate system held by the mathematics library, the mappings
+// The work coordinate system as the mathematics library hands it out, the mappings
 // between absolute and work coordinates, spherical coordinates, and the shared
 // legacy record acom.
 //
@@ -11,12 +11,29 @@
 
 #include "numera/types.h"
 
+// Where the work coordinate system is kept. The mathematics library does not see
+// parts: until queries are installed it keeps one work coordinate system for the
+// session; the library installs queries (at start-up) that read and write the work
+// part's own, so every part has one. Each answers false when it has nothing to
+// work on (no work part), and the session's own is used then.
+//  - ask: the origin and matrix; `matrix_tag` (may be null: not wanted) receives
+//    the matrix entity, which may be made for it on that request.
+//  - set: makes the given origin and matrix the work coordinate system; the tag
+//    is a matrix entity the caller holds for it, or 0.
+struct WCS_queries_s {
+    bool (*ask)(double origin[3], MTX3_s* matrix, std::uint32_t* matrix_tag);
+    bool (*set)(const double origin[3], const MTX3_s* matrix, std::uint32_t matrix_tag);
+};
+// Installs the queries (copied); null goes back to the session's own.
+void WCS_set_queries(const WCS_queries_s* queries);
+
 // Sets the work coordinate system; refuses (raises) a matrix that is not
-// orthonormal or a non-finite origin. The tag is that of the matrix entity the
-// host keeps for it (0 when none).
+// orthonormal or a non-finite origin, changing nothing. The tag is that of the
+// matrix entity the host keeps for it (0 when none).
 void WCS_set(const double origin[3], const MTX3_s* matrix, std::uint32_t matrix_tag);
 void WCS_ask_matrix(MTX3_s* matrix);
 void WCS_ask_origin(double origin[3]);
+// The matrix entity of the work coordinate system (0 when there is none).
 std::uint32_t WCS_ask_matrix_tag();
 // The work coordinate system's matrix (nine doubles) and origin.
 void v6066(double matrix[9], double origin[3]);
