@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -66,7 +67,8 @@ int JA_MATRIX_get_element(tag_t object, MTX3_s* orientation)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(orientation, "orientation", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATRIX_get_element(object, orientation);
+        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATRIX_get_element(object, orientation); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -130,7 +132,7 @@ QVMatrix_JournalledImpl s_journalled;
 QVMatrix_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Element", "result orientation struct", JA_MATRIX_get_element_replay},
+    {CallKind::Get, "Element", "result orientation struct Matrix3x3", JA_MATRIX_get_element_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -53,7 +53,7 @@ class Numbering(unittest.TestCase):
                                    "X2JA_ARC_set_parameters_and_matrix", "X3JA_ARC_set_parameters",
                                    "XJA_ARC_get_angles"])
         self.assertEqual(arc.methods[2].signature(),
-                         "in radius double,in center struct,in startAngle double,in matrix tag")
+                         "in radius double,in center struct Point3d,in startAngle double,in matrix tag QVMatrix")
         self.assertEqual(arc.methods[4].signature(), "out startAngle double")
 
     def test_generated_glue(self):

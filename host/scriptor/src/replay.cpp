@@ -33,7 +33,21 @@ public:
                 failure = Declare(entry.declaration);
             } else {
                 line = entry.call.line;
-                ReplayedCall report = Replay(entry.call);
+                // A call the replay refuses (its result code or its objects differ
+                // from the journal's) leaves nothing of its own, whether the
+                // replay then keeps what the calls before it did or not.
+                const OM_undo_mark_t mark = OM_set_undo_mark();
+                ReplayedCall report;
+                try {
+                    report = Replay(entry.call);
+                } catch (...) {
+                    OM_rollback_to_mark(mark);
+                    throw;
+                }
+                if (report.failure.empty())
+                    OM_discard_undo_mark(mark);
+                else
+                    OM_rollback_to_mark(mark);
                 failure = report.failure;
                 if (failure.empty()) ++result.callsDone;
                 if (m_options.onCall) m_options.onCall(report, result.callsDone, m_total);

@@ -117,10 +117,11 @@ void MeasureReplay(Call& call) {
 void NestReplay(Call& call) { call.SetStatus(Nest(call.GetThisTag(), call.GetOutputTag(0))); }
 
 const MethodDeclaration kWidgetMethods[] = {
-    {CallKind::Method, "Create", "in size double,in label utf8,result widget tag", CreateReplay},
-    {CallKind::Method, "Measure", "in factor double,in pair struct,out scaled double,out out struct,result ok logical",
+    {CallKind::Method, "Create", "in size double,in label utf8,result widget tag Widget", CreateReplay},
+    {CallKind::Method, "Measure",
+     "in factor double,in pair struct TestPair,out scaled double,out out struct TestPair,result ok logical",
      MeasureReplay},
-    {CallKind::Method, "Nest", "result widget tag", NestReplay},
+    {CallKind::Method, "Nest", "result widget tag Widget", NestReplay},
 };
 ReplayTable g_widgetReplay("Widget", kWidgetMethods, 3);
 

@@ -182,8 +182,12 @@ ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& opt
 
 // Declares the replay callbacks of one class's methods, so that a journal can be
 // replayed before any of them was called. `signature` lists the recorded
-// arguments as "<direction> <name> <kind>" joined by ","
-// ("in radius double,result line tag").
+// arguments as "<direction> <name> <kind>" joined by ",", the kinds that name a
+// type followed by it (enum, tag, tag!, tags, struct): "in radius double,in
+// centre struct Point3d,result line tag Line". The declared types decide how a
+// replay passes a value: reading refuses a call that records an argument of a
+// declared method with another type, at the argument's line, and a replay finds
+// no method for such a call.
 struct MethodDeclaration {
     CallKind kind;
     const char* name;
