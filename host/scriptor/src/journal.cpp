@@ -434,36 +434,30 @@ private:
     // a type is refused at the argument; a call that matches no declaration even
     // so is left to the replay, which finds no method for it.
     void CheckDeclaredTypes(const JournalCall& c, const std::vector<int>& lines) const {
-        const std::vector<std::string> declared = DeclaredSignatures(c.className, c.kind, c.name);
-        if (declared.empty()) return;
-        const std::string signature = SignatureOf(c);
-        const std::vector<SignatureArgument> recorded = SplitSignature(signature);
-        std::vector<SignatureArgument> closest;
-        bool found = false;
-        for (const std::string& d : declared) {
-            if (d == signature) return;
-            if (found) continue;
-            std::vector<SignatureArgument> parts = SplitSignature(d);
-            if (SameButTypes(parts, recorded)) {
-                closest = std::move(parts);
-                found = true;
+        std::vector<std::vector<SignatureArgument>> declared;
+        for (const std::string& d : DeclaredSignatures(c.className, c.kind, c.name))
+            declared.push_back(SplitSignature(d));
+        const std::vector<SignatureArgument>* closest = nullptr;
+        for (const std::vector<SignatureArgument>& d : declared) {
+            if (d.size() != c.arguments.size()) continue;
+            bool kindsMatch = true, typesMatch = true;
+            for (std::size_t i = 0; i < d.size() && kindsMatch; ++i) {
+                const JournalArgument& a = c.arguments[i];
+                kindsMatch = d[i].direction == DirectionToken(a.direction) && d[i].name == a.name &&
+                             d[i].kind == KindToken(a.kind);
+                typesMatch = typesMatch && d[i].type == a.type;
             }
+            if (kindsMatch && typesMatch) return;
+            if (kindsMatch && !closest) closest = &d;
         }
-        if (!found) return;
-        for (std::size_t i = 0; i < recorded.size(); ++i) {
-            const SignatureArgument& want = closest[i];
-            if (want.type != recorded[i].type)
-                FailAt(lines[i], "the argument " + recorded[i].name + " of " + c.className + "." + c.name + " is " +
-                                     want.kind + " " + want.type + ", not " + recorded[i].kind + " " +
-                                     recorded[i].type);
+        if (!closest) return;
+        for (std::size_t i = 0; i < closest->size(); ++i) {
+            const SignatureArgument& want = (*closest)[i];
+            const JournalArgument& got = c.arguments[i];
+            if (want.type != got.type)
+                FailAt(lines[i], "the argument " + got.name + " of " + c.className + "." + c.name + " is " + want.kind +
+                                     " " + want.type + ", not " + KindToken(got.kind) + " " + got.type);
         }
-    }
-
-    static bool SameButTypes(const std::vector<SignatureArgument>& a, const std::vector<SignatureArgument>& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i].direction != b[i].direction || a[i].name != b[i].name || a[i].kind != b[i].kind) return false;
-        return true;
     }
 
     JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun) {
