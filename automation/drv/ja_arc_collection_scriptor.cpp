@@ -141,7 +141,11 @@ public:
 class ArcCollection_UnjournalledImpl final : public ArcCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kArcCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) override { return JAX_ARC_find_object(object, journalIdentifier, arc); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_ARC_find_object(object, journalIdentifier, arc);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_ARC_enumerate; }
 };
 

@@ -409,14 +409,47 @@ public:
 class Arc_UnjournalledImpl final : public Arc_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kArcInterfaceConstant; }
-    int GetRadius(tag_t object, double* radius) override { return JAX_ARC_get_radius(object, radius); }
-    int GetStartAngle(tag_t object, double* startAngle) override { return JAX_ARC_get_start_angle(object, startAngle); }
-    int GetEndAngle(tag_t object, double* endAngle) override { return JAX_ARC_get_end_angle(object, endAngle); }
-    int SetRadius(tag_t object, double radius) override { return JAX_ARC_set_radius(object, radius); }
-    int GetAngles(tag_t object, double* startAngle, double* endAngle) override { return JAX_ARC_get_angles(object, startAngle, endAngle); }
-    int SetAngles(tag_t object, double startAngle, double endAngle) override { return JAX_ARC_set_angles(object, startAngle, endAngle); }
-    int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) override { return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, matrix); }
-    int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) override { return JAX_ARC_set_parameters(object, radius, center, startAngle, endAngle); }
+    int GetRadius(tag_t object, double* radius) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_radius(object, radius);
+    }
+    int GetStartAngle(tag_t object, double* startAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_start_angle(object, startAngle);
+    }
+    int GetEndAngle(tag_t object, double* endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_end_angle(object, endAngle);
+    }
+    int SetRadius(tag_t object, double radius) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_radius(object, radius);
+    }
+    int GetAngles(tag_t object, double* startAngle, double* endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_angles(object, startAngle, endAngle);
+    }
+    int SetAngles(tag_t object, double startAngle, double endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_angles(object, startAngle, endAngle);
+    }
+    int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
+        return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, matrix);
+    }
+    int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_parameters(object, radius, center, startAngle, endAngle);
+    }
 };
 
 Arc_JournalledImpl s_journalled;

@@ -472,14 +472,50 @@ public:
 class CurveCollection_UnjournalledImpl final : public CurveCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kCurveCollectionInterfaceConstant; }
-    int CreateLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line) override { return JAX_CURVES_create_line(object, startPoint, endPoint, line); }
-    int CreateLine(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) override { return JAX_CURVES_create_line(object, startPoint, endPoint, line); }
-    int CreateInfiniteLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline) override { return JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline); }
-    int CreatePairedInfiniteLine(tag_t object, tag_t line, tag_t* infiniteline) override { return JAX_CURVES_create_paired_infinite_line(object, line, infiniteline); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc) override { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, startAndEndGotFlipped, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) override { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) override { return JAX_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) override { return JAX_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc); }
+    int CreateLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_line(object, startPoint, endPoint, line);
+    }
+    int CreateLine(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(startPoint, "Point", 3520002);
+        JA__check_class(endPoint, "Point", 3520003);
+        return JAX_CURVES_create_line(object, startPoint, endPoint, line);
+    }
+    int CreateInfiniteLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline);
+    }
+    int CreatePairedInfiniteLine(tag_t object, tag_t line, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(line, "Line", 3520002);
+        return JAX_CURVES_create_paired_infinite_line(object, line, infiniteline);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, startAndEndGotFlipped, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
+        return JAX_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_CURVES_enumerate; }
 };
 

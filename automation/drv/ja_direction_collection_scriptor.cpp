@@ -151,7 +151,11 @@ public:
 class DirectionCollection_UnjournalledImpl final : public DirectionCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kDirectionCollectionInterfaceConstant; }
-    int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) override { return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction); }
+    int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_DIRECTION_COLLECTION_enumerate; }
 };
 

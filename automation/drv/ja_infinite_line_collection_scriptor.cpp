@@ -141,7 +141,11 @@ public:
 class InfiniteLineCollection_UnjournalledImpl final : public InfiniteLineCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kInfiniteLineCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) override { return JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_INFINITELINE_enumerate; }
 };
 

@@ -272,10 +272,29 @@ public:
 class LineCollection_UnjournalledImpl final : public LineCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kLineCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) override { return JAX_LINE_find_object(object, journalIdentifier, line); }
-    int CreateFaceAxis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis(object, face, updateOption, line); }
-    int CreateFaceAxisNoParentLoadRequired(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis_no_parent_load_required(object, face, updateOption, line); }
-    int CreateFaceAxisNoExtension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis_no_extension(object, face, updateOption, line); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_LINE_find_object(object, journalIdentifier, line);
+    }
+    int CreateFaceAxis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis(object, face, updateOption, line);
+    }
+    int CreateFaceAxisNoParentLoadRequired(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis_no_parent_load_required(object, face, updateOption, line);
+    }
+    int CreateFaceAxisNoExtension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis_no_extension(object, face, updateOption, line);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_LINE_enumerate; }
 };
 

@@ -274,11 +274,31 @@ public:
 class Line_UnjournalledImpl final : public Line_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kLineInterfaceConstant; }
-    int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) override { return JAX_LINE_get_start_point(object, startPoint); }
-    int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) override { return JAX_LINE_get_end_point(object, endPoint); }
-    int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) override { return JAX_LINE_set_start_point(object, startPoint); }
-    int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) override { return JAX_LINE_set_end_point(object, endPoint); }
-    int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) override { return JAX_LINE_set_endpoints(object, startPoint, endPoint); }
+    int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_get_start_point(object, startPoint);
+    }
+    int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_get_end_point(object, endPoint);
+    }
+    int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_start_point(object, startPoint);
+    }
+    int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_end_point(object, endPoint);
+    }
+    int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_endpoints(object, startPoint, endPoint);
+    }
 };
 
 Line_JournalledImpl s_journalled;

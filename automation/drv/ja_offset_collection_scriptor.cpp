@@ -151,7 +151,11 @@ public:
 class OffsetCollection_UnjournalledImpl final : public OffsetCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kOffsetCollectionInterfaceConstant; }
-    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override { return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset); }
+    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_OFFSET_COLLECTION_enumerate; }
 };
 

@@ -1674,39 +1674,245 @@ public:
 class PointCollection_UnjournalledImpl final : public PointCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kPointCollectionInterfaceConstant; }
-    int CreatePoint(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) override { return JAX_POINT_COLLECTION_create_point(object, coordinates, point); }
-    int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point); }
-    int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point); }
-    int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_view_two_curves(object, view, edgeCurve1, edgeCurve2, helpPt, updateOption, point); }
-    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point); }
-    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, locationOption, updateOption, point); }
-    int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve_1(object, edgeCurve, scalarT, updateOption, usereverseparameter, point); }
-    int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point); }
-    int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point); }
-    int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point); }
-    int CreatePointOnArcAtAngle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, edgeCurve, angle, xform, updateOption, point); }
-    int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point); }
-    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, startPoint, view, updateOption, point); }
-    int CreatePointIntersectSurfaceCurve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointIntersectPlaneCurve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointSphereCenter(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_sphere_center(object, sphericalFace, updateOption, point); }
-    int CreatePointAtRoutePosition(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_at_route_position(object, routePosition, xform, updateOption, point); }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) override { return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found); }
-    int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point); }
-    int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point); }
-    int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_exp_point(object, exp, updateOption, point); }
-    int CreateStockOffsetPoint(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_stock_offset_point(object, basePoint, offsetDirr, offsetExpression, updateOption, point); }
-    int CreatePointOnPortExtractAlign(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, updateOption, port, distance, point); }
-    int CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, face, parameter, updateOption, point); }
-    int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_project_point(object, face, projectedPoint, updateOption, point); }
-    int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreateQuadrantPoint(object, curveoredge, quadrant, updateOption, point); }
-    int CreatePointOnSectionCG(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_section_c_g(object, updateOption, face, point); }
-    int DeletePoint(tag_t object, tag_t point) override { return JAX_POINT_COLLECTION_DeletePoint(object, point); }
-    int RemoveParameters(tag_t object, tag_t point) override { return JAX_POINT_COLLECTION_RemoveParameters(object, point); }
-    int CreatePointIntersectFacesCurve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, faces, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointOnAnnotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_annotation(object, updateOption, annotation, t, side, block, attachFcfToDim, point); }
+    int CreatePoint(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point(object, coordinates, point);
+    }
+    int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(offset, "Offset", JA_ERR_GENERAL);
+        JA__check_class(offsetPoint, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point);
+    }
+    int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(scalarU, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarV, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point);
+    }
+    int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(view, "View", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve2, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_view_two_curves(object, view, edgeCurve1, edgeCurve2, helpPt, updateOption, point);
+    }
+    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point);
+    }
+    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, locationOption, updateOption, point);
+    }
+    int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve_1(object, edgeCurve, scalarT, updateOption, usereverseparameter, point);
+    }
+    int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(pointOffset, "Point", JA_ERR_GENERAL);
+        JA__check_class(distancePercent, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point);
+    }
+    int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point);
+    }
+    int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(pointExtract, "Point", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point);
+    }
+    int CreatePointOnArcAtAngle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(angle, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, edgeCurve, angle, xform, updateOption, point);
+    }
+    int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point);
+    }
+    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(view, "View", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, startPoint, view, updateOption, point);
+    }
+    int CreatePointIntersectSurfaceCurve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointIntersectPlaneCurve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(plane, "IBasePlane", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointSphereCenter(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(sphericalFace, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_sphere_center(object, sphericalFace, updateOption, point);
+    }
+    int CreatePointAtRoutePosition(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(routePosition, "Routing.IRoutePosition", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_at_route_position(object, routePosition, xform, updateOption, point);
+    }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found);
+    }
+    int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(csys, "CartesianCoordinateSystem", JA_ERR_GENERAL);
+        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point);
+    }
+    int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point1, "Point", JA_ERR_GENERAL);
+        JA__check_class(point2, "Point", JA_ERR_GENERAL);
+        JA__check_class(distancePercentage, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point);
+    }
+    int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(exp, "Expression", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_exp_point(object, exp, updateOption, point);
+    }
+    int CreateStockOffsetPoint(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(basePoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(offsetDirr, "Direction", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_stock_offset_point(object, basePoint, offsetDirr, offsetExpression, updateOption, point);
+    }
+    int CreatePointOnPortExtractAlign(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(port, "Routing.Port", JA_ERR_GENERAL);
+        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, updateOption, port, distance, point);
+    }
+    int CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "TaggedObject", JA_ERR_GENERAL);
+        JA__check_class(parameter, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, face, parameter, updateOption, point);
+    }
+    int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "CAE.CAEFace", JA_ERR_GENERAL);
+        JA__check_class(projectedPoint, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_project_point(object, face, projectedPoint, updateOption, point);
+    }
+    int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curveoredge, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreateQuadrantPoint(object, curveoredge, quadrant, updateOption, point);
+    }
+    int CreatePointOnSectionCG(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "TaggedObject", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_section_c_g(object, updateOption, face, point);
+    }
+    int DeletePoint(tag_t object, tag_t point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_DeletePoint(object, point);
+    }
+    int RemoveParameters(tag_t object, tag_t point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_RemoveParameters(object, point);
+    }
+    int CreatePointIntersectFacesCurve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(faces, "ScCollector", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, faces, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointOnAnnotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(annotation, "Annotations.Annotation", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_annotation(object, updateOption, annotation, t, side, block, attachFcfToDim, point);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_POINT_COLLECTION_enumerate; }
 };
 

@@ -252,10 +252,26 @@ public:
 class Point_UnjournalledImpl final : public Point_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kPointInterfaceConstant; }
-    int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) override { return JAX_POINT_get_coordinates(object, coordinates); }
-    int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) override { return JAX_POINT_set_coordinates(object, coordinates); }
-    int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) override { return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed); }
-    int GetIsReference(tag_t object, bool* isref) override { return JAX_POINT_get_is_reference(object, isref); }
+    int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_get_coordinates(object, coordinates);
+    }
+    int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_set_coordinates(object, coordinates);
+    }
+    int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed);
+    }
+    int GetIsReference(tag_t object, bool* isref) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_get_is_reference(object, isref);
+    }
 };
 
 Point_JournalledImpl s_journalled;

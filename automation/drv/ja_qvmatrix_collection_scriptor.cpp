@@ -182,8 +182,16 @@ public:
 class QVMatrixCollection_UnjournalledImpl final : public QVMatrixCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kQVMatrixCollectionInterfaceConstant; }
-    int Create(tag_t object, const MTX3_s* element, tag_t* matrix) override { return JAX_MATRIX_create(object, element, matrix); }
-    int FindObject(tag_t object, const TEXT_s* sid, tag_t* matrix) override { return JAX_MATRIX_find_object(object, sid, matrix); }
+    int Create(tag_t object, const MTX3_s* element, tag_t* matrix) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_MATRIX_create(object, element, matrix);
+    }
+    int FindObject(tag_t object, const TEXT_s* sid, tag_t* matrix) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_MATRIX_find_object(object, sid, matrix);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_MATRIX_enumerate; }
 };
 

@@ -125,7 +125,11 @@ public:
 class QVMatrix_UnjournalledImpl final : public QVMatrix_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kQVMatrixInterfaceConstant; }
-    int GetElement(tag_t object, MTX3_s* orientation) override { return JAX_MATRIX_get_element(object, orientation); }
+    int GetElement(tag_t object, MTX3_s* orientation) override
+    {
+        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        return JAX_MATRIX_get_element(object, orientation);
+    }
 };
 
 QVMatrix_JournalledImpl s_journalled;

@@ -288,10 +288,30 @@ public:
 class ScalarCollection_UnjournalledImpl final : public ScalarCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kScalarCollectionInterfaceConstant; }
-    int CreateScalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar); }
-    int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar); }
-    int CreateScalarExpression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar); }
-    int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) override { return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, scalar, dimensionality, update, outscalar); }
+    int CreateScalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar);
+    }
+    int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalarExtract, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarOptional, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar);
+    }
+    int CreateScalarExpression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(expression, "Expression", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar);
+    }
+    int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalar, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, scalar, dimensionality, update, outscalar);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_SCALAR_COLLECTION_enumerate; }
 };
 

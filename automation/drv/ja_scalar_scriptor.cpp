@@ -248,10 +248,26 @@ public:
 class Scalar_UnjournalledImpl final : public Scalar_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kScalarInterfaceConstant; }
-    int GetValue(tag_t object, double* scalarvalue) override { return JAX_SCALAR_get_value(object, scalarvalue); }
-    int SetValue(tag_t object, double scalarvalue) override { return JAX_SCALAR_set_value(object, scalarvalue); }
-    int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override { return JAX_SCALAR_get_dimensionality(object, dimensionality); }
-    int GetMeasurementName(tag_t object, char** measurementName) override { return JAX_SCALAR_get_measurement_name(object, measurementName); }
+    int GetValue(tag_t object, double* scalarvalue) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_value(object, scalarvalue);
+    }
+    int SetValue(tag_t object, double scalarvalue) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_set_value(object, scalarvalue);
+    }
+    int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_dimensionality(object, dimensionality);
+    }
+    int GetMeasurementName(tag_t object, char** measurementName) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_measurement_name(object, measurementName);
+    }
 };
 
 Scalar_JournalledImpl s_journalled;

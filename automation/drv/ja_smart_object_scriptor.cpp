@@ -327,12 +327,37 @@ public:
 class SmartObject_UnjournalledImpl final : public SmartObject_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kSmartObjectInterfaceConstant; }
-    int GetUpdate(tag_t object, JA_SMART_OBJECT_update_option* option) override { return JAX_SMART_OBJECT_get_update(object, option); }
-    int RemoveParameters(tag_t object) override { return JAX_SMART_OBJECT_remove_parameters(object); }
-    int ReplaceParameters(tag_t object, tag_t otherSo) override { return JAX_SMART_OBJECT_replace_parameters(object, otherSo); }
-    int Evaluate(tag_t object) override { return JAX_SMART_OBJECT_evaluate(object); }
-    int GetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) override { return JAX_SMART_OBJECT_get_visibility(object, visibility); }
-    int SetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) override { return JAX_SMART_OBJECT_set_visibility(object, visibility); }
+    int GetUpdate(tag_t object, JA_SMART_OBJECT_update_option* option) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_get_update(object, option);
+    }
+    int RemoveParameters(tag_t object) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_remove_parameters(object);
+    }
+    int ReplaceParameters(tag_t object, tag_t otherSo) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        JA__check_class(otherSo, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_replace_parameters(object, otherSo);
+    }
+    int Evaluate(tag_t object) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_evaluate(object);
+    }
+    int GetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_get_visibility(object, visibility);
+    }
+    int SetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_set_visibility(object, visibility);
+    }
 };
 
 SmartObject_JournalledImpl s_journalled;

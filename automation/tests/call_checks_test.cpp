@@ -20,6 +20,7 @@
 #include "entity/es_line.h"
 #include "entity/es_point.h"
 #include "scalars/scalar.h"
+#include "scriptor/interfaces.h"
 #include "scriptor/journal.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
@@ -187,6 +188,12 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         EXPECT_EQ(made, NULL_TAG) << c.what;
         EXPECT_EQ(EntitiesOf(part), before) << c.what;
     }
+    EXPECT_TRUE(PART_is_part_loaded(part));
+    // Unjournalled, the implementation is called directly: the same check raises.
+    auto* points = static_cast<PointCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("PointCollection"));
+    EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL, [&] { points->DeletePoint(part, part); }),
+              "Tag " + std::to_string(part) + " is not a Point");
     EXPECT_TRUE(PART_is_part_loaded(part));
 
     // The declared classes pass: a point is deleted, a point made on the line.

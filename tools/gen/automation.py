@@ -436,9 +436,11 @@ def object_class(f):
     return "BasePart" if f.is_collection() else f.name
 
 
-def class_checks(f, m):
+def class_checks(f, m, prefix="c_"):
     """The class checks of the object and the tag inputs, before the implementation
-    runs: an object of another class is refused with the argument's code."""
+    runs: an object of another class is refused with the argument's code. The
+    wrapper checks its copies of the inputs (prefix c_), the unjournalled interface
+    the arguments themselves (prefix "")."""
     out = []
     cls = object_class(f)
     if cls:
@@ -446,7 +448,7 @@ def class_checks(f, m):
     for a in m.inputs:
         if a.type in ("tag", "tag!"):
             code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
-            out.append("JA__check_class(c_%s, %s, %s);" % (a.name, c_string(a.cls), code))
+            out.append("JA__check_class(%s%s, %s, %s);" % (prefix, a.name, c_string(a.cls), code))
     return out
 
 
@@ -670,8 +672,17 @@ def emit_source(f):
             out.append("    unsigned int GetInterfaceConstant() override { return k%sInterfaceConstant; }\n"
                        % f.c_id)
             for m in f.methods:
-                out.append("    int %s(%s) override { return %s(%s); }\n"
-                           % (m.operation, params(f, m), getattr(m, target), arg_names(f, m)))
+                checks = class_checks(f, m, prefix="") if which == "Unjournalled" else []
+                if not checks:
+                    out.append("    int %s(%s) override { return %s(%s); }\n"
+                               % (m.operation, params(f, m), getattr(m, target), arg_names(f, m)))
+                    continue
+                # Unjournalled, the implementation is called directly: the same
+                # class checks, raised as the implementation raises its errors.
+                out.append("    int %s(%s) override\n    {\n" % (m.operation, params(f, m)))
+                for line in checks:
+                    out.append("        %s\n" % line)
+                out.append("        return %s(%s);\n    }\n" % (getattr(m, target), arg_names(f, m)))
             if f.is_collection():
                 out.append("    JA_enumerate_fn_t GetEnumerateFunction() override { return %s; }\n" % f.enumerate)
             out.append("};\n\n")

@@ -159,7 +159,8 @@ struct ReplayOptions {
     // Told after each call (its report, the number of calls done and the total).
     std::function<void(const ReplayedCall&, std::size_t done, std::size_t total)> onCall;
     // When a call fails, the replay stops and rolls the session back to where it
-    // started (true), or stops and keeps what the calls before it did (false).
+    // started (true), or stops and keeps what the calls before it did (false);
+    // either way the failing call leaves nothing of its own.
     bool rollBackOnFailure = true;
 };
 
