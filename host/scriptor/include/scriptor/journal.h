@@ -41,8 +41,10 @@
 // with 17 significant digits (exact on reading back), texts in double quotes
 // with \\, \" and \xHH escapes. Reading is strict: an unknown version, a
 // truncated or malformed line, a bad value, an object number not yet
-// introduced or one introduced out of order is refused with its line number,
-// and a journal is read whole before anything is replayed.
+// introduced or one introduced out of order, an argument recorded twice, or an
+// argument of a method the library declares recorded with another struct, enum
+// or class than the method's is refused with its line number, and a journal is
+// read whole before anything is replayed.
 #pragma once
 
 #include <cstdint>
