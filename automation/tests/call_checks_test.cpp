@@ -66,12 +66,13 @@ const char* const kLineOfPoints =
     "  result line tag Line o2\n"
     "end 0\n";
 
-TEST_F(CallChecks, AJournalWhoseTypesDifferFromTheMethodsIsRefusedAtTheArgument) {
+TEST_F(CallChecks, AJournalWhoseTypesOrEnumValuesDifferFromTheMethodsIsRefusedAtTheArgument) {
     ASSERT_NO_THROW(Journal::Parse(kLineOfPoints, "good"));
     struct Case {
         const char* what;
         std::string text;
         int line;  // where it is refused
+        const char* why = "the argument ";
     };
     const std::string head = "FIGUR-JOURNAL 1\npart o1\n";
     const std::vector<Case> cases = {
@@ -106,16 +107,23 @@ TEST_F(CallChecks, AJournalWhoseTypesDifferFromTheMethodsIsRefusedAtTheArgument)
                 "  in update enum SmartObject.UpdateOption 1\n"
                 "  result scalar tag Scalar o2\nend 0\n",
          5},
+        {"an enum value of no member",
+         head + "call o1 ScalarCollection method CreateScalar\n"
+                "  in value double 0 2\n"
+                "  in dimensionality enum Scalar.DimensionalityType 0\n"
+                "  in update enum SmartObject.UpdateOption 5\n"
+                "  result scalar tag Scalar o2\nend 0\n",
+         6, "bad enum value 5 "},
     };
     for (const Case& c : cases) {
         const std::string message = testsupport::RaisedText(SCRIPTOR_ERR_JOURNAL,
                                                             [&] { Journal::Parse(c.text, "hostile"); });
-        EXPECT_EQ(message.rfind("hostile:" + std::to_string(c.line) + ": the argument ", 0), 0u)
+        EXPECT_EQ(message.rfind("hostile:" + std::to_string(c.line) + ": " + c.why, 0), 0u)
             << c.what << ": " << message;
     }
 }
 
-TEST_F(CallChecks, AReplayPassesValuesOnlyByTheDeclaredTypes) {
+TEST_F(CallChecks, AReplayPassesValuesOnlyByTheDeclaredTypesAndEnumMembers) {
     // A journal changed after it was read (or made in memory) is not read again:
     // the replay itself finds no method for the smaller struct and makes nothing.
     Journal journal = Journal::Parse(kLineOfPoints, "good");
@@ -126,6 +134,20 @@ TEST_F(CallChecks, AReplayPassesValuesOnlyByTheDeclaredTypes) {
     const ReplayResult result = Replay(journal, part);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.failure.find("no method CurveCollection.CreateLine"), std::string::npos) << result.failure;
+    EXPECT_EQ(EntitiesOf(part), before);
+
+    // Nor is an enum value that no member of its enum has passed on.
+    Journal scalar = Journal::Parse(
+        "FIGUR-JOURNAL 1\npart o1\n"
+        "call o1 ScalarCollection method CreateScalar\n"
+        "  in value double 0 2\n"
+        "  in dimensionality enum Scalar.DimensionalityType 0\n"
+        "  in update enum SmartObject.UpdateOption 1\n"
+        "  result scalar tag Scalar o2\nend 0\n",
+        "good");
+    scalar.entries[1].call.arguments[2].integer = 5;
+    const ReplayResult refused = Replay(scalar, part);
+    EXPECT_EQ(refused.failure, "the value 5 of update is no member of SmartObject.UpdateOption");
     EXPECT_EQ(EntitiesOf(part), before);
 }
 

@@ -517,6 +517,8 @@ private:
             a.kind = Kind::Enum;
             a.type = Name(t[3], "enum");
             a.integer = Integer(t[4], "enum value");
+            if (in && !IsEnumValue(a.type, a.integer))
+                Fail("bad enum value " + t[4] + " (no member of " + a.type + " has it)");
         } else if (kind == "tag" || kind == "tag!") {
             Arity(t, 5);
             a.kind = kind == "tag" ? Kind::Tag : Kind::NonNullTag;
@@ -734,6 +736,16 @@ ReplayTable::~ReplayTable() {
 }
 
 namespace Internal {
+
+bool IsEnumValue(const std::string& name, std::int64_t value) {
+    const SCRIPTOR_type_enum_s* type = FindEnum(name.c_str());
+    if (!type) return true;
+    const std::vector<std::pair<std::string, int>> members = EnumMembers(type);
+    if (members.empty()) return true;  // an enum of the host whose members this session does not know
+    for (const auto& member : members)
+        if (member.second == value) return true;
+    return false;
+}
 
 std::vector<std::string> DeclaredSignatures(const std::string& className, CallKind kind, const std::string& name) {
     std::vector<std::string> out;

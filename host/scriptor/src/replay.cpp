@@ -134,6 +134,11 @@ private:
                 report.failure = "the struct " + a.type + " is not known";
                 return report;
             }
+            if (a.kind == Kind::Enum && a.direction == Direction::In && !IsEnumValue(a.type, a.integer)) {
+                report.failure = "the value " + std::to_string(a.integer) + " of " + a.name + " is no member of " +
+                                 a.type;
+                return report;
+            }
         }
         Call call(recorded);
         tag_t tag = NULL_TAG;
