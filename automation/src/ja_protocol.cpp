@@ -3,14 +3,17 @@
 #include "automation/ja_protocol.h"
 
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "entity/es_csys.h"
+#include "frames/dirr.h"
 #include "instances/occ.h"
 #include "scriptor/call.h"
 
@@ -28,11 +31,44 @@ struct EntityKind {
     int subtype;
 };
 constexpr int kAnySubtype = -1;
+// Entity types of the objects the automation classes stand for.
+constexpr int kPointType = 2;
+constexpr int kLineType = 3;
 constexpr int kInfiniteLineSubtype = 2;
+constexpr int kArcType = 5;
+constexpr int kConicType = 6;
+constexpr int kSplineType = 9;
 constexpr int kSolidType = 70;  // bodies, faces and edges of the kernel in the part
 constexpr int kSolidEdge = 3;
+constexpr int kScalarType = 215;
+constexpr int kOffsetType = 216;
+constexpr int kXformType = 219;
 
-bool IsEntityOf(tag_t tag, std::initializer_list<EntityKind> kinds) {
+// The automation classes told apart by entity type.
+struct EntityClass {
+    const char* name;
+    std::vector<EntityKind> kinds;
+};
+const EntityClass kEntityClasses[] = {
+    {"Point", {{kPointType, kAnySubtype}}},
+    {"Line", {{kLineType, kAnySubtype}}},
+    {"InfiniteLine", {{kLineType, kInfiniteLineSubtype}}},
+    {"Arc", {{kArcType, kAnySubtype}}},
+    {"IBaseCurve",
+     {{kLineType, kAnySubtype},
+      {kArcType, kAnySubtype},
+      {kConicType, kAnySubtype},
+      {kSplineType, kAnySubtype},
+      {kSolidType, kSolidEdge}}},
+    {"QVMatrix", {{ES_MATRIX_TYPE, kAnySubtype}}},
+    {"CartesianCoordinateSystem", {{ES_CSYS_TYPE, kAnySubtype}}},
+    {"Scalar", {{kScalarType, kAnySubtype}}},
+    {"Offset", {{kOffsetType, kAnySubtype}}},
+    {"Direction", {{DIRR_ENTITY_TYPE, kAnySubtype}}},
+    {"Xform", {{kXformType, kAnySubtype}}},
+};
+
+bool IsEntityOf(tag_t tag, const std::vector<EntityKind>& kinds) {
     if (!RM_is_entity(tag)) return false;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
@@ -51,19 +87,8 @@ bool IsOfAutomationClass(tag_t tag, const char* name) {
     const auto is = [name](const char* which) { return std::strcmp(name, which) == 0; };
     if (is("BasePart")) return IsOfClass(tag, Orvo::PART_part::ThisClassId);
     if (IsOfClass(tag, Orvo::PART_part::ThisClassId)) return false;  // a part is none of the others
-    if (is("Point")) return IsEntityOf(tag, {{2, kAnySubtype}});
-    if (is("Line")) return IsEntityOf(tag, {{3, kAnySubtype}});
-    if (is("InfiniteLine")) return IsEntityOf(tag, {{3, kInfiniteLineSubtype}});
-    if (is("Arc")) return IsEntityOf(tag, {{5, kAnySubtype}});
-    if (is("QVMatrix")) return IsEntityOf(tag, {{55, kAnySubtype}});
-    if (is("CartesianCoordinateSystem")) return IsEntityOf(tag, {{45, kAnySubtype}});
-    if (is("Scalar")) return IsEntityOf(tag, {{215, kAnySubtype}});
-    if (is("Offset")) return IsEntityOf(tag, {{216, kAnySubtype}});
-    if (is("Direction")) return IsEntityOf(tag, {{217, kAnySubtype}});
-    if (is("Xform")) return IsEntityOf(tag, {{219, kAnySubtype}});
-    if (is("IBaseCurve"))
-        return IsEntityOf(
-            tag, {{3, kAnySubtype}, {5, kAnySubtype}, {6, kAnySubtype}, {9, kAnySubtype}, {kSolidType, kSolidEdge}});
+    for (const EntityClass& c : kEntityClasses)
+        if (is(c.name)) return IsEntityOf(tag, c.kinds);
     if (is("SmartObject")) return RM_is_entity(tag);  // its methods take plain entities too
     if (is("Expression")) return IsOfClass(tag, EXP_expressionClassId);
     return true;  // a class of the host: any live object but a part
