@@ -45,54 +45,50 @@ std::vector<std::pair<std::string, std::string>> CraftedSeeds() {
     for (int i = 0; i < 2000; ++i) wide += "  in a" + std::to_string(i) + " int " + std::to_string(i) + "\n";
     wide += "end 0\n";
     return {
-        {"small_struct_in",
-         head +
-             "call o1 CurveCollection method CreateLine\n"
-             "  in startPoint struct Point2d 0 0\n"
-             "  in endPoint struct Point2d 10 0\n"
-             "  result line tag Line o2\nend 0\n"},
-        {"small_struct_out", head + kLine + "call o2 Line get StartPoint\n  result startPoint struct Point2d 0 0\nend 0\n"},
+        {"small_struct_in", head + "call o1 CurveCollection method CreateLine\n"
+                                   "  in startPoint struct Point2d 0 0\n"
+                                   "  in endPoint struct Point2d 10 0\n"
+                                   "  result line tag Line o2\nend 0\n"},
+        {"small_struct_out",
+         head + kLine + "call o2 Line get StartPoint\n  result startPoint struct Point2d 0 0\nend 0\n"},
         {"delete_the_part", head + "call o1 PointCollection method DeletePoint\n  in point tag Point o1\nend 0\n"},
-        {"delete_a_line", head + kLine + "call o1 PointCollection method DeletePoint\n  in point tag Point o2\nend 0\n"},
-        {"point_on_the_part",
-         head +
-             "call o1 ScalarCollection method CreateScalar\n"
-             "  in value double 0 0.5\n"
-             "  in dimensionality enum Scalar.DimensionalityType 0\n"
-             "  in update enum SmartObject.UpdateOption 1\n"
-             "  result scalar tag Scalar o2\nend 0\n"
-             "call o1 PointCollection method CreatePoint\n"
-             "  in edgeCurve tag IBaseCurve o1\n"
-             "  in scalarT tag Scalar o2\n"
-             "  in updateOption enum SmartObject.UpdateOption 1\n"
-             "  result point tag Point o3\nend 0\n"},
-        {"arc_refused_after_its_matrix",
-         head + kLine +
-             "call o1 CurveCollection method CreateArc\n"
-             "  in center struct Point3d 0 0 0\n"
-             "  in xDirection struct Vector3d 1 0 0\n"
-             "  in yDirection struct Vector3d 0 1 0\n"
-             "  in radius double 0 0\n"
-             "  in startAngle double 2 0\n"
-             "  in endAngle double 2 1\n"
-             "  result arc tag Arc o3\nend 0\n"},
-        {"non_finite_arc",
-         head +
-             "call o1 CurveCollection method CreateArc\n"
-             "  in center struct Point3d 0 nan 0\n"
-             "  in xDirection struct Vector3d 1 0 0\n"
-             "  in yDirection struct Vector3d 0 1 0\n"
-             "  in radius double 0 inf\n"
-             "  in startAngle double 2 -inf\n"
-             "  in endAngle double 2 1\n"
-             "  result arc tag Arc o2\nend 0\n"},
+        {"delete_a_line",
+         head + kLine + "call o1 PointCollection method DeletePoint\n  in point tag Point o2\nend 0\n"},
+        {"point_on_the_part", head + "call o1 ScalarCollection method CreateScalar\n"
+                                     "  in value double 0 0.5\n"
+                                     "  in dimensionality enum Scalar.DimensionalityType 0\n"
+                                     "  in update enum SmartObject.UpdateOption 1\n"
+                                     "  result scalar tag Scalar o2\nend 0\n"
+                                     "call o1 PointCollection method CreatePoint\n"
+                                     "  in edgeCurve tag IBaseCurve o1\n"
+                                     "  in scalarT tag Scalar o2\n"
+                                     "  in updateOption enum SmartObject.UpdateOption 1\n"
+                                     "  result point tag Point o3\nend 0\n"},
+        {"arc_refused_after_its_matrix", head + kLine +
+                                             "call o1 CurveCollection method CreateArc\n"
+                                             "  in center struct Point3d 0 0 0\n"
+                                             "  in xDirection struct Vector3d 1 0 0\n"
+                                             "  in yDirection struct Vector3d 0 1 0\n"
+                                             "  in radius double 0 0\n"
+                                             "  in startAngle double 2 0\n"
+                                             "  in endAngle double 2 1\n"
+                                             "  result arc tag Arc o3\nend 0\n"},
+        {"non_finite_arc", head + "call o1 CurveCollection method CreateArc\n"
+                                  "  in center struct Point3d 0 nan 0\n"
+                                  "  in xDirection struct Vector3d 1 0 0\n"
+                                  "  in yDirection struct Vector3d 0 1 0\n"
+                                  "  in radius double 0 inf\n"
+                                  "  in startAngle double 2 -inf\n"
+                                  "  in endAngle double 2 1\n"
+                                  "  result arc tag Arc o2\nend 0\n"},
         {"wide_call", wide},
     };
 }
 
 void WriteSeeds(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);
-    for (const auto& [name, text] : CraftedSeeds()) std::ofstream(directory / (name + ".jnl"), std::ios::binary) << text;
+    for (const auto& [name, text] : CraftedSeeds())
+        std::ofstream(directory / (name + ".jnl"), std::ios::binary) << text;
     std::error_code e;
     for (const auto& entry : std::filesystem::directory_iterator(FIGUR_DEMO_JOURNALS, e))
         if (entry.path().extension() == ".jnl")
