@@ -25,7 +25,7 @@
 #include "docu/update.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
-#include "testsupport/curves.h"
+#include "testsupport/paths.h"
 
 using namespace Orvo::SCRIPTOR;
 
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.Code() != SCRIPTOR_ERR_JOURNAL) std::abort();
         return 0;
     }
-    const tag_t part = testsupport::NewPart("fuzzed");
+    tag_t part = NULL_TAG;
+    PART_create_part(testsupport::TempPath("fuzzed.prt").c_str(), PART_UNITS_MM, &part);
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
     ReplayOptions options;
