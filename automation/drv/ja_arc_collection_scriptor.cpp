@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -70,7 +71,8 @@ int JA_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc
         SCRIPTOR_in_utf8_string(journalIdentifier, "journalIdentifier");
         SCRIPTOR_result_tag(arc, "arc", s_types.c_Arc);
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_find_object(object, journalIdentifier, arc);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_find_object(object, journalIdentifier, arc); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -139,7 +141,11 @@ public:
 class ArcCollection_UnjournalledImpl final : public ArcCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kArcCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) override { return JAX_ARC_find_object(object, journalIdentifier, arc); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_ARC_find_object(object, journalIdentifier, arc);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_ARC_enumerate; }
 };
 
@@ -147,7 +153,7 @@ ArcCollection_JournalledImpl s_journalled;
 ArcCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result arc tag", JA_ARC_find_object_replay},
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result arc tag Arc", JA_ARC_find_object_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

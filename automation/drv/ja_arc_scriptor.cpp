@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -75,7 +76,8 @@ int JA_ARC_get_radius(tag_t object, double* radius)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(radius, "radius");
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_get_radius(object, radius);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_radius(object, radius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -93,7 +95,8 @@ int JA_ARC_get_start_angle(tag_t object, double* startAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(startAngle, "startAngle");
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_get_start_angle(object, startAngle);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_start_angle(object, startAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -111,7 +114,8 @@ int JA_ARC_get_end_angle(tag_t object, double* endAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_get_end_angle(object, endAngle);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_end_angle(object, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -130,7 +134,8 @@ int JA_ARC_set_radius(tag_t object, double radius)
         double c_radius = radius;
         SCRIPTOR_in_double(&c_radius, "radius", 0);
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_set_radius(object, c_radius);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_radius(object, c_radius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -149,7 +154,8 @@ int JA_ARC_get_angles(tag_t object, double* startAngle, double* endAngle)
         SCRIPTOR_out_double(startAngle, "startAngle");
         SCRIPTOR_out_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_get_angles(object, startAngle, endAngle);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_angles(object, startAngle, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -170,7 +176,8 @@ int JA_ARC_set_angles(tag_t object, double startAngle, double endAngle)
         double c_endAngle = endAngle;
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 0);
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_set_angles(object, c_startAngle, c_endAngle);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_angles(object, c_startAngle, c_endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -196,7 +203,9 @@ int JA_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Ma
         tag_t c_matrix = matrix;
         SCRIPTOR_in_tag(&c_matrix, "matrix", s_types.c_QVMatrix);
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_set_parameters_and_matrix(object, c_radius, center, c_startAngle, c_endAngle, c_matrix);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", 660001);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters_and_matrix(object, c_radius, center, c_startAngle, c_endAngle, c_matrix); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -220,7 +229,8 @@ int JA_ARC_set_parameters(tag_t object, double radius, const Orvo::Math::Point3*
         double c_endAngle = endAngle;
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
         SCRIPTOR_end_of_arguments();
-        code = JAX_ARC_set_parameters(object, c_radius, center, c_startAngle, c_endAngle);
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters(object, c_radius, center, c_startAngle, c_endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -399,14 +409,47 @@ public:
 class Arc_UnjournalledImpl final : public Arc_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kArcInterfaceConstant; }
-    int GetRadius(tag_t object, double* radius) override { return JAX_ARC_get_radius(object, radius); }
-    int GetStartAngle(tag_t object, double* startAngle) override { return JAX_ARC_get_start_angle(object, startAngle); }
-    int GetEndAngle(tag_t object, double* endAngle) override { return JAX_ARC_get_end_angle(object, endAngle); }
-    int SetRadius(tag_t object, double radius) override { return JAX_ARC_set_radius(object, radius); }
-    int GetAngles(tag_t object, double* startAngle, double* endAngle) override { return JAX_ARC_get_angles(object, startAngle, endAngle); }
-    int SetAngles(tag_t object, double startAngle, double endAngle) override { return JAX_ARC_set_angles(object, startAngle, endAngle); }
-    int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) override { return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, matrix); }
-    int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) override { return JAX_ARC_set_parameters(object, radius, center, startAngle, endAngle); }
+    int GetRadius(tag_t object, double* radius) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_radius(object, radius);
+    }
+    int GetStartAngle(tag_t object, double* startAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_start_angle(object, startAngle);
+    }
+    int GetEndAngle(tag_t object, double* endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_end_angle(object, endAngle);
+    }
+    int SetRadius(tag_t object, double radius) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_radius(object, radius);
+    }
+    int GetAngles(tag_t object, double* startAngle, double* endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_get_angles(object, startAngle, endAngle);
+    }
+    int SetAngles(tag_t object, double startAngle, double endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_angles(object, startAngle, endAngle);
+    }
+    int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
+        return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, matrix);
+    }
+    int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) override
+    {
+        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        return JAX_ARC_set_parameters(object, radius, center, startAngle, endAngle);
+    }
 };
 
 Arc_JournalledImpl s_journalled;
@@ -419,8 +462,8 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "SetRadius", "in radius double", JA_ARC_set_radius_replay},
     {CallKind::Method, "GetAngles", "out startAngle double,out endAngle double", JA_ARC_get_angles_replay},
     {CallKind::Method, "SetAngles", "in startAngle double,in endAngle double", JA_ARC_set_angles_replay},
-    {CallKind::Method, "SetParameters", "in radius double,in center struct,in startAngle double,in endAngle double,in matrix tag", JA_ARC_set_parameters_and_matrix_replay6},
-    {CallKind::Method, "SetParameters", "in radius double,in center struct,in startAngle double,in endAngle double", JA_ARC_set_parameters_replay7},
+    {CallKind::Method, "SetParameters", "in radius double,in center struct Point3d,in startAngle double,in endAngle double,in matrix tag QVMatrix", JA_ARC_set_parameters_and_matrix_replay6},
+    {CallKind::Method, "SetParameters", "in radius double,in center struct Point3d,in startAngle double,in endAngle double", JA_ARC_set_parameters_replay7},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -107,7 +108,8 @@ int JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, co
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_line(object, startPoint, endPoint, line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_line(object, startPoint, endPoint, line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -129,7 +131,10 @@ int JA_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t*
         SCRIPTOR_in_tag(&c_endPoint, "endPoint", s_types.c_Point);
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_line(object, c_startPoint, c_endPoint, line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_startPoint, "Point", 3520002);
+        JA__check_class(c_endPoint, "Point", 3520003);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_line(object, c_startPoint, c_endPoint, line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -149,7 +154,8 @@ int JA_CURVES_create_infinite_line(tag_t object, const Orvo::Math::Point3* start
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_result_tag(infiniteline, "infiniteline", s_types.c_InfiniteLine);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -169,7 +175,9 @@ int JA_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infin
         SCRIPTOR_in_tag(&c_line, "line", s_types.c_Line);
         SCRIPTOR_result_tag(infiniteline, "infiniteline", s_types.c_InfiniteLine);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_paired_infinite_line(object, c_line, infiniteline);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_line, "Line", 3520002);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_paired_infinite_line(object, c_line, infiniteline); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -194,7 +202,8 @@ int JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, con
         SCRIPTOR_out_logical(startAndEndGotFlipped, "startAndEndGotFlipped");
         SCRIPTOR_result_tag(arc, "arc", s_types.c_Arc);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, c_alternateSolution, startAndEndGotFlipped, arc);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, c_alternateSolution, startAndEndGotFlipped, arc); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -217,7 +226,8 @@ int JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, con
         SCRIPTOR_in_logical(&c_alternateSolution, "alternateSolution");
         SCRIPTOR_result_tag(arc, "arc", s_types.c_Arc);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, c_alternateSolution, arc);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, c_alternateSolution, arc); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -244,7 +254,9 @@ int JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t m
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
         SCRIPTOR_result_tag(arc, "arc", s_types.c_Arc);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_arc(object, center, c_matrix, c_radius, c_startAngle, c_endAngle, arc);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", 660001);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_arc(object, center, c_matrix, c_radius, c_startAngle, c_endAngle, arc); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -271,7 +283,8 @@ int JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const O
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
         SCRIPTOR_result_tag(arc, "arc", s_types.c_Arc);
         SCRIPTOR_end_of_arguments();
-        code = JAX_CURVES_create_arc(object, center, xDirection, yDirection, c_radius, c_startAngle, c_endAngle, arc);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_arc(object, center, xDirection, yDirection, c_radius, c_startAngle, c_endAngle, arc); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -459,14 +472,50 @@ public:
 class CurveCollection_UnjournalledImpl final : public CurveCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kCurveCollectionInterfaceConstant; }
-    int CreateLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line) override { return JAX_CURVES_create_line(object, startPoint, endPoint, line); }
-    int CreateLine(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) override { return JAX_CURVES_create_line(object, startPoint, endPoint, line); }
-    int CreateInfiniteLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline) override { return JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline); }
-    int CreatePairedInfiniteLine(tag_t object, tag_t line, tag_t* infiniteline) override { return JAX_CURVES_create_paired_infinite_line(object, line, infiniteline); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc) override { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, startAndEndGotFlipped, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) override { return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) override { return JAX_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc); }
-    int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) override { return JAX_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc); }
+    int CreateLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_line(object, startPoint, endPoint, line);
+    }
+    int CreateLine(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(startPoint, "Point", 3520002);
+        JA__check_class(endPoint, "Point", 3520003);
+        return JAX_CURVES_create_line(object, startPoint, endPoint, line);
+    }
+    int CreateInfiniteLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_infinite_line(object, startPoint, endPoint, infiniteline);
+    }
+    int CreatePairedInfiniteLine(tag_t object, tag_t line, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(line, "Line", 3520002);
+        return JAX_CURVES_create_paired_infinite_line(object, line, infiniteline);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, startAndEndGotFlipped, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
+        return JAX_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc);
+    }
+    int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_CURVES_enumerate; }
 };
 
@@ -474,14 +523,14 @@ CurveCollection_JournalledImpl s_journalled;
 CurveCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateLine", "in startPoint struct,in endPoint struct,result line tag", JA_CURVES_create_line_replay0},
-    {CallKind::Method, "CreateLine", "in startPoint tag,in endPoint tag,result line tag", JA_CURVES_create_line_replay1},
-    {CallKind::Method, "CreateInfiniteLine", "in startPoint struct,in endPoint struct,result infiniteline tag", JA_CURVES_create_infinite_line_replay},
-    {CallKind::Method, "CreatePairedInfiniteLine", "in line tag,result infiniteline tag", JA_CURVES_create_paired_infinite_line_replay},
-    {CallKind::Method, "CreateArc", "in startPoint struct,in pointOn struct,in endPoint struct,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag", JA_CURVES_create_arc_replay4},
-    {CallKind::Method, "CreateArc", "in startPoint struct,in pointOn struct,in endPoint struct,in alternateSolution logical,result arc tag", JA_CURVES_create_arc_replay5},
-    {CallKind::Method, "CreateArc", "in center struct,in matrix tag,in radius double,in startAngle double,in endAngle double,result arc tag", JA_CURVES_create_arc_replay6},
-    {CallKind::Method, "CreateArc", "in center struct,in xDirection struct,in yDirection struct,in radius double,in startAngle double,in endAngle double,result arc tag", JA_CURVES_create_arc_replay7},
+    {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
+    {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
+    {CallKind::Method, "CreateInfiniteLine", "in startPoint struct Point3d,in endPoint struct Point3d,result infiniteline tag InfiniteLine", JA_CURVES_create_infinite_line_replay},
+    {CallKind::Method, "CreatePairedInfiniteLine", "in line tag Line,result infiniteline tag InfiniteLine", JA_CURVES_create_paired_infinite_line_replay},
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag Arc", JA_CURVES_create_arc_replay4},
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -80,7 +81,8 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Poi
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
-        code = JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, static_cast<JA_SMART_OBJECT_update_option>(c_update), direction);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, static_cast<JA_SMART_OBJECT_update_option>(c_update), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -149,7 +151,11 @@ public:
 class DirectionCollection_UnjournalledImpl final : public DirectionCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kDirectionCollectionInterfaceConstant; }
-    int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) override { return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction); }
+    int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_DIRECTION_COLLECTION_enumerate; }
 };
 
@@ -157,7 +163,7 @@ DirectionCollection_JournalledImpl s_journalled;
 DirectionCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateDirection", "in origin struct,in vector struct,in update enum,result direction tag", JA_DIRECTION_COLLECTION_create_direction_replay},
+    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

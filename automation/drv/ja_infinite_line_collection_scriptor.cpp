@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -70,7 +71,8 @@ int JA_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, t
         SCRIPTOR_in_utf8_string(journalIdentifier, "journalIdentifier");
         SCRIPTOR_result_tag(infiniteline, "infiniteline", s_types.c_InfiniteLine);
         SCRIPTOR_end_of_arguments();
-        code = JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -139,7 +141,11 @@ public:
 class InfiniteLineCollection_UnjournalledImpl final : public InfiniteLineCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kInfiniteLineCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) override { return JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_INFINITELINE_find_object(object, journalIdentifier, infiniteline);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_INFINITELINE_enumerate; }
 };
 
@@ -147,7 +153,7 @@ InfiniteLineCollection_JournalledImpl s_journalled;
 InfiniteLineCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result infiniteline tag", JA_INFINITELINE_find_object_replay},
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result infiniteline tag InfiniteLine", JA_INFINITELINE_find_object_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

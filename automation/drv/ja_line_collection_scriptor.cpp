@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -78,7 +79,8 @@ int JA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* li
         SCRIPTOR_in_utf8_string(journalIdentifier, "journalIdentifier");
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_find_object(object, journalIdentifier, line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_find_object(object, journalIdentifier, line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -100,7 +102,9 @@ int JA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_op
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_create_face_axis(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_create_face_axis(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -122,7 +126,9 @@ int JA_LINE_create_face_axis_no_parent_load_required(tag_t object, tag_t face, J
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_create_face_axis_no_parent_load_required(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_create_face_axis_no_parent_load_required(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -144,7 +150,9 @@ int JA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJ
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(line, "line", s_types.c_Line);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_create_face_axis_no_extension(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_create_face_axis_no_extension(object, c_face, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), line); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -264,10 +272,29 @@ public:
 class LineCollection_UnjournalledImpl final : public LineCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kLineCollectionInterfaceConstant; }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) override { return JAX_LINE_find_object(object, journalIdentifier, line); }
-    int CreateFaceAxis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis(object, face, updateOption, line); }
-    int CreateFaceAxisNoParentLoadRequired(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis_no_parent_load_required(object, face, updateOption, line); }
-    int CreateFaceAxisNoExtension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override { return JAX_LINE_create_face_axis_no_extension(object, face, updateOption, line); }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_LINE_find_object(object, journalIdentifier, line);
+    }
+    int CreateFaceAxis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis(object, face, updateOption, line);
+    }
+    int CreateFaceAxisNoParentLoadRequired(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis_no_parent_load_required(object, face, updateOption, line);
+    }
+    int CreateFaceAxisNoExtension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_LINE_create_face_axis_no_extension(object, face, updateOption, line);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_LINE_enumerate; }
 };
 
@@ -275,10 +302,10 @@ LineCollection_JournalledImpl s_journalled;
 LineCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag", JA_LINE_find_object_replay},
-    {CallKind::Method, "CreateFaceAxis", "in face tag,in updateOption enum,result line tag", JA_LINE_create_face_axis_replay},
-    {CallKind::Method, "CreateFaceAxisNoParentLoadRequired", "in face tag,in updateOption enum,result line tag", JA_LINE_create_face_axis_no_parent_load_required_replay},
-    {CallKind::Method, "CreateFaceAxisNoExtension", "in face tag,in updateOption enum,result line tag", JA_LINE_create_face_axis_no_extension_replay},
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag Line", JA_LINE_find_object_replay},
+    {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
+    {CallKind::Method, "CreateFaceAxisNoParentLoadRequired", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_parent_load_required_replay},
+    {CallKind::Method, "CreateFaceAxisNoExtension", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_extension_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

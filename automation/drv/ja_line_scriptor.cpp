@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -70,7 +71,8 @@ int JA_LINE_get_start_point(tag_t object, Orvo::Math::Point3* startPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_get_start_point(object, startPoint);
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_get_start_point(object, startPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -88,7 +90,8 @@ int JA_LINE_get_end_point(tag_t object, Orvo::Math::Point3* endPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_get_end_point(object, endPoint);
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_get_end_point(object, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -106,7 +109,8 @@ int JA_LINE_set_start_point(tag_t object, const Orvo::Math::Point3* startPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_set_start_point(object, startPoint);
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_start_point(object, startPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -124,7 +128,8 @@ int JA_LINE_set_end_point(tag_t object, const Orvo::Math::Point3* endPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_set_end_point(object, endPoint);
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_end_point(object, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -143,7 +148,8 @@ int JA_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, co
         SCRIPTOR_in_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_LINE_set_endpoints(object, startPoint, endPoint);
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_endpoints(object, startPoint, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -268,22 +274,42 @@ public:
 class Line_UnjournalledImpl final : public Line_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kLineInterfaceConstant; }
-    int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) override { return JAX_LINE_get_start_point(object, startPoint); }
-    int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) override { return JAX_LINE_get_end_point(object, endPoint); }
-    int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) override { return JAX_LINE_set_start_point(object, startPoint); }
-    int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) override { return JAX_LINE_set_end_point(object, endPoint); }
-    int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) override { return JAX_LINE_set_endpoints(object, startPoint, endPoint); }
+    int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_get_start_point(object, startPoint);
+    }
+    int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_get_end_point(object, endPoint);
+    }
+    int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_start_point(object, startPoint);
+    }
+    int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_end_point(object, endPoint);
+    }
+    int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) override
+    {
+        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        return JAX_LINE_set_endpoints(object, startPoint, endPoint);
+    }
 };
 
 Line_JournalledImpl s_journalled;
 Line_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "StartPoint", "result startPoint struct", JA_LINE_get_start_point_replay},
-    {CallKind::Get, "EndPoint", "result endPoint struct", JA_LINE_get_end_point_replay},
-    {CallKind::Method, "SetStartPoint", "in startPoint struct", JA_LINE_set_start_point_replay},
-    {CallKind::Method, "SetEndPoint", "in endPoint struct", JA_LINE_set_end_point_replay},
-    {CallKind::Method, "SetEndpoints", "in startPoint struct,in endPoint struct", JA_LINE_set_endpoints_replay},
+    {CallKind::Get, "StartPoint", "result startPoint struct Point3d", JA_LINE_get_start_point_replay},
+    {CallKind::Get, "EndPoint", "result endPoint struct Point3d", JA_LINE_get_end_point_replay},
+    {CallKind::Method, "SetStartPoint", "in startPoint struct Point3d", JA_LINE_set_start_point_replay},
+    {CallKind::Method, "SetEndPoint", "in endPoint struct Point3d", JA_LINE_set_end_point_replay},
+    {CallKind::Method, "SetEndpoints", "in startPoint struct Point3d,in endPoint struct Point3d", JA_LINE_set_endpoints_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -76,7 +77,7 @@ int JA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
         SCRIPTOR_in_struct(original, "original", s_types.s_Matrix3x3);
         SCRIPTOR_result_struct(orthoMatrix, "orthoMatrix", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATH_UTILS_orthonormalize(original, orthoMatrix);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATH_UTILS_orthonormalize(original, orthoMatrix); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -96,7 +97,7 @@ int JA_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::M
         SCRIPTOR_in_struct(originalVector, "originalVector", s_types.s_Vector3d);
         SCRIPTOR_result_struct(transformedVector, "transformedVector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATH_UTILS_multiply_matrix_and_vector(matrix, originalVector, transformedVector);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATH_UTILS_multiply_matrix_and_vector(matrix, originalVector, transformedVector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -116,7 +117,7 @@ int JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Ma
         SCRIPTOR_in_struct(originalPoint, "originalPoint", s_types.s_Point3d);
         SCRIPTOR_result_struct(transformedPoint, "transformedPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATH_UTILS_multiply_matrix_and_point(matrix, originalPoint, transformedPoint);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATH_UTILS_multiply_matrix_and_point(matrix, originalPoint, transformedPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -216,9 +217,9 @@ MathUtils_JournalledImpl s_journalled;
 MathUtils_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Orthonormalize", "in original struct,result orthoMatrix struct", JA_MATH_UTILS_orthonormalize_replay},
-    {CallKind::Method, "Multiply", "in matrix struct,in originalVector struct,result transformedVector struct", JA_MATH_UTILS_multiply_matrix_and_vector_replay1},
-    {CallKind::Method, "Multiply", "in matrix struct,in originalPoint struct,result transformedPoint struct", JA_MATH_UTILS_multiply_matrix_and_point_replay2},
+    {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
+    {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalVector struct Vector3d,result transformedVector struct Vector3d", JA_MATH_UTILS_multiply_matrix_and_vector_replay1},
+    {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalPoint struct Point3d,result transformedPoint struct Point3d", JA_MATH_UTILS_multiply_matrix_and_point_replay2},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

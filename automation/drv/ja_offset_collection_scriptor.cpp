@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -80,7 +81,8 @@ int JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* p
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
-        code = JAX_OFFSET_COLLECTION_create_offset(object, point, vector, static_cast<JA_SMART_OBJECT_update_option>(c_update), offset);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, static_cast<JA_SMART_OBJECT_update_option>(c_update), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -149,7 +151,11 @@ public:
 class OffsetCollection_UnjournalledImpl final : public OffsetCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kOffsetCollectionInterfaceConstant; }
-    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override { return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset); }
+    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_OFFSET_COLLECTION_enumerate; }
 };
 
@@ -157,7 +163,7 @@ OffsetCollection_JournalledImpl s_journalled;
 OffsetCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateOffset", "in point struct,in vector struct,in update enum,result offset tag", JA_OFFSET_COLLECTION_create_offset_replay},
+    {CallKind::Method, "CreateOffset", "in point struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -153,7 +154,8 @@ int JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coo
         SCRIPTOR_in_struct(coordinates, "coordinates", s_types.s_Point3d);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point(object, coordinates, point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point(object, coordinates, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -177,7 +179,10 @@ int JA_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t of
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_offset(object, c_offset, c_offsetPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_offset, "Offset", JA_ERR_GENERAL);
+        JA__check_class(c_offsetPoint, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_offset(object, c_offset, c_offsetPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -203,7 +208,11 @@ int JA_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t 
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_surface(object, c_face, c_scalarU, c_scalarV, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(c_scalarU, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarV, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_surface(object, c_face, c_scalarU, c_scalarV, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -230,7 +239,11 @@ int JA_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, t
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_view_two_curves(object, c_view, c_edgeCurve1, c_edgeCurve2, helpPt, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_view, "View", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve2, "IBaseCurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_view_two_curves(object, c_view, c_edgeCurve1, c_edgeCurve2, helpPt, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -254,7 +267,10 @@ int JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -280,7 +296,10 @@ int JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_POINT_COLLECTION_on_curve_location_option>(c_locationOption), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_POINT_COLLECTION_on_curve_location_option>(c_locationOption), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -306,7 +325,10 @@ int JA_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, t
         SCRIPTOR_in_logical(&c_usereverseparameter, "usereverseparameter");
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_curve_1(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_usereverseparameter, point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve_1(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_usereverseparameter, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -336,7 +358,11 @@ int JA_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edge
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_offset_along_curve(object, c_edgeCurve, c_pointOffset, c_distancePercent, static_cast<JA_POINT_COLLECTION_along_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_pointOffset, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_distancePercent, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, c_edgeCurve, c_pointOffset, c_distancePercent, static_cast<JA_POINT_COLLECTION_along_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -362,7 +388,11 @@ int JA_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX, 
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_three_scalars(object, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarZ, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_three_scalars(object, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -386,7 +416,10 @@ int JA_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, t
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_extract(object, c_pointExtract, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_pointExtract, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_extract(object, c_pointExtract, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -412,7 +445,11 @@ int JA_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t object, tag_t edgeCur
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, c_edgeCurve, c_angle, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_angle, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, c_edgeCurve, c_angle, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -434,7 +471,9 @@ int JA_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve, 
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_edge_center(object, c_edgeCurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_edge_center(object, c_edgeCurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -462,7 +501,12 @@ int JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t c
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -489,7 +533,11 @@ int JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t c
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, c_curve1, c_curve2, startPoint, c_view, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_view, "View", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, c_curve1, c_curve2, startPoint, c_view, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -517,7 +565,12 @@ int JA_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, c_face, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, c_face, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -545,7 +598,12 @@ int JA_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t p
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, c_plane, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_plane, "IBasePlane", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, c_plane, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -567,7 +625,9 @@ int JA_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t spherical
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_sphere_center(object, c_sphericalFace, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_sphericalFace, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_sphere_center(object, c_sphericalFace, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -591,7 +651,10 @@ int JA_POINT_COLLECTION_create_point_at_route_position(tag_t object, tag_t route
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_at_route_position(object, c_routePosition, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_routePosition, "Routing.IRoutePosition", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_at_route_position(object, c_routePosition, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -610,7 +673,8 @@ int JA_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifie
         SCRIPTOR_in_utf8_string(journalIdentifier, "journalIdentifier");
         SCRIPTOR_result_tag(found, "found", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -638,7 +702,12 @@ int JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t objec
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, c_csys, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_csys, "CartesianCoordinateSystem", JA_ERR_GENERAL);
+        JA__check_class(c_scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarZ, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, c_csys, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -664,7 +733,11 @@ int JA_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t poin
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_between_two_points(object, c_point1, c_point2, c_distancePercentage, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_point1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_point2, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_distancePercentage, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_between_two_points(object, c_point1, c_point2, c_distancePercentage, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -692,7 +765,12 @@ int JA_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -714,7 +792,9 @@ int JA_POINT_COLLECTION_create_point_exp_point(tag_t object, tag_t exp, JA_SMART
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_exp_point(object, c_exp, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_exp, "Expression", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_exp_point(object, c_exp, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -739,7 +819,10 @@ int JA_POINT_COLLECTION_create_stock_offset_point(tag_t object, tag_t basePoint,
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_stock_offset_point(object, c_basePoint, c_offsetDirr, offsetExpression, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_basePoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_offsetDirr, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_stock_offset_point(object, c_basePoint, c_offsetDirr, offsetExpression, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -763,7 +846,10 @@ int JA_POINT_COLLECTION_create_point_on_port_extract_align(tag_t object, JA_SMAR
         SCRIPTOR_in_tag(&c_distance, "distance", s_types.c_Scalar);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_port, c_distance, point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_port, "Routing.Port", JA_ERR_GENERAL);
+        JA__check_class(c_distance, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_port, c_distance, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -787,7 +873,10 @@ int JA_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, c_face, c_parameter, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "TaggedObject", JA_ERR_GENERAL);
+        JA__check_class(c_parameter, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, c_face, c_parameter, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -811,7 +900,10 @@ int JA_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, tag
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_project_point(object, c_face, c_projectedPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "CAE.CAEFace", JA_ERR_GENERAL);
+        JA__check_class(c_projectedPoint, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_project_point(object, c_face, c_projectedPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -835,7 +927,9 @@ int JA_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_CreateQuadrantPoint(object, c_curveoredge, c_quadrant, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curveoredge, "IBaseCurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreateQuadrantPoint(object, c_curveoredge, c_quadrant, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -857,7 +951,9 @@ int JA_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJEC
         SCRIPTOR_in_tag(&c_face, "face", s_types.c_TaggedObject);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_section_c_g(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_face, point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "TaggedObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_section_c_g(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_face, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -876,7 +972,9 @@ int JA_POINT_COLLECTION_DeletePoint(tag_t object, tag_t point)
         tag_t c_point = point;
         SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_DeletePoint(object, c_point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_DeletePoint(object, c_point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -895,7 +993,9 @@ int JA_POINT_COLLECTION_RemoveParameters(tag_t object, tag_t point)
         tag_t c_point = point;
         SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_RemoveParameters(object, c_point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_RemoveParameters(object, c_point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -923,7 +1023,12 @@ int JA_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t f
         SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, c_faces, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_faces, "ScCollector", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, c_faces, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -953,7 +1058,10 @@ int JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT
         SCRIPTOR_in_logical(&c_attachFcfToDim, "attachFcfToDim");
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_COLLECTION_create_point_on_annotation(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_annotation, c_t, c_side, c_block, c_attachFcfToDim, point);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_annotation, "Annotations.Annotation", JA_ERR_GENERAL);
+        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_annotation(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_annotation, c_t, c_side, c_block, c_attachFcfToDim, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -1566,39 +1674,245 @@ public:
 class PointCollection_UnjournalledImpl final : public PointCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kPointCollectionInterfaceConstant; }
-    int CreatePoint(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) override { return JAX_POINT_COLLECTION_create_point(object, coordinates, point); }
-    int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point); }
-    int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point); }
-    int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_view_two_curves(object, view, edgeCurve1, edgeCurve2, helpPt, updateOption, point); }
-    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point); }
-    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, locationOption, updateOption, point); }
-    int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_curve_1(object, edgeCurve, scalarT, updateOption, usereverseparameter, point); }
-    int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point); }
-    int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point); }
-    int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point); }
-    int CreatePointOnArcAtAngle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, edgeCurve, angle, xform, updateOption, point); }
-    int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point); }
-    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, startPoint, view, updateOption, point); }
-    int CreatePointIntersectSurfaceCurve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointIntersectPlaneCurve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointSphereCenter(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_sphere_center(object, sphericalFace, updateOption, point); }
-    int CreatePointAtRoutePosition(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_at_route_position(object, routePosition, xform, updateOption, point); }
-    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) override { return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found); }
-    int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point); }
-    int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point); }
-    int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_exp_point(object, exp, updateOption, point); }
-    int CreateStockOffsetPoint(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_stock_offset_point(object, basePoint, offsetDirr, offsetExpression, updateOption, point); }
-    int CreatePointOnPortExtractAlign(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, updateOption, port, distance, point); }
-    int CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, face, parameter, updateOption, point); }
-    int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_project_point(object, face, projectedPoint, updateOption, point); }
-    int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_CreateQuadrantPoint(object, curveoredge, quadrant, updateOption, point); }
-    int CreatePointOnSectionCG(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_section_c_g(object, updateOption, face, point); }
-    int DeletePoint(tag_t object, tag_t point) override { return JAX_POINT_COLLECTION_DeletePoint(object, point); }
-    int RemoveParameters(tag_t object, tag_t point) override { return JAX_POINT_COLLECTION_RemoveParameters(object, point); }
-    int CreatePointIntersectFacesCurve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, faces, curve, helpPt1, helpPt2, updateOption, point); }
-    int CreatePointOnAnnotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point) override { return JAX_POINT_COLLECTION_create_point_on_annotation(object, updateOption, annotation, t, side, block, attachFcfToDim, point); }
+    int CreatePoint(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point(object, coordinates, point);
+    }
+    int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(offset, "Offset", JA_ERR_GENERAL);
+        JA__check_class(offsetPoint, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point);
+    }
+    int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(scalarU, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarV, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point);
+    }
+    int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(view, "View", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve2, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_view_two_curves(object, view, edgeCurve1, edgeCurve2, helpPt, updateOption, point);
+    }
+    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point);
+    }
+    int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, locationOption, updateOption, point);
+    }
+    int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_curve_1(object, edgeCurve, scalarT, updateOption, usereverseparameter, point);
+    }
+    int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(pointOffset, "Point", JA_ERR_GENERAL);
+        JA__check_class(distancePercent, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point);
+    }
+    int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point);
+    }
+    int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(pointExtract, "Point", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point);
+    }
+    int CreatePointOnArcAtAngle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(angle, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_arc_at_angle(object, edgeCurve, angle, xform, updateOption, point);
+    }
+    int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point);
+    }
+    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(view, "View", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, startPoint, view, updateOption, point);
+    }
+    int CreatePointIntersectSurfaceCurve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointIntersectPlaneCurve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(plane, "IBasePlane", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointSphereCenter(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(sphericalFace, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_sphere_center(object, sphericalFace, updateOption, point);
+    }
+    int CreatePointAtRoutePosition(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(routePosition, "Routing.IRoutePosition", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_at_route_position(object, routePosition, xform, updateOption, point);
+    }
+    int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found);
+    }
+    int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(csys, "CartesianCoordinateSystem", JA_ERR_GENERAL);
+        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point);
+    }
+    int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point1, "Point", JA_ERR_GENERAL);
+        JA__check_class(point2, "Point", JA_ERR_GENERAL);
+        JA__check_class(distancePercentage, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point);
+    }
+    int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(exp, "Expression", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_exp_point(object, exp, updateOption, point);
+    }
+    int CreateStockOffsetPoint(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(basePoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(offsetDirr, "Direction", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_stock_offset_point(object, basePoint, offsetDirr, offsetExpression, updateOption, point);
+    }
+    int CreatePointOnPortExtractAlign(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(port, "Routing.Port", JA_ERR_GENERAL);
+        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_port_extract_align(object, updateOption, port, distance, point);
+    }
+    int CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "TaggedObject", JA_ERR_GENERAL);
+        JA__check_class(parameter, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, face, parameter, updateOption, point);
+    }
+    int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "CAE.CAEFace", JA_ERR_GENERAL);
+        JA__check_class(projectedPoint, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_project_point(object, face, projectedPoint, updateOption, point);
+    }
+    int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curveoredge, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_CreateQuadrantPoint(object, curveoredge, quadrant, updateOption, point);
+    }
+    int CreatePointOnSectionCG(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "TaggedObject", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_section_c_g(object, updateOption, face, point);
+    }
+    int DeletePoint(tag_t object, tag_t point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_DeletePoint(object, point);
+    }
+    int RemoveParameters(tag_t object, tag_t point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_RemoveParameters(object, point);
+    }
+    int CreatePointIntersectFacesCurve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(faces, "ScCollector", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_intersect_faces_curve(object, faces, curve, helpPt1, helpPt2, updateOption, point);
+    }
+    int CreatePointOnAnnotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(annotation, "Annotations.Annotation", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        return JAX_POINT_COLLECTION_create_point_on_annotation(object, updateOption, annotation, t, side, block, attachFcfToDim, point);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_POINT_COLLECTION_enumerate; }
 };
 
@@ -1606,39 +1920,39 @@ PointCollection_JournalledImpl s_journalled;
 PointCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreatePoint", "in coordinates struct,result point tag", JA_POINT_COLLECTION_create_point_replay0},
-    {CallKind::Method, "CreatePoint", "in offset tag,in offsetPoint tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_offset_replay1},
-    {CallKind::Method, "CreatePoint", "in face tag,in scalarU tag,in scalarV tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_on_surface_replay2},
-    {CallKind::Method, "CreatePoint", "in view tag,in edgeCurve1 tag,in edgeCurve2 tag,in helpPt struct,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_view_two_curves_replay3},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in scalarT tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_on_curve_replay4},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in scalarT tag,in locationOption enum,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_on_curve_replay5},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in scalarT tag,in updateOption enum,in usereverseparameter logical,result point tag", JA_POINT_COLLECTION_create_point_on_curve_1_replay6},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in pointOffset tag,in distancePercent tag,in option enum,in sense enum,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
-    {CallKind::Method, "CreatePoint", "in scalarX tag,in scalarY tag,in scalarZ tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
-    {CallKind::Method, "CreatePoint", "in pointExtract tag,in xform tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_extract_replay9},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in angle tag,in xform tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_edge_center_replay11},
-    {CallKind::Method, "CreatePoint", "in curve1 tag,in curve2 tag,in helpPt1 tag,in helpPt2 tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
-    {CallKind::Method, "CreatePoint", "in curve1 tag,in curve2 tag,in startPoint struct,in view tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay13},
-    {CallKind::Method, "CreatePoint", "in face tag,in curve tag,in helpPt1 tag,in helpPt2 tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
-    {CallKind::Method, "CreatePoint", "in plane tag,in curve tag,in helpPt1 tag,in helpPt2 tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
-    {CallKind::Method, "CreatePoint", "in sphericalFace tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
-    {CallKind::Method, "CreatePoint", "in routePosition tag,in xform tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag", JA_POINT_COLLECTION_find_object_replay},
-    {CallKind::Method, "CreatePoint", "in csys tag,in scalarX tag,in scalarY tag,in scalarZ tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
-    {CallKind::Method, "CreatePoint", "in point1 tag,in point2 tag,in distancePercentage tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
-    {CallKind::Method, "CreateVirtualIntersectionPoint", "in curve1 tag,in curve2 tag,in helpPt1 tag,in helpPt2 tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_CreateVirtualIntersectionPoint_replay},
-    {CallKind::Method, "CreatePoint", "in exp tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_exp_point_replay22},
-    {CallKind::Method, "CreateStockOffsetPoint", "in basePoint tag,in offsetDirr tag,in offsetExpression string,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_stock_offset_point_replay},
-    {CallKind::Method, "CreatePointOnPortExtractAlign", "in updateOption enum,in port tag,in distance tag,result point tag", JA_POINT_COLLECTION_create_point_on_port_extract_align_replay},
-    {CallKind::Method, "CreatePointOnSurfaceAxis", "in face tag,in parameter tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_CreatePointOnSurfaceAxis_replay},
-    {CallKind::Method, "CreatePoint", "in face tag,in projectedPoint tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_project_point_replay26},
-    {CallKind::Method, "CreateQuadrantPoint", "in curveoredge tag,in quadrant int,in updateOption enum,result point tag", JA_POINT_COLLECTION_CreateQuadrantPoint_replay},
-    {CallKind::Method, "CreatePointOnSectionCG", "in updateOption enum,in face tag,result point tag", JA_POINT_COLLECTION_create_point_on_section_c_g_replay},
-    {CallKind::Method, "DeletePoint", "in point tag", JA_POINT_COLLECTION_DeletePoint_replay},
-    {CallKind::Method, "RemoveParameters", "in point tag", JA_POINT_COLLECTION_RemoveParameters_replay},
-    {CallKind::Method, "CreatePoint", "in faces tag,in curve tag,in helpPt1 tag,in helpPt2 tag,in updateOption enum,result point tag", JA_POINT_COLLECTION_create_point_intersect_faces_curve_replay31},
-    {CallKind::Method, "CreatePoint", "in updateOption enum,in annotation tag,in t tag,in side int,in block int,in attachFcfToDim logical,result point tag", JA_POINT_COLLECTION_create_point_on_annotation_replay32},
+    {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
+    {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in scalarU tag Scalar,in scalarV tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_surface_replay2},
+    {CallKind::Method, "CreatePoint", "in view tag View,in edgeCurve1 tag IBaseCurve,in edgeCurve2 tag IBaseCurve,in helpPt struct Point3d,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_view_two_curves_replay3},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay4},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in locationOption enum PointCollection.PointOnCurveLocationOption,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay5},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,in usereverseparameter logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_1_replay6},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in pointOffset tag Point,in distancePercent tag Scalar,in option enum PointCollection.AlongCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
+    {CallKind::Method, "CreatePoint", "in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
+    {CallKind::Method, "CreatePoint", "in pointExtract tag Point,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_extract_replay9},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in angle tag Scalar,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_edge_center_replay11},
+    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
+    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in startPoint struct Point3d,in view tag View,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay13},
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
+    {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
+    {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
+    {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag Point", JA_POINT_COLLECTION_find_object_replay},
+    {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
+    {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
+    {CallKind::Method, "CreateVirtualIntersectionPoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateVirtualIntersectionPoint_replay},
+    {CallKind::Method, "CreatePoint", "in exp tag Expression,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_exp_point_replay22},
+    {CallKind::Method, "CreateStockOffsetPoint", "in basePoint tag Point,in offsetDirr tag Direction,in offsetExpression string,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_stock_offset_point_replay},
+    {CallKind::Method, "CreatePointOnPortExtractAlign", "in updateOption enum SmartObject.UpdateOption,in port tag Routing.Port,in distance tag Scalar,result point tag Point", JA_POINT_COLLECTION_create_point_on_port_extract_align_replay},
+    {CallKind::Method, "CreatePointOnSurfaceAxis", "in face tag TaggedObject,in parameter tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreatePointOnSurfaceAxis_replay},
+    {CallKind::Method, "CreatePoint", "in face tag CAE.CAEFace,in projectedPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_project_point_replay26},
+    {CallKind::Method, "CreateQuadrantPoint", "in curveoredge tag IBaseCurve,in quadrant int,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateQuadrantPoint_replay},
+    {CallKind::Method, "CreatePointOnSectionCG", "in updateOption enum SmartObject.UpdateOption,in face tag TaggedObject,result point tag Point", JA_POINT_COLLECTION_create_point_on_section_c_g_replay},
+    {CallKind::Method, "DeletePoint", "in point tag Point", JA_POINT_COLLECTION_DeletePoint_replay},
+    {CallKind::Method, "RemoveParameters", "in point tag Point", JA_POINT_COLLECTION_RemoveParameters_replay},
+    {CallKind::Method, "CreatePoint", "in faces tag ScCollector,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_faces_curve_replay31},
+    {CallKind::Method, "CreatePoint", "in updateOption enum SmartObject.UpdateOption,in annotation tag Annotations.Annotation,in t tag Scalar,in side int,in block int,in attachFcfToDim logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_annotation_replay32},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

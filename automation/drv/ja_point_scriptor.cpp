@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -81,7 +82,8 @@ int JA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(coordinates, "coordinates", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_get_coordinates(object, coordinates);
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_get_coordinates(object, coordinates); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -99,7 +101,8 @@ int JA_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(coordinates, "coordinates", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_set_coordinates(object, coordinates);
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_set_coordinates(object, coordinates); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -118,7 +121,8 @@ int JA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
         bool c_isFixed = isFixed;
         SCRIPTOR_in_logical(&c_isFixed, "isFixed");
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_set_point_on_curve_t_parameter_fixed(object, c_isFixed);
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, c_isFixed); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -136,7 +140,8 @@ int JA_POINT_get_is_reference(tag_t object, bool* isref)
         SCRIPTOR_this(object);
         SCRIPTOR_result_logical(isref, "isref");
         SCRIPTOR_end_of_arguments();
-        code = JAX_POINT_get_is_reference(object, isref);
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_get_is_reference(object, isref); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -247,18 +252,34 @@ public:
 class Point_UnjournalledImpl final : public Point_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kPointInterfaceConstant; }
-    int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) override { return JAX_POINT_get_coordinates(object, coordinates); }
-    int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) override { return JAX_POINT_set_coordinates(object, coordinates); }
-    int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) override { return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed); }
-    int GetIsReference(tag_t object, bool* isref) override { return JAX_POINT_get_is_reference(object, isref); }
+    int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_get_coordinates(object, coordinates);
+    }
+    int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_set_coordinates(object, coordinates);
+    }
+    int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed);
+    }
+    int GetIsReference(tag_t object, bool* isref) override
+    {
+        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        return JAX_POINT_get_is_reference(object, isref);
+    }
 };
 
 Point_JournalledImpl s_journalled;
 Point_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Coordinates", "result coordinates struct", JA_POINT_get_coordinates_replay},
-    {CallKind::Method, "SetCoordinates", "in coordinates struct", JA_POINT_set_coordinates_replay},
+    {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
+    {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
     {CallKind::Method, "SetPointOnCurveTParameterFixed", "in isFixed logical", JA_POINT_set_point_on_curve_t_parameter_fixed_replay},
     {CallKind::Get, "IsReference", "result isref logical", JA_POINT_get_is_reference_replay},
 };

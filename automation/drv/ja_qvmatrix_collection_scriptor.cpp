@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -74,7 +75,8 @@ int JA_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
         SCRIPTOR_in_struct(element, "element", s_types.s_Matrix3x3);
         SCRIPTOR_result_tag(matrix, "matrix", s_types.c_QVMatrix);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATRIX_create(object, element, matrix);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATRIX_create(object, element, matrix); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -93,7 +95,8 @@ int JA_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
         SCRIPTOR_in_utf8_string(sid, "sid");
         SCRIPTOR_result_tag(matrix, "matrix", s_types.c_QVMatrix);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATRIX_find_object(object, sid, matrix);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATRIX_find_object(object, sid, matrix); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -179,8 +182,16 @@ public:
 class QVMatrixCollection_UnjournalledImpl final : public QVMatrixCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kQVMatrixCollectionInterfaceConstant; }
-    int Create(tag_t object, const MTX3_s* element, tag_t* matrix) override { return JAX_MATRIX_create(object, element, matrix); }
-    int FindObject(tag_t object, const TEXT_s* sid, tag_t* matrix) override { return JAX_MATRIX_find_object(object, sid, matrix); }
+    int Create(tag_t object, const MTX3_s* element, tag_t* matrix) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_MATRIX_create(object, element, matrix);
+    }
+    int FindObject(tag_t object, const TEXT_s* sid, tag_t* matrix) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_MATRIX_find_object(object, sid, matrix);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_MATRIX_enumerate; }
 };
 
@@ -188,8 +199,8 @@ QVMatrixCollection_JournalledImpl s_journalled;
 QVMatrixCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Create", "in element struct,result matrix tag", JA_MATRIX_create_replay},
-    {CallKind::Method, "FindObject", "in sid utf8,result matrix tag", JA_MATRIX_find_object_replay},
+    {CallKind::Method, "Create", "in element struct Matrix3x3,result matrix tag QVMatrix", JA_MATRIX_create_replay},
+    {CallKind::Method, "FindObject", "in sid utf8,result matrix tag QVMatrix", JA_MATRIX_find_object_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -66,7 +67,8 @@ int JA_MATRIX_get_element(tag_t object, MTX3_s* orientation)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(orientation, "orientation", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        code = JAX_MATRIX_get_element(object, orientation);
+        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_MATRIX_get_element(object, orientation); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -123,14 +125,18 @@ public:
 class QVMatrix_UnjournalledImpl final : public QVMatrix_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kQVMatrixInterfaceConstant; }
-    int GetElement(tag_t object, MTX3_s* orientation) override { return JAX_MATRIX_get_element(object, orientation); }
+    int GetElement(tag_t object, MTX3_s* orientation) override
+    {
+        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        return JAX_MATRIX_get_element(object, orientation);
+    }
 };
 
 QVMatrix_JournalledImpl s_journalled;
 QVMatrix_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Element", "result orientation struct", JA_MATRIX_get_element_replay},
+    {CallKind::Get, "Element", "result orientation struct Matrix3x3", JA_MATRIX_get_element_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

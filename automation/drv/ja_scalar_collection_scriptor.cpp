@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -85,7 +86,8 @@ int JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dim
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(scalar, "scalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_COLLECTION_create_scalar(object, c_value, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar(object, c_value, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -111,7 +113,10 @@ int JA_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(scalar, "scalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_COLLECTION_create_scalar_extract(object, c_scalarExtract, c_scalarOptional, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_scalarExtract, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarOptional, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar_extract(object, c_scalarExtract, c_scalarOptional, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -135,7 +140,9 @@ int JA_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expression
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(scalar, "scalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_COLLECTION_create_scalar_expression(object, c_expression, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_expression, "Expression", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar_expression(object, c_expression, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -159,7 +166,9 @@ int JA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scal
         SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(outscalar, "outscalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, c_scalar, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), outscalar);
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_scalar, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, c_scalar, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), outscalar); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -279,10 +288,30 @@ public:
 class ScalarCollection_UnjournalledImpl final : public ScalarCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kScalarCollectionInterfaceConstant; }
-    int CreateScalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar); }
-    int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar); }
-    int CreateScalarExpression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override { return JAX_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar); }
-    int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) override { return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, scalar, dimensionality, update, outscalar); }
+    int CreateScalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar);
+    }
+    int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalarExtract, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarOptional, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar);
+    }
+    int CreateScalarExpression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(expression, "Expression", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar);
+    }
+    int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(scalar, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, scalar, dimensionality, update, outscalar);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_SCALAR_COLLECTION_enumerate; }
 };
 
@@ -290,10 +319,10 @@ ScalarCollection_JournalledImpl s_journalled;
 ScalarCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum,in update enum,result scalar tag", JA_SCALAR_COLLECTION_create_scalar_replay0},
-    {CallKind::Method, "CreateScalar", "in scalarExtract tag,in scalarOptional tag,in dimensionality enum,in update enum,result scalar tag", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
-    {CallKind::Method, "CreateScalarExpression", "in expression tag,in dimensionality enum,in update enum,result scalar tag", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
-    {CallKind::Method, "CreateScalarReciprocalValue", "in scalar tag,in dimensionality enum,in update enum,result outscalar tag", JA_SCALAR_COLLECTION_create_scalar_reciprocal_value_replay},
+    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
+    {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
+    {CallKind::Method, "CreateScalarExpression", "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
+    {CallKind::Method, "CreateScalarReciprocalValue", "in scalar tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result outscalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_reciprocal_value_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -75,7 +76,8 @@ int JA_SCALAR_get_value(tag_t object, double* scalarvalue)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(scalarvalue, "scalarvalue");
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_get_value(object, scalarvalue);
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_value(object, scalarvalue); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -94,7 +96,8 @@ int JA_SCALAR_set_value(tag_t object, double scalarvalue)
         double c_scalarvalue = scalarvalue;
         SCRIPTOR_in_double(&c_scalarvalue, "scalarvalue", 0);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_set_value(object, c_scalarvalue);
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_set_value(object, c_scalarvalue); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -112,7 +115,8 @@ int JA_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* di
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(dimensionality), "dimensionality", s_types.e_Scalar_DimensionalityType);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_get_dimensionality(object, dimensionality);
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_dimensionality(object, dimensionality); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -130,7 +134,8 @@ int JA_SCALAR_get_measurement_name(tag_t object, char** measurementName)
         SCRIPTOR_this(object);
         SCRIPTOR_result_string(measurementName, "measurementName");
         SCRIPTOR_end_of_arguments();
-        code = JAX_SCALAR_get_measurement_name(object, measurementName);
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_measurement_name(object, measurementName); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -243,10 +248,26 @@ public:
 class Scalar_UnjournalledImpl final : public Scalar_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kScalarInterfaceConstant; }
-    int GetValue(tag_t object, double* scalarvalue) override { return JAX_SCALAR_get_value(object, scalarvalue); }
-    int SetValue(tag_t object, double scalarvalue) override { return JAX_SCALAR_set_value(object, scalarvalue); }
-    int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override { return JAX_SCALAR_get_dimensionality(object, dimensionality); }
-    int GetMeasurementName(tag_t object, char** measurementName) override { return JAX_SCALAR_get_measurement_name(object, measurementName); }
+    int GetValue(tag_t object, double* scalarvalue) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_value(object, scalarvalue);
+    }
+    int SetValue(tag_t object, double scalarvalue) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_set_value(object, scalarvalue);
+    }
+    int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_dimensionality(object, dimensionality);
+    }
+    int GetMeasurementName(tag_t object, char** measurementName) override
+    {
+        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        return JAX_SCALAR_get_measurement_name(object, measurementName);
+    }
 };
 
 Scalar_JournalledImpl s_journalled;
@@ -255,7 +276,7 @@ Scalar_UnjournalledImpl s_unjournalled;
 const MethodDeclaration kMethods[] = {
     {CallKind::Get, "Value", "result scalarvalue double", JA_SCALAR_get_value_replay},
     {CallKind::Set, "Value", "in scalarvalue double", JA_SCALAR_set_value_replay},
-    {CallKind::Get, "Dimensionality", "result dimensionality enum", JA_SCALAR_get_dimensionality_replay},
+    {CallKind::Get, "Dimensionality", "result dimensionality enum Scalar.DimensionalityType", JA_SCALAR_get_dimensionality_replay},
     {CallKind::Get, "MeasurementName", "result measurementName string", JA_SCALAR_get_measurement_name_replay},
 };
 

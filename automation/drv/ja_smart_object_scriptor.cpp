@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "automation/ja_protocol.h"
+#include "core/undoable.h"
 #include "scriptor/autotest.h"
 #include "scriptor/call.h"
 #include "scriptor/journal.h"
@@ -81,7 +82,8 @@ int JA_SMART_OBJECT_get_update(tag_t object, JA_SMART_OBJECT_update_option* opti
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(option), "option", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_get_update(object, option);
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_get_update(object, option); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -98,7 +100,8 @@ int JA_SMART_OBJECT_remove_parameters(tag_t object)
         SCRIPTOR_start_call(s_types.self, "RemoveParameters", JA_SMART_OBJECT_remove_parameters_replay);
         SCRIPTOR_this(object);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_remove_parameters(object);
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_remove_parameters(object); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -117,7 +120,9 @@ int JA_SMART_OBJECT_replace_parameters(tag_t object, tag_t otherSo)
         tag_t c_otherSo = otherSo;
         SCRIPTOR_in_tag(&c_otherSo, "otherSo", s_types.c_SmartObject);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_replace_parameters(object, c_otherSo);
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        JA__check_class(c_otherSo, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_replace_parameters(object, c_otherSo); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -134,7 +139,8 @@ int JA_SMART_OBJECT_evaluate(tag_t object)
         SCRIPTOR_start_call(s_types.self, "Evaluate", JA_SMART_OBJECT_evaluate_replay);
         SCRIPTOR_this(object);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_evaluate(object);
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_evaluate(object); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -152,7 +158,8 @@ int JA_SMART_OBJECT_get_visibility(tag_t object, JA_SMART_OBJECT_visibility_opti
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(visibility), "visibility", s_types.e_SmartObject_VisibilityOption);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_get_visibility(object, visibility);
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_get_visibility(object, visibility); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -171,7 +178,8 @@ int JA_SMART_OBJECT_set_visibility(tag_t object, JA_SMART_OBJECT_visibility_opti
         int c_visibility = static_cast<int>(visibility);
         SCRIPTOR_in_enum(&c_visibility, "visibility", s_types.e_SmartObject_VisibilityOption);
         SCRIPTOR_end_of_arguments();
-        code = JAX_SMART_OBJECT_set_visibility(object, static_cast<JA_SMART_OBJECT_visibility_option>(c_visibility));
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_SMART_OBJECT_set_visibility(object, static_cast<JA_SMART_OBJECT_visibility_option>(c_visibility)); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -319,24 +327,49 @@ public:
 class SmartObject_UnjournalledImpl final : public SmartObject_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kSmartObjectInterfaceConstant; }
-    int GetUpdate(tag_t object, JA_SMART_OBJECT_update_option* option) override { return JAX_SMART_OBJECT_get_update(object, option); }
-    int RemoveParameters(tag_t object) override { return JAX_SMART_OBJECT_remove_parameters(object); }
-    int ReplaceParameters(tag_t object, tag_t otherSo) override { return JAX_SMART_OBJECT_replace_parameters(object, otherSo); }
-    int Evaluate(tag_t object) override { return JAX_SMART_OBJECT_evaluate(object); }
-    int GetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) override { return JAX_SMART_OBJECT_get_visibility(object, visibility); }
-    int SetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) override { return JAX_SMART_OBJECT_set_visibility(object, visibility); }
+    int GetUpdate(tag_t object, JA_SMART_OBJECT_update_option* option) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_get_update(object, option);
+    }
+    int RemoveParameters(tag_t object) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_remove_parameters(object);
+    }
+    int ReplaceParameters(tag_t object, tag_t otherSo) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        JA__check_class(otherSo, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_replace_parameters(object, otherSo);
+    }
+    int Evaluate(tag_t object) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_evaluate(object);
+    }
+    int GetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_get_visibility(object, visibility);
+    }
+    int SetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) override
+    {
+        JA__check_class(object, "SmartObject", JA_ERR_GENERAL);
+        return JAX_SMART_OBJECT_set_visibility(object, visibility);
+    }
 };
 
 SmartObject_JournalledImpl s_journalled;
 SmartObject_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Update", "result option enum", JA_SMART_OBJECT_get_update_replay},
+    {CallKind::Get, "Update", "result option enum SmartObject.UpdateOption", JA_SMART_OBJECT_get_update_replay},
     {CallKind::Method, "RemoveParameters", "", JA_SMART_OBJECT_remove_parameters_replay},
-    {CallKind::Method, "ReplaceParameters", "in otherSo tag", JA_SMART_OBJECT_replace_parameters_replay},
+    {CallKind::Method, "ReplaceParameters", "in otherSo tag SmartObject", JA_SMART_OBJECT_replace_parameters_replay},
     {CallKind::Method, "Evaluate", "", JA_SMART_OBJECT_evaluate_replay},
-    {CallKind::Get, "Visibility", "result visibility enum", JA_SMART_OBJECT_get_visibility_replay},
-    {CallKind::Method, "SetVisibility", "in visibility enum", JA_SMART_OBJECT_set_visibility_replay},
+    {CallKind::Get, "Visibility", "result visibility enum SmartObject.VisibilityOption", JA_SMART_OBJECT_get_visibility_replay},
+    {CallKind::Method, "SetVisibility", "in visibility enum SmartObject.VisibilityOption", JA_SMART_OBJECT_set_visibility_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on

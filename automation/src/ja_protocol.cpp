@@ -2,10 +2,18 @@
 // the exported entries, the protection test of creators.
 #include "automation/ja_protocol.h"
 
+#include <cstring>
+#include <vector>
+
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "docu/es.h"
+#include "docu/exp.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
+#include "docu/rm.h"
+#include "entity/es_csys.h"
+#include "frames/dirr.h"
 #include "instances/occ.h"
 #include "scriptor/call.h"
 
@@ -17,7 +25,84 @@ const Orvo::Error::Exception& HostException(const std::exception& caught, Orvo::
     return known ? *known : holder.Convert(caught);
 }
 
+// An entity type, and its subtype unless kAnySubtype.
+struct EntityKind {
+    int type;
+    int subtype;
+};
+constexpr int kAnySubtype = -1;
+// Entity types of the objects the automation classes stand for.
+constexpr int kPointType = 2;
+constexpr int kLineType = 3;
+constexpr int kInfiniteLineSubtype = 2;
+constexpr int kArcType = 5;
+constexpr int kConicType = 6;
+constexpr int kSplineType = 9;
+constexpr int kSolidType = 70;  // bodies, faces and edges of the kernel in the part
+constexpr int kSolidEdge = 3;
+constexpr int kScalarType = 215;
+constexpr int kOffsetType = 216;
+constexpr int kXformType = 219;
+
+// The automation classes told apart by entity type.
+struct EntityClass {
+    const char* name;
+    std::vector<EntityKind> kinds;
+};
+const EntityClass kEntityClasses[] = {
+    {"Point", {{kPointType, kAnySubtype}}},
+    {"Line", {{kLineType, kAnySubtype}}},
+    {"InfiniteLine", {{kLineType, kInfiniteLineSubtype}}},
+    {"Arc", {{kArcType, kAnySubtype}}},
+    {"IBaseCurve",
+     {{kLineType, kAnySubtype},
+      {kArcType, kAnySubtype},
+      {kConicType, kAnySubtype},
+      {kSplineType, kAnySubtype},
+      {kSolidType, kSolidEdge}}},
+    {"QVMatrix", {{ES_MATRIX_TYPE, kAnySubtype}}},
+    {"CartesianCoordinateSystem", {{ES_CSYS_TYPE, kAnySubtype}}},
+    {"Scalar", {{kScalarType, kAnySubtype}}},
+    {"Offset", {{kOffsetType, kAnySubtype}}},
+    {"Direction", {{DIRR_ENTITY_TYPE, kAnySubtype}}},
+    {"Xform", {{kXformType, kAnySubtype}}},
+};
+
+bool IsEntityOf(tag_t tag, const std::vector<EntityKind>& kinds) {
+    if (!RM_is_entity(tag)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    for (const EntityKind& k : kinds)
+        if (k.type == type && (k.subtype == kAnySubtype || k.subtype == subtype)) return true;
+    return false;
+}
+
+bool IsOfClass(tag_t tag, int classId) {
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    return object && Orvo::OM::IsSubClass(object->GetClassId(), classId);
+}
+
+// Whether the live object is of the automation class (see JA__check_class).
+bool IsOfAutomationClass(tag_t tag, const char* name) {
+    const auto is = [name](const char* which) { return std::strcmp(name, which) == 0; };
+    if (is("BasePart")) return IsOfClass(tag, Orvo::PART_part::ThisClassId);
+    if (IsOfClass(tag, Orvo::PART_part::ThisClassId)) return false;  // a part is none of the others
+    for (const EntityClass& c : kEntityClasses)
+        if (is(c.name)) return IsEntityOf(tag, c.kinds);
+    if (is("SmartObject")) return RM_is_entity(tag);  // its methods take plain entities too
+    if (is("Expression")) return IsOfClass(tag, EXP_expressionClassId);
+    return true;  // a class of the host: any live object but a part
+}
+
 }  // namespace
+
+void JA__check_class(tag_t tag, const char* automationClass, int code) {
+    if (tag == NULL_TAG) return;
+    const bool live = TAG_ask_pointer_of_tag(tag) != nullptr;
+    const tag_t prototype = live && OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    if (!live || TAG_ask_pointer_of_tag(prototype) == nullptr || !IsOfAutomationClass(prototype, automationClass))
+        ERROR_raise(__FILE__, __LINE__, code, "Tag %u is not a %s", tag, automationClass);
+}
 
 int JA__convert_exception(const std::exception& caught, const char* source, int line) {
     Orvo::Error::Severe holder;

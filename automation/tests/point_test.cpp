@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "automation/ja_point.h"
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_offset_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
+#include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "entity/es_apattr.h"
 #include "entity/es_arc.h"
 #include "entity/es_line.h"
+#include "entity/es_point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
@@ -25,6 +29,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
+#include "xforms/xform.h"
 
 namespace {
 
@@ -90,10 +95,22 @@ TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog) {
 // families land.
 TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const Orvo::Math::Point3 origin{0, 0, 0};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
     tag_t p = NULL_TAG;
+    // Each input an object of its declared class, so that the class checks pass
+    // and each method answers for itself; the host's classes take any object.
     const tag_t c = line, s = t;
+    tag_t q = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG;
+    const tag_t csys = NULL_TAG;  // no coordinate systems in this session: null passes
+    const double at[3] = {1, 2, 3};
+    ES_create_point_in_part(part, at, &q);
+    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset(part, &origin, &x, kWithin, &offset), 0);
+    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction), 0);
+    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
-        {"create_point_offset", [&] { return X1JA_POINT_COLLECTION_create_point_offset(part, s, c, kWithin, &p); }},
+        {"create_point_offset",
+         [&] { return X1JA_POINT_COLLECTION_create_point_offset(part, offset, q, kWithin, &p); }},
         {"create_point_on_surface",
          [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
         {"create_point_view_two_curves",
@@ -101,40 +118,42 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
         {"create_point_offset_along_curve",
          [&] {
              return X7JA_POINT_COLLECTION_create_point_offset_along_curve(
-                 part, c, c, s, JA_POINT_COLLECTION_along_curve_option_Distance, 0, kWithin, &p);
+                 part, c, q, s, JA_POINT_COLLECTION_along_curve_option_Distance, 0, kWithin, &p);
          }},
         {"create_point_three_scalars",
          [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
-        {"create_point_extract", [&] { return X9JA_POINT_COLLECTION_create_point_extract(part, c, s, kWithin, &p); }},
+        {"create_point_extract",
+         [&] { return X9JA_POINT_COLLECTION_create_point_extract(part, q, xform, kWithin, &p); }},
         {"create_point_on_arc_at_angle",
-         [&] { return X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, c, s, s, kWithin, &p); }},
+         [&] { return X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, c, s, xform, kWithin, &p); }},
         {"create_point_edge_center",
          [&] { return X11JA_POINT_COLLECTION_create_point_edge_center(part, c, kWithin, &p); }},
         {"create_point_intersect_curve_curve (help points)",
-         [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, c, c, kWithin, &p); }},
+         [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_intersect_curve_curve (view)",
          [&] {
              return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p);
          }},
         {"create_point_intersect_surface_curve",
-         [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, c, c, kWithin, &p); }},
+         [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_intersect_plane_curve",
-         [&] { return X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); }},
+         [&] { return X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_sphere_center",
          [&] { return X16JA_POINT_COLLECTION_create_point_sphere_center(part, c, kWithin, &p); }},
         {"create_point_at_route_position",
-         [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, c, kWithin, &p); }},
+         [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, xform, kWithin, &p); }},
         {"create_point_coordinate_system_three_scalars",
          [&] {
-             return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, c, s, s, s, kWithin, &p);
+             return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, csys, s, s, s, kWithin,
+                                                                                        &p);
          }},
         {"create_point_between_two_points",
-         [&] { return X20JA_POINT_COLLECTION_create_point_between_two_points(part, c, c, s, kWithin, &p); }},
+         [&] { return X20JA_POINT_COLLECTION_create_point_between_two_points(part, q, q, s, kWithin, &p); }},
         {"CreateVirtualIntersectionPoint",
-         [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, c, c, kWithin, &p); }},
-        {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, s, kWithin, &p); }},
+         [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, q, q, kWithin, &p); }},
+        {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, e, kWithin, &p); }},
         {"create_stock_offset_point",
-         [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, c, c, "5", kWithin, &p); }},
+         [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, q, direction, "5", kWithin, &p); }},
         {"create_point_on_port_extract_align",
          [&] { return XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, c, s, &p); }},
         {"CreatePointOnSurfaceAxis",
@@ -142,7 +161,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
         {"create_point_on_section_c_g",
          [&] { return XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, c, &p); }},
         {"create_point_intersect_faces_curve",
-         [&] { return X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, c, c, kWithin, &p); }},
+         [&] { return X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_on_annotation",
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };

@@ -48,7 +48,7 @@ TEST_F(ScalarAutomation, MadeReadAndWritten) {
 
     // The reciprocal follows its scalar; one driven by an expression refuses a value.
     tag_t reciprocal = NULL_TAG, driven = NULL_TAG;
-    EXPECT_EQ(XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(plain, plain, JA_SCALAR_dimensionality_type_None,
+    EXPECT_EQ(XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(part, plain, JA_SCALAR_dimensionality_type_None,
                                                                    kWithin, &reciprocal),
               0);
     EXPECT_DOUBLE_EQ(SCALAR_ask_double(reciprocal), 0.25);

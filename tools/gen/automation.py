@@ -57,6 +57,7 @@ class Arg(object):
         self.enum = d.get("enum", "")
         self.struct = d.get("struct", "")
         self.attribute = int(d.get("attribute", 0))
+        self.refuse = d.get("refuse")  # the code that refuses an object of another class
         self.ctype_enum = None  # filled from the enum's owner
         if not self.name or not IDENT.match(self.name):
             raise DescriptionError("%s: bad argument name %r" % (where, self.name))
@@ -70,11 +71,25 @@ class Arg(object):
             raise DescriptionError("%s: enum argument %s needs its enum" % (where, self.name))
         if self.type == "struct" and not self.struct:
             raise DescriptionError("%s: struct argument %s needs its struct" % (where, self.name))
+        if self.refuse is not None and (self.type not in ("tag", "tag!") or direction != "in"):
+            raise DescriptionError("%s: only tag inputs carry a refusal code (%s)" % (where, self.name))
+        if self.refuse is not None and (not isinstance(self.refuse, int) or self.refuse <= 0):
+            raise DescriptionError("%s: the refusal code of %s is a positive number" % (where, self.name))
         if self.attribute and (self.type != "double" or direction != "in"):
             raise DescriptionError("%s: only double inputs carry an attribute (%s)" % (where, self.name))
 
     def kind_token(self):
         return self.type
+
+    def type_name(self):
+        """The enum, class or struct the argument's kind names; empty for the others."""
+        if self.type in ("tag", "tag!"):
+            return self.cls
+        if self.type == "enum":
+            return self.enum
+        if self.type == "struct":
+            return self.struct
+        return ""
 
 
 class Method(object):
@@ -121,7 +136,8 @@ class Method(object):
         return "%s_replay%s" % (self.wrapper, self.index if self.numbered else "")
 
     def signature(self):
-        return ",".join("%s %s %s" % (a.direction, a.name, a.kind_token()) for a in self.args())
+        return ",".join(" ".join(w for w in (a.direction, a.name, a.kind_token(), a.type_name()) if w)
+                        for a in self.args())
 
 
 class AutomationFile(object):
@@ -412,6 +428,30 @@ def record_lines(f, m):
     return out
 
 
+def object_class(f):
+    """The automation class a method's object must be of: the part for a collection,
+    the class itself otherwise; none for static methods."""
+    if f.static or f.kind != "class":
+        return None
+    return "BasePart" if f.is_collection() else f.name
+
+
+def class_checks(f, m, prefix="c_"):
+    """The class checks of the object and the tag inputs, before the implementation
+    runs: an object of another class is refused with the argument's code. The
+    wrapper checks its copies of the inputs (prefix c_), the unjournalled interface
+    the arguments themselves (prefix "")."""
+    out = []
+    cls = object_class(f)
+    if cls:
+        out.append("JA__check_class(object, %s, JA_ERR_GENERAL);" % c_string(cls))
+    for a in m.inputs:
+        if a.type in ("tag", "tag!"):
+            code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
+            out.append("JA__check_class(%s%s, %s, %s);" % (prefix, a.name, c_string(a.cls), code))
+    return out
+
+
 def replay_args(f, m):
     out = [] if f.static else ["call.GetThisTag()"]
     for i, a in enumerate(m.args()):
@@ -503,8 +543,8 @@ def emit_source(f):
     out = [header_comment(f, "Journaled wrappers, exports, replay callbacks, interface objects and registration.")]
     out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
     out.append("#include <exception>\n\n")
-    out.append('#include "automation/ja_protocol.h"\n#include "scriptor/autotest.h"\n#include "scriptor/call.h"\n'
-               '#include "scriptor/journal.h"\n#include "scriptor/types.h"\n\n')
+    out.append('#include "automation/ja_protocol.h"\n#include "core/undoable.h"\n#include "scriptor/autotest.h"\n'
+               '#include "scriptor/call.h"\n#include "scriptor/journal.h"\n#include "scriptor/types.h"\n\n')
     out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
     out.append("const char* const kSource = %s;\n\n" % c_string(f.source))
     classes, enums, structs = referenced(f)
@@ -595,7 +635,10 @@ def emit_source(f):
         for line in record_lines(f, m):
             out.append("        %s\n" % line)
         out.append("        SCRIPTOR_end_of_arguments();\n")
-        out.append("        code = %s(%s);\n" % (m.impl, arg_names(f, m, copies=True)))
+        for line in class_checks(f, m):
+            out.append("        %s\n" % line)
+        out.append("        code = Orvo::Core::RunUndoableCode([&] { return %s(%s); });\n"
+                   % (m.impl, arg_names(f, m, copies=True)))
         out.append("    } catch (const std::exception& e) {\n")
         out.append("        code = JA__convert_exception(e, kSource, __LINE__);\n    }\n")
         out.append("    SCRIPTOR_end_call(code);\n    return code;\n}\n\n")
@@ -629,8 +672,17 @@ def emit_source(f):
             out.append("    unsigned int GetInterfaceConstant() override { return k%sInterfaceConstant; }\n"
                        % f.c_id)
             for m in f.methods:
-                out.append("    int %s(%s) override { return %s(%s); }\n"
-                           % (m.operation, params(f, m), getattr(m, target), arg_names(f, m)))
+                checks = class_checks(f, m, prefix="") if which == "Unjournalled" else []
+                if not checks:
+                    out.append("    int %s(%s) override { return %s(%s); }\n"
+                               % (m.operation, params(f, m), getattr(m, target), arg_names(f, m)))
+                    continue
+                # Unjournalled, the implementation is called directly: the same
+                # class checks, raised as the implementation raises its errors.
+                out.append("    int %s(%s) override\n    {\n" % (m.operation, params(f, m)))
+                for line in checks:
+                    out.append("        %s\n" % line)
+                out.append("        return %s(%s);\n    }\n" % (getattr(m, target), arg_names(f, m)))
             if f.is_collection():
                 out.append("    JA_enumerate_fn_t GetEnumerateFunction() override { return %s; }\n" % f.enumerate)
             out.append("};\n\n")

@@ -27,7 +27,7 @@ ARC = {"file": "Arc", "superclass": "Conic", "prefix": "ARC", "constant": "0x0EA
             "in": [{"name": "radius", "type": "double"},
                    {"name": "center", "type": "struct", "struct": "Point3d"},
                    {"name": "startAngle", "type": "double", "attribute": 2},
-                   {"name": "matrix", "type": "tag", "class": "QVMatrix"}]},
+                   {"name": "matrix", "type": "tag", "class": "QVMatrix", "refuse": 660001}]},
            {"name": "SetParameters", "c_name": "set_parameters",
             "in": [{"name": "radius", "type": "double"}]},
            {"name": "GetAngles", "c_name": "get_angles",
@@ -53,7 +53,7 @@ class Numbering(unittest.TestCase):
                                    "X2JA_ARC_set_parameters_and_matrix", "X3JA_ARC_set_parameters",
                                    "XJA_ARC_get_angles"])
         self.assertEqual(arc.methods[2].signature(),
-                         "in radius double,in center struct,in startAngle double,in matrix tag")
+                         "in radius double,in center struct Point3d,in startAngle double,in matrix tag QVMatrix")
         self.assertEqual(arc.methods[4].signature(), "out startAngle double")
 
     def test_generated_glue(self):
@@ -65,6 +65,15 @@ class Numbering(unittest.TestCase):
         self.assertIn('FileInitializer::Initialize("zwmath");', source)
         self.assertIn('SCRIPTOR_test_print_double_prop("GetRadius", tag, JAX_ARC_get_radius, "radius");', source)
         self.assertIn("s_initialised = 0;", source)  # terminate clears the flag
+        # The object and the tag input are checked before the implementation runs
+        # under its undo mark; the unjournalled object checks the arguments.
+        wrapper = source[source.index("int JA_ARC_set_parameters_and_matrix("):]
+        wrapper = wrapper[:wrapper.index("\n}\n")]
+        self.assertLess(wrapper.index("SCRIPTOR_end_of_arguments();"),
+                        wrapper.index('JA__check_class(object, "Arc", JA_ERR_GENERAL);'))
+        self.assertLess(wrapper.index('JA__check_class(c_matrix, "QVMatrix", 660001);'),
+                        wrapper.index("code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters_and_matrix("))
+        self.assertIn('JA__check_class(matrix, "QVMatrix", 660001);', source)
         header = automation.emit_header(arc)
         self.assertIn("inline constexpr unsigned int kArcInterfaceConstant = 0x0EAE6B32u;", header)
         self.assertIn("virtual int SetParameters(tag_t object, double radius) = 0;", header)
@@ -86,6 +95,8 @@ class Checks(unittest.TestCase):
         self.refused(lambda d: d["methods"][2]["in"][1].update(struct="Point9d"), "no struct of the maths file")
         self.refused(lambda d: d["methods"][4]["out"][0].update(type="utf8"), "type 'utf8' is not one of")
         self.refused(lambda d: d["methods"][0]["result"].update(attribute=2), "only double inputs carry")
+        self.refused(lambda d: d["methods"][2]["in"][0].update(refuse=3520001), "only tag inputs carry a refusal")
+        self.refused(lambda d: d["methods"][2]["in"][3].update(refuse="no"), "is a positive number")
         self.refused(lambda d: d["methods"][1].update(c_name="set_parameters"), "would be one operation SetParameters")
         self.refused(lambda d: d.update(colour=1), "unknown keys colour")
 

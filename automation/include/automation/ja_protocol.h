@@ -41,6 +41,16 @@ bool JA__accept_at_entry();
 // object: "The following object is currently not supported for this point type:
 // %u" (or the kind of object the method makes in place of "point").
 [[noreturn]] void JA__raise_not_available(tag_t object, const char* kind = "point");
+// The class check of a tag a method is given (its object or a tag input), made
+// by the wrapper before the implementation runs, at every checking level: the
+// null tag passes (each method says what null means to it); a tag that names no
+// live object, or an object that is not of the automation class, raises `code`
+// "Tag %u is not a <class>". An occurrence is judged by its prototype. The
+// classes the library knows are told apart by entity type ("Point", "IBaseCurve":
+// lines, arcs, conics, splines and solid edges; "SmartObject": any entity) or
+// object class ("Expression", "BasePart"); any other class (those of the host, "TaggedObject")
+// takes any live object but a part.
+void JA__check_class(tag_t tag, const char* automationClass, int code);
 // At checking levels above 0, raises the host's failed assertion with the text
 // when the condition is false.
 void JA__assert(bool condition, const char* text, const char* file, int line);

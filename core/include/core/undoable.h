@@ -27,4 +27,24 @@ auto RunUndoable(Body&& body) -> decltype(body()) {
     }
 }
 
+// The same for a body that answers a result code: its changes are kept when it
+// answers 0 and rolled back when it answers another code or raises, so a call
+// that fails leaves nothing of its own.
+template <class Body>
+int RunUndoableCode(Body&& body) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    int code = 0;
+    try {
+        code = body();
+    } catch (...) {
+        OM_rollback_to_mark(mark);
+        throw;
+    }
+    if (code != 0)
+        OM_rollback_to_mark(mark);
+    else
+        OM_discard_undo_mark(mark);
+    return code;
+}
+
 }  // namespace Orvo::Core

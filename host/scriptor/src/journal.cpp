@@ -14,6 +14,7 @@
 #include <sstream>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -189,8 +190,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const {
-        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s:%d: %s", m_source.c_str(), m_line, what.c_str());
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(m_line, what); }
+    [[noreturn]] void FailAt(int line, const std::string& what) const {
+        ERROR_raise(__FILE__, __LINE__, SCRIPTOR_ERR_JOURNAL, "%s:%d: %s", m_source.c_str(), line, what.c_str());
     }
 
     // The next line that is not blank or a comment, split into tokens; false at
@@ -383,6 +385,8 @@ private:
         std::vector<std::string> tokens;
         bool argumentsBegun = false;
         bool outputsBegun = false;
+        std::unordered_set<std::string> names;
+        std::vector<int> lines;  // the line of each argument
         for (;;) {
             if (!NextLine(tokens)) Fail("the journal ends inside the call of line " + std::to_string(c.line));
             const std::string& what = tokens[0];
@@ -390,6 +394,7 @@ private:
                 Arity(tokens, 2);
                 c.status = static_cast<int>(Integer(tokens[1], "result code"));
                 CheckOutputs(c);
+                CheckDeclaredTypes(c, lines);
                 return c;
             }
             if (what == "attributes" || what == "java" || what == "substitution") {
@@ -408,8 +413,8 @@ private:
             }
             argumentsBegun = true;
             JournalArgument a = Argument(tokens, outputsBegun);
-            for (const JournalArgument& other : c.arguments)
-                if (other.name == a.name) Fail("the argument " + a.name + " is recorded twice");
+            if (!names.insert(a.name).second) Fail("the argument " + a.name + " is recorded twice");
+            lines.push_back(m_line);
             c.arguments.push_back(std::move(a));
         }
     }
@@ -420,6 +425,39 @@ private:
             if (a.direction != Direction::In && a.unset != (c.status != 0))
                 Fail("the output " + a.name + " of the call of line " + std::to_string(c.line) +
                      (c.status != 0 ? " has a value, but the call failed" : " has no value, but the call succeeded"));
+    }
+
+    // A call of a method the library declares must record each argument as the
+    // method declares it: the replay sizes a struct, reads an enum and maps an
+    // object by the method's own types, never by a type the journal names. A
+    // call whose arguments match a declaration of the method in everything but
+    // a type is refused at the argument; a call that matches no declaration even
+    // so is left to the replay, which finds no method for it.
+    void CheckDeclaredTypes(const JournalCall& c, const std::vector<int>& lines) const {
+        std::vector<std::vector<SignatureArgument>> declared;
+        for (const std::string& d : DeclaredSignatures(c.className, c.kind, c.name))
+            declared.push_back(SplitSignature(d));
+        const std::vector<SignatureArgument>* closest = nullptr;
+        for (const std::vector<SignatureArgument>& d : declared) {
+            if (d.size() != c.arguments.size()) continue;
+            bool kindsMatch = true, typesMatch = true;
+            for (std::size_t i = 0; i < d.size() && kindsMatch; ++i) {
+                const JournalArgument& a = c.arguments[i];
+                kindsMatch = d[i].direction == DirectionToken(a.direction) && d[i].name == a.name &&
+                             d[i].kind == KindToken(a.kind);
+                typesMatch = typesMatch && d[i].type == a.type;
+            }
+            if (kindsMatch && typesMatch) return;
+            if (kindsMatch && !closest) closest = &d;
+        }
+        if (!closest) return;
+        for (std::size_t i = 0; i < closest->size(); ++i) {
+            const SignatureArgument& want = (*closest)[i];
+            const JournalArgument& got = c.arguments[i];
+            if (want.type != got.type)
+                FailAt(lines[i], "the argument " + got.name + " of " + c.className + "." + c.name + " is " + want.kind +
+                                     " " + want.type + ", not " + KindToken(got.kind) + " " + got.type);
+        }
     }
 
     JournalArgument Argument(const std::vector<std::string>& t, bool& outputsBegun) {
@@ -479,6 +517,8 @@ private:
             a.kind = Kind::Enum;
             a.type = Name(t[3], "enum");
             a.integer = Integer(t[4], "enum value");
+            if (in && !IsEnumValue(a.type, a.integer))
+                Fail("bad enum value " + t[4] + " (no member of " + a.type + " has it)");
         } else if (kind == "tag" || kind == "tag!") {
             Arity(t, 5);
             a.kind = kind == "tag" ? Kind::Tag : Kind::NonNullTag;
@@ -695,6 +735,44 @@ ReplayTable::~ReplayTable() {
         it = it->first.className == m_className ? all.erase(it) : std::next(it);
 }
 
+namespace Internal {
+
+bool IsEnumValue(const std::string& name, std::int64_t value) {
+    const SCRIPTOR_type_enum_s* type = FindEnum(name.c_str());
+    if (!type) return true;
+    const std::vector<std::pair<std::string, int>> members = EnumMembers(type);
+    if (members.empty()) return true;  // an enum of the host whose members this session does not know
+    for (const auto& member : members)
+        if (member.second == value) return true;
+    return false;
+}
+
+std::vector<std::string> DeclaredSignatures(const std::string& className, CallKind kind, const std::string& name) {
+    std::vector<std::string> out;
+    for (auto it = Methods().lower_bound({className, kind, name, ""});
+         it != Methods().end() && it->first.className == className && it->first.kind == kind && it->first.name == name;
+         ++it)
+        out.push_back(it->first.signature);
+    return out;
+}
+
+std::vector<SignatureArgument> SplitSignature(const std::string& signature) {
+    std::vector<SignatureArgument> out;
+    std::size_t start = 0;
+    while (start < signature.size()) {
+        std::size_t end = signature.find(',', start);
+        if (end == std::string::npos) end = signature.size();
+        std::istringstream words(signature.substr(start, end - start));
+        SignatureArgument a;
+        words >> a.direction >> a.name >> a.kind >> a.type;
+        out.push_back(std::move(a));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace Internal
+
 SCRIPTOR_replay_fn_t FindReplayCallback(const std::string& className, CallKind kind, const std::string& name,
                                         const std::string& signature) {
     auto it = Methods().find({className, kind, name, signature});
@@ -706,6 +784,7 @@ std::string SignatureOf(const JournalCall& call) {
     for (const JournalArgument& a : call.arguments) {
         if (!out.empty()) out += ",";
         out += std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
+        if (!a.type.empty()) out += " " + a.type;
     }
     return out;
 }

@@ -33,7 +33,21 @@ public:
                 failure = Declare(entry.declaration);
             } else {
                 line = entry.call.line;
-                ReplayedCall report = Replay(entry.call);
+                // A call the replay refuses (its result code or its objects differ
+                // from the journal's) leaves nothing of its own, whether the
+                // replay then keeps what the calls before it did or not.
+                const OM_undo_mark_t mark = OM_set_undo_mark();
+                ReplayedCall report;
+                try {
+                    report = Replay(entry.call);
+                } catch (...) {
+                    OM_rollback_to_mark(mark);
+                    throw;
+                }
+                if (report.failure.empty())
+                    OM_discard_undo_mark(mark);
+                else
+                    OM_rollback_to_mark(mark);
                 failure = report.failure;
                 if (failure.empty()) ++result.callsDone;
                 if (m_options.onCall) m_options.onCall(report, result.callsDone, m_total);
@@ -118,6 +132,11 @@ private:
         for (const JournalArgument& a : recorded.arguments) {
             if (a.kind == Kind::Struct && !FindStruct(a.type.c_str())) {
                 report.failure = "the struct " + a.type + " is not known";
+                return report;
+            }
+            if (a.kind == Kind::Enum && a.direction == Direction::In && !IsEnumValue(a.type, a.integer)) {
+                report.failure = "the value " + std::to_string(a.integer) + " of " + a.name + " is no member of " +
+                                 a.type;
                 return report;
             }
         }

@@ -2,6 +2,7 @@
 // automation manager.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ bool Recording();
 
 // Replay: the journal being replayed must not be the one being recorded.
 bool IsRecordingInto(const Journal* journal);
+
+// Whether the value is a member of the enum; true for an enum without members
+// (one of the host's whose members are not registered).
+bool IsEnumValue(const std::string& name, std::int64_t value);
+// The signatures the library declares for a method (MethodDeclaration), in
+// signature order; empty when it declares none.
+std::vector<std::string> DeclaredSignatures(const std::string& className, CallKind kind, const std::string& name);
+// A signature cut into its arguments ("in startPoint struct Point3d").
+struct SignatureArgument {
+    std::string direction, name, kind, type;  // type: empty for kinds without one
+};
+std::vector<SignatureArgument> SplitSignature(const std::string& signature);
 
 // Texts of the format, shared by the writer and the reader.
 const char* KindToken(Kind kind);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -117,10 +118,11 @@ void MeasureReplay(Call& call) {
 void NestReplay(Call& call) { call.SetStatus(Nest(call.GetThisTag(), call.GetOutputTag(0))); }
 
 const MethodDeclaration kWidgetMethods[] = {
-    {CallKind::Method, "Create", "in size double,in label utf8,result widget tag", CreateReplay},
-    {CallKind::Method, "Measure", "in factor double,in pair struct,out scaled double,out out struct,result ok logical",
+    {CallKind::Method, "Create", "in size double,in label utf8,result widget tag Widget", CreateReplay},
+    {CallKind::Method, "Measure",
+     "in factor double,in pair struct TestPair,out scaled double,out out struct TestPair,result ok logical",
      MeasureReplay},
-    {CallKind::Method, "Nest", "result widget tag", NestReplay},
+    {CallKind::Method, "Nest", "result widget tag Widget", NestReplay},
 };
 ReplayTable g_widgetReplay("Widget", kWidgetMethods, 3);
 
@@ -286,6 +288,28 @@ TEST(Journal, CorruptJournalsAreRefusedWithTheirLine) {
         const std::string text = testsupport::RaisedText(SCRIPTOR_ERR_JOURNAL, [&] { Journal::Parse(c.text, "j"); });
         EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
     }
+}
+
+TEST(Journal, ACallWithAHundredThousandArgumentsIsReadAndRefusedQuickly) {
+    constexpr int kArguments = 100000;
+    std::string text = "FIGUR-JOURNAL 1\npart o1\ncall o1 Widget method Measure\n";
+    for (int i = 0; i < kArguments; ++i) text += "  in a" + std::to_string(i) + " int " + std::to_string(i) + "\n";
+    const std::clock_t start = std::clock();  // processor time: the same under load
+    const Journal journal = Journal::Parse(text + "end 0\n", "j");
+    ASSERT_EQ(journal.entries.at(1).call.arguments.size(), static_cast<std::size_t>(kArguments));
+    testsupport::ScratchPart part("journal_wide.prt");
+    const ReplayResult result = Replay(journal, part.Tag());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure.rfind("no method Widget.Measure", 0), 0u) << result.failure.substr(0, 80);
+    // The last name repeats the first: found at its line.
+    const std::string message = testsupport::RaisedText(SCRIPTOR_ERR_JOURNAL,
+                                                        [&] { Journal::Parse(text + "  in a0 int 0\nend 0\n", "j"); });
+    EXPECT_NE(message.find("j:" + std::to_string(kArguments + 4) + ": the argument a0 is recorded twice"),
+              std::string::npos)
+        << message;
+    // A comparison of every name with every other takes tens of seconds here.
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 5.0);
 }
 
 TEST(Journal, AnExceptionTheManagerWantsAbandonsTheCall) {

@@ -41,8 +41,10 @@
 // with 17 significant digits (exact on reading back), texts in double quotes
 // with \\, \" and \xHH escapes. Reading is strict: an unknown version, a
 // truncated or malformed line, a bad value, an object number not yet
-// introduced or one introduced out of order is refused with its line number,
-// and a journal is read whole before anything is replayed.
+// introduced or one introduced out of order, an argument recorded twice, or an
+// argument of a method the library declares recorded with another struct, enum
+// or class than the method's is refused with its line number, and a journal is
+// read whole before anything is replayed.
 #pragma once
 
 #include <cstdint>
@@ -159,7 +161,8 @@ struct ReplayOptions {
     // Told after each call (its report, the number of calls done and the total).
     std::function<void(const ReplayedCall&, std::size_t done, std::size_t total)> onCall;
     // When a call fails, the replay stops and rolls the session back to where it
-    // started (true), or stops and keeps what the calls before it did (false).
+    // started (true), or stops and keeps what the calls before it did (false);
+    // either way the failing call leaves nothing of its own.
     bool rollBackOnFailure = true;
 };
 
@@ -182,8 +185,12 @@ ReplayResult Replay(const Journal& journal, tag_t part, const ReplayOptions& opt
 
 // Declares the replay callbacks of one class's methods, so that a journal can be
 // replayed before any of them was called. `signature` lists the recorded
-// arguments as "<direction> <name> <kind>" joined by ","
-// ("in radius double,result line tag").
+// arguments as "<direction> <name> <kind>" joined by ",", the kinds that name a
+// type followed by it (enum, tag, tag!, tags, struct): "in radius double,in
+// centre struct Point3d,result line tag Line". The declared types decide how a
+// replay passes a value: reading refuses a call that records an argument of a
+// declared method with another type, at the argument's line, and a replay finds
+// no method for such a call.
 struct MethodDeclaration {
     CallKind kind;
     const char* name;
