@@ -219,6 +219,79 @@ bool RunsAgainst(const FamilyView& f, int i, const std::vector<int>& order) {
     return f.at(i, order.back()) < f.at(i, order.front());
 }
 
+
+// A curve kept instead of refitted must cross the other family where the
+// direction's first curve does, within this share of the G0 tolerance.
+constexpr double kCommonCrossingShare = 0.1;
+
+// A direction whose curves need no new shape stays as it is: when every one
+// of its curves crosses the other family where its first curve does (its
+// point there within a share of the G0 tolerance of its own crossing), so
+// that the curves already cross at common parameters, and every curve
+// flagged for refitting is polynomial and of at most the direction's degree,
+// the flags are cleared and a curve below the degree is raised to it. Where
+// some curve crosses elsewhere the flags stay: the maps of the refit need all
+// curves with crossings of their own refitted. Returns false when a curve
+// cannot be evaluated or raised.
+bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* rebuild, double*** table, int m,
+                                  int degree, double g0_tolerance) {
+    if (!rebuild) return true;
+    for (int k = 0; k < n; ++k) {
+        BCURVE_DATA* c = curves[k];
+        if (rebuild[k]) {
+            if (c->order - 1 > degree) return true;
+            for (int q = 0; q < c->pole_count; ++q)
+                if (std::fabs(c->poles[4 * q + 3] - 1.0) > EQ_ask_number_tolerance()) return true;
+        }
+        for (int o = 1; o < m - 1; ++o) {
+            double at_common[3], at_crossing[3];
+            if (BCEV_evaluate(c, table[0][o][2], 0, at_common) != 0 ||
+                BCEV_evaluate(c, table[k][o][2], 0, at_crossing) != 0)
+                return false;
+            if (Distance(at_common, at_crossing) > kCommonCrossingShare * g0_tolerance) return true;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        if (!rebuild[k]) continue;
+        // Raised to the direction's degree, which changes no point of it.
+        if (curves[k]->order - 1 < degree) {
+            BCURVE_DATA* raised = BCEV_elevate_degree(curves[k], degree - (curves[k]->order - 1));
+            if (!raised) return false;
+            ev0952(curves[k]);
+            curves[k] = raised;
+        }
+        rebuild[k] = 0;
+    }
+    return true;
+}
+
+// Samples per span of a curve when the network's final curves are compared
+// with the curves they stand for, and at least this many in all.
+constexpr int kCheckSamplesPerSpan = 8;
+constexpr int kCheckSamplesLeast = 64;
+
+// Largest distance from `given` (sampled densely: every span of it and of
+// `final_curve`, so between any samples a refit was made from) to
+// `final_curve`; negative when a point is not projected.
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
+    HandlePtr h(ev09p1(final_curve));
+    if (!h) return -1.0;
+    const int spans = std::max(1, given->pole_count - given->order + 1) +
+                      std::max(1, final_curve->pole_count - final_curve->order + 1);
+    const int samples = std::max(kCheckSamplesLeast, kCheckSamplesPerSpan * spans);
+    double a, b;
+    Range(given, a, b);
+    double worst = 0.0, t = 0.0;
+    for (int k = 0; k <= samples; ++k) {
+        double p[3], q[3];
+        if (BCEV_evaluate(given, a + (b - a) * k / samples, 0, p) != 0 ||
+            !EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &t, q)))
+            return -1.0;
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
 }  // namespace
 
 int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** curve) {
@@ -572,7 +645,7 @@ namespace {
 // The crossing tables, from the crossings carried (`carried`, which
 // the preprocessing found once) or found here, and the parameter maps.
 int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
-                       double*** column_table, M_RAIL_INFO* info, Crossings* carried) {
+                       double*** column_table, M_RAIL_INFO* info, Crossings* carried, const int* degrees) {
     constexpr const char* kCall = "M_RAIL_compute_intersection_params";
     if (!rows || !columns || !row_table || !column_table || !info || nr < 2 || nc < 2 || !info->row_rebuild ||
         !info->column_rebuild || !info->row_map_codes || !info->column_map_codes)
@@ -622,6 +695,26 @@ int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns
         if (status != 0) return status;
     }
 
+    // Only where the caller gave the degree: a direction of degree mode 2 has
+    // its degree and spans chosen by the refit.
+    const bool keep_rows = degrees && info->settings && info->settings->row_degree_mode == 1;
+    const bool keep_columns = degrees && info->settings && info->settings->column_degree_mode == 1;
+    if (!KeepCurvesOnCommonParameters(nr, rows, keep_rows ? info->row_rebuild : nullptr, row_table, nc,
+                                      keep_rows ? degrees[0] : 0, info->g0_tolerance) ||
+        !KeepCurvesOnCommonParameters(nc, columns, keep_columns ? info->column_rebuild : nullptr, column_table, nr,
+                                      keep_columns ? degrees[1] : 0, info->g0_tolerance))
+        return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated at its crossings or not raised");
+    if (degrees) {
+        // Handles over the curves as they now are (a kept curve may be a raised copy).
+        for (auto [handles, curves] : {std::pair{&row_handles.h, rows}, std::pair{&column_handles.h, columns}})
+            for (std::size_t k = 0; k < handles->size(); ++k) {
+                ev0951((*handles)[k]);
+                if (!((*handles)[k] = ev09p1(curves[k])))
+                    return RDEBUG_REFUSE(-2, kCall, "a curve without an evaluator");
+            }
+        r = row_handles.h.data(), c = column_handles.h.data();
+    }
+
     // Maps of each direction onto its common parameterisation.
     std::unique_ptr<bool[]> row_flags(new bool[nr]), column_flags(new bool[nc]);
     for (int i = 0; i < nr; ++i) row_flags[i] = info->row_rebuild[i] != 0;
@@ -640,7 +733,7 @@ int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns
 
 int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
                                        double*** column_table, M_RAIL_INFO* info) {
-    return IntersectionParams(nr, rows, nc, columns, row_table, column_table, info, nullptr);
+    return IntersectionParams(nr, rows, nc, columns, row_table, column_table, info, nullptr, nullptr);
 }
 
 int M_RAIL_check_crv_end_continuity(BCURVE_DATA* curve, int start_order, int end_order, int start_wall, int end_wall,
@@ -733,7 +826,8 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
         for (int i = 0; i < nr; ++i) column_entries[j * nr + i] = &column_cells[3 * (j * nr + i)];
         column_table[j] = &column_entries[j * nr];
     }
-    status = IntersectionParams(nr, rows, nc, columns, row_table.data(), column_table.data(), info, &crossings);
+    status = IntersectionParams(nr, rows, nc, columns, row_table.data(), column_table.data(), info, &crossings,
+                                target_degrees);
     if (status != 0) return status;
 
     std::unique_ptr<bool[]> row_refit(new bool[nr]), column_refit(new bool[nc]);
@@ -772,5 +866,25 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     status = M_RAIL_rebuild_crv_net(nr, rows, row_pairs, row_table.data(), nc, columns, column_pairs,
                                     column_table.data(), copy_ptrs, target_degrees, pole_counts, info);
     if (status != 0) return status;
-    return M_RAIL_snap_crv_ends_to_boundary(info);
+    if ((status = M_RAIL_snap_crv_ends_to_boundary(info)) != 0) return status;
+
+    // The curves handed on stand for the caller's: none may leave its curve by
+    // more than the G0 tolerance (interior curves: their gap), anywhere along it.
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? nr : nc;
+        for (int k = 0; k < n; ++k) {
+            BCURVE_DATA* given = d == 0 ? rows[k] : columns[k];
+            const bool boundary = k == 0 || k == n - 1;
+            BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
+                                                : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
+            const double tolerance = boundary ? info->g0_tolerance : std::max(info->g0_tolerance, info->interior_gap);
+            const double deviation = final_curve ? Deviation(given, final_curve) : -1.0;
+            if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
+            if (deviation > tolerance)
+                return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall,
+                                     "the network's %s %d leaves its curve by %g (tolerance %g)",
+                                     d == 0 ? "row" : "column", k, deviation, tolerance);
+        }
+    }
+    return 0;
 }

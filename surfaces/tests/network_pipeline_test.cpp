@@ -2,17 +2,16 @@
 // entries in their order (record, copies, preprocessing, network record,
 // Gordon surface), as a caller builds one: every input curve must lie on the
 // surface within the G0 tolerance, checked by OpenCASCADE's projection.
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <numeric>
-#include <random>
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
 #include "calculus/surface.h"
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
@@ -47,14 +46,27 @@ struct Net {
 struct Outcome {
     int status = -1;
     Surface surface;
-    double seconds = 0;
+    double finals_miss = -1;  // the network's final rows against the input's
 };
+
+// Largest distance from `given` (1000 points) to `final_curve`, projected by OpenCASCADE.
+double CurveMiss(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
+    const Handle(Geom_BSplineCurve) g = testsupport::ToOcc(given), f = testsupport::ToOcc(final_curve);
+    double worst = 0;
+    for (int k = 0; k <= 1000; ++k) {
+        GeomAPI_ProjectPointOnCurve projection(
+            g->Value(g->FirstParameter() + (g->LastParameter() - g->FirstParameter()) * k / 1000), f);
+        worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+    }
+    return worst;
+}
 
 // The public entries in order; degree mode 0 keeps the curves' degrees, 1
 // asks for `degree` in both directions.
-Outcome Build(const Net& net, int degree_mode, int degree = 3) {
+// With `measure` the final rows are compared with the input's and the surface is also built from a network reported to leave its
+// curves (444).
+Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = false) {
     Outcome out;
-    const auto start = std::chrono::steady_clock::now();
     const int nr = static_cast<int>(net.rows.size()), nc = static_cast<int>(net.columns.size());
     REBUILD_data_s settings{};
     settings.row_degree_mode = settings.column_degree_mode = degree_mode;
@@ -78,7 +90,27 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3) {
         out.status = M_RAIL_crv_net_preprocessor(nr, rows.data(), info.row_codes, nc, columns.data(), info.column_codes,
                                                  degrees, &info);
     }
-    if (out.status == 0) {
+    const int preprocessed = out.status;
+    if (measure && (out.status == 0 || out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
+        // Each input row against the final row through its middle (the rows
+        // may have been put in another order).
+        std::vector<BCURVE_DATA*> finals = {info.final_boundaries[1], info.final_boundaries[3]};
+        finals.insert(finals.end(), info.interior_rows, info.interior_rows + nr - 2);
+        auto middle = [](BCURVE_DATA* c) {
+            double range[2];
+            BCEV_ask_range(c, range);
+            return testsupport::ReferencePoint(c, 0.5 * (range[0] + range[1]));
+        };
+        out.finals_miss = 0;
+        for (BCURVE_DATA* given : in_rows) {
+            const auto m = middle(given);
+            BCURVE_DATA* nearest = *std::min_element(finals.begin(), finals.end(), [&](BCURVE_DATA* a, BCURVE_DATA* b) {
+                return testsupport::DistanceToCurve(a, m.data()) < testsupport::DistanceToCurve(b, m.data());
+            });
+            out.finals_miss = std::max(out.finals_miss, CurveMiss(given, nearest));
+        }
+    }
+    if (out.status == 0 || (measure && out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
         CRV_NETWORK_INFO network{};
         std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
         out.status = M_RAIL_build_crv_network_info(
@@ -88,17 +120,17 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3) {
         if (out.status == 0) out.status = M_RAIL_construct_gordon_surface(&network, true, &s);
         out.surface.reset(s);
         M_RAIL_free_crv_network_info(&network, false);
+        if (out.status == 0) out.status = preprocessed;
     }
     M_RAIL_destruct_m_rail_info(&info);
     for (BCURVE_DATA* c : rows) ev0952(c);
     for (BCURVE_DATA* c : columns) ev0952(c);
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
 }
 
 // Largest distance of the input curves (41 points each) from the surface,
 // projected by OpenCASCADE.
-double Miss(const Net& net, const BSURF_DATA* s) {
+double Miss(const Net& net, const BSURF_DATA* s, int samples = 40) {
     const Handle(Geom_BSplineSurface) surface = testsupport::ToOcc(s);
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
@@ -140,6 +172,31 @@ Net BodyNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
     Surface body(Body());
     Net net;
     for (double v : vs) net.rows.emplace_back(em0918(body.get(), 2, v));
+    for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
+    return net;
+}
+
+// The body's guides with profiles interpolated (chord length) through the
+// body's points at the guides and half way between: the profiles cross the
+// guides exactly, but each at parameters of its own.
+Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
+    Surface body(Body());
+    Net net;
+    for (double v : vs) {
+        std::vector<double> points;
+        for (std::size_t j = 0; j < us.size(); ++j)
+            for (double u : j + 1 < us.size() ? std::vector<double>{us[j], 0.5 * (us[j] + us[j + 1])}
+                                              : std::vector<double>{us[j]}) {
+                double uv[2] = {u, v};
+                SRF_VALUE value;
+                EXPECT_EQ(ev4300(body.get(), 0, uv, &value), 0);
+                points.insert(points.end(), value.position, value.position + 3);
+            }
+        int status = -1;
+        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
+                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        EXPECT_EQ(status, 0);
+    }
     for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
     return net;
 }
@@ -199,18 +256,49 @@ TEST(NetworkPipeline, WellFormedNetworksBuildThroughTheirCurves) {
         cases.push_back({"guides in reverse order", BodyNetwork(vs, us_reversed), mode});
         cases.push_back({"guides shuffled", BodyNetwork(vs, us_shuffled), mode});
         cases.push_back({"profiles shuffled", BodyNetwork(vs_shuffled, us), mode});
+        cases.push_back({"kinked wing", KinkedWing(), mode});
     }
-    cases.push_back({"kinked wing", KinkedWing(), 0});
     cases.push_back({"profiles turned round", BodyNetwork(vs, us), 0});
     ReverseEveryOther(cases.back().net.rows);
     cases.push_back({"guides turned round", BodyNetwork(vs_shuffled, us_reversed), 0});
     ReverseEveryOther(cases.back().net.columns);
     for (Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", degree mode " << c.mode);
-        Outcome o = Build(c.net, c.mode);
+        Outcome o = Build(c.net, c.mode, 3, true);
         ASSERT_EQ(o.status, 0);
         EXPECT_LT(Miss(c.net, o.surface.get()), kG0);
+        // The curves cross at common parameters: kept exactly, also where a
+        // degree is asked (the refit would leave them by some 1e-6).
+        EXPECT_LT(o.finals_miss, 1e-9);
     }
+}
+
+// Profiles that cross the guides at parameters of their own are refitted;
+// where the refit leaves them by more than the G0 tolerance between its
+// samples, the preprocessing says so (444) rather than succeed, the miss
+// confirmed independently; the mesh rebuild goes on to a surface with its
+// warning.
+TEST(NetworkPipeline, RefitThatLeavesItsCurvesIsReported) {
+    testsupport::MemoryBalance balance;
+    const Net net = ChordProfileNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1},
+                                        {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1});
+    const Outcome o = Build(net, 1, 3, true);
+    EXPECT_EQ(o.status, M_RAIL_NETWORK_MISSES_CURVES);
+    EXPECT_GT(o.finals_miss, kG0);
+
+    REBUILD_data_s settings{};
+    settings.row_degree_mode = settings.column_degree_mode = 1;
+    settings.row_degree = settings.column_degree = 3;
+    settings.max_row_degree = settings.max_column_degree = 5;
+    settings.max_row_segments = settings.max_column_segments = 200;
+    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
+    settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
+    const std::vector<BCURVE_DATA*> rows = net.Rows(), columns = net.Columns();
+    int status = -1;
+    Surface s(M_RAIL_rebuild_mesh_bsurf(static_cast<int>(rows.size()), rows.data(), static_cast<int>(columns.size()),
+                                        columns.data(), &settings, nullptr, &status));
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(status, 444);
 }
 
 // Curves that do not meet within the intersection tolerance are refused.
