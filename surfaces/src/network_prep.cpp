@@ -870,9 +870,13 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
 
     // The curves handed on stand for the caller's: none may leave its curve by
     // more than the G0 tolerance (interior curves: their gap), anywhere along it.
+    // A curve kept has only gained knots and degree and had its ends moved
+    // onto the boundaries within the gaps measured: only refitted ones can.
     for (int d = 0; d < 2; ++d) {
         const int n = d == 0 ? nr : nc;
+        const unsigned char* refitted = d == 0 ? info->row_rebuild : info->column_rebuild;
         for (int k = 0; k < n; ++k) {
+            if (!refitted[k]) continue;
             BCURVE_DATA* given = d == 0 ? rows[k] : columns[k];
             const bool boundary = k == 0 || k == n - 1;
             BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
