@@ -109,9 +109,11 @@ int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info);
 // continuity against the walls (a cleared end of a curve whose code is not 44
 // stores the warning word 333; the run goes on), copies of the boundaries
 // (also into the work record), the network rebuild and the final snap of the
-// curve ends; last, every final curve is compared with the curve it stands
-// for, densely (every span of both), against the G0 tolerance (interior
-// curves: the larger of it and the interior gap): 444 when one leaves it.
+// curve ends; last, every refitted final curve is compared with the curve it
+// stands for, densely (every span of both), against the G0 tolerance
+// (interior curves: the larger of it and the interior gap): 444 when one
+// leaves it (a kept curve only gains knots and degree, its ends moved within
+// the gaps measured).
 // target_degrees may be clipped by the rebuild.
 int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes, int nc, BCURVE_DATA** columns,
                                 const int* column_codes, int target_degrees[2], M_RAIL_INFO* info);
