@@ -127,6 +127,12 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
 
     *status = M_RAIL_crv_net_preprocessor(nr, run.rows.data(), info.row_codes, nc, run.columns.data(),
                                           info.column_codes, target_degrees, &info);
+    // A network that leaves its curves is complete: the run goes on to end
+    // with the warning, its miss measured on the result.
+    if (*status == M_RAIL_NETWORK_MISSES_CURVES) {
+        info.fit_warning = 1;
+        *status = 0;
+    }
     if (*status != 0) return nullptr;
     SurfacePtr result;
     {
@@ -158,9 +164,8 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
         // replaces the stages' own position record, and outranks their
         // tangent and curvature records once it exceeds the position tolerance.
         double worst = 0.0, point[3] = {0, 0, 0};
-        const bool measured =
-            WorstNetworkDeviation(result.get(), nr, rows, nc, columns, info, &worst, point) &&
-            (worst > info.g0_tolerance || (info.max_error_valid && info.max_error_level == 0));
+        const bool measured = WorstNetworkDeviation(result.get(), nr, rows, nc, columns, info, &worst, point) &&
+                              (worst > info.g0_tolerance || (info.max_error_valid && info.max_error_level == 0));
         if (measured) {
             max_error->valid = 1;
             max_error->level = 0;

@@ -3,9 +3,13 @@
 // surfaces/network_prep.h).
 #include "surfaces/network_prep.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,6 +126,172 @@ int TrimFamily(BCURVE_DATA** curves, int n, BCURVE_DATA** others, int m, M_RAIL_
     return 0;
 }
 
+// Every crossing of the network, found once: for row i and column j the
+// parameters on both at their closest approach and the gap between them. The
+// stages after it (ordering, trimming, orientation, tables) carry these
+// parameters through every cut, reversal and change of range instead of
+// searching again.
+struct Crossings {
+    int nr = 0, nc = 0;
+    std::vector<double> on_row, on_column, gap;  // [i * nc + j]
+    double& Row(int i, int j) { return on_row[i * nc + j]; }
+    double& Column(int i, int j) { return on_column[i * nc + j]; }
+    double Gap(int i, int j) const { return gap[i * nc + j]; }
+};
+
+int FindCrossings(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, const M_RAIL_INFO& info, Crossings& x) {
+    constexpr const char* kCall = "M_RAIL_check_crv_net";
+    x.nr = nr, x.nc = nc;
+    x.on_row.assign(nr * nc, 0.0), x.on_column.assign(nr * nc, 0.0), x.gap.assign(nr * nc, 0.0);
+    std::vector<HandlePtr> row_handles, column_handles;
+    for (int i = 0; i < nr; ++i) row_handles.emplace_back(ev09p1(rows[i]));
+    for (int j = 0; j < nc; ++j) column_handles.emplace_back(ev09p1(columns[j]));
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            double pair[2], gap;
+            if (!row_handles[i] || !column_handles[j] ||
+                em0155b(column_handles[j].get(), row_handles[i].get(), pair, &gap) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "no closest approach of row %d and column %d", i, j);
+            if (gap > info.intersection_tolerance)
+                return RDEBUG_REFUSE(222, kCall, "row %d and column %d pass %g apart (intersection tolerance %g)", i, j,
+                                     gap, info.intersection_tolerance);
+            x.Row(i, j) = pair[1], x.Column(i, j) = pair[0], x.gap[i * nc + j] = gap;
+        }
+    return 0;
+}
+
+bool IsClosed(BCURVE_DATA* c, double tolerance) {
+    double p[3], q[3];
+    return EndValues(c, true, p) && EndValues(c, false, q) && Distance(p, q) <= tolerance;
+}
+
+// One family seen along the other: per curve its parameter at each crossing
+// (in the other family's given order), its range and whether it is closed.
+struct FamilyView {
+    int n = 0, m = 0;
+    std::function<double&(int, int)> at;  // (curve, other) -> parameter on curve
+    std::vector<double> a, b;
+    std::vector<char> closed;
+};
+
+// Whether t lies at the seam of closed curve i.
+bool AtSeam(const FamilyView& f, int i, double t) {
+    const double s = (f.b[i] - f.a[i]) * kEndSnap;
+    return f.closed[i] && (std::fabs(t - f.a[i]) < s || std::fabs(t - f.b[i]) < s);
+}
+
+// The order of the other family along curve `reference` of this one: by the
+// parameter of their crossings on it; on a closed reference from its seam,
+// the first curve crossing at the seam first and any later one last. The
+// order runs the way that keeps the family's first given curve ahead of its
+// last.
+std::vector<int> OrderAlong(const FamilyView& f, int reference) {
+    std::vector<double> key(f.m);
+    bool seam_taken = false;
+    for (int j = 0; j < f.m; ++j) {
+        const double t = f.at(reference, j);
+        if (AtSeam(f, reference, t)) {
+            key[j] = seam_taken ? f.b[reference] : f.a[reference];
+            seam_taken = true;
+        } else {
+            key[j] = t;
+        }
+    }
+    std::vector<int> order(f.m);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return key[p] < key[q]; });
+    // The caller's sense is kept: the family's first given curve stays ahead of its last.
+    if (std::find(order.begin(), order.end(), 0) > std::find(order.begin(), order.end(), f.m - 1))
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// Whether curve i runs against the order of the other family (`order`, the
+// other family's curves first to last): decided by its crossings away from
+// its seam, first against last; with fewer than two of them, by its two end
+// crossings (never for a closed curve).
+bool RunsAgainst(const FamilyView& f, int i, const std::vector<int>& order) {
+    std::vector<double> t;
+    for (int j : order)
+        if (!AtSeam(f, i, f.at(i, j))) t.push_back(f.at(i, j));
+    if (t.size() >= 2) return t.back() < t.front();
+    if (f.closed[i]) return false;
+    return f.at(i, order.back()) < f.at(i, order.front());
+}
+
+
+// A curve kept instead of refitted must cross the other family where the
+// direction's first curve does, within this share of the G0 tolerance.
+constexpr double kCommonCrossingShare = 0.1;
+
+// A direction whose curves need no new shape stays as it is: when every one
+// of its curves crosses the other family where its first curve does (its
+// point there within a share of the G0 tolerance of its own crossing), so
+// that the curves already cross at common parameters, and every curve
+// flagged for refitting is polynomial and of at most the direction's degree,
+// the flags are cleared and a curve below the degree is raised to it. Where
+// some curve crosses elsewhere the flags stay: the maps of the refit need all
+// curves with crossings of their own refitted. Returns false when a curve
+// cannot be evaluated or raised.
+bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* rebuild, double*** table, int m,
+                                  int degree, double g0_tolerance) {
+    if (!rebuild) return true;
+    for (int k = 0; k < n; ++k) {
+        BCURVE_DATA* c = curves[k];
+        if (rebuild[k]) {
+            if (c->order - 1 > degree) return true;
+            for (int q = 0; q < c->pole_count; ++q)
+                if (std::fabs(c->poles[4 * q + 3] - 1.0) > EQ_ask_number_tolerance()) return true;
+        }
+        for (int o = 1; o < m - 1; ++o) {
+            double at_common[3], at_crossing[3];
+            if (BCEV_evaluate(c, table[0][o][2], 0, at_common) != 0 ||
+                BCEV_evaluate(c, table[k][o][2], 0, at_crossing) != 0)
+                return false;
+            if (Distance(at_common, at_crossing) > kCommonCrossingShare * g0_tolerance) return true;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        if (!rebuild[k]) continue;
+        // Raised to the direction's degree, which changes no point of it.
+        if (curves[k]->order - 1 < degree) {
+            BCURVE_DATA* raised = BCEV_elevate_degree(curves[k], degree - (curves[k]->order - 1));
+            if (!raised) return false;
+            ev0952(curves[k]);
+            curves[k] = raised;
+        }
+        rebuild[k] = 0;
+    }
+    return true;
+}
+
+// Samples per span of a curve when the network's final curves are compared
+// with the curves they stand for, and at least this many in all.
+constexpr int kCheckSamplesPerSpan = 8;
+constexpr int kCheckSamplesLeast = 64;
+
+// Largest distance from `given` (sampled densely: every span of it and of
+// `final_curve`, so between any samples a refit was made from) to
+// `final_curve`; negative when a point is not projected.
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
+    HandlePtr h(ev09p1(final_curve));
+    if (!h) return -1.0;
+    const int spans = std::max(1, given->pole_count - given->order + 1) +
+                      std::max(1, final_curve->pole_count - final_curve->order + 1);
+    const int samples = std::max(kCheckSamplesLeast, kCheckSamplesPerSpan * spans);
+    double a, b;
+    Range(given, a, b);
+    double worst = 0.0, t = 0.0;
+    for (int k = 0; k <= samples; ++k) {
+        double p[3], q[3];
+        if (BCEV_evaluate(given, a + (b - a) * k / samples, 0, p) != 0 ||
+            !EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &t, q)))
+            return -1.0;
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
 }  // namespace
 
 int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** curve) {
@@ -167,31 +337,42 @@ int M_RAIL_trim_crvs_to_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, i
     return status != 0 ? status : TrimFamily(columns, nc, rows, nr, info);
 }
 
-int M_RAIL_orient_crv_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, double g0_tolerance) {
+namespace {
+
+// The loop orientation; every curve it reverses is marked in the flip lists.
+int OrientNetwork(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, double g0_tolerance,
+                  std::vector<char>& row_flips, std::vector<char>& column_flips) {
     constexpr const char* kCall = "M_RAIL_orient_crv_net";
     if (!rows || !columns || nr < 2 || nc < 2) return RDEBUG_REFUSE(-2, kCall, "%d rows, %d columns", nr, nc);
+    row_flips.assign(nr, 0), column_flips.assign(nc, 0);
     BCURVE_DATA *A = columns[0], *B = rows[0], *C = rows[nr - 1], *D = columns[nc - 1];
+    auto flip = [&](BCURVE_DATA* c) {
+        if (!Reverse(c)) return false;
+        for (int i = 0; i < nr; ++i) row_flips[i] ^= rows[i] == c ? 1 : 0;
+        for (int j = 0; j < nc; ++j) column_flips[j] ^= columns[j] == c ? 1 : 0;
+        return true;
+    };
     auto meet = [&](BCURVE_DATA* p, bool p_start, BCURVE_DATA* q, bool q_start) {
         double x[3], y[3];
         return EndValues(p, p_start, x) && EndValues(q, q_start, y) && Distance(x, y) <= g0_tolerance;
     };
     if (!meet(A, true, B, true)) {
         if (meet(A, true, B, false)) {
-            if (!Reverse(B)) return -2;
+            if (!flip(B)) return -2;
         } else if (meet(A, false, B, false)) {
-            if (!Reverse(A) || !Reverse(B)) return -2;
-        } else if (!Reverse(A)) {
+            if (!flip(A) || !flip(B)) return -2;
+        } else if (!flip(A)) {
             return -2;
         }
     }
     if (!meet(B, false, D, true)) {
         if (!meet(B, false, D, false)) return RDEBUG_REFUSE(-2, kCall, "row 0 ends on neither end of the last column");
-        if (!Reverse(D)) return -2;
+        if (!flip(D)) return -2;
     }
     if (!meet(D, false, C, false)) {
         if (!meet(D, false, C, true))
             return RDEBUG_REFUSE(-2, kCall, "the last column ends on neither end of the last row");
-        if (!Reverse(C)) return -2;
+        if (!flip(C)) return -2;
     }
     if (!meet(C, true, A, false)) return RDEBUG_REFUSE(-2, kCall, "the boundaries do not close into a loop");
     // Interior curves start on row 0 (columns) or column 0 (rows).
@@ -199,13 +380,20 @@ int M_RAIL_orient_crv_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int
         for (int i = 1; i + 1 < n; ++i) {
             double first[3], closest[3];
             if (!EndValues(curves[i], true, first) || !ClosestOn(start_side, first, closest)) return false;
-            if (Distance(first, closest) > g0_tolerance && !Reverse(curves[i])) return false;
+            if (Distance(first, closest) > g0_tolerance && !flip(curves[i])) return false;
         }
         return true;
     };
     if (!orient_interior(columns, nc, B) || !orient_interior(rows, nr, A))
         return RDEBUG_REFUSE(-2, kCall, "an interior curve not projected or reversed");
     return 0;
+}
+
+}  // namespace
+
+int M_RAIL_orient_crv_net(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns, int nc, double g0_tolerance) {
+    std::vector<char> row_flips, column_flips;
+    return OrientNetwork(rows, nr, columns, nc, g0_tolerance, row_flips, column_flips);
 }
 
 void M_RAIL_close_corner_gap(BCURVE_DATA* a, int end_a, BCURVE_DATA* b, int end_b) {
@@ -251,9 +439,10 @@ void M_RAIL_close_corner_gaps(BCURVE_DATA** rows, int nr, BCURVE_DATA** columns,
     M_RAIL_close_corner_gap(rows[nr - 1], 1, columns[0], 0);
 }
 
-int M_RAIL_check_crv_net(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, M_RAIL_INFO* info) {
-    int status = M_RAIL_trim_crvs_to_net(rows, nr, columns, nc, info);
-    if (status != 0) return status;
+namespace {
+
+// Every row and column longer than the length tolerance.
+int CheckLengths(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns) {
     const double lt = EQ_ask_length_tolerance();
     for (BCURVE_DATA** family : {rows, columns}) {
         const int n = family == rows ? nr : nc;
@@ -267,11 +456,126 @@ int M_RAIL_check_crv_net(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** colum
                                      family == rows ? "row" : "column", i, length);
         }
     }
-    if ((status = M_RAIL_orient_crv_net(rows, nr, columns, nc, info->g0_tolerance)) != 0) return status;
+    return 0;
+}
+
+template <typename T>
+void Permute(T* values, const std::vector<int>& order) {
+    if (!values) return;
+    std::vector<T> copy(values, values + order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) values[k] = copy[order[k]];
+}
+
+// The network put in order from its crossings, found once (`x`, carried on
+// to the crossing tables): each family sorted by where its curves cross the
+// other family's first given curve (from the seam when that is closed), every
+// curve turned to run the way the other family is ordered (decided by its
+// crossings, which also tells the direction of a closed curve, whose ends
+// cannot), the per-curve fields of the record permuted alike (`row_order`
+// and `column_order` say where each curve came from); then trimmed to its
+// span between the other family's first and last curves, mapped onto [0, 1],
+// checked for length, oriented into a loop and the corner gaps closed.
+int CheckNetwork(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, M_RAIL_INFO* info, Crossings& x,
+                 std::vector<int>& row_order, std::vector<int>& column_order) {
+    constexpr const char* kCall = "M_RAIL_check_crv_net";
+    if (!rows || !columns || !info || nr < 2 || nc < 2)
+        return RDEBUG_REFUSE(-2, kCall, "null arrays or record, %d rows, %d columns", nr, nc);
+    for (int i = 0; i < nr; ++i)
+        if (!rows[i]) return RDEBUG_REFUSE(-2, kCall, "row %d missing", i);
+    for (int j = 0; j < nc; ++j)
+        if (!columns[j]) return RDEBUG_REFUSE(-2, kCall, "column %d missing", j);
+    int status = FindCrossings(rows, nr, columns, nc, *info, x);
+    if (status != 0) return status;
+
+    FamilyView row_view, column_view;
+    row_view.n = nr, row_view.m = nc;
+    row_view.at = [&x](int i, int j) -> double& { return x.Row(i, j); };
+    column_view.n = nc, column_view.m = nr;
+    column_view.at = [&x](int j, int i) -> double& { return x.Column(i, j); };
+    for (auto [view, curves] : {std::pair{&row_view, rows}, std::pair{&column_view, columns}})
+        for (int k = 0; k < view->n; ++k) {
+            double a, b;
+            Range(curves[k], a, b);
+            view->a.push_back(a), view->b.push_back(b);
+            view->closed.push_back(IsClosed(curves[k], info->g0_tolerance) ? 1 : 0);
+        }
+    column_order = OrderAlong(row_view, 0);
+    row_order = OrderAlong(column_view, 0);
+    for (auto [view, curves, order] :
+         {std::tuple{&row_view, rows, &column_order}, std::tuple{&column_view, columns, &row_order}})
+        for (int k = 0; k < view->n; ++k) {
+            if (!RunsAgainst(*view, k, *order)) continue;
+            if (!Reverse(curves[k])) return RDEBUG_REFUSE(-2, kCall, "curve not reversed");
+            for (int o = 0; o < view->m; ++o) view->at(k, o) = view->a[k] + view->b[k] - view->at(k, o);
+        }
+
+    // Both families and the crossings in order.
+    Permute(rows, row_order), Permute(columns, column_order);
+    for (auto [order, n] : {std::pair{&row_order, nr}, std::pair{&column_order, nc}}) {
+        const bool r = order == &row_order;
+        Permute(r ? info->row_rebuild : info->column_rebuild, *order);
+        Permute(r ? info->row_map_codes : info->column_map_codes, *order);
+        Permute(r ? info->row_codes : info->column_codes, *order);
+        FamilyView& v = r ? row_view : column_view;
+        Permute(v.a.data(), *order), Permute(v.b.data(), *order), Permute(v.closed.data(), *order);
+        (void)n;
+    }
+    Crossings sorted = x;
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            const int k = row_order[i] * nc + column_order[j];
+            sorted.Row(i, j) = x.on_row[k], sorted.Column(i, j) = x.on_column[k], sorted.gap[i * nc + j] = x.gap[k];
+        }
+    x = std::move(sorted);
+
+    // A closed curve crosses the other family's first curve at its start and
+    // the last at its end when both lie on its seam.
+    for (FamilyView* v : {&row_view, &column_view})
+        for (int k = 0; k < v->n; ++k) {
+            if (AtSeam(*v, k, v->at(k, 0))) v->at(k, 0) = v->a[k];
+            if (AtSeam(*v, k, v->at(k, v->m - 1))) v->at(k, v->m - 1) = v->b[k];
+        }
+
+    // Trimmed between the boundaries of the other family, over [0, 1].
+    for (FamilyView* v : {&row_view, &column_view}) {
+        BCURVE_DATA** curves = v == &row_view ? rows : columns;
+        for (int k = 0; k < v->n; ++k) {
+            for (int o : {0, v->m - 1})
+                if ((status = GaugeCrossing(v == &row_view ? x.Gap(k, o) : x.Gap(o, k), info)) != 0) return status;
+            const double pair[2] = {v->at(k, 0), v->at(k, v->m - 1)};
+            if ((status = M_RAIL_trim_crv_to_span(pair, 0, &curves[k])) != 0) return status;
+            if (BCEV_reparameterise(curves[k], 0.0, 1.0) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "curve %d not mapped onto [0, 1]", k);
+            // The piece's range as the cut saw it (ends snapped).
+            const double a = v->a[k], b = v->b[k], s = (b - a) * kEndSnap;
+            double lo = std::fmin(pair[0], pair[1]), hi = std::fmax(pair[0], pair[1]);
+            lo = std::fabs(lo - a) < s ? a : (std::fabs(lo - b) < s ? b : lo);
+            hi = std::fabs(hi - a) < s ? a : (std::fabs(hi - b) < s ? b : hi);
+            if (!(hi > lo)) lo = a, hi = b;
+            for (int o = 0; o < v->m; ++o) v->at(k, o) = std::clamp((v->at(k, o) - lo) / (hi - lo), 0.0, 1.0);
+        }
+    }
+    if ((status = CheckLengths(nr, rows, nc, columns)) != 0) return status;
+    std::vector<char> row_flips, column_flips;
+    if ((status = OrientNetwork(rows, nr, columns, nc, info->g0_tolerance, row_flips, column_flips)) != 0)
+        return status;
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            if (row_flips[i]) x.Row(i, j) = 1.0 - x.Row(i, j);
+            if (column_flips[j]) x.Column(i, j) = 1.0 - x.Column(i, j);
+        }
     int version = 0;
     BSRF_crvfit_qur_vers(&version);
     if (version > 61) M_RAIL_close_corner_gaps(rows, nr, columns, nc);
     return 0;
+}
+
+}  // namespace
+
+int M_RAIL_check_crv_net(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, M_RAIL_INFO* info) {
+    Crossings crossings;
+    std::vector<int> row_order, column_order;
+    return CheckNetwork(nr, rows, nc, columns, info, crossings, row_order, column_order);
 }
 
 int M_RAIL_intersect_crv_family(CALC_CURVE_struct_s** curves, int count, CALC_CURVE_struct_s** others, int other_count,
@@ -336,8 +640,12 @@ int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info) {
     return 0;
 }
 
-int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
-                                       double*** column_table, M_RAIL_INFO* info) {
+namespace {
+
+// The crossing tables, from the crossings carried (`carried`, which
+// the preprocessing found once) or found here, and the parameter maps.
+int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                       double*** column_table, M_RAIL_INFO* info, Crossings* carried, const int* degrees) {
     constexpr const char* kCall = "M_RAIL_compute_intersection_params";
     if (!rows || !columns || !row_table || !column_table || !info || nr < 2 || nc < 2 || !info->row_rebuild ||
         !info->column_rebuild || !info->row_map_codes || !info->column_map_codes)
@@ -356,12 +664,56 @@ int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURV
             if (!c) return RDEBUG_REFUSE(-2, kCall, "a curve without an evaluator");
     CALC_CURVE_struct_s** r = row_handles.h.data();
     CALC_CURVE_struct_s** c = column_handles.h.data();
-    int status = M_RAIL_intersect_crv_family(r, nr, c + 1, nc - 2, info->intersection_tolerance, &info->g0_tolerance,
+    int status = 0;
+    if (carried) {
+        // Each family against the other's interior curves, gauged as the search does.
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : nc, m = d == 0 ? nc : nr;
+            double*** table = d == 0 ? row_table : column_table;
+            for (int k = 0; k < n; ++k) {
+                double range[2];
+                BCEV_ask_range(d == 0 ? rows[k] : columns[k], range);
+                table[k][0][2] = range[0];
+                table[k][m - 1][2] = range[1];
+                const bool boundary = k == 0 || k == n - 1;
+                for (int o = 1; o < m - 1; ++o) {
+                    const double gap = d == 0 ? carried->Gap(k, o) : carried->Gap(o, k);
+                    if (gap > info->intersection_tolerance) return 222;
+                    if (boundary && gap > info->g0_tolerance) info->g0_tolerance = info->intersection_tolerance;
+                    if (!boundary && gap > info->interior_gap) info->interior_gap = info->intersection_tolerance;
+                    const double t = d == 0 ? carried->Row(k, o) : carried->Column(o, k);
+                    table[k][o][2] = range[0] + (range[1] - range[0]) * t;
+                }
+            }
+        }
+    } else {
+        status = M_RAIL_intersect_crv_family(r, nr, c + 1, nc - 2, info->intersection_tolerance, &info->g0_tolerance,
                                              &info->interior_gap, row_table);
-    if (status != 0) return status;
-    status = M_RAIL_intersect_crv_family(c, nc, r + 1, nr - 2, info->intersection_tolerance, &info->g0_tolerance,
-                                         &info->interior_gap, column_table);
-    if (status != 0) return status;
+        if (status != 0) return status;
+        status = M_RAIL_intersect_crv_family(c, nc, r + 1, nr - 2, info->intersection_tolerance, &info->g0_tolerance,
+                                             &info->interior_gap, column_table);
+        if (status != 0) return status;
+    }
+
+    // Only where the caller gave the degree: a direction of degree mode 2 has
+    // its degree and spans chosen by the refit.
+    const bool keep_rows = degrees && info->settings && info->settings->row_degree_mode == 1;
+    const bool keep_columns = degrees && info->settings && info->settings->column_degree_mode == 1;
+    if (!KeepCurvesOnCommonParameters(nr, rows, keep_rows ? info->row_rebuild : nullptr, row_table, nc,
+                                      keep_rows ? degrees[0] : 0, info->g0_tolerance) ||
+        !KeepCurvesOnCommonParameters(nc, columns, keep_columns ? info->column_rebuild : nullptr, column_table, nr,
+                                      keep_columns ? degrees[1] : 0, info->g0_tolerance))
+        return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated at its crossings or not raised");
+    if (degrees) {
+        // Handles over the curves as they now are (a kept curve may be a raised copy).
+        for (auto [handles, curves] : {std::pair{&row_handles.h, rows}, std::pair{&column_handles.h, columns}})
+            for (std::size_t k = 0; k < handles->size(); ++k) {
+                ev0951((*handles)[k]);
+                if (!((*handles)[k] = ev09p1(curves[k])))
+                    return RDEBUG_REFUSE(-2, kCall, "a curve without an evaluator");
+            }
+        r = row_handles.h.data(), c = column_handles.h.data();
+    }
 
     // Maps of each direction onto its common parameterisation.
     std::unique_ptr<bool[]> row_flags(new bool[nr]), column_flags(new bool[nc]);
@@ -375,6 +727,13 @@ int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURV
         status = REBUILD_define_map_to_unify_constr_pars(c, nc, column_flags.get(), info->column_map_codes, nr - 2,
                                                          column_table, info->column_maps);
     return status;
+}
+
+}  // namespace
+
+int M_RAIL_compute_intersection_params(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, double*** row_table,
+                                       double*** column_table, M_RAIL_INFO* info) {
+    return IntersectionParams(nr, rows, nc, columns, row_table, column_table, info, nullptr, nullptr);
 }
 
 int M_RAIL_check_crv_end_continuity(BCURVE_DATA* curve, int start_order, int end_order, int start_wall, int end_wall,
@@ -428,8 +787,14 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
         if (!rows[i]) return RDEBUG_REFUSE(-2, kCall, "row %d missing", i);
     for (int j = 0; j < nc; ++j)
         if (!columns[j]) return RDEBUG_REFUSE(-2, kCall, "column %d missing", j);
-    int status = M_RAIL_check_crv_net(nr, rows, nc, columns, info);
+    // The codes follow their curves when the network is put in order.
+    std::vector<int> row_code_list(row_codes, row_codes + nr), column_code_list(column_codes, column_codes + nc);
+    Crossings crossings;
+    std::vector<int> row_order, column_order;
+    int status = CheckNetwork(nr, rows, nc, columns, info, crossings, row_order, column_order);
     if (status != 0) return status;
+    Permute(row_code_list.data(), row_order), Permute(column_code_list.data(), column_order);
+    row_codes = row_code_list.data(), column_codes = column_code_list.data();
 
     // Interior arrays of the work record; every interior curve is processed.
     auto interior = [&](int n, const int* codes, BCURVE_DATA**& curves, DATA_POINT_INFO**& samples, double*& params) {
@@ -461,7 +826,8 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
         for (int i = 0; i < nr; ++i) column_entries[j * nr + i] = &column_cells[3 * (j * nr + i)];
         column_table[j] = &column_entries[j * nr];
     }
-    status = M_RAIL_compute_intersection_params(nr, rows, nc, columns, row_table.data(), column_table.data(), info);
+    status = IntersectionParams(nr, rows, nc, columns, row_table.data(), column_table.data(), info, &crossings,
+                                target_degrees);
     if (status != 0) return status;
 
     std::unique_ptr<bool[]> row_refit(new bool[nr]), column_refit(new bool[nc]);
@@ -500,5 +866,29 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     status = M_RAIL_rebuild_crv_net(nr, rows, row_pairs, row_table.data(), nc, columns, column_pairs,
                                     column_table.data(), copy_ptrs, target_degrees, pole_counts, info);
     if (status != 0) return status;
-    return M_RAIL_snap_crv_ends_to_boundary(info);
+    if ((status = M_RAIL_snap_crv_ends_to_boundary(info)) != 0) return status;
+
+    // The curves handed on stand for the caller's: none may leave its curve by
+    // more than the G0 tolerance (interior curves: their gap), anywhere along it.
+    // A curve kept has only gained knots and degree and had its ends moved
+    // onto the boundaries within the gaps measured: only refitted ones can.
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? nr : nc;
+        const unsigned char* refitted = d == 0 ? info->row_rebuild : info->column_rebuild;
+        for (int k = 0; k < n; ++k) {
+            if (!refitted[k]) continue;
+            BCURVE_DATA* given = d == 0 ? rows[k] : columns[k];
+            const bool boundary = k == 0 || k == n - 1;
+            BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
+                                                : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
+            const double tolerance = boundary ? info->g0_tolerance : std::max(info->g0_tolerance, info->interior_gap);
+            const double deviation = final_curve ? Deviation(given, final_curve) : -1.0;
+            if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
+            if (deviation > tolerance)
+                return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall,
+                                     "the network's %s %d leaves its curve by %g (tolerance %g)",
+                                     d == 0 ? "row" : "column", k, deviation, tolerance);
+        }
+    }
+    return 0;
 }

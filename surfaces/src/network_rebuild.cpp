@@ -279,9 +279,11 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
             knot_counts[d] = merged;
             P = std::max(P, merged - degree - 1);
         } else if (kinks[d]) {
+            // As for kept curves: the knot vector decides the least pole count.
             knot_vectors[d] = kinks[d];
             knot_counts[d] = kink_counts[d];
             kinks[d] = nullptr;
+            P = std::max(P, knot_counts[d] - degree - 1);
         } else {
             // Every curve refitted and none with a kink: one Bezier span over
             // the first curve's range, which the fit's set-up fills with

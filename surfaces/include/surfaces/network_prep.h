@@ -15,13 +15,17 @@
 // Statuses: 0; -2 bad input, a failed geometric step, a curve not longer than
 // the length tolerance, boundaries that do not close into a loop; 222 a row
 // and a column that pass each other further apart than the intersection
-// tolerance.
+// tolerance; 444 (M_RAIL_NETWORK_MISSES_CURVES) a network complete in the
+// work record whose curves leave the curves they stand for by more than the
+// G0 tolerance somewhere (the refit could not follow them).
 #pragma once
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
 
 struct M_RAIL_INFO;
+
+inline constexpr int M_RAIL_NETWORK_MISSES_CURVES = 444;
 
 // Cuts the curve to [pair sorted] (parameters within 1e-6 of the range of an
 // end are that end). With `reverse` the curve runs the other way against its
@@ -92,12 +96,24 @@ int M_RAIL_check_end_continuity(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA*
 // closest points on the boundaries they run between (weights kept).
 int M_RAIL_snap_crv_ends_to_boundary(M_RAIL_INFO* info);
 
-// The whole preprocessing: the check of the network, the interior arrays of
-// the work record (every interior curve must carry code 33, else -2), the
-// crossing tables and maps, the feasibility of the curves kept, the end
+// The whole preprocessing: the check of the network (its crossings found once
+// and carried on; each family sorted by where it crosses the other, from the
+// seam of a closed curve, and every curve turned to run the way the other
+// family is ordered, before the first and last curves are taken as
+// boundaries; the codes and per-curve fields of the record follow their
+// curves), the interior arrays of the work record (every interior curve must
+// carry code 33, else -2), the crossing tables, the curves flagged for
+// refitting that already cross the other family where the first curve of
+// their family does kept as they are (raised to the direction's degree), the
+// maps, the feasibility of the curves kept, the end
 // continuity against the walls (a cleared end of a curve whose code is not 44
 // stores the warning word 333; the run goes on), copies of the boundaries
 // (also into the work record), the network rebuild and the final snap of the
-// curve ends. target_degrees may be clipped by the rebuild.
+// curve ends; last, every refitted final curve is compared with the curve it
+// stands for, densely (every span of both), against the G0 tolerance
+// (interior curves: the larger of it and the interior gap): 444 when one
+// leaves it (a kept curve only gains knots and degree, its ends moved within
+// the gaps measured).
+// target_degrees may be clipped by the rebuild.
 int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes, int nc, BCURVE_DATA** columns,
                                 const int* column_codes, int target_degrees[2], M_RAIL_INFO* info);

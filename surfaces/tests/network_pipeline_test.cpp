@@ -1,0 +1,313 @@
+// Curve networks taken from loose input to a Gordon surface through the public
+// entries in their order (record, copies, preprocessing, network record,
+// Gordon surface), as a caller builds one: every input curve must lie on the
+// surface within the G0 tolerance, checked by OpenCASCADE's projection.
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
+#include "surfaces/gordon.h"
+#include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_prep.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
+
+namespace {
+
+using testsupport::Curve;
+using testsupport::P4;
+using testsupport::Surface;
+
+constexpr double kG0 = 1e-5;
+
+// The network's curves, owned by the test.
+struct Net {
+    std::vector<Curve> rows, columns;
+    std::vector<BCURVE_DATA*> Rows() const {
+        std::vector<BCURVE_DATA*> v;
+        for (const Curve& c : rows) v.push_back(c.get());
+        return v;
+    }
+    std::vector<BCURVE_DATA*> Columns() const {
+        std::vector<BCURVE_DATA*> v;
+        for (const Curve& c : columns) v.push_back(c.get());
+        return v;
+    }
+};
+
+struct Outcome {
+    int status = -1;
+    Surface surface;
+    double finals_miss = -1;  // the network's final rows against the input's
+};
+
+// Largest distance from `given` (1000 points) to `final_curve`, projected by OpenCASCADE.
+double CurveMiss(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
+    const Handle(Geom_BSplineCurve) g = testsupport::ToOcc(given), f = testsupport::ToOcc(final_curve);
+    double worst = 0;
+    for (int k = 0; k <= 1000; ++k) {
+        GeomAPI_ProjectPointOnCurve projection(
+            g->Value(g->FirstParameter() + (g->LastParameter() - g->FirstParameter()) * k / 1000), f);
+        worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+    }
+    return worst;
+}
+
+// The public entries in order; degree mode 0 keeps the curves' degrees, 1
+// asks for `degree` in both directions.
+// With `measure` the final rows are compared with the input's and the surface is also built from a network reported to leave its
+// curves (444).
+Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = false) {
+    Outcome out;
+    const int nr = static_cast<int>(net.rows.size()), nc = static_cast<int>(net.columns.size());
+    REBUILD_data_s settings{};
+    settings.row_degree_mode = settings.column_degree_mode = degree_mode;
+    settings.row_degree = settings.column_degree = degree;
+    settings.max_row_degree = settings.max_column_degree = 5;
+    settings.max_row_segments = settings.max_column_segments = 200;
+    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
+    settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
+    M_RAIL_INFO info{};
+    info.row_count = nr, info.column_count = nc;
+    out.status = M_RAIL_init_m_rail_info(&info, &settings);
+    std::vector<BCURVE_DATA*> rows(nr, nullptr), columns(nc, nullptr);
+    const std::vector<BCURVE_DATA*> in_rows = net.Rows(), in_columns = net.Columns();
+    int degrees[2] = {0, 0};
+    if (out.status == 0)
+        out.status = M_RAIL_copy_input_curves(in_rows.data(), in_columns.data(), rows.data(), columns.data(), degrees,
+                                              &info);
+    if (out.status == 0) {
+        for (int i = 0; i < nr; ++i) info.row_codes[i] = M_RAIL_CODE_PROCESS;
+        for (int j = 0; j < nc; ++j) info.column_codes[j] = M_RAIL_CODE_PROCESS;
+        out.status = M_RAIL_crv_net_preprocessor(nr, rows.data(), info.row_codes, nc, columns.data(), info.column_codes,
+                                                 degrees, &info);
+    }
+    const int preprocessed = out.status;
+    if (measure && (out.status == 0 || out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
+        // Each input row against the final row through its middle (the rows
+        // may have been put in another order).
+        std::vector<BCURVE_DATA*> finals = {info.final_boundaries[1], info.final_boundaries[3]};
+        finals.insert(finals.end(), info.interior_rows, info.interior_rows + nr - 2);
+        auto middle = [](BCURVE_DATA* c) {
+            double range[2];
+            BCEV_ask_range(c, range);
+            return testsupport::ReferencePoint(c, 0.5 * (range[0] + range[1]));
+        };
+        out.finals_miss = 0;
+        for (BCURVE_DATA* given : in_rows) {
+            const auto m = middle(given);
+            BCURVE_DATA* nearest = *std::min_element(finals.begin(), finals.end(), [&](BCURVE_DATA* a, BCURVE_DATA* b) {
+                return testsupport::DistanceToCurve(a, m.data()) < testsupport::DistanceToCurve(b, m.data());
+            });
+            out.finals_miss = std::max(out.finals_miss, CurveMiss(given, nearest));
+        }
+    }
+    if (out.status == 0 || (measure && out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
+        CRV_NETWORK_INFO network{};
+        std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
+        out.status = M_RAIL_build_crv_network_info(
+            info.final_boundaries, nc - 2, info.interior_columns, column_flags.data(), info.interior_column_params,
+            nr - 2, info.interior_rows, row_flags.data(), info.interior_row_params, &network);
+        BSURF_DATA* s = nullptr;
+        if (out.status == 0) out.status = M_RAIL_construct_gordon_surface(&network, true, &s);
+        out.surface.reset(s);
+        M_RAIL_free_crv_network_info(&network, false);
+        if (out.status == 0) out.status = preprocessed;
+    }
+    M_RAIL_destruct_m_rail_info(&info);
+    for (BCURVE_DATA* c : rows) ev0952(c);
+    for (BCURVE_DATA* c : columns) ev0952(c);
+    return out;
+}
+
+// Largest distance of the input curves (41 points each) from the surface,
+// projected by OpenCASCADE.
+double Miss(const Net& net, const BSURF_DATA* s, int samples = 40) {
+    const Handle(Geom_BSplineSurface) surface = testsupport::ToOcc(s);
+    double u0, u1, v0, v1;
+    surface->Bounds(u0, u1, v0, v1);
+    GeomAPI_ProjectPointOnSurf projection;
+    projection.Init(surface, u0, u1, v0, v1);
+    std::vector<BCURVE_DATA*> all = net.Rows(), columns = net.Columns();
+    all.insert(all.end(), columns.begin(), columns.end());
+    double worst = 0.0;
+    for (BCURVE_DATA* c : all) {
+        const Handle(Geom_BSplineCurve) curve = testsupport::ToOcc(c);
+        for (int k = 0; k <= 40; ++k) {
+            projection.Perform(
+                curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / 40));
+            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+        }
+    }
+    return worst;
+}
+
+// A body closed round its axis x: u runs round (clamped at the seam, cubic),
+// v along (cubic); the radius and the section's shape change along.
+BSURF_DATA* Body() {
+    const std::vector<double> ku = {0, 0, 0, 0, 0.15, 0.3, 0.42, 0.55, 0.7, 0.86, 1, 1, 1, 1};
+    const std::vector<double> kv = {0, 0, 0, 0, 0.3, 0.55, 1, 1, 1, 1};
+    const int nu = static_cast<int>(ku.size()) - 4, nv = static_cast<int>(kv.size()) - 4;
+    std::vector<P4> pts;
+    for (int j = 0; j < nv; ++j) {
+        const double x = 10.0 * j / (nv - 1), r = 1.0 + 0.6 * std::sin(0.9 * j + 0.3), e = 1.0 + 0.15 * j;
+        for (int i = 0; i < nu; ++i) {
+            const double a = 2 * M_PI * (i == nu - 1 ? 0 : i) / (nu - 1);
+            pts.push_back({x + 0.1 * std::sin(a), r * std::cos(a), e * r * std::sin(a) + 0.05 * x, 1});
+        }
+    }
+    return testsupport::MakeSurface(4, 4, ku, kv, pts);
+}
+
+// Profiles round the body at `vs`, guides along it at `us` (0 and 1 both the seam).
+Net BodyNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
+    Surface body(Body());
+    Net net;
+    for (double v : vs) net.rows.emplace_back(em0918(body.get(), 2, v));
+    for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
+    return net;
+}
+
+// The body's guides with profiles interpolated (chord length) through the
+// body's points at the guides and half way between: the profiles cross the
+// guides exactly, but each at parameters of its own.
+Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
+    Surface body(Body());
+    Net net;
+    for (double v : vs) {
+        std::vector<double> points;
+        for (std::size_t j = 0; j < us.size(); ++j)
+            for (double u : j + 1 < us.size() ? std::vector<double>{us[j], 0.5 * (us[j] + us[j + 1])}
+                                              : std::vector<double>{us[j]}) {
+                double uv[2] = {u, v};
+                SRF_VALUE value;
+                EXPECT_EQ(ev4300(body.get(), 0, uv, &value), 0);
+                points.insert(points.end(), value.position, value.position + 3);
+            }
+        int status = -1;
+        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
+                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        EXPECT_EQ(status, 0);
+    }
+    for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
+    return net;
+}
+
+// A wing-like piece: two straight cubic profiles and two guides with a C0
+// kink (a triple knot) half way.
+Net KinkedWing() {
+    Net net;
+    auto line = [](P4 a, P4 b) {
+        std::vector<P4> p;
+        for (int k = 0; k < 4; ++k)
+            p.push_back({a.x + (b.x - a.x) * k / 3, a.y + (b.y - a.y) * k / 3, a.z + (b.z - a.z) * k / 3, 1});
+        return testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, p);
+    };
+    auto guide = [](double x, double scale) {
+        std::vector<P4> p = {{x, 0, 0, 1},
+                             {x, 0.3, 0.5 * scale, 1},
+                             {x, 0.8, 1.0 * scale, 1},
+                             {x, 1.0, 2.0 * scale, 1},
+                             {x, 0.7, 2.8 * scale, 1},
+                             {x, 0.3, 3.4 * scale, 1},
+                             {x, 0, 4 * scale, 1}};
+        return testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, p);
+    };
+    net.rows.emplace_back(line({0, 0, 0, 1}, {10, 0, 0, 1}));
+    net.rows.emplace_back(line({0, 0, 4, 1}, {10, 0, 2, 1}));
+    net.columns.emplace_back(guide(0, 1));
+    net.columns.emplace_back(guide(10, 0.5));
+    return net;
+}
+
+// Every other curve of the family turned round.
+void ReverseEveryOther(std::vector<Curve>& family) {
+    for (std::size_t k = 1; k < family.size(); k += 2) ASSERT_EQ(bc_rev_dir(family[k].get()), 0);
+}
+
+// Well-formed networks build whatever order and direction their curves are
+// given in: a body of closed profiles with its guides in order, in reverse
+// order (running against the profiles), shuffled, the profiles shuffled, and
+// curves of either family turned round; a wing whose guides have a C0 kink,
+// its curves kept or refitted at their own degree.
+TEST(NetworkPipeline, WellFormedNetworksBuildThroughTheirCurves) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> vs = {0, 0.12, 0.3, 0.5, 0.71, 0.9, 1};
+    const std::vector<double> us = {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1};
+    const std::vector<double> us_reversed(us.rbegin(), us.rend());
+    const std::vector<double> us_shuffled = {0, 0.5, 0.1, 0.93, 0.25, 0.8, 0.4, 0.65, 1};
+    const std::vector<double> vs_shuffled = {0.3, 0, 0.9, 0.12, 1, 0.5, 0.71};
+    struct Case {
+        const char* name;
+        Net net;
+        int mode;
+    };
+    std::vector<Case> cases;
+    for (int mode : {0, 1}) {
+        cases.push_back({"body", BodyNetwork(vs, us), mode});
+        cases.push_back({"guides in reverse order", BodyNetwork(vs, us_reversed), mode});
+        cases.push_back({"guides shuffled", BodyNetwork(vs, us_shuffled), mode});
+        cases.push_back({"profiles shuffled", BodyNetwork(vs_shuffled, us), mode});
+        cases.push_back({"kinked wing", KinkedWing(), mode});
+    }
+    cases.push_back({"profiles turned round", BodyNetwork(vs, us), 0});
+    ReverseEveryOther(cases.back().net.rows);
+    cases.push_back({"guides turned round", BodyNetwork(vs_shuffled, us_reversed), 0});
+    ReverseEveryOther(cases.back().net.columns);
+    for (Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", degree mode " << c.mode);
+        Outcome o = Build(c.net, c.mode, 3, true);
+        ASSERT_EQ(o.status, 0);
+        EXPECT_LT(Miss(c.net, o.surface.get()), kG0);
+        // The curves cross at common parameters: kept exactly, also where a
+        // degree is asked (the refit would leave them by some 1e-6).
+        EXPECT_LT(o.finals_miss, 1e-9);
+    }
+}
+
+// Profiles that cross the guides at parameters of their own are refitted;
+// where the refit leaves them by more than the G0 tolerance between its
+// samples, the preprocessing says so (444) rather than succeed, the miss
+// confirmed independently; the mesh rebuild goes on to a surface with its
+// warning.
+TEST(NetworkPipeline, RefitThatLeavesItsCurvesIsReported) {
+    testsupport::MemoryBalance balance;
+    const Net net = ChordProfileNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1},
+                                        {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1});
+    const Outcome o = Build(net, 1, 3, true);
+    EXPECT_EQ(o.status, M_RAIL_NETWORK_MISSES_CURVES);
+    EXPECT_GT(o.finals_miss, kG0);
+
+    REBUILD_data_s settings{};
+    settings.row_degree_mode = settings.column_degree_mode = 1;
+    settings.row_degree = settings.column_degree = 3;
+    settings.max_row_degree = settings.max_column_degree = 5;
+    settings.max_row_segments = settings.max_column_segments = 200;
+    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
+    settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
+    const std::vector<BCURVE_DATA*> rows = net.Rows(), columns = net.Columns();
+    int status = -1;
+    Surface s(M_RAIL_rebuild_mesh_bsurf(static_cast<int>(rows.size()), rows.data(), static_cast<int>(columns.size()),
+                                        columns.data(), &settings, nullptr, &status));
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(status, 444);
+}
+
+// Curves that do not meet within the intersection tolerance are refused.
+TEST(NetworkPipeline, CurvesThatDoNotMeetAreRefused) {
+    testsupport::MemoryBalance balance;
+    Net net = BodyNetwork({0, 0.4, 1}, {0, 0.3, 0.6, 1});
+    BCURVE_DATA* guide = net.columns[2].get();
+    for (int k = 0; k < guide->pole_count; ++k) guide->poles[4 * k + 2] += 2e-5 * guide->poles[4 * k + 3];
+    EXPECT_EQ(Build(net, 0).status, 222);
+}
+
+}  // namespace
