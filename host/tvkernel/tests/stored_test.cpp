@@ -173,7 +173,7 @@ TEST(StoredBodies, DamagedFormsAndWrongArgumentsAreRefused) {
 
 // Damaged copies of real forms are refused or read as a whole body; crafted ones
 // (a pole count that would allocate tens of gigabytes, orientations outside the
-// enumeration, a shape named before it is read, periodic rings asked a million
+// enumeration, a shape named before it is read, periodic rings asked 10^12
 // periods away, which OpenCASCADE steps through a period at a time) are refused
 // before the reader sees them. Nothing of a refused form stays in the session.
 TEST(StoredBodies, DamagedAndCraftedFormsAreRefusedOrReadWhole) {

@@ -105,7 +105,7 @@ inline std::vector<NamedForm> DamagedForms(const std::string& form, int cuts, in
 // Crafted forms of a B-spline loft's form (BSplineLoft) and of a periodic
 // loft's form (PeriodicLoft with `period`): a pole count of 2^31 - 1, shape
 // orientations outside the four there are, the body named as a shape not read
-// yet, and edge ranges a million periods long on the periodic rings.
+// yet, and edge ranges 10^12 periods long on the periodic rings.
 inline std::vector<NamedForm> CraftedForms(const std::string& loftForm, const std::string& periodicForm,
                                            double period) {
     std::vector<NamedForm> crafted;
@@ -130,8 +130,8 @@ inline std::vector<NamedForm> CraftedForms(const std::string& loftForm, const st
     std::string ahead = loftForm;
     Poke<std::int32_t>(ahead, ahead.size() - 8, 0);
     crafted.push_back({"body after the last shape", ahead});
-    // Every range of the periodic rings runs over [0, period]: it becomes a
-    // million periods long.
+    // Every range of the periodic rings runs over [0, period]: it becomes 10^12
+    // periods long.
     std::string far = periodicForm;
     char range[16];
     const double ends[2] = {0.0, period};
@@ -139,9 +139,9 @@ inline std::vector<NamedForm> CraftedForms(const std::string& loftForm, const st
     int replaced = 0;
     for (std::size_t at = far.find(std::string(range, 16)); at != std::string::npos;
          at = far.find(std::string(range, 16), at + 16), ++replaced)
-        Poke(far, at + 8, 1e6 * period);
+        Poke(far, at + 8, 1e12 * period);
     EXPECT_GT(replaced, 0);
-    crafted.push_back({"periodic ranges of a million periods", far});
+    crafted.push_back({"periodic ranges of 10^12 periods", far});
     return crafted;
 }
 
