@@ -40,6 +40,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/om_classes.h"
 #include "testsupport/paths.h"
+#include "testsupport/splines.h"
 
 using namespace Orvo::OM;
 using testsupport::Att;
@@ -251,7 +252,7 @@ const std::string& InputFile() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Register();
-    testsupport::StartCurves();
+    testsupport::StartSplines();
     testsupport::RegisterFixedCurveParms();
     // FIGUR_FUZZ_SEED=<directory>: writes the seeds there
     if (const char* seeds = std::getenv("FIGUR_FUZZ_SEED")) {
