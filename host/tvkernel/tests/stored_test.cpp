@@ -94,6 +94,37 @@ int Cylinder() {
     return body;
 }
 
+int Sphere() {
+    TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(0.02, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int Cone() {
+    TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cone(0.02, 0.05, 0.3, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int BlendedBlock() {
+    const int body = Block();
+    int edge = EdgesOf(body)[0];
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.002), TK_ERROR_no_errors);
+    return body;
+}
+
+// A face of a block and a face of a cone sewn into one sheet of two faces.
+int SewnSheet() {
+    int block = Block(), cone = Cone(), sheet = 0, sheets = 0;
+    const int faces[2] = {FacesOf(block)[0], FacesOf(cone)[0]};
+    EXPECT_EQ(TK_FACE_sew(2, faces, 1e-6, &sheet, &sheets), TK_ERROR_no_errors);
+    int made[2] = {block, cone};
+    TK_ENTITY_delete(2, made);
+    return sheet;
+}
+
 }  // namespace
 
 TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
@@ -107,6 +138,12 @@ TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
         {"cylinder", Cylinder, 3, 2},
         {"loft", testsupport::BSplineLoft, 3, 2},
         {"B-spline sheet", [] { return testsupport::BSplineSheet(0.1); }, 1, 4},
+        // The reading checks the shape: every kind of body the kernel makes passes.
+        {"periodic loft", [] { return testsupport::PeriodicLoft(1.0); }, 3, 2},
+        {"sphere", Sphere, 1, 0},
+        {"cone", Cone, 3, 2},
+        {"blended block", BlendedBlock, 7, 15},
+        {"sewn sheet", SewnSheet, 2, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +162,7 @@ TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
         // Tags are new: above every tag the original's topology has.
         for (int e : EdgesOf(copy)) EXPECT_GT(e, EdgesOf(body).back());
         int owner = 0;
-        EXPECT_EQ(TK_TOPOL_ask_body(EdgesOf(copy).back(), &owner), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_TOPOL_ask_body(FacesOf(copy).back(), &owner), TK_ERROR_no_errors);
         EXPECT_EQ(owner, copy);
         // Read twice, two bodies; deleting the original leaves the copy whole.
         int again = 0;
