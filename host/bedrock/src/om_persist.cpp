@@ -742,6 +742,8 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
             L.Drop(o);
         }
         L.created.swap(kept);
+        for (Object* o : L.created)
+            if (IsSubClass(o->GetClassId(), MethodicObjectClassId)) static_cast<MethodicObject*>(o)->verify_load();
         group = OM_create_root_object_group(name.c_str());
         for (std::uint32_t i = 0; i < nObjects; ++i) {
             if (top[i]) GroupLink(group, L.objects[i]);

@@ -247,28 +247,72 @@ bool ES_solid_is_a_face(tag_t tag) { return IsKind(tag, ES_solid_faceClassId); }
 
 bool ES_solid_is_a_edge(tag_t tag) { return IsKind(tag, ES_solid_edgeClassId); }
 
-// After the part is loaded: the stored bodies become kernel bodies again, and every
-// solid entity that recorded a place on one is linked to the face or edge there. A
-// body the kernel cannot read leaves its entities without kernel entity, as a store
-// whose sizes do not add up leaves all of them.
-void Orvo::ES_solid_store::cascade_post_load() {
+namespace {
+
+// The bodies a store's check read, until the load links them (or the store of a
+// load that failed is destroyed).
+std::unordered_map<const ES_solid_store*, std::vector<int>> g_readBodies;
+
+void DeleteBodies(std::vector<int>& bodies) {
+    for (int& body : bodies)
+        if (body) TK_ENTITY_delete(1, &body);
+    bodies.clear();
+}
+
+}  // namespace
+
+Orvo::ES_solid_store::~ES_solid_store() {
+    if (auto it = g_readBodies.find(this); it != g_readBodies.end()) {
+        DeleteBodies(it->second);
+        g_readBodies.erase(it);
+    }
+}
+
+// Before the part joins the session: every stored body is read back as a kernel
+// body, which checks its stored form and the shape made of it. A store whose sizes
+// do not add up to its forms, or a body the kernel refuses, refuses the part file
+// as corrupt, and no body read stays.
+void Orvo::ES_solid_store::verify_load() {
     const int count = OM_ask_array_length(this, sizesAttId);
     const int total = OM_ask_array_length(this, formsAttId);
     std::vector<int> sizes(static_cast<std::size_t>(count));
     OM_ask_ints(this, sizesAttId, 0, count, sizes.data());
     long long sum = 0;
     for (int size : sizes) {
-        if (size <= 0) return;
+        if (size <= 0)
+            ERROR_raise(__FILE__, __LINE__, OM::kFileCorruptError, "Part file is corrupt: a stored body of %d bytes",
+                        size);
         sum += size;
     }
-    if (sum != total) return;
+    if (sum != total)
+        ERROR_raise(__FILE__, __LINE__, OM::kFileCorruptError,
+                    "Part file is corrupt: stored bodies of %lld bytes in a store of %d", sum, total);
     std::vector<char> forms(static_cast<std::size_t>(total));
     OM_ask_chars(this, formsAttId, 0, total, forms.data());
-
-    std::vector<int> bodies(sizes.size(), 0);
-    std::vector<std::vector<int>> faces(sizes.size()), edges(sizes.size());
+    std::vector<int>& bodies = g_readBodies[this];
+    DeleteBodies(bodies);
+    bodies.assign(sizes.size(), 0);
     for (std::size_t i = 0, offset = 0; i < sizes.size(); offset += static_cast<std::size_t>(sizes[i]), ++i) {
-        if (TK_BODY_read_from_memory(sizes[i], forms.data() + offset, &bodies[i]) != TK_ERROR_no_errors) continue;
+        if (TK_BODY_read_from_memory(sizes[i], forms.data() + offset, &bodies[i]) != TK_ERROR_no_errors) {
+            DeleteBodies(bodies);
+            g_readBodies.erase(this);
+            ERROR_raise(__FILE__, __LINE__, OM::kFileCorruptError,
+                        "Part file is corrupt: stored kernel body %zu of %d cannot be read", i + 1, count);
+        }
+    }
+}
+
+// After the part is loaded: every solid entity that recorded a place on one of
+// the bodies its check read is linked to the face or edge there.
+void Orvo::ES_solid_store::cascade_post_load() {
+    std::vector<int> bodies;
+    if (auto it = g_readBodies.find(this); it != g_readBodies.end()) {
+        bodies = std::move(it->second);
+        g_readBodies.erase(it);
+    }
+    const int count = static_cast<int>(bodies.size());
+    std::vector<std::vector<int>> faces(bodies.size()), edges(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
         faces[i] = KernelList(TK_BODY_ask_faces, bodies[i]);
         edges[i] = KernelList(TK_BODY_ask_edges, bodies[i]);
     }
@@ -279,7 +323,7 @@ void Orvo::ES_solid_store::cascade_post_load() {
         if (!OM::IsSubClass(object->GetClassId(), ES_solid_entityClassId)) continue;
         const auto* entity = static_cast<const ES_solid_entity*>(object);
         const int number = entity->m_storedBody, position = entity->m_storedPosition;
-        if (number < 1 || number > count || bodies[number - 1] == 0) continue;
+        if (number < 1 || number > count) continue;
         const std::size_t b = static_cast<std::size_t>(number - 1);
         const TK_CLASS_t cls = KernelClassOf(object->GetClassId());
         const std::vector<int>* list = cls == TK_CLASS_face ? &faces[b] : cls == TK_CLASS_edge ? &edges[b] : nullptr;

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "bedrock/om_persist.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "testsupport/paths.h"
+#include "testsupport/stored_body.h"
 #include "tvkernel/tvkernel.h"
 
 TEST(SolidEntities, BodyFacesAndEdgesGetLinkedEntitiesOfTheirKind) {
@@ -130,4 +135,90 @@ TEST(SolidEntities, KernelBodiesComeBackWithThePartAndEachEntityToItsPlace) {
         int made[3] = {block, cylinder, sheet};
         TK_ENTITY_delete(3, made);
     }
+}
+
+namespace {
+
+Orvo::ES_solid_store* StoreOf(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(t)->GetClassId(), ES_solid_storeClassId))
+            return static_cast<Orvo::ES_solid_store*>(TAG_ask_pointer_of_tag(t));
+    return nullptr;
+}
+
+// Writes the part to `path` with its store holding `form` under the size
+// `size` (the form's own by default) as its only body, the rest as saved.
+void WriteWithStoredBody(tag_t part, const std::string& path, const std::string& form, int size = 0) {
+    Orvo::ES_solid_store* store = StoreOf(part);
+    ASSERT_NE(store, nullptr);
+    const int n = static_cast<int>(form.size());
+    OM_set_array_length(store, Orvo::ES_solid_store::formsAttId, n);
+    OM_set_chars(store, Orvo::ES_solid_store::formsAttId, 0, n, form.data());
+    const int sizes[1] = {size ? size : n};
+    OM_set_array_length(store, Orvo::ES_solid_store::sizesAttId, 1);
+    OM_set_ints(store, Orvo::ES_solid_store::sizesAttId, 0, 1, sizes);
+    OM_save_root_object_group(OM_ask_root_object_group(store), path.c_str());
+}
+
+}  // namespace
+
+// A part whose stored body is damaged or crafted, with the part file's checksum
+// made good again, loads whole or is refused as a corrupt file with nothing of it
+// left: no objects, no part, no kernel body.
+TEST(SolidEntities, APartWithADamagedStoredBodyLoadsWholeOrIsRefusedAsCorrupt) {
+    constexpr double kPeriod = 1e-6;
+    testsupport::ScratchPart part("solid_damaged.prt");
+    const int loft = testsupport::BSplineLoft(), periodic = testsupport::PeriodicLoft(kPeriod);
+    PX_create_body_entities(part.Tag(), loft);
+    PART_save(part.Tag(), nullptr);
+    const std::string loftForm = testsupport::StoredForm(loft);
+    const std::string periodicForm = testsupport::StoredForm(periodic);
+    const std::string path = testsupport::TempPath("solid_damaged_copy.prt");
+
+    struct Case {
+        testsupport::NamedForm stored;
+        bool mustRefuse;
+        int size = 0;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{"sizes beyond the forms", loftForm}, true, static_cast<int>(loftForm.size()) + 5});
+    for (testsupport::NamedForm& c : testsupport::CraftedForms(loftForm, periodicForm, kPeriod))
+        cases.push_back({std::move(c), true});
+    for (testsupport::NamedForm& c : testsupport::DamagedForms(loftForm, 6, 18)) cases.push_back({std::move(c), false});
+
+    const std::size_t objects = OM_ask_object_count();
+    const std::size_t parts = PART_ask_loaded_parts().size();
+    const int kernelEntities = TK_SESSION_ask_entity_count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.name);
+        WriteWithStoredBody(part.Tag(), path, c.stored.form, c.size);
+        tag_t loaded = NULL_TAG;
+        const int code = testsupport::CodeOf([&] { loaded = PART_open(path.c_str()); });
+        if (code == 0) {
+            EXPECT_FALSE(c.mustRefuse);
+            // The body is a body: its entities of the part are linked to it.
+            std::vector<tag_t> solids = SolidEntitiesOf(loaded);
+            ASSERT_FALSE(solids.empty());
+            int body = PX_ask_ptag_of_zw_eid(solids.front());
+            EXPECT_NE(body, 0);
+            PART_close(loaded);
+            if (body) TK_ENTITY_delete(1, &body);
+        } else {
+            EXPECT_EQ(code, Orvo::OM::kFileCorruptError);
+        }
+        EXPECT_EQ(OM_ask_object_count(), objects);
+        EXPECT_EQ(PART_ask_loaded_parts().size(), parts);
+        EXPECT_EQ(TK_SESSION_ask_entity_count(), kernelEntities);
+    }
+    // The part itself still loads whole.
+    WriteWithStoredBody(part.Tag(), path, loftForm);
+    const tag_t whole = PART_open(path.c_str());
+    int body = PX_ask_ptag_of_zw_eid(SolidEntitiesOf(whole).front());
+    EXPECT_EQ(testsupport::FacesOf(body).size(), 3u);
+    PART_close(whole);
+    TK_ENTITY_delete(1, &body);
+    std::remove(path.c_str());
+    int made[2] = {loft, periodic};
+    TK_ENTITY_delete(2, made);
 }

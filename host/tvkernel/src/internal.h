@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 class BRepTools_Modifier;
@@ -123,6 +124,18 @@ void delete_body(int body_tag);
 int tag_of_face(const Entity& body, const TopoDS_Shape& face);
 int tag_of_edge(const Entity& body, const TopoDS_Shape& edge);
 int tag_of_vertex(const Entity& body, const TopoDS_Shape& vertex);
+
+// --- stored forms (stored_form.cpp) ----------------------------------------------
+// Why a stored form must not reach OpenCASCADE's reader: the form walked as the
+// reader will walk it, counts held against the bytes left, indices against their
+// tables, enumerations against their ranges, reals finite and of a body's size,
+// periodic B-splines asked only near their knots, shapes used and nested within
+// bounds. Empty when the reader may have it.
+std::string stored_form_fault(const char* bytes, std::size_t n);
+// Why a shape the reader made from a checked form is no body: unknown types or
+// orientations, no edges, or a shape OpenCASCADE's checker finds invalid. Empty
+// when it is a body.
+std::string read_shape_fault(const TopoDS_Shape& shape);
 
 // --- tolerances of the kernel's own work -----------------------------------------
 // The kernel's precisions are TK_LINEAR_PRECISION and TK_ANGULAR_PRECISION

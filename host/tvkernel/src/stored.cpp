@@ -51,6 +51,11 @@ TK_ERROR_t TK_BODY_read_from_memory(int n_bytes, const char* bytes, TK_ENTITY_t*
     *body = 0;
     if (!bytes) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "bytes null");
     if (n_bytes <= 0) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "%d bytes", n_bytes);
+    // The reader trusts its input; a form it is not certain to read safely is
+    // refused before it sees it, and what it makes is checked before any use.
+    if (const std::string fault = stored_form_fault(bytes, static_cast<std::size_t>(n_bytes)); !fault.empty())
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form of %d bytes refused: %s", n_bytes,
+                             fault.c_str());
     TopoDS_Shape shape;
     try {
         std::istringstream in(std::string(bytes, static_cast<std::size_t>(n_bytes)), std::ios::in | std::ios::binary);
@@ -58,6 +63,9 @@ TK_ERROR_t TK_BODY_read_from_memory(int n_bytes, const char* bytes, TK_ENTITY_t*
         // Reading past the end leaves the stream failed; a shape made of part of
         // the form is no body.
         if (!in) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form of %d bytes ends early", n_bytes);
+        if (const std::string fault = read_shape_fault(shape); !fault.empty())
+            return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form of %d bytes holds no body: %s", n_bytes,
+                                 fault.c_str());
     } catch (const Standard_Failure& failure) {
         return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form unreadable: %s %s",
                              failure.DynamicType()->Name(), failure.GetMessageString());
@@ -66,8 +74,6 @@ TK_ERROR_t TK_BODY_read_from_memory(int n_bytes, const char* bytes, TK_ENTITY_t*
     } catch (const std::exception& failure) {
         return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form unreadable: %s", failure.what());
     }
-    if (shape.IsNull())
-        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "stored form of %d bytes holds no shape", n_bytes);
     TK_GUARD_BEGIN
     // The same shape gives the same indexed maps: build_topology lists faces,
     // edges and vertices in the order TopExp::MapShapes meets them.

@@ -2,6 +2,7 @@
 // whose faces, edges and vertices come in the same order with the same geometry;
 // damaged forms are refused without a body.
 #include "testsupport/kernel.h"
+#include "testsupport/stored_body.h"
 #include "tvkernel/tvkernel.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,10 @@
 using testsupport::EdgesOf;
 using testsupport::FacesOf;
 using testsupport::Frame;
+using testsupport::StoredForm;
 using testsupport::TakeKernelArray;
 
 namespace {
-
-std::string Stored(int body) {
-    int n = 0;
-    char* bytes = nullptr;
-    EXPECT_EQ(TK_BODY_write_to_memory(body, &n, &bytes), TK_ERROR_no_errors);
-    std::string form(bytes, bytes + n);
-    TK_MEMORY_free(bytes);
-    return form;
-}
 
 std::vector<int> VerticesOf(int body) {
     int n = 0;
@@ -101,13 +94,35 @@ int Cylinder() {
     return body;
 }
 
-// A loft between two circles of different radii: B-spline side, two ring edges.
-int Loft() {
-    int circles[2] = {testsupport::Circle(Frame(), 0.01), testsupport::Circle(Frame(0, 0, 0.03), 0.006)};
+int Sphere() {
+    TK_AXIS2_sf_s frame = Frame();
     int body = 0;
-    EXPECT_EQ(TK_BODY_make_lofted(2, circles, &body), TK_ERROR_no_errors);
-    TK_ENTITY_delete(2, circles);
+    EXPECT_EQ(TK_BODY_create_solid_sphere(0.02, &frame, &body), TK_ERROR_no_errors);
     return body;
+}
+
+int Cone() {
+    TK_AXIS2_sf_s frame = Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cone(0.02, 0.05, 0.3, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+int BlendedBlock() {
+    const int body = Block();
+    int edge = EdgesOf(body)[0];
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.002), TK_ERROR_no_errors);
+    return body;
+}
+
+// A face of a block and a face of a cone sewn into one sheet of two faces.
+int SewnSheet() {
+    int block = Block(), cone = Cone(), sheet = 0, sheets = 0;
+    const int faces[2] = {FacesOf(block)[0], FacesOf(cone)[0]};
+    EXPECT_EQ(TK_FACE_sew(2, faces, 1e-6, &sheet, &sheets), TK_ERROR_no_errors);
+    int made[2] = {block, cone};
+    TK_ENTITY_delete(2, made);
+    return sheet;
 }
 
 }  // namespace
@@ -121,14 +136,20 @@ TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
     const Case cases[] = {
         {"block", Block, 6, 12},
         {"cylinder", Cylinder, 3, 2},
-        {"loft", Loft, 3, 2},
+        {"loft", testsupport::BSplineLoft, 3, 2},
         {"B-spline sheet", [] { return testsupport::BSplineSheet(0.1); }, 1, 4},
+        // The reading checks the shape: every kind of body the kernel makes passes.
+        {"periodic loft", [] { return testsupport::PeriodicLoft(1.0); }, 3, 2},
+        {"sphere", Sphere, 1, 0},
+        {"cone", Cone, 3, 2},
+        {"blended block", BlendedBlock, 7, 15},
+        {"sewn sheet", SewnSheet, 2, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int body = c.make();
         ASSERT_NE(body, 0);
-        const std::string form = Stored(body);
+        const std::string form = StoredForm(body);
         int copy = 0;
         ASSERT_EQ(TK_BODY_read_from_memory(static_cast<int>(form.size()), form.data(), &copy), TK_ERROR_no_errors);
         EXPECT_EQ(FacesOf(copy).size(), c.faces);
@@ -141,7 +162,7 @@ TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
         // Tags are new: above every tag the original's topology has.
         for (int e : EdgesOf(copy)) EXPECT_GT(e, EdgesOf(body).back());
         int owner = 0;
-        EXPECT_EQ(TK_TOPOL_ask_body(EdgesOf(copy).back(), &owner), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_TOPOL_ask_body(FacesOf(copy).back(), &owner), TK_ERROR_no_errors);
         EXPECT_EQ(owner, copy);
         // Read twice, two bodies; deleting the original leaves the copy whole.
         int again = 0;
@@ -157,7 +178,7 @@ TEST(StoredBodies, ReadBackInTheSameOrderWithNewTags) {
 
 TEST(StoredBodies, DamagedFormsAndWrongArgumentsAreRefused) {
     const int body = Block();
-    const std::string form = Stored(body);
+    const std::string form = StoredForm(body);
     const int before = TK_SESSION_ask_entity_count();
     int copy = -1;
     // Cut short anywhere, the form is refused.
@@ -185,4 +206,51 @@ TEST(StoredBodies, DamagedFormsAndWrongArgumentsAreRefused) {
     int gone[2] = {body, line};
     TK_ENTITY_delete(2, gone);
     EXPECT_EQ(TK_BODY_write_to_memory(body, &n, &bytes), TK_ERROR_not_an_entity);
+}
+
+// Damaged copies of real forms are refused or read as a whole body; crafted ones
+// (a pole count that would allocate tens of gigabytes, orientations outside the
+// enumeration, a shape named before it is read, periodic rings asked 10^12
+// periods away, which OpenCASCADE steps through a period at a time) are refused
+// before the reader sees them. Nothing of a refused form stays in the session.
+TEST(StoredBodies, DamagedAndCraftedFormsAreRefusedOrReadWhole) {
+    constexpr double kPeriod = 1e-6;
+    const int loft = testsupport::BSplineLoft(), periodic = testsupport::PeriodicLoft(kPeriod);
+    const std::string loftForm = StoredForm(loft), periodicForm = StoredForm(periodic);
+    int copy = 0;
+    ASSERT_EQ(TK_BODY_read_from_memory(static_cast<int>(periodicForm.size()), periodicForm.data(), &copy),
+              TK_ERROR_no_errors);
+    TK_ENTITY_delete(1, &copy);
+    const int before = TK_SESSION_ask_entity_count();
+
+    for (const testsupport::NamedForm& c : testsupport::CraftedForms(loftForm, periodicForm, kPeriod)) {
+        SCOPED_TRACE(c.name);
+        copy = -1;
+        EXPECT_EQ(TK_BODY_read_from_memory(static_cast<int>(c.form.size()), c.form.data(), &copy), TK_ERROR_bad_value);
+        EXPECT_EQ(copy, 0);
+        EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+    }
+    int read = 0, refused = 0;
+    for (const std::string* form : {&loftForm, &periodicForm}) {
+        for (const testsupport::NamedForm& c : testsupport::DamagedForms(*form, 24, 96)) {
+            SCOPED_TRACE(c.name);
+            copy = -1;
+            const TK_ERROR_t err = TK_BODY_read_from_memory(static_cast<int>(c.form.size()), c.form.data(), &copy);
+            if (err == TK_ERROR_no_errors) {
+                ++read;
+                EXPECT_FALSE(FacesOf(copy).empty() && EdgesOf(copy).empty());
+                TK_BOX_s box{};
+                EXPECT_EQ(TK_TOPOL_find_box(copy, &box), TK_ERROR_no_errors);
+                TK_ENTITY_delete(1, &copy);
+            } else {
+                ++refused;
+                EXPECT_EQ(err, TK_ERROR_bad_value);
+                EXPECT_EQ(copy, 0);
+            }
+            EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+        }
+    }
+    EXPECT_GT(refused, 0);
+    int made[2] = {loft, periodic};
+    TK_ENTITY_delete(2, made);
 }

@@ -370,6 +370,11 @@ public:
     virtual MethodicObject* GetObjectOfSid(const UString& sid);
     // Called before the object (and its owned sub-objects) are deleted.
     virtual void cascade_destroy() {}
+    // Called on every object of a group being loaded, once all the group's values
+    // are read and before any of its objects joins the session: an exception
+    // refuses the file and nothing of it is loaded. For data whose soundness the
+    // file format cannot judge. The base accepts.
+    virtual void verify_load() {}
     // Called on every object of a group after the group has been loaded.
     virtual void cascade_post_load() {}
 

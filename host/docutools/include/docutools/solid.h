@@ -11,8 +11,9 @@
 // lies on and its position among that body's faces or edges. Loading the part
 // reads the stored bodies back as new kernel bodies (new tags) and links every
 // solid entity to the face or edge at its recorded position, which the kernel
-// keeps in the same order. Loaded bodies stay in the session when the part closes,
-// as the bodies callers made do.
+// keeps in the same order. A stored body the kernel refuses makes the part file
+// corrupt: the part does not load. Loaded bodies stay in the session when the
+// part closes, as the bodies callers made do.
 #pragma once
 
 #include "bedrock/om.h"
@@ -82,12 +83,16 @@ public:
     OM::VarArray m_forms;  // char
     OM::VarArray m_sizes;  // int
 
+    // Reads the stored bodies as kernel bodies; a store whose sizes do not add
+    // up or a body the kernel refuses makes the part file corrupt.
+    void verify_load() override;
     void cascade_post_load() override;
 
 protected:
     friend struct Docu::ClassAccess;
     ES_solid_store(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
-    ~ES_solid_store() override = default;
+    // Deletes the bodies read for a load that failed after the store's check.
+    ~ES_solid_store() override;
 };
 
 }  // namespace Orvo
