@@ -15,6 +15,7 @@
 #include "numera/vector.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
+#include "band_store.h"
 #include "rebuild_internal.h"
 #include "solidops/fit_energy.h"
 
@@ -37,7 +38,8 @@ public:
                                      s->num_columns, s->num_rhs, rows, columns, num_rhs);
             return 0;
         }
-        *pointer = FFU_construct_linear_system(rows, columns, num_rhs);
+        // A band comes from the band store: a rebuild's fits keep it.
+        *pointer = Orvo::Numerics::BandStore::System(rows, columns, num_rhs);
         if (!*pointer) return RDEBUG_REFUSE(kFailed, call, "no system of %d x %d", rows, columns);
         made_ = true;
         return 0;
