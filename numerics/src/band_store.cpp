@@ -19,6 +19,9 @@ constexpr std::size_t kLargeBytes = std::size_t(1) << 20;
 // A block made for a growing request holds this much more (a rebuild's layout
 // grows by a few percent a fit).
 constexpr std::size_t kGrowthDivisor = 4;
+// Bytes of blocks kept after the outermost scope closes, for the next rebuild
+// (a 40 x 40-pole rebuild with tangent continuity keeps two bands of 12 MB).
+constexpr std::size_t kRetainedBytes = std::size_t(1) << 25;
 
 struct Block {
     double* data;
@@ -29,6 +32,10 @@ struct Block {
 struct Store {
     int depth = 0;
     std::vector<Block> blocks;
+    ~Store() {
+        for (const Block& b : blocks)
+            if (!b.taken) std::free(b.data);
+    }
 };
 
 Store& TheStore() {
@@ -51,7 +58,20 @@ Scope::Scope() { ++TheStore().depth; }
 
 Scope::~Scope() {
     Store& s = TheStore();
-    if (--s.depth == 0) FreeUntaken(s, static_cast<std::size_t>(-1));
+    if (--s.depth > 0) return;
+    // The largest untaken blocks stay up to kRetainedBytes; the others go.
+    std::sort(s.blocks.begin(), s.blocks.end(), [](const Block& a, const Block& b) { return a.capacity > b.capacity; });
+    std::size_t kept = 0;
+    auto last = std::remove_if(s.blocks.begin(), s.blocks.end(), [&kept](const Block& b) {
+        if (b.taken) return false;
+        if (kept + b.capacity * sizeof(double) <= kRetainedBytes) {
+            kept += b.capacity * sizeof(double);
+            return false;
+        }
+        std::free(b.data);
+        return true;
+    });
+    s.blocks.erase(last, s.blocks.end());
 }
 
 double* Take(std::size_t count, bool clear) {
@@ -130,6 +150,11 @@ LINEAR_SYSTEM_INFO* System(int rows, int columns, int num_rhs) {
     system->matrix = matrix;
     system->num_columns = columns;
     return system;
+}
+
+void ReleaseKept() {
+    Store& s = TheStore();
+    if (s.depth == 0) FreeUntaken(s, static_cast<std::size_t>(-1));
 }
 
 std::size_t KeptBlocks() { return TheStore().blocks.size(); }

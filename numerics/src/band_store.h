@@ -10,8 +10,10 @@
 // next request that fits; a block that must grow is made a quarter larger
 // than asked, so that the following fits of a growing layout find it, and the
 // kept blocks too small for it are freed first. Only the part a request asks
-// for is cleared. Outside a scope, and for small blocks, the host memory
-// manager serves as usual.
+// for is cleared. When the outermost scope closes, the largest kept blocks
+// stay, to at most 32 MiB in all, for the next rebuild (the host memory
+// manager's pool keeps its large blocks the same way). Outside a scope, and
+// for small blocks, the host memory manager serves as usual.
 //
 // Kept blocks come from the system directly, not from the host memory
 // manager's pool, whose kept large blocks would otherwise add to the peak;
@@ -26,8 +28,8 @@
 
 namespace Orvo::Numerics::BandStore {
 
-// Opens a scope of kept blocks; scopes nest, the outermost one frees what is
-// kept when it closes.
+// Opens a scope of kept blocks; scopes nest, the outermost one frees, when it
+// closes, what is kept beyond the blocks retained for the next scope.
 class Scope {
 public:
     Scope();
@@ -49,7 +51,9 @@ double** Matrix(int rows, int columns);
 // matrix from Matrix; freed by FFU_destruct_linear_system; null when refused.
 LINEAR_SYSTEM_INFO* System(int rows, int columns, int num_rhs);
 
-// Blocks kept or taken from the system now (for tests).
+// Frees the blocks kept for the next scope (nothing while a scope is open).
+void ReleaseKept();
+// Blocks of the store, kept or taken, now (for tests).
 std::size_t KeptBlocks();
 
 }  // namespace Orvo::Numerics::BandStore

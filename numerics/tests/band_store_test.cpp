@@ -1,5 +1,5 @@
 // The band store: large bands kept across the fits of a rebuild, cleared to
-// the size asked, and given back to the system when the fits are done.
+// the size asked, and kept within a bound for the next rebuild.
 #include "../src/band_store.h"
 
 #include <bedrock/memory.h>
@@ -10,7 +10,19 @@
 namespace {
 
 namespace Store = Orvo::Numerics::BandStore;
-using BandStoreTest = testsupport::HostMemoryTest;
+
+class BandStoreTest : public testsupport::HostMemoryTest {
+protected:
+    void SetUp() override {
+        testsupport::HostMemoryTest::SetUp();
+        Store::ReleaseKept();
+    }
+    void TearDown() override {
+        Store::ReleaseKept();
+        EXPECT_EQ(Store::KeptBlocks(), 0u);
+        testsupport::HostMemoryTest::TearDown();
+    }
+};
 
 // A band of 2000 rows of 100 doubles: 1.6 MB, large enough to be kept.
 constexpr int kRows = 2000, kWidth = 100;
@@ -32,8 +44,10 @@ bool AllZero(const LINEAR_SYSTEM_INFO* s) {
 
 // Within a scope a band given back serves the next request that fits, zeroed
 // as far as that request reaches, even after the last one wrote all of it; a
-// larger request takes a block that holds it; nothing stays after the scope.
-TEST_F(BandStoreTest, KeepsBandsWithinAScopeAndClearsWhatIsAsked) {
+// larger request takes a block that holds it; the next scope finds the blocks
+// the last one kept.
+TEST_F(BandStoreTest, KeepsBandsAndClearsWhatIsAsked) {
+    const double* retained = nullptr;
     {
         const Store::Scope fits;
         LINEAR_SYSTEM_INFO* first = Store::System(kRows, kWidth, 1);
@@ -62,21 +76,29 @@ TEST_F(BandStoreTest, KeepsBandsWithinAScopeAndClearsWhatIsAsked) {
         EXPECT_TRUE(AllZero(larger));
         Dirty(larger);  // writes every entry: the block holds the band
         EXPECT_EQ(Store::KeptBlocks(), 1u);
+        retained = larger->matrix[0];
         // While it is taken, another band takes another block.
         LINEAR_SYSTEM_INFO* second = Store::System(kRows, kWidth, 1);
         ASSERT_NE(second, nullptr);
-        EXPECT_NE(second->matrix[0], larger->matrix[0]);
+        EXPECT_NE(second->matrix[0], retained);
+        Dirty(second);
         EXPECT_EQ(Store::KeptBlocks(), 2u);
         FFU_destruct_linear_system(second);
         FFU_destruct_linear_system(larger);
         EXPECT_EQ(Store::KeptBlocks(), 2u);
     }
-    EXPECT_EQ(Store::KeptBlocks(), 0u);
+    EXPECT_EQ(Store::KeptBlocks(), 2u);
+    const Store::Scope next;
+    LINEAR_SYSTEM_INFO* again = Store::System(kRows + 500, kWidth + 20, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->matrix[0], retained);
+    EXPECT_TRUE(AllZero(again));
+    FFU_destruct_linear_system(again);
 }
 
-// Scopes nest (the outermost frees); a band still taken when its scope closes
-// stays usable and is freed when given back; outside a scope and for small
-// bands the host memory manager serves.
+// Scopes nest (the outermost frees what is not retained: at most 32 MiB); a
+// band still taken when its scope closes stays usable and is freed when given
+// back; outside a scope and for small bands the host memory manager serves.
 TEST_F(BandStoreTest, ScopesNestAndBandsMayOutliveThem) {
     LINEAR_SYSTEM_INFO* outlives = nullptr;
     {
@@ -84,10 +106,12 @@ TEST_F(BandStoreTest, ScopesNestAndBandsMayOutliveThem) {
         {
             const Store::Scope fits;
             FFU_destruct_linear_system(Store::System(kRows, kWidth, 3));
+            outlives = Store::System(kRows, kWidth, 3);
+            ASSERT_NE(outlives, nullptr);
+            // 40 MB: beyond what is retained.
+            FFU_destruct_linear_system(Store::System(50000, 100, 1));
         }
-        EXPECT_EQ(Store::KeptBlocks(), 1u);
-        outlives = Store::System(kRows, kWidth, 3);
-        ASSERT_NE(outlives, nullptr);
+        EXPECT_EQ(Store::KeptBlocks(), 2u);
     }
     EXPECT_EQ(Store::KeptBlocks(), 1u);
     Dirty(outlives);
