@@ -363,8 +363,26 @@ int REBUILD_setup_deriv_energy_matrix(void* problem, LINEAR_SYSTEM_INFO** system
     const int width = sys->banded ? std::min(n, SurfaceBand(s, col.k)) : n;
     TermSystem t;
     if (int status = t.Take(system, n, width, sys->num_rhs, __func__)) return status;
-    const int status = width < n ? setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width, t->matrix)
-                                 : setup_srf_full_smoothness_mat(s, sys->energy_weights, n, col.k, t->matrix);
+    int status = 0;
+    if (width < n) {
+        status = setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width, t->matrix);
+    } else if (col.k == 3 && col.band) {
+        // A coupled layout too small for a band narrower than the matrix: the
+        // full matrix still interleaves the coordinates (the full smoothness
+        // matrix puts them in blocks), so the band form of full width is
+        // assembled and spread over both triangles.
+        std::vector<double> block(static_cast<std::size_t>(n) * n, 0.0);
+        std::vector<double*> rows(n);
+        for (int r = 0; r < n; ++r) rows[r] = block.data() + static_cast<std::size_t>(r) * n;
+        status = setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, n, rows.data());
+        for (int r = 0; status == 0 && r < n; ++r)
+            for (int l = 0; r + l < n; ++l) {
+                t->matrix[r][r + l] += rows[r][l];
+                if (l > 0) t->matrix[r + l][r] += rows[r][l];
+            }
+    } else {
+        status = setup_srf_full_smoothness_mat(s, sys->energy_weights, n, col.k, t->matrix);
+    }
     if (status != 0) return t.Fail(RDEBUG_REFUSE(kFailed, __func__, "smoothness matrix refused (%d)", status));
     return 0;
 }
