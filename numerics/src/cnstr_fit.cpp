@@ -11,6 +11,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "band_store.h"
 #include "calculus/evaluator.h"
 #include "ffu_version.h"
 #include "numerics/cnstr_fit_discont.h"
@@ -366,6 +367,8 @@ int CNSTR_FIT_iterative_cnstr_fit(CNSTR_FIT_INFO* fit, ITERATIVE_CNSTR_FIT_CB_IN
     if (!fit || !cb || !out || !cb->fit_fn || !cb->term_fn || (!cb->discont_fn_1 && !cb->refine_fn_1))
         return RDEBUG_REFUSE(kFailed, __func__, "no fit record, call-backs or output, or a call-back missing");
     *out = nullptr;
+    // The fits' bands are kept from one fit to the next.
+    const Orvo::Numerics::BandStore::Scope bands;
     BSURF_DATA* work = nullptr;
     // A working surface begun since the last completed fit is ours to free on failure.
     const auto fail = [&](int status) {

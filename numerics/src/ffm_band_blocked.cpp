@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "band_store.h"
 #include "ffm_triangular.h"
 
 extern "C" {
@@ -17,16 +18,16 @@ void dtbtrs_(const char* uplo, const char* trans, const char* diag, const int* n
 
 namespace numerics::detail {
 
-BlockedBandCholesky::~BlockedBandCholesky() { SM_free(factor_); }
+BlockedBandCholesky::~BlockedBandCholesky() { Orvo::Numerics::BandStore::Give(factor_); }
 
 bool BlockedBandCholesky::Factor(const double* const* band, int n, int w, const char* call) {
-    SM_free(factor_);
+    Orvo::Numerics::BandStore::Give(factor_);
     factor_ = nullptr;
     n_ = n;
     w_ = w;
     const std::size_t size = static_cast<std::size_t>(n) * w;
     try {
-        factor_ = static_cast<double*>(SM_alloc(size * sizeof(double)));
+        factor_ = Orvo::Numerics::BandStore::Take(size, false);
     } catch (const Orvo::Error::Severe& e) {
         if (!e.IsOutOfMemory()) throw;
         return RDEBUG_REFUSE(false, call, "no memory for a band of %d rows of %d", n, w);

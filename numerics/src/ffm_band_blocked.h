@@ -34,9 +34,9 @@ private:
     int n_ = 0;
     int w_ = 0;
     // The band of L in LAPACK's lower band storage: column j holds L(j + k, j)
-    // at j w + k, which is the layout of upper band storage row by row. It is
-    // the host memory manager's, whose kept blocks the solver's other bands of
-    // the same size use too.
+    // at j w + k, which is the layout of upper band storage row by row. It comes
+    // from the band store (band_store.h), which keeps it for the next fit of a
+    // rebuild.
     double* factor_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "band_store.h"
 #include "ffm_band_blocked.h"
 #include "ffm_triangular.h"
 
@@ -578,7 +579,7 @@ int FFM_eliminate_fixed_band(LINEAR_SYSTEM_INFO* band, const int* fixed, double*
         if (!fixed[i]) new_index[i] = free_count++;
     }
     if (free_count == 0) return RDEBUG_REFUSE(2, __func__, "every unknown fixed");
-    SystemHolder reduced(FFU_construct_linear_system(free_count, w, band->num_rhs));
+    SystemHolder reduced(Orvo::Numerics::BandStore::System(free_count, w, band->num_rhs));
     if (!reduced) return RDEBUG_REFUSE(2, __func__, "no memory for %d free unknowns", free_count);
     for (int l = 0; l < n; ++l) {
         const int nl = new_index[l];

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "band_store.h"
+
 namespace {
 
 // Re-raises the error in flight as a host error carrying this module's location,
@@ -100,7 +102,8 @@ double** FFU_construct_matrix_ff(int rows, int columns) {
 
 void FFU_destruct_matrix_ff(double** matrix) {
     if (!matrix) return;
-    SM_free(matrix[0]);
+    // A band's block may be one the fits of a rebuild keep.
+    Orvo::Numerics::BandStore::Give(matrix[0]);
     SM_free(matrix);
 }
 

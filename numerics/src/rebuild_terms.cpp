@@ -15,6 +15,7 @@
 #include "numera/vector.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
+#include "band_store.h"
 #include "rebuild_internal.h"
 #include "solidops/fit_energy.h"
 
@@ -37,7 +38,8 @@ public:
                                      s->num_columns, s->num_rhs, rows, columns, num_rhs);
             return 0;
         }
-        *pointer = FFU_construct_linear_system(rows, columns, num_rhs);
+        // A band comes from the band store: a rebuild's fits keep it.
+        *pointer = Orvo::Numerics::BandStore::System(rows, columns, num_rhs);
         if (!*pointer) return RDEBUG_REFUSE(kFailed, call, "no system of %d x %d", rows, columns);
         made_ = true;
         return 0;
@@ -361,8 +363,26 @@ int REBUILD_setup_deriv_energy_matrix(void* problem, LINEAR_SYSTEM_INFO** system
     const int width = sys->banded ? std::min(n, SurfaceBand(s, col.k)) : n;
     TermSystem t;
     if (int status = t.Take(system, n, width, sys->num_rhs, __func__)) return status;
-    const int status = width < n ? setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width, t->matrix)
-                                 : setup_srf_full_smoothness_mat(s, sys->energy_weights, n, col.k, t->matrix);
+    int status = 0;
+    if (width < n) {
+        status = setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, width, t->matrix);
+    } else if (col.k == 3 && col.band) {
+        // A coupled layout too small for a band narrower than the matrix: the
+        // full matrix still interleaves the coordinates (the full smoothness
+        // matrix puts them in blocks), so the band form of full width is
+        // assembled and spread over both triangles.
+        std::vector<double> block(static_cast<std::size_t>(n) * n, 0.0);
+        std::vector<double*> rows(n);
+        for (int r = 0; r < n; ++r) rows[r] = block.data() + static_cast<std::size_t>(r) * n;
+        status = setup_srf_band_smoothness_mat(s, sys->energy_weights, n, col.k, n, rows.data());
+        for (int r = 0; status == 0 && r < n; ++r)
+            for (int l = 0; r + l < n; ++l) {
+                t->matrix[r][r + l] += rows[r][l];
+                if (l > 0) t->matrix[r + l][r] += rows[r][l];
+            }
+    } else {
+        status = setup_srf_full_smoothness_mat(s, sys->energy_weights, n, col.k, t->matrix);
+    }
     if (status != 0) return t.Fail(RDEBUG_REFUSE(kFailed, __func__, "smoothness matrix refused (%d)", status));
     return 0;
 }

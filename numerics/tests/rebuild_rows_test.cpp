@@ -17,6 +17,7 @@
 #include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"
+#include "solidops/fit_energy.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/fit_problem.h"
 #include "testsupport/records.h"
@@ -190,6 +191,49 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
     }
 }
 
+// The smoothness energy of the coupled layout lands on the same unknowns
+// whether the system is a band or, for a layout too small for one, full.
+TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {
+    testsupport::MemoryBalance balance;
+    for (const int nv : {4, 6}) {  // 4 x 4 poles fit no band narrower than the matrix
+        const int nu = nv == 4 ? 4 : 8;
+        std::vector<testsupport::P4> poles;
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) poles.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+        testsupport::Surface surface(
+            testsupport::MakeSurface(4, 4, testsupport::UniformKnots(nu, 3), testsupport::UniformKnots(nv, 3), poles));
+        BSURF_DATA* current = surface.get();
+        ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+        SRF_FIT_SYSTEM_INFO sys[2] = {};
+        LINEAR_SYSTEM_INFO* s[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            sys[k].fit_kind = 1;
+            sys[k].num_rhs = 1;
+            sys[k].banded = k;
+            sys[k].current_surface = &current;
+            sys[k].energy_weights = weights;
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys[k], &s[k]), 0) << nu << " x " << nv;
+        }
+        double largest = 0.0;
+        for (int c1 = 0; c1 < 3; ++c1)
+            for (int p1 = 0; p1 < nu * nv; ++p1)
+                for (int c2 = 0; c2 < 3; ++c2)
+                    for (int p2 = 0; p2 < nu * nv; ++p2) {
+                        const double full = s[0]->matrix[Column(&sys[0], nu, nv, c1, p1 % nu, p1 / nu)]
+                                                        [Column(&sys[0], nu, nv, c2, p2 % nu, p2 / nu)];
+                        const double other = DataTerm::At(s[1], Column(&sys[1], nu, nv, c1, p1 % nu, p1 / nu),
+                                                          Column(&sys[1], nu, nv, c2, p2 % nu, p2 / nu));
+                        largest = std::max(largest, std::fabs(full));
+                        ASSERT_NEAR(other, full, 1e-12 * (1.0 + std::fabs(full)))
+                            << nu << " x " << nv << ": coordinates " << c1 << ", " << c2 << " of poles " << p1 << ", "
+                            << p2;
+                    }
+        EXPECT_GT(largest, 0.0);
+        for (auto*& x : s) FFU_destruct_linear_system(x);
+        free_fit_energy_weights(weights);
+    }
+}
+
 TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
     testsupport::MemoryBalance balance;
     DataTerm t(3, 0, false);
@@ -332,8 +376,8 @@ TEST(RebuildSolve, BlockedAndRowByRowBandAgreeOnARebuildFit) {
     LINEAR_SYSTEM_INFO* lsq = nullptr;
     LINEAR_SYSTEM_INFO* cnstr = nullptr;
     int n_fix = 0;
-    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(sys, f->size_cb, f->term_a, f->term_b, f->cnstr_cb, f->term_c, &lsq,
-                                           &n_fix, &cnstr),
+    ASSERT_EQ(FFM_setup_cnstr_lst_sqrs_sys(sys, f->size_cb, f->term_a, f->term_b, f->cnstr_cb, f->term_c, &lsq, &n_fix,
+                                           &cnstr),
               0);
     ASSERT_NE(cnstr, nullptr);
     EXPECT_EQ(lsq->num_rows, 1200);
