@@ -174,7 +174,9 @@ TEST(HeapSort, IndexingLeavesValues) {
     std::vector<int> seen(w.size(), 0);
     for (std::size_t k = 0; k < w.size(); ++k) {
         ++seen[iw[k]];
-        if (k > 0) EXPECT_LE(w[iw[k - 1]], w[iw[k]]);
+        if (k > 0) {
+            EXPECT_LE(w[iw[k - 1]], w[iw[k]]);
+        }
     }
     for (int s : seen) EXPECT_EQ(s, 1);  // a permutation
 }
@@ -198,7 +200,9 @@ TEST(HeapSort, CompanionsMoveWithValues) {
     FFU_heap_sort_double_int(40, w.data(), comp.data());
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(orig[comp[i]], w[i]);
-        if (i > 0) EXPECT_LT(w[i - 1], w[i]);
+        if (i > 0) {
+            EXPECT_LT(w[i - 1], w[i]);
+        }
     }
 }
 

@@ -275,7 +275,9 @@ TEST(NetworkFitProblem, TangentPlanesAtCornersAndInteriorEnds) {
             EXPECT_NEAR(std::fabs(c.normal_z[m]), 1.0, 1e-9) << k.what;  // the face's normal
             const bool corner = (c.normal_u[m] == 0.0 || c.normal_u[m] == 1.0) &&
                                 (c.normal_v[m] == 0.0 || c.normal_v[m] == 1.0);
-            if (m < k.corners) EXPECT_TRUE(corner) << k.what;
+            if (m < k.corners) {
+                EXPECT_TRUE(corner) << k.what;
+            }
         }
     }
     TK_ENTITY_delete(1, &block);
