@@ -12,8 +12,12 @@ if [ "${1:-}" = "--no-build" ]; then build_step=0; shift; fi
 build=${1:-$root/build-bench}
 [ $# -gt 0 ] && shift
 if [ $build_step = 1 ]; then
+  # ccache speeds up rebuilds when it is installed; without it the compilers run
+  # directly (also in a tree configured with ccache before).
+  launcher=ccache
+  command -v ccache >/dev/null 2>&1 || launcher=
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIGUR_BENCH=ON -DFIGUR_TESTS=OFF \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+    -DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher >/dev/null
   cmake --build "$build" -j4 >/dev/null
 fi
 exec python3 "$here/report.py" "$build" "$@"

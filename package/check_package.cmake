@@ -14,6 +14,11 @@ endfunction()
 
 # Stripped: the installed libraries need no debug information here, and the copy is quicker.
 run("install" ${CMAKE_COMMAND} --install ${FIGUR_BUILD} --prefix ${prefix} --strip)
+# Every installed header in one translation unit, and every function they declare
+# linked against the installed libraries.
+separate_arguments(flags UNIX_COMMAND "${FIGUR_CXX_FLAGS}")
+run("headers together, declared functions linked" ${FIGUR_PYTHON} ${FIGUR_HEADER_CHECK} ${prefix} ${FIGUR_CXX}
+    ${FIGUR_WORK}/headers ${flags})
 set(launcher)
 if(FIGUR_LAUNCHER)
   set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${FIGUR_LAUNCHER})

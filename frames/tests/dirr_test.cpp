@@ -238,7 +238,9 @@ TEST_F(Directions, QueriesOfTheDefinition) {
     EXPECT_TRUE(DIRR_is_of_subclass(smart, DIRR_parmsClassId));
     EXPECT_TRUE(DIRR_is_of_subclass(smart, TestDirrParms::classId));
     EXPECT_FALSE(DIRR_is_of_subclass(smart, DIRR_line_parmsClassId));
-    if (!Checking()) EXPECT_FALSE(DIRR_is_of_subclass(plain, DIRR_parmsClassId));
+    if (!Checking()) {
+        EXPECT_FALSE(DIRR_is_of_subclass(plain, DIRR_parmsClassId));
+    }
 
     EXPECT_FALSE(DIRR_is_using_absoluate_parameters(smart));
     SO_set_algorithm_version(smart, DIRR_ALGORITHM_ABSOLUTE_UV);
@@ -336,7 +338,9 @@ protected:
         int marks = OM_ask_undo_mark_count();
         int code = CMCP_copy_object(closure, source, copy);
         EXPECT_EQ(OM_ask_undo_mark_count(), marks);  // the copy's own mark is gone
-        if (code == 0) EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), *copy);
+        if (code == 0) {
+            EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), *copy);
+        }
         CMCP_delete_closure(closure);
         return code;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -102,38 +101,17 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
 }
 
 double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, int last_pole, int degree) {
-    const int n = last_pole, p = degree;
-    if (!usable(points) || last_point < 1 || p < 1 || n < p || last_point >= points->num_points)
-        return RDEBUG_REFUSE(nullptr, __func__, "no points, or last point %d, last pole %d, degree %d of %d points",
-                             last_point, n, p, points ? points->num_points : 0);
-    const double* given = points->params[0];
+    const int m = last_point, n = last_pole, p = degree;
+    // Fewer points than poles leave spans without data: no knot vector.
+    if (!usable(points) || m < n || p < 1 || n < p || m >= points->num_points)
+        return RDEBUG_REFUSE(nullptr, __func__, "no points, or last point %d, last pole %d, degree %d of %d points", m,
+                             n, p, points ? points->num_points : 0);
+    const double* t = points->params[0];
     // Knots averaged from parameters out of order (or not numbers) would not
     // be a knot vector.
-    for (int i = 0; i <= last_point; ++i)
-        if (!std::isfinite(given[i]) || (i > 0 && !(given[i] >= given[i - 1])))
-            return RDEBUG_REFUSE(nullptr, __func__, "parameter %d (%g) not finite or below the one before", i,
-                                 given[i]);
-    // Fewer points than poles: a fit that adds conditions of its own (tangents
-    // at a wall, crossings of other curves) still needs a knot vector. The
-    // widest parameter gap is halved until there are as many parameters as
-    // poles, and those are averaged as for interpolation; every span then
-    // still holds a given parameter or the midpoint of a given gap.
-    std::vector<double> dense;
-    if (last_point < n) {
-        if (!(given[last_point] > given[0]))
-            return RDEBUG_REFUSE(nullptr, __func__, "%d points for %d poles over an empty parameter range",
-                                 last_point + 1, n + 1);
-        dense.assign(given, given + last_point + 1);
-        while (static_cast<int>(dense.size()) < n + 1) {
-            std::size_t widest = 0;
-            for (std::size_t i = 1; i + 1 < dense.size(); ++i)
-                if (dense[i + 1] - dense[i] > dense[widest + 1] - dense[widest]) widest = i;
-            dense.insert(dense.begin() + static_cast<std::ptrdiff_t>(widest) + 1,
-                         0.5 * (dense[widest] + dense[widest + 1]));
-        }
-    }
-    const int m = dense.empty() ? last_point : n;
-    const double* t = dense.empty() ? given : dense.data();
+    for (int i = 0; i <= m; ++i)
+        if (!std::isfinite(t[i]) || (i > 0 && !(t[i] >= t[i - 1])))
+            return RDEBUG_REFUSE(nullptr, __func__, "parameter %d (%g) not finite or below the one before", i, t[i]);
     double* knots = ev_knots(static_cast<std::size_t>(n + p + 2));
     if (!knots) return RDEBUG_REFUSE(nullptr, __func__, "out of evaluator memory for %d knots", n + p + 2);
     for (int i = 0; i <= p; ++i) {

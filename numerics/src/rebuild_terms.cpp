@@ -4,6 +4,7 @@
 //
 // The energy is 1/2 x'Ax + b'x: a term (g'x - target)^2 w / 2 adds w g g' to A
 // and -w g target to b.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,40 @@ private:
 // pole (i, j) reach (i + p_u, j + p_v), one more than needed, per unknown of a pole.
 int SurfaceBand(const BSURF_DATA* s, int k) { return k * (s->order_u + s->num_poles_u * (s->order_v - 1) + 1); }
 
+// Basis rows of data points on a grid, each distinct parameter evaluated once.
+// The points run fast along v when the first two share their u, else along u:
+// fast row f comes from point f, slow row w from point w x fast, and point p
+// takes fast row p mod fast and slow row p div fast. A row whose parameter lies
+// outside the surface's parameter range stays empty (order 0): the data term
+// skips the points there.
+struct GridBasisTables {
+    bool fast_is_v = false;
+    int fast = 0;
+    std::vector<Basis> fast_rows, slow_rows;
+};
+
+int REBUILD_grid_basis_tables(const DATA_POINT_INFO* points, const std::int32_t grid[2], const BSURF_DATA* s,
+                              GridBasisTables& tables) {
+    const int n = points->num_points;
+    tables.fast_is_v = n > 1 && points->params[0][0] == points->params[0][1];
+    tables.fast = std::min(tables.fast_is_v ? grid[1] : grid[0], n);
+    const int slow = tables.fast > 0 ? (n + tables.fast - 1) / tables.fast : 0;
+    tables.fast_rows.assign(tables.fast, Basis{});
+    tables.slow_rows.assign(slow, Basis{});
+    auto fill = [&](Basis& row, int point, bool along_v) {
+        const double t = points->params[along_v ? 1 : 0][point];
+        const double* knots = along_v ? s->knots_v : s->knots_u;
+        const int order = along_v ? s->order_v : s->order_u, poles = along_v ? s->num_poles_v : s->num_poles_u;
+        if (t < knots[order - 1] || t > knots[poles]) return 0;
+        return row.Make(t, knots, along_v ? s->num_knots_v : s->num_knots_u, order, poles, 0);
+    };
+    for (int f = 0; f < tables.fast; ++f)
+        if (int status = fill(tables.fast_rows[f], f, tables.fast_is_v)) return status;
+    for (int w = 0; w < slow; ++w)
+        if (int status = fill(tables.slow_rows[w], w * tables.fast, !tables.fast_is_v)) return status;
+    return 0;
+}
+
 // The data-point term of a surface.
 class SurfaceData {
 public:
@@ -75,32 +110,26 @@ public:
         const double au = s_->knots_u[s_->order_u - 1], bu = s_->knots_u[s_->num_poles_u];
         const double av = s_->knots_v[s_->order_v - 1], bv = s_->knots_v[s_->num_poles_v];
         const bool weighted = points->num_params == 3;
-        // Gridded points share their basis rows: each distinct parameter is
-        // evaluated once (the points run fast along one direction).
+        // Gridded points share their basis rows.
         const bool gridded = grid && grid[0] > 0 && grid[1] > 0;
-        int fast = 0;
-        bool fast_is_v = false;
-        if (gridded) {
-            fast_is_v = points->num_points > 1 && points->params[0][0] == points->params[0][1];
-            fast = fast_is_v ? grid[1] : grid[0];
-        }
+        GridBasisTables tables;
+        if (gridded && REBUILD_grid_basis_tables(points, grid, s_, tables) != 0) return kFailed;
         Basis bu_, bv_;
-        std::vector<Basis> fast_rows, slow_rows;
         for (int p = 0; p < points->num_points; ++p) {
             const double u = points->params[0][p], v = points->params[1][p];
             if (u < au || u > bu || v < av || v > bv) continue;
             const Basis* nu = &bu_;
             const Basis* nv = &bv_;
-            if (gridded && fast > 0) {
-                const int f = p % fast, w = p / fast;
-                if (static_cast<int>(fast_rows.size()) <= f) fast_rows.resize(f + 1);
-                if (static_cast<int>(slow_rows.size()) <= w) slow_rows.resize(w + 1);
-                Basis& fr = fast_rows[f];
-                Basis& sr = slow_rows[w];
-                if (fr.order == 0 && MakeBasis(fr, fast_is_v ? v : u, fast_is_v) != 0) return kFailed;
-                if (sr.order == 0 && MakeBasis(sr, fast_is_v ? u : v, !fast_is_v) != 0) return kFailed;
-                nu = fast_is_v ? &sr : &fr;
-                nv = fast_is_v ? &fr : &sr;
+            if (gridded) {
+                const Basis& fr = tables.fast_rows[p % tables.fast];
+                const Basis& sr = tables.slow_rows[p / tables.fast];
+                // Inside the range but on a row of a parameter outside it: the
+                // points do not lie on the grid their counts describe.
+                if (fr.order == 0 || sr.order == 0)
+                    return RDEBUG_REFUSE(kFailed, kCall, "point %d off the rows of its %d x %d grid", p, grid[0],
+                                         grid[1]);
+                nu = tables.fast_is_v ? &sr : &fr;
+                nv = tables.fast_is_v ? &fr : &sr;
             } else if (MakeBasis(bu_, u, false) != 0 || MakeBasis(bv_, v, true) != 0) {
                 return kFailed;
             }

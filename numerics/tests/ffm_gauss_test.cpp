@@ -29,7 +29,9 @@ TEST(GaussLegendre, HandValuesAndExactness) {
         for (int i = 0; i < n; ++i) {
             sum += w[i];
             poly += w[i] * std::pow(x[i], 2 * n - 1);
-            if (i > 0) EXPECT_LT(x[i - 1], x[i]);
+            if (i > 0) {
+                EXPECT_LT(x[i - 1], x[i]);
+            }
         }
         EXPECT_NEAR(sum, 2.0, 1e-14) << n;
         EXPECT_NEAR(poly, std::pow(2.0, 2 * n) / (2 * n), 1e-11 * std::pow(2.0, 2 * n)) << n;

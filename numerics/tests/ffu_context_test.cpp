@@ -63,7 +63,9 @@ TEST(FfuContext, SurfaceCarriedIntoTheContextAndBack) {
     FFU_adjust_srf_geometry_in_context(s.get(), CONTEXT_GEOMETRY_ROOT, CONTEXT_GEOMETRY_WORK);
     for (int j = 0; j < s->num_poles_v; ++j)
         for (int k = 0; k < 4 * s->num_poles_u; ++k)
-            if (!(j == 1 && k / 4 == 2)) EXPECT_NEAR(s->poles[j][k], original->poles[j][k], 1e-12);
+            if (!(j == 1 && k / 4 == 2)) {
+                EXPECT_NEAR(s->poles[j][k], original->poles[j][k], 1e-12);
+            }
     FFU_adjust_srf_geometry_in_context(nullptr, CONTEXT_GEOMETRY_WORK, CONTEXT_GEOMETRY_ROOT);
     CONTEXT_set_work_occ(NULL_TAG);
 }

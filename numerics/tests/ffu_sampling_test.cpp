@@ -94,25 +94,9 @@ TEST(FfuKnotVectors, SelectFromParameters) {
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(knots_of(k, 8), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
     evfree(k, "ev");
-    // More poles than points: the widest gaps are halved (the first of equal
-    // widths), then averaged: a cubic of six poles over 0, 0.125, 0.25, 0.5,
-    // 0.75, 1; a line of five poles through four points gets a knot at each
-    // parameter and one in the middle of the widest gap.
-    k = FFU_select_a_knot_vector(p, 4, 5, 3);
-    ASSERT_NE(k, nullptr);
-    EXPECT_EQ(knots_of(k, 10), (std::vector<double>{0, 0, 0, 0, (0.125 + 0.25 + 0.5) / 3, 0.5, 1, 1, 1, 1}));
-    evfree(k, "ev");
-    {
-        DATA_POINT_INFO* q = points_at({0, 0.2, 0.7, 1});
-        k = FFU_select_a_knot_vector(q, 3, 4, 1);
-        ASSERT_NE(k, nullptr);
-        EXPECT_EQ(knots_of(k, 7), (std::vector<double>{0, 0, 0.2, 0.5 * (0.2 + 0.7), 0.7, 1, 1}));
-        evfree(k, "ev");
-        free_points(q);
-        DATA_POINT_INFO* flat = points_at({0.5, 0.5, 0.5});
-        EXPECT_EQ(FFU_select_a_knot_vector(flat, 2, 4, 1), nullptr);  // nothing to halve
-        free_points(flat);
-    }
+    // Fewer points than poles: spans would lack data, so no vector.
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 5, 3), nullptr);
+    EXPECT_EQ(FFU_select_a_knot_vector(p, 2, 3, 1), nullptr);
     EXPECT_EQ(FFU_select_a_knot_vector(p, 7, 5, 3), nullptr);  // beyond the record's points
     EXPECT_EQ(FFU_select_a_knot_vector(p, 4, 4, 0), nullptr);  // no degree to average over
 
@@ -222,6 +206,12 @@ TEST(FfuKnotVectors, CommonKnotVectorOfTwoCurves) {
     EXPECT_NEAR(out[5], 0.5 * ((0.5 + 2 * 0.7) / 3 + 0.6), 1e-12);
     EXPECT_EQ(out[6], 1.0);
     EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, nullptr, rep, 2, 3, 9, 0, nullptr, out), 2);
+
+    // Seven poles: the second curve has only six points, so there is no
+    // common vector (and nothing is left allocated).
+    EXPECT_EQ(FFU_compute_common_knot_vector(nullptr, avg, rep, 2, 3, 11, 0, nullptr, out), 2);
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+    EXPECT_EQ(ev_ask_live_blocks(), ev_live);
     FFU_destruct_data_point_info(2, avg);
     FFU_destruct_data_point_info(2, rep);
 }

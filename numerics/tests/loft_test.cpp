@@ -793,7 +793,9 @@ TEST(Loft, JumpingWeightsNeverGiveNonPositiveWeights) {
                     if (status != 0) continue;
                     EXPECT_LT(LargestDistance(s, surface.get()), 1e-6);
                     EXPECT_LT(LargestSvJump(surface.get()), 1e-5);
-                    if (!segment_limit) EXPECT_EQ(surface->order_v, degree + 1);
+                    if (!segment_limit) {
+                        EXPECT_EQ(surface->order_v, degree + 1);
+                    }
                 }
 }
 

@@ -119,25 +119,25 @@ TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
     ev4350(surface);
 }
 
-// A data term over a 3 x 3 grid of points on an 8 x 6 pole layout.
+// A data term over a grid of 3 u by 4 v parameters on an 8 x 6 pole layout,
+// the points given with u running fast or with v running fast.
 struct DataTerm {
     FitRecord rec;
     testsupport::Surface surface;
     SRF_FIT_SYSTEM_INFO sys{};
     BSURF_DATA* current = nullptr;
-    std::int32_t grid[2] = {3, 3};
-    DataTerm(int num_rhs, int banded, bool gridded)
+    DataTerm(int num_rhs, int banded, bool gridded, bool v_fast = false)
         : surface(testsupport::MakeSurface(4, 4, testsupport::UniformKnots(8, 3), testsupport::UniformKnots(6, 3),
                                            std::vector<testsupport::P4>(48, {0, 0, 0, 1}))) {
         std::vector<testsupport::WallPoint> pts;
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) {
-                // u runs fast: point p has u index p mod 3.
-                const double u = 0.1 + 0.4 * b, v = 0.2 + 0.3 * a;
+        for (int slow = 0; slow < (v_fast ? 3 : 4); ++slow)
+            for (int fast = 0; fast < (v_fast ? 4 : 3); ++fast) {
+                const int b = v_fast ? slow : fast, a = v_fast ? fast : slow;
+                const double u = 0.1 + 0.4 * b, v = 0.2 + 0.25 * a;
                 pts.push_back({u, v, {u, v, u * v}, {}, {0, 0, 0}});
             }
         rec.fit->fit_data->points = testsupport::FitPoints(pts);
-        if (gridded) rec.fit->fit_data->grid_counts = testsupport::HostCopy(std::vector<std::int32_t>{3, 3});
+        if (gridded) rec.fit->fit_data->grid_counts = testsupport::HostCopy(std::vector<std::int32_t>{3, 4});
         current = surface.get();
         sys.fit_kind = 1;
         sys.num_rhs = num_rhs;
@@ -158,10 +158,10 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
     testsupport::MemoryBalance balance;
     for (int num_rhs : {1, 3}) {
         DataTerm full(num_rhs, 0, false), band(num_rhs, 1, false), grid_full(num_rhs, 0, true),
-            grid_band(num_rhs, 1, true);
-        LINEAR_SYSTEM_INFO* s[4] = {};
-        DataTerm* t[4] = {&full, &band, &grid_full, &grid_band};
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t[k]->sys, &s[k]), 0);
+            grid_band(num_rhs, 1, true), grid_v_fast(num_rhs, 1, true, true);
+        LINEAR_SYSTEM_INFO* s[5] = {};
+        DataTerm* t[5] = {&full, &band, &grid_full, &grid_band, &grid_v_fast};
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t[k]->sys, &s[k]), 0);
         const int n = s[0]->num_rows;
         EXPECT_EQ(n, num_rhs == 1 ? 144 : 48);
         EXPECT_LT(s[1]->num_columns, n);
@@ -176,7 +176,7 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
         // The same energy whatever the storage and whether the points are
         // gridded (the band interleaves the coupled coordinates).
         const int nu = 8, nv = 6;
-        for (int k = 1; k < 4; ++k)
+        for (int k = 1; k < 5; ++k)
             for (int c1 = 0; c1 < (num_rhs == 1 ? 3 : 1); ++c1)
                 for (int p1 = 0; p1 < nu * nv; ++p1)
                     for (int c2 = 0; c2 < (num_rhs == 1 ? 3 : 1); ++c2)

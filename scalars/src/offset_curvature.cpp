@@ -85,7 +85,9 @@ SO_evaluate_status_t OFFSET_curve_cvtr_parms::evaluate_offset_parms(SO_update_mo
     const double speed = Math::Norm(d1.data());
     if (speed < EQ_ask_length_tolerance())
         ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", GetCurve());
-    const Vector3 k = VEC3_cross(d1, VEC3_cross(d2, d1));
+    Vector3 k;
+    Vector3_cross(d2.data(), d1.data(), k.data());
+    Vector3_cross(d1.data(), k.data(), k.data());
     const double scale = 1.0 / (speed * speed * speed * speed);
     *newPoint = {d[0], d[1], d[2]};
     Finish(GetFlip(), {k.x * scale, k.y * scale, k.z * scale}, newOffset);

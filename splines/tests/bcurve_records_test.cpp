@@ -151,7 +151,7 @@ TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
     BCURVE_DATA* out = nullptr;
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 5, poles.data(), &out), 0);
     testsupport::Curve open(out);
-    BCUI_display_control_poles(open.get(), CONTEXT_geometry_highlight, NULL_TAG);
+    BCUI_display_control_poles(open.get(), CONTEXT_GEOMETRY_WORK, NULL_TAG);
     const std::vector<DSS_TEMP_item_s>& items = DSS_TEMP_ask_items();
     ASSERT_EQ(items.size(), 2u * (5 + 4));
     EXPECT_EQ(items[0].view_number, 1);
@@ -166,7 +166,7 @@ TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
     DSS_VIEW_hide_object(top, object);
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 1, 5, poles.data(), &out), 0);
     testsupport::Curve periodic(out);
-    BCUI_display_control_poles(periodic.get(), CONTEXT_geometry_default, object);
+    BCUI_display_control_poles(periodic.get(), CONTEXT_GEOMETRY_ROOT, object);
     ASSERT_EQ(items.size(), 5u + 5u);  // one view: 5 markers, 4 legs and the closing one
     for (const DSS_TEMP_item_s& item : items) EXPECT_EQ(item.view_number, 2);
     const DSS_TEMP_item_s& closing = items.back();

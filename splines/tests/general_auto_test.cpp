@@ -107,7 +107,9 @@ protected:
         const CurveGeometry c = CarrierAt(carrier, u);
         const CurveGeometry s = At(spline, c.p);
         EXPECT_NEAR(std::abs(Dot(Unit(s.d1), Unit(c.d1))), 1.0, 1e-9);
-        if (level >= 2) EXPECT_LT(Gap(s.curvature, c.curvature), 1e-8 * (1.0 + Norm(c.curvature)));
+        if (level >= 2) {
+            EXPECT_LT(Gap(s.curvature, c.curvature), 1e-8 * (1.0 + Norm(c.curvature)));
+        }
         if (level >= 3) {
             const Vector3 t = Unit(c.d1);
             EXPECT_LT(Gap(testsupport::NormalPart(s.curvatureDerivative, t),

@@ -73,10 +73,18 @@ TEST_F(ByPoles, KnotModelMeetsEndConditions) {
         EXPECT_LT(Gap(s.p, Vector3{g[0].at.x, g[0].at.y, g[0].at.z}), kTol);
         EXPECT_LT(Gap(s.d1, c.startMag * kD0), kTol);
         EXPECT_LT(Gap(e.d1, c.endMag * kD1), kTol);
-        if (c.startLevel >= 2) EXPECT_LT(Gap(s.curvature, kK0), kTol);
-        if (c.endLevel >= 2) EXPECT_LT(Gap(e.curvature, kK1), kTol);
-        if (c.startLevel >= 3) EXPECT_LT(Gap(NormalPart(s.curvatureDerivative, kD0), NormalPart(kKd0, kD0)), 1e-8);
-        if (c.endLevel >= 3) EXPECT_LT(Gap(NormalPart(e.curvatureDerivative, kD1), NormalPart(kKd1, kD1)), 1e-8);
+        if (c.startLevel >= 2) {
+            EXPECT_LT(Gap(s.curvature, kK0), kTol);
+        }
+        if (c.endLevel >= 2) {
+            EXPECT_LT(Gap(e.curvature, kK1), kTol);
+        }
+        if (c.startLevel >= 3) {
+            EXPECT_LT(Gap(NormalPart(s.curvatureDerivative, kD0), NormalPart(kKd0, kD0)), 1e-8);
+        }
+        if (c.endLevel >= 3) {
+            EXPECT_LT(Gap(NormalPart(e.curvatureDerivative, kD1), NormalPart(kKd1, kD1)), 1e-8);
+        }
         EXPECT_EQ(curve.record->pole_count, 8);
     }
 }

@@ -131,7 +131,9 @@ TEST_F(FromDumb, ByPoles) {
         const Curve a(source), b(spline);
         for (double t : {0.1, 0.37, 0.8}) {
             const double ta = a.Start() + t * (a.End() - a.Start()), tb = b.Start() + t * (b.End() - b.Start());
-            if (!periodic) EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12);
+            if (!periodic) {
+                EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12);
+            }
         }
     }
 }

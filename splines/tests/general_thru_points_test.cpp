@@ -67,8 +67,12 @@ protected:
             else
                 EXPECT_LT(Gap(Unit(c.d1), Unit(g[i].dir)), kTol);
             const Vector3 T = Unit(c.d1);
-            if (g[i].level >= 2) EXPECT_LT(Gap(c.curvature, NormalPart(g[i].cvtr, T)), 1e-7);
-            if (g[i].level >= 3) EXPECT_LT(Gap(NormalPart(c.curvatureDerivative, T), NormalPart(g[i].dcvtr, T)), 1e-6);
+            if (g[i].level >= 2) {
+                EXPECT_LT(Gap(c.curvature, NormalPart(g[i].cvtr, T)), 1e-7);
+            }
+            if (g[i].level >= 3) {
+                EXPECT_LT(Gap(NormalPart(c.curvatureDerivative, T), NormalPart(g[i].dcvtr, T)), 1e-6);
+            }
         }
     }
 };

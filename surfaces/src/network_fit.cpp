@@ -314,7 +314,7 @@ int M_RAIL_setup_fit_crv_info(BCURVE_DATA** row_copies, int (*row_flags)[2], BCU
             bc->crvs[d][k] = FFU_copy_a_BCURVE_DATA(copies[k]);
             // Columns run along v, rows along u.
             const SRF_LAYOUT_INFO* l = problem->layout;
-            if (bc->crv_codes && l && l->knots_u && l->knots_v && !(rebuild && rebuild[k]) &&
+            if (l && l->knots_u && l->knots_v && !(rebuild && rebuild[k]) &&
                 !OntoKnots(bc->crvs[d][k], (columns ? l->degree_v : l->degree_u) + 1,
                            columns ? l->num_knots_v : l->num_knots_u, columns ? l->knots_v : l->knots_u))
                 return RDEBUG_REFUSE(-2, __func__, "kept curve %d of direction %d not on the common knots", k, d);

@@ -163,8 +163,13 @@ int STYSWEEP__align_section_breaks(CALC_CURVE_struct_s* first, CALC_CURVE_struct
 
 namespace {
 
-BSURF_DATA* SweepPiece(const PieceOptions& o, int section_count, int guide_count, SweepSection* sections,
-                       CALC_CURVE_struct_s* const* guides, CALC_CURVE_struct_s* orientation, int piece, int* status) {
+// The surface of one piece: each guide's part over the piece's range, the
+// sections placed on it, swept by sweep_bsurf; piece 0 of a split sweep runs
+// against the guide and is turned back. Status 2 for a failed orientation
+// part, 3 for a degenerate or failed guide part.
+BSURF_DATA* STYSWEEP__sweep_piece(const PieceOptions& o, int section_count, int guide_count, SweepSection* sections,
+                                  CALC_CURVE_struct_s* const* guides, CALC_CURVE_struct_s* orientation, int piece,
+                                  int* status) {
     const bool split = o.pieces == 2;
     SWEEP_DESCRIPTION d{};
     std::vector<Owned> made;
@@ -410,7 +415,7 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
 
     std::vector<SurfacePtr> pieces;
     for (int piece = 0; piece < o.pieces; ++piece) {
-        BSURF_DATA* s = SweepPiece(o, section_count, guide_count, secs, guides, orientation, piece, status);
+        BSURF_DATA* s = STYSWEEP__sweep_piece(o, section_count, guide_count, secs, guides, orientation, piece, status);
         if (!s) {
             if (!*status) *status = 3;
             return nullptr;

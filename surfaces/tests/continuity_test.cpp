@@ -158,7 +158,9 @@ TEST(SurfaceContinuity, ASurfaceBesideAWallIsBroughtToTangentAndCurvatureContinu
         const Seam after = SampleSeam(problem.surface, problem.wall);
         EXPECT_LT(after.gap, tolerances[0]);
         EXPECT_LT(after.angle, tolerances[1]);
-        if (order == 2) EXPECT_LT(after.curvature, tolerances[2]);
+        if (order == 2) {
+            EXPECT_LT(after.curvature, tolerances[2]);
+        }
         EXPECT_LT(OtherSidesMoved(problem.surface, base), 1e-9);
         ev4350(base);
     }

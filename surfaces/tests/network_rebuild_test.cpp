@@ -61,10 +61,16 @@ TEST(NetworkRebuild, SamplesCarryFitUnifiedAndOwnParameters) {
                     p, std::array<double, 3>{points->coords[0][i], points->coords[1][i], points->coords[2][i]}.data()),
                 1e-12);
             EXPECT_EQ(points->params[0][i], points->params[1][i]);
-            if (i > 0) EXPECT_GT(points->params[2][i] - points->params[2][i - 1], 1e-6);
+            if (i > 0) {
+                EXPECT_GT(points->params[2][i] - points->params[2][i - 1], 1e-6);
+            }
             const double own = points->params[2][i], fit = points->params[0][i];
-            if (map == cubic_map.get()) EXPECT_NEAR(fit * fit, own, 1e-7) << i;  // the map reaches own at fit
-            if (map == linear_map.get()) EXPECT_EQ(fit, own);
+            if (map == cubic_map.get()) {
+                EXPECT_NEAR(fit * fit, own, 1e-7) << i;  // the map reaches own at fit
+            }
+            if (map == linear_map.get()) {
+                EXPECT_EQ(fit, own);
+            }
         }
         EXPECT_EQ(points->params[0][0], 0);
         EXPECT_NEAR(points->params[0][n - 1], 1, 1e-12);

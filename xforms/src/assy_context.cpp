@@ -255,6 +255,14 @@ bool XFORM_assy_context::IsPathUnloaded() const {
     return false;
 }
 
+void XFORM_assy_context::EnsurePathIsLoaded() const {
+    // An unloaded or deleted entry has no part to load through.
+    for (tag_t entry : AllEntries(this)) {
+        const tag_t part = TAG_ask_tag_loaded(entry) ? PART_ask_part_of_object(entry) : NULL_TAG;
+        if (part != NULL_TAG) PART_ensure_occ_data_loaded(part);
+    }
+}
+
 void XFORM_assy_context::GetRootObjectGroupsOfPath(std::vector<OM_rog_t>& groups) const {
     // A null entry (a deleted instance) has no object and so no group.
     for (tag_t entry : AllEntries(this)) {

@@ -288,6 +288,7 @@ TEST_F(AssyContexts, CompressionDropsRunsOfNullsKeepingVersionsAndOverridesParal
     context->SetNthInstanceInPath(2, l1bInS1);
     const int version = context->GetNthVersionInPath(2);
     EXPECT_EQ(context->GetHashValue(), hash ^ TAG_ask_sub_file_id_of_tag(s1InA));
+    context->EnsurePathIsLoaded();  // the null entry has no part to load
     context->CompressPath();
     EXPECT_EQ(Entries(context), (Path{l1InS1, l1bInS1}));
     EXPECT_EQ(context->GetNthVersionInPath(1), version);
@@ -359,6 +360,8 @@ TEST_F(AssyContexts, SavedAndLoadedWithItsPart) {
     EXPECT_EQ(Entries(again), (Path{instances[1]}));
     EXPECT_EQ(again->GetNthVersionInPath(0), OCC_ask_instance_position_version(instances[1]));
     EXPECT_EQ(again->GetReferenceCount(), 1);
+    again->EnsurePathIsLoaded();
+    EXPECT_FALSE(again->IsPathUnloaded());
     double stored[16];
     again->GetNewTransform(stored);
     for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(stored[i], saved[i]) << i;

@@ -323,8 +323,9 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
 
     // At checking levels above 0 a definition that keeps the base's answer may not
     // make its frame left-handed.
-    if (MACH__checking_level > 0)
+    if (MACH__checking_level > 0) {
         EXPECT_EQ(CodeOf([&] { XFORM__set_left_handed(extracted, true); }), Orvo::Error::kAssertionFailedCode);
+    }
 }
 
 TEST_F(Xforms, MotionBetweenFramesAndRuleTexts) {

@@ -240,6 +240,10 @@ bool PART_partially_loaded_p(const PART_part* part) {
 
 bool PART_is_timeline_data_loaded(tag_t part) { return PART_is_part_fully_loaded(part); }
 
+void PART_ensure_occ_data_loaded(tag_t part) {
+    if (!IsLivePart(part)) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_NO_PART, "Tag %u is no loaded part", part);
+}
+
 bool PART_is_being_loaded(tag_t part) { return part != NULL_TAG && part == g_beingLoaded; }
 
 void PART_set_transient_mod(tag_t part) {

@@ -641,6 +641,8 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject) {
     EXPECT_EQ(CodeOf([&] { SO_set_visibility_option(b, 2); }), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_TRUE(OM_IsSubClass(RM_transient_objectClassId, RM_displayable_entityClassId));
     EXPECT_TRUE(PART_is_timeline_data_loaded(part));
+    PART_ensure_occ_data_loaded(part);
+    EXPECT_EQ(CodeOf([&] { PART_ensure_occ_data_loaded(b); }), DOCU_ERR_NO_PART);
     EXPECT_FALSE(PART_is_being_loaded(part));
     SO_set_algorithm_version(b, 32);
     EXPECT_EQ(SO_ask_algorithm_version(b), 32);

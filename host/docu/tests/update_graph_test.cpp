@@ -234,7 +234,9 @@ TEST(UpdateGraph, TheLogFollowsRandomUndoMarks) {
             int value = -1;
             bool has = UPDATE_ask_app_data(o, 3, &value);
             ASSERT_EQ(has, model.data.count(o) != 0) << "step " << step;
-            if (has) ASSERT_EQ(value, model.data[o]) << "step " << step;
+            if (has) {
+                ASSERT_EQ(value, model.data[o]) << "step " << step;
+            }
         }
     }
     if (!marks.empty()) OM_rollback_to_mark(marks.front().first);

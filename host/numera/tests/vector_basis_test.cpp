@@ -48,6 +48,11 @@ TEST(VectorOps, UnitRefusesWhatHasNoDirectionAndLeavesTheOutput) {
     EXPECT_EQ(a[0], 0.0);
     EXPECT_EQ(a[1], 0.0);
     EXPECT_EQ(a[2], 1.0);
+    const double c[3] = {1, 2, 3};
+    Vector3_cross(c, b, b);  // (1, 2, 3) x (0, 1, 0), into the second operand
+    EXPECT_EQ(b[0], -3.0);
+    EXPECT_EQ(b[1], 0.0);
+    EXPECT_EQ(b[2], 1.0);
 }
 
 TEST(VectorOps, FiniteChecksAndPeriodWrapping) {

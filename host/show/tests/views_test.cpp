@@ -31,9 +31,9 @@ TEST(Views, VisitsHiddenObjectsAndTemporaryDisplay) {
     EXPECT_EQ(DSS_TEMP_get_view_spec_from_opt(9, &view), 1);
     DSS_TEMP_erase_temp_display();
     const double points[6] = {0, 0, 0, 1, 2, 3};
-    DSS_TEMP_display_markers(2, 4, 0, CONTEXT_geometry_default, 2, points);
+    DSS_TEMP_display_markers(2, 4, 0, CONTEXT_GEOMETRY_ROOT, 2, points);
     view.view_number = 3;
-    DSS_TEMP_display_polyline(&view, CONTEXT_geometry_highlight, 2, points, 0, 1, 0);
+    DSS_TEMP_display_polyline(&view, CONTEXT_GEOMETRY_WORK, 2, points, 0, 1, 0);
     ASSERT_EQ(DSS_TEMP_ask_items().size(), 2u);
     EXPECT_EQ(DSS_TEMP_ask_items()[0].points.size(), 6u);
     EXPECT_EQ(DSS_TEMP_ask_items()[1].view_number, 3);

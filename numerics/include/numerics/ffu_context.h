@@ -12,14 +12,12 @@
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "instances/context.h"
 
 namespace Orvo {
 class SC_section;
 class FACE_REFERENCE;
 }  // namespace Orvo
-
-// A context geometry kind (CONTEXT_GEOMETRY_ROOT, CONTEXT_GEOMETRY_WORK of instances/context.h).
-using CONTEXT_geometry_e = int;
 
 // The result of the deletion logging for a null tag or object, and when the
 // automation manager offers no "Update" interface.

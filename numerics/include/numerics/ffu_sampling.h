@@ -20,10 +20,8 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
 
 // Clamped knot vector of degree + last_pole + 2 knots from the parameters of
 // points 0 .. last_point: averaged for interpolation (last_point == last_pole),
-// spread over the data for approximation. With fewer points than poles the
-// widest parameter gaps are halved first (the fit's own conditions supply the
-// rest). Null for unusable input, a single point, or an empty parameter range
-// with fewer points than poles.
+// spread over the data for approximation. Null when last_point < last_pole or
+// the input is unusable.
 double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, int last_pole, int degree);
 
 // The first vector with every value of the second that lies more than 1e-8 from

@@ -7,9 +7,9 @@
 
 #include "bedrock/om_class.h"
 #include "calculus/records.h"
+#include "instances/context.h"
 
 struct BCDF_s;
-enum CONTEXT_geometry_e : int;  // show/views.h
 struct CALC_CURVE_struct_s;
 
 // One defining point of a spline through points: a slope and a curvature

@@ -35,10 +35,10 @@ using Orvo::Math::Vector3;
 struct GeneralPoint {
     Point3 at;
     int level = 0;
-    Vector3 dir;
+    Vector3 dir{};
     double mag = 0.0;
-    Vector3 cvtr;
-    Vector3 dcvtr;
+    Vector3 cvtr{};
+    Vector3 dcvtr{};
 };
 
 // Position, derivatives and the curvature vector K and its derivative along the

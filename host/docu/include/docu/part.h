@@ -91,6 +91,10 @@ bool PART_partially_loaded_p(const Orvo::PART_part* part);
 // Parts are loaded whole: their timeline data are there exactly when they are
 // fully loaded. A part is being loaded while PART_open reads it.
 bool PART_is_timeline_data_loaded(tag_t part);
+// Makes sure the occurrence data of a part are loaded. A live part has them
+// all (parts are loaded whole); a tag that is no live part raises
+// DOCU_ERR_NO_PART.
+void PART_ensure_occ_data_loaded(tag_t part);
 bool PART_is_being_loaded(tag_t part);
 // Whether every conversion a loaded part needs is done. Parts of this host are stored
 // in the current form and need none: true for a live part, false for any other tag.

@@ -6,8 +6,12 @@
 
 #include "bedrock/om.h"
 
-inline constexpr int CONTEXT_GEOMETRY_ROOT = 3;
-inline constexpr int CONTEXT_GEOMETRY_WORK = 4;
+// The coordinates geometry is given in: the root part's (also those of the
+// display) or the work part's.
+enum CONTEXT_geometry_e : int {
+    CONTEXT_GEOMETRY_ROOT = 3,
+    CONTEXT_GEOMETRY_WORK = 4,
+};
 
 // True when a work occurrence below the root of the root part's tree is set.
 bool CONTEXT_ask_in_context();

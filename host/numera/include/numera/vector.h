@@ -92,3 +92,7 @@ inline double Dot(const Vector2& a, const Vector2& b) { return a.x * b.x + a.y *
 inline double Cross(const Vector2& a, const Vector2& b) { return a.x * b.y - a.y * b.x; }
 
 }  // namespace Orvo::Math
+
+// out = a x b on three doubles: Cross under the name the spline code and the
+// offset scalars use; out may be a or b.
+inline void Vector3_cross(const double a[3], const double b[3], double out[3]) { Orvo::Math::Cross(a, b, out); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bedrock/om_class.h"
+#include "instances/context.h"  // CONTEXT_geometry_e: the coordinates of the points drawn
 
 // A view of the display.
 class VIEW_base {
@@ -50,13 +51,6 @@ using DSS_VIEW_visit_fn_t = bool (*)(VIEW_base* view, DSS_VIEW_cycle_data_s* dat
 // of this display).
 void DSS_VIEW_for_all_views(int option, DSS_VIEW_visit_fn_t visit, void* user_data);
 
-// The kind of geometry temporary display draws (its colour and font).
-enum CONTEXT_geometry_e : int {
-    CONTEXT_geometry_default = 0,
-    CONTEXT_geometry_construction = 1,
-    CONTEXT_geometry_highlight = 2,
-};
-
 // Where temporary display goes: a view by its number.
 struct DSS_TEMP_view_s {
     int view_number;
@@ -79,8 +73,8 @@ void DSS_TEMP_display_markers(int view_number, int marker_kind, int color, CONTE
                               const double* points);
 // A polyline through `count` points in the given view; the last
 // three arguments (closed, dashed, width) do not change what is recorded.
-void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count,
-                               const double* points, int closed, int dashed, int width);
+void DSS_TEMP_display_polyline(const DSS_TEMP_view_s* view, CONTEXT_geometry_e context, int count, const double* points,
+                               int closed, int dashed, int width);
 // What temporary display holds, in the order drawn; erasing empties it.
 const std::vector<DSS_TEMP_item_s>& DSS_TEMP_ask_items();
 void DSS_TEMP_erase_temp_display();
