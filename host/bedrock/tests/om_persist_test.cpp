@@ -9,6 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -518,8 +522,19 @@ TEST_F(OmPersist, KilledSavesLeaveNoTemporariesBehind) {
             if (name.rfind(".part.prt.", 0) == 0) names.push_back(name);
         return names;
     };
-    // A child saving over and over, stopped while a temporary of its own is there
-    // (stopped again until it is), then killed when `kill` says so.
+    // Whether the temporary is locked by its writer (a save locks it right after
+    // creating it; a lock the test can take means the writer has not yet).
+    const auto lockedByItsWriter = [&](const std::string& name) {
+        int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    };
+    // A child saving over and over, stopped while a locked temporary of its own is
+    // there (stopped again until it is), then killed when `kill` says so. The
+    // directory is watched, so the child is stopped as soon as it creates a file
+    // however busy the machine is.
     std::vector<pid_t> children;
     struct Reaper {  // the savers go however the test ends
         std::vector<pid_t>& pids;
@@ -531,7 +546,13 @@ TEST_F(OmPersist, KilledSavesLeaveNoTemporariesBehind) {
         }
     } reaper{children};
     const auto catchMidSave = [&](bool kill) {
-        const std::size_t before = temporaries().size();
+        const std::vector<std::string> before = temporaries();
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return false;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{watch};
         const pid_t child = ::fork();
         if (child < 0) return false;
         if (child == 0) {
@@ -545,11 +566,19 @@ TEST_F(OmPersist, KilledSavesLeaveNoTemporariesBehind) {
         }
         children.push_back(child);
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            if (temporaries().size() == before) continue;
+        char events[4096];
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
             ::kill(child, SIGSTOP);
             ::waitpid(child, nullptr, WUNTRACED);
-            if (temporaries().size() > before) {  // not renamed just before it stopped
+            while (::read(watch, events, sizeof events) > 0 && ::poll(&ready, 1, 0) > 0) {
+            }
+            std::vector<std::string> fresh;
+            for (const std::string& name : temporaries())
+                if (std::find(before.begin(), before.end(), name) == before.end()) fresh.push_back(name);
+            // not renamed just before it stopped, and already locked
+            if (fresh.size() == 1 && lockedByItsWriter(fresh.front())) {
                 if (kill) {
                     ::kill(child, SIGKILL);
                     ::waitpid(child, nullptr, 0);
