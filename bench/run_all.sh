@@ -12,8 +12,11 @@ if [ "${1:-}" = "--no-build" ]; then build_step=0; shift; fi
 build=${1:-$root/build-bench}
 [ $# -gt 0 ] && shift
 if [ $build_step = 1 ]; then
+  # ccache when the machine has it (the set-up does not install it)
+  launcher=""
+  command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIGUR_BENCH=ON -DFIGUR_TESTS=OFF \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+    $launcher >/dev/null
   cmake --build "$build" -j4 >/dev/null
 fi
 exec python3 "$here/report.py" "$build" "$@"
