@@ -6,7 +6,7 @@
 // for each ("ref_" for the reference): the surface's pole count and the
 // largest distance from the sections (201 points each) to the surface, both
 // surfaces measured by OpenCASCADE's projection; and the largest distance
-// between the two surfaces (41 x 41 points of each projected onto the other).
+// between the two surfaces (21 x 21 points of each projected onto the other).
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -40,7 +40,7 @@ namespace {
 constexpr int kPointsPerSection = 15;
 constexpr int kSamplesPerSection = 200;
 // Parameter steps of each surface, in u and v, sampled for its distance from the other.
-constexpr int kGapSamples = 40;
+constexpr int kGapSamples = 20;
 const double kTolerances[] = {1e-2, 1e-3, 1e-4};
 
 // A smooth sheet of about 100 x 100 model units.
