@@ -9,6 +9,9 @@
 //   Points/update/points:P/curves:C/option:O   per point: "ours_cpu_ns" (the
 //       update), "ref_cpu_ns" (the direct evaluation), "ratio", and
 //       "create_cpu_ns" (making a point with its scalar)
+//   Points/growth/points:P/curves:C/option:O   the update per point on C curves
+//       ("ours_cpu_ns") and on C / 10 curves ("ref_cpu_ns"), the two scenes in one
+//       process, their updates alternating
 //   Points/memory/points:P/curves:C/option:O   (10^5 points, options 1 and 3)
 //       bytes per point with its scalar,
 //       measured in a process of its own (this program run with --memory), so
@@ -171,9 +174,10 @@ struct Scene {
     std::vector<tag_t> points;
     double moved = 0.0;
 
-    Scene(int curves, int perCurve_, int option_) : perCurve(perCurve_), option(option_) {
+    Scene(int curves, int perCurve_, int option_, const char* name = "points_bench.prt")
+        : perCurve(perCurve_), option(option_) {
         StartOnce();
-        path = testsupport::TempPath("points_bench.prt");
+        path = testsupport::TempPath(name);
         std::remove(path.c_str());
         part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
         CONTEXT_set_work_part(part);
@@ -326,6 +330,35 @@ void UpdateCase(benchmark::State& state, int curves, int perCurve, int option) {
     state.counters["create_cpu_ns"] = create / static_cast<double>(scene.Count());
 }
 
+// The same points on 10 times as many curves, 10 times fewer on each: both scenes
+// live in one process (two parts) and their updates alternate, so that both see
+// the same heap and the same load. "ours_cpu_ns" is the update per point on
+// `curves` curves, "ref_cpu_ns" on a tenth of them.
+void GrowthCase(benchmark::State& state, int curves, int perCurve, int option) {
+    Scene few(curves / 10, perCurve * 10, option, "points_bench_few.prt");
+    few.MakePoints(few.MakeScalars());
+    Scene many(curves, perCurve, option, "points_bench_many.prt");
+    many.MakePoints(many.MakeScalars());
+    bool ok = true;
+    auto update = [&ok](Scene& scene) {
+        scene.Move();
+        return testsupport::ThreadTime([&] { ok = scene.Update() && ok; });
+    };
+    double onMany = 0, onFew = 0;
+    bool manyFirst = true;
+    for (auto _ : state) {
+        if (manyFirst) onMany += update(many);
+        onFew += update(few);
+        if (!manyFirst) onMany += update(many);
+        manyFirst = !manyFirst;
+    }
+    if (!ok) return state.SkipWithError("a point failed or was not updated");
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(many.Count());
+    state.counters["ours_cpu_ns"] = onMany / n;
+    state.counters["ref_cpu_ns"] = onFew / n;
+    state.counters["ratio"] = onFew > 0 ? onMany / onFew : 0.0;
+}
+
 void MemoryCase(benchmark::State& state, int curves, int perCurve, int option) {
     Memory bytes;
     const bool ok = MemoryOfProcess(curves, perCurve, option, &bytes);
@@ -354,6 +387,10 @@ void Register() {
         std::vector<int> options;
     };
     const Size sizes[] = {{1000, 100, 3, {0, 1, 2, 3}}, {1000, 1000, 3, {1}}, {10000, 100, 3, {1}}};
+    benchmark::RegisterBenchmark("Points/growth/points:1000000/curves:10000/option:1",
+                                 [](benchmark::State& s) { GrowthCase(s, 10000, 100, 1); })
+        ->Iterations(4)
+        ->Unit(benchmark::kMillisecond);
     for (const Size& size : sizes)
         for (int option : size.options) {
             const int c = size.curves, p = size.perCurve;
