@@ -6,7 +6,8 @@ one process, in random interleaving); then every case of the table runs alone
 (a process of its own running only that case's benchmarks, ours and the
 references interleaved). Medians of 5 repetitions. For each case the table shows
 ours, the best reference and their ratio, alone and in the suite, whether the
-two ratios agree within noise, and whether the goal is met. Binaries that are
+two ratios agree within noise, and whether the goal is met; then, by row, how
+the reference is called and how the pair is timed. Binaries that are
 not Google Benchmark programs run once and their output is shown as it is.
 
 Usage: report.py BUILD_DIR [--repetitions N] [--only REGEX] [--out DIR] [--reuse]
@@ -30,7 +31,10 @@ def parse_cases(path):
             line = line.rstrip("\n")
             if not line.strip() or line.startswith("#"):
                 continue
-            label, goal, metric, ours, refs = line.split("\t")
+            fields = line.split("\t")
+            if len(fields) != 6:
+                sys.exit(f"cases.tsv: {len(fields)} columns instead of 6 in {line!r}")
+            label, goal, metric, ours, refs, path = fields
             m = re.fullmatch(r"<=\s*([0-9.eE+-]+)", goal.strip())
             if not m and goal.strip() != "-":
                 sys.exit(f"cases.tsv: bad goal {goal!r} in {label!r}")
@@ -40,6 +44,7 @@ def parse_cases(path):
                 "metric": metric,
                 "ours": [split_ref(ours)],
                 "refs": [] if refs.strip() == "-" else [split_ref(r) for r in refs.split(",")],
+                "path": path.strip(),
             })
     return cases
 
@@ -263,11 +268,11 @@ def main():
         alone.append(runs)
 
     print(f"\nload average now {load()}; ratio = ours / reference, medians of {opts.repetitions}")
-    header = ("case", "goal", "ours alone", "ref alone", "ratio alone", "ours suite", "ref suite", "ratio suite",
+    header = ("#", "case", "goal", "ours alone", "ref alone", "ratio alone", "ours suite", "ref suite", "ratio suite",
               "agree", "met")
     rows = []
-    for c, runs in zip(cases, alone):
-        row = [c["label"], "-" if c["goal"] is None else f"<= {c['goal']:g}"]
+    for number, (c, runs) in enumerate(zip(cases, alone), 1):
+        row = [str(number), c["label"], "-" if c["goal"] is None else f"<= {c['goal']:g}"]
         ratios = []
         for source in (runs, suite):
             o = best(source, c["metric"], c["ours"])
@@ -295,6 +300,10 @@ def main():
     widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
     for r in [header] + rows:
         print("  ".join(str(x).ljust(w) for x, w in zip(r, widths)))
+    print("\nHow each reference is called and timed, by row:")
+    for number, c in enumerate(cases, 1):
+        if c["path"] != "-":
+            print(f"  {number:>3}  {c['path']}")
 
 
 if __name__ == "__main__":

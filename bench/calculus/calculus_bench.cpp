@@ -1,7 +1,8 @@
 // The evaluator library beside OpenCASCADE on the same data, each reference
 // used in its fastest documented way. Every case times ours and the reference
-// alternately in the same process and reports, per call, the counters
-// "ours_ns" and "ref_ns" and their "ratio" (ours / reference); with
+// alternately in the same process, in the thread's processor time, and reports,
+// per call, the counters "ours_cpu_ns" and "ref_cpu_ns" and their "ratio" (ours
+// / reference); with
 // --benchmark_repetitions the "_median" rows hold the medians. Searches also
 // report how often ours is farther than the reference ("farther", must be 0)
 // and nearer ("nearer"); the other cases report "max_dev", the largest
@@ -20,7 +21,6 @@
 #include <TColgp_HArray1OfPnt.hxx>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -30,32 +30,13 @@
 #include "calculus/interpolation.h"
 #include "calculus/surface.h"
 #include "numera/vector.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs `ours` and `ref` (each making `calls` calls) alternately once per
-// iteration and reports their times per call and the ratio.
-template <class Ours, class Ref>
-void Pair(benchmark::State& st, int calls, Ours&& ours, Ref&& ref) {
-    double o = 0, r = 0;
-    for (auto _ : st) {
-        const auto t0 = Clock::now();
-        ours();
-        const auto t1 = Clock::now();
-        ref();
-        const auto t2 = Clock::now();
-        o += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        r += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(st.iterations()) * calls;
-    st.counters["ours_ns"] = o / n;
-    st.counters["ref_ns"] = r / n;
-    st.counters["ratio"] = o / r;
-}
+using testsupport::InterleavedPair;
 
 // A cubic with 60 poles on [0, 1]; weights vary when `rational`.
 BCURVE_DATA* MakeCurve(bool rational) {
@@ -97,7 +78,7 @@ void Eval(benchmark::State& st, int nd) {
     double out[12];
     gp_Pnt p;
     gp_Vec v1, v2, v3;
-    Pair(
+    InterleavedPair(
         st, static_cast<int>(ts.size()),
         [&] {
             for (double t : ts) {
@@ -178,7 +159,7 @@ void Closest_Surface(benchmark::State& st) {
         ref.push_back(best);
     }
     double q[3], uv[2];
-    Pair(
+    InterleavedPair(
         st, static_cast<int>(probes.size()),
         [&] {
             for (const gp_Pnt& p : probes) {
@@ -224,7 +205,7 @@ void Closest_Curve(benchmark::State& st) {
         ref.push_back(refDistance(p));
     }
     double t, q[3];
-    Pair(
+    InterleavedPair(
         st, static_cast<int>(probes.size()),
         [&] {
             for (const gp_Pnt& p : probes) {
@@ -243,7 +224,7 @@ void Closest_Curve(benchmark::State& st) {
 void Edit_InsertKnot(benchmark::State& st) {
     testsupport::Curve c(MakeCurve(true));
     Handle(Geom_BSplineCurve) ref = testsupport::ToOcc(c.get());
-    Pair(
+    InterleavedPair(
         st, 1,
         [&] {
             BCURVE_DATA* w = BCEV_copy_bcurve_data(c.get());
@@ -261,7 +242,7 @@ void Edit_InsertKnot(benchmark::State& st) {
 void Edit_ElevateDegree(benchmark::State& st) {
     testsupport::Curve c(MakeCurve(true));
     Handle(Geom_BSplineCurve) ref = testsupport::ToOcc(c.get());
-    Pair(
+    InterleavedPair(
         st, 1,
         [&] {
             BCURVE_DATA* w = BCEV_elevate_degree(c.get(), 2);
@@ -309,7 +290,7 @@ void Interpolate_1000(benchmark::State& st) {
         BCEV_evaluate(ours.get(), t, 0, q);
         dev = std::max(dev, testsupport::Gap(q, check.Curve()->Value(t)));
     }
-    Pair(
+    InterleavedPair(
         st, 1,
         [&] {
             BCURVE_DATA* c = BCEV_interpolate_points(n, pts.data(), 4, BCEV_PARAM_CHORD, u.data(), nullptr, nullptr,
@@ -430,7 +411,7 @@ void Interpolate_Tangents(benchmark::State& st) {
             e[0] = p.X(), e[1] = p.Y(), e[2] = p.Z(), e[3] = v.X(), e[4] = v.Y(), e[5] = v.Z();
         },
         &rp, &rt);
-    Pair(
+    InterleavedPair(
         st, 1,
         [&] {
             BCURVE_DATA* c = ours();
@@ -468,10 +449,11 @@ void Interpolate_Tangents(benchmark::State& st) {
         for (double& x : kv) x /= s4;
         gk = std::max(gk, Orvo::Math::Distance(kv, &d.curvatures[3 * j]) / Orvo::Math::Norm(&d.curvatures[3 * j]));
     }
-    const auto t0 = Clock::now();
     const int reps = 20;
-    for (int r = 0; r < reps; ++r) ev0952(g2());
-    st.counters["ours_g2_ns"] = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
+    st.counters["ours_g2_ns"] = testsupport::ThreadTime([&] {
+                                    for (int r = 0; r < reps; ++r) ev0952(g2());
+                                }) /
+                                reps;
     st.counters["ours_g2_point_dev"] = gp;
     st.counters["ours_g2_tangent_dev"] = gt;
     st.counters["ours_g2_curvature_dev"] = gk;  // relative to the curvature vector

@@ -1,10 +1,12 @@
 // B-spline least-squares curve fit of 10,000 points with fixed end poles:
-//  - fit/<poles>/ours against fit/<poles>/plain_dpbsv, a plain banded
+//  - fit/<poles>/ours_and_plain_dpbsv: ours interleaved with a plain banded
 //    normal-equation fit (span walk over the sorted parameters, Cox-de Boor
 //    basis, the normal equations in LAPACK's upper band with the end poles
 //    moved to the right-hand side, one dpbsv of the reference LAPACK, loaded
-//    explicitly) on the same knots, parameters and end poles; the largest pole
-//    difference relative to the poles' size is the counter "pole_diff";
+//    explicitly) on the same knots, parameters and end poles, both in thread
+//    processor time ("ours_cpu_ns", "ref_cpu_ns"; "fit/<poles>/ours" alone when
+//    that LAPACK is missing); the largest pole difference relative to the
+//    poles' size is the counter "pole_diff";
 //  - fit/<poles>/occt: a fixed-knot least-squares approximation of OpenCASCADE
 //    (AppDef_BSplineCompute with the same parameters, knots, degree and end
 //    points), and GeomAPI_PointsToBSpline (degree 3, C2, the same parameters),
@@ -35,6 +37,7 @@
 
 #include "numerics/ffm_bspline_fit.h"
 #include "testsupport/benchmark_main.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/lapack_refs.h"
 
 namespace {
@@ -220,36 +223,33 @@ double max_deviation(const Problem& p, const std::vector<double>& a, const std::
     return worst;
 }
 
+// Ours, interleaved with the plain banded fit when the reference LAPACK is there.
 void BM_FitOurs(benchmark::State& state, int pole_count) {
     Problem p = make_problem(pole_count);
-    std::vector<double> poles;
-    for (auto _ : state) {
+    Dpbsv* dpbsv = netlib_dpbsv();
+    std::vector<double> poles, plain;
+    auto ours = [&] {
         poles = fit_ours(p);
         benchmark::DoNotOptimize(poles.data());
-    }
+    };
+    if (dpbsv)
+        testsupport::InterleavedPair(state, 1, ours, [&] {
+            plain = fit_plain(p, dpbsv);
+            benchmark::DoNotOptimize(plain.data());
+        });
+    else
+        for (auto _ : state) ours();
     std::vector<double> reference = fit_occt(p);
-    if (poles.empty() || reference.empty()) {
+    if (poles.empty() || reference.empty() || (dpbsv && plain.empty())) {
         state.SkipWithError("fit failed");
         return;
     }
     state.counters["max_residual"] = max_residual(p, poles);
     state.counters["max_dev_vs_occt"] = max_deviation(p, poles, reference);
-    if (Dpbsv* dpbsv = netlib_dpbsv()) state.counters["pole_diff"] = pole_difference(poles, fit_plain(p, dpbsv));
-}
-
-void BM_FitPlain(benchmark::State& state, int pole_count) {
-    Dpbsv* dpbsv = netlib_dpbsv();
-    Problem p = make_problem(pole_count);
-    std::vector<double> poles;
-    for (auto _ : state) {
-        poles = fit_plain(p, dpbsv);
-        benchmark::DoNotOptimize(poles.data());
+    if (dpbsv) {
+        state.counters["plain_max_residual"] = max_residual(p, plain);
+        state.counters["pole_diff"] = pole_difference(poles, plain);
     }
-    if (poles.empty()) {
-        state.SkipWithError("fit failed");
-        return;
-    }
-    state.counters["max_residual"] = max_residual(p, poles);
 }
 
 void BM_FitOcct(benchmark::State& state, int pole_count) {
@@ -350,10 +350,9 @@ void Register() {
         std::printf("plain_dpbsv: not measured (%s)\n", netlib.error.c_str());
     for (int poles : {50, 200, 1000}) {
         const std::string name = "fit/" + std::to_string(poles) + "/";
-        benchmark::RegisterBenchmark((name + "ours").c_str(), BM_FitOurs, poles)->Unit(benchmark::kMicrosecond);
-        if (netlib.Available())
-            benchmark::RegisterBenchmark((name + "plain_dpbsv").c_str(), BM_FitPlain, poles)
-                ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + (netlib.Available() ? "ours_and_plain_dpbsv" : "ours")).c_str(),
+                                     BM_FitOurs, poles)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "occt").c_str(), BM_FitOcct, poles)->Unit(benchmark::kMicrosecond);
     }
     for (int tolerance = 0; tolerance < 3; ++tolerance) {

@@ -1,10 +1,12 @@
 // Loft through 5, 20 and 50 cubic B-spline sections of a smooth sheet: ours
 // (BSRF_loft_curves, degree 3) against OpenCASCADE's approximated loft through
 // sections (BRepOffsetAPI_ThruSections, not ruled, maximum degree 3, chord
-// length parameters, C2), each at the same requested tolerance. Reports the
-// time of each and, as counters, the surface's pole count and the largest
-// distance from the sections (201 points each) to the surface, both surfaces
-// measured by OpenCASCADE's projection.
+// length parameters, C2), each at the same requested tolerance, interleaved
+// and timed in thread processor time ("ours_cpu_ns", "ref_cpu_ns"). Counters,
+// for each ("ref_" for the reference): the surface's pole count and the
+// largest distance from the sections (201 points each) to the surface, both
+// surfaces measured by OpenCASCADE's projection; and the largest distance
+// between the two surfaces (21 x 21 points of each projected onto the other).
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -21,6 +23,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,12 +31,16 @@
 #include "calculus/fitting.h"
 #include "calculus/records.h"
 #include "numerics/loft.h"
+#include "testsupport/benchmark_pair.h"
+#include "testsupport/lapack_refs.h"
 #include "testsupport/occ.h"
 
 namespace {
 
 constexpr int kPointsPerSection = 15;
 constexpr int kSamplesPerSection = 200;
+// Parameter steps of each surface, in u and v, sampled for its distance from the other.
+constexpr int kGapSamples = 20;
 const double kTolerances[] = {1e-2, 1e-3, 1e-4};
 
 // A smooth sheet of about 100 x 100 model units.
@@ -95,42 +102,41 @@ Handle(Geom_BSplineSurface) LoftOcc(const Sections& s, double tolerance) {
     return Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(face.Current())));
 }
 
-void BM_LoftOurs(benchmark::State& state) {
+// Ours and the reference interleaved, from the same sections to one B-surface each.
+void BM_Loft(benchmark::State& state) {
+    testsupport::OpenBlas().SetThreads(1);
     const double tolerance = kTolerances[state.range(1)];
     Sections sections(int(state.range(0)));
     BSURF_DATA* surface = nullptr;
+    Handle(Geom_BSplineSurface) reference;
     int status = 0;
-    for (auto _ : state) {
+    testsupport::InterleavedPair(
+        state, 1,
+        [&] {
+            ev4350(surface);
+            surface = LoftOurs(sections, tolerance, &status);
+            benchmark::DoNotOptimize(surface);
+        },
+        [&] {
+            reference = LoftOcc(sections, tolerance);
+            benchmark::DoNotOptimize(reference.get());
+        });
+    if (!surface || reference.IsNull()) {
+        state.SkipWithError(!surface ? "loft failed" : "reference loft failed");
         ev4350(surface);
-        surface = LoftOurs(sections, tolerance, &status);
-        benchmark::DoNotOptimize(surface);
-    }
-    if (!surface) {
-        state.SkipWithError("loft failed");
         return;
     }
+    const Handle(Geom_Surface) mine = ToOcc(surface);
     state.counters["status"] = status;
     state.counters["poles"] = surface->num_poles_u * surface->num_poles_v;
     state.counters["poles_v"] = surface->num_poles_v;
-    state.counters["max_dist"] = LargestDistance(sections, ToOcc(surface));
+    state.counters["max_dist"] = LargestDistance(sections, mine);
+    state.counters["ref_poles"] = reference->NbUPoles() * reference->NbVPoles();
+    state.counters["ref_poles_v"] = reference->NbVPoles();
+    state.counters["ref_max_dist"] = LargestDistance(sections, reference);
+    state.counters["dist_to_ref"] = std::max(testsupport::LargestDistance(mine, reference, kGapSamples),
+                                             testsupport::LargestDistance(reference, mine, kGapSamples));
     ev4350(surface);
-}
-
-void BM_LoftOcct(benchmark::State& state) {
-    const double tolerance = kTolerances[state.range(1)];
-    Sections sections(int(state.range(0)));
-    Handle(Geom_BSplineSurface) surface;
-    for (auto _ : state) {
-        surface = LoftOcc(sections, tolerance);
-        benchmark::DoNotOptimize(surface.get());
-    }
-    if (surface.IsNull()) {
-        state.SkipWithError("reference loft failed");
-        return;
-    }
-    state.counters["poles"] = surface->NbUPoles() * surface->NbVPoles();
-    state.counters["poles_v"] = surface->NbVPoles();
-    state.counters["max_dist"] = LargestDistance(sections, surface);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -141,6 +147,5 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_LoftOurs)->Apply(Sizes);
-BENCHMARK(BM_LoftOcct)->Apply(Sizes);
+BENCHMARK(BM_Loft)->Apply(Sizes);
 BENCHMARK_MAIN();

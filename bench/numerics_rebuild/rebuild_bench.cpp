@@ -4,11 +4,15 @@
 // position tolerance 0.01, angle 0.1 degree, smoothing 1e-8) against OpenCASCADE's plate
 // filling (GeomPlate_BuildPlateSurface with the four sides as curves on the
 // source surface of order 1, approximated to a B-spline surface to 0.01).
-// Reports the time of each and, as counters, the pole count of the result,
-// the largest distance and normal angle (degrees) of the result from the
-// source along the sides (400 points per side, projection of the source's
-// points onto the result by OpenCASCADE for both), and the peak heap of the
-// first rebuild of the process above the heap before it. Both run on one
+// The two run interleaved, timed in thread processor time ("ours_cpu_ns",
+// "ref_cpu_ns"), with the same tolerances. Counters, for each ("ref_" for the
+// reference): the pole count of the result, the largest distance and normal
+// angle (degrees) of the result from the source along the sides (400 points
+// per side, projection of the source's points onto the result by OpenCASCADE
+// for both), and the peak heap of the first rebuild of the process above the
+// heap before it. (Inside the sides each is a filling of its own: the two
+// results are compared along the sides, where both must meet the source.)
+// Both run on one
 // thread: the plate filling has no threads, and OpenBLAS, which the rebuild's
 // band factor calls when it is the system's LAPACK, is set to one thread (the
 // host's choice otherwise; on a busy machine all-core threading makes these
@@ -35,6 +39,7 @@
 #include "numerics/rebuild.h"
 #include "testsupport/fit_problem.h"
 #include "testsupport/benchmark_main.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/lapack_refs.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
@@ -94,84 +99,89 @@ void Deviations(const Handle(Geom_Surface) & source, const Handle(Geom_Surface) 
 }
 
 // The host's memory managers keep freed blocks for reuse, so the heap peak of
-// a rebuild shows only on the process's first one: it is measured there once.
-std::size_t g_peak_ours = 0, g_peak_occt = 0;
+// a rebuild shows only on the process's first one: each side's is measured there.
+// The heap counter does not know the thread: the plate filling has none, and
+// OpenBLAS, which might, is held to one.
+class PeakHeap {
+public:
+    void Start() {
+        before_ = testsupport::HeapBytesInUse();
+        testsupport::ResetHeapPeak();
+    }
+    void Stop() { peak_ = std::max(peak_, testsupport::HeapBytesPeak() - before_); }
+    double Bytes() const { return double(peak_); }
 
-void BM_RebuildOurs(benchmark::State& state) {
+private:
+    std::size_t before_ = 0, peak_ = 0;
+};
+
+// Ours and the plate filling interleaved; each starts from the source surface
+// and gives one B-surface.
+void BM_Rebuild(benchmark::State& state) {
     testsupport::OpenBlas().SetThreads(1);
     auto source = Source();
+    Handle(Geom_Surface) src = testsupport::ToOcc(source.get());
     BSURF_DATA* out = nullptr;
     int status = 0;
-    std::size_t& peak = g_peak_ours;
-    for (auto _ : state) {
-        state.PauseTiming();
+    testsupport::RebuildProblem* problem = nullptr;
+    Handle(Geom_BSplineSurface) result;
+    static PeakHeap oursPeak, occtPeak;
+    auto prepare = [&] {
         ev4350(out);
         out = nullptr;
-        auto* problem = new testsupport::RebuildProblem(source.get(), 1, kPointsPerSide, kTolerances);
-        problem->record.Weights(kSmoothing, 1.0, 1.0, 1.0);
-        const std::size_t before = testsupport::HeapBytesInUse();
-        testsupport::ResetHeapPeak();
-        state.ResumeTiming();
-        status = problem->Rebuild(&out);
-        state.PauseTiming();
-        peak = std::max(peak, testsupport::HeapBytesPeak() - before);
         delete problem;
-        state.ResumeTiming();
-    }
-    if (!out) {
-        state.SkipWithError("rebuild failed");
-        return;
-    }
-    double distance = 0, angle = 0;
-    Deviations(testsupport::ToOcc(source.get()), testsupport::ToOcc(out), &distance, &angle);
-    state.counters["status"] = status;
-    state.counters["poles"] = out->num_poles_u * out->num_poles_v;
-    state.counters["max_dist"] = distance;
-    state.counters["max_angle_deg"] = angle;
-    state.counters["peak_heap_B"] = double(peak);
-    ev4350(out);
-}
-
-void BM_RebuildOcct(benchmark::State& state) {
-    auto source = Source();
-    Handle(Geom_Surface) src = testsupport::ToOcc(source.get());
-    Handle(Geom_BSplineSurface) result;
-    std::size_t& peak = g_peak_occt;
-    for (auto _ : state) {
-        const std::size_t before = testsupport::HeapBytesInUse();
-        testsupport::ResetHeapPeak();
+        problem = new testsupport::RebuildProblem(source.get(), 1, kPointsPerSide, kTolerances);
+        problem->record.Weights(kSmoothing, 1.0, 1.0, 1.0);
+    };
+    auto ours = [&] {
+        oursPeak.Start();
+        status = problem->Rebuild(&out);
+        oursPeak.Stop();
+    };
+    auto plate = [&] {
+        occtPeak.Start();
         Handle(GeomAdaptor_Surface) adaptor = new GeomAdaptor_Surface(src);
-        GeomPlate_BuildPlateSurface plate(3, 15, 2);
+        GeomPlate_BuildPlateSurface builder(3, 15, 2);
         const gp_Pnt2d starts[4] = {gp_Pnt2d(0, 0), gp_Pnt2d(1, 0), gp_Pnt2d(0, 0), gp_Pnt2d(0, 1)};
         const gp_Dir2d dirs[4] = {gp_Dir2d(0, 1), gp_Dir2d(0, 1), gp_Dir2d(1, 0), gp_Dir2d(1, 0)};
         for (int s = 0; s < 4; ++s) {
             Handle(Geom2dAdaptor_Curve) line = new Geom2dAdaptor_Curve(new Geom2d_Line(starts[s], dirs[s]), 0, 1);
             Handle(Adaptor3d_CurveOnSurface) side = new Adaptor3d_CurveOnSurface(line, adaptor);
-            plate.Add(
+            builder.Add(
                 new GeomPlate_CurveConstraint(side, 1, kPointsPerSide, kTolerances[0], kTolerances[1] * M_PI / 180.0));
         }
-        plate.Perform();
-        GeomPlate_MakeApprox approx(plate.Surface(), kTolerances[0], 14, 8, 0.1 * kTolerances[0], 0);
+        builder.Perform();
+        GeomPlate_MakeApprox approx(builder.Surface(), kTolerances[0], 14, 8, 0.1 * kTolerances[0], 0);
         result = approx.Surface();
-        peak = std::max(peak, testsupport::HeapBytesPeak() - before);
+        occtPeak.Stop();
         benchmark::DoNotOptimize(result);
-    }
-    if (result.IsNull()) {
-        state.SkipWithError("plate failed");
+    };
+    testsupport::InterleavedPair(state, 1, ours, plate, prepare);
+    delete problem;
+    if (!out || result.IsNull()) {
+        state.SkipWithError(!out ? "rebuild failed" : "plate failed");
+        ev4350(out);
         return;
     }
+    const Handle(Geom_Surface) mine = testsupport::ToOcc(out);
     double distance = 0, angle = 0;
-    Deviations(src, result, &distance, &angle);
-    state.counters["poles"] = result->NbUPoles() * result->NbVPoles();
+    Deviations(src, mine, &distance, &angle);
+    state.counters["status"] = status;
+    state.counters["poles"] = out->num_poles_u * out->num_poles_v;
     state.counters["max_dist"] = distance;
     state.counters["max_angle_deg"] = angle;
-    state.counters["peak_heap_B"] = double(peak);
+    state.counters["peak_heap_B"] = oursPeak.Bytes();
+    Deviations(src, result, &distance, &angle);
+    state.counters["ref_poles"] = result->NbUPoles() * result->NbVPoles();
+    state.counters["ref_max_dist"] = distance;
+    state.counters["ref_max_angle_deg"] = angle;
+    state.counters["ref_peak_heap_B"] = occtPeak.Bytes();
+    ev4350(out);
 }
 
 void Register() {
     std::printf("code under test: LAPACK from %s\n", testsupport::SystemLapackFile("dpbtrf_").c_str());
-    benchmark::RegisterBenchmark("BM_RebuildOurs", BM_RebuildOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_RebuildOcct", BM_RebuildOcct)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Rebuild/ours_and_occt_plate", BM_Rebuild)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

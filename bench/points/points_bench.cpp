@@ -1,24 +1,42 @@
-// Cost of associativity: 100,000 points on 1,000 curves (a third each lines, arcs
-// and kernel B-spline edges), every curve moved, one update; beside it the same
-// positions evaluated directly, one evaluator per curve. Also the bytes one
-// associative point (with its scalar) takes in memory and in the part file.
-// Run by hand: points_bench [points per curve] [location option].
+// Cost of associativity: points on curves (a third each lines, arcs and kernel
+// B-spline edges), every curve moved, one update; beside it, interleaved within
+// the same run, the same positions straight from the evaluators, one evaluator
+// per curve, each value turned into a parameter as the points turn it for their
+// location option: the parameter options scale it, the arc-length options take
+// the curve's length once per curve (as the points on one curve share it) and
+// invert the arc length by the same search. Both in thread processor time; the
+// moves (the kernel rebuilding the edges' sheets) are not timed.
+//   Points/update/points:P/curves:C/option:O   per point: "ours_cpu_ns" (the
+//       update), "ref_cpu_ns" (the direct evaluation), "ratio", and
+//       "create_cpu_ns" (making a point with its scalar)
+//   Points/growth/points:P/curves:C/option:O   the update per point on C curves
+//       ("ours_cpu_ns") and on C / 10 curves ("ref_cpu_ns"), the two scenes in one
+//       process, their updates alternating
+//   Points/memory/points:P/curves:C/option:O   (10^5 points, options 1 and 3)
+//       bytes per point with its scalar,
+//       measured in a process of its own (this program run with --memory), so
+//       that no block freed by an earlier case is taken again: "scalar_B" (the
+//       scalars), "point_B" (the points, their definitions and the reference
+//       index's entries of their references, with the update log of their
+//       creation), "update_B" (what the first update after a move adds: the
+//       update engine's tables and scratch), "total_B", "file_B" (the part file)
+// By hand: points_bench --memory POINTS_PER_CURVE CURVES OPTION prints them.
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "calculus/evaluator.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
+#include "curves/curve_services.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -29,34 +47,21 @@
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
+#include "testsupport/benchmark_main.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/curves.h"
 #include "testsupport/kernel.h"
 #include "testsupport/paths.h"
+#include "testsupport/system_allocations.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
 
-// Process CPU time: the machine may be shared, and waiting is not the library's cost.
-struct Clock {
-    using time_point = std::chrono::duration<double>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return time_point(static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec));
-    }
-};
-constexpr int kCurves = 1000;
 constexpr double kPi = std::numbers::pi;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return (b - a).count(); }
-
-// Resident memory of the process in bytes.
-long Resident() {
-    long pages = 0, resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
+// Arc lengths (option 2) go up to this share of each curve's length at creation:
+// the moves shorten the lines by up to 5 % (arcs and edges only grow), and a
+// point beyond its curve would fail.
+constexpr double kArcLengthShare = 0.9;
 
 long FileSize(const std::string& path) {
     struct stat st {};
@@ -65,7 +70,8 @@ long FileSize(const std::string& path) {
 
 struct Model {
     std::vector<tag_t> lines, arcs, edges;
-    std::vector<int> bodies;  // the kernel sheet of each edge
+    std::vector<int> bodies;    // the kernel sheet of each edge
+    std::vector<double> sizes;  // the size of each edge's first sheet
     std::vector<tag_t> curves;
 };
 
@@ -74,6 +80,7 @@ struct Model {
 tag_t BSplineEdge(tag_t part, Model& m, double size) {
     int sheet = testsupport::BSplineSheet(size);
     m.bodies.push_back(sheet);
+    m.sizes.push_back(size);
     PX_create_body_entities(part, sheet);
     return pxlook(testsupport::EdgesOf(sheet).front());
 }
@@ -87,9 +94,9 @@ void RebuildEdge(Model& m, std::size_t i, double size) {
     m.bodies[i] = sheet;
 }
 
-Model BuildCurves(tag_t part, tag_t matrix) {
+Model BuildCurves(tag_t part, tag_t matrix, int count) {
     Model m;
-    for (int i = 0; i < kCurves; ++i) {
+    for (int i = 0; i < count; ++i) {
         double s = 1.0 + i;
         if (i % 3 == 0) {
             const double c[6] = {s, 0, 0, s + 10, 5, 1};
@@ -126,93 +133,289 @@ void MoveCurves(Model& m, double by) {
         UPDATE_log_entity_changed(arc);
     }
     for (std::size_t i = 0; i < m.edges.size(); ++i) {
-        RebuildEdge(m, i, 0.06 + 0.0001 * static_cast<double>(i) + 0.001 * by);
+        RebuildEdge(m, i, m.sizes[i] * (1.0 + 0.02 * by));
         UPDATE_log_entity_changed(m.edges[i]);
     }
+}
+
+
+void StartOnce() {
+    static bool started = [] {
+        testsupport::StartCurves();
+        POINT_init_module();
+        SCALAR_init_module();
+        return true;
+    }();
+    (void)started;
+}
+
+// The value of the k-th of `perCurve` points on a curve, in the option's terms.
+double ValueOf(int k, int perCurve, int option, double length) {
+    const double u = (k + 0.5) / perCurve;
+    switch (option) {
+    case POINT_on_curve_parameter: return u;
+    case POINT_on_curve_arc_length: return u * kArcLengthShare * length;
+    default: return 100.0 * u;
+    }
+}
+
+// Length of a curve over its limits, as the points measure it.
+double LengthOf(CALC_CURVE_struct_s* evaluator, const double limits[2]) {
+    return ev_crv_length(evaluator, limits, 0.0);
+}
+
+// A part with its curves and the points on them.
+struct Scene {
+    std::string path;
+    tag_t part = NULL_TAG;
+    Model m;
+    int perCurve, option;
+    std::vector<double> values;  // of the points, curve by curve
+    std::vector<tag_t> points;
+    double moved = 0.0;
+
+    Scene(int curves, int perCurve_, int option_, const char* name = "points_bench.prt")
+        : perCurve(perCurve_), option(option_) {
+        StartOnce();
+        path = testsupport::TempPath(name);
+        std::remove(path.c_str());
+        part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+        CONTEXT_set_work_part(part);
+        CONTEXT_set_root_part_quiet(part);
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        tag_t matrix = testsupport::NewMatrix(part, x, y);
+        m = BuildCurves(part, matrix, curves);
+        values.reserve(static_cast<std::size_t>(curves) * perCurve);
+        for (tag_t curve : m.curves) {
+            double length = 0.0;
+            if (option == POINT_on_curve_arc_length) {
+                CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
+                double limits[2];
+                EVC_ask_curve_limits(evaluator, limits);
+                length = LengthOf(evaluator, limits);
+                evcrvf(evaluator);
+            }
+            for (int k = 0; k < perCurve; ++k) values.push_back(ValueOf(k, perCurve, option, length));
+        }
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() {
+        PART_close(part);
+        std::remove(path.c_str());
+        for (int b : m.bodies) TK_ENTITY_delete(1, &b);
+    }
+
+    std::size_t Count() const { return values.size(); }
+
+    std::vector<tag_t> MakeScalars() {
+        std::vector<tag_t> scalars;
+        scalars.reserve(values.size());
+        for (double v : values) scalars.push_back(SCALAR_create_double(part, SO_update_within_modeling, v, 0));
+        return scalars;
+    }
+
+    void MakePoints(const std::vector<tag_t>& scalars) {
+        points.reserve(values.size());
+        std::size_t i = 0;
+        for (tag_t curve : m.curves)
+            for (int k = 0; k < perCurve; ++k, ++i)
+                points.push_back(POINT_create_on_curve(part, SO_update_within_modeling, curve, scalars[i],
+                                                       static_cast<POINT_on_curve_location_option_t>(option), false));
+    }
+
+    void Move() {
+        moved += 1.0;
+        MoveCurves(m, moved - 0.5);
+    }
+
+    // The update of every point; false when a point failed or was left out.
+    bool Update() {
+        const int failed = UPDATE_do_update();
+        const UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
+        return failed == 0 && stats.evaluated >= static_cast<int>(Count());
+    }
+
+    // The points' positions from the evaluators: the same values, turned into
+    // parameters as the points turn them.
+    double Direct() const {
+        double checksum = 0.0;
+        std::size_t i = 0;
+        for (tag_t curve : m.curves) {
+            CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
+            double limits[2], p[3];
+            EVC_ask_curve_limits(evaluator, limits);
+            const bool arcLength = option == POINT_on_curve_arc_length || option == POINT_on_curve_percent_arc_length;
+            const double length = arcLength ? LengthOf(evaluator, limits) : 0.0;
+            for (int k = 0; k < perCurve; ++k, ++i) {
+                const double v = values[i];
+                double u = v;
+                if (option == POINT_on_curve_percent_parameter) u = v * 0.01;
+                if (arcLength) {
+                    const double percent = option == POINT_on_curve_arc_length ? v * 100.0 / length : v;
+                    u = CURVE_ask_para_at_percentage(evaluator, limits, length, percent, true);
+                }
+                EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * u, p);
+                checksum += p[0];
+            }
+            evcrvf(evaluator);
+        }
+        return checksum;
+    }
+};
+
+struct Memory {
+    double scalar = 0, point = 0, update = 0, total = 0, file = 0;
+};
+
+// The bytes per point of a scene, made in this process (which should have
+// freed nothing before, so that every block counted comes from the system).
+Memory MeasureMemory(int curves, int perCurve, int option) {
+    Scene scene(curves, perCurve, option);
+    PART_save(scene.part, nullptr);
+    const long fileCurves = FileSize(scene.path);
+    const double n = static_cast<double>(scene.Count());
+    auto per = [n](std::size_t after, std::size_t before) {
+        return (static_cast<double>(after) - static_cast<double>(before)) / n;
+    };
+    const std::size_t h0 = testsupport::HeapBytesInUse();
+    const std::vector<tag_t> scalars = scene.MakeScalars();
+    const std::size_t h1 = testsupport::HeapBytesInUse();
+    scene.MakePoints(scalars);
+    const std::size_t h2 = testsupport::HeapBytesInUse();
+    scene.Move();
+    const std::size_t h3 = testsupport::HeapBytesInUse();
+    scene.Update();
+    const std::size_t h4 = testsupport::HeapBytesInUse();
+    Memory bytes;
+    bytes.scalar = per(h1, h0);
+    bytes.point = per(h2, h1);
+    bytes.update = per(h4, h3);
+    bytes.total = bytes.scalar + bytes.point + bytes.update;
+    PART_save(scene.part, nullptr);
+    bytes.file = static_cast<double>(FileSize(scene.path) - fileCurves) / n;
+    return bytes;
+}
+
+constexpr const char* kMemoryFlag = "--memory";
+
+// The memory figures of a scene from this program run with --memory.
+bool MemoryOfProcess(int curves, int perCurve, int option, Memory* bytes) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    self[length] = '\0';
+    char command[4200];
+    std::snprintf(command, sizeof command, "'%s' %s %d %d %d", self, kMemoryFlag, perCurve, curves, option);
+    FILE* child = popen(command, "r");
+    if (!child) return false;
+    char line[512];
+    bool found = false;
+    while (std::fgets(line, sizeof line, child))
+        found = found || std::sscanf(line, "bytes per point: scalar %lf point %lf update %lf total %lf file %lf",
+                                     &bytes->scalar, &bytes->point, &bytes->update, &bytes->total, &bytes->file) == 5;
+    return pclose(child) == 0 && found;
+}
+
+void UpdateCase(benchmark::State& state, int curves, int perCurve, int option) {
+    Scene scene(curves, perCurve, option);
+    const double create = testsupport::ThreadTime([&] { scene.MakePoints(scene.MakeScalars()); });
+    bool ok = true;
+    double checksum = 0.0;
+    testsupport::InterleavedPair(
+        state, static_cast<int>(scene.Count()), [&] { ok = scene.Update() && ok; }, [&] { checksum += scene.Direct(); },
+        [&] { scene.Move(); });
+    benchmark::DoNotOptimize(checksum);
+    if (!ok) return state.SkipWithError("a point failed or was not updated");
+    state.counters["create_cpu_ns"] = create / static_cast<double>(scene.Count());
+}
+
+// The same points on 10 times as many curves, 10 times fewer on each: both scenes
+// live in one process (two parts) and their updates alternate, so that both see
+// the same heap and the same load. "ours_cpu_ns" is the update per point on
+// `curves` curves, "ref_cpu_ns" on a tenth of them.
+void GrowthCase(benchmark::State& state, int curves, int perCurve, int option) {
+    Scene few(curves / 10, perCurve * 10, option, "points_bench_few.prt");
+    few.MakePoints(few.MakeScalars());
+    Scene many(curves, perCurve, option, "points_bench_many.prt");
+    many.MakePoints(many.MakeScalars());
+    bool ok = true;
+    auto update = [&ok](Scene& scene) {
+        scene.Move();
+        return testsupport::ThreadTime([&] { ok = scene.Update() && ok; });
+    };
+    double onMany = 0, onFew = 0;
+    bool manyFirst = true;
+    for (auto _ : state) {
+        if (manyFirst) onMany += update(many);
+        onFew += update(few);
+        if (!manyFirst) onMany += update(many);
+        manyFirst = !manyFirst;
+    }
+    if (!ok) return state.SkipWithError("a point failed or was not updated");
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(many.Count());
+    state.counters["ours_cpu_ns"] = onMany / n;
+    state.counters["ref_cpu_ns"] = onFew / n;
+    state.counters["ratio"] = onFew > 0 ? onMany / onFew : 0.0;
+}
+
+void MemoryCase(benchmark::State& state, int curves, int perCurve, int option) {
+    Memory bytes;
+    const bool ok = MemoryOfProcess(curves, perCurve, option, &bytes);
+    for (auto _ : state) {
+    }
+    if (!ok) return state.SkipWithError("the memory process failed");
+    state.counters["scalar_B"] = bytes.scalar;
+    state.counters["point_B"] = bytes.point;
+    state.counters["update_B"] = bytes.update;
+    state.counters["total_B"] = bytes.total;
+    state.counters["file_B"] = bytes.file;
+}
+
+std::string Name(const char* what, int curves, int perCurve, int option) {
+    return std::string("Points/") + what + "/points:" + std::to_string(curves * perCurve) +
+           "/curves:" + std::to_string(curves) + "/option:" + std::to_string(option);
+}
+
+void Register() {
+    // 10^5 points on 10^3 curves in every option; 10^6 on 10^3 and on 10^4 curves
+    // in a parameter option (in the arc-length options the search for the
+    // parameter, about 9 us a point, is most of the time, as the direct
+    // evaluation shows at 10^5).
+    struct Size {
+        int curves, perCurve, iterations;
+        std::vector<int> options;
+    };
+    const Size sizes[] = {{1000, 100, 3, {0, 1, 2, 3}}, {1000, 1000, 3, {1}}, {10000, 100, 3, {1}}};
+    benchmark::RegisterBenchmark("Points/growth/points:1000000/curves:10000/option:1",
+                                 [](benchmark::State& s) { GrowthCase(s, 10000, 100, 1); })
+        ->Iterations(4)
+        ->Unit(benchmark::kMillisecond);
+    for (const Size& size : sizes)
+        for (int option : size.options) {
+            const int c = size.curves, p = size.perCurve;
+            benchmark::RegisterBenchmark(Name("update", c, p, option).c_str(),
+                                         [=](benchmark::State& s) { UpdateCase(s, c, p, option); })
+                ->Iterations(size.iterations)
+                ->Unit(benchmark::kMillisecond);
+            if (p * c <= 100000 && option % 2 == 1)
+                benchmark::RegisterBenchmark(Name("memory", c, p, option).c_str(), [=](benchmark::State& s) {
+                    MemoryCase(s, c, p, option);
+                })->Iterations(1);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int perCurve = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int option = argc > 2 ? std::atoi(argv[2]) : 1;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    const int points = perCurve * kCurves;
-    testsupport::StartCurves();
-    POINT_init_module();
-    SCALAR_init_module();
-    std::string path = testsupport::TempPath("points_bench.prt");
-    std::remove(path.c_str());
-    tag_t part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
-    tag_t matrix = testsupport::NewMatrix(part, x, y);
-    Model m = BuildCurves(part, matrix);
-
-    PART_save(part, nullptr);
-    long fileCurves = FileSize(path);
-    long before = Resident();
-    auto t0 = Clock::now();
-    std::vector<tag_t> made;
-    made.reserve(points);
-    for (tag_t curve : m.curves)
-        for (int k = 0; k < perCurve; ++k) {
-            double u = (k + 0.5) / perCurve;
-            double value = option == 1 || option == 3 ? 100.0 * u : u;
-            tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, value, 0);
-            made.push_back(POINT_create_on_curve(part, SO_update_within_modeling, curve, scalar,
-                                                 static_cast<POINT_on_curve_location_option_t>(option), false));
-        }
-    auto t1 = Clock::now();
-    long after = Resident();
-    PART_save(part, nullptr);
-    long filePoints = FileSize(path);
-
-    // One update after every curve moved (the kernel rebuilds are made before it).
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        MoveCurves(m, 0.5 + run);
-        auto a = Clock::now();
-        int failed = UPDATE_do_update();
-        auto b = Clock::now();
-        UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
-        if (failed || stats.evaluated != points)
-            std::printf("run %d: %d failed, %d evaluated\n", run, failed, stats.evaluated);
-        best = std::min(best, Seconds(a, b));
+    if (argc > 1 && std::strcmp(argv[1], kMemoryFlag) == 0) {
+        const int perCurve = argc > 2 ? std::atoi(argv[2]) : 100;
+        const int curves = argc > 3 ? std::atoi(argv[3]) : 1000;
+        const int option = argc > 4 ? std::atoi(argv[4]) : 1;
+        const Memory bytes = MeasureMemory(curves, perCurve, option);
+        std::printf("bytes per point: scalar %.1f point %.1f update %.1f total %.1f file %.1f\n", bytes.scalar,
+                    bytes.point, bytes.update, bytes.total, bytes.file);
+        return 0;
     }
-
-    // The same positions straight from the evaluators: one evaluator per curve.
-    double direct = 1e300;
-    double checksum = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        auto a = Clock::now();
-        for (tag_t curve : m.curves) {
-            CALC_CURVE_struct_s* evaluator = EVC_initialize(curve);
-            double limits[2], p[3];
-            EVC_ask_curve_limits(evaluator, limits);
-            for (int k = 0; k < perCurve; ++k) {
-                EVC_evaluate(evaluator, 0, limits[0] + (limits[1] - limits[0]) * (k + 0.5) / perCurve, p);
-                checksum += p[0];
-            }
-            evcrvf(evaluator);
-        }
-        auto b = Clock::now();
-        direct = std::min(direct, Seconds(a, b));
-    }
-
-    std::printf("points %d on %d curves (%zu lines, %zu arcs, %zu B-spline edges), location option %d\n", points,
-                kCurves, m.lines.size(), m.arcs.size(), m.edges.size(), option);
-    std::printf("creation:            %8.3f us per point\n", 1e6 * Seconds(t0, t1) / points);
-    std::printf("update after a move: %8.3f us per point\n", 1e6 * best / points);
-    std::printf("direct evaluation:   %8.3f us per point (checksum %g)\n", 1e6 * direct / points, checksum);
-    std::printf("ratio:               %8.2f\n", best / direct);
-    std::printf("memory:              %8.1f bytes per point (with its scalar)\n",
-                static_cast<double>(after - before) / points);
-    std::printf("part file:           %8.1f bytes per point (with its scalar)\n",
-                static_cast<double>(filePoints - fileCurves) / points);
-    PART_close(part);
-    std::remove(path.c_str());
-    for (int b : m.bodies) TK_ENTITY_delete(1, &b);
-    return 0;
+    return testsupport::RunRegisteredBenchmarks(argc, argv, Register);
 }

@@ -4,11 +4,15 @@
 // scale curve runs along the guide: its point at a fraction of its range lies
 // above the guide's point at the same fraction).
 // Reference: OpenCASCADE's BRepOffsetAPI_MakePipeShell on the same profile
-// and guide, with the binormal fixed to +z and a linear scale law from 1 to
-// 1.5. Reports the time of each and, as counters, the pole counts in u and v
-// and the largest distance from the guide (201 points) to the swept surface,
-// measured by OpenCASCADE's projection; for ours also how far the far edge
-// misses the distance the scale curve asks, at 201 fractions of the guide.
+// and guide, with the binormal fixed to +z, a linear scale law from 1 to 1.5
+// and our distance and angle tolerances, from the curves to one B-surface as
+// ours. The two run interleaved and are timed in thread processor time
+// ("ours_cpu_ns", "ref_cpu_ns"). Counters: the pole counts in u and v of each,
+// the largest distance from the guide (201 points) to each swept surface,
+// measured by OpenCASCADE's projection, the largest distance between the two
+// surfaces (41 x 41 points of each projected onto the other), and for ours how
+// far the far edge misses the distance the scale curve asks, at 201 fractions
+// of the guide.
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
@@ -17,6 +21,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +30,8 @@
 #include "calculus/surface.h"
 #include "surfaces/stysweep.h"
 #include "testsupport/benchmark_main.h"
+#include "testsupport/benchmark_pair.h"
+#include "testsupport/lapack_refs.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
@@ -61,7 +68,16 @@ double GuideDistance(const BCURVE_DATA* guide, const Handle(Geom_Surface) & surf
     return testsupport::LargestDistance(std::vector<BCURVE_DATA*>{const_cast<BCURVE_DATA*>(guide)}, surface, kSamples);
 }
 
-void Ours(benchmark::State& state) {
+// The tolerances both get: distance, and angle in degrees.
+constexpr double kDistanceTolerance = 1e-3;
+constexpr double kAngleToleranceDeg = 0.5;
+// Parameter steps of each surface, in u and v, sampled for its distance from the other.
+constexpr int kSurfaceSamples = 40;
+
+// Ours, interleaved with the reference: both start from the curves and give one
+// B-surface.
+void OursAndPipeShell(benchmark::State& state) {
+    testsupport::OpenBlas().SetThreads(1);
     Case c;
     testsupport::Evaluator guide(ev09p1(BCEV_copy_bcurve_data(c.guide.get())));
     testsupport::Evaluator steer(ev09p1(BCEV_copy_bcurve_data(c.steer.get())));
@@ -79,54 +95,57 @@ void Ours(benchmark::State& state) {
     d.scale_curve = scale.get();
     d.section_count = 1;
     d.sections = records;
-    d.distance_tolerance = 1e-3;
-    d.angle_tolerance = 0.5;
+    d.distance_tolerance = kDistanceTolerance;
+    d.angle_tolerance = kAngleToleranceDeg;
     d.u_max = d.v_max = 1;
     BSURF_DATA* surface = nullptr;
-    for (auto _ : state) {
+    Handle(Geom_BSplineSurface) reference;
+    bool failed = false;
+    auto ours = [&] {
         ev4350(surface);
         BSURF_DATA* before = nullptr;
         int st = 0;
         surface = STYSWEEP_create_bsrf(&d, &before, &st);
         ev4350(before);
-        if (st != 0 || !surface) return state.SkipWithError("sweep failed");
-    }
-    state.counters["poles_u"] = surface->num_poles_u;
-    state.counters["poles_v"] = surface->num_poles_v;
-    state.counters["dist_guide"] = GuideDistance(c.guide.get(), testsupport::ToOcc(surface));
-    state.counters["dist_far_edge"] = testsupport::ScaleCurveDeviation(surface, guide.get(), scale.get(), kSamples);
-    ev4350(surface);
-}
-
-void PipeShellOcc(benchmark::State& state) {
-    Case c;
-    Handle(Geom_BSplineSurface) surface;
-    for (auto _ : state) {
+        failed = failed || st != 0 || !surface;
+    };
+    auto pipeShell = [&] {
         TopoDS_Wire spine =
             BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(testsupport::ToOcc(c.guide.get())).Edge()).Wire();
-        TopoDS_Wire profile =
+        TopoDS_Wire section =
             BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(testsupport::ToOcc(c.profile.get())).Edge()).Wire();
         BRepOffsetAPI_MakePipeShell pipe(spine);
         pipe.SetMode(gp_Dir(0, 0, 1));
         Handle(Law_Linear) law = new Law_Linear();
         law->Set(0, 1.0, 1, 1.5);
-        pipe.SetLaw(profile, law, Standard_False, Standard_False);
-        pipe.SetTolerance(1e-4, 1e-4, 1e-2);
+        pipe.SetLaw(section, law, Standard_False, Standard_False);
+        pipe.SetTolerance(kDistanceTolerance, kDistanceTolerance, kAngleToleranceDeg * M_PI / 180.0);
         pipe.Build();
-        if (!pipe.IsDone()) return state.SkipWithError("reference pipe failed");
+        reference.Nullify();
+        if (!pipe.IsDone()) return;
         TopExp_Explorer face(pipe.Shape(), TopAbs_FACE);
-        if (!face.More()) return state.SkipWithError("reference pipe made no face");
-        surface = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(face.Current())));
-    }
-    if (surface.IsNull()) return state.SkipWithError("reference pipe made no B-surface");
-    state.counters["poles_u"] = surface->NbUPoles();
-    state.counters["poles_v"] = surface->NbVPoles();
-    state.counters["dist_guide"] = GuideDistance(c.guide.get(), surface);
+        if (face.More())
+            reference = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(face.Current())));
+    };
+    testsupport::InterleavedPair(state, 1, ours, pipeShell);
+    if (failed) return state.SkipWithError("sweep failed");
+    if (reference.IsNull()) return state.SkipWithError("reference pipe made no B-surface");
+    const Handle(Geom_Surface) mine = testsupport::ToOcc(surface);
+    state.counters["poles_u"] = surface->num_poles_u;
+    state.counters["poles_v"] = surface->num_poles_v;
+    state.counters["ref_poles_u"] = reference->NbUPoles();
+    state.counters["ref_poles_v"] = reference->NbVPoles();
+    state.counters["dist_guide"] = GuideDistance(c.guide.get(), mine);
+    state.counters["ref_dist_guide"] = GuideDistance(c.guide.get(), reference);
+    state.counters["dist_far_edge"] = testsupport::ScaleCurveDeviation(surface, guide.get(), scale.get(), kSamples);
+    state.counters["dist_to_ref"] = std::max(testsupport::LargestDistance(mine, reference, kSurfaceSamples),
+                                             testsupport::LargestDistance(reference, mine, kSurfaceSamples));
+    ev4350(surface);
 }
 
 void Register() {
-    benchmark::RegisterBenchmark("StyledSweep/skin_scale/ours", Ours)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StyledSweep/skin_scale/occt_pipe_shell", PipeShellOcc)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StyledSweep/skin_scale/ours_and_occt_pipe_shell", OursAndPipeShell)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ Entity* find(int tag) {
 
 void erase(int tag) { session().table.erase(tag); }
 
+void own_geometry(int body_tag, int geometry_tag) {
+    find(geometry_tag)->owner_body = body_tag;
+    find(body_tag)->owned_geometry.push_back(geometry_tag);
+}
+
 int live_count() { return static_cast<int>(session().table.size()); }
 
 bool is_curve_class(TK_CLASS_t c) { return c >= 3001 && c <= 3099; }
@@ -427,10 +432,14 @@ void delete_body(int body_tag) {
     Entity* b = find(body_tag);
     if (!b) return;
     std::shared_ptr<BodyTopology> t = b->topology;
-    std::vector<int> geometry;
-    for (auto& [tag, e] : session().table)
-        if (e.owner_body == body_tag) geometry.push_back(tag);
-    for (int g : geometry) erase(g);
+    // The body's own list, not a scan of the session: deleting one body of many
+    // costs its own size. Tags are never reused, so a tag of the list names this
+    // body's geometry or nothing.
+    const std::vector<int> geometry = std::move(b->owned_geometry);
+    for (int g : geometry) {
+        const Entity* e = find(g);
+        if (e && e->owner_body == body_tag) erase(g);
+    }
     if (t) {
         // Hidden sub-shapes have tag 0, which erase ignores.
         for (int x : t->face_tags) erase(x);

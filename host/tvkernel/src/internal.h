@@ -52,12 +52,13 @@ struct Entity {
     gp_Pnt point;
     bool bounded = false;  // a curve limited to [t0, t1]
     double t0 = 0.0, t1 = 0.0;
-    int owner_body = 0;  // geometry that belongs to a body's topology
+    int owner_body = 0;  // geometry that belongs to a body's topology (set by own_geometry)
     // topology
     TopoDS_Shape shape;                      // the face, edge, vertex or loop (wire) as in the body
     int body = 0;                            // owning body (the body itself for bodies)
     std::shared_ptr<BodyTopology> topology;  // bodies only
     std::vector<BlendRecord> blends;         // bodies only
+    std::vector<int> owned_geometry;         // bodies: the geometry given to them (some may be gone since)
     int face = 0;                            // loops and fins: their face
     int loop = 0;                            // fins: their loop
     int edge = 0;                            // fins: their edge
@@ -75,6 +76,8 @@ int new_tag(Entity entity);
 Entity* find(int tag);  // null when not live
 void erase(int tag);
 int live_count();
+// Gives geometry to a body, which deletes it with itself.
+void own_geometry(int body_tag, int geometry_tag);
 
 // Looks up a live entity and checks its class group; sets err otherwise, and
 // says so as a refusal of `call` (by default the kernel call asking).

@@ -62,8 +62,9 @@ int attached_geometry(int body_tag, const H& handle, bool is_curve) {
         e.surface = handle;
     }
     (void)is_curve;
-    e.owner_body = body_tag;
-    return new_tag(std::move(e));
+    const int tag = new_tag(std::move(e));
+    own_geometry(body_tag, tag);
+    return tag;
 }
 
 // Faces that share one OpenCASCADE surface (same handle and location) share
@@ -237,7 +238,7 @@ TK_ERROR_t TK_SURF_make_sheet_body(TK_ENTITY_t surface, TK_UVBOX_s uvbox, TK_ENT
     if (adopt && BRep_Tool::Surface(TopoDS::Face(face->shape)) == s) {
         // The surface entity now belongs to the body and stands for its face's
         // surface (unless the body had to put the face on a plane of its own).
-        find(surface)->owner_body = *body;
+        own_geometry(*body, surface);
         face->geometry = surface;
     }
     return TK_ERROR_no_errors;
@@ -547,9 +548,9 @@ TK_ERROR_t TK_VERTEX_ask_point(TK_ENTITY_t vertex, TK_ENTITY_t* point) {
         Entity p;
         p.cls = TK_CLASS_point;
         p.point = BRep_Tool::Pnt(TopoDS::Vertex(v->shape));
-        p.owner_body = v->body;
-        v = find(vertex);
+        const int body = v->body;
         int tag = new_tag(std::move(p));
+        own_geometry(body, tag);
         find(vertex)->geometry = tag;
     }
     *point = find(vertex)->geometry;

@@ -531,6 +531,54 @@ TEST(TkBody, SheetFromSurfaceAndCopies) {
     EXPECT_FALSE(alive);  // went with its sheet
 }
 
+// Deleting a body takes its own geometry with it (its faces' surfaces, edges'
+// curves and the vertex points asked for) and nothing of another body's.
+TEST(TkBody, DeletingABodyTakesItsGeometryOnly) {
+    const int before = TK_SESSION_ask_entity_count();
+    auto geometryOf = [](int body) {
+        std::vector<int> geometry;
+        for (int f : FacesOf(body)) {
+            int s = 0;
+            TK_FACE_ask_surf(f, &s);
+            geometry.push_back(s);
+        }
+        for (int e : testsupport::EdgesOf(body)) {
+            int c = 0;
+            TK_EDGE_ask_curve(e, &c);
+            geometry.push_back(c);
+            TK_ENTITY_t vertices[2] = {0, 0};
+            TK_EDGE_ask_vertices(e, vertices);
+            for (int v : vertices) {
+                int p = 0;
+                TK_VERTEX_ask_point(v, &p);
+                geometry.push_back(p);
+            }
+        }
+        return geometry;
+    };
+    TK_AXIS2_sf_s frame = Frame();
+    int first = 0, second = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(4, 2, 1, &frame, &first), TK_ERROR_no_errors);
+    const std::vector<int> firstGeometry = geometryOf(first);
+    ASSERT_EQ(TK_BODY_create_solid_block(1, 1, 1, &frame, &second), TK_ERROR_no_errors);
+    const std::vector<int> secondGeometry = geometryOf(second);
+    ASSERT_EQ(firstGeometry.size(), 6u + 12u + 24u);  // a vertex's point once per edge end
+
+    ASSERT_EQ(TK_ENTITY_delete(1, &first), TK_ERROR_no_errors);
+    for (int g : firstGeometry) {
+        TK_LOGICAL_t alive = 1;
+        TK_ENTITY_is(g, &alive);
+        EXPECT_FALSE(alive) << g;
+    }
+    for (int g : secondGeometry) {
+        TK_LOGICAL_t alive = 0;
+        TK_ENTITY_is(g, &alive);
+        EXPECT_TRUE(alive) << g;
+    }
+    ASSERT_EQ(TK_ENTITY_delete(1, &second), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+}
+
 TEST(TkBody, BadPrimitiveInput) {
     TK_AXIS2_sf_s b = Frame();
     int body = 7;

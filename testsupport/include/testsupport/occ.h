@@ -3,7 +3,9 @@
 // headers never include it).
 #pragma once
 
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -98,6 +100,38 @@ inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Han
             worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
         }
     }
+    return worst;
+}
+
+// Distance from `p` to the bounded surface `s`: the nearest of its orthogonal
+// feet inside and of its four boundary curves (feet on them and their ends),
+// so that a point beyond an edge of `s` is measured to that edge.
+inline double DistanceToSurface(const gp_Pnt& p, const Handle(Geom_Surface) & s) {
+    double u0, u1, v0, v1;
+    s->Bounds(u0, u1, v0, v1);
+    GeomAPI_ProjectPointOnSurf inside(p, s);
+    double best = inside.NbPoints() > 0 ? inside.LowerDistance() : 1e300;
+    const Handle(Geom_Curve) sides[4] = {s->UIso(u0), s->UIso(u1), s->VIso(v0), s->VIso(v1)};
+    for (const Handle(Geom_Curve) & side : sides) {
+        GeomAPI_ProjectPointOnCurve feet(p, side);
+        if (feet.NbPoints() > 0) best = std::min(best, feet.LowerDistance());
+        best = std::min(
+            {best, p.Distance(side->Value(side->FirstParameter())), p.Distance(side->Value(side->LastParameter()))});
+    }
+    return best;
+}
+
+// Largest distance from `from` to `to`: (samples + 1)^2 points of `from` at equal
+// parameter steps over its bounds. Not symmetric: the distance between two
+// surfaces is the larger of both directions.
+inline double LargestDistance(const Handle(Geom_Surface) & from, const Handle(Geom_Surface) & to, int samples) {
+    double u0, u1, v0, v1;
+    from->Bounds(u0, u1, v0, v1);
+    double worst = 0.0;
+    for (int i = 0; i <= samples; ++i)
+        for (int j = 0; j <= samples; ++j)
+            worst = std::max(
+                worst, DistanceToSurface(from->Value(u0 + (u1 - u0) * i / samples, v0 + (v1 - v0) * j / samples), to));
     return worst;
 }
 
