@@ -35,6 +35,7 @@
 #include "points/point.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "testsupport/errors.h"
 #include "testsupport/automation.h"
 
 namespace {
@@ -198,13 +199,7 @@ TEST_F(NonFiniteAutomation, SettersRefuseAndChangeNothing) {
         {"scalar value infinite", SCALAR_ERR_INVALID_INPUT, [&] { return XJA_SCALAR_set_value(scalar, -kInf); },
          scalarState},
     };
-    for (const Case& c : cases) {
-        const std::vector<double> before = c.state();
-        const std::size_t objects = OM_ask_object_count();
-        EXPECT_EQ(c.call(), c.code) << c.what;
-        EXPECT_EQ(c.state(), before) << c.what;
-        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
-    }
+    testsupport::ExpectRefusedChangingNothing(cases);
 }
 
 // A journal whose arc has a radius that is no number: recorded from a good arc

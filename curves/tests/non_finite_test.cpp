@@ -213,11 +213,7 @@ TEST_F(NonFiniteCurves, WritersWriteNothing) {
          },
          conicState},
     };
-    for (const Case& c : cases) {
-        const std::vector<double> before = c.state();
-        EXPECT_EQ(testsupport::CodeOf(c.call), c.code) << c.what;
-        EXPECT_EQ(c.state(), before) << c.what;
-    }
+    testsupport::ExpectRefusedChangingNothing(cases);
     // A smart arc is its definition's: a writer leaves it alone without an error,
     // whatever it is given.
     testsupport::MakeSmart(arc);

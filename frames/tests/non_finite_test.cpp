@@ -141,13 +141,7 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
          axisState},
         {"axis moved", DAXIS_ERR_INVALID_INPUT, [&] { DAXIS_transform(axis, &blowUp); }, axisState},
     };
-    for (const Case& c : cases) {
-        const std::vector<double> before = c.state();
-        const std::size_t objects = OM_ask_object_count();
-        EXPECT_EQ(testsupport::CodeOf(c.call), c.code) << c.what;
-        EXPECT_EQ(c.state(), before) << c.what;
-        EXPECT_EQ(OM_ask_object_count(), objects) << c.what << ": something was left behind";
-    }
+    testsupport::ExpectRefusedChangingNothing(cases);
 }
 
 }  // namespace

@@ -93,13 +93,7 @@ TEST_F(NonFinitePoints, CreatorsAndWritersChangeNothing) {
          csysState},
         {"origin", [&] { es4520(&csys, nanXyz); }, csysState},
     };
-    for (const Case& c : cases) {
-        const std::vector<double> before = c.state();
-        const std::size_t objects = OM_ask_object_count();
-        EXPECT_EQ(testsupport::CodeOf(c.call), POINT_ERR_INVALID_INPUT) << c.what;
-        EXPECT_EQ(c.state(), before) << c.what;
-        EXPECT_EQ(OM_ask_object_count(), objects) << c.what << ": something was left behind";
-    }
+    testsupport::ExpectRefusedChangingNothing(cases, POINT_ERR_INVALID_INPUT);
 }
 
 }  // namespace

@@ -83,13 +83,7 @@ TEST_F(NonFiniteScalars, CreatorsAndWritersChangeNothing) {
          offsetState},
         {"offset scaled", [&] { OFFSET_transform(offset, &blowUp); }, offsetState},
     };
-    for (const Case& c : scalarCases) {
-        const std::vector<double> before = c.state();
-        const std::size_t objects = OM_ask_object_count();
-        EXPECT_EQ(testsupport::CodeOf(c.call), SCALAR_ERR_INVALID_INPUT) << c.what;
-        EXPECT_EQ(c.state(), before) << c.what;
-        EXPECT_EQ(OM_ask_object_count(), objects) << c.what << ": something was left behind";
-    }
+    testsupport::ExpectRefusedChangingNothing(scalarCases, SCALAR_ERR_INVALID_INPUT);
     static_assert(SCALAR_ERR_INVALID_INPUT == OFFSET_ERR_INVALID_INPUT, "one table for both families");
 }
 

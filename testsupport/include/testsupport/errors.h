@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om.h"
 
 namespace testsupport {
 
@@ -44,6 +48,28 @@ std::string RaisedText(int code, F&& body) {
     }
     ADD_FAILURE() << "nothing raised";
     return {};
+}
+
+// Runs a table of calls that must be refused: each case has `what`, `call` and
+// `state` (the values the call must leave as they were), and its own `code` or the
+// table's. A call that answers an int gives its code so; any other is refused by
+// raising. Every call leaves its state and the number of objects as they were.
+template <class Cases>
+void ExpectRefusedChangingNothing(const Cases& cases, int tableCode = 0) {
+    for (const auto& c : cases) {
+        int expected = tableCode;
+        if constexpr (requires { c.code; }) expected = c.code;
+        const std::vector<double> before = c.state();
+        const std::size_t objects = OM_ask_object_count();
+        int code = 0;
+        if constexpr (std::is_same_v<decltype(c.call()), int>)
+            code = c.call();
+        else
+            code = CodeOf(c.call);
+        EXPECT_EQ(code, expected) << c.what;
+        EXPECT_EQ(c.state(), before) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what << ": something was left behind";
+    }
 }
 
 }  // namespace testsupport
