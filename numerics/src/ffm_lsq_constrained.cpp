@@ -480,15 +480,30 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     // S = Z' Z = C A^-1 C' (lower triangle) and Z' y_k.
     RowGram(W, N, static_cast<int>(mr), m, r, S, ZY);
     SchurMultipliers(cnstr, r, S, ZY, Lambda);
-    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).
-    for (int i = 0; i < N; ++i) {
-        const double* row = W + i * mr;
-        double* x = X + i * static_cast<std::size_t>(r);
-        for (int k = 0; k < r; ++k) x[k] = -row[m + k];
-        for (int l = 0; l < m; ++l) {
-            const double z = row[l];
-            const double* lam = Lambda + static_cast<std::size_t>(l) * r;
-            for (int k = 0; k < r; ++k) x[k] -= z * lam[k];
+    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k): each entry starts at
+    // -y and takes off the terms of lambda in order; four rows at a time keep
+    // four independent sums in registers.
+    int i0 = 0;
+    for (; i0 + 4 <= N; i0 += 4) {
+        const double* row = W + i0 * mr;
+        double* x = X + i0 * static_cast<std::size_t>(r);
+        for (int k = 0; k < r; ++k) {
+            double o[4];
+            for (int q = 0; q < 4; ++q) o[q] = -row[q * mr + m + k];
+            for (int l = 0; l < m; ++l) {
+                const double lam = Lambda[static_cast<std::size_t>(l) * r + k];
+                for (int q = 0; q < 4; ++q) o[q] -= row[q * mr + l] * lam;
+            }
+            for (int q = 0; q < 4; ++q) x[q * static_cast<std::size_t>(r) + k] = o[q];
+        }
+    }
+    for (; i0 < N; ++i0) {
+        const double* row = W + i0 * mr;
+        double* x = X + i0 * static_cast<std::size_t>(r);
+        for (int k = 0; k < r; ++k) {
+            double o = -row[m + k];
+            for (int l = 0; l < m; ++l) o -= row[l] * Lambda[static_cast<std::size_t>(l) * r + k];
+            x[k] = o;
         }
     }
     BackSubstitute(
