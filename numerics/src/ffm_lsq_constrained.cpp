@@ -323,6 +323,49 @@ void SchurMultipliers(const LINEAR_SYSTEM_INFO* cnstr, int r, double* S, const d
         m, m - 1, [S, m](int i, int l) { return S[static_cast<std::size_t>(l) * m + i]; }, lambda, r);
 }
 
+// Sums of products of columns a and b over the n rows of `rows` (row i at
+// rows + i stride), into out[a, b] (row stride `ld`), for the NA x NB block of
+// columns from a0 and b0; each sum runs over the rows in order, in registers.
+template <int NA, int NB>
+void GramBlock(const double* rows, int n, int stride, int a0, int b0, double* out, int ld) {
+    double acc[NA][NB] = {};
+    for (int i = 0; i < n; ++i) {
+        const double* row = rows + static_cast<std::size_t>(i) * stride;
+        double za[NA], zb[NB];
+        for (int x = 0; x < NA; ++x) za[x] = row[a0 + x];
+        for (int y = 0; y < NB; ++y) zb[y] = row[b0 + y];
+        for (int x = 0; x < NA; ++x)
+            for (int y = 0; y < NB; ++y) acc[x][y] += za[x] * zb[y];
+    }
+    for (int x = 0; x < NA; ++x)
+        for (int y = 0; y < NB; ++y) out[static_cast<std::size_t>(x) * ld + y] = acc[x][y];
+}
+
+// The columns b0 .. b1 - 1 of rows a0 .. a0 + NA - 1 of the Gram products (see
+// GramBlock), in blocks of four columns and single ones.
+template <int NA>
+void GramRowBlock(const double* rows, int n, int stride, int a0, int b0, int b1, double* out, int ld) {
+    int b = b0;
+    for (; b + 4 <= b1; b += 4) GramBlock<NA, 4>(rows, n, stride, a0, b, out + (b - b0), ld);
+    for (; b < b1; ++b) GramBlock<NA, 1>(rows, n, stride, a0, b, out + (b - b0), ld);
+}
+
+// From the n rows of W (stride columns: the m columns of Z, then the r
+// columns of y): the lower triangle of S = Z' Z (m x m) and Z' y (m x r).
+// Blocks of four columns keep their sums in registers across the rows; every
+// entry is summed over the rows in order, as a row-by-row update would.
+void RowGram(const double* W, int n, int stride, int m, int r, double* S, double* ZY) {
+    int a = 0;
+    for (; a + 4 <= m; a += 4) {
+        GramRowBlock<4>(W, n, stride, a, 0, a + 4, S + static_cast<std::size_t>(a) * m, m);
+        GramRowBlock<4>(W, n, stride, a, m, m + r, ZY + static_cast<std::size_t>(a) * r, r);
+    }
+    for (; a < m; ++a) {
+        GramRowBlock<1>(W, n, stride, a, 0, a + 1, S + static_cast<std::size_t>(a) * m, m);
+        GramRowBlock<1>(W, n, stride, a, m, m + r, ZY + static_cast<std::size_t>(a) * r, r);
+    }
+}
+
 // Checks the solutions x (n x r side by side) against every constraint row
 // and writes them over lsq's right-hand sides: 0, or 2 when a row is missed.
 int FinishSchurSolve(LINEAR_SYSTEM_INFO* lsq, const LINEAR_SYSTEM_INFO* cnstr, const double* x, const char* call) {
@@ -436,27 +479,32 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     }
     ForwardSubstitute(N, h, L, W, m + r);
     // S = Z' Z = C A^-1 C' (lower triangle) and Z' y_k.
-    std::fill(S, S + static_cast<std::size_t>(m) * m + static_cast<std::size_t>(m) * r, 0.0);
-    for (int i = 0; i < N; ++i) {
-        const double* row = W + i * mr;
-        for (int a = 0; a < m; ++a) {
-            const double za = row[a];
-            double* sa = S + static_cast<std::size_t>(a) * m;
-            for (int b = 0; b <= a; ++b) sa[b] += za * row[b];
-            double* zya = ZY + static_cast<std::size_t>(a) * r;
-            for (int k = 0; k < r; ++k) zya[k] += za * row[m + k];
+    RowGram(W, N, static_cast<int>(mr), m, r, S, ZY);
+    SchurMultipliers(cnstr, r, S, ZY, Lambda);
+    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k): each entry starts at
+    // -y and takes off the terms of lambda in order; four rows at a time keep
+    // four independent sums in registers.
+    int i0 = 0;
+    for (; i0 + 4 <= N; i0 += 4) {
+        const double* row = W + i0 * mr;
+        double* x = X + i0 * static_cast<std::size_t>(r);
+        for (int k = 0; k < r; ++k) {
+            double o[4];
+            for (int q = 0; q < 4; ++q) o[q] = -row[q * mr + m + k];
+            for (int l = 0; l < m; ++l) {
+                const double lam = Lambda[static_cast<std::size_t>(l) * r + k];
+                for (int q = 0; q < 4; ++q) o[q] -= row[q * mr + l] * lam;
+            }
+            for (int q = 0; q < 4; ++q) x[q * static_cast<std::size_t>(r) + k] = o[q];
         }
     }
-    SchurMultipliers(cnstr, r, S, ZY, Lambda);
-    // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).
-    for (int i = 0; i < N; ++i) {
-        const double* row = W + i * mr;
-        double* x = X + i * static_cast<std::size_t>(r);
-        for (int k = 0; k < r; ++k) x[k] = -row[m + k];
-        for (int l = 0; l < m; ++l) {
-            const double z = row[l];
-            const double* lam = Lambda + static_cast<std::size_t>(l) * r;
-            for (int k = 0; k < r; ++k) x[k] -= z * lam[k];
+    for (; i0 < N; ++i0) {
+        const double* row = W + i0 * mr;
+        double* x = X + i0 * static_cast<std::size_t>(r);
+        for (int k = 0; k < r; ++k) {
+            double o = -row[m + k];
+            for (int l = 0; l < m; ++l) o -= row[l] * Lambda[static_cast<std::size_t>(l) * r + k];
+            x[k] = o;
         }
     }
     BackSubstitute(
@@ -472,8 +520,9 @@ int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     const int m = cnstr ? cnstr->num_rows : 0;
     const int r = lsq->num_rhs;
     if (w < 1 || w > N || (cnstr && (cnstr->num_columns != N || cnstr->num_rhs < r)))
-        return RDEBUG_REFUSE(2, __func__, "%d rows of band width %d with constraints of %d columns, %d right-hand sides",
-                             N, w, cnstr ? cnstr->num_columns : 0, r);
+        return RDEBUG_REFUSE(2, __func__,
+                             "%d rows of band width %d with constraints of %d columns, %d right-hand sides", N, w,
+                             cnstr ? cnstr->num_columns : 0, r);
     numerics::detail::BlockedBandCholesky factor;
     // A zero pivot: A is only semi-definite (see FFM_LEQP_sys_band).
     if (!factor.Factor(lsq->matrix, N, w, __func__)) return 2;
@@ -497,7 +546,8 @@ int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     factor.Forward(Z, m + r);
     for (int a = 0; a < m; ++a) {
         for (int b = 0; b <= a; ++b) S[static_cast<std::size_t>(a) * m + b] = StridedDot(column(a), column(b), 1, N);
-        for (int k = 0; k < r; ++k) ZY[static_cast<std::size_t>(a) * r + k] = StridedDot(column(a), column(m + k), 1, N);
+        for (int k = 0; k < r; ++k)
+            ZY[static_cast<std::size_t>(a) * r + k] = StridedDot(column(a), column(m + k), 1, N);
     }
     if (m > 0) SchurMultipliers(cnstr, r, S, ZY, Lambda);
     // x_k = L'^-1 o_k with o_k = -(Z lambda_k + y_k).

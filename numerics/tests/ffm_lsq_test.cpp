@@ -125,6 +125,20 @@ TEST_F(LsqTest, DenseAndBandAgreeWithDgglse) {
     }
 }
 
+TEST_F(LsqTest, BandAgreesWithDgglseWhateverTheSizes) {
+    // Unknown and constraint counts off the solver's blocks of four (a full
+    // block and a remainder, a remainder alone, several blocks).
+    const struct { int n, m; } cases[] = {{23, 6}, {37, 3}, {41, 9}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.n << " unknowns, " << k.m << " constraints");
+        const Problem p = BandedProblem(k.n, k.m, 17);
+        const std::vector<double> ref = p.Reference();
+        SystemPtr lsq(p.Lsq(3)), c(p.Cnstr());
+        ASSERT_EQ(FFM_LEQP_sys_band(lsq.s, c.s), 0);
+        for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], ref[i], 1e-9) << i;
+    }
+}
+
 TEST_F(LsqTest, BlockedBandSolvesEveryRightHandSide) {
     // Three right-hand sides (the first the problem's, the others scaled and
     // shifted), with and without constraints: each as the row-by-row band

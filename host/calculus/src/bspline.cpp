@@ -570,10 +570,21 @@ void CubicEvaluate(const CALC_CURVE_cubic_span_s& k, double t, int nd, double A[
     }
 }
 
-}  // namespace
+// The point alone at t from the span's polynomial (the cache holds t's span):
+// false when it is not finite.
+bool CachedCubicPoint(const CALC_CURVE_cubic_span_s& k, double t, double* out) {
+    double A0[4];
+    CubicPoint(k, t, A0);
+    const double inv = (k.flags & kUnitWeights) ? 1.0 : 1.0 / A0[3];
+    out[0] = A0[0] * inv;
+    out[1] = A0[1] * inv;
+    out[2] = A0[2] * inv;
+    return std::isfinite(out[0] + out[1] + out[2]);
+}
 
-int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE_cubic_span_s* cubic) {
-    // The evaluation of BCEV_evaluate and of the B-curve evaluators (evcrve).
+// Every evaluation: records of any order, with or without a cubic span cache.
+[[gnu::noinline]] int EvaluateBCurveFull(BCURVE_DATA* c, double t, int nderiv, double* out,
+                                         CALC_CURVE_cubic_span_s* cubic) {
     const char* call = "BCEV_evaluate";
     if (!c || !out || nderiv < 0 || nderiv > 3 || !std::isfinite(t))
         return RDEBUG_REFUSE(1, call, "no record or output, %d derivatives, or parameter %g not finite", nderiv, t);
@@ -588,14 +599,7 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
     }
     if (p != 3) cubic = nullptr;
     if (cubic && nderiv == 0 && CubicHolds(*cubic, c, t)) {
-        // The point alone from the span's polynomial: the commonest call.
-        double A0[4];
-        CubicPoint(*cubic, t, A0);
-        const double inv = (cubic->flags & kUnitWeights) ? 1.0 : 1.0 / A0[3];
-        out[0] = A0[0] * inv;
-        out[1] = A0[1] * inv;
-        out[2] = A0[2] * inv;
-        if (std::isfinite(out[0] + out[1] + out[2])) return 0;
+        if (CachedCubicPoint(*cubic, t, out)) return 0;
         return RDEBUG_REFUSE(2, call, "curve not finite at %g", t);
     }
     const int nd = std::min(nderiv, p);
@@ -678,6 +682,23 @@ int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE
         for (int d = 0; d < 3; ++d) sum += (out[3 * k + d] = C[k][d]);
     if (std::isfinite(sum)) return 0;
     return RDEBUG_REFUSE(2, call, "values at %g not finite", t);
+}
+
+}  // namespace
+
+int EvaluateBCurve(BCURVE_DATA* c, double t, int nderiv, double* out, CALC_CURVE_cubic_span_s* cubic) {
+    // The evaluation of BCEV_evaluate and of the B-curve evaluators (evcrve).
+    // The point of a sound cubic from its cached span, the commonest call, is
+    // answered here with the checks of the full evaluation (a cached span
+    // implies the knots and poles it copied); everything else goes there.
+    if (cubic && nderiv == 0 && c && out && c->order == 4 && c->pole_count >= 4 && c->knots && c->poles &&
+        std::isfinite(t)) {
+        const double a = c->knots[3], b = c->knots[c->pole_count];
+        if (b > a && (c->closure != 1 || (t >= a && t <= b)) && CubicHolds(*cubic, c, t) &&
+            CachedCubicPoint(*cubic, t, out))
+            return 0;
+    }
+    return EvaluateBCurveFull(c, t, nderiv, out, cubic);
 }
 
 }  // namespace calculus::detail

@@ -54,14 +54,23 @@ public:
         for (int d = 0; d < 3; ++d) rhs_[d * static_cast<size_t>(dim_) + i] = rhs[d];
     }
 
-    // False when the system has no solution here, which `call` says.
-    bool Solve(const char* call) {
+    // Solves the system that `fill` enters (through Row, every row): false when
+    // it has no solution here, which `call` says. The elimination works in
+    // place, so should a pivot fail, `fill` enters the rows again for the
+    // pivoting solver.
+    template <class Fill>
+    bool Solve(const char* call, Fill&& fill) {
+        fill();
         if (outside_ >= 0)
             return RDEBUG_REFUSE(false, call, "collocation row %d outside the band of %d columns", outside_, h_);
         if (Eliminate()) {
             if (Orvo::Math::AllFinite(rhs_.data(), 3 * dim_)) return true;
             return RDEBUG_REFUSE(false, call, "collocation solution not finite");
         }
+        std::fill(band_.begin(), band_.end(), 0.0);
+        std::fill(rhs_.begin(), rhs_.end(), 0.0);
+        std::fill(rowMax_.begin(), rowMax_.end(), 0.0);
+        fill();
         return SolvePivoting(call);
     }
 
@@ -72,9 +81,6 @@ private:
     double& At(int i, int j) { return band_[static_cast<size_t>(i) * width_ + (j - i + h_)]; }
 
     bool Eliminate() {
-        // Kept for the pivoting solver should a pivot fail.
-        saved_.assign(band_.begin(), band_.end());
-        savedRhs_.assign(rhs_.begin(), rhs_.end());
         for (int k = 0; k < dim_; ++k) {
             const double pivot = At(k, k);
             if (!(std::fabs(pivot) > kCollocationPivot * rowMax_[k])) return false;
@@ -101,8 +107,6 @@ private:
     }
 
     bool SolvePivoting(const char* call) {
-        band_.swap(saved_);
-        rhs_.swap(savedRhs_);
         const int kl = h_, ku = h_, ldab = 2 * kl + ku + 1;
         HostVector ab(static_cast<size_t>(ldab) * dim_, 0.0);
         for (int i = 0; i < dim_; ++i)
@@ -120,7 +124,7 @@ private:
 
     int dim_, p_, h_, width_;
     int outside_ = -1;  // the first row outside the band
-    HostVector band_, rhs_, rowMax_, saved_, savedRhs_;
+    HostVector band_, rhs_, rowMax_;
     std::vector<int, Orvo::Memory::SMAlloc<int>> first_;
 };
 

@@ -346,8 +346,11 @@ int evcrve(CALC_CURVE_struct_s* c, int nd, double t, double* out) {
     }
     const int st = EvaluateKind(c, nd, t, out);
     if (st != 0) return st;
-    for (int i = 0; i < 3 * (nd + 1); ++i)
-        if (!std::isfinite(out[i])) return RDEBUG_REFUSE(2, __func__, "value %d at %g not finite", i, t);
+    // The B-curve evaluation answers only finite values; the other kinds are checked here.
+    if (c->type != CALC_CURVE_BCURVE) {
+        for (int i = 0; i < 3 * (nd + 1); ++i)
+            if (!std::isfinite(out[i])) return RDEBUG_REFUSE(2, __func__, "value %d at %g not finite", i, t);
+    }
     if (c->has_xform) ApplyXform(c->xform, out, nd);
     return 0;
 }

@@ -176,12 +176,16 @@ BCURVE_DATA* BCEV_interpolate_points(int count, const double* points, int order,
         sys.Row(row, s - p, ders + nd * (p + 1), value);
         ++row;
     };
-    put(u[0], 0, points);
-    if (ds) put(u[0], 1, start_tangent);
-    for (int k = 1; k < N; ++k) put(u[k], 0, points + 3 * k);
-    if (de) put(u[N], 1, end_tangent);
-    put(u[N], 0, points + 3 * N);
-    if (!sys.Solve(__func__)) return Fail(status, 2);
+    auto fill = [&] {
+        row = 0;
+        s = p;
+        put(u[0], 0, points);
+        if (ds) put(u[0], 1, start_tangent);
+        for (int k = 1; k < N; ++k) put(u[k], 0, points + 3 * k);
+        if (de) put(u[N], 1, end_tangent);
+        put(u[N], 0, points + 3 * N);
+    };
+    if (!sys.Solve(__func__, fill)) return Fail(status, 2);
     // The record straight from the solution: knots as they are, poles of weight 1.
     auto* knots = static_cast<double*>(evallo(sizeof(double) * U.size(), "ev"));
     auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * dim, "ev"));

@@ -393,9 +393,11 @@ BCURVE_DATA* SolveOpen(const Problem& pr, const std::vector<double>& U, int* sta
     const int N = static_cast<int>(pr.sites.size()), p = pr.p;
     const Rows rows = Assemble(pr, U, N);
     Collocation sys(N, p);
-    for (int row = 0; row < N; ++row) sys.Row(row, rows.first[row], rows.Of(row), pr.sites[row].v);
+    auto fill = [&] {
+        for (int row = 0; row < N; ++row) sys.Row(row, rows.first[row], rows.Of(row), pr.sites[row].v);
+    };
     auto pole = [&](int i, int d) { return sys.Solution(i, d); };
-    if (!sys.Solve(call) || !RowsMet(pr, rows, N, pole, call)) {
+    if (!sys.Solve(call, fill) || !RowsMet(pr, rows, N, pole, call)) {
         Set(status, 2);
         return nullptr;
     }

@@ -108,14 +108,22 @@ TEST(Evaluators, ACubicHandleFollowsItsRecordEditedInPlace) {
     Evaluator h(ev09p1(MakeCurve(4, U, pts)));
     ASSERT_TRUE(h);
     BCURVE_DATA* rec = EVC_ask_bcurve_data(h.get());
+    // The point alone (its own short path through the cache) and with three derivatives.
     auto same = [&](double t) {
-        double a[12], b[12];
-        const int sa = evcrve(h.get(), 3, t, a), sb = BCEV_evaluate(rec, t, 3, b);
-        EXPECT_EQ(sa, sb) << t;
-        if (sa == 0) {
-            for (int i = 0; i < 12; ++i) EXPECT_NEAR(a[i], b[i], 1e-12 * (1 + std::fabs(b[i]))) << t;
+        int status = 0;
+        for (int nd : {0, 3}) {
+            double a[12], b[12];
+            const int sa = evcrve(h.get(), nd, t, a), sb = BCEV_evaluate(rec, t, nd, b);
+            EXPECT_EQ(sa, sb) << t << " " << nd;
+            if (sa == 0) {
+                for (int i = 0; i < 3 * (nd + 1); ++i) EXPECT_NEAR(a[i], b[i], 1e-12 * (1 + std::fabs(b[i]))) << t;
+            }
+            if (nd > 0) {
+                EXPECT_EQ(sa, status) << "the point and its derivatives at " << t;
+            }
+            status = sa;
         }
-        return sa;
+        return status;
     };
     for (double t = 1.1; t < 1.9; t += 0.1) EXPECT_EQ(same(t), 0);
     rec->poles[4 * 3 + 1] += 0.5;  // a pole of the cached span moves
