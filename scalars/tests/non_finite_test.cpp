@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "docu/errors.h"
 #include "docu/exp.h"
 #include "numera/mtx.h"
 #include "scalars/offset.h"
@@ -85,6 +86,19 @@ TEST_F(NonFiniteScalars, CreatorsAndWritersChangeNothing) {
     };
     testsupport::ExpectRefusedChangingNothing(scalarCases, SCALAR_ERR_INVALID_INPUT);
     static_assert(SCALAR_ERR_INVALID_INPUT == OFFSET_ERR_INVALID_INPUT, "one table for both families");
+}
+
+// An update option that is none of the enumeration's (a C caller's 5) is refused
+// as an unknown option, not carried into the object, and nothing is left behind.
+TEST_F(NonFiniteScalars, UnknownUpdateOptionIsRefused) {
+    const std::size_t objects = OM_ask_object_count();
+    for (int option : {-1, 4, 5, 255})
+        EXPECT_EQ(testsupport::CodeOf([&] {
+                      SCALAR_create_double(part, static_cast<SO_update_option_t>(option), 1.0, SCALAR_dim_none);
+                  }),
+                  DOCU_ERR_BAD_ARGUMENT)
+            << option;
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 }  // namespace

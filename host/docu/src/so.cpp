@@ -542,8 +542,12 @@ void SO_set_version_gates(tag_t tag, int gates) { OM_set_int(Docu::SmartObject(t
 
 void SO_update_called_from_create(tag_t tag, SO_update_option_t option) {
     SO* so = Docu::SmartObject(tag);
-    if (option < SO_update_dont_update || option > SO_update_after_parent_body)
+    if (option < SO_update_dont_update || option > SO_update_after_parent_body) {
+        // A new object handed over with an option no update knows goes again: the
+        // creator's call fails and leaves nothing of its own.
+        if (Docu::HasStatus(so, RM_STATUS_CONDEMNED)) OM_delete_object(so);
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
+    }
     Docu::RefuseCycle(tag);
     // New objects compute with every version gate of this release.
     OM_set_int(so, SO::versionGatesAttId, SO_VERSION_CURRENT);

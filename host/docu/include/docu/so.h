@@ -15,7 +15,7 @@ class SO_parms;
 }  // namespace Orvo
 
 // When a smart object updates.
-enum SO_update_option_t {
+enum SO_update_option_t : int {
     SO_update_dont_update = 0,       // "DontUpdate": left out of date until asked
     SO_update_within_modeling = 1,   // "WithinModeling": now
     SO_update_after_modeling = 2,    // "AfterModeling": at the next update
