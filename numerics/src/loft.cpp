@@ -236,12 +236,15 @@ bool loft_sample_sections(LOFT_INFO& info, const char* call) {
     info.interior_dev.assign(static_cast<std::size_t>(count) * info.sample_count, 0.0);
     info.sample_points.assign(3 * static_cast<std::size_t>(count) * info.sample_count, 0.0);
     info.sample_ok.assign(static_cast<std::size_t>(count) * info.sample_count, 0);
-    for (int i = 0; i < count; ++i)
-        for (int k = 0; k < info.sample_count; ++k) {
+    // The sections share their knots: the basis at each sample serves them all.
+    const BCURVE_DATA* first = info.first();
+    for (int k = 0; k < info.sample_count; ++k) {
+        const SpanBasis basis = loft_span_basis(first->knots, first->order, first->pole_count, info.sample_params[k]);
+        for (int i = 0; i < count; ++i) {
             const std::size_t at = static_cast<std::size_t>(i) * info.sample_count + k;
-            info.sample_ok[at] =
-                bcrv_evaluation(info.sections[i], info.sample_params[k], 0, &info.sample_points[3 * at], 0, 1) == 0;
+            info.sample_ok[at] = loft_point(basis, first->order, info.sections[i]->poles, &info.sample_points[3 * at]);
         }
+    }
     const bool tangents = info.check_flags[2] || info.check_flags[3];
     const bool curvatures = info.check_flags[4] || info.check_flags[5];
     for (int i = 0; i < count; ++i) {
