@@ -396,7 +396,7 @@ void fixed_rows(const LOFT_INFO& info, const ScratchVector<double>& knots, bool 
 }
 
 // Pole rows of the loft direction (row j: the surface's pole row j).
-bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, ScratchVector<double>& rows) {
+bool loft_fit_poles(LOFT_INFO& info, const ScratchVector<double>& knots, ScratchVector<double>& rows) {
     const int n_u = info.first()->pole_count, c = values_per_pole(info), dim = n_u * c, count = info.count();
     const int order = info.degree + 1, knot_count = static_cast<int>(knots.size());
     if (info.periodic) {
@@ -410,11 +410,16 @@ bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, S
         return loft_fit_periodic(info.sections, count, order, knots.data(), knot_count, info.rational, params.data(),
                                  rows.data()) == 0;
     }
-    ScratchVector<double> data(static_cast<std::size_t>(count) * dim);
-    for (int i = 0; i < count; ++i)
-        for (int p = 0; p < n_u; ++p)
-            std::memcpy(&data[(static_cast<std::size_t>(i) * n_u + p) * c], info.sections[i]->poles + 4 * p,
-                        c * sizeof(double));
+    // The sections never change during a loft: their pole columns are laid
+    // out for the fit once.
+    ScratchVector<double>& data = info.section_poles;
+    if (data.size() != static_cast<std::size_t>(count) * dim) {
+        data.resize(static_cast<std::size_t>(count) * dim);
+        for (int i = 0; i < count; ++i)
+            for (int p = 0; p < n_u; ++p)
+                std::memcpy(&data[(static_cast<std::size_t>(i) * n_u + p) * c], info.sections[i]->poles + 4 * p,
+                            c * sizeof(double));
+    }
     ScratchVector<double> start_rows, end_rows;
     int nstart = 0, nend = 0;
     fixed_rows(info, knots, true, start_rows, nstart);

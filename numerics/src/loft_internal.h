@@ -44,8 +44,9 @@ struct LOFT_INFO {
     // the sections never change during a loft, so every check reads these.
     ScratchVector<double> sample_points;
     ScratchVector<char> sample_ok;
-    ScratchVector<double> section_params;                            // v of each section
-    ScratchVector<double> end_u, end_v;                              // surface parameters of the end points
+    ScratchVector<double> section_poles;   // the sections' poles as the fit reads them (filled by the first fit)
+    ScratchVector<double> section_params;  // v of each section
+    ScratchVector<double> end_u, end_v;    // surface parameters of the end points
     ScratchVector<double> end_points, end_tangents, end_curvatures;  // 3 doubles each
     ScratchVector<double> end_d1, end_d2;                            // the sections' end derivatives
     ScratchVector<double> position_dev, angle_dev, curvature_dev;
