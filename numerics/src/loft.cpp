@@ -236,12 +236,15 @@ bool loft_sample_sections(LOFT_INFO& info, const char* call) {
     info.interior_dev.assign(static_cast<std::size_t>(count) * info.sample_count, 0.0);
     info.sample_points.assign(3 * static_cast<std::size_t>(count) * info.sample_count, 0.0);
     info.sample_ok.assign(static_cast<std::size_t>(count) * info.sample_count, 0);
-    for (int i = 0; i < count; ++i)
-        for (int k = 0; k < info.sample_count; ++k) {
+    // The sections share their knots: the basis at each sample serves them all.
+    const BCURVE_DATA* first = info.first();
+    for (int k = 0; k < info.sample_count; ++k) {
+        const SpanBasis basis = loft_span_basis(first->knots, first->order, first->pole_count, info.sample_params[k]);
+        for (int i = 0; i < count; ++i) {
             const std::size_t at = static_cast<std::size_t>(i) * info.sample_count + k;
-            info.sample_ok[at] =
-                bcrv_evaluation(info.sections[i], info.sample_params[k], 0, &info.sample_points[3 * at], 0, 1) == 0;
+            info.sample_ok[at] = loft_point(basis, first->order, info.sections[i]->poles, &info.sample_points[3 * at]);
         }
+    }
     const bool tangents = info.check_flags[2] || info.check_flags[3];
     const bool curvatures = info.check_flags[4] || info.check_flags[5];
     for (int i = 0; i < count; ++i) {
@@ -393,7 +396,7 @@ void fixed_rows(const LOFT_INFO& info, const ScratchVector<double>& knots, bool 
 }
 
 // Pole rows of the loft direction (row j: the surface's pole row j).
-bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, ScratchVector<double>& rows) {
+bool loft_fit_poles(LOFT_INFO& info, const ScratchVector<double>& knots, ScratchVector<double>& rows) {
     const int n_u = info.first()->pole_count, c = values_per_pole(info), dim = n_u * c, count = info.count();
     const int order = info.degree + 1, knot_count = static_cast<int>(knots.size());
     if (info.periodic) {
@@ -407,11 +410,16 @@ bool loft_fit_poles(const LOFT_INFO& info, const ScratchVector<double>& knots, S
         return loft_fit_periodic(info.sections, count, order, knots.data(), knot_count, info.rational, params.data(),
                                  rows.data()) == 0;
     }
-    ScratchVector<double> data(static_cast<std::size_t>(count) * dim);
-    for (int i = 0; i < count; ++i)
-        for (int p = 0; p < n_u; ++p)
-            std::memcpy(&data[(static_cast<std::size_t>(i) * n_u + p) * c], info.sections[i]->poles + 4 * p,
-                        c * sizeof(double));
+    // The sections never change during a loft: their pole columns are laid
+    // out for the fit once.
+    ScratchVector<double>& data = info.section_poles;
+    if (data.size() != static_cast<std::size_t>(count) * dim) {
+        data.resize(static_cast<std::size_t>(count) * dim);
+        for (int i = 0; i < count; ++i)
+            for (int p = 0; p < n_u; ++p)
+                std::memcpy(&data[(static_cast<std::size_t>(i) * n_u + p) * c], info.sections[i]->poles + 4 * p,
+                            c * sizeof(double));
+    }
     ScratchVector<double> start_rows, end_rows;
     int nstart = 0, nend = 0;
     fixed_rows(info, knots, true, start_rows, nstart);

@@ -9,6 +9,8 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "loft_internal.h"
+#include "numera/bspline_basis.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 
@@ -25,6 +27,8 @@ constexpr double kUnitTolerance = 1e-10;
 constexpr double kDeterminantRatio = 1e10;
 constexpr double kMinSine2 = 1e-10;
 constexpr double kMinCurvatureSum = 1e-4;
+// A point whose weight is below kMinPoleWeight has no Cartesian position: it is not measured.
+using Orvo::Numera::kMinPoleWeight;
 // The refinement: the smallest total error that has a centre.
 constexpr double kMinSegmentError = 1e-10;
 // Near-end exclusions apply above version 40, and not to periodic lofts from 44.
@@ -99,6 +103,59 @@ CALC_CURVE_struct_s* loft_v_curve(const BSURF_DATA* surface, double u) {
     return handle;
 }
 
+SpanBasis loft_span_basis(const double* knots, int order, int pole_count, double t) {
+    SpanBasis b;
+    b.span = M::FindSpan(pole_count - 1, order - 1, t, knots);
+    M::BasisFuns(b.span, t, order - 1, knots, b.values);
+    return b;
+}
+
+bool loft_point(const SpanBasis& basis, int order, const double* poles, double out[3]) {
+    double h[4] = {0.0, 0.0, 0.0, 0.0};
+    const double* first = poles + 4 * (basis.span - order + 1);
+    for (int a = 0; a < order; ++a)
+        for (int x = 0; x < 4; ++x) h[x] += basis.values[a] * first[4 * a + x];
+    if (!(std::fabs(h[3]) >= kMinPoleWeight)) return false;
+    for (int x = 0; x < 3; ++x) out[x] = h[x] / h[3];
+    return true;
+}
+
+namespace {
+
+// The surface's curves across v (their homogeneous poles: one weighted sum of
+// pole rows each) at the sections' parameters, read at u whose basis functions
+// are set up once: every section is measured at the same few u, so a check
+// combines the rows once per section instead of evaluating the surface point
+// by point.
+class IsoCurves {
+public:
+    explicit IsoCurves(const BSURF_DATA* s) : m_s(s), m_width(4 * static_cast<std::size_t>(s->num_poles_u)) {}
+
+    SpanBasis basis_u(double u) const { return loft_span_basis(m_s->knots_u, m_s->order_u, m_s->num_poles_u, u); }
+
+    // The curve's poles at v into out (m_width doubles).
+    void at_v(double v, double* out) const {
+        const SpanBasis b = loft_span_basis(m_s->knots_v, m_s->order_v, m_s->num_poles_v, v);
+        std::fill(out, out + m_width, 0.0);
+        for (int a = 0; a < m_s->order_v; ++a) {
+            const double* row = m_s->poles[b.span - m_s->order_v + 1 + a];
+            for (std::size_t x = 0; x < m_width; ++x) out[x] += b.values[a] * row[x];
+        }
+    }
+
+    bool point(const SpanBasis& u, const double* poles, double out[3]) const {
+        return loft_point(u, m_s->order_u, poles, out);
+    }
+
+    std::size_t width() const { return m_width; }
+
+private:
+    const BSURF_DATA* m_s;
+    std::size_t m_width;
+};
+
+}  // namespace
+
 Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
     std::fill(info.position_dev.begin(), info.position_dev.end(), 0.0);
     std::fill(info.angle_dev.begin(), info.angle_dev.end(), 0.0);
@@ -106,18 +163,29 @@ Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
     std::fill(info.interior_dev.begin(), info.interior_dev.end(), 0.0);
     SRF_VALUE value;
 
+    // The curves across v at every section's parameter, which the end points
+    // (when measured there) and the interior samples share.
+    const IsoCurves iso(surface);
+    const int count = info.count(), samples = info.sample_count;
+    const std::size_t width = iso.width();
+    ScratchVector<double> curves(static_cast<std::size_t>(count) * width);
+    for (int j = 0; j < count; ++j) iso.at_v(info.section_params[j], &curves[j * width]);
+    ScratchVector<double> elsewhere(width);
+
     double worst = 0.0;
-    // The end points lie on the surface's boundary curves along v (one u for
-    // all the starts, one for all the ends), each read through one handle.
-    EVC_scoped_curve boundary(nullptr);
-    double boundary_u = 0.0;
+    SpanBasis at_u;
+    double basis_u = 0.0;
+    bool has_basis = false;
     for_each_end(info, 0, [&](std::size_t e) {
-        if (!boundary.curve || info.end_u[e] != boundary_u) {
-            evcrvf(boundary.curve);
-            boundary.curve = loft_v_curve(surface, boundary_u = info.end_u[e]);
+        if (!has_basis || info.end_u[e] != basis_u) at_u = iso.basis_u(basis_u = info.end_u[e]), has_basis = true;
+        const std::size_t j = e % static_cast<std::size_t>(count);
+        const double* poles = &curves[j * width];
+        if (info.end_v[e] != info.section_params[j]) {
+            iso.at_v(info.end_v[e], elsewhere.data());
+            poles = elsewhere.data();
         }
         double on_surface[3];
-        if (!boundary.curve || evcrve(boundary.curve, 0, info.end_v[e], on_surface) != 0) return;
+        if (!iso.point(at_u, poles, on_surface)) return;
         info.position_dev[e] = M::Distance(on_surface, &info.end_points[3 * e]);
         worst = std::max(worst, info.position_dev[e]);
     });
@@ -125,17 +193,14 @@ Criterion loft_check_surface(LOFT_INFO& info, BSURF_DATA* surface, int r) {
     if (worst > info.position_tolerance) return kPosition;
 
     worst = 0.0;
-    const int count = info.count(), samples = info.sample_count;
-    for (int k = 0; k < samples; ++k) {
-        // The surface along v at the sample's u: the sections lie in v order,
-        // so the handle's span polynomial serves several sections in turn.
-        EVC_scoped_curve iso(loft_v_curve(surface, info.sample_params[k]));
-        for (int j = 0; j < count; ++j) {
-            if (info.derivs_given && (j == 0 || j == count - 1)) continue;
+    ScratchVector<SpanBasis> at_samples(static_cast<std::size_t>(samples));
+    for (int k = 0; k < samples; ++k) at_samples[k] = iso.basis_u(info.sample_params[k]);
+    for (int j = 0; j < count; ++j) {
+        if (info.derivs_given && (j == 0 || j == count - 1)) continue;
+        for (int k = 0; k < samples; ++k) {
             const std::size_t at = static_cast<std::size_t>(j) * samples + k;
             double on_surface[3];
-            if (!info.sample_ok[at] || !iso.curve || evcrve(iso.curve, 0, info.section_params[j], on_surface) != 0)
-                continue;
+            if (!info.sample_ok[at] || !iso.point(at_samples[k], &curves[j * width], on_surface)) continue;
             info.interior_dev[at] = M::Distance(on_surface, &info.sample_points[3 * at]);
             worst = std::max(worst, info.interior_dev[at]);
         }

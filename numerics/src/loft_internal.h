@@ -44,8 +44,9 @@ struct LOFT_INFO {
     // the sections never change during a loft, so every check reads these.
     ScratchVector<double> sample_points;
     ScratchVector<char> sample_ok;
-    ScratchVector<double> section_params;                            // v of each section
-    ScratchVector<double> end_u, end_v;                              // surface parameters of the end points
+    ScratchVector<double> section_poles;   // the sections' poles as the fit reads them (filled by the first fit)
+    ScratchVector<double> section_params;  // v of each section
+    ScratchVector<double> end_u, end_v;    // surface parameters of the end points
     ScratchVector<double> end_points, end_tangents, end_curvatures;  // 3 doubles each
     ScratchVector<double> end_d1, end_d2;                            // the sections' end derivatives
     ScratchVector<double> position_dev, angle_dev, curvature_dev;
@@ -61,6 +62,19 @@ struct LOFT_INFO {
     const BCURVE_DATA* first() const { return sections[0]; }
     bool derivatives_at(bool start) const { return start ? start_data && start_count > 0 : end_data && end_count > 0; }
 };
+
+// The non-zero basis functions of a knot vector at one parameter: the span's
+// index (the last pole it weighs is `span`) and its order values (the rest
+// of `values` is not set).
+struct SpanBasis {
+    int span = 0;
+    double values[BCEV_MAX_ORDER];
+};
+SpanBasis loft_span_basis(const double* knots, int order, int pole_count, double t);
+
+// The Cartesian point that homogeneous poles (four doubles each, weighted)
+// give with the basis; false where the weight vanishes.
+bool loft_point(const SpanBasis& basis, int order, const double* poles, double out[3]);
 
 // An evaluator handle over the surface's curve along v at u (null when it
 // cannot be made; the caller frees it with evcrvf). A handle keeps the

@@ -66,9 +66,20 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const Frame& from, const Frame& t
 }
 
 int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out, int close = 0,
-         const double* params = nullptr) {
+         const double* params = nullptr, int* fixed = nullptr) {
     const double tolerances[2] = {tolerance, tolerance};
-    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close, params);
+    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close, params, fixed);
+}
+
+// True when every section has the first one's order, pole count and knots:
+// sections carried from one record are compatible as they come.
+bool SharingKnots(const std::vector<BCURVE_DATA*>& sections) {
+    const BCURVE_DATA* first = sections.front();
+    for (const BCURVE_DATA* c : sections)
+        if (c->order != first->order || c->pole_count != first->pole_count ||
+            !std::equal(c->knots, c->knots + c->pole_count + c->order, first->knots))
+            return false;
+    return true;
 }
 
 // Piecewise linear map through (x_k, y_k), x rising; constant beyond the ends.
@@ -300,19 +311,19 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const double from_o[3], const dou
 }
 
 int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close,
-         const double* params) {
+         const double* params, int* fixed) {
     *out = nullptr;
     const int n = static_cast<int>(sections.size());
     if (n < 2) return 4;
-    if (BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
+    if (!SharingKnots(sections) && BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
     int checks[7] = {1, 1, 0, 0, 0, 0, 1};
     const double end = tolerances[0] > 0 ? tolerances[0] : 1e-6, interior = tolerances[1] > 0 ? tolerances[1] : 1e-6;
     double loft_tolerances[4] = {end, 1.0, 0.0, interior};
     const int degree = std::min(3, n - 1);
-    const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, nullptr, checks, loft_tolerances, degree,
+    const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, fixed, checks, loft_tolerances, degree,
                                                 nullptr, close, out)
-                          : BSRF_loft_curves(sections.data(), n, nullptr, checks, loft_tolerances, degree, nullptr,
-                                             close, out);
+                          : BSRF_loft_curves(sections.data(), n, fixed, checks, loft_tolerances, degree, nullptr, close,
+                                             out);
     // 1: the refinement's limit was reached, the surface is the best it made;
     // a failure may leave a surface too, which is no result
     if (*out && (st == 0 || st == 1)) return 0;
@@ -533,7 +544,18 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
         std::unique(fractions.begin(), fractions.end(), [](double a, double b) { return b - a <= kSameStation; }),
         fractions.end());
     fractions.back() = 1.0;
+    // The surface's interior knots along v: the scaled sections change the
+    // shape smoothly, so the loft starts from the knots the surface needed
+    // (a section lies at each) and refines only where they do not suffice.
+    std::vector<double> knots;
+    for (int j = surface->order_v; j < surface->num_poles_v; ++j)
+        if (surface->knots_v[j] > surface->knots_v[j - 1]) knots.push_back((surface->knots_v[j] - v0) / dv);
     for (int round = 0;; ++round) {
+        std::vector<int> fixed(fractions.size(), 0);
+        for (std::size_t k = 1; k + 1 < fractions.size(); ++k) {
+            const auto near = std::lower_bound(knots.begin(), knots.end(), fractions[k] - kSameStation);
+            fixed[k] = near != knots.end() && *near <= fractions[k] + kSameStation;
+        }
         Sections placed;
         for (std::size_t k = 0; k < fractions.size(); ++k) {
             BCURVE_DATA* c = target.Section(fractions[k]);
@@ -545,7 +567,7 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
         }
         // each scaled section where it was taken: v keeps its meaning
         BSURF_DATA* out = nullptr;
-        *status = Loft(placed.list, tol, &out, 0, fractions.data());
+        *status = Loft(placed.list, tol, &out, 0, fractions.data(), fixed.data());
         if (!out) return nullptr;
         // the loft holds the sections; between them the far edge is measured
         // and a section added wherever it strays beyond the tolerance

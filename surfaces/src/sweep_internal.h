@@ -13,10 +13,12 @@ namespace Orvo::Surfaces::Sweep {
 // periodically. tolerances: end position and interior position (a value of 0
 // or less is 1e-6). With params (one per section, rising) each section stays
 // at its own parameter of v, mapped onto [0, 1]; without them the loft chooses
-// (BSRF_loft_curves_at and BSRF_loft_curves). 0 with *out, or 4 (no surface:
-// a loft that failed its own checks gives none).
+// (BSRF_loft_curves_at and BSRF_loft_curves). With fixed (one flag per
+// section) the sections flagged non-zero are knots of v from the first fit on,
+// and the refinement adds to them. 0 with *out, or 4 (no surface: a loft that
+// failed its own checks gives none).
 int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close = 0,
-         const double* params = nullptr);
+         const double* params = nullptr, int* fixed = nullptr);
 
 // A copy of a record moved by p -> to + M^T (from_m (p - from_o)) with its
 // local x scaled by sx and its local y and z by s (frames as rows X, Y, Z).

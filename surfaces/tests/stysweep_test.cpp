@@ -464,6 +464,40 @@ TEST(StyledSweep, ScaleCurveHoldsAtEveryGuideFraction) {
     }
 }
 
+// A scale curve that asks every section for the reach it has: the rescale
+// gives the surface back, on its own knots along v (the loft starts from them
+// and they suffice).
+TEST(StyledSweep, RescaleToTheReachAlreadyThereKeepsTheSurface) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> kv = {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1};
+    const std::vector<P4> edge = {{0, 0, 0, 1}, {4, 0, 1, 1},  {6, 4, -1, 1},
+                                  {3, 7, 2, 1}, {6, 10, 3, 1}, {10, 11, 2, 1}};
+    std::vector<P4> far, poles;
+    for (std::size_t j = 0; j < edge.size(); ++j) {
+        far.push_back({edge[j].x, edge[j].y, edge[j].z + 1.5 + 0.1 * static_cast<double>(j), 1});
+        poles.insert(poles.end(), {edge[j], far.back()});
+    }
+    Surface in(testsupport::MakeSurface(2, 4, {0, 0, 1, 1}, kv, poles));
+    Evaluator scale = sweep_fixtures::Adopt(testsupport::MakeCurve(4, kv, far));
+    ASSERT_TRUE(in && scale);
+    const double tolerance = 1e-4;
+    const int codes[2] = {11, 60};
+    int st = -1;
+    Surface out(STYSWEEP_match_scale_cv(in.get(), 1, scale.get(), codes, &tolerance, &st));
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->num_poles_v, in->num_poles_v);
+    for (int k = 0; k < in->num_knots_v; ++k) EXPECT_NEAR(out->knots_v[k], in->knots_v[k], 1e-12) << k;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 50; ++j) {
+            const double uv[2] = {i / 4.0, j / 50.0};
+            SRF_VALUE a, b;
+            ASSERT_EQ(ev4300(in.get(), 0, uv, &a), 0);
+            ASSERT_EQ(ev4300(out.get(), 0, uv, &b), 0);
+            EXPECT_LT(Distance(a.position, b.position), tolerance) << uv[0] << " " << uv[1];
+        }
+}
+
 TEST(StyledSweep, FittingVersionIsPutBackOnEveryWayOut) {
     testsupport::FittingVersion base(45);
     Evaluator g1 = Cubic({0, 0, 0, 1}, {3, 1, 1, 1}, {6, -1, 2, 1}, {9, 0, 0, 1});
