@@ -36,10 +36,8 @@ constexpr double kPi = 3.14159265358979323846;
 class CurveAutomation : public testsupport::AutomationTest {
 protected:
     tag_t Matrix() {
-        const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        tag_t m = NULL_TAG;
-        ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &m);
-        return m;
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        return testsupport::NewMatrix(part, x, y);
     }
     tag_t Arc(double radius = 5, double start = 0, double end = kPi) {
         const Point3 centre{1, 2, 3};

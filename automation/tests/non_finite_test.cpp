@@ -52,10 +52,8 @@ constexpr auto kLength = JA_SCALAR_dimensionality_type_Length;
 class NonFiniteAutomation : public testsupport::AutomationTest {
 protected:
     tag_t Matrix() {
-        const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        tag_t m = NULL_TAG;
-        ES_create_matrix_in_part(part, identity.m, ES_MATRIX_NEW, &m);
-        return m;
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        return testsupport::NewMatrix(part, x, y);
     }
 };
 
