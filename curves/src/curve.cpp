@@ -51,7 +51,7 @@ struct ArclReparOwner {
 };
 
 [[noreturn]] void RaiseArcLength(const void* record) {
-    ERROR_raise("curve", __LINE__, kArcLengthCode, "Invalid initial curve parameter &%p in ZW !", record);
+    ERROR_raise(__FILE__, __LINE__, kArcLengthCode, "Invalid initial curve parameter &%p in ZW !", record);
 }
 
 // The ends of the range for percentages at 0 or 100, exactly and without a length.
@@ -181,7 +181,7 @@ void CURVE_init_module() {}
 void CONIC_init_module() {}
 
 double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool normalise, bool second_search) {
-    if (curve == NULL_TAG) ERROR_raise("curve", __LINE__, kNullCurveCode, "Curve cannot be NULL TAG.");
+    if (curve == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kNullCurveCode, "Curve cannot be NULL TAG.");
     EvaluatorOwner evaluator{evcrvu_p(curve)};
     if (!evaluator.curve) RaiseArcLength(nullptr);
     double range[2];
