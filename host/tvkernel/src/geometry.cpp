@@ -49,6 +49,20 @@ Handle(T) surf_as(const Handle(Geom_Surface) & s) {
 
 bool positive_finite(double v) { return std::isfinite(v) && v > TK_LINEAR_PRECISION; }
 
+// Opening of every standard-form query: refuses a null `sf`, clears it, and
+// finds the entity of class `cls`; null with err set when any of that fails,
+// said as a refusal of `call`.
+template <class SF>
+Entity* ask_standard_form(TK_ENTITY_t entity, TK_CLASS_t cls, SF* sf, TK_ERROR_t& err,
+                          const char* call = __builtin_FUNCTION()) {
+    if (!sf) {
+        err = RDEBUG_REFUSE(TK_ERROR_null_argument, call, "sf null");
+        return nullptr;
+    }
+    *sf = SF{};
+    return get_class(entity, cls, err, call);
+}
+
 // Checks the knot and vertex data of a standard form; false with err set when
 // wrong, said as a refusal of `call`.
 bool check_knots(int degree, int n_vertices, bool periodic, int n_knots, const int* mult, const double* knot,
@@ -94,10 +108,8 @@ TK_ERROR_t TK_POINT_create(const TK_POINT_sf_s* sf, TK_ENTITY_t* point) {
 }
 
 TK_ERROR_t TK_POINT_ask(TK_ENTITY_t point, TK_POINT_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_POINT_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(point, TK_CLASS_point, err);
+    Entity* e = ask_standard_form(point, TK_CLASS_point, sf, err);
     if (!e) return err;
     sf->position = tkv(e->point);
     return TK_ERROR_no_errors;
@@ -118,10 +130,8 @@ TK_ERROR_t TK_LINE_create(const TK_LINE_sf_s* sf, TK_ENTITY_t* line) {
 }
 
 TK_ERROR_t TK_LINE_ask(TK_ENTITY_t line, TK_LINE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_LINE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(line, TK_CLASS_line, err);
+    Entity* e = ask_standard_form(line, TK_CLASS_line, sf, err);
     if (!e) return err;
     Handle(Geom_Line) l = basis_as<Geom_Line>(e->curve);
     sf->basis_set.location = tkv(l->Position().Location());
@@ -145,10 +155,8 @@ TK_ERROR_t TK_CIRCLE_create(const TK_CIRCLE_sf_s* sf, TK_ENTITY_t* circle) {
 }
 
 TK_ERROR_t TK_CIRCLE_ask(TK_ENTITY_t circle, TK_CIRCLE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_CIRCLE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(circle, TK_CLASS_circle, err);
+    Entity* e = ask_standard_form(circle, TK_CLASS_circle, sf, err);
     if (!e) return err;
     Handle(Geom_Circle) c = basis_as<Geom_Circle>(e->curve);
     sf->basis_set = basis_of(c->Position());
@@ -173,10 +181,8 @@ TK_ERROR_t TK_ELLIPSE_create(const TK_ELLIPSE_sf_s* sf, TK_ENTITY_t* ellipse) {
 }
 
 TK_ERROR_t TK_ELLIPSE_ask(TK_ENTITY_t ellipse, TK_ELLIPSE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_ELLIPSE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(ellipse, TK_CLASS_ellipse, err);
+    Entity* e = ask_standard_form(ellipse, TK_CLASS_ellipse, sf, err);
     if (!e) return err;
     Handle(Geom_Ellipse) c = basis_as<Geom_Ellipse>(e->curve);
     sf->basis_set = basis_of(c->Position());
@@ -231,10 +237,8 @@ TK_ERROR_t TK_BCURVE_create(const TK_BCURVE_sf_s* sf, TK_ENTITY_t* bcurve) {
 }
 
 TK_ERROR_t TK_BCURVE_ask(TK_ENTITY_t bcurve, TK_BCURVE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_BCURVE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(bcurve, TK_CLASS_bcurve, err);
+    Entity* e = ask_standard_form(bcurve, TK_CLASS_bcurve, sf, err);
     if (!e) return err;
     TK_GUARD_BEGIN
     Handle(Geom_BSplineCurve) c = basis_as<Geom_BSplineCurve>(e->curve);
@@ -531,20 +535,16 @@ TK_ERROR_t TK_SURF_offset(TK_ENTITY_t surface, double distance) {
 }
 
 TK_ERROR_t TK_PLANE_ask(TK_ENTITY_t plane, TK_PLANE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_PLANE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(plane, TK_CLASS_plane, err);
+    Entity* e = ask_standard_form(plane, TK_CLASS_plane, sf, err);
     if (!e) return err;
     sf->basis_set = basis_of(surf_as<Geom_Plane>(e->surface)->Position().Ax2());
     return TK_ERROR_no_errors;
 }
 
 TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_CYL_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(cyl, TK_CLASS_cyl, err);
+    Entity* e = ask_standard_form(cyl, TK_CLASS_cyl, sf, err);
     if (!e) return err;
     Handle(Geom_CylindricalSurface) s = surf_as<Geom_CylindricalSurface>(e->surface);
     sf->basis_set = basis_of(s->Position().Ax2());
@@ -553,10 +553,8 @@ TK_ERROR_t TK_CYL_ask(TK_ENTITY_t cyl, TK_CYL_sf_s* sf) {
 }
 
 TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_CONE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(cone, TK_CLASS_cone, err);
+    Entity* e = ask_standard_form(cone, TK_CLASS_cone, sf, err);
     if (!e) return err;
     Handle(Geom_ConicalSurface) s = surf_as<Geom_ConicalSurface>(e->surface);
     sf->basis_set = basis_of(s->Position().Ax2());
@@ -566,10 +564,8 @@ TK_ERROR_t TK_CONE_ask(TK_ENTITY_t cone, TK_CONE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_SPHERE_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(sphere, TK_CLASS_sphere, err);
+    Entity* e = ask_standard_form(sphere, TK_CLASS_sphere, sf, err);
     if (!e) return err;
     Handle(Geom_SphericalSurface) s = surf_as<Geom_SphericalSurface>(e->surface);
     sf->basis_set = basis_of(s->Position().Ax2());
@@ -578,10 +574,8 @@ TK_ERROR_t TK_SPHERE_ask(TK_ENTITY_t sphere, TK_SPHERE_sf_s* sf) {
 }
 
 TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_TORUS_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(torus, TK_CLASS_torus, err);
+    Entity* e = ask_standard_form(torus, TK_CLASS_torus, sf, err);
     if (!e) return err;
     Handle(Geom_ToroidalSurface) s = surf_as<Geom_ToroidalSurface>(e->surface);
     sf->basis_set = basis_of(s->Position().Ax2());
@@ -591,10 +585,8 @@ TK_ERROR_t TK_TORUS_ask(TK_ENTITY_t torus, TK_TORUS_sf_s* sf) {
 }
 
 TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_SPUN_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(spun, TK_CLASS_spun, err);
+    Entity* e = ask_standard_form(spun, TK_CLASS_spun, sf, err);
     if (!e) return err;
     TK_GUARD_BEGIN
     Handle(Geom_SurfaceOfRevolution) s = surf_as<Geom_SurfaceOfRevolution>(e->surface);
@@ -607,10 +599,8 @@ TK_ERROR_t TK_SPUN_ask(TK_ENTITY_t spun, TK_SPUN_sf_s* sf) {
 }
 
 TK_ERROR_t TK_OFFSET_ask(TK_ENTITY_t offset, TK_OFFSET_sf_s* sf) {
-    if (!sf) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "sf null");
-    *sf = TK_OFFSET_sf_s{};
     TK_ERROR_t err;
-    Entity* e = get_class(offset, TK_CLASS_offset, err);
+    Entity* e = ask_standard_form(offset, TK_CLASS_offset, sf, err);
     if (!e) return err;
     TK_GUARD_BEGIN
     Handle(Geom_OffsetSurface) s = surf_as<Geom_OffsetSurface>(e->surface);
