@@ -133,13 +133,8 @@ int CornerRows(CnstrContext& ctx, int level) {
                 CurvePole(iso, s.max() ? m - 2 : 1, p1);
                 ev0952(iso);
                 for (int c = 0; c < 3; ++c) d[c] = p1[c] - p0[c];
-                double su[3], sv[3], suu[3], suv[3], svv[3], kappa = 0.0;
-                Vector(set, kSu, p, su);
-                Vector(set, kSv, p, sv);
-                Vector(set, kSuu, p, suu);
-                Vector(set, kSuv, p, suv);
-                Vector(set, kSvv, p, svv);
-                if (DGEOM_srf_normal_curvature(su, sv, suu, suv, svv, n, d, &kappa) != 0)
+                double kappa = 0.0;
+                if (WallPoint(set, p).NormalCurvature(n, d, &kappa) != 0)
                     return RDEBUG_REFUSE(kFailed, call, "no wall curvature at corner %d of boundary %d", k, b);
                 value = M::Dot(d, d) * kappa * Bk / A;
             }
@@ -293,31 +288,26 @@ int TwistRows(CnstrContext& ctx) {
         const double tl = M::Norm(t);
         if (!(tl > ltol)) return RDEBUG_REFUSE(kFailed, kCall, "no diagonal at corner %d", k);
         for (double& x : t) x /= tl;
-        double su_w[3], sv_w[3], suu_w[3], suv_w[3], svv_w[3];
-        Vector(set, kSu, p, su_w);
-        Vector(set, kSv, p, sv_w);
-        Vector(set, kSuu, p, suu_w);
-        Vector(set, kSuv, p, suv_w);
-        Vector(set, kSvv, p, svv_w);
+        const WallPoint w(set, p);
         // Tangent coordinates on the wall: evaluated on the wall body when the
         // boundary has one, else from the wall derivatives its data point carries.
         double alpha = 0.0, beta = 0.0;
         if (B->wall[b] != 0) {
             if (int status = REBUILD_tangent_coords(nullptr, 0, 0, B->wall[b], pos, t, &alpha, &beta)) return status;
         } else {
-            const double a11 = M::Dot(su_w, su_w), a12 = M::Dot(su_w, sv_w), a22 = M::Dot(sv_w, sv_w);
+            const double a11 = M::Dot(w.su, w.su), a12 = M::Dot(w.su, w.sv), a22 = M::Dot(w.sv, w.sv);
             const double det = a11 * a22 - a12 * a12;
             if (!(std::fabs(det) > ntol * (a11 * a22 + ntol)))
                 return RDEBUG_REFUSE(kFailed, kCall, "wall derivatives at corner %d span no plane", k);
-            const double r1 = M::Dot(t, su_w), r2 = M::Dot(t, sv_w);
+            const double r1 = M::Dot(t, w.su), r2 = M::Dot(t, w.sv);
             alpha = (a22 * r1 - a12 * r2) / det;
             beta = (a11 * r2 - a12 * r1) / det;
         }
-        const double Iw = alpha * alpha * M::Dot(su_w, su_w) + 2 * alpha * beta * M::Dot(su_w, sv_w) +
-                          beta * beta * M::Dot(sv_w, sv_w);
+        const double Iw = alpha * alpha * M::Dot(w.su, w.su) + 2 * alpha * beta * M::Dot(w.su, w.sv) +
+                          beta * beta * M::Dot(w.sv, w.sv);
         if (!(std::fabs(Iw) > ntol)) return RDEBUG_REFUSE(kFailed, kCall, "wall metric %g at corner %d", Iw, k);
-        const double IIw = alpha * alpha * M::Dot(nw, suu_w) + 2 * alpha * beta * M::Dot(nw, suv_w) +
-                           beta * beta * M::Dot(nw, svv_w);
+        const double IIw = alpha * alpha * M::Dot(nw, w.suu) + 2 * alpha * beta * M::Dot(nw, w.suv) +
+                           beta * beta * M::Dot(nw, w.svv);
         const double kappa = M::Dot(nw, val.normal) >= 0.0 ? IIw / Iw : -IIw / Iw;
         double a = 0.0, bb = 0.0;
         if (int status = REBUILD_tangent_coords(&surf, uv[0], uv[1], 0, nullptr, t, &a, &bb)) return status;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "bedrock/debug.h"
+#include "numera/dgeom.h"
 #include "numera/numbered.h"
 #include "numerics/ffm_records.h"
 
@@ -115,6 +116,22 @@ inline void Vector(const DATA_POINT_INFO* set, int r, int i, double out[3]) {
 inline bool ZeroNormal(const DATA_POINT_INFO* set, int i) {
     return set->coords[kNormal][i] == 0.0 && set->coords[kNormal + 1][i] == 0.0 && set->coords[kNormal + 2][i] == 0.0;
 }
+// The wall derivatives point i of a boundary set carries.
+struct WallPoint {
+    double su[3], sv[3], suu[3], suv[3], svv[3];
+    WallPoint(const DATA_POINT_INFO* set, int i) {
+        Vector(set, kSu, i, su);
+        Vector(set, kSv, i, sv);
+        Vector(set, kSuu, i, suu);
+        Vector(set, kSuv, i, suv);
+        Vector(set, kSvv, i, svv);
+    }
+    // The wall's normal curvature along d for the normal n; nonzero, as
+    // DGEOM_srf_normal_curvature says, where the wall has none.
+    int NormalCurvature(const double n[3], const double d[3], double* kappa) const {
+        return DGEOM_srf_normal_curvature(su, sv, suu, suv, svv, n, d, kappa);
+    }
+};
 // A boundary set that carries the fit's value rows.
 inline bool FitSet(const DATA_POINT_INFO* set) {
     return set && set->num_points > 0 && set->num_coords >= kFitRows && set->num_params >= 2;

@@ -259,10 +259,7 @@ int REBUILD_wall_normal_curvature(double u, double v, int kind, BSURF_DATA* surf
     Vector(set, kNormal, p, normal);
     *curvature = 0.0;
     if (ZeroNormal(set, p)) return 0;
-    double su[3], sv[3], suu[3], suv[3], svv[3];
-    Vector(set, kSu, p, su), Vector(set, kSv, p, sv), Vector(set, kSuu, p, suu), Vector(set, kSuv, p, suv);
-    Vector(set, kSvv, p, svv);
-    if (DGEOM_srf_normal_curvature(su, sv, suu, suv, svv, normal, D, curvature) != 0)
+    if (WallPoint(set, p).NormalCurvature(normal, D, curvature) != 0)
         return RDEBUG_REFUSE(kFailed, kCall, "no normal curvature of the wall at (%g, %g)", u, v);
     return 0;
 }

@@ -336,15 +336,11 @@ int G2Term(const SRF_FIT_SYSTEM_INFO* sys, BSURF_DATA* s, LINEAR_SYSTEM_INFO* sy
                 const double Mm = M2;
                 double t[3];
                 for (int c = 0; c < 3; ++c) t[c] = val.su[c] + Mm * val.sv[c];
-                double su_w[3], sv_w[3], suu_w[3], suv_w[3], svv_w[3], kappa = 0.0;
-                Vector(set, kSu, p, su_w);
-                Vector(set, kSv, p, sv_w);
-                Vector(set, kSuu, p, suu_w);
-                Vector(set, kSuv, p, suv_w);
-                Vector(set, kSvv, p, svv_w);
+                double kappa = 0.0;
+                const WallPoint wall(set, p);
                 // A direction in which the wall has no normal curvature (a
                 // degenerate wall point) adds nothing.
-                if (DGEOM_srf_normal_curvature(su_w, sv_w, suu_w, suv_w, svv_w, n, t, &kappa) != 0) continue;
+                if (wall.NormalCurvature(n, t, &kappa) != 0) continue;
                 const double I = M::Dot(val.su, val.su) + 2 * Mm * M::Dot(val.su, val.sv) +
                                  Mm * Mm * M::Dot(val.sv, val.sv);
                 const double cm = 2 * Mm * M::Dot(n, val.suv);
