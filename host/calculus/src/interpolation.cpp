@@ -588,6 +588,21 @@ BCURVE_DATA* FitAtParameters(const Problem& pr, int* status, const char* call) {
     return Record(p, pr.periodic ? 1 : 0, U, pole, status, call);
 }
 
+// The opening of both fit entries: status 1 until solved, the conditions
+// unpacked from their argument lists, and the input read into `pr`; false when
+// it is refused, which `call` says.
+bool Unpack(const int sizes[6], bool natural, const double* points, const double* params, const int* tangent_points,
+            const int* tangent_kinds, const double* tangents, const int* curvature_points, const int* curvature_kinds,
+            const double* curvatures, const int* derivative_points, const int* derivative_kinds,
+            const double* derivatives, int* status, Problem& pr, const char* call) {
+    Set(status, 1);
+    if (!sizes) return RDEBUG_REFUSE(false, call, "no size record");
+    const Conditions tan{sizes[BCRVFIT_SIZE_TANGENTS], tangent_points, tangent_kinds, tangents};
+    const Conditions crv{sizes[BCRVFIT_SIZE_CURVATURES], curvature_points, curvature_kinds, curvatures};
+    const Conditions der{sizes[BCRVFIT_SIZE_DERIVATIVES], derivative_points, derivative_kinds, derivatives};
+    return Prepare(sizes, natural, points, params, tan, crv, der, pr, call);
+}
+
 }  // namespace
 
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker) { g_maker = maker; }
@@ -600,14 +615,11 @@ BCURVE_DATA* BCEV_interpolate_general(const int sizes[6], const int options[3], 
                                       const double* curvatures, const int* derivative_points,
                                       const int* derivative_kinds, const double* derivatives, int* status) {
     const char* call = __func__;
-    Set(status, 1);
-    if (!sizes) return RDEBUG_REFUSE(nullptr, call, "no size record");
-    const Conditions tan{sizes[BCRVFIT_SIZE_TANGENTS], tangent_points, tangent_kinds, tangents};
-    const Conditions crv{sizes[BCRVFIT_SIZE_CURVATURES], curvature_points, curvature_kinds, curvatures};
-    const Conditions der{sizes[BCRVFIT_SIZE_DERIVATIVES], derivative_points, derivative_kinds, derivatives};
     const bool natural = options && options[2] != 0;
     Problem pr;
-    if (!Prepare(sizes, natural, points, params, tan, crv, der, pr, call)) return nullptr;
+    if (!Unpack(sizes, natural, points, params, tangent_points, tangent_kinds, tangents, curvature_points,
+                curvature_kinds, curvatures, derivative_points, derivative_kinds, derivatives, status, pr, call))
+        return nullptr;
     const int N = static_cast<int>(pr.sites.size());
     if (pr.p >= N) return RDEBUG_REFUSE(nullptr, call, "degree %d needs more than %d points and conditions", pr.p, N);
     std::vector<double> U;
@@ -643,13 +655,10 @@ CALC_CURVE_struct_s* BCRVFIT_interpolate_at_given_knots(const int sizes[6], cons
                                                         const int* derivative_points, const int* derivative_kinds,
                                                         const double* derivatives, int* status) {
     const char* call = __func__;
-    Set(status, 1);
-    if (!sizes) return RDEBUG_REFUSE(nullptr, call, "no size record");
-    const Conditions tan{sizes[BCRVFIT_SIZE_TANGENTS], tangent_points, tangent_kinds, tangents};
-    const Conditions crv{sizes[BCRVFIT_SIZE_CURVATURES], curvature_points, curvature_kinds, curvatures};
-    const Conditions der{sizes[BCRVFIT_SIZE_DERIVATIVES], derivative_points, derivative_kinds, derivatives};
     Problem pr;
-    if (!Prepare(sizes, false, points, params, tan, crv, der, pr, call)) return nullptr;
+    if (!Unpack(sizes, false, points, params, tangent_points, tangent_kinds, tangents, curvature_points,
+                curvature_kinds, curvatures, derivative_points, derivative_kinds, derivatives, status, pr, call))
+        return nullptr;
     BCURVE_DATA* c = FitAtParameters(pr, status, call);
     if (!c) return nullptr;
     CALC_CURVE_struct_s* ev = ev09p1(c);
