@@ -51,8 +51,9 @@ public:
     virtual bool DeformPoints(ModlUtils::VectorSystemElements& elements) = 0;
     // Rewrites the flagged vectors in place.
     virtual bool DeformVectors(ModlUtils::VectorSystemElements& elements) = 0;
-    virtual bool IsClosedLoop() const = 0;
-    virtual void SetIsClosedLoop(bool closed) = 0;
+    // Whether the elements run round a closed loop, the last one next to the first.
+    bool IsClosedLoop() const { return m_isClosedLoop; }
+    void SetIsClosedLoop(bool closed) { m_isClosedLoop = closed; }
 
     static void* operator new(std::size_t bytes) { return Memory::CppMemory::allocate(bytes); }
     static void operator delete(void* block) { Memory::CppMemory::free(block); }
@@ -60,6 +61,9 @@ public:
     static void operator delete[](void* block) { Memory::CppMemory::free(block); }
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void*, void*) noexcept {}
+
+private:
+    bool m_isClosedLoop = false;
 };
 
 // One associative point: every point moves by its displacement.
@@ -68,11 +72,6 @@ public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     // Vectors keep their directions and lengths under a translation.
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
-    bool IsClosedLoop() const override { return m_isClosedLoop; }
-    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
-
-private:
-    bool m_isClosedLoop = false;
 };
 
 // Two associative points: displacements blended along three axes of a frame
@@ -83,8 +82,6 @@ class BCurveProportionalDeformerScodef : public IBCurveProportionalDeformer {
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
-    bool IsClosedLoop() const override { return m_isClosedLoop; }
-    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
 
     // The steps of DeformPoints, open to tests.
     // X along the two associative points, Z the mean normal of the point polygon
@@ -97,9 +94,6 @@ public:
                                       std::vector<double>& parameters);
     // Closed-loop parameters: 0 at b, 1 at a, falling linearly back to 0 round the loop.
     static bool MakeClosedLoopParameters(int b, int a, std::vector<double>& parameters);
-
-private:
-    bool m_isClosedLoop = false;
 };
 
 // Three or more associative points: the free-form deformer. Its volume
@@ -109,11 +103,6 @@ class BCurveProportionalDeformerFFD : public IBCurveProportionalDeformer {
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
-    bool IsClosedLoop() const override { return m_isClosedLoop; }
-    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
-
-private:
-    bool m_isClosedLoop = false;
 };
 
 }  // namespace Orvo::ModlCurve
