@@ -68,7 +68,8 @@ void RecordDeleter::operator()(BCURVE_DATA* record) const { ev0952(record); }
 
 tag_t CreateCurveEntity(const BCURVE_DATA* record) {
     tag_t curve = NULL_TAG;
-    if (k0990c(record, &curve) != 0 || curve == NULL_TAG) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    const int made = k0990c(record, &curve);
+    if (made != 0 || curve == NULL_TAG) SPLINE_BCURVE_FAIL("entity maker answered %d with curve %u", made, curve);
     return curve;
 }
 
@@ -144,7 +145,8 @@ RecordPtr BuildPoleRecord(const BCURVE_general_parms* parms, const std::vector<V
     const int knotCount = parms->GetNumberOfKnots();
     if (knotCount > 0) {
         const int count = knotCount - order;
-        if (count != n && !(periodic && count == n + degree)) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+        if (count != n && !(periodic && count == n + degree))
+            SPLINE_BCURVE_FAIL("%d knots of order %d hold %d poles, not %d", knotCount, order, count, n);
         std::vector<double> knots(knotCount), poles(4 * static_cast<size_t>(count));
         for (int i = 0; i < knotCount; ++i) knots[i] = parms->GetNthKnot(i);
         for (int i = 0; i < count; ++i) {
@@ -152,17 +154,17 @@ RecordPtr BuildPoleRecord(const BCURVE_general_parms* parms, const std::vector<V
             poles[4 * i] = p.x, poles[4 * i + 1] = p.y, poles[4 * i + 2] = p.z, poles[4 * i + 3] = 1.0;
         }
         RecordPtr record(BCEV_alloc_bcurve_data_for_adoption(order, periodic, knotCount, knots.data(), poles.data()));
-        if (!record) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+        if (!record) SPLINE_BCURVE_FAIL("%d stored knots of order %d refused", knotCount, order);
         return record;
     }
     RecordPtr record(BCEV_alloc_bcurve_data(n, order, periodic));
-    if (!record) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!record) SPLINE_BCURVE_FAIL("no record of %d poles of order %d", n, order);
     std::vector<double> poles(4 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         poles[4 * i] = points[i].x, poles[4 * i + 1] = points[i].y, poles[4 * i + 2] = points[i].z;
         poles[4 * i + 3] = 1.0;
     }
-    if (em0952(poles.data(), record.get()) != 0) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (em0952(poles.data(), record.get()) != 0) SPLINE_BCURVE_FAIL("%d poles not stored in the record", n);
     // The allocator reserved the wrapped poles and em0952 filled them.
     if (periodic) record->pole_count = n + degree;
     return record;
@@ -178,7 +180,7 @@ bool PrepareByPoles(const BCURVE_general_parms* parms, bool sampled, RecordPtr& 
     splines::AskEndConstraintWords(parms, words);
     const int degree = parms->GetDegree();
     if (n < degree + 1) SPLINE_MODEL_FAIL("Not enough poles for desired degree");
-    if (degree < 1) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (degree < 1) SPLINE_BCURVE_FAIL("degree %d below 1", degree);
     const int periodic = parms->GetPeriodic() != 0 ? 1 : 0;
     for (int e = 0; e < 2; ++e) {
         ends[e].word = words[e];

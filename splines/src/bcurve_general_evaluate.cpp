@@ -80,7 +80,7 @@ void BCURVE_general_parms::Extend(tag_t* result) {
     try {
         if (extender->CanExtend()) {
             const splines::RecordPtr record(ev091u(*result));
-            if (!record) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+            if (!record) SPLINE_BCURVE_FAIL("no record of curve %u to keep before extending", *result);
             const tag_t pristine = splines::CreateCurveEntity(record.get());
             SetPristineCurve(pristine);
             RM_set_layer(pristine, RM_HIDDEN_LAYER);

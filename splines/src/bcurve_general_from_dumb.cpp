@@ -85,7 +85,8 @@ tag_t ByPoles(tag_t part, const BCURVE_DATA* source, SO_update_option_t option, 
     }
     std::vector<double> poles(source->poles + 4 * first, source->poles + 4 * (first + n));
     const splines::RecordPtr scratch(BCEV_alloc_bcurve_data(n, order, periodic));
-    if (!scratch || em0952(poles.data(), scratch.get()) != 0) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!scratch || em0952(poles.data(), scratch.get()) != 0)
+        SPLINE_BCURVE_FAIL("no record of %d poles of order %d, or its poles not stored", n, order);
     // The allocator reserved the wrapped poles of a periodic record.
     if (periodic) scratch->pole_count = order - 1 + n;
     const int sourceKnots = source->pole_count + order;
@@ -104,7 +105,7 @@ tag_t ByPoles(tag_t part, const BCURVE_DATA* source, SO_update_option_t option, 
     // The points through the journalled point collection, as a session records them.
     auto* points = static_cast<Orvo::SCRIPTOR::PointCollection_Interface*>(
         Orvo::SCRIPTOR::ClassInitializer::GetJournalledInterface("PointCollection"));
-    if (!points) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!points) SPLINE_BCURVE_FAIL("no journalled point collection");
     for (int i = 0; i < n; ++i) {
         if (d.poss[i] != NULL_TAG) continue;
         const double* p = poles.data() + 4 * i;
@@ -136,7 +137,7 @@ tag_t ThroughPoints(tag_t part, tag_t curve, int method, SO_update_option_t opti
         const EVC_scoped_curve evaluator(evcrvu(curve));
         df.reset(BCEV_create_df(evaluator.curve));
     }
-    if (!df) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!df) SPLINE_BCURVE_FAIL("no definition data read or made from curve %u", curve);
     if (BCDF_is_least_squares(df.get())) {
         *status = 5;
         return NULL_TAG;

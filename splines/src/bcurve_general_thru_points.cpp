@@ -97,7 +97,10 @@ std::vector<double> Parameters(const BCURVE_general_parms* parms, const std::vec
     }
     auto chord = [&](int a, int b) {
         const double length = Math::Norm(points[b] - points[a]);
-        if (length < kMinimumChord) SPLINE_MODEL_FAIL(noChord);
+        if (length < kMinimumChord) {
+            RDEBUG_REFUSAL("Parameters", "points %d and %d only %g apart", a, b, length);
+            SPLINE_MODEL_FAIL(noChord);
+        }
         return length;
     };
     t[0] = 0.0;
@@ -127,7 +130,7 @@ int CountWords(const std::vector<int>& words, bool (*test)(int)) {
 tag_t EntityOfEvaluator(CALC_CURVE_struct_s* fitted) {
     const EVC_scoped_curve owner(fitted);
     const BCURVE_DATA* record = EVC_ask_bcurve_data(fitted);
-    if (!record) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!record) SPLINE_BCURVE_FAIL("the fitted curve has no B-curve record");
     return splines::CreateCurveEntity(record);
 }
 
@@ -135,7 +138,8 @@ tag_t EntityOfEvaluator(CALC_CURVE_struct_s* fitted) {
 void RaiseDegree(tag_t* curve, int degree) {
     int outcome = 0;
     j0923(curve, degree, &outcome);
-    if (outcome == -1 || outcome == 1 || outcome == 2) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (outcome == -1 || outcome == 1 || outcome == 2)
+        SPLINE_BCURVE_FAIL("raising curve %u to degree %d answered %d", *curve, degree, outcome);
 }
 
 // The general fit through the data, at the stored degree or at the highest the
@@ -156,7 +160,8 @@ tag_t FitGeneral(int sizes[6], int degree, int version, int naturalOption, const
                                     curvatures.kinds.data(), curvatures.vectors.data(), derivatives.points.data(),
                                     derivatives.kinds.data(), derivatives.vectors.data(), &curve, &status);
     }
-    if (status != 0 || curve == NULL_TAG) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (status != 0 || curve == NULL_TAG)
+        SPLINE_BCURVE_FAIL("general fit answered status %d with curve %u", status, curve);
     if (lowered) RaiseDegree(&curve, degree);
     return curve;
 }
@@ -171,7 +176,7 @@ CALC_CURVE_struct_s* FitAtGivenKnots(const int sizes[6], const std::vector<doubl
         derivatives.kinds.data(), derivatives.vectors.data(), &status);
     if (status != 0 || !fitted) {
         if (fitted) evcrvf(fitted);
-        SPLINE_MODEL_FAIL("Cannot compute bcurve");
+        SPLINE_BCURVE_FAIL("fit at given knots answered status %d", status);
     }
     return fitted;
 }
@@ -321,7 +326,7 @@ SO_evaluate_status_t BCURVE_general_parms::EvaluateSymmetricThroughPointsModel(t
         const int natural = (version >= kFitterVersion && (GetModeFlags() & 1)) ? 1 : 0;
         curve = FitGeneral(sizes, GetDegree(), version, natural, flat, G, tangents, curvatures, none);
         fitted = evcrvu(curve);
-        if (!fitted) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+        if (!fitted) SPLINE_BCURVE_FAIL("no evaluator of fitted curve %u", curve);
     }
 
     // Keep the real half.
@@ -332,11 +337,11 @@ SO_evaluate_status_t BCURVE_general_parms::EvaluateSymmetricThroughPointsModel(t
         const double range[2] = {atStart ? 0.5 : 0.0, atStart ? 1.0 : 0.5};
         if (record) half.reset(em0941(record, range));
     }
-    if (!half) SPLINE_MODEL_FAIL("Cannot compute bcurve");
+    if (!half) SPLINE_BCURVE_FAIL("no half of the fitted symmetric curve");
     if (curve == NULL_TAG)
         curve = splines::CreateCurveEntity(half.get());
     else if (j0990c(curve, half.get()) != 0)
-        SPLINE_MODEL_FAIL("Cannot compute bcurve");
+        SPLINE_BCURVE_FAIL("half of the fitted curve not written into curve %u", curve);
     *result = curve;
     return SO_evaluate_ok;
 }

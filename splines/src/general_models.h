@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/om_class.h"
 #include "calculus/records.h"
 #include "numera/types.h"
@@ -19,6 +20,13 @@ namespace splines {
 // Raises the spline error (1520020) with the model's message.
 [[noreturn]] void RaiseModelError(const char* file, int line, const char* message);
 #define SPLINE_MODEL_FAIL(message) ::splines::RaiseModelError(__FILE__, __LINE__, message)
+// Raises "Cannot compute bcurve"; above checking level 0 the host log says
+// first why the construction could not go on: "<function>: <reason>".
+#define SPLINE_BCURVE_FAIL(...)                     \
+    do {                                            \
+        RDEBUG_REFUSAL(__func__, __VA_ARGS__);      \
+        SPLINE_MODEL_FAIL("Cannot compute bcurve"); \
+    } while (0)
 
 // Every stored flag word; a word whose level has bit value 4 set raises
 // "Invalid constraint type".

@@ -13,6 +13,7 @@
 #include "splines/spline_errors.h"
 #include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/log.h"
 
 using Orvo::BCURVE_general_parms;
 using Orvo::Math::Dot;
@@ -209,6 +210,20 @@ TEST_F(ByPoles, Refusals) {
         const tag_t spline = Unevaluated(d);
         const std::string text = testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); });
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+// A model that cannot compute its curve raises the same text at every checking
+// level; above level 0 the host log says why first.
+TEST_F(ByPoles, CannotComputeSaysWhyAboveLevelZero) {
+    const tag_t spline = Unevaluated(Record(Zigzag(4), 1, 0));
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        std::string text;
+        const std::string log = testsupport::LogAt(
+            level, [&] { text = testsupport::RaisedText(kSplineErrorCode, [&] { Evaluate(spline); }); });
+        EXPECT_NE(text.find("Cannot compute bcurve"), std::string::npos) << text;
+        EXPECT_EQ(log.find("degree 0 below 1") != std::string::npos, level > 0) << log;
     }
 }
 
