@@ -15,6 +15,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
@@ -22,15 +23,6 @@ using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
 namespace {
-
-void ExpectVector(const Vector3& v, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
-void ExpectVector(const Point3& p, double x, double y, double z, double tol = 1e-12) {
-    ExpectVector(Vector3{p.x, p.y, p.z}, x, y, z, tol);
-}
 
 class DirectionsOnGeometry : public testsupport::CurvePartTest {
 protected:
@@ -49,13 +41,13 @@ TEST_F(DirectionsOnGeometry, OnCurve) {
     tag_t arc = NULL_TAG;
     ES_create_arc_in_part(part, data, NULL_TAG, &arc);
     const tag_t start = OnCurve(arc, 0.0, DIRR_ON_CURVE_TANGENT);
-    ExpectVector(DIRR_ask_point(start), 6, 0, 0);
-    ExpectVector(DIRR_ask_direction(start), 0, 1, 0);
+    testsupport::ExpectNear3(DIRR_ask_point(start), 6, 0, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(start), 0, 1, 0, 1e-12);
     const tag_t top = OnCurve(arc, 0.5, DIRR_ON_CURVE_TANGENT);
-    ExpectVector(DIRR_ask_point(top), 0, 6, 0);
-    ExpectVector(DIRR_ask_direction(top), -1, 0, 0);
-    ExpectVector(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_NORMAL)), 0, -1, 0);
-    ExpectVector(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_BINORMAL)), 0, 0, 1);
+    testsupport::ExpectNear3(DIRR_ask_point(top), 0, 6, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(top), -1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_NORMAL)), 0, -1, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(OnCurve(arc, 0.5, DIRR_ON_CURVE_BINORMAL)), 0, 0, 1, 1e-12);
     const tag_t reversed = OnCurve(arc, 0.3, DIRR_ON_CURVE_TANGENT, true);
     const Vector3 r = DIRR_ask_direction(reversed), f = DIRR_ask_direction(OnCurve(arc, 0.3, DIRR_ON_CURVE_TANGENT));
     EXPECT_EQ(r.x, -f.x);
@@ -63,13 +55,13 @@ TEST_F(DirectionsOnGeometry, OnCurve) {
     EXPECT_TRUE(DIRR_is_flipped(reversed));
     EXPECT_TRUE(DIRR_flip_direction(reversed));
     EXPECT_FALSE(DIRR_is_flipped(reversed));
-    ExpectVector(DIRR_ask_direction(reversed), f.x, f.y, f.z);
+    testsupport::ExpectNear3(DIRR_ask_direction(reversed), f.x, f.y, f.z, 1e-12);
 
     ARC_set_radius(arc, 2.0);
     UPDATE_log_entity_changed(arc);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    ExpectVector(DIRR_ask_point(top), 0, 2, 0);
-    ExpectVector(DIRR_ask_direction(top), -1, 0, 0);
+    testsupport::ExpectNear3(DIRR_ask_point(top), 0, 2, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(top), -1, 0, 0, 1e-12);
 }
 
 // A line has no normal: refused while updating within modelling.
@@ -77,7 +69,7 @@ TEST_F(DirectionsOnGeometry, NoNormalOfALine) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
-    ExpectVector(DIRR_ask_direction(OnCurve(line, 0.25, DIRR_ON_CURVE_TANGENT)), 1, 0, 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(OnCurve(line, 0.25, DIRR_ON_CURVE_TANGENT)), 1, 0, 0, 1e-12);
     EXPECT_EQ(testsupport::CodeOf([&] { OnCurve(line, 0.5, DIRR_ON_CURVE_NORMAL); }), 1520017);
     EXPECT_EQ(testsupport::CodeOf([&] { OnCurve(line, 0.5, DIRR_ON_CURVE_BINORMAL); }), 1520018);
 }
@@ -94,11 +86,11 @@ TEST_F(DirectionsOnGeometry, OnFace) {
     const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
     const tag_t along = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
                                             NULL_TAG, false);
-    ExpectVector(DIRR_ask_point(along), 25, 25, 0, 1e-9);
-    ExpectVector(DIRR_ask_direction(along), 1, 0, 0);
+    testsupport::ExpectNear3(DIRR_ask_point(along), 25, 25, 0, 1e-9);
+    testsupport::ExpectNear3(DIRR_ask_direction(along), 1, 0, 0, 1e-12);
     const tag_t v = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V, NULL_TAG,
                                         true);
-    ExpectVector(DIRR_ask_direction(v), 0, -1, 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(v), 0, -1, 0, 1e-12);
     const Vector3 n = DIRR_ask_direction(DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false,
                                                              DIRR_ON_SURF_NORMAL, NULL_TAG, false));
     EXPECT_NEAR(std::abs(n.z), 1.0, 1e-12);
@@ -108,9 +100,9 @@ TEST_F(DirectionsOnGeometry, OnFace) {
     EXPECT_NEAR(std::abs(section.y), 1.0, 1e-12);
     // Absolute parameters are the surface's own (metres in the kernel).
     const tag_t absolute[2] = {Scalar(0.01), Scalar(0.02)};
-    ExpectVector(DIRR_ask_point(DIRR_create_on_surf(part, SO_update_within_modeling, face, absolute, true,
-                                                    DIRR_ON_SURF_U, NULL_TAG, false)),
-                 10, 20, 0, 1e-9);
+    testsupport::ExpectNear3(DIRR_ask_point(DIRR_create_on_surf(part, SO_update_within_modeling, face, absolute, true,
+                                                                DIRR_ON_SURF_U, NULL_TAG, false)),
+                             10, 20, 0, 1e-9);
 }
 
 }  // namespace

@@ -24,14 +24,9 @@ using testsupport::RaisedText;
 
 namespace {
 
-ClassRow Row(const int* id, const char* name, unsigned number, const char* superclass, unsigned flags, int attributes) {
-    return testsupport::LibraryClassRow("Orvo::DIRR", 18, id, name, number, flags, superclass, attributes);
-}
+constexpr testsupport::LibrarySchema Row{"Orvo::DIRR", 18};
 
-// Attribute types: 0 logical, 3 int, 4 sub-object, 6 double, 9 tag.
-constexpr unsigned kLogical = testsupport::kTypeLogical, kInt = testsupport::kTypeInt,
-                   kSub = testsupport::kTypeSubObject, kDouble = testsupport::kTypeDouble, kTag = testsupport::kTypeTag;
-constexpr unsigned kGeom = 0x40604000, kRef = 0x2204000, kRole = 0x3204000;
+using namespace testsupport::attribute_codes;
 
 }  // namespace
 

@@ -631,16 +631,39 @@ int Cnstr(void* d, LINEAR_SYSTEM_INFO** out, int* n_fix) {
     return 0;
 }
 
-TEST_F(LsqTest, DriverUnconstrainedAndScaled) {
-    for (double scale : {1.0, 1e11}) {
+// The driver's solves over TermA: x_i = 10 + i where a constraint row fixes it,
+// else k + 1 for right-hand side k.
+TEST_F(LsqTest, DriverSolves) {
+    const struct {
+        const char* what;
+        double scale;
+        int rhs, cnstrRows;
+        bool twoTerms;
+        double tol;
+    } cases[] = {
+        {"unconstrained, two equal terms", 1.0, 3, 0, true, 1e-12},
+        {"unconstrained, two equal terms, scaled", 1e11, 3, 0, true, 1e-12},
+        {"one right-hand side: only that one is negated (no write past it)", 1.0, 1, 0, false, 1e-12},
+        {"square constraints decide", 1.0, 3, 3, false, 1e-12},
+        {"x0 by constraint, x1 and x2 from the energy", 1.0, 3, 1, false, 1e-10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Driver p;
-        p.scale = scale;
-        double** sol = FFU_construct_matrix_ff(3, 3);
-        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, TermA, nullptr, nullptr, sol), 0);
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], k + 1.0, 1e-12);
+        p.scale = c.scale;
+        p.r = c.rhs;
+        p.cnstr_rows = c.cnstrRows;
+        double** sol = FFU_construct_matrix_ff(c.rhs, 3);
+        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, c.twoTerms ? TermA : nullptr, c.cnstrRows ? Cnstr : nullptr,
+                                         nullptr, sol),
+                  0);
+        for (int k = 0; k < c.rhs; ++k)
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], i < c.cnstrRows ? 10.0 + i : k + 1.0, c.tol);
         FFU_destruct_matrix_ff(sol);
     }
+}
+
+TEST_F(LsqTest, DriverScalesTheEnergyByItsLargestEntry) {
     Driver p;
     p.scale = 1e11;
     LINEAR_SYSTEM_INFO *lsq = nullptr, *c = nullptr;
@@ -653,43 +676,18 @@ TEST_F(LsqTest, DriverUnconstrainedAndScaled) {
     FFU_destruct_linear_system(lsq);
 }
 
-TEST_F(LsqTest, DriverSingleRhsWithoutConstraints) {
-    // One right-hand side: only that one is negated (no write past it).
-    Driver p;
-    p.r = 1;
-    double** sol = FFU_construct_matrix_ff(1, 3);
-    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, nullptr, nullptr, sol), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[0][i], 1.0, 1e-12);
-    FFU_destruct_matrix_ff(sol);
-}
-
-TEST_F(LsqTest, DriverSquareConstraintsDecide) {
+TEST_F(LsqTest, DriverFailsOnAContradictingSurplusRow) {
+    // A surplus row that contradicts the others is not silently dropped: the
+    // constrained solve weighs it with the others and fails, the solution untouched.
     Driver p;
     p.cnstr_rows = 3;
-    double** sol = FFU_construct_matrix_ff(3, 3);
-    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sol[k][i], 10.0 + i, 1e-12);
-    // A surplus row that contradicts the others is not silently dropped: the
-    // constrained solve weighs it with the others and fails.
     p.inconsistent = true;
-    sol[0][0] = -7.0;
-    EXPECT_NE(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
-    EXPECT_EQ(sol[0][0], -7.0);
-    FFU_destruct_matrix_ff(sol);
-}
-
-TEST_F(LsqTest, DriverWithFewerConstraints) {
-    // x0 = 10 by constraint; x1, x2 from the energy: 1 per unit of rhs index.
-    Driver p;
-    p.cnstr_rows = 1;
     double** sol = FFU_construct_matrix_ff(3, 3);
-    ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(sol[k][0], 10.0, 1e-10);
-        EXPECT_NEAR(sol[k][1], k + 1.0, 1e-10);
-        EXPECT_NEAR(sol[k][2], k + 1.0, 1e-10);
-    }
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) sol[k][i] = -7.0;
+    EXPECT_NE(FFM_cnstr_lst_sqrs_sys(&p, Size, TermA, nullptr, Cnstr, nullptr, sol), 0);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(sol[k][i], -7.0);
     FFU_destruct_matrix_ff(sol);
 }
 

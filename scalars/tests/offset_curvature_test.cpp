@@ -14,6 +14,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
@@ -21,12 +22,6 @@ using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
 namespace {
-
-void ExpectVector(const Vector3& v, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
 
 class CurvatureOffsets : public testsupport::CurvePartTest {
 protected:
@@ -42,25 +37,26 @@ TEST_F(CurvatureOffsets, OfCurves) {
     ES_create_arc_in_part(part, data, NULL_TAG, &arc);
     const tag_t top = Scalar(0.5);
     const tag_t k = OFFSET_create_curve_cvtr(part, SO_update_within_modeling, arc, top);
-    ExpectVector(OFFSET_ask_offset(k), 0, -0.5, 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, -0.5, 0, 1e-12);
     const Point3 at = OFFSET__ask_point(k);
     EXPECT_NEAR(at.y, 2.0, 1e-12);
     const tag_t dk = OFFSET_create_curve_cvtr_derivative(part, SO_update_within_modeling, arc, top);
-    ExpectVector(OFFSET_ask_offset(dk), 0.25, 0, 0);  // T = (-1, 0, 0) at the top
+    testsupport::ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, 1e-12);  // T = (-1, 0, 0) at the top
     EXPECT_TRUE(OFFSET_flip_direction(k));
-    ExpectVector(OFFSET_ask_offset(k), 0, 0.5, 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, 0.5, 0, 1e-12);
 
     ARC_set_radius(arc, 4.0);
     UPDATE_log_entity_changed(arc);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    ExpectVector(OFFSET_ask_offset(k), 0, 0.25, 0);
-    ExpectVector(OFFSET_ask_offset(dk), 1.0 / 16, 0, 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, 0.25, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(dk), 1.0 / 16, 0, 0, 1e-12);
 
     const double ends[6] = {0, 0, 0, 3, 4, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(part, ends, &line);
-    ExpectVector(OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0, 0,
-                 0);
+    testsupport::ExpectNear3(
+        OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0, 0, 0,
+        1e-12);
 }
 
 // A quarter cylinder sheet of radius 20 mm about z (u around, v along the
@@ -82,12 +78,12 @@ TEST_F(CurvatureOffsets, OfFaces) {
                                                              option, section);
         return OFFSET_ask_offset(o);
     };
-    ExpectVector(make(false, 0), -0.05, 0, 0);
-    ExpectVector(make(false, 1), 0, 0, 0);
-    ExpectVector(make(false, 2, Scalar(0.0)), -0.05, 0, 0);
+    testsupport::ExpectNear3(make(false, 0), -0.05, 0, 0, 1e-12);
+    testsupport::ExpectNear3(make(false, 1), 0, 0, 0, 1e-12);
+    testsupport::ExpectNear3(make(false, 2, Scalar(0.0)), -0.05, 0, 0, 1e-12);
     const Vector3 turn = make(true, 0);  // T = (0, 1, 0) at u = 0
-    ExpectVector(turn, 0, -0.0025, 0);
-    ExpectVector(make(true, 1), 0, 0, 0);
+    testsupport::ExpectNear3(turn, 0, -0.0025, 0, 1e-12);
+    testsupport::ExpectNear3(make(true, 1), 0, 0, 0, 1e-12);
 }
 
 }  // namespace

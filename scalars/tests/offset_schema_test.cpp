@@ -18,13 +18,9 @@ using testsupport::ClassRow;
 
 namespace {
 
-ClassRow Row(const int* id, const char* name, unsigned number, const char* superclass, unsigned flags, int attributes) {
-    return testsupport::LibraryClassRow("Orvo::OFFSET", 8, id, name, number, flags, superclass, attributes);
-}
+constexpr testsupport::LibrarySchema Row{"Orvo::OFFSET", 8};
 
-constexpr unsigned kLogical = testsupport::kTypeLogical, kInt = testsupport::kTypeInt,
-                   kSub = testsupport::kTypeSubObject, kDouble = testsupport::kTypeDouble, kTag = testsupport::kTypeTag;
-constexpr unsigned kRef = 0x2204000, kGeom = 0x40604000;
+using namespace testsupport::attribute_codes;
 
 }  // namespace
 

@@ -86,6 +86,16 @@ protected:
         return SCALAR_create_extract(part.Tag(), SO_update_within_modeling, Driven(text), NULL_TAG, SCALAR_dim_angle);
     }
     tag_t Defined(int classId) { return OFFSET__create(part.Tag(), classId); }
+    // An extracted offset of base, with no transform.
+    tag_t ExtractOf(tag_t base) {
+        const tag_t o = Defined(OFFSET_extract_parmsClassId);
+        static_cast<OFFSET_extract_parms*>(SO_ask_parms(o))->SetOffset(base);
+        return o;
+    }
+    // The expression behind an angle made by Angle().
+    static tag_t AngleExpression(tag_t angle) {
+        return SCALAR_ask_exp(static_cast<SCALAR_extract_parms*>(SO_ask_parms(angle))->ask_scalar());
+    }
     static std::string Formula(tag_t scalar) { return EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(scalar)); }
     testsupport::ScratchPart part{"offsets.prt"};
 };
@@ -301,14 +311,13 @@ TEST_F(Offsets, EditingAnExtractedCylindricalOffsetWithoutTransform) {
     cyl->SetRadius(radius);
     cyl->SetAngle(angle);
     cyl->SetZdelta(z);
-    const tag_t o = Defined(OFFSET_extract_parmsClassId);
-    static_cast<OFFSET_extract_parms*>(SO_ask_parms(o))->SetOffset(base);
+    const tag_t o = ExtractOf(base);
 
     double values[3] = {0, 0, 5};
     OFFSET_edit_offset(o, values);
     EXPECT_EQ(Formula(z), "5");
     EXPECT_EQ(Formula(radius), "0");
-    const tag_t angleExpression = SCALAR_ask_exp(static_cast<SCALAR_extract_parms*>(SO_ask_parms(angle))->ask_scalar());
+    const tag_t angleExpression = AngleExpression(angle);
     EXPECT_STREQ(EXP_ask_formula_of_exp_tag(angleExpression), "30");  // no radius, no angle
 
     // With a radius, the angle carries the sign of y, in degrees.
@@ -363,16 +372,12 @@ TEST_F(Offsets, EditingAnExtractedSphericalOffset) {
     sph->SetRadius(radius);
     sph->SetAngle1(azimuth);
     sph->SetAngle2(elevation);
-    const tag_t o = Defined(OFFSET_extract_parmsClassId);
-    static_cast<OFFSET_extract_parms*>(SO_ask_parms(o))->SetOffset(base);
+    const tag_t o = ExtractOf(base);
     double values[3] = {0, 3, 4};  // radius 5, azimuth 90, elevation asin(4/5)
     OFFSET_edit_offset(o, values);
-    auto expressionOf = [](tag_t angle) {
-        return SCALAR_ask_exp(static_cast<SCALAR_extract_parms*>(SO_ask_parms(angle))->ask_scalar());
-    };
     EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(SCALAR_ask_exp(radius)), 5.0);
-    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(expressionOf(azimuth)), 90.0);
-    EXPECT_NEAR(EXP_ask_value_of_exp_tag(expressionOf(elevation)), std::asin(0.8) * 180 / M_PI, 1e-12);
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(AngleExpression(azimuth)), 90.0);
+    EXPECT_NEAR(EXP_ask_value_of_exp_tag(AngleExpression(elevation)), std::asin(0.8) * 180 / M_PI, 1e-12);
 }
 
 TEST_F(Offsets, CopiesArePastedIntoTheWorkPartInItsUnits) {

@@ -18,15 +18,9 @@ using testsupport::ClassRow;
 
 namespace {
 
-ClassRow Row(const int* id, const char* name, unsigned number, const char* superclass, unsigned flags, int attributes) {
-    return testsupport::LibraryClassRow("Orvo::SCALAR", 28, id, name, number, flags, superclass, attributes);
-}
+constexpr testsupport::LibrarySchema Row{"Orvo::SCALAR", 28};
 
-constexpr unsigned kLogical = testsupport::kTypeLogical, kInt = testsupport::kTypeInt,
-                   kSub = testsupport::kTypeSubObject, kDouble = testsupport::kTypeDouble, kTag = testsupport::kTypeTag,
-                   kString = testsupport::kTypeString;
-constexpr unsigned kRef = 0x2204000, kGeom = 0x40604000, kPoint = 0x204000;
-constexpr unsigned kVariable = 0xFFFF;
+using namespace testsupport::attribute_codes;
 
 }  // namespace
 
@@ -89,7 +83,7 @@ TEST(ScalarSchema, AttributeTables) {
           {"unit_type", 204, kSub, 0x2000000, 0, false},
           {"name", 205, kString, 0x200, 0, false},
           {"dimensionality", 203, kInt, 0x0, 0, false}}},
-        {&SCALAR_exp_parmsClassId, {{"exp", 301, kTag, 0x3204000, 0, false}}},
+        {&SCALAR_exp_parmsClassId, {{"exp", 301, kTag, kRole, 0, false}}},
         {&SCALAR_extract_parmsClassId, {{"scalar", 401, kTag, kRef, 0, false}, {"scale", 402, kTag, kRef, 0, false}}},
         {&SCALAR_dist_2_points_parmsClassId,
          {{"point0", 501, kTag, kRef, 0, false}, {"point1", 502, kTag, kRef, 0, false}}},

@@ -31,6 +31,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/splines.h"
 
 using Orvo::BCURVE_general_parms;
@@ -115,12 +116,6 @@ protected:
     std::vector<std::pair<tag_t, tag_t>> m_lines;
 };
 
-void ExpectPoint(const Point3& p, double x, double y, double z, double tol = 1e-9) {
-    EXPECT_NEAR(p.x, x, tol);
-    EXPECT_NEAR(p.y, y, tol);
-    EXPECT_NEAR(p.z, z, tol);
-}
-
 // One associative point moved by D carries every plain point by D; two, the
 // blend of their motions. Along x with the associative points at 1 and 3 and
 // the one at 1 moved by (1, 1, 0), the plain points at 0, 2 and 4 move by 1.5,
@@ -131,8 +126,8 @@ TEST_F(GeneralSupport, PlainPointsFollowMovedAssociativePoints) {
         BCURVE_general_parms* parms = Definition(points);
         MoveSmart(points[1], {0, 3, 0});
         BCurveGeneral(parms).DeformPoints();
-        ExpectPoint(At(points[0]), 0, 3, 0);
-        ExpectPoint(At(points[2]), 2, 3, 0);
+        testsupport::ExpectNear3(At(points[0]), 0, 3, 0, 1e-9);
+        testsupport::ExpectNear3(At(points[2]), 2, 3, 0, 1e-9);
     }
     {
         const std::vector<tag_t> points = {Plain({0, 0, 0}), Smart({1, 0, 0}), Plain({2, 0, 0}), Smart({3, 0, 0}),
@@ -140,10 +135,10 @@ TEST_F(GeneralSupport, PlainPointsFollowMovedAssociativePoints) {
         BCURVE_general_parms* parms = Definition(points);
         MoveSmart(points[1], {1, 1, 0});
         BCurveGeneral(parms).DeformPoints();
-        ExpectPoint(At(points[0]), 1.5, 1.5, 0);
-        ExpectPoint(At(points[2]), 2.5, 0.5, 0);
-        ExpectPoint(At(points[4]), 3.5, -0.5, 0);
-        ExpectPoint(At(points[3]), 3, 0, 0);
+        testsupport::ExpectNear3(At(points[0]), 1.5, 1.5, 0, 1e-9);
+        testsupport::ExpectNear3(At(points[2]), 2.5, 0.5, 0, 1e-9);
+        testsupport::ExpectNear3(At(points[4]), 3.5, -0.5, 0, 1e-9);
+        testsupport::ExpectNear3(At(points[3]), 3, 0, 0, 1e-9);
     }
 }
 
@@ -156,14 +151,14 @@ TEST_F(GeneralSupport, LockedOrDisallowedUpdatesMoveNothing) {
     parms->SetIsProportionalUpdateLocked(true);
     MoveSmart(points[1], {0, 2, 0});
     BCurveGeneral(parms).DeformPoints();
-    ExpectPoint(At(points[0]), 0, 0, 0);
+    testsupport::ExpectNear3(At(points[0]), 0, 0, 0, 1e-9);
     parms->SetIsProportionalUpdateLocked(false);
     parms->SetCanUpdateProportionally(false);
     BCurveGeneral(parms).DeformPoints();
-    ExpectPoint(At(points[0]), 0, 0, 0);
+    testsupport::ExpectNear3(At(points[0]), 0, 0, 0, 1e-9);
     parms->SetCanUpdateProportionally(true);
     BCurveGeneral(parms).DeformPoints();
-    ExpectPoint(At(points[0]), 0, 2, 0);
+    testsupport::ExpectNear3(At(points[0]), 0, 2, 0, 1e-9);
 }
 
 // Two associative points twice as far apart: a plain magnitude doubles (its
@@ -218,21 +213,21 @@ TEST_F(GeneralSupport, PlainDataFollowTheMovedPlane) {
 
     const BCurveGeneral support(parms);
     support.TransformDumbPoints();  // nothing cached yet
-    ExpectPoint(At(plain), 2, 0, 0);
+    testsupport::ExpectNear3(At(plain), 2, 0, 0, 1e-9);
     support.CacheConstraintPlane();
     double cached[12];
     parms->GetPreviousConstraintPlane(cached);
     EXPECT_EQ(cached[3], 1.0);
     EXPECT_EQ(cached[11], 1.0);
     support.TransformDumbPoints();  // not moved
-    ExpectPoint(At(plain), 2, 0, 0);
+    testsupport::ExpectNear3(At(plain), 2, 0, 0, 1e-9);
 
     MovePlane(plane, {5, 0, 0}, {0, 1, 0}, {-1, 0, 0});
     support.TransformDumbPoints();
     support.TransformDumbVectors();
-    ExpectPoint(At(plain), 5, 2, 0);
-    ExpectPoint(At(second), 4, 4, 0);
-    ExpectPoint(At(smart), 0, 3, 0);
+    testsupport::ExpectNear3(At(plain), 5, 2, 0, 1e-9);
+    testsupport::ExpectNear3(At(second), 4, 4, 0, 1e-9);
+    testsupport::ExpectNear3(At(smart), 0, 3, 0, 1e-9);
     const Vector3 turned = DIRR_ask_direction(dir);
     EXPECT_NEAR(turned.x, 0.0, 1e-12);
     EXPECT_NEAR(turned.y, 1.0, 1e-12);
@@ -265,7 +260,7 @@ TEST_F(GeneralSupport, WithoutAPlaneNothingHappens) {
     double cached[12];
     parms->GetPreviousConstraintPlane(cached);
     for (double v : cached) EXPECT_EQ(v, 0.0);
-    ExpectPoint(At(off), 0, 0, 7);
+    testsupport::ExpectNear3(At(off), 0, 0, 7, 1e-9);
 }
 
 // Points off the plane are projected (a smart one becomes plain); a tangent at
@@ -287,8 +282,8 @@ TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
     EXPECT_TRUE(support.IsConstraintPlanar(inPlane));
     EXPECT_FALSE(support.IsConstraintPlanar(off));
     support.PlanarizeConstraintsIfNecessary();
-    ExpectPoint(At(off), 2, 0, 0);
-    ExpectPoint(At(smart), 3, 0, 0);
+    testsupport::ExpectNear3(At(off), 2, 0, 0, 1e-9);
+    testsupport::ExpectNear3(At(smart), 3, 0, 0, 1e-9);
     EXPECT_FALSE(SO_is_so(smart));
     const Vector3 u = DIRR_ask_direction(dir);
     EXPECT_NEAR(u.x, 1.0, 1e-12);
@@ -315,7 +310,7 @@ TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
     parms->SetEvaluationStatus("");
     EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kCurvatureViolatesPlaneCode);
     EXPECT_EQ(std::string(parms->GetEvaluationStatus().utf8_str()), "Curvature at point 2 violates constraint plane");
-    ExpectPoint(At(inPlane), 1, 0, 0);
+    testsupport::ExpectNear3(At(inPlane), 1, 0, 0, 1e-9);
 }
 
 }  // namespace

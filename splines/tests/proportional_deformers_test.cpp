@@ -12,6 +12,7 @@
 #include "numera/vector.h"
 #include "splines/proportional_deformers.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -28,12 +29,6 @@ VectorSystemElement Element(Point3 old, Point3 now, bool associative) {
     e.newPosition = e.deformedPosition = now;
     e.isAssociative = associative;
     return e;
-}
-
-void ExpectPoint(const Point3& p, double x, double y, double z, double tol = 1e-12) {
-    EXPECT_NEAR(p.x, x, tol);
-    EXPECT_NEAR(p.y, y, tol);
-    EXPECT_NEAR(p.z, z, tol);
 }
 
 Point3 Plus(Point3 p, Vector3 d) { return {p.x + d.x, p.y + d.y, p.z + d.z}; }
@@ -57,7 +52,7 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         VectorSystemDeformer system;
         system.PushElement(Element({0, 0, 0}, {1, 2, 3}, false));
         system.DeformPoints();
-        ExpectPoint(system.GetElement(0).deformedPosition, 1, 2, 3);
+        testsupport::ExpectNear3(system.GetElement(0).deformedPosition, 1, 2, 3, 1e-12);
     }
     {  // one moved by D: every point is its old position plus D, moved plain ones too
         VectorSystemDeformer system;
@@ -65,16 +60,16 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         system.PushElement(Element({1, 0, 0}, {1, 2, 0}, true));
         system.PushElement(Element({2, 0, 0}, {5, 5, 5}, false));
         system.DeformPoints();
-        ExpectPoint(system.GetElement(0).deformedPosition, 0, 2, 0);
-        ExpectPoint(system.GetElement(1).deformedPosition, 1, 2, 0);
-        ExpectPoint(system.GetElement(2).deformedPosition, 2, 2, 0);
+        testsupport::ExpectNear3(system.GetElement(0).deformedPosition, 0, 2, 0, 1e-12);
+        testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 1, 2, 0, 1e-12);
+        testsupport::ExpectNear3(system.GetElement(2).deformedPosition, 2, 2, 0, 1e-12);
     }
     {  // one that did not move: every point at its old position
         VectorSystemDeformer system;
         system.PushElement(Element({1, 0, 0}, {1, 0, 0}, true));
         system.PushElement(Element({2, 0, 0}, {7, 0, 0}, false));
         system.DeformPoints();
-        ExpectPoint(system.GetElement(1).deformedPosition, 2, 0, 0);
+        testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 2, 0, 0, 1e-12);
     }
     {  // three: the free-form deformer does not deform yet, so all go back to their
         // old positions, associative ones too; vectors stay as they are
@@ -84,14 +79,14 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         system.GetElement(2).tangent = {0, 3, 0};
         system.DeformPoints();
         system.DeformVectors();
-        for (int i = 0; i < 4; ++i) ExpectPoint(system.GetElement(i).deformedPosition, i, 0, 0);
+        for (int i = 0; i < 4; ++i) testsupport::ExpectNear3(system.GetElement(i).deformedPosition, i, 0, 0, 1e-12);
         EXPECT_EQ(system.GetElement(2).tangent.y, 3.0);
     }
     {  // two associative points that both stay: the deformer cannot, old positions back
         VectorSystemDeformer system;
         LoadLine(system, {0, 0, 0}, {0, 0, 0}, true);
         system.DeformPoints();
-        for (int i = 0; i < 5; ++i) ExpectPoint(system.GetElement(i).deformedPosition, i, 0, 0);
+        for (int i = 0; i < 5; ++i) testsupport::ExpectNear3(system.GetElement(i).deformedPosition, i, 0, 0, 1e-12);
     }
     VectorSystemDeformer empty;
     EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(0); }), Orvo::OM::kIndexOutOfRangeError);
@@ -121,8 +116,8 @@ TEST(TwoPointDeformer, OpenLineWorkedByHand) {
     for (int i = 0; i < 5; ++i) P.push_back({double(i), 0, 0});
     Vector3 X, Y, Z;
     ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(P, 1, 3, X, Y, Z));
-    ExpectPoint({Y.x, Y.y, Y.z}, 0, 0, 1);
-    ExpectPoint({Z.x, Z.y, Z.z}, 0, -1, 0);
+    testsupport::ExpectNear3(Y, 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(Z, 0, -1, 0, 1e-12);
     std::vector<double> t(5);
     BCurveProportionalDeformerScodef::ComputeAxisParameters(P, Z, t);
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(t[i], 0.25 * i, 1e-12);
@@ -131,7 +126,8 @@ TEST(TwoPointDeformer, OpenLineWorkedByHand) {
     LoadLine(system, {1, 1, 0}, {0, 0, 0});
     system.DeformPoints();
     const double weight[5] = {1.5, 1, 0.5, 0, -0.5};
-    for (int l = 0; l < 5; ++l) ExpectPoint(system.GetElement(l).deformedPosition, l + weight[l], weight[l], 0);
+    for (int l = 0; l < 5; ++l)
+        testsupport::ExpectNear3(system.GetElement(l).deformedPosition, l + weight[l], weight[l], 0, 1e-12);
 }
 
 // Points in the plane z = 0: Z is the plane's normal, and every step along it is
@@ -175,8 +171,10 @@ TEST(TwoPointDeformer, ClosedLoopStaysBetweenItsTwoPoints) {
     }
     system.SetIsClosedLoop(true);
     system.DeformPoints();
-    ExpectPoint(system.GetElement(1).deformedPosition, old[1].x + Db.x, old[1].y + Db.y, old[1].z + Db.z);
-    ExpectPoint(system.GetElement(5).deformedPosition, old[5].x + Da.x, old[5].y + Da.y, old[5].z + Da.z);
+    testsupport::ExpectNear3(system.GetElement(1).deformedPosition, old[1].x + Db.x, old[1].y + Db.y, old[1].z + Db.z,
+                             1e-12);
+    testsupport::ExpectNear3(system.GetElement(5).deformedPosition, old[5].x + Da.x, old[5].y + Da.y, old[5].z + Da.z,
+                             1e-12);
     Vector3 X, Y, Z;
     ASSERT_TRUE(BCurveProportionalDeformerScodef::ComputeDeformationFrame(old, 1, 5, X, Y, Z));
     for (int l = 0; l < 8; ++l) {

@@ -20,23 +20,19 @@ using testsupport::ClassRow;
 namespace {
 
 const std::vector<ClassRow>& Classes() {
-    const char* bcurve = "Orvo::BCURVE";
+    constexpr testsupport::LibrarySchema Row{"Orvo::BCURVE", 19};
     static const std::vector<ClassRow> rows = {
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_parmsClassId, "Orvo::BCURVE_parms", 100, 0x201,
-                                     "Orvo::WireFrame::CurveParms", 0),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVEClassId, "Orvo::BCURVE", 200, 0x0, "Orvo::WireFrame::Curve", 5),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_thru_points_parmsClassId, "Orvo::BCURVE_thru_points_parms",
-                                     300, 0x200, "Orvo::BCURVE_parms", 8),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_slope_extens_parmsClassId, "Orvo::BCURVE_slope_extens_parms",
-                                     400, 0x200, "Orvo::BCURVE_thru_points_parms", 2),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_endcvtr_parmsClassId, "Orvo::BCURVE_endcvtr_parms", 500, 0x200,
-                                     "Orvo::BCURVE_thru_points_parms", 12),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_general_parmsClassId, "Orvo::BCURVE_general_parms", 600, 0x200,
-                                     "Orvo::BCURVE_parms", 27),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_cos_parmsClassId, "Orvo::BCURVE_cos_parms", 700, 0x200,
-                                     "Orvo::BCURVE_parms", 10),
-        testsupport::LibraryClassRow(bcurve, 19, &BCURVE_curvature_derivativeClassId,
-                                     "Orvo::BCURVE_curvature_derivative", 900, 0x200, "Orvo::OM::SubObject", 3),
+        Row(&BCURVE_parmsClassId, "Orvo::BCURVE_parms", 100, "Orvo::WireFrame::CurveParms", 0x201, 0),
+        Row(&BCURVEClassId, "Orvo::BCURVE", 200, "Orvo::WireFrame::Curve", 0x0, 5),
+        Row(&BCURVE_thru_points_parmsClassId, "Orvo::BCURVE_thru_points_parms", 300, "Orvo::BCURVE_parms", 0x200, 8),
+        Row(&BCURVE_slope_extens_parmsClassId, "Orvo::BCURVE_slope_extens_parms", 400, "Orvo::BCURVE_thru_points_parms",
+            0x200, 2),
+        Row(&BCURVE_endcvtr_parmsClassId, "Orvo::BCURVE_endcvtr_parms", 500, "Orvo::BCURVE_thru_points_parms", 0x200,
+            12),
+        Row(&BCURVE_general_parmsClassId, "Orvo::BCURVE_general_parms", 600, "Orvo::BCURVE_parms", 0x200, 27),
+        Row(&BCURVE_cos_parmsClassId, "Orvo::BCURVE_cos_parms", 700, "Orvo::BCURVE_parms", 0x200, 10),
+        Row(&BCURVE_curvature_derivativeClassId, "Orvo::BCURVE_curvature_derivative", 900, "Orvo::OM::SubObject", 0x200,
+            3),
         {&ModlCurve::CurveOnSurfaceParmsClassId,
          "Orvo::ModlCurve::CurveOnSurfaceParms",
          100,

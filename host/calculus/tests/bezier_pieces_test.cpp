@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "calculus/bezier_pieces.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "testsupport/expect.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -22,10 +24,6 @@ std::array<double, 3> PiecePoint(const CALC_bezier_piece_s& piece, double t) {
         for (int i = 0; i < piece.order - r; ++i)
             for (int d = 0; d < 4; ++d) w[i][d] = (1 - s) * w[i][d] + s * w[i + 1][d];
     return {w[0][0] / w[0][3], w[0][1] / w[0][3], w[0][2] / w[0][3]};
-}
-
-void ExpectNear(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    for (int d = 0; d < 3; ++d) EXPECT_NEAR(a[d], b[d], 1e-12) << d;
 }
 
 }  // namespace
@@ -50,9 +48,11 @@ TEST(BezierPieces, SpansRunAsTheRecord) {
         ++pieces;
         EXPECT_EQ(piece.interval[0], t0);
         EXPECT_EQ(piece.interval[1], t1);
-        for (double f : {0.0, 0.3, 1.0})
-            ExpectNear(PiecePoint(piece, t0 + f * (t1 - t0)),
-                       testsupport::ReferencePoint(record.get(), t0 + f * (t1 - t0)));
+        for (double f : {0.0, 0.3, 1.0}) {
+            const double t = t0 + f * (t1 - t0);
+            const auto want = testsupport::ReferencePoint(record.get(), t);
+            testsupport::ExpectNear3(PiecePoint(piece, t), want[0], want[1], want[2], 1e-12);
+        }
     }
     EXPECT_GT(pieces, 1);
     EXPECT_EQ(e0921(&buffer, record->order, &flag, &piece), 2);
@@ -76,7 +76,8 @@ TEST(BezierPieces, CutsHalvesAndTheStack) {
     EXPECT_EQ(cut.interval[0], sub[0]);
     for (double f : {0.0, 0.5, 1.0}) {
         const double t = sub[0] + f * (sub[1] - sub[0]);
-        ExpectNear(PiecePoint(cut, t), PiecePoint(piece, t));
+        const auto want = PiecePoint(piece, t);
+        testsupport::ExpectNear3(PiecePoint(cut, t), want[0], want[1], want[2], 1e-12);
     }
     const double beyond[2] = {t0 - 1.0, t0 + 0.5 * span};
     ASSERT_EQ(em0912(&piece, beyond, &cut), 0);
@@ -86,8 +87,10 @@ TEST(BezierPieces, CutsHalvesAndTheStack) {
 
     em0924(&piece, &first, &second);
     EXPECT_EQ(first.interval[1], second.interval[0]);
-    ExpectNear(PiecePoint(first, t0 + 0.25 * span), PiecePoint(piece, t0 + 0.25 * span));
-    ExpectNear(PiecePoint(second, t0 + 0.75 * span), PiecePoint(piece, t0 + 0.75 * span));
+    for (const auto& [half, t] : {std::pair{&first, t0 + 0.25 * span}, std::pair{&second, t0 + 0.75 * span}}) {
+        const auto want = PiecePoint(piece, t);
+        testsupport::ExpectNear3(PiecePoint(*half, t), want[0], want[1], want[2], 1e-12);
+    }
 
     CALC_bezier_stack_s stack;
     for (int i = 0; i < 40; ++i) {

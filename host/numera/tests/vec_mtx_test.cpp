@@ -18,10 +18,6 @@ constexpr double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-void expect_vec(const double* got, double x, double y, double z, double tol = 1e-12) {
-    testsupport::ExpectNear3(got, x, y, z, tol);
-}
-
 MTX4_s translation(double x, double y, double z) {
     MTX4_s m;
     MTX4_identity(&m);
@@ -37,7 +33,7 @@ TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
     double len = 0, u[3];
     EXPECT_EQ(VEC3_unitize(v, 1e-10, &len, u), 1);
     EXPECT_DOUBLE_EQ(len, 5.0);
-    expect_vec(u, 0.6, 0, 0.8);
+    testsupport::ExpectNear3(u, 0.6, 0, 0.8, 1e-12);
 
     struct Case {
         double v[3];
@@ -45,13 +41,13 @@ TEST(Vec3, UnitizeReportsShortZeroAndNonFiniteVectors) {
     for (const auto& c : bad) {
         double out[3] = {7, 7, 7};
         EXPECT_EQ(VEC3_unitize(c.v, 1e-10, &len, out), 0);
-        expect_vec(out, 0, 0, 0, 0);
+        testsupport::ExpectNear3(out, 0, 0, 0, 0);
         EXPECT_FALSE(std::isnan(len));
     }
     // In place.
     double w[3] = {0, 2, 0};
     EXPECT_EQ(VEC3_unitize(w, 1e-10, nullptr, w), 1);
-    expect_vec(w, 0, 1, 0);
+    testsupport::ExpectNear3(w, 0, 1, 0, 1e-12);
 }
 
 TEST(Vec3, AngleBetweenIsRightHandedAboutTheAxisInZeroToTwoPi) {
@@ -76,17 +72,17 @@ TEST(Vec3, PerpendicularIsDeterministicUnitAndPerpendicular) {
     const double z[3] = {0, 0, 1};
     double p[3];
     ASSERT_EQ(VEC3_ask_perpendicular(z, p), 1);
-    expect_vec(p, 0, 1, 0);  // z x e_x
+    testsupport::ExpectNear3(p, 0, 1, 0, 1e-12);  // z x e_x
     const double v[3] = {0.3, -2.0, 5.0};
     ASSERT_EQ(VEC3_ask_perpendicular(v, p), 1);
     EXPECT_NEAR(VEC3_mag(p), 1.0, 1e-15);
     EXPECT_NEAR(VEC3_dot(p, v), 0.0, 1e-14);
     double q[3];
     VEC3_ask_perpendicular(v, q);
-    expect_vec(q, p[0], p[1], p[2], 0);
+    testsupport::ExpectNear3(q, p[0], p[1], p[2], 0);
     const double zero[3] = {0, 0, 0}, inf3[3] = {kInf, 0, 0};
     EXPECT_EQ(VEC3_ask_perpendicular(zero, p), 0);
-    expect_vec(p, 0, 0, 0, 0);
+    testsupport::ExpectNear3(p, 0, 0, 0, 0);
     EXPECT_EQ(VEC3_ask_perpendicular(inf3, p), 0);
 }
 
@@ -105,16 +101,16 @@ TEST(Mtx3, InitHoldsAxesAsRowsAndMapsIntoTheFrame) {
     const double x[3] = {0, 2, 0}, y[3] = {-1, 1, 0};
     MTX3_s m;
     ASSERT_EQ(MTX3_init(x, y, &m), 1);
-    expect_vec(m.m, 0, 1, 0);       // X row
-    expect_vec(m.m + 3, -1, 0, 0);  // Y row: y without its part along x
-    expect_vec(m.m + 6, 0, 0, 1);   // Z = X x Y
+    testsupport::ExpectNear3(m.m, 0, 1, 0, 1e-12);       // X row
+    testsupport::ExpectNear3(m.m + 3, -1, 0, 0, 1e-12);  // Y row: y without its part along x
+    testsupport::ExpectNear3(m.m + 6, 0, 0, 1, 1e-12);   // Z = X x Y
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
     const double p[3] = {1, 2, 3};
     double local[3], back[3];
     MTX3_vec_multiply(&m, p, local);
-    expect_vec(local, 2, -1, 3);
+    testsupport::ExpectNear3(local, 2, -1, 3, 1e-12);
     MTX3_vec_multiply_t(&m, local, back);
-    expect_vec(back, 1, 2, 3);
+    testsupport::ExpectNear3(back, 1, 2, 3, 1e-12);
 
     const double par[3] = {0, -3, 0}, zero[3] = {0, 0, 0}, nan3[3] = {kNaN, 1, 0};
     EXPECT_EQ(MTX3_init(x, par, &m), 0);
@@ -128,11 +124,11 @@ TEST(Mtx3, FrameBuildersFromOneOrTwoAxes) {
     const double z[3] = {0, 0, 3};
     ASSERT_EQ(MTX3_init_z(z, &m), 1);
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
-    expect_vec(m.m + 6, 0, 0, 1);
+    testsupport::ExpectNear3(m.m + 6, 0, 0, 1, 1e-12);
     const double y[3] = {1, 1, 5}, z2[3] = {0, 0, 2};
     ASSERT_EQ(MTX3_init_y_z(y, z2, &m), 1);
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
-    expect_vec(m.m + 3, std::sqrt(0.5), std::sqrt(0.5), 0);
+    testsupport::ExpectNear3(m.m + 3, std::sqrt(0.5), std::sqrt(0.5), 0, 1e-12);
     const double zero[3] = {0, 0, 0};
     EXPECT_EQ(MTX3_init_z(zero, &m), 0);
     EXPECT_EQ(MTX3_init_y_z(z2, z2, &m), 0);
@@ -164,15 +160,15 @@ TEST(Mtx3, RotationIsRightHandedAndMultiplyAppliesFirstThenSecond) {
     ASSERT_EQ(MTX3_rot_about_axis(kPi / 2, x, &rx), 1);
     double v[3];
     MTX3_vec_multiply(&rz, x, v);
-    expect_vec(v, 0, 1, 0);  // right-handed about +z: x turns to y
+    testsupport::ExpectNear3(v, 0, 1, 0, 1e-12);  // right-handed about +z: x turns to y
 
     // Apply rz, then rx: x -> y -> z. The other order leaves x -> x -> y.
     MTX3_multiply(&rz, &rx, &both);
     MTX3_vec_multiply(&both, x, v);
-    expect_vec(v, 0, 0, 1);
+    testsupport::ExpectNear3(v, 0, 0, 1, 1e-12);
     MTX3_multiply(&rx, &rz, &both);
     MTX3_vec_multiply(&both, x, v);
-    expect_vec(v, 0, 1, 0);
+    testsupport::ExpectNear3(v, 0, 1, 0, 1e-12);
 
     // multiply_t(a, b) = b a^T: rotating a frame's rows' first axis.
     MTX3_s f;
@@ -180,12 +176,13 @@ TEST(Mtx3, RotationIsRightHandedAndMultiplyAppliesFirstThenSecond) {
     ASSERT_EQ(MTX3_init_x_y_z(du, nxdu, n, &f), 1);
     MTX3_s r;
     MTX3_multiply_t(&f, &rz, &r);
-    expect_vec(std::array<double, 3>{r.m[0], r.m[3], r.m[6]}.data(), -1, 0, 0);  // du turned a quarter about n
+    testsupport::ExpectNear3(std::array<double, 3>{r.m[0], r.m[3], r.m[6]}, -1, 0, 0,
+                             1e-12);  // du turned a quarter about n
 
     // In place.
     MTX3_multiply(&rz, &rz, &rz);
     MTX3_vec_multiply(&rz, x, v);
-    expect_vec(v, -1, 0, 0);
+    testsupport::ExpectNear3(v, -1, 0, 0, 1e-12);
 
     const double zero[3] = {0, 0, 0};
     EXPECT_EQ(MTX3_rot_about_axis(1.0, zero, &r), 0);
@@ -197,9 +194,9 @@ TEST(Mtx4, PointMappingUsesColumnsAndClampsW) {
     const double p[3] = {1, 1, 1};
     double out[3];
     MTX4_transform_point(&m, p, out);
-    expect_vec(out, 2, 3, 4);
+    testsupport::ExpectNear3(out, 2, 3, 4, 1e-12);
     MTX4_transform_vector(&m, p, out);
-    expect_vec(out, 1, 1, 1);
+    testsupport::ExpectNear3(out, 1, 1, 1, 1e-12);
     // Projective row giving w = 0 and a tiny negative w: kept at +-1e-19.
     MTX4_s proj = translation(0, 0, 0);
     proj.m[15] = 0.0;
@@ -212,7 +209,7 @@ TEST(Mtx4, PointMappingUsesColumnsAndClampsW) {
     proj.m[15] = 2.0;
     const double r[3] = {4, 6, 8};
     MTX4_transform_point(&proj, r, out);
-    expect_vec(out, 2, 3, 4);
+    testsupport::ExpectNear3(out, 2, 3, 4, 1e-12);
     const double bad[3] = {kNaN, 0, 0};
     EXPECT_THROW(MTX4_transform_point(&proj, bad, out), Orvo::Error::Severe);
     proj.m[5] = kInf;
@@ -237,10 +234,10 @@ TEST(Mtx4, MultiplyAppliesFirstThenSecond) {
     double out[3];
     MTX4_multiply(&t, &r, &tr);  // translate, then rotate
     MTX4_transform_point(&tr, p, out);
-    expect_vec(out, 0, 1, 0);
+    testsupport::ExpectNear3(out, 0, 1, 0, 1e-12);
     MTX4_multiply(&r, &t, &rt);  // rotate, then translate
     MTX4_transform_point(&rt, p, out);
-    expect_vec(out, 1, 0, 0);
+    testsupport::ExpectNear3(out, 1, 0, 0, 1e-12);
     MTX4_multiply(&t, &r, &t);  // in place
     EXPECT_TRUE(MTX4_is_equal(&t, &tr, 0));
 }
@@ -252,7 +249,7 @@ TEST(Mtx4, RotationAboutALineInDegrees) {
     const double p[3] = {2, 1, 5};
     double out[3];
     MTX4_transform_point(&m, p, out);
-    expect_vec(out, 1, 2, 5);
+    testsupport::ExpectNear3(out, 1, 2, 5, 1e-12);
     const double zero[3] = {0, 0, 0};
     EXPECT_EQ(MTX4_rotation(c, zero, 90.0, &m), 0);
     EXPECT_TRUE(MTX4_is_identity(&m, 0));
@@ -283,10 +280,10 @@ TEST(Mtx4, CsysToCsysCarriesFrameOneOntoFrameTwo) {
     ASSERT_EQ(MTX4_csys_to_csys(o1, x1, y1, o2, x2, y2, &m), 1);
     double out[3];
     MTX4_transform_point(&m, o1, out);
-    expect_vec(out, 0, 0, 5);
+    testsupport::ExpectNear3(out, 0, 0, 5, 1e-12);
     const double p[3] = {2, 3, 4};  // o1 + 1 X1 + 3 Y1 + 4 Z1
     MTX4_transform_point(&m, p, out);
-    expect_vec(out, 4, 1, 8);  // o2 + 1 X2 + 3 Y2 + 4 Z2, Z2 = (1, 0, 0)
+    testsupport::ExpectNear3(out, 4, 1, 8, 1e-12);  // o2 + 1 X2 + 3 Y2 + 4 Z2, Z2 = (1, 0, 0)
     const double bad[3] = {0, 0, 0};
     EXPECT_EQ(MTX4_csys_to_csys(o1, bad, y1, o2, x2, y2, &m), 0);
 }

@@ -35,9 +35,25 @@ inline ClassRow LibraryClassRow(const char* schema, unsigned version, const int*
     return {classId, name, number, flags, superclass, schema, version, 2, {name + 6}, attributes};
 }
 
-// Type codes of attribute rows.
-inline constexpr unsigned kTypeLogical = 0, kTypeInt = 3, kTypeSubObject = 4, kTypeDouble = 6, kTypeTag = 9,
-                          kTypeString = 13;
+// The rows of one library schema, written Row(classId, name, number, superclass,
+// flags, attributes) with `constexpr LibrarySchema Row{schema, version};`.
+struct LibrarySchema {
+    const char* schema;
+    unsigned version;
+    ClassRow operator()(const int* classId, const char* name, unsigned number, const char* superclass, unsigned flags,
+                        int attributes) const {
+        return LibraryClassRow(schema, version, classId, name, number, flags, superclass, attributes);
+    }
+};
+
+// Codes of attribute rows, for `using namespace testsupport::attribute_codes;`:
+// the types, the flag words that recur in the schemas, and the element count of
+// a variable array.
+namespace attribute_codes {
+inline constexpr unsigned kLogical = 0, kInt = 3, kSub = 4, kDouble = 6, kTag = 9, kString = 13;
+inline constexpr unsigned kRef = 0x2204000, kRole = 0x3204000, kPoint = 0x204000, kGeom = 0x40604000;
+inline constexpr unsigned kVariable = 0xFFFF;
+}  // namespace attribute_codes
 
 struct AttributeRow {
     const char* name;
