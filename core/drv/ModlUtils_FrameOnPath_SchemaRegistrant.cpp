@@ -248,21 +248,7 @@ FrameOnPathPlacement* FrameOnPathData::GetItemPlacementsElem(int index) const {
 }
 
 void FrameOnPathData::SetItemPlacementsElem(int index, FrameOnPathPlacement* value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_itemPlacementsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_itemPlacementsAttId, length + 1);
-        try {
-            Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemPlacementsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_itemPlacementsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemPlacementsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_itemPlacementsAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemPlacementsAttId, index, value); });
 }
 
 tag_t FrameOnPathData::GetOrientation() const {

@@ -221,21 +221,7 @@ Orvo::OM::Object* MultiIntPointData::GetIntPointDataArrayElem(int index) const {
 }
 
 void MultiIntPointData::SetIntPointDataArrayElem(int index, Orvo::OM::Object* value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_intPointDataArrayAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_intPointDataArrayAttId, length + 1);
-        try {
-            Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_intPointDataArrayAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_intPointDataArrayAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_intPointDataArrayAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_intPointDataArrayAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_intPointDataArrayAttId, index, value); });
 }
 
 Orvo::OM::Object* MultiIntPointData::GetOptAttValues() const {
@@ -313,21 +299,7 @@ tag_t MultiIntPointData::GetIntersectingObjectsElem(int index) const {
 }
 
 void MultiIntPointData::SetIntersectingObjectsElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_intersectingObjectsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_intersectingObjectsAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, m_intersectingObjectsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_intersectingObjectsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, m_intersectingObjectsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_intersectingObjectsAttId, index, [&] { OM_set_tag_elem(this, m_intersectingObjectsAttId, index, value); });
 }
 
 bool MultiIntPointData::HasIntersectingObjects() const {

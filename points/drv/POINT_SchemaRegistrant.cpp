@@ -1421,21 +1421,7 @@ int POINT_two_curves_parms::GetSolutionFlagsElem(int index) const {
 }
 
 void POINT_two_curves_parms::SetSolutionFlagsElem(int index, int value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_solutionFlagsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_solutionFlagsAttId, length + 1);
-        try {
-            OM_set_int_elem(this, m_solutionFlagsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_solutionFlagsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_int_elem(this, m_solutionFlagsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_solutionFlagsAttId, index, [&] { OM_set_int_elem(this, m_solutionFlagsAttId, index, value); });
 }
 
 Orvo::OM::Object* POINT_two_curves_parms::GetMultiIntPointData() const {
@@ -2661,21 +2647,7 @@ int POINT_surface_curve_parms::GetSolutionFlagsElem(int index) const {
 }
 
 void POINT_surface_curve_parms::SetSolutionFlagsElem(int index, int value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_solutionFlagsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_solutionFlagsAttId, length + 1);
-        try {
-            OM_set_int_elem(this, m_solutionFlagsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_solutionFlagsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_int_elem(this, m_solutionFlagsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_solutionFlagsAttId, index, [&] { OM_set_int_elem(this, m_solutionFlagsAttId, index, value); });
 }
 
 Orvo::OM::Object* POINT_surface_curve_parms::GetMultiIntPointData() const {

@@ -1639,21 +1639,7 @@ tag_t SCALAR_faces_dbl_diag_parms::GetFacesElem(int index) const {
 }
 
 void SCALAR_faces_dbl_diag_parms::SetFacesElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, facesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, facesAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, facesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, facesAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, facesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, facesAttId, index, [&] { OM_set_tag_elem(this, facesAttId, index, value); });
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -1908,21 +1894,7 @@ MEASURE_object* MEASURE_obj_parms::GetMeasureObjsElem(int index) const {
 }
 
 void MEASURE_obj_parms::SetMeasureObjsElem(int index, MEASURE_object* value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, measure_objsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, measure_objsAttId, length + 1);
-        try {
-            Orvo::OM::PointerVla::SetSubObjectPointerValue(this, measure_objsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, measure_objsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::PointerVla::SetSubObjectPointerValue(this, measure_objsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, measure_objsAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, measure_objsAttId, index, value); });
 }
 
 int MEASURE_obj_parms::GetValueType() const {
@@ -2431,21 +2403,7 @@ double SCALAR_mass_property_parms::GetAccuraciesElem(int index) const {
 }
 
 void SCALAR_mass_property_parms::SetAccuraciesElem(int index, double value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, accuraciesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, accuraciesAttId, length + 1);
-        try {
-            OM_set_real_elem(this, accuraciesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, accuraciesAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_real_elem(this, accuraciesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, accuraciesAttId, index, [&] { OM_set_real_elem(this, accuraciesAttId, index, value); });
 }
 
 int SCALAR_mass_property_parms::GetAnalysisType() const {

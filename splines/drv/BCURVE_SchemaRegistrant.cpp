@@ -872,21 +872,7 @@ int BCURVE::GetConstraintIndicesElem(int index) const {
 }
 
 void BCURVE::SetConstraintIndicesElem(int index, int value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, constraint_indicesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, constraint_indicesAttId, length + 1);
-        try {
-            OM_set_int_elem(this, constraint_indicesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, constraint_indicesAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_int_elem(this, constraint_indicesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, constraint_indicesAttId, index, [&] { OM_set_int_elem(this, constraint_indicesAttId, index, value); });
 }
 
 int BCURVE::GetCurvatureDerivativesLength() const {
@@ -904,21 +890,7 @@ BCURVE_curvature_derivative* BCURVE::GetCurvatureDerivativesElem(int index) cons
 }
 
 void BCURVE::SetCurvatureDerivativesElem(int index, BCURVE_curvature_derivative* value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, curvature_derivativesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, curvature_derivativesAttId, length + 1);
-        try {
-            Orvo::OM::PointerVla::SetSubObjectPointerValue(this, curvature_derivativesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, curvature_derivativesAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::PointerVla::SetSubObjectPointerValue(this, curvature_derivativesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, curvature_derivativesAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, curvature_derivativesAttId, index, value); });
 }
 
 short BCURVE::GetAlgorithmVersion() const {
@@ -1043,21 +1015,7 @@ tag_t BCURVE_thru_points_parms::GetPointsElem(int index) const {
 }
 
 void BCURVE_thru_points_parms::SetPointsElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, pointsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, pointsAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, pointsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, pointsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, pointsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, pointsAttId, index, [&] { OM_set_tag_elem(this, pointsAttId, index, value); });
 }
 
 int BCURVE_thru_points_parms::GetParametersLength() const {
@@ -1075,21 +1033,7 @@ double BCURVE_thru_points_parms::GetParametersElem(int index) const {
 }
 
 void BCURVE_thru_points_parms::SetParametersElem(int index, double value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, parametersAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, parametersAttId, length + 1);
-        try {
-            OM_set_real_elem(this, parametersAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, parametersAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_real_elem(this, parametersAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, parametersAttId, index, [&] { OM_set_real_elem(this, parametersAttId, index, value); });
 }
 
 tag_t BCURVE_thru_points_parms::GetStartSlope() const {
@@ -1637,21 +1581,7 @@ short BCURVE_general_parms::GetNthCType(int index) const {
 }
 
 void BCURVE_general_parms::SetNthCType(int index, short value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, ctypesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, ctypesAttId, length + 1);
-        try {
-            OM_set_short_elem(this, ctypesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, ctypesAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_short_elem(this, ctypesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, ctypesAttId, index, [&] { OM_set_short_elem(this, ctypesAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfPoss() const {
@@ -1669,21 +1599,7 @@ tag_t BCURVE_general_parms::GetNthPoss(int index) const {
 }
 
 void BCURVE_general_parms::SetNthPoss(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, possAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, possAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, possAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, possAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, possAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, possAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, possAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfPars() const {
@@ -1701,21 +1617,7 @@ double BCURVE_general_parms::GetNthPar(int index) const {
 }
 
 void BCURVE_general_parms::SetNthPar(int index, double value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, parsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, parsAttId, length + 1);
-        try {
-            OM_set_real_elem(this, parsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, parsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_real_elem(this, parsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, parsAttId, index, [&] { OM_set_real_elem(this, parsAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfDirs() const {
@@ -1733,21 +1635,7 @@ tag_t BCURVE_general_parms::GetNthDir(int index) const {
 }
 
 void BCURVE_general_parms::SetNthDir(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, dirsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, dirsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, dirsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, dirsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, dirsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, dirsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, dirsAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfMags() const {
@@ -1765,21 +1653,7 @@ tag_t BCURVE_general_parms::GetNthMag(int index) const {
 }
 
 void BCURVE_general_parms::SetNthMag(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, magsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, magsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, magsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, magsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, magsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, magsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, magsAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfCvtrs() const {
@@ -1797,21 +1671,7 @@ tag_t BCURVE_general_parms::GetNthCvtr(int index) const {
 }
 
 void BCURVE_general_parms::SetNthCvtr(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, cvtrsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, cvtrsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, cvtrsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, cvtrsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, cvtrsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, cvtrsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, cvtrsAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfKnots() const {
@@ -1829,21 +1689,7 @@ double BCURVE_general_parms::GetNthKnot(int index) const {
 }
 
 void BCURVE_general_parms::SetNthKnot(int index, double value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, knotsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, knotsAttId, length + 1);
-        try {
-            OM_set_real_elem(this, knotsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, knotsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_real_elem(this, knotsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, knotsAttId, index, [&] { OM_set_real_elem(this, knotsAttId, index, value); });
 }
 
 int BCURVE_general_parms::GetNumberOfDCvtrs() const {
@@ -1861,21 +1707,7 @@ tag_t BCURVE_general_parms::GetNthDCvtr(int index) const {
 }
 
 void BCURVE_general_parms::SetNthDCvtr(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, dcvtrsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, dcvtrsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, dcvtrsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, dcvtrsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, dcvtrsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, dcvtrsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, dcvtrsAttId, index, value); });
 }
 
 Orvo::ModlCurve::SplineCache* BCURVE_general_parms::GetReferenceCache() const {
@@ -2270,21 +2102,7 @@ tag_t BCURVE_cos_parms::GetPointsElem(int index) const {
 }
 
 void BCURVE_cos_parms::SetPointsElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, pointsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, pointsAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, pointsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, pointsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, pointsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, pointsAttId, index, [&] { OM_set_tag_elem(this, pointsAttId, index, value); });
 }
 
 Orvo::OM::Object* BCURVE_cos_parms::GetDoRefit() const {

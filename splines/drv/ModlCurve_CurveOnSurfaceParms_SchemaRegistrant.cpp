@@ -331,21 +331,7 @@ short CurveOnSurfaceParms::GetConstraintTypeElem(int index) const {
 }
 
 void CurveOnSurfaceParms::SetConstraintTypeElem(int index, short value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_constraintTypeAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_constraintTypeAttId, length + 1);
-        try {
-            OM_set_short_elem(this, m_constraintTypeAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_constraintTypeAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_short_elem(this, m_constraintTypeAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_constraintTypeAttId, index, [&] { OM_set_short_elem(this, m_constraintTypeAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetPointsLength() const {
@@ -363,21 +349,7 @@ tag_t CurveOnSurfaceParms::GetPointsElem(int index) const {
 }
 
 void CurveOnSurfaceParms::SetPoint(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_pointsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_pointsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, m_pointsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_pointsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, m_pointsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_pointsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, m_pointsAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetTangentDirsLength() const {
@@ -395,21 +367,7 @@ tag_t CurveOnSurfaceParms::GetTangentDirsElem(int index) const {
 }
 
 void CurveOnSurfaceParms::SetTangentDir(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_tangentDirsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_tangentDirsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentDirsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_tangentDirsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentDirsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_tangentDirsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentDirsAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetTangentMagsLength() const {
@@ -427,21 +385,7 @@ tag_t CurveOnSurfaceParms::GetTangentMagsElem(int index) const {
 }
 
 void CurveOnSurfaceParms::SetTangentMag(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_tangentMagsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_tangentMagsAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentMagsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_tangentMagsAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentMagsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_tangentMagsAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, m_tangentMagsAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetCurvaturesLength() const {
@@ -459,21 +403,7 @@ tag_t CurveOnSurfaceParms::GetCurvaturesElem(int index) const {
 }
 
 void CurveOnSurfaceParms::SetCurvature(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_curvaturesAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_curvaturesAttId, length + 1);
-        try {
-            Orvo::OM::TagVla::SetTwoWayTagValue(this, m_curvaturesAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_curvaturesAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::TagVla::SetTwoWayTagValue(this, m_curvaturesAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_curvaturesAttId, index, [&] { Orvo::OM::TagVla::SetTwoWayTagValue(this, m_curvaturesAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetCacheDataLength() const {
@@ -491,21 +421,7 @@ CurveOnSurfaceCacheData* CurveOnSurfaceParms::GetCacheDataElem(int index) const 
 }
 
 void CurveOnSurfaceParms::SetCacheDataElem(int index, CurveOnSurfaceCacheData* value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_cacheDataAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_cacheDataAttId, length + 1);
-        try {
-            Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_cacheDataAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_cacheDataAttId, length);
-            throw;
-        }
-        return;
-    }
-    Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_cacheDataAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_cacheDataAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_cacheDataAttId, index, value); });
 }
 
 int CurveOnSurfaceParms::GetAlgorithmVersion() const {

@@ -80,21 +80,7 @@ double SplineCache::GetPointElement(int index) const {
 }
 
 void SplineCache::SetPointElement(int index, double value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, m_pointsAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, m_pointsAttId, length + 1);
-        try {
-            OM_set_real_elem(this, m_pointsAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, m_pointsAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_real_elem(this, m_pointsAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, m_pointsAttId, index, [&] { OM_set_real_elem(this, m_pointsAttId, index, value); });
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -187,22 +187,10 @@ def accessor_defs(schema, cls, a):
             "if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);",
             "return %s;" % ask_elem(),
         ])
+        # An index equal to the length appends; the object manager's helper holds
+        # the bounds, the growth and its undoing when the write is refused.
         fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), [
-            "// An index equal to the length appends; beyond it there is no element to set.",
-            "const int length = OM_ask_array_length(this, %s);" % att,
-            "if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);",
-            "if (index == length) {",
-            "    OM_set_array_length(this, %s, length + 1);" % att,
-            "    try {",
-            "        " + set_elem_stmt(),
-            "    } catch (...) {",
-            "        // a refused value leaves the array as it was",
-            "        OM_set_array_length(this, %s, length);" % att,
-            "        throw;",
-            "    }",
-            "    return;",
-            "}",
-            set_elem_stmt(),
+            "Orvo::OM::SetOrAppendElem(this, %s, index, [&] { %s });" % (att, set_elem_stmt()),
         ])
     else:
         size = a.length

@@ -176,10 +176,8 @@ class Emission(unittest.TestCase):
         text = emit.emit_source(schema(FRAMES))
         self.assertIn("if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);", text)
         self.assertIn("if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);", text)
-        self.assertIn("if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);", text)
-        self.assertIn("if (index == length) {\n        OM_set_array_length(this, m_itemsAttId, length + 1);", text)
-        self.assertIn("OM_set_array_length(this, m_itemsAttId, length);\n            throw;", text)
-        self.assertIn("Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemsAttId, index, value);", text)
+        self.assertIn("Orvo::OM::SetOrAppendElem(this, m_itemsAttId, index, [&] { "
+                      "Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemsAttId, index, value); });", text)
         self.assertIn("Orvo::OM::SetReferencedObject(this, m_orientationAttId, value);", text)
         self.assertIn("Orvo::OM::SetReferencedSubObject(this, m_leftAttId, value);", text)
 

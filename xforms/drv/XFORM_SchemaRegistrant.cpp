@@ -2163,21 +2163,7 @@ tag_t XFORM_assy_context::GetUpPathStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetUpPathStoredElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, up_pathAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, up_pathAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, up_pathAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, up_pathAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, up_pathAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, up_pathAttId, index, [&] { OM_set_tag_elem(this, up_pathAttId, index, value); });
 }
 
 int XFORM_assy_context::GetDownPathStoredLength() const {
@@ -2195,21 +2181,7 @@ tag_t XFORM_assy_context::GetDownPathStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetDownPathStoredElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, down_pathAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, down_pathAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, down_pathAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, down_pathAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, down_pathAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, down_pathAttId, index, [&] { OM_set_tag_elem(this, down_pathAttId, index, value); });
 }
 
 int XFORM_assy_context::GetUpVersionStoredLength() const {
@@ -2227,21 +2199,7 @@ int XFORM_assy_context::GetUpVersionStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetUpVersionStoredElem(int index, int value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, up_versionAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, up_versionAttId, length + 1);
-        try {
-            OM_set_int_elem(this, up_versionAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, up_versionAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_int_elem(this, up_versionAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, up_versionAttId, index, [&] { OM_set_int_elem(this, up_versionAttId, index, value); });
 }
 
 int XFORM_assy_context::GetDownVersionStoredLength() const {
@@ -2259,21 +2217,7 @@ int XFORM_assy_context::GetDownVersionStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetDownVersionStoredElem(int index, int value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, down_versionAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, down_versionAttId, length + 1);
-        try {
-            OM_set_int_elem(this, down_versionAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, down_versionAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_int_elem(this, down_versionAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, down_versionAttId, index, [&] { OM_set_int_elem(this, down_versionAttId, index, value); });
 }
 
 Orvo::OM_string_object_map* XFORM_assy_context::GetIpParentPartnameSet() const {
@@ -2299,21 +2243,7 @@ tag_t XFORM_assy_context::GetUpOverridePathStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetUpOverridePathStoredElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, up_override_pathAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, up_override_pathAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, up_override_pathAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, up_override_pathAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, up_override_pathAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, up_override_pathAttId, index, [&] { OM_set_tag_elem(this, up_override_pathAttId, index, value); });
 }
 
 int XFORM_assy_context::GetDownOverridePathStoredLength() const {
@@ -2331,21 +2261,7 @@ tag_t XFORM_assy_context::GetDownOverridePathStoredElem(int index) const {
 }
 
 void XFORM_assy_context::SetDownOverridePathStoredElem(int index, tag_t value) {
-    // An index equal to the length appends; beyond it there is no element to set.
-    const int length = OM_ask_array_length(this, down_override_pathAttId);
-    if (index < 0 || index > length) Orvo::OM::ThrowIndexOutOfRange(index, 0, -1);
-    if (index == length) {
-        OM_set_array_length(this, down_override_pathAttId, length + 1);
-        try {
-            OM_set_tag_elem(this, down_override_pathAttId, index, value);
-        } catch (...) {
-            // a refused value leaves the array as it was
-            OM_set_array_length(this, down_override_pathAttId, length);
-            throw;
-        }
-        return;
-    }
-    OM_set_tag_elem(this, down_override_pathAttId, index, value);
+    Orvo::OM::SetOrAppendElem(this, down_override_pathAttId, index, [&] { OM_set_tag_elem(this, down_override_pathAttId, index, value); });
 }
 
 Orvo::OM::Object* XFORM_assy_context::GetOptAttValues() const {

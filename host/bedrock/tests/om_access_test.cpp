@@ -147,10 +147,8 @@ TEST(OmAccess, VariableArraysGrowAtTheEndOnly) {
     EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 0), 0.0);
     // the generated indexed setter: index n appends, n + 1 raises
     auto setChild = [&](int index, Object* sub) {
-        int n = OM_ask_array_length(t, Thing::childrenAttId);
-        if (index > n) ThrowIndexOutOfRange(index, 0, -1);
-        if (index == n) OM_set_array_length(t, Thing::childrenAttId, n + 1);
-        PointerVla::SetSubObjectPointerValue(t, Thing::childrenAttId, index, sub);
+        SetOrAppendElem(t, Thing::childrenAttId, index,
+                        [&] { PointerVla::SetSubObjectPointerValue(t, Thing::childrenAttId, index, sub); });
     };
     Parms* a = NewParms();
     setChild(0, a);
@@ -165,6 +163,46 @@ TEST(OmAccess, VariableArraysGrowAtTheEndOnly) {
     OM_vset_array_length(t, Thing::valuesAttId, 5, 64);
     EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 5);
     EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 4.5);
+    OM_delete_object(t);
+}
+
+// The indexed setter of a variable array: an index below the length overwrites, the
+// length appends, anything else raises the index error and changes nothing; a refused
+// write on append shrinks the array back; an append is undone with its mark.
+TEST(OmAccess, SetOrAppendElemBoundsRefusalAndUndo) {
+    Thing* t = NewThing();
+    auto setValue = [&](int index, double value) {
+        SetOrAppendElem(t, Thing::valuesAttId, index, [&] { OM_set_real_elem(t, Thing::valuesAttId, index, value); });
+    };
+    setValue(0, 1.5);  // empty array: index 0 appends
+    setValue(1, 2.5);
+    setValue(0, 3.5);  // overwrites
+    ASSERT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 2);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 0), 3.5);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 2.5);
+    for (int index : {3, 100, -1, INT_MIN}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(CodeOf([&] { setValue(index, 9.0); }), kIndexOutOfRangeError);
+        EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 2);
+    }
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 2.5);
+
+    // a value the element write refuses leaves no new element behind
+    Thing* notSub = NewThing();
+    EXPECT_EQ(CodeOf([&] {
+                  SetOrAppendElem(t, Thing::childrenAttId, 0,
+                                  [&] { PointerVla::SetSubObjectPointerValue(t, Thing::childrenAttId, 0, notSub); });
+              }),
+              kBadValueError);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::childrenAttId), 0);
+    OM_delete_object(notSub);
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    setValue(2, 4.5);
+    EXPECT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 3);
+    OM_rollback_to_mark(mark);
+    ASSERT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 2);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), 2.5);
     OM_delete_object(t);
 }
 

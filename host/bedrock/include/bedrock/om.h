@@ -217,6 +217,28 @@ struct TagVla {
     static void SetTwoWayTagValue(Object* object, const AttributeId& attribute, int index, tag_t value);
 };
 
+// Stores element `index` of a variable array through `setElem`, which writes that
+// element by the attribute's own typed call. An index equal to the length appends:
+// the array grows by one first, and a write that raises shrinks it back, so a
+// refused value leaves the array as it was. Beyond the length there is no element
+// to set: that, and a negative index, raise the index error and change nothing.
+template <class SetElem>
+void SetOrAppendElem(Object* object, const AttributeId& attribute, int index, SetElem&& setElem) {
+    const int length = OM_ask_array_length(object, attribute);
+    if (index < 0 || index > length) ThrowIndexOutOfRange(index, 0, -1);
+    if (index < length) {
+        setElem();
+        return;
+    }
+    OM_set_array_length(object, attribute, length + 1);
+    try {
+        setElem();
+    } catch (...) {
+        OM_set_array_length(object, attribute, length);
+        throw;
+    }
+}
+
 // ---- Sets -------------------------------------------------------------------
 
 // A set of tags (members in insertion order), usable as a set of objects. A set is
