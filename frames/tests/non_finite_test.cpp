@@ -21,13 +21,10 @@ namespace {
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using testsupport::kInf;
+using testsupport::kNaN;
 
-class NonFiniteFrames : public testsupport::CurvePartTest {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-};
+class NonFiniteFrames : public testsupport::LibraryPartTest {};
 
 TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
     const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};

@@ -21,13 +21,10 @@ namespace {
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using testsupport::kInf;
+using testsupport::kNaN;
 
-class NonFiniteScalars : public testsupport::CurvePartTest {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-};
+class NonFiniteScalars : public testsupport::LibraryPartTest {};
 
 TEST_F(NonFiniteScalars, CreatorsAndWritersChangeNothing) {
     const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 2.5, SCALAR_dim_length);

@@ -16,13 +16,10 @@ namespace {
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using testsupport::kInf;
+using testsupport::kNaN;
 
-class NonFiniteXforms : public testsupport::CurvePartTest {
-protected:
-    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-};
+class NonFiniteXforms : public testsupport::LibraryPartTest {};
 
 TEST_F(NonFiniteXforms, CreatorAndSettersChangeNothing) {
     const Point3 origin{1, 2, 3}, nanOrigin{0, kNaN, 0};

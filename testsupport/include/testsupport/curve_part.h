@@ -1,10 +1,13 @@
-// The fixture of curve tests (uses GoogleTest): the curve families started once,
-// and for each test a new part, named after the test, that is the work and root
-// part while the test runs and is closed after it.
+// The fixture of curve tests (uses GoogleTest): the curve families (or the whole
+// library) started once, and for each test a new part, named after the test, that
+// is the work and root part while the test runs and is closed after it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/startup.h"
 #include "testsupport/curves.h"
 
 namespace testsupport {
@@ -21,5 +24,15 @@ protected:
 
     tag_t part = NULL_TAG;
 };
+
+// The same with the whole library started as the host starts it.
+class LibraryPartTest : public CurvePartTest {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+};
+
+// Values that are no finite number, for the tests of refusals.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace testsupport
