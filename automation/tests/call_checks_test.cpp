@@ -256,23 +256,16 @@ TEST_F(CallChecks, AFailedCallTakesBackWhatItMadeFirst) {
 TEST_F(CallChecks, AReplayThatKeepsWhatCameBeforeKeepsNothingOfTheFailingCall) {
     // The second call was recorded as refused; replayed, it makes its arc, so the
     // replay refuses it and takes the arc and its matrix back, and keeps the line.
-    const std::string text =
-        "FIGUR-JOURNAL 1\n"
-        "part o1\n"
-        "call o1 CurveCollection method CreateLine\n"
-        "  in startPoint struct Point3d 0 0 0\n"
-        "  in endPoint struct Point3d 10 0 0\n"
-        "  result line tag Line o2\n"
-        "end 0\n"
-        "call o1 CurveCollection method CreateArc\n"
-        "  in center struct Point3d 0 0 0\n"
-        "  in xDirection struct Vector3d 1 0 0\n"
-        "  in yDirection struct Vector3d 0 1 0\n"
-        "  in radius double 0 2\n"
-        "  in startAngle double 2 0\n"
-        "  in endAngle double 2 1\n"
-        "  result arc tag Arc -\n"
-        "end 1710021\n";
+    const std::string text = std::string(kLineOfPoints) +
+                             "call o1 CurveCollection method CreateArc\n"
+                             "  in center struct Point3d 0 0 0\n"
+                             "  in xDirection struct Vector3d 1 0 0\n"
+                             "  in yDirection struct Vector3d 0 1 0\n"
+                             "  in radius double 0 2\n"
+                             "  in startAngle double 2 0\n"
+                             "  in endAngle double 2 1\n"
+                             "  result arc tag Arc -\n"
+                             "end 1710021\n";
     const std::set<tag_t> before = EntitiesOf(part);
     ReplayOptions options;
     options.rollBackOnFailure = false;
