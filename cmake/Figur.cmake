@@ -81,12 +81,22 @@ function(figur_add_test name)
 endfunction()
 
 # figur_add_subsystem(<name> SOURCES ... [LIBS ...])
-# One subsystem of libfigur (core, numerics, ...): an object library whose objects
-# go into the single shared library `figur`. Its headers are public under include/.
+# One family of libfigur (core, numerics, ...): an object library whose objects go
+# into the single shared library `figur`. Its headers are public under include/.
 # Its generated code comes with it: the registrants drv/*.cpp are compiled and the
 # generated headers, drv/include/<name>/*.h, are public as "<name>/<Schema>.h".
+# LIBS names host libraries only: the families it links are those of its row in
+# cmake/Families.cmake, all below it, so that it can include nothing above it.
 function(figur_add_subsystem name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT name IN_LIST FIGUR_FAMILIES)
+    message(FATAL_ERROR "family ${name} has no row in cmake/Families.cmake")
+  endif()
+  foreach(lib IN LISTS A_LIBS)
+    if(lib MATCHES "^figur_")
+      message(FATAL_ERROR "family ${name} links ${lib}: the families it uses come from cmake/Families.cmake")
+    endif()
+  endforeach()
   set(drv ${CMAKE_CURRENT_SOURCE_DIR}/drv)
   file(GLOB generated CONFIGURE_DEPENDS ${drv}/*.cpp)
   list(APPEND A_SOURCES ${generated})
@@ -96,13 +106,21 @@ function(figur_add_subsystem name)
     return()
   endif()
   add_library(figur_${name} OBJECT ${A_SOURCES})
-  target_include_directories(figur_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(figur_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
   if(EXISTS ${drv}/include)
     target_include_directories(figur_${name} PUBLIC ${drv}/include)
     figur_install_headers(${drv}/include)
   endif()
   target_compile_options(figur_${name} PRIVATE ${FIGUR_WARNINGS})
+  foreach(used IN LISTS FIGUR_FAMILY_USES_${name})
+    if(NOT TARGET figur_${used})
+      message(FATAL_ERROR "family ${name} uses ${used}, which was not built before it")
+    endif()
+    target_link_libraries(figur_${name} PUBLIC figur_${used})
+  endforeach()
   if(A_LIBS)
     target_link_libraries(figur_${name} PUBLIC ${A_LIBS})
   endif()
@@ -121,24 +139,4 @@ function(figur_find_occt prefix)
   endforeach()
   set(${prefix}_OCC_INCLUDE ${FIGUR_OCC_INCLUDE} PARENT_SCOPE)
   set(${prefix}_OCC_LIBS ${libs} PARENT_SCOPE)
-endfunction()
-
-# figur_subsystem_sees(<name> <other>...)
-# The families of the library call each other (the entity services read points and
-# lines, points read scalars and curves, the curve creators use the entity
-# services): a subsystem may include the public and generated headers of a family
-# built after it. This gives <name>'s sources those include paths privately; the
-# objects all end up in the one shared library, so no link edge is needed. Each
-# use names the families it reaches up to, so the upward edges stay visible here.
-function(figur_subsystem_sees name)
-  if(NOT TARGET figur_${name})
-    return()
-  endif()
-  foreach(other IN LISTS ARGN)
-    foreach(dir ${CMAKE_SOURCE_DIR}/${other}/include ${CMAKE_SOURCE_DIR}/${other}/drv/include)
-      if(EXISTS ${dir})
-        target_include_directories(figur_${name} PRIVATE ${dir})
-      endif()
-    endforeach()
-  endforeach()
 endfunction()

@@ -18,14 +18,15 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "core/entity_types.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "demo/demo.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
-#include "docu/update.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "numera/vector.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
@@ -39,9 +40,6 @@ namespace {
 using namespace Orvo::SCRIPTOR;
 using Orvo::Math::Point3;
 
-constexpr int kPointType = 2;
-constexpr int kLineType = 3;
-constexpr int kArcType = 5;
 // A point farther than this from its curve or from the spline (mm), or farther
 // than this from its percentage of the arc length (percent), has not followed.
 constexpr double kOff = 1e-6;
@@ -152,7 +150,7 @@ std::vector<Reading> ReportPoints(const std::vector<tag_t>& points, bool& ok,
         const double percent = SCALAR_ask_double(scalar);
         const Reading r = Read(points[i], curve);
         readings.push_back(r);
-        const char* kind = RM_ask_entity_type(curve) == kArcType ? "arc " : "line";
+        const char* kind = RM_ask_entity_type(curve) == ES_ARC_TYPE ? "arc " : "line";
         std::printf("  point %zu on the %s at %5.1f %%: ", i + 1, kind, percent);
         if (before) {
             const Point3& b = (*before)[i].at;
@@ -175,12 +173,12 @@ std::vector<Reading> ReportPoints(const std::vector<tag_t>& points, bool& ok,
 
 StepContents Contents(tag_t part, tag_t spline, const std::vector<tag_t>& points) {
     StepContents contents;
-    for (tag_t line : EntitiesOfType(part, kLineType)) {
+    for (tag_t line : EntitiesOfType(part, ES_LINE_TYPE)) {
         double ends[6];
         ES_ask_coordinates_of_line(line, ends);
         contents.lines.push_back({{ends[0], ends[1], ends[2]}, {ends[3], ends[4], ends[5]}});
     }
-    for (tag_t arc : EntitiesOfType(part, kArcType)) {
+    for (tag_t arc : EntitiesOfType(part, ES_ARC_TYPE)) {
         EVC_scoped_curve evaluator(EVC_initialize(arc));
         double range[2];
         EVC_ask_curve_limits(evaluator.curve, range);
@@ -241,9 +239,9 @@ int RunJournals(const JournalRun& run) {
 
     std::printf("replaying %s into a new millimetre part:\n", makePath.c_str());
     if (!ReplayAndRecord(makePath, make, part)) return 1;
-    const std::vector<tag_t> points = EntitiesOfType(part, kPointType);
+    const std::vector<tag_t> points = EntitiesOfType(part, ES_POINT_TYPE);
     std::printf("\n%zu associative points on %zu lines and %zu arc(s):\n", points.size(),
-                EntitiesOfType(part, kLineType).size(), EntitiesOfType(part, kArcType).size());
+                EntitiesOfType(part, ES_LINE_TYPE).size(), EntitiesOfType(part, ES_ARC_TYPE).size());
     const std::vector<Reading> made = ReportPoints(points, ok);
     const tag_t spline = MakeSpline(points);
     if (spline == NULL_TAG) {
@@ -259,7 +257,7 @@ int RunJournals(const JournalRun& run) {
     ok = ok && failures == 0;
     // The points on the arc move with it; those on the lines stay.
     std::vector<bool> moves;
-    for (tag_t p : points) moves.push_back(RM_ask_entity_type(POINT_on_curve_ask_curve(p)) == kArcType);
+    for (tag_t p : points) moves.push_back(RM_ask_entity_type(POINT_on_curve_ask_curve(p)) == ES_ARC_TYPE);
     std::printf("\nthe points after the update:\n");
     ReportPoints(points, ok, &made, &moves);
     std::printf("\nthe spline after the update:\n");

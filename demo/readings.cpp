@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "calculus/evaluator.h"
+#include "core/es_point.h"
 #include "demo/demo.h"
-#include "entity/es_point.h"
 #include "numera/vector.h"
 
 namespace figur_demo {

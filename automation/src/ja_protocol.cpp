@@ -7,12 +7,14 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
 #include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
-#include "entity/es_csys.h"
+#include "docutools/solid.h"
 #include "frames/dirr.h"
 #include "instances/occ.h"
 #include "scriptor/call.h"
@@ -31,18 +33,9 @@ struct EntityKind {
     int subtype;
 };
 constexpr int kAnySubtype = -1;
-// Entity types of the objects the automation classes stand for.
-constexpr int kPointType = 2;
-constexpr int kLineType = 3;
+// Subtypes of the objects the automation classes stand for.
 constexpr int kInfiniteLineSubtype = 2;
-constexpr int kArcType = 5;
-constexpr int kConicType = 6;
-constexpr int kSplineType = 9;
-constexpr int kSolidType = 70;  // bodies, faces and edges of the kernel in the part
 constexpr int kSolidEdge = 3;
-constexpr int kScalarType = 215;
-constexpr int kOffsetType = 216;
-constexpr int kXformType = 219;
 
 // The automation classes told apart by entity type.
 struct EntityClass {
@@ -50,22 +43,22 @@ struct EntityClass {
     std::vector<EntityKind> kinds;
 };
 const EntityClass kEntityClasses[] = {
-    {"Point", {{kPointType, kAnySubtype}}},
-    {"Line", {{kLineType, kAnySubtype}}},
-    {"InfiniteLine", {{kLineType, kInfiniteLineSubtype}}},
-    {"Arc", {{kArcType, kAnySubtype}}},
+    {"Point", {{ES_POINT_TYPE, kAnySubtype}}},
+    {"Line", {{ES_LINE_TYPE, kAnySubtype}}},
+    {"InfiniteLine", {{ES_LINE_TYPE, kInfiniteLineSubtype}}},
+    {"Arc", {{ES_ARC_TYPE, kAnySubtype}}},
     {"IBaseCurve",
-     {{kLineType, kAnySubtype},
-      {kArcType, kAnySubtype},
-      {kConicType, kAnySubtype},
-      {kSplineType, kAnySubtype},
-      {kSolidType, kSolidEdge}}},
+     {{ES_LINE_TYPE, kAnySubtype},
+      {ES_ARC_TYPE, kAnySubtype},
+      {ES_CONIC_TYPE, kAnySubtype},
+      {ES_BCURVE_TYPE, kAnySubtype},
+      {PX_SOLID_TYPE, kSolidEdge}}},
     {"QVMatrix", {{ES_MATRIX_TYPE, kAnySubtype}}},
     {"CartesianCoordinateSystem", {{ES_CSYS_TYPE, kAnySubtype}}},
-    {"Scalar", {{kScalarType, kAnySubtype}}},
-    {"Offset", {{kOffsetType, kAnySubtype}}},
+    {"Scalar", {{SCALAR_ENTITY_TYPE, kAnySubtype}}},
+    {"Offset", {{OFFSET_ENTITY_TYPE, kAnySubtype}}},
     {"Direction", {{DIRR_ENTITY_TYPE, kAnySubtype}}},
-    {"Xform", {{kXformType, kAnySubtype}}},
+    {"Xform", {{XFORM_ENTITY_TYPE, kAnySubtype}}},
 };
 
 bool IsEntityOf(tag_t tag, const std::vector<EntityKind>& kinds) {

@@ -7,6 +7,7 @@
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "core/matrix.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kArcType = 5;
 
 // The arc of a tag (the prototype of an occurrence); another object raises the
 // object manager's error, at every checking level.
@@ -104,9 +104,9 @@ int JAX_ARC_set_parameters(tag_t object, double radius, const Orvo::Math::Point3
 }
 
 int JAX_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) {
-    return JA__find_entity(object, journalIdentifier, kArcType, -1, arc);
+    return JA__find_entity(object, journalIdentifier, ES_ARC_TYPE, -1, arc);
 }
 
 int JAX_ARC_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__type_enumerate(part, kArcType, tag, state);
+    return JAUTL_PART__type_enumerate(part, ES_ARC_TYPE, tag, state);
 }

@@ -1,7 +1,8 @@
 // "DirectionCollection": directions of a part made at a point along a vector. A
 // creation that fails leaves nothing in the part.
-#include "automation/ja_protocol.h"
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_protocol.h"
+#include "core/entity_types.h"
 #include "core/undoable.h"
 #include "docu/jautl.h"
 #include "docu/so.h"
@@ -17,6 +18,5 @@ int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Po
 }
 
 int JAX_DIRECTION_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    constexpr int kDirectionType = 217;
-    return JAUTL_PART__type_enumerate(part, kDirectionType, tag, state);
+    return JAUTL_PART__type_enumerate(part, DIRR_ENTITY_TYPE, tag, state);
 }

@@ -6,11 +6,12 @@
 #include "automation/ja_line_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
+#include "core/entity_types.h"
+#include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
 #include "docu/so.h"
 #include "docu/update.h"
-#include "entity/es_line.h"
 #include "instances/occ.h"
 #include "numera/numbered.h"
 #include "planar/cs2.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kLineType = 3;
 constexpr int kInfiniteLineSubtype = 2;
 
 void EndsOf(tag_t line, double ends[6]) { ES_ask_coordinates_of_line(line, ends); }
@@ -69,7 +69,7 @@ int JAX_LINE_set_end_point(tag_t object, const Orvo::Math::Point3* endPoint) {
 }
 
 int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) {
-    return JA__find_entity(object, journalIdentifier, kLineType, -1, line);
+    return JA__find_entity(object, journalIdentifier, ES_LINE_TYPE, -1, line);
 }
 
 // The lines on the axes of faces wait for the line definitions that make them.
@@ -86,13 +86,13 @@ int JAX_LINE_create_face_axis_no_extension(tag_t, tag_t face, JA_SMART_OBJECT_up
 }
 
 int JAX_LINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__type_enumerate(part, kLineType, tag, state);
+    return JAUTL_PART__type_enumerate(part, ES_LINE_TYPE, tag, state);
 }
 
 int JAX_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) {
-    return JA__find_entity(object, journalIdentifier, kLineType, kInfiniteLineSubtype, infiniteline);
+    return JA__find_entity(object, journalIdentifier, ES_LINE_TYPE, kInfiniteLineSubtype, infiniteline);
 }
 
 int JAX_INFINITELINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__subtype_enumerate(part, kLineType, kInfiniteLineSubtype, tag, state);
+    return JAUTL_PART__subtype_enumerate(part, ES_LINE_TYPE, kInfiniteLineSubtype, tag, state);
 }

@@ -1,7 +1,8 @@
 // "OffsetCollection": offsets of a part made at a point with a vector. A creation
 // that fails leaves nothing in the part.
-#include "automation/ja_protocol.h"
 #include "automation/ja_offset_collection.h"
+#include "automation/ja_protocol.h"
+#include "core/entity_types.h"
 #include "core/undoable.h"
 #include "docu/jautl.h"
 #include "docu/so.h"
@@ -17,6 +18,5 @@ int JAX_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* 
 }
 
 int JAX_OFFSET_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    constexpr int kOffsetType = 216;
-    return JAUTL_PART__type_enumerate(part, kOffsetType, tag, state);
+    return JAUTL_PART__type_enumerate(part, OFFSET_ENTITY_TYPE, tag, state);
 }

@@ -16,19 +16,19 @@
 #include "bedrock/ustring.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
+#include "core/entity_types.h"
+#include "core/es_point.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
-#include "entity/es_point.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
 
 namespace {
 
-constexpr int kPointType = 2;
 constexpr const char* kSource = "jax_point_collection";
 
 // The creating convention: the inputs the new point will use are taken off the
@@ -170,7 +170,7 @@ int JAX_POINT_COLLECTION_create_point_at_route_position(tag_t, tag_t routePositi
 // The identifier names an object of the part; anything but a point is not found.
 // The result is the null tag whenever nothing is found.
 int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) {
-    return JA__find_entity(object, journalIdentifier, kPointType, -1, found);
+    return JA__find_entity(object, journalIdentifier, ES_POINT_TYPE, -1, found);
 }
 
 int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag_t csys, tag_t, tag_t, tag_t,
@@ -286,5 +286,5 @@ int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t, JA_SMART_OBJECT_updat
 }
 
 int JAX_POINT_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__type_enumerate(part, kPointType, tag, state);
+    return JAUTL_PART__type_enumerate(part, ES_POINT_TYPE, tag, state);
 }

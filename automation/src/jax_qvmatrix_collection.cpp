@@ -6,10 +6,11 @@
 #include "automation/ja_protocol.h"
 #include "automation/ja_qvmatrix_collection.h"
 #include "bedrock/ustring.h"
+#include "core/es_matrix.h"
 #include "core/matrix.h"
+#include "docu/es.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
-#include "entity/es_matrix.h"
 #include "numera/mtx.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -17,7 +18,6 @@
 namespace {
 
 // Entity type of orientation matrices.
-constexpr int kMatrixType = 55;
 // How far a journal identifier's axes may be from unit length and from
 // perpendicular. X is measured by its length, Y by its squared length.
 constexpr double kUnitTolerance = 2e-6;
@@ -29,7 +29,7 @@ constexpr double kSameMatrix = 1e-10;
 // A matrix of the part equal to `m`, 0 when none.
 tag_t FindEqualMatrix(tag_t part, const MTX3_s& m) {
     JAUTL_enum_state_s state{};
-    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, kMatrixType, &t, &state) == 0 && t != NULL_TAG;) {
+    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, ES_MATRIX_TYPE, &t, &state) == 0 && t != NULL_TAG;) {
         MTX3_s other;
         MATRIX_ask_matrix(t, &other);
         if (MTX3_is_equal(&m, &other, kSameMatrix)) return t;
@@ -79,5 +79,5 @@ int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
 }
 
 int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__type_enumerate(part, kMatrixType, tag, state);
+    return JAUTL_PART__type_enumerate(part, ES_MATRIX_TYPE, tag, state);
 }

@@ -5,6 +5,7 @@
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "core/undoable.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kScalarType = 215;
 
 SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_cast<SO_update_option_t>(option); }
 
@@ -94,5 +94,5 @@ int JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t sca
 }
 
 int JAX_SCALAR_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
-    return JAUTL_PART__type_enumerate(part, kScalarType, tag, state);
+    return JAUTL_PART__type_enumerate(part, SCALAR_ENTITY_TYPE, tag, state);
 }

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "automation/ja_point_collection.h"
+#include "automation/ja_protocol.h"
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
-#include "automation/ja_protocol.h"
 #include "bedrock/memory.h"
+#include "core/es_line.h"
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
-#include "entity/es_line.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"

@@ -14,10 +14,10 @@
 
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
+#include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "frames/dirr.h"
 #include "numera/vector.h"
 #include "points/point.h"

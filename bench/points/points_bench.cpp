@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
 #include "curves/curve_services.h"
@@ -42,8 +44,6 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"

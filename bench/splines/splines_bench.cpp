@@ -16,10 +16,10 @@
 
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "points/point.h"
 #include "splines/bcurve.h"
 #include "testsupport/part.h"

@@ -4,12 +4,12 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "docu/rm.h"
 
 namespace {
 
 // Entity type of the faceted bodies the transformed measurement is always tried on.
-constexpr int kFacetBodyType = 139;
 
 struct Registry {
     bool facetRegistered = false;
@@ -73,7 +73,7 @@ int GEOM_REG_FACET_measure_distance_with_transform(tag_t first, tag_t second, do
     RM_ask_entity_type_and_subtype(second, &secondType, &subtype);
 
     const GEOM_REG_data_s& facet = TheRegistry().facet;
-    bool tryIt = firstType == kFacetBodyType && secondType == kFacetBodyType;
+    bool tryIt = firstType == ES_FACET_BODY_TYPE && secondType == ES_FACET_BODY_TYPE;
     if (!tryIt && facet.is_facet_body) tryIt = facet.is_facet_body(first) || facet.is_facet_body(second);
     if (tryIt && facet.measure_distance_with_transform &&
         facet.measure_distance_with_transform(first, second, points, firstTransform, secondTransform))

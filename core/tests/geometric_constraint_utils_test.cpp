@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "core/ModlUtils_GeometricConstraintUtils.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"

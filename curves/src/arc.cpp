@@ -13,14 +13,15 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/MATRIX.h"
+#include "core/entity_types.h"
+#include "core/es_arc.h"
+#include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "curves/ARC.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_arc.h"
-#include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int kForeignMatrixCode = 660007;
-constexpr int kArcType = 5;
 // Entries of the record-type table of arcs stored in the old form: their real
 // record (angles, centre, radius) and their matrix record; and the kind of their
 // old relationships.
@@ -318,9 +318,9 @@ void ARC_convert_v9_to_v10() {
     const int matrixRecord = RM__record_type_codes[kOldMatrixRecordEntry];
     const tag_t part = CONTEXT_ask_work_part();
     tag_t state = NULL_TAG;
-    RM_cycle_entities_by_type(part, kArcType, &state);
-    for (tag_t tag = RM_next_entity_of_type(part, kArcType, &state); tag != NULL_TAG;
-         tag = RM_next_entity_of_type(part, kArcType, &state)) {
+    RM_cycle_entities_by_type(part, ES_ARC_TYPE, &state);
+    for (tag_t tag = RM_next_entity_of_type(part, ES_ARC_TYPE, &state); tag != NULL_TAG;
+         tag = RM_next_entity_of_type(part, ES_ARC_TYPE, &state)) {
         Orvo::ARC* arc = curves::ArcOf(tag);
         if (rm503(tag, realRecord) >= 6) {
             double old[6];

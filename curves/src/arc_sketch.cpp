@@ -1,10 +1,10 @@
 // The arc maker the sketch library's three-point arcs use: a new matrix of the
 // arc's plane and a plain arc entity on it, made together: an arc that is
 // refused leaves no matrix behind.
+#include "core/es_arc.h"
+#include "core/es_matrix.h"
 #include "core/undoable.h"
 #include "curves/arc_services.h"
-#include "entity/es_arc.h"
-#include "entity/es_matrix.h"
 #include "planar/skt_arc.h"
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
+#include "core/es_arc.h"
+#include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "curves/CONIC.h"
 #include "curves/ELLIPSE.h"
@@ -18,8 +20,6 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
-#include "entity/es_arc.h"
-#include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "calculus/evaluator.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_matrix.h"
 #include "curves/conic_services.h"
 #include "curves/entity_evaluators.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
-#include "entity/es_matrix.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 

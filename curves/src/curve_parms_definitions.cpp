@@ -6,11 +6,11 @@
 
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_services.h"
 #include "docu/rm.h"
 #include "docu/update.h"
-#include "entity/es_line.h"
 #include "numera/tol.h"
 
 namespace {

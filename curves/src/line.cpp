@@ -7,12 +7,13 @@
 #include <initializer_list>
 
 #include "bedrock/error.h"
+#include "core/entity_types.h"
+#include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_line.h"
 #include "instances/occ.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -24,7 +25,6 @@ using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
 constexpr int kWrongClassCode = 660008;
-constexpr int kLineType = 3;
 // Entries of the record-type table: the line's unit direction (items 1 to 3), and
 // the end points of lines stored in the old form (six items).
 constexpr int kDirectionRecordEntry = 57;
@@ -214,9 +214,9 @@ void LINE_convert_v9_to_v10() {
     const int oldEnds = RM__record_type_codes[kOldEndsRecordEntry];
     const tag_t part = PART_ask_rm_part_of_part(CONTEXT_ask_work_part());
     tag_t state = NULL_TAG;
-    RM_cycle_entities_by_type(part, kLineType, &state);
-    for (tag_t tag = RM_next_entity_of_type(part, kLineType, &state); tag != NULL_TAG;
-         tag = RM_next_entity_of_type(part, kLineType, &state)) {
+    RM_cycle_entities_by_type(part, ES_LINE_TYPE, &state);
+    for (tag_t tag = RM_next_entity_of_type(part, ES_LINE_TYPE, &state); tag != NULL_TAG;
+         tag = RM_next_entity_of_type(part, ES_LINE_TYPE, &state)) {
         if (rm503(tag, oldEnds) != 6) continue;
         double ends[6];
         rm403(tag, oldEnds, 1, 6, ends);

@@ -6,14 +6,15 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/entity_types.h"
+#include "core/es_daxis.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
 #include "curves/line_services.h"
 #include "docu/rm.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
-#include "frames/daxis.h"
-#include "frames/dplane.h"
+#include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sket.h"
@@ -33,7 +34,6 @@ constexpr int kParentNotCopied = 671254;
 constexpr int kPlaneNotCopied = 674452;
 constexpr int kWrongParentKind = 674256;
 constexpr int kAxisNotCopied = 674411;
-constexpr int kSolidType = 70;
 constexpr int kFaceSubtype = 2;
 
 // The provisional ends of a new smart line, until its first update.
@@ -158,7 +158,7 @@ int LineTwoPlaneParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
             return kParentNotCopied;
         }
         const bool datumPlane = IsOfType(copy, DPLANE_TYPE);
-        if (!datumPlane && !(i == 1 && IsOfType(copy, kSolidType, kFaceSubtype))) {
+        if (!datumPlane && !(i == 1 && IsOfType(copy, PX_SOLID_TYPE, kFaceSubtype))) {
             CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kWrongParentKind);
             return kWrongParentKind;
         }

@@ -10,11 +10,11 @@
 
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
+#include "core/es_arc.h"
 #include "core/klink_geom.h"
 #include "curves/ARC.h"
 #include "docu/errors.h"
 #include "docu/es.h"
-#include "entity/es_arc.h"
 #include "numera/mtx.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"

@@ -11,9 +11,9 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
+#include "core/es_matrix.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
-#include "entity/es_matrix.h"
 #include "instances/occ.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"

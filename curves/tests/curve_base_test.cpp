@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "calculus/evaluator.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "docutools/solid.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/expect.h"

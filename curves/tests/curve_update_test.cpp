@@ -7,11 +7,11 @@
 
 #include <stdexcept>
 
+#include "core/es_arc.h"
+#include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/update.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
 #include "numera/tol.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "bedrock/om_undo.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "planar/sket.h"

@@ -8,13 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include "core/es_arc.h"
+#include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
 #include "curves/line_services.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 

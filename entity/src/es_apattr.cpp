@@ -1,5 +1,5 @@
 // The attribute record of classic curves and points: reading its flags.
-#include "entity/es_apattr.h"
+#include "core/es_apattr.h"
 
 #include "bedrock/error.h"
 #include "docu/rm.h"

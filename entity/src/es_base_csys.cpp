@@ -1,16 +1,18 @@
 // Entity services of coordinate systems: creation from an origin and a matrix, the
 // work coordinate system of a part, the origin, and the frame of an object.
-#include "entity/es_csys.h"
+#include "core/es_csys.h"
 
 #include "bedrock/callback.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
+#include "core/es_matrix.h"
+#include "core/es_saved_curve.h"
 #include "core/undoable.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
-#include "entity/es_matrix.h"
-#include "entity/es_saved_curve.h"
+#include "docutools/solid.h"
 #include "instances/context.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
@@ -23,10 +25,6 @@ namespace {
 
 constexpr int kCsysWidth = 2;
 // Entity types whose frame is asked here.
-constexpr int kBCurveType = 9;
-constexpr int kMotionJointType = 86;
-constexpr int kMotionMarkerType = 97;
-constexpr int kSolidType = 70;
 constexpr int kFaceSubtype = 2;
 constexpr int kPlanarSurface = 4001;
 constexpr int kModuleNotFound = 641139;
@@ -206,7 +204,7 @@ void es4520(const tag_t* csys, const double origin[3]) {
 int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(object), &type, &subtype);
-    if (type == kBCurveType) {
+    if (type == ES_BCURVE_TYPE) {
         // The plane of the curve through its start. Nothing is written unless the
         // curve is planar.
         ES_saved_curve_s curve;
@@ -222,9 +220,9 @@ int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
         for (int i = 0; i < 3; ++i) origin[i] = start[i];
         return 0;
     }
-    if (type == kMotionJointType || type == kMotionMarkerType)
+    if (type == ES_MOTION_JOINT_TYPE || type == ES_MOTION_MARKER_TYPE)
         ERROR_raise(__FILE__, __LINE__, kModuleNotFound, "warning : expected module not found");
-    if (type == kSolidType && subtype == kFaceSubtype) {
+    if (type == PX_SOLID_TYPE && subtype == kFaceSubtype) {
         const bool occurrence = OCC_is_occurrence(object);
         int surface = 0;
         double point[3], normal[3];

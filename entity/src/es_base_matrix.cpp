@@ -1,17 +1,17 @@
 // Entity services of orientation matrices: creation in a part, the search for a
 // matching one, and reading the elements.
-#include "entity/es_matrix.h"
+#include "core/es_matrix.h"
 
 #include <cmath>
 
 #include "bedrock/error.h"
 #include "core/matrix.h"
+#include "core/matrix_match.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "numera/mtx.h"
 #include "numera/wcs.h"
-#include "text/matrix_match.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Arc services of the entity layer: arcs made from their record, the record read
 // back through occurrences and from circular kernel edges, and the mapping of
 // relative points into occurrences.
-#include "entity/es_arc.h"
+#include "core/es_arc.h"
 
 #include "bedrock/error.h"
 #include "curves/ARC.h"

@@ -1,16 +1,16 @@
 // Line services of the entity layer: end points of lines, of their occurrences
 // and of straight kernel edges, the plain line creators, and parameter ranges of
 // curve entities.
-#include "entity/es_line.h"
+#include "core/es_line.h"
 
 #include "bedrock/error.h"
+#include "core/es_point.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 
 using namespace Orvo;

@@ -1,9 +1,10 @@
 // Point services of the entity layer: coordinates through occurrences (with the
 // unit factor between parts of different units) and the plain point creators.
-#include "entity/es_point.h"
+#include "core/es_point.h"
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "docu/rm.h"
 #include "instances/occ.h"
 #include "points/POINT.h"
@@ -14,7 +15,6 @@ using namespace Orvo;
 namespace {
 
 // Entity type of routing objects, which stand in for points.
-constexpr int kRoutingObjectType = 220;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3]) {
     bool occurrence = OCC_is_occurrence(point);
     if (occurrence) prototype = OCC_ask_prototype_of_occ(point);
     RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
-    if (entity->m_type == kRoutingObjectType) {
+    if (entity->m_type == ES_ROUTING_OBJECT_TYPE) {
         // The position of a routing object is its routing module's; this host has
         // none, so there is nobody to ask.
         ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");

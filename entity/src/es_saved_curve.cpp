@@ -1,6 +1,6 @@
 // The saved-curve record: a curve entity loaded through its evaluator, points along
 // it and its plane.
-#include "entity/es_saved_curve.h"
+#include "core/es_saved_curve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,12 +7,12 @@
 #include <numbers>
 
 #include "bedrock/error.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/ARC.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 #include "points/point.h"
 #include "testsupport/curves.h"

@@ -5,9 +5,9 @@
 
 #include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
+#include "core/es_point.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 #include "points/POINT.h"
 #include "points/point.h"

@@ -5,11 +5,11 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/es_point.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_point.h"
 #include "frames/DIRR.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"

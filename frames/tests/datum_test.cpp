@@ -8,11 +8,11 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_matrix.h"
 #include "frames/DAXIS.h"
 #include "frames/DPLANE.h"
 #include "frames/daxis.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/es_matrix.h"
 #include "core/startup.h"
-#include "entity/es_matrix.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"

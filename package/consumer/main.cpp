@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "core/figur_register_schemas.h"
 #include "core/startup.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/update.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"

@@ -11,9 +11,10 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/entity_copy.h"
+#include "core/entity_types.h"
+#include "core/es_point.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -25,7 +26,6 @@ using namespace Orvo;
 
 namespace {
 
-constexpr int kPointType = 2;
 // Marks an absent cached identifier index in its transient cell.
 constexpr int kNoSidIndex = -1;
 
@@ -83,8 +83,8 @@ void POINT_init_module() {
     for (const char* name : {"POINT_at_route_pos_parms", "POINT_at_segment_end_parms", "POINT_on_port_align_parms",
                              "POINT_route_offset_parms"})
         OM_declare_class_moved("POINT", 45, name, "ROUTE_POINT", 1, name, 0, nullptr);
-    for (int subtype : {0, 1, 2}) RM_set_type_class_mapping(kPointType, subtype, POINTClassId);
-    RM_set_ambiguous_subtype_mapping(kPointType, POINTClassId);
+    for (int subtype : {0, 1, 2}) RM_set_type_class_mapping(ES_POINT_TYPE, subtype, POINTClassId);
+    RM_set_ambiguous_subtype_mapping(ES_POINT_TYPE, POINTClassId);
 }
 
 tag_t POINT__create(tag_t part, int definitionClassId) {

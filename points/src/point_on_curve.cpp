@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/ja_scalar_collection.h"
+#include "automation/ja_scalar_collection_interface.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"

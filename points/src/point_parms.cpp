@@ -10,16 +10,16 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
-#include "point_internal.h"
 #include "points/point.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/es_csys.h"
+#include "core/es_point.h"
 #include "core/startup.h"
-#include "entity/es_csys.h"
-#include "entity/es_point.h"
 #include "numera/mtx.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"

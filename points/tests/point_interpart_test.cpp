@@ -9,6 +9,8 @@
 
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "curves/ARC.h"
 #include "curves/line_services.h"
@@ -17,8 +19,6 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"

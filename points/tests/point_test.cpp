@@ -9,10 +9,10 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/es_point.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
-#include "entity/es_point.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"

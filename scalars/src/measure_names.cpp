@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/entity_types.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -17,7 +18,6 @@ using namespace Orvo;
 
 namespace {
 
-constexpr int kScalarType = 215;
 
 const char* NameOf(tag_t scalar) {
     OM::Object* object = TAG_ask_pointer_of_tag(scalar);
@@ -196,7 +196,7 @@ void MEASURE_build_measurement_kq_set(tag_t object) {
          t = OM_cycle_root_object_group(group, t)) {
         OM::Object* o = TAG_ask_pointer_of_tag(t);
         if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), SCALARClassId)) continue;
-        if (RM_ask_entity_type(t) == kScalarType && SCALAR__is_measure_so(t))
+        if (RM_ask_entity_type(t) == SCALAR_ENTITY_TYPE && SCALAR__is_measure_so(t))
             EXP__insert_into_measurement_kq_set(t, t, NameOf(t));
     }
 }

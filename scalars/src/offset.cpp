@@ -10,6 +10,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/entity_copy.h"
+#include "core/entity_types.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/exp.h"
@@ -32,7 +33,6 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-constexpr int kOffsetType = 216;
 // Vectors whose difference is no longer than this are the same vector.
 constexpr double kVectorTolerance = 1e-10;
 // A rotation within this of the identity maps nothing back.
@@ -209,7 +209,7 @@ SO_update_status_t OFFSET_rm_parms::update_so(SO_update_mode_t mode) {
 
 // ---- Module functions ------------------------------------------------------------------------------
 
-void OFFSET_init_module() { RM_set_type_class_mapping(kOffsetType, 0, OFFSETClassId); }
+void OFFSET_init_module() { RM_set_type_class_mapping(OFFSET_ENTITY_TYPE, 0, OFFSETClassId); }
 
 tag_t OFFSET__create(tag_t partOrObject, int definitionClassId) {
     if (definitionClassId != -1 && !OM::IsSubClass(definitionClassId, OFFSET_rm_parmsClassId))

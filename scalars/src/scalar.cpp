@@ -7,19 +7,19 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/units.h"
 #include "numera/types.h"
-#include "scalar_internal.h"
 #include "scalars/SCALAR.h"
+#include "scalar_internal.h"
 
 using namespace Orvo;
 
 namespace {
 
-constexpr int kScalarType = 215;
 
 // The scalar of a tag for the raw functions: verified only when checks are on.
 SCALAR* Raw(tag_t tag) {
@@ -87,7 +87,7 @@ using Orvo::Scalars::WriteValue;
 void SCALAR_init_module() {
     for (const char* name : {"SCALAR_path_length_parms", "SCALAR_port_extension_parms"})
         OM_declare_class_moved("SCALAR", 26, name, "ROUTE_SCALAR", 1, name, 0, nullptr);
-    RM_set_type_class_mapping(kScalarType, 0, SCALARClassId);
+    RM_set_type_class_mapping(SCALAR_ENTITY_TYPE, 0, SCALARClassId);
 }
 
 tag_t SCALAR__create(tag_t partOrObject, int definitionClassId) {

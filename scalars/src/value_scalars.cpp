@@ -8,18 +8,18 @@
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
-#include "entity/es_point.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "scalars/SCALAR.h"
-#include "scalar_internal.h"
 #include "scalars/scalar.h"
 #include "xforms/xform.h"
+#include "scalar_internal.h"
 
 using namespace Orvo;
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
+#include "core/es_arc.h"
+#include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"

@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "bedrock/error.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "curves/ARC.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/update.h"
-#include "curves/ARC.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/solid.h"
-#include "entity/es_line.h"
-#include "entity/es_point.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/curves.h"

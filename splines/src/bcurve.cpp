@@ -9,12 +9,13 @@
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/entity_types.h"
+#include "core/es_point.h"
 #include "curves/entity_evaluators.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
-#include "entity/es_point.h"
 #include "points/POINT.h"
 #include "sheet/vdg.h"
 #include "solidshape/features.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kBCurveType = 9;
 
 template <class T>
 T* NewArray(int count) {
@@ -129,8 +129,8 @@ char* BCURVE::ask_journal_class_name() const {
 void BCURVE_init_module() {
     OM_declare_class_moved("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE", 1, "BCURVE_fixed_length_parms", 0,
                            nullptr);
-    for (int subtype : {101, 1, 0}) RM_set_type_class_mapping(kBCurveType, subtype, Orvo::BCURVEClassId);
-    RM_set_ambiguous_subtype_mapping(kBCurveType, Orvo::BCURVEClassId);
+    for (int subtype : {101, 1, 0}) RM_set_type_class_mapping(ES_BCURVE_TYPE, subtype, Orvo::BCURVEClassId);
+    RM_set_ambiguous_subtype_mapping(ES_BCURVE_TYPE, Orvo::BCURVEClassId);
 }
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "calculus/bezier_pieces.h"
 #include "calculus/evaluator.h"
+#include "core/es_saved_curve.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_saved_curve.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"

@@ -14,11 +14,9 @@
 #include "bedrock/error.h"
 #include "calculus/bspline.h"
 #include "calculus/fitting.h"
+#include "core/es_point.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "frames/dirr.h"
-#include "general_constraints.h"
-#include "general_models.h"
 #include "numera/bspline_basis.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -26,6 +24,8 @@
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
 #include "splines/spline_errors.h"
+#include "general_constraints.h"
+#include "general_models.h"
 
 namespace splines {
 

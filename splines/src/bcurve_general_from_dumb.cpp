@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "automation/ja_direction_collection.h"
-#include "automation/ja_offset_collection.h"
-#include "automation/ja_point_collection.h"
-#include "automation/ja_scalar_collection.h"
+#include "automation/ja_direction_collection_interface.h"
+#include "automation/ja_offset_collection_interface.h"
+#include "automation/ja_point_collection_interface.h"
+#include "automation/ja_scalar_collection_interface.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
@@ -164,11 +164,25 @@ tag_t ThroughPoints(tag_t part, tag_t curve, int method, SO_update_option_t opti
     d.cvtrs = Zeroed<tag_t>(n);
     d.dcvtrs = Zeroed<tag_t>(n);
 
+    // The parents through the collections' implementations, unjournalled: the
+    // conversion is one journalled call of its own.
+    using namespace Orvo::SCRIPTOR;
+    auto* points = static_cast<PointCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("PointCollection"));
+    auto* directions = static_cast<DirectionCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("DirectionCollection"));
+    auto* scalars = static_cast<ScalarCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("ScalarCollection"));
+    auto* offsets = static_cast<OffsetCollection_Interface*>(
+        ClassInitializer::GetUnjournalledInterface("OffsetCollection"));
+    if (!points || !directions || !scalars || !offsets)
+        SPLINE_BCURVE_FAIL("no point, direction, scalar or offset collection");
+
     const double* coordinates = BCDF_return_df_point_array(df.get());
     std::vector<Point3> at(n);
     for (int i = 0; i < n; ++i) {
         at[i] = {coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]};
-        Check(JAX_POINT_COLLECTION_create_point(part, &at[i], &d.poss[i]));
+        Check(points->CreatePoint(part, &at[i], &d.poss[i]));
     }
 
     bool drop[2] = {false, false};
@@ -186,11 +200,11 @@ tag_t ThroughPoints(tag_t part, tag_t curve, int method, SO_update_option_t opti
         const Vector3 v{slopes[3 * k], slopes[3 * k + 1], slopes[3 * k + 2]};
         const double length2 = v.x * v.x + v.y * v.y + v.z * v.z;
         if (length2 <= kNoSlope2) continue;
-        Check(JAX_DIRECTION_COLLECTION_create_direction(part, &at[i], &v, kPlain, &d.dirs[i]));
+        Check(directions->CreateDirection(part, &at[i], &v, kPlain, &d.dirs[i]));
         d.ctypes[i] = BCURVE_GENERAL_CTYPE_G1;
         if (slopeType[k] == 0 || slopeType[k] == 1 || slopeType[k] == 3) {
-            Check(JAX_SCALAR_COLLECTION_create_scalar(part, std::sqrt(length2), JA_SCALAR_dimensionality_type_None,
-                                                      kPlain, &d.mags[i]));
+            Check(scalars->CreateScalar(part, std::sqrt(length2), JA_SCALAR_dimensionality_type_None, kPlain,
+                                        &d.mags[i]));
             d.ctypes[i] = BCURVE_GENERAL_CTYPE_G1_MAG;
         }
     }
@@ -204,7 +218,7 @@ tag_t ThroughPoints(tag_t part, tag_t curve, int method, SO_update_option_t opti
         const int i = curvatureAt[k] - 1;
         if (i >= n || d.ctypes[i] == 0) continue;
         const Vector3 v{curvatures[3 * k], curvatures[3 * k + 1], curvatures[3 * k + 2]};
-        Check(JAX_OFFSET_COLLECTION_create_offset(part, &at[i], &v, kPlain, &d.cvtrs[i]));
+        Check(offsets->CreateOffset(part, &at[i], &v, kPlain, &d.cvtrs[i]));
         d.ctypes[i] = d.ctypes[i] == BCURVE_GENERAL_CTYPE_G1 ? BCURVE_GENERAL_CTYPE_G2 : BCURVE_GENERAL_CTYPE_G2_MAG;
     }
     if (curvatureAt) SM_free(curvatureAt);
@@ -214,7 +228,7 @@ tag_t ThroughPoints(tag_t part, tag_t curve, int method, SO_update_option_t opti
         const int i = derivativeAt[k] - 1;
         if (i >= n || d.ctypes[i] < BCURVE_GENERAL_CTYPE_G2) continue;
         const Vector3 v{derivatives[3 * k], derivatives[3 * k + 1], derivatives[3 * k + 2]};
-        Check(JAX_OFFSET_COLLECTION_create_offset(part, &at[i], &v, kPlain, &d.dcvtrs[i]));
+        Check(offsets->CreateOffset(part, &at[i], &v, kPlain, &d.dcvtrs[i]));
         d.ctypes[i] = d.ctypes[i] == BCURVE_GENERAL_CTYPE_G2 ? BCURVE_GENERAL_CTYPE_G3 : BCURVE_GENERAL_CTYPE_G3_MAG;
     }
     if (derivativeAt) SM_free(derivativeAt);

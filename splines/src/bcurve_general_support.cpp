@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "core/es_csys.h"
+#include "core/es_point.h"
 #include "docu/es.h"
 #include "docu/so.h"
-#include "entity/es_csys.h"
-#include "entity/es_point.h"
 #include "frames/dirr.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"

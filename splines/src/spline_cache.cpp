@@ -1,7 +1,7 @@
 // The reference cache of a general spline: the coordinates of its defining points
 // when proportional update was last prepared, so that the evaluation can tell how
 // they moved since.
-#include "entity/es_point.h"
+#include "core/es_point.h"
 #include "numera/numbered.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_SplineCache.h"

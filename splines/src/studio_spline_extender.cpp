@@ -6,12 +6,12 @@
 
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
+#include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
-#include "entity/es_point.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"

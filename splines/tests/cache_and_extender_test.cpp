@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "core/es_point.h"
 #include "docu/exp.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "solidshape/trcrv.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_SplineCache.h"

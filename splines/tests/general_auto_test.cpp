@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "core/es_arc.h"
+#include "core/es_csys.h"
+#include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
-#include "entity/es_arc.h"
-#include "entity/es_csys.h"
-#include "entity/es_line.h"
 #include "numera/vector.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"

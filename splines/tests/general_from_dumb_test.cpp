@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "core/es_point.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "frames/dirr.h"
 #include "numera/bcdf.h"
 #include "scalars/offset.h"

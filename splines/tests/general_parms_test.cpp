@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/update.h"
-#include "entity/es_point.h"
 #include "frames/dirr.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"

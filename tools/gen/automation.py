@@ -483,10 +483,20 @@ def header_comment(f, what):
             % (MARKER, "%s/classes/%s" % (f.subsystem, os.path.basename(f.path)), what))
 
 
-def emit_header(f):
-    out = [header_comment(f, "Automation %s \"%s\"%s." % (
-        "interface" if f.kind == "interface" else "structs of the maths file" if f.kind == "structs" else "class",
-        f.name, ": " + f.doc if f.doc else ""))]
+def interface_header(header):
+    """The header of a class's declarations that model code may use: ja_x.h -> ja_x_interface.h."""
+    return header[:-len(".h")] + "_interface.h"
+
+
+def emit_interface_header(f):
+    """The enums and the abstract interface of an automation class. They belong to the
+    library's base (written under core/drv/include/automation/): model code looks a
+    collection up by name at run time and calls it through this interface, so it never
+    needs the automation layer that implements it."""
+    out = [header_comment(f, "Automation %s \"%s\": its enums and its interface, for the families below the "
+                             "automation layer." % ("interface" if f.kind == "interface" else
+                                                    "structs of the maths file" if f.kind == "structs" else "class",
+                                                    f.name))]
     out.append("#pragma once\n\n")
     out.append('#include "bedrock/om.h"\n#include "bedrock/text.h"\n#include "docu/jautl.h"\n'
                '#include "scriptor/interfaces.h"\n')
@@ -494,7 +504,10 @@ def emit_header(f):
         for inc in s.get("includes", []):
             out.append('#include "%s"\n' % inc)
     for inc in sorted(f.includes):
-        out.append('#include "%s"\n' % inc)
+        if inc.startswith(f.subsystem + "/"):
+            out.append('#include "%s"\n' % interface_header(inc))
+        else:
+            out.append('#include "%s"\n' % inc)
     out.append("\n")
     for e in f.enums:
         out.append("// Enum \"%s\" (4 bytes).\n" % e["name"])
@@ -504,6 +517,32 @@ def emit_header(f):
         out.append("};\n\n")
     if f.enumerate:
         out.append("using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n\n")
+    if f.methods or f.enumerate:
+        out.append("namespace Orvo::SCRIPTOR {\n\n")
+        out.append("inline constexpr unsigned int k%sInterfaceConstant = 0x%08Xu;\n\n" % (f.c_id, f.constant))
+        out.append("// The operations in slot order; the journalled object runs the wrappers, the\n"
+                   "// unjournalled one the implementations.\n")
+        out.append("class %s_Interface : public IJAInterface {\npublic:\n" % f.c_id)
+        out.append("    virtual unsigned int GetInterfaceConstant() = 0;\n")
+        for m in f.methods:
+            out.append("    virtual int %s(%s) = 0;\n" % (m.operation, params(f, m)))
+        if f.is_collection():
+            out.append("    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;\n")
+        out.append("\nprotected:\n    %s_Interface() = default;\n    ~%s_Interface() = default;\n};\n\n"
+                   % (f.c_id, f.c_id))
+        out.append("}  // namespace Orvo::SCRIPTOR\n")
+    return "".join(out)
+
+
+def emit_header(f):
+    out = [header_comment(f, "Automation %s \"%s\"%s." % (
+        "interface" if f.kind == "interface" else "structs of the maths file" if f.kind == "structs" else "class",
+        f.name, ": " + f.doc if f.doc else ""))]
+    out.append("#pragma once\n\n")
+    out.append('#include "%s/%s"\n' % (f.subsystem, interface_header(f.header)))
+    for inc in sorted(f.includes):
+        out.append('#include "%s"\n' % inc)
+    out.append("\n")
     if f.methods or f.enumerate:
         out.append("// The implementations (hand-written) and the journaled wrappers: 0 or an error code.\n")
         for m in f.methods:
@@ -521,21 +560,7 @@ def emit_header(f):
                        % f.name[:-len("Collection")])
         out.append("}\n\n")
     if f.kind != "structs":
-        out.append('extern "C" void XJA_%s_force_load();\n\n' % f.c_id)
-    if f.methods or f.enumerate:
-        out.append("namespace Orvo::SCRIPTOR {\n\n")
-        out.append("inline constexpr unsigned int k%sInterfaceConstant = 0x%08Xu;\n\n" % (f.c_id, f.constant))
-        out.append("// The operations in slot order; the journalled object runs the wrappers, the\n"
-                   "// unjournalled one the implementations.\n")
-        out.append("class %s_Interface : public IJAInterface {\npublic:\n" % f.c_id)
-        out.append("    virtual unsigned int GetInterfaceConstant() = 0;\n")
-        for m in f.methods:
-            out.append("    virtual int %s(%s) = 0;\n" % (m.operation, params(f, m)))
-        if f.is_collection():
-            out.append("    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;\n")
-        out.append("\nprotected:\n    %s_Interface() = default;\n    ~%s_Interface() = default;\n};\n\n"
-                   % (f.c_id, f.c_id))
-        out.append("}  // namespace Orvo::SCRIPTOR\n")
+        out.append('extern "C" void XJA_%s_force_load();\n' % f.c_id)
     return "".join(out)
 
 

@@ -31,7 +31,10 @@ import automation  # noqa: E402
 import emit  # noqa: E402
 import model  # noqa: E402
 
-# Build order of the library's subsystems.
+# The order in which the families' schemas are registered at load time (a schema
+# after those it derives from). It is not the build order of the families, which
+# cmake/Families.cmake holds: registration hands out class numbers in this order,
+# so it stays as first released.
 SUBSYSTEMS = ["core", "entity", "points", "frames", "scalars", "xforms", "curves", "numerics",
               "splines", "surfaces", "text", "automation", "legacy"]
 
@@ -79,6 +82,10 @@ def render(root, found):
         drv = os.path.join(root, sub, "drv")
         for f in ja_files:
             files[os.path.join(header_dir(root, sub), f.header)] = automation.emit_header(f)
+            # The enums and interfaces belong to the base: the families below the
+            # automation layer call collections through them.
+            files[os.path.join(root, LIBRARY_DIR, "drv", "include", sub, automation.interface_header(f.header))] = \
+                automation.emit_interface_header(f)
             files[os.path.join(drv, f.source + ".cpp")] = automation.emit_source(f)
     lib = os.path.join(root, LIBRARY_DIR, "drv")
     files[os.path.join(header_dir(root, LIBRARY_DIR), "figur_register_schemas.h")] = emit.emit_library_header()

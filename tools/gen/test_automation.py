@@ -74,9 +74,15 @@ class Numbering(unittest.TestCase):
         self.assertLess(wrapper.index('JA__check_class(c_matrix, "QVMatrix", 660001);'),
                         wrapper.index("code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters_and_matrix("))
         self.assertIn('JA__check_class(matrix, "QVMatrix", 660001);', source)
+        # The interface and its constant are in the declarations the families below
+        # the automation layer see; the implementations and wrappers only in the full header.
+        interface = automation.emit_interface_header(arc)
+        self.assertIn("inline constexpr unsigned int kArcInterfaceConstant = 0x0EAE6B32u;", interface)
+        self.assertIn("virtual int SetParameters(tag_t object, double radius) = 0;", interface)
+        self.assertNotIn("JAX_ARC_set_parameters", interface)
         header = automation.emit_header(arc)
-        self.assertIn("inline constexpr unsigned int kArcInterfaceConstant = 0x0EAE6B32u;", header)
-        self.assertIn("virtual int SetParameters(tag_t object, double radius) = 0;", header)
+        self.assertIn('#include "automation/ja_arc_interface.h"', header)
+        self.assertIn("int JAX_ARC_set_parameters(tag_t object, double radius);", header)
 
 
 class Checks(unittest.TestCase):

@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/entity_types.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -18,8 +19,8 @@
 #include "rulelink/klink.h"
 #include "timeline/cmcp.h"
 #include "timeline/motion.h"
-#include "xform_internal.h"
 #include "xforms/XFORM.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -27,7 +28,6 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-constexpr int kXformType = 219;
 // Directions shorter than this cannot be made unit; scales at most this are zero.
 constexpr double kUnitizeTolerance = 1e-10;
 constexpr double kZeroScale = 1e-10;

@@ -2,6 +2,7 @@
 // queries of the interpart services) and the queries about frames linked through
 // assembly contexts that the frame entity and the interpart services rely on.
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "core/interpart_transforms.h"
 #include "docu/rm.h"
 #include "xforms/XFORM.h"
@@ -12,7 +13,6 @@ using namespace Orvo;
 
 namespace {
 
-constexpr int kXformType = 219;
 constexpr int kErrorRange = 5000;
 
 const ERROR_table_entry_s kErrorTexts[] = {
@@ -69,7 +69,7 @@ void XFORM__init_error_decoder() {
 }
 
 void XFORM_init_module() {
-    RM_set_type_class_mapping(kXformType, 0, XFORMClassId);
+    RM_set_type_class_mapping(XFORM_ENTITY_TYPE, 0, XFORMClassId);
     XFORM__init_error_decoder();
     static const IP_transform_queries_s queries = {
         XFORM_is_assy_context_xform,

@@ -14,10 +14,11 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
+#include "core/es_daxis.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
-inline constexpr int DAXIS_TYPE = 196;
 inline constexpr int DAXIS_ERR_NOT_A_DAXIS = 660008;
 // An end point, display scale or resized distance that is not finite: the
 // creator from doubles and the public setters refuse it with this before they
@@ -44,7 +45,7 @@ Orvo::Math::Vector3 DAXIS__ask_direction(tag_t daxis);
 void DAXIS__ask_end_points(tag_t daxis, double start[3], double end[3]);
 Orvo::Math::Point3 DAXIS_ask_point(tag_t daxis);
 Orvo::Math::Vector3 DAXIS_ask_direction(tag_t daxis);
-void DAXIS_ask_end_points(tag_t daxis, double start[3], double end[3]);
+// DAXIS_ask_end_points: core/es_daxis.h.
 
 // Moves both ends of a value axis as homogeneous points; a smart axis is left alone.
 void DAXIS_transform(tag_t daxis, const MTX4_s* matrix);

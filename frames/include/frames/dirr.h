@@ -11,11 +11,11 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
 // Entity type of directions (subtype 0).
-inline constexpr int DIRR_ENTITY_TYPE = 217;
 
 // Errors of the direction services.
 inline constexpr int DIRR_ERR_NOT_A_DIRECTION = 660008;  // a tag of another class

@@ -12,10 +12,10 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
-inline constexpr int DPLANE_TYPE = 197;
 inline constexpr int DPLANE_ERR_NOT_A_DPLANE = 660008;
 // A point, normal, corner or display scale that is not finite: the creator from
 // doubles and the public setters refuse it with this before they make or write

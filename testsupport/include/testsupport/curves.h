@@ -7,6 +7,8 @@
 #include <string>
 
 #include "calculus/evaluator.h"
+#include "core/es_matrix.h"
+#include "core/es_point.h"
 #include "core/matrix.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/arc_services.h"
@@ -15,13 +17,11 @@
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
-#include "entity/es_matrix.h"
-#include "frames/daxis.h"
-#include "frames/dplane.h"
-#include "entity/es_point.h"
-#include "numera/vec.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "frames/daxis.h"
+#include "frames/dplane.h"
+#include "numera/vec.h"
 #include "testsupport/paths.h"
 
 namespace testsupport {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/om_table.h"
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"
-#include "entity/es_point.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "testsupport/curves.h"

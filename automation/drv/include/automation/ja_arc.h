@@ -2,10 +2,7 @@
 // Automation class "Arc": a circular arc: its radius and angles, read and set, and its whole definition set at once.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_arc_interface.h"
 #include "numera/types.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
@@ -39,28 +36,3 @@ int X7JA_ARC_set_parameters(tag_t object, double radius, const Orvo::Math::Point
 }
 
 extern "C" void XJA_Arc_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kArcInterfaceConstant = 0x0EAE6B32u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class Arc_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetRadius(tag_t object, double* radius) = 0;
-    virtual int GetStartAngle(tag_t object, double* startAngle) = 0;
-    virtual int GetEndAngle(tag_t object, double* endAngle) = 0;
-    virtual int SetRadius(tag_t object, double radius) = 0;
-    virtual int GetAngles(tag_t object, double* startAngle, double* endAngle) = 0;
-    virtual int SetAngles(tag_t object, double startAngle, double endAngle) = 0;
-    virtual int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) = 0;
-    virtual int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) = 0;
-
-protected:
-    Arc_Interface() = default;
-    ~Arc_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,12 +2,7 @@
 // Automation class "ArcCollection": the arcs of a part.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
+#include "automation/ja_arc_collection_interface.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc);
@@ -21,22 +16,3 @@ int XJA_ArcCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* stat
 }
 
 extern "C" void XJA_ArcCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kArcCollectionInterfaceConstant = 0xA8EF11E9u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class ArcCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* arc) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    ArcCollection_Interface() = default;
-    ~ArcCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

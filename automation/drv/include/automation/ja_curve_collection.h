@@ -2,13 +2,8 @@
 // Automation class "CurveCollection": the curves of a part: the creation of lines, infinite lines and arcs, and the walk over lines, arcs, conics and splines.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_curve_collection_interface.h"
 #include "numera/types.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line);
@@ -43,29 +38,3 @@ int XJA_CurveCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* st
 }
 
 extern "C" void XJA_CurveCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kCurveCollectionInterfaceConstant = 0x67B7F14Fu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class CurveCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreateLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line) = 0;
-    virtual int CreateLine(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line) = 0;
-    virtual int CreateInfiniteLine(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline) = 0;
-    virtual int CreatePairedInfiniteLine(tag_t object, tag_t line, tag_t* infiniteline) = 0;
-    virtual int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc) = 0;
-    virtual int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) = 0;
-    virtual int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) = 0;
-    virtual int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    CurveCollection_Interface() = default;
-    ~CurveCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,10 +2,6 @@
 // Automation class "Direction": a direction: a unit vector drawn from a point.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_direction_interface.h"
 
 extern "C" void XJA_Direction_force_load();
-

@@ -2,14 +2,9 @@
 // Automation class "DirectionCollection": the directions of a part: made at a point along a vector.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_direction_collection_interface.h"
 #include "automation/ja_smart_object.h"
 #include "numera/types.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction);
@@ -23,22 +18,3 @@ int XJA_DirectionCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s
 }
 
 extern "C" void XJA_DirectionCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kDirectionCollectionInterfaceConstant = 0x5D1C0A17u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class DirectionCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    DirectionCollection_Interface() = default;
-    ~DirectionCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,10 +2,6 @@
 // Automation class "InfiniteLine": a line shown extended to the view.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_infinite_line_interface.h"
 
 extern "C" void XJA_InfiniteLine_force_load();
-

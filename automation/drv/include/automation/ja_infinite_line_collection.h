@@ -2,12 +2,7 @@
 // Automation class "InfiniteLineCollection": the infinite lines of a part.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
+#include "automation/ja_infinite_line_collection_interface.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline);
@@ -21,22 +16,3 @@ int XJA_InfiniteLineCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_stat
 }
 
 extern "C" void XJA_InfiniteLineCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kInfiniteLineCollectionInterfaceConstant = 0x62AB1591u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class InfiniteLineCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    InfiniteLineCollection_Interface() = default;
-    ~InfiniteLineCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,10 +2,7 @@
 // Automation class "Line": a straight line: its end points, read and set.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_line_interface.h"
 #include "numera/types.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
@@ -30,25 +27,3 @@ int XJA_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, c
 }
 
 extern "C" void XJA_Line_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kLineInterfaceConstant = 0xED383EC0u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class Line_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) = 0;
-    virtual int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) = 0;
-    virtual int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) = 0;
-    virtual int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) = 0;
-    virtual int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) = 0;
-
-protected:
-    Line_Interface() = default;
-    ~Line_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

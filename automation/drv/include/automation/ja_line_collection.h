@@ -2,13 +2,8 @@
 // Automation class "LineCollection": the lines of a part (infinite lines among them).
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_line_collection_interface.h"
 #include "automation/ja_smart_object.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line);
@@ -31,25 +26,3 @@ int XJA_LineCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* sta
 }
 
 extern "C" void XJA_LineCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kLineCollectionInterfaceConstant = 0xA976697Bu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class LineCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* line) = 0;
-    virtual int CreateFaceAxis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) = 0;
-    virtual int CreateFaceAxisNoParentLoadRequired(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) = 0;
-    virtual int CreateFaceAxisNoExtension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    LineCollection_Interface() = default;
-    ~LineCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

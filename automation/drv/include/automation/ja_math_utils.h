@@ -2,10 +2,7 @@
 // Automation class "MathUtils": static methods on the maths structs.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_math_utils_interface.h"
 #include "numera/types.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
@@ -24,23 +21,3 @@ int X2JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::
 }
 
 extern "C" void XJA_MathUtils_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kMathUtilsInterfaceConstant = 0xD7CA2AEDu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class MathUtils_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int Orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix) = 0;
-    virtual int MultiplyMatrixAndVector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector, Orvo::Math::Vector3* transformedVector) = 0;
-    virtual int MultiplyMatrixAndPoint(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint, Orvo::Math::Point3* transformedPoint) = 0;
-
-protected:
-    MathUtils_Interface() = default;
-    ~MathUtils_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

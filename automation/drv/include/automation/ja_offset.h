@@ -2,10 +2,6 @@
 // Automation class "Offset": an offset: a vector drawn from a point.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_offset_interface.h"
 
 extern "C" void XJA_Offset_force_load();
-

@@ -2,14 +2,9 @@
 // Automation class "OffsetCollection": the offsets of a part: made at a point with a vector.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_offset_collection_interface.h"
 #include "automation/ja_smart_object.h"
 #include "numera/types.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset);
@@ -23,22 +18,3 @@ int XJA_OffsetCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* s
 }
 
 extern "C" void XJA_OffsetCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kOffsetCollectionInterfaceConstant = 0x0FF5E7C0u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class OffsetCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    OffsetCollection_Interface() = default;
-    ~OffsetCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,10 +2,7 @@
 // Automation class "Point": a point entity: its coordinates, the fixed-parameter flag of a point on a curve, its reference flag.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_point_interface.h"
 #include "numera/types.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
@@ -27,24 +24,3 @@ int XJA_POINT_get_is_reference(tag_t object, bool* isref);
 }
 
 extern "C" void XJA_Point_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kPointInterfaceConstant = 0x0E823B0Fu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class Point_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) = 0;
-    virtual int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) = 0;
-    virtual int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) = 0;
-    virtual int GetIsReference(tag_t object, bool* isref) = 0;
-
-protected:
-    Point_Interface() = default;
-    ~Point_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

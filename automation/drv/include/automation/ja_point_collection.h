@@ -2,28 +2,9 @@
 // Automation class "PointCollection": the points of a part: creating them by every definition method automation offers, finding, deleting, stripping and walking them.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_point_collection_interface.h"
 #include "automation/ja_smart_object.h"
 #include "numera/types.h"
-
-// Enum "PointCollection.AlongCurveOption" (4 bytes).
-enum JA_POINT_COLLECTION_along_curve_option : int {
-    JA_POINT_COLLECTION_along_curve_option_Distance = 0,
-    JA_POINT_COLLECTION_along_curve_option_Percent = 1,
-};
-
-// Enum "PointCollection.PointOnCurveLocationOption" (4 bytes).
-enum JA_POINT_COLLECTION_on_curve_location_option : int {
-    JA_POINT_COLLECTION_on_curve_location_option_Parameter = 0,
-    JA_POINT_COLLECTION_on_curve_location_option_PercentParameter = 1,
-    JA_POINT_COLLECTION_on_curve_location_option_ArcLength = 2,
-    JA_POINT_COLLECTION_on_curve_location_option_PercentArcLength = 3,
-};
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point);
@@ -133,54 +114,3 @@ int XJA_PointCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* st
 }
 
 extern "C" void XJA_PointCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kPointCollectionInterfaceConstant = 0x87B87441u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class PointCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreatePoint(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point) = 0;
-    virtual int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) = 0;
-    virtual int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnArcAtAngle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointIntersectSurfaceCurve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointIntersectPlaneCurve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointSphereCenter(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointAtRoutePosition(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int FindObject(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) = 0;
-    virtual int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreateStockOffsetPoint(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnPortExtractAlign(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point) = 0;
-    virtual int CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnSectionCG(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point) = 0;
-    virtual int DeletePoint(tag_t object, tag_t point) = 0;
-    virtual int RemoveParameters(tag_t object, tag_t point) = 0;
-    virtual int CreatePointIntersectFacesCurve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) = 0;
-    virtual int CreatePointOnAnnotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    PointCollection_Interface() = default;
-    ~PointCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

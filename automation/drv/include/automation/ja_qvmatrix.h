@@ -2,10 +2,7 @@
 // Automation class "QVMatrix": an orientation-matrix entity with its nine elements.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_qvmatrix_interface.h"
 #include "numera/types.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
@@ -18,21 +15,3 @@ int XJA_MATRIX_get_element(tag_t object, MTX3_s* orientation);
 }
 
 extern "C" void XJA_QVMatrix_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kQVMatrixInterfaceConstant = 0xE9590D3Fu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class QVMatrix_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetElement(tag_t object, MTX3_s* orientation) = 0;
-
-protected:
-    QVMatrix_Interface() = default;
-    ~QVMatrix_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

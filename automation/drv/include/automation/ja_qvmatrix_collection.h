@@ -2,13 +2,8 @@
 // Automation class "QVMatrixCollection": the matrices of a part.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_qvmatrix_collection_interface.h"
 #include "numera/types.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix);
@@ -25,23 +20,3 @@ int XJA_QVMatrixCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s*
 }
 
 extern "C" void XJA_QVMatrixCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kQVMatrixCollectionInterfaceConstant = 0xD0F91E99u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class QVMatrixCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int Create(tag_t object, const MTX3_s* element, tag_t* matrix) = 0;
-    virtual int FindObject(tag_t object, const TEXT_s* sid, tag_t* matrix) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    QVMatrixCollection_Interface() = default;
-    ~QVMatrixCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

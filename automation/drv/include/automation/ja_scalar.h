@@ -2,21 +2,7 @@
 // Automation class "Scalar": a scalar: its value (written only when no definition computes it), its dimensionality and its measurement name.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
-
-// Enum "Scalar.DimensionalityType" (4 bytes).
-enum JA_SCALAR_dimensionality_type : int {
-    JA_SCALAR_dimensionality_type_None = 0,
-    JA_SCALAR_dimensionality_type_Length = 1,
-    JA_SCALAR_dimensionality_type_Area = 2,
-    JA_SCALAR_dimensionality_type_Volume = 3,
-    JA_SCALAR_dimensionality_type_Mass = 4,
-    JA_SCALAR_dimensionality_type_Angle = 5,
-    JA_SCALAR_dimensionality_type_Force = 6,
-};
+#include "automation/ja_scalar_interface.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_SCALAR_get_value(tag_t object, double* scalarvalue);
@@ -37,24 +23,3 @@ int XJA_SCALAR_get_measurement_name(tag_t object, char** measurementName);
 }
 
 extern "C" void XJA_Scalar_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kScalarInterfaceConstant = 0x32273720u;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class Scalar_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetValue(tag_t object, double* scalarvalue) = 0;
-    virtual int SetValue(tag_t object, double scalarvalue) = 0;
-    virtual int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) = 0;
-    virtual int GetMeasurementName(tag_t object, char** measurementName) = 0;
-
-protected:
-    Scalar_Interface() = default;
-    ~Scalar_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,14 +2,9 @@
 // Automation class "ScalarCollection": the scalars of a part: made from a number, from another scalar, from an expression or as the reciprocal of another scalar.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
+#include "automation/ja_scalar_collection_interface.h"
 #include "automation/ja_scalar.h"
 #include "automation/ja_smart_object.h"
-
-using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar);
@@ -32,25 +27,3 @@ int XJA_ScalarCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* s
 }
 
 extern "C" void XJA_ScalarCollection_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kScalarCollectionInterfaceConstant = 0x0ADD9BABu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class ScalarCollection_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreateScalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) = 0;
-    virtual int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) = 0;
-    virtual int CreateScalarExpression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) = 0;
-    virtual int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) = 0;
-    virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
-
-protected:
-    ScalarCollection_Interface() = default;
-    ~ScalarCollection_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

@@ -2,25 +2,7 @@
 // Automation class "SmartObject": any smart object: its update and visibility options, its definition, its evaluation.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
-
-// Enum "SmartObject.UpdateOption" (4 bytes).
-enum JA_SMART_OBJECT_update_option : int {
-    JA_SMART_OBJECT_update_option_DontUpdate = 0,
-    JA_SMART_OBJECT_update_option_WithinModeling = 1,
-    JA_SMART_OBJECT_update_option_AfterModeling = 2,
-    JA_SMART_OBJECT_update_option_AfterParentBody = 3,
-};
-
-// Enum "SmartObject.VisibilityOption" (4 bytes).
-enum JA_SMART_OBJECT_visibility_option : int {
-    JA_SMART_OBJECT_visibility_option_Invisible = 0,
-    JA_SMART_OBJECT_visibility_option_Visible = 1,
-    JA_SMART_OBJECT_visibility_option_VisibleIfParentInvisible = 2,
-};
+#include "automation/ja_smart_object_interface.h"
 
 // The implementations (hand-written) and the journaled wrappers: 0 or an error code.
 int JAX_SMART_OBJECT_get_update(tag_t object, JA_SMART_OBJECT_update_option* option);
@@ -47,26 +29,3 @@ int XJA_SMART_OBJECT_set_visibility(tag_t object, JA_SMART_OBJECT_visibility_opt
 }
 
 extern "C" void XJA_SmartObject_force_load();
-
-namespace Orvo::SCRIPTOR {
-
-inline constexpr unsigned int kSmartObjectInterfaceConstant = 0xB6785C1Fu;
-
-// The operations in slot order; the journalled object runs the wrappers, the
-// unjournalled one the implementations.
-class SmartObject_Interface : public IJAInterface {
-public:
-    virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int GetUpdate(tag_t object, JA_SMART_OBJECT_update_option* option) = 0;
-    virtual int RemoveParameters(tag_t object) = 0;
-    virtual int ReplaceParameters(tag_t object, tag_t otherSo) = 0;
-    virtual int Evaluate(tag_t object) = 0;
-    virtual int GetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option* visibility) = 0;
-    virtual int SetVisibility(tag_t object, JA_SMART_OBJECT_visibility_option visibility) = 0;
-
-protected:
-    SmartObject_Interface() = default;
-    ~SmartObject_Interface() = default;
-};
-
-}  // namespace Orvo::SCRIPTOR

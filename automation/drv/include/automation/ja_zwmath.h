@@ -2,12 +2,5 @@
 // Automation structs of the maths file "zwmath": the structs in which points, vectors and matrices cross the automation boundary.
 #pragma once
 
-#include "bedrock/om.h"
-#include "bedrock/text.h"
-#include "docu/jautl.h"
-#include "scriptor/interfaces.h"
-#include "numera/types.h"
-#include "numera/types.h"
-#include "numera/types.h"
-#include "numera/types.h"
+#include "automation/ja_zwmath_interface.h"
 

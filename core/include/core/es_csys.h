@@ -7,8 +7,8 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
 
-inline constexpr int ES_CSYS_TYPE = 45;
 inline constexpr int ES_CSYS_WORK = 1;
 
 inline constexpr int ES_ERR_CURVE_NOT_PLANAR = 660016;  // answered, not raised

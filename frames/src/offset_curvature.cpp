@@ -1,6 +1,8 @@
 // Curvature offsets: the curvature vector of a curve, its derivative along the
 // curve, the curvature of a face along a parameter line or a section and its
 // derivative, at parameters that scalars hold; anchored at the evaluated point.
+// They are offsets, but a section curvature reads the section's direction, so they
+// are built with the direction family, above the scalars.
 #include <cmath>
 
 #include "bedrock/error.h"

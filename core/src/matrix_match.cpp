@@ -1,5 +1,5 @@
 // Matrix comparison under a matching mode.
-#include "text/matrix_match.h"
+#include "core/matrix_match.h"
 
 #include <cmath>
 

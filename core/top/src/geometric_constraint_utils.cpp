@@ -5,10 +5,11 @@
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
+#include "core/es_point.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
-#include "entity/es_point.h"
+#include "docutools/solid.h"
 #include "numera/tol.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kCurveProjectionFailed = 671721;
 constexpr int kFaceQueryFailed = 671722;
-constexpr int kSolidEntityType = 70;
 constexpr int kEdgeSubtype = 3;
 // Normalised values this close to 0 or 1 are those ends exactly.
 constexpr double kSnap = 1e-10;
@@ -59,7 +59,7 @@ bool GeometricConstraintUtils::HasAttachmentParent(tag_t point, tag_t& parent, b
     const tag_t curve = POINT_on_curve_ask_curve(point);
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curve, &type, &subtype);
-    if (type != kSolidEntityType || subtype != kEdgeSubtype) return false;
+    if (type != PX_SOLID_TYPE || subtype != kEdgeSubtype) return false;
     const int edge = ES_solid_ask_tavrid_tag(curve);
     if (edge == 0) return false;
     int count = 0;

@@ -3,6 +3,7 @@
 // family; a family's step takes its place here when the family is built.
 #include "core/startup.h"
 
+#include "core/entity_types.h"
 #include "core/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
@@ -11,6 +12,7 @@
 #include "curves/curve_services.h"
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
+#include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/daxis.h"
@@ -25,14 +27,12 @@
 namespace {
 
 // Entity types the checkers serve.
-constexpr int kMatrixType = 55;
-constexpr int kBCurveType = 9;
 
 void InstallEntityCheckers() {
     // The arc checker (type 5) comes between these two when the arc services
     // provide it.
-    RM_add_entity_checker(kMatrixType, check_matrix, nullptr);
-    RM_add_entity_checker(kBCurveType, check_bcurve, nullptr);
+    RM_add_entity_checker(ES_MATRIX_TYPE, check_matrix, nullptr);
+    RM_add_entity_checker(ES_BCURVE_TYPE, check_bcurve, nullptr);
 }
 
 struct Step {

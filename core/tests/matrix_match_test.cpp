@@ -1,7 +1,7 @@
 // The matching modes of the matrix comparison, and when mode 2 becomes mode 1.
 #include <gtest/gtest.h>
 
-#include "text/matrix_match.h"
+#include "core/matrix_match.h"
 
 namespace {
 
