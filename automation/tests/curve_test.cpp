@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,16 @@
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
 #include "core/matrix.h"
+#include "curves/arc_services.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "numera/mtx.h"
+#include "numera/vector.h"
 #include "planar/skt_arc.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
 #include "testsupport/occurrences.h"
 
 namespace {
@@ -201,6 +206,82 @@ TEST_F(CurveAutomation, LinesAndTheirEdits) {
     EXPECT_EQ(XJA_LINE_get_start_point(occurrence, &p), 0);
     EXPECT_EQ(p.x, 51);
     PART_close(assembly);
+}
+
+// Every edit of an arc or line tells the update itself: a point a quarter along
+// the curve follows at the next update with no further call. An edit refused by
+// its code or its writer neither changes the curve nor logs it.
+TEST_F(CurveAutomation, EditsTellTheUpdateAndRefusedEditsDoNot) {
+    constexpr double kAlong = 0.25, kSamePoint = 1e-9;
+    const auto pointOn = [&](tag_t curve) {
+        const tag_t t = SCALAR_create_double(part, SO_update_within_modeling, kAlong, 0);
+        tag_t point = NULL_TAG;
+        X4JA_POINT_COLLECTION_create_point_on_curve(part, curve, t, JA_SMART_OBJECT_update_option_WithinModeling,
+                                                    &point);
+        return point;
+    };
+    const auto distance = [](const Point3& a, const Point3& b) { return Orvo::Math::Distance(a.data(), b.data()); };
+    const Point3 centre{4, 5, 6}, a{0, 0, 0}, b{0, 10, 10};
+    const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    const tag_t turned = testsupport::NewMatrix(part, x, y);
+    struct Edit {
+        const char* what;
+        bool arc;
+        std::function<int(tag_t)> call;
+    };
+    const Edit edits[] = {
+        {"SetRadius", true, [](tag_t c) { return XJA_ARC_set_radius(c, 7); }},
+        {"SetAngles", true, [](tag_t c) { return XJA_ARC_set_angles(c, kPi / 2, kPi); }},
+        {"SetParameters", true, [&](tag_t c) { return X7JA_ARC_set_parameters(c, 2, &centre, 0, kPi); }},
+        {"SetParameters with a matrix", true,
+         [&](tag_t c) { return X6JA_ARC_set_parameters_and_matrix(c, 5, &centre, 0, kPi, turned); }},
+        {"SetEndpoints", false, [&](tag_t c) { return XJA_LINE_set_endpoints(c, &a, &b); }},
+        {"SetStartPoint", false, [&](tag_t c) { return XJA_LINE_set_start_point(c, &b); }},
+        {"SetEndPoint", false, [&](tag_t c) { return XJA_LINE_set_end_point(c, &b); }},
+    };
+    for (const Edit& e : edits) {
+        const tag_t curve = e.arc ? Arc() : Line();
+        const tag_t point = pointOn(curve);
+        const Point3 before = PositionOf(point);
+        ASSERT_EQ(e.call(curve), 0) << e.what;
+        EXPECT_EQ(UPDATE_do_update(), 0) << e.what;
+        EXPECT_GT(distance(PositionOf(point), before), kSamePoint) << e.what;
+        EXPECT_LE(distance(PositionOf(point), testsupport::CurvePointAt(curve, kAlong)), kSamePoint) << e.what;
+    }
+
+    const tag_t arc = Arc(), line = Line();
+    const tag_t elsewhere = testsupport::NewPart("edits_elsewhere");
+    const tag_t foreign = testsupport::NewMatrix(elsewhere, x, y);
+    CONTEXT_set_work_part(part);
+    // The curve's points at both ends and whether it is logged.
+    const auto state = [](tag_t curve) {
+        return [curve] {
+            const Point3 s = testsupport::CurvePointAt(curve, 0), e = testsupport::CurvePointAt(curve, 1);
+            return std::vector<double>{s.x, s.y, s.z, e.x, e.y, e.z, double(UPDATE_is_entity_logged(curve))};
+        };
+    };
+    struct Refusal {
+        const char* what;
+        int code;
+        std::function<int()> call;
+        std::function<std::vector<double>()> state;
+    };
+    const Refusal refusals[] = {
+        {"SetRadius negative", JA_ERR_RADIUS, [&] { return XJA_ARC_set_radius(arc, -1); }, state(arc)},
+        {"SetAngles equal", JA_ERR_EQUAL_ANGLES, [&] { return XJA_ARC_set_angles(arc, 1, 1); }, state(arc)},
+        {"SetParameters NaN centre", ARC_ERR_PARAMETERS,
+         [&] {
+             const Point3 nan{0, testsupport::kNaN, 0};
+             return X7JA_ARC_set_parameters(arc, 2, &nan, 0, 1);
+         },
+         state(arc)},
+        {"SetParameters with a matrix of another part", 660007,
+         [&] { return X6JA_ARC_set_parameters_and_matrix(arc, 2, &centre, 0, 1, foreign); }, state(arc)},
+        {"SetEndpoints on each other", JA_ERR_SAME_END_POINTS, [&] { return XJA_LINE_set_endpoints(line, &a, &a); },
+         state(line)},
+    };
+    testsupport::ExpectRefusedChangingNothing(refusals);
+    PART_close(elsewhere);
 }
 
 // Infinite lines and the lines on face axes wait for their line definitions.

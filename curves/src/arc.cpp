@@ -263,9 +263,12 @@ void ARC_set_data_and_csys_matrix(tag_t tag, const double data[6], tag_t matrix)
     Orvo::ARC* arc = WritableArc(tag);
     if (!arc) return;
     RequireFiniteRecord(tag, data);
+    // The matrix goes first: it is the step that may refuse (a matrix of no part
+    // of the tree, a tag of no matrix), and a refused matrix leaves the record as
+    // it was.
+    ARC__set_csys_matrix(tag, matrix);
     RM_set_modified(arc);
     WriteRecord(tag, arc, data);
-    ARC__set_csys_matrix(tag, matrix);
 }
 
 void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {

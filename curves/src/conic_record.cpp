@@ -9,6 +9,7 @@
 #include "core/es_arc.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
+#include "core/undoable.h"
 #include "curves/CONIC.h"
 #include "curves/ELLIPSE.h"
 #include "curves/HYPERBOLA.h"
@@ -366,13 +367,23 @@ void CONIC_set_data(tag_t tag, const CALC_CURVE_conic_s* data) {
 }
 
 void CONIC_edit_data(tag_t tag, const CALC_CURVE_conic_s* data) {
+    curves::ConicOf(tag);
+    // A smart conic belongs to its definition: its matrix stays as well as its
+    // record, and nothing has changed that the update should hear of.
+    if (SO_is_so(tag)) return;
     CALC_CURVE_conic_s external = *data;
     if (data->type == kSubtypeHyperbola) {
         external.start = HyperbolaExternal(data->start, data->k2);
         external.end = HyperbolaExternal(data->end, data->k2);
     }
-    CONIC_set_data(tag, &external);
-    ES_set_matrix_of_entity(tag, data->matrix);
+    // Record and matrix change together: a matrix refused after the record was
+    // written takes the record back with it.
+    Orvo::Core::RunUndoable([&] {
+        CONIC_set_data(tag, &external);
+        ES_set_matrix_of_entity(tag, data->matrix);
+    });
+    // An edit: the conic tells the update itself, so that what depends on it
+    // follows at the next update.
     UPDATE_log_entity_changed(tag);
     UPDATE_log_entity_int_app_data(tag, 3, 0);
 }
@@ -381,6 +392,8 @@ int CONIC_transform_conic(Orvo::CONIC* conic, const Orvo::Math::Point3& centre, 
     const tag_t tag = OM_ask_object_tag(conic);
     // A smart conic's geometry belongs to its definition.
     if (SO_is_so(tag)) return 0;
+    // A centre that is no point would reach every point of the record.
+    RequireFinite(centre.data(), 3);
     MTX3_s m;
     ES_ask_matrix_values_of_entity(tag, m.m);
     double relative[3], c[3];

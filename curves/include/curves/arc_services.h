@@ -12,6 +12,12 @@
 // Values that are no finite numbers are refused before anything is written or
 // made: a radius with ARC_ERR_RADIUS, an angle with ARC_ERR_ANGLES, a centre
 // coordinate with ARC_ERR_PARAMETERS (a smart arc is left alone first).
+//
+// The writers store and mark the arc modified; they do not tell the update. A
+// caller that edits an arc for a user logs it as changed
+// (UPDATE_log_entity_changed) once the write has succeeded, so that what depends
+// on it follows at the next update; creators, conversions and definition updates
+// write through the same setters and log nothing.
 #pragma once
 
 #include "bedrock/om.h"
@@ -41,7 +47,8 @@ void ARC_set_parameters(tag_t arc, const double angles[2]);
 void ARC_set_center(tag_t arc, const Orvo::Math::Point3& centre);
 void ARC_set_radius(tag_t arc, double radius);
 void ARC_set_data(tag_t arc, const double data[6]);
-// The record, then the matrix through ARC__set_csys_matrix.
+// The matrix through ARC__set_csys_matrix, then the record: a refused matrix
+// leaves the record as it was.
 void ARC_set_data_and_csys_matrix(tag_t arc, const double data[6], tag_t matrix);
 // Gives an arc or conic its matrix. A matrix of the work part is taken as it is;
 // a matrix of the root part (or an occurrence of one there) is brought into the

@@ -25,6 +25,12 @@
 // an occurrence read its prototype and map points, lengths (and the limits of
 // parabolas and hyperbolas, which are lengths) into the occurrence; writers refuse
 // occurrences.
+//
+// The writers (numbered and typed, the transform) store and do not tell the
+// update: a caller that edits a conic for a user logs it as changed
+// (UPDATE_log_entity_changed) once the write has succeeded, so that what depends
+// on it follows at the next update. CONIC_edit_data is such an edit and logs
+// the conic itself.
 #pragma once
 
 #include "bedrock/om.h"
@@ -110,13 +116,15 @@ void CONIC_ask_data(tag_t conic, CALC_CURVE_conic_s* data);
 // error (its definition owns its geometry).
 void CONIC_set_data(tag_t conic, const CALC_CURVE_conic_s* data);
 // Sets the record (a hyperbola's limits as angles, as CONIC_ask_data gives them)
-// and the matrix, and logs the conic as changed.
+// and the matrix, both or neither, and logs the conic as changed. A smart conic
+// is left as it is and not logged; a tag that is no conic raises 660008.
 void CONIC_edit_data(tag_t conic, const CALC_CURVE_conic_s* data);
 // The points at the two limits (external form, taken low first), relative to the
 // conic's matrix. 1710037 "Invalid conic." for data that make no conic.
 void CONIC_ask_endpoints(const CALC_CURVE_conic_s* data, double start[3], double end[3]);
 // Moves the conic's centre to `centre` and turns its axes onto the rows of
-// `axes`, in place. Answers 0.
+// `axes`, in place. Answers 0. A smart conic is left as it is; a centre that is
+// not finite is refused with CONIC_ERR_INVALID before anything is written.
 int CONIC_transform_conic(Orvo::CONIC* conic, const Orvo::Math::Point3& centre, const MTX3_s& axes);
 
 // ---- Legacy conversions -------------------------------------------------------------------

@@ -16,6 +16,12 @@
 //
 // A point or direction that is not finite is refused with LINE_ERR_LENGTH before
 // anything is written or made (a smart line is left alone first).
+//
+// The writers store and mark the line modified; they do not tell the update. A
+// caller that edits a line for a user logs it (UPDATE_log_entity_changed, or
+// for update) once the write has succeeded, so that what depends on it follows
+// at the next update; creators, conversions and definition updates write through
+// the same writers and log nothing.
 #pragma once
 
 #include "bedrock/om.h"
