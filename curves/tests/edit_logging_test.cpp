@@ -9,14 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_matrix.h"
 #include "curves/ARC.h"
 #include "curves/CONIC.h"
 #include "docu/errors.h"
 #include "docu/es.h"
 #include "docu/update.h"
-#include "entity/es_arc.h"
-#include "entity/es_line.h"
-#include "entity/es_matrix.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 #include "points/point_on_curve.h"
