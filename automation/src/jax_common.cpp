@@ -10,13 +10,6 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 
-namespace {
-
-// Angles this close are the same angle.
-constexpr double kSameAngle = 1e-10;
-
-}  // namespace
-
 int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found) {
     if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, object, Orvo::OM::MethodicObjectClassId);
     *found = NULL_TAG;
@@ -39,7 +32,8 @@ int JA__check_arc_radius(double radius) {
 }
 
 int JA__check_arc_angles(double start, double end) {
-    return std::isfinite(start) && std::isfinite(end) && std::fabs(start - end) > kSameAngle ? 0 : JA_ERR_EQUAL_ANGLES;
+    const bool distinct = std::fabs(start - end) > Orvo::Numera::kAngleTolerance;
+    return std::isfinite(start) && std::isfinite(end) && distinct ? 0 : JA_ERR_EQUAL_ANGLES;
 }
 
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]) {

@@ -28,8 +28,6 @@ namespace {
 // The entity types the curve collection walks, in order.
 constexpr int kCurveTypes[] = {3, 5, 6, 9};
 constexpr int kCurveTypeCount = 4;
-// Angles this close are one angle when an arc's end is brought past its start.
-constexpr double kAngleTolerance = 1e-10;
 
 void Regenerate(tag_t object) {
     if (!UPDATE_is_update_in_progress()) DSS_REGEN_regen_object(object);
@@ -49,7 +47,7 @@ int ArcCore(tag_t part, const Orvo::Math::Point3& center, tag_t matrix, double r
     if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     double start = h002(startAngle, Orvo::Math::kTwoPi);
     double end = h002(endAngle, Orvo::Math::kTwoPi);
-    if (end < start + kAngleTolerance) end += Orvo::Math::kTwoPi;
+    if (end < start + Orvo::Numera::kAngleTolerance) end += Orvo::Math::kTwoPi;
     MTX3_s m;
     MATRIX_ask_matrix(matrix, &m);
     double data[6] = {start, end, 0, 0, 0, radius};

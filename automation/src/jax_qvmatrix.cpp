@@ -14,8 +14,8 @@ namespace {
 using Orvo::Math::Norm;
 
 // A matrix is singular when its determinant is small against the product of its
-// row lengths (the largest the determinant can be): 1e-10 of it. The test does
-// not depend on the matrix's scale, so that 1e-4 times the identity is a frame.
+// row lengths (the largest the determinant can be): this fraction of it. The test
+// does not depend on the matrix's scale, so that 1e-4 times the identity is a frame.
 constexpr double kRelativeSingularity = 1e-10;
 
 double Determinant(const MTX3_s& m) {

@@ -12,6 +12,7 @@
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 
@@ -22,9 +23,6 @@ namespace {
 // perpendicular. X is measured by its length, Y by its squared length.
 constexpr double kUnitTolerance = 2e-6;
 constexpr double kPerpendicularTolerance = 4e-6;
-constexpr double kUnitizeTolerance = 1e-10;
-// Matrices whose elements agree to this are the same matrix.
-constexpr double kSameMatrix = 1e-10;
 
 // A matrix of the part equal to `m`, 0 when none.
 tag_t FindEqualMatrix(tag_t part, const MTX3_s& m) {
@@ -32,7 +30,7 @@ tag_t FindEqualMatrix(tag_t part, const MTX3_s& m) {
     for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, ES_MATRIX_TYPE, &t, &state) == 0 && t != NULL_TAG;) {
         MTX3_s other;
         MATRIX_ask_matrix(t, &other);
-        if (MTX3_is_equal(&m, &other, kSameMatrix)) return t;
+        if (MTX3_is_equal(&m, &other, Orvo::Numera::kMatrixTolerance)) return t;
     }
     return NULL_TAG;
 }
@@ -64,14 +62,14 @@ int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
         return JA_ERR_NOT_FOUND;
     MTX3_s m;
     double length = 0.0;
-    if (!VEC3_unitize(v, kUnitizeTolerance, &length, m.m) || std::fabs(length - 1.0) > kUnitTolerance)
+    if (!VEC3_unitize(v, Orvo::Numera::kZeroVectorTolerance, &length, m.m) || std::fabs(length - 1.0) > kUnitTolerance)
         return JA_ERR_NOT_FOUND;
     double* y = v + 3;
     if (std::fabs(Orvo::Math::Dot(y, y) - 1.0) > kUnitTolerance) return JA_ERR_NOT_FOUND;
     const double xy = Orvo::Math::Dot(m.m, y);
     if (std::fabs(xy) > kPerpendicularTolerance) return JA_ERR_NOT_FOUND;
     for (int i = 0; i < 3; ++i) y[i] -= xy * m.m[i];
-    if (!VEC3_unitize(y, kUnitizeTolerance, &length, m.m + 3)) return JA_ERR_NOT_FOUND;
+    if (!VEC3_unitize(y, Orvo::Numera::kZeroVectorTolerance, &length, m.m + 3)) return JA_ERR_NOT_FOUND;
     Orvo::Math::Cross(m.m, m.m + 3, m.m + 6);
     *matrix = FindEqualMatrix(object, m);
     if (*matrix == NULL_TAG) ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);

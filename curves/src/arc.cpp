@@ -37,11 +37,6 @@ constexpr int kForeignMatrixCode = 660007;
 constexpr int kOldRealRecordEntry = 1;
 constexpr int kOldMatrixRecordEntry = 3;
 constexpr int kOldRelationshipRecord = 0x40010061;
-// A transform within this of the identity in every element leaves an arc or
-// conic as it is.
-constexpr double kIdentityTolerance = 1e-10;
-// Start and end angles this close make an arc without sweep.
-constexpr double kEqualAngles = 1e-10;
 
 // The matrix of an arc (the identity when it has none).
 MTX3_s ArcMatrix(const Orvo::ARC* arc) {
@@ -134,7 +129,8 @@ bool IsDegenerateArc(tag_t tag) {
     const auto* arc = static_cast<const Orvo::ARC*>(object);
     double a[2];
     arc->ask_start_and_end_angle(&a[0], &a[1]);
-    return !(std::fabs(arc->ask_radius()) > EQ_ask_length_tolerance()) || std::fabs(a[1] - a[0]) <= kEqualAngles;
+    return !(std::fabs(arc->ask_radius()) > EQ_ask_length_tolerance()) ||
+           std::fabs(a[1] - a[0]) <= Orvo::Numera::kAngleTolerance;
 }
 
 tag_t CopyDegenerateArc(tag_t tag) {
@@ -150,9 +146,9 @@ bool IsIdentityTransform(const MTX3_s& a, const double t[3]) {
     MTX3_s identity;
     MTX3_identity(&identity);
     for (int i = 0; i < 9; ++i)
-        if (!(std::fabs(a.m[i] - identity.m[i]) <= kIdentityTolerance)) return false;
+        if (!(std::fabs(a.m[i] - identity.m[i]) <= Orvo::Numera::kMatrixTolerance)) return false;
     for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(t[i]) <= kIdentityTolerance)) return false;
+        if (!(std::fabs(t[i]) <= Orvo::Numera::kMatrixTolerance)) return false;
     return true;
 }
 

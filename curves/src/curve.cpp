@@ -15,6 +15,7 @@
 #include "docu/es.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "show/show.h"
 #include "curves/arc_services.h"
@@ -28,11 +29,8 @@ namespace {
 constexpr int kNullCurveCode = 1710059;
 constexpr int kArcLengthCode = 680011;
 
-// Percentages this close to 0 or 100 are the ends of the range.
-constexpr double kPercentTolerance = 1e-10;
-// A first derivative this short is no tangent; a unit normal and a tangent whose
-// dot product lies beyond this run nearly along each other.
-constexpr double kNoTangent = 1e-10;
+// A unit normal and a tangent whose dot product lies beyond this run nearly
+// along each other.
 constexpr double kTangentAlongNormal = 0.9;
 
 // Owns an evaluator for the length of a query.
@@ -56,11 +54,11 @@ struct ArclReparOwner {
 
 // The ends of the range for percentages at 0 or 100, exactly and without a length.
 bool EndOfRange(double percentage, const double range[2], double* t) {
-    if (std::fabs(percentage) <= kPercentTolerance) {
+    if (std::fabs(percentage) <= CURVE_PERCENT_TOLERANCE) {
         *t = range[0];
         return true;
     }
-    if (std::fabs(percentage - 100.0) <= kPercentTolerance) {
+    if (std::fabs(percentage - 100.0) <= CURVE_PERCENT_TOLERANCE) {
         *t = range[1];
         return true;
     }
@@ -134,7 +132,7 @@ bool Curve::AskVisualTagPositioning(IVisualTagPositioningContext* context) {
     ES_ask_matrix_values_of_entity(tag, m);
     const double *x = m, *y = m + 3, *n = m + 6, *t = values + 3;
     double d[3];
-    if (Math::Norm(t) <= kNoTangent) {
+    if (Math::Norm(t) <= Numera::kZeroVectorTolerance) {  // no tangent
         for (int i = 0; i < 3; ++i) d[i] = x[i] + y[i];
     } else if (const double c = Math::Dot(t, n); c < -kTangentAlongNormal || c > kTangentAlongNormal) {
         double yt[3];

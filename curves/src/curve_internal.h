@@ -34,13 +34,14 @@ Orvo::CONIC* ConicOf(tag_t tag);
 void ReverseArc(tag_t arc);
 
 // Whether the tag is an arc without extent (a radius within the length
-// tolerance, or start and end angle within 1e-10), which has no evaluator.
+// tolerance, or start and end angle within Numera::kAngleTolerance), which has no
+// evaluator.
 bool IsDegenerateArc(tag_t tag);
 // A plain copy of such an arc in the work part: its record, with a new matrix of
 // the same rows.
 tag_t CopyDegenerateArc(tag_t arc);
 
-// Whether p -> A p + t is the identity within 1e-10 in every element.
+// Whether p -> A p + t is the identity within Numera::kMatrixTolerance in every element.
 bool IsIdentityTransform(const MTX3_s& a, const double t[3]);
 // Carries the orientation matrix of an arc or conic by the rigid motion
 // p -> A p + t: a new matrix entity of the entity's part, whose rows are A times

@@ -55,7 +55,13 @@ double SessionToPartUnits(tag_t host) {
     return factors[0] / pxsfac.kernel_to_part;
 }
 
-bool IsOne(double factor) { return std::fabs(factor - 1.0) <= 1e-14; }
+// A unit factor computed as a quotient of two scale factors of the same units is
+// 1 to within a few units in the last place; this keeps such a factor from
+// wrapping the evaluator in a scaling that changes nothing, while any real change
+// of units is far larger.
+constexpr double kUnitFactorRoundoff = 1e-14;
+
+bool IsOne(double factor) { return std::fabs(factor - 1.0) <= kUnitFactorRoundoff; }
 
 CALC_CURVE_struct_s* KernelEvaluator(tag_t host) {
     const int kernel = PX_ask_ptag_of_zw_eid(host);

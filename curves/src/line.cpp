@@ -15,6 +15,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "instances/occ.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "curve_internal.h"
@@ -29,9 +30,7 @@ constexpr int kWrongClassCode = 660008;
 // the end points of lines stored in the old form (six items).
 constexpr int kDirectionRecordEntry = 57;
 constexpr int kOldEndsRecordEntry = 1;
-// Vectors shorter than this are not made unit; squared directions this short are
-// no direction.
-constexpr double kUnitTolerance = 1e-10;
+// Squared directions this short (a direction VEC3_unitize left zero) are no direction.
 constexpr double kNoDirection2 = 1e-20;
 
 int DirectionRecord() { return RM__record_type_codes[kDirectionRecordEntry]; }
@@ -40,7 +39,7 @@ Vector3 UnitFromTo(const Point3& start, const Point3& end) {
     const double d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
     Vector3 unit;
     double length = 0.0;
-    VEC3_unitize(d, kUnitTolerance, &length, unit.data());
+    VEC3_unitize(d, Orvo::Numera::kZeroVectorTolerance, &length, unit.data());
     return unit;
 }
 
@@ -157,7 +156,7 @@ void LINE_set_direction(tag_t tag, const Vector3& direction) {
     line->ask_end_points(start, end);
     Vector3 unit;
     double ignored = 0.0;
-    VEC3_unitize(direction.data(), kUnitTolerance, &ignored, unit.data());
+    VEC3_unitize(direction.data(), Orvo::Numera::kZeroVectorTolerance, &ignored, unit.data());
     const double length = VEC3_distance(start.data(), end.data());
     const Point3 moved{start.x + unit.x * length, start.y + unit.y * length, start.z + unit.z * length};
     line->SetEndPoint(moved.data());

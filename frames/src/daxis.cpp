@@ -13,6 +13,7 @@
 #include "frames/DAXIS.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "timeline/cmcp.h"
@@ -24,7 +25,8 @@ using Orvo::Math::Vector3;
 namespace {
 
 constexpr int kRecord = RM_REAL_DATA_CODE;
-constexpr double kUnitTolerance = 1e-10;
+// A resized end distance of at most this moves no end: the axis keeps its length.
+constexpr double kNoResize = 1e-10;
 // Fixed display lengths: of an ordinary axis, and per unit of scale of a datum
 // coordinate system axis and of a marked axis.
 constexpr double kFixedLength = 1.4;
@@ -164,7 +166,7 @@ Vector3 DAXIS__ask_direction(tag_t daxis) {
     if (prototype != daxis) OCC_transform_vector(d, daxis, d);
     Vector3 unit;
     double length = 0.0;
-    VEC3_unitize(d, kUnitTolerance, &length, unit.data());
+    VEC3_unitize(d, Numera::kZeroVectorTolerance, &length, unit.data());
     return unit;
 }
 
@@ -223,7 +225,7 @@ void DAXIS_update_display_points(tag_t daxis) {
     double s[3], e[3];
     Ends(daxis, s, e);
     const double x = DAXIS_ask_resized_distance_at_end(daxis);
-    if (std::fabs(x) > kUnitTolerance) {
+    if (std::fabs(x) > kNoResize) {
         const Vector3 d = DAXIS__ask_direction(daxis);
         for (int i = 0; i < 3; ++i) e[i] = s[i] + x * d.data()[i];
     }

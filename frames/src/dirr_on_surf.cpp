@@ -63,7 +63,7 @@ Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector
     if (DIRR_is_dirr(section)) {
         Math::Vector3 d = DIRR_ask_direction(section);
         if (planes && DIRR_is_of_subclass(section, DIRR_plane_parmsClassId)) {
-            if (VEC3_is_parallel(n.data(), d.data(), Numera::kZeroVectorTolerance))
+            if (VEC3_is_parallel(n.data(), d.data(), Numera::kAngleTolerance))
                 ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
             return VEC3_cross(n, d);
         }

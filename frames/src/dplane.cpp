@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kRecord = RM_REAL_DATA_CODE;
 constexpr int kRecordItems = 18;
-constexpr double kUnitTolerance = 1e-10;
 // The quarter square of a datum coordinate system plane: 0.7 of the scale, halved.
 constexpr double kCsysPlaneSize = 0.7 * 0.5;
 
@@ -202,7 +201,7 @@ Vector3 DPLANE_ask_direction(tag_t dplane) {
     if (Prototype(dplane) != dplane) OCC_transform_vector(n, dplane, n);
     Vector3 unit;
     double length = 0.0;
-    VEC3_unitize(n, kUnitTolerance, &length, unit.data());
+    VEC3_unitize(n, Numera::kZeroVectorTolerance, &length, unit.data());
     return unit;
 }
 
@@ -246,7 +245,7 @@ void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
     MTX3_multiply_t(&rotation, &current, &turned);
     for (int r = 0; r < 3; ++r) {
         double length = 0.0;
-        VEC3_unitize(turned.m + 3 * r, kUnitTolerance, &length, turned.m + 3 * r);
+        VEC3_unitize(turned.m + 3 * r, Numera::kZeroVectorTolerance, &length, turned.m + 3 * r);
     }
     RequireFinite(record, kRecordItems, "image");
     Write(plane, 1, kRecordItems, record);

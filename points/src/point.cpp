@@ -128,8 +128,8 @@ void POINT_set_coordinates(tag_t point, const Math::Point3& coordinates) {
 }
 
 void POINT_transform_forced(tag_t point, const MTX4_s& transform) {
-    // The homogeneous rule of every 4x4 map: a weight of exactly 0 divides by 1e-19
-    // rather than failing.
+    // The homogeneous rule of every 4x4 map: a weight of exactly 0 divides by
+    // Numera::kMinHomogeneousW rather than failing.
     Math::Point3 p, image;
     ES_ask_coordinates_of_point(point, p.data());
     MTX4_transform_point(&transform, p.data(), image.data());

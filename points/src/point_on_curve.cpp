@@ -106,15 +106,14 @@ double UnitsScale(CurveState& c, tag_t point, OM_rog_t group) {
 
 bool IsOption(int option) { return option >= POINT_on_curve_parameter && option <= POINT_on_curve_percent_arc_length; }
 
-// Percentages of the parameter range and of the arc length are out of range this
-// far beyond 0 or 100; arc lengths the distance tolerance beyond 0 or the length.
-constexpr double kPercentRangeTolerance = 1e-10;
-
 // Whether a value of the option lies outside [0, limit] by more than the option's
 // tolerance, the limit being 100 for the percentages and the curve's length for
-// the arc length. A value that is no number lies outside every range.
+// the arc length. The percentages of the parameter range and of the arc length
+// take CURVE_PERCENT_TOLERANCE, within which the curve services give the ends;
+// the arc length takes the distance tolerance. A value that is no number lies
+// outside every range.
 bool OutsideRange(double value, int option, double limit) {
-    double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : kPercentRangeTolerance;
+    double tolerance = option == POINT_on_curve_arc_length ? TOLER_ask_distance_tol() : CURVE_PERCENT_TOLERANCE;
     return !(value >= -tolerance && value <= limit + tolerance);
 }
 

@@ -35,8 +35,6 @@ namespace {
 
 // Vectors whose difference is no longer than this are the same vector.
 constexpr double kVectorTolerance = 1e-10;
-// A rotation within this of the identity maps nothing back.
-constexpr double kIdentityTolerance = 1e-10;
 // Below this radius a cylindrical offset has no angle to edit.
 constexpr double kZeroRadius = 1e-10;
 
@@ -123,7 +121,7 @@ bool EditExtracted(OFFSET_extract_parms* parms, double v[3]) {
         // The extraction maps a vector by the rotation and multiplies it by the scale.
         const double scale = m.m[15];
         const bool scaled = scale != 1.0 && scale != 0.0 && std::isfinite(scale);
-        if (!MTX3_is_identity(&rotation, kIdentityTolerance) || scaled) {
+        if (!MTX3_is_identity(&rotation, Numera::kMatrixTolerance) || scaled) {
             double q[9];
             h110(r, q);
             double back[3];

@@ -1,7 +1,7 @@
 // The scalar entity's operations (copy and paste, transfer, destruction, names,
 // rule-language text) and the definition base's update rule: a new value is
-// written only when it differs from the stored one by more than 1e-10, and then
-// the rule language learns that the expressions reading the scalar changed.
+// written only when it differs from the stored one by more than Scalars::kValueTolerance,
+// and then the rule language learns that the expressions reading the scalar changed.
 #include <cmath>
 #include <cstring>
 
@@ -20,13 +20,6 @@
 #include "scalars/scalar.h"
 
 using namespace Orvo;
-
-namespace {
-
-// Values that differ by no more than this are the same value.
-constexpr double kValueTolerance = 1e-10;
-
-}  // namespace
 
 namespace Orvo::Scalars {
 
@@ -133,7 +126,8 @@ SO_update_status_t SCALAR_parms::update_so(SO_update_mode_t mode) {
     // A value that is no finite number is a failed evaluation: it is neither
     // written nor taken for the stored value.
     if (!std::isfinite(value)) return SO_update_failed;
-    if (mode != SO_update_mode_initial && std::fabs(stored - value) <= kValueTolerance) return SO_update_unchanged;
+    if (mode != SO_update_mode_initial && std::fabs(stored - value) <= Scalars::kValueTolerance)
+        return SO_update_unchanged;
     Scalars::WriteValue(scalar, value);
     Scalars::NotifyExpressions(scalar);
     return SO_update_changed;

@@ -9,6 +9,13 @@ class SCALAR;
 
 namespace Orvo::Scalars {
 
+// Values of a scalar that differ by no more than this are the same value: an
+// update writes a new value only when it differs by more, and a stored value
+// within it of 0 is 0 (a text expression, which has no number, alternates its
+// scalar's value between v and -v, or gives 1 for such a 0, so that every update
+// is a change).
+inline constexpr double kValueTolerance = 1e-10;
+
 // The scalar of a tag; 660008 "%s %u is not of class SCALAR_c" for anything else.
 SCALAR* ScalarOrRaise(tag_t tag);
 // Marks the scalar modified and writes its value.

@@ -25,10 +25,6 @@ using namespace Orvo;
 
 namespace {
 
-// Below this size a stored value counts as zero when a non-numeric expression
-// flips it.
-constexpr double kZeroValue = 1e-10;
-
 template <class T>
 T* DefinitionOf(tag_t scalar) {
     return static_cast<T*>(SO_ask_parms(scalar));
@@ -52,7 +48,7 @@ SO_evaluate_status_t SCALAR_exp_parms::evaluate_scalar_parms(SO_update_mode_t, d
     else
         // A text has no number: the value alternates, so that whatever reads the
         // scalar is updated at every update.
-        *result = std::fabs(value) > kZeroValue ? -value : 1.0;
+        *result = std::fabs(value) > Scalars::kValueTolerance ? -value : 1.0;
     return SO_evaluate_ok;
 }
 

@@ -42,7 +42,18 @@ constexpr int kCannotComputeDirection = 1520028;
 constexpr int kDimensionNone = 0;
 constexpr int kDimensionAngle = 5;
 constexpr double kDegreesPerRadian = 57.29577951308235;
+// The side tests of an inferred direction: a direction whose dot product with
+// the reference is below this points away from it and is flipped, as is one
+// perpendicular to it up to rounding, so that a perpendicular reference always
+// gives the same side.
 constexpr double kFlipSlack = 1e-10;
+// The reference counts as lying along the unit face normal when the absolute
+// value of their dot product is within this of 1: it then has no component in
+// the tangent plane to follow.
+constexpr double kAlongNormalSlack = 1e-10;
+// Components of the projected reference along the unit parameter directions that
+// differ by at most this are equal, and a tie takes the V direction.
+constexpr double kEqualComponents = 1e-10;
 
 // Curvature options of a face (no curvature for a normal direction).
 constexpr int kNoCurvature = -1;
@@ -122,7 +133,7 @@ tag_t Merge(tag_t existing, tag_t made) {
 Math::Vector3 Unit(const double v[3]) {
     Math::Vector3 unit;
     double length = 0.0;
-    VEC3_unitize(v, 1e-10, &length, unit.data());
+    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, unit.data());
     return unit;
 }
 
@@ -224,7 +235,7 @@ void BCURVE_general_parms::CreateConstraintsOnCurve(int index, short word, tag_t
         }))
         return;
     if (DropIfNotPlanar(*this, index, kG1NotPlanar, direction)) return;
-    if (Math::Dot(DIRR_ask_direction(*direction), *reference) < 1e-10) DIRR_flip_direction(*direction);
+    if (Math::Dot(DIRR_ask_direction(*direction), *reference) < kFlipSlack) DIRR_flip_direction(*direction);
 
     if (level < 2 || normal) return;
     if (!Guarded(*this, index, [&] { *curvature = OFFSET_create_curve_cvtr(point, option, curve, scalar); })) return;
@@ -270,7 +281,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
     int faceOption = DIRR_ON_SURF_U, curvatureOption = 0;
     double angle = 0.0;
     bool withAngle = false, flip = false;
-    if (std::abs(std::abs(d) - 1.0) > 1e-10) {
+    if (std::abs(std::abs(d) - 1.0) > kAlongNormalSlack) {
         const Math::Vector3 r = VEC3_cross(VEC3_cross(n, v), n);
         const bool one = word & kDirectionType1, two = word & kDirectionType2, override = word & kDirectionOverride;
         if (one && !two && !override) {
@@ -281,7 +292,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
         } else if (two && !one && !override) {
             faceOption = DIRR_ON_SURF_NORMAL;
             curvatureOption = kNoCurvature;
-            flip = d < 1e-10;
+            flip = d < kFlipSlack;
         } else if (one && two && !override) {
             if (!POINT_is_on_curve(point))
                 ERROR_raise(__FILE__, __LINE__, kCannotComputeDirection, "%s", "Cannot compute direction");
@@ -301,7 +312,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
             flip = Math::Dot(r, s) < kFlipSlack;
         } else {
             const double c1 = Math::Dot(r, su), c2 = Math::Dot(r, sv);
-            if (std::abs(c1) <= std::abs(c2) + 1e-10) {
+            if (std::abs(c1) <= std::abs(c2) + kEqualComponents) {
                 faceOption = DIRR_ON_SURF_V;
                 curvatureOption = 1;
                 flip = c2 < kFlipSlack;

@@ -14,8 +14,6 @@
 
 namespace {
 
-// A parameter range shorter than this has no length.
-constexpr double kShortestRange = 1e-10;
 // Orders and pole counts a B-curve record of a spline may have.
 constexpr int kLowestOrder = 2;
 constexpr int kHighestOrder = 25;
@@ -24,7 +22,7 @@ constexpr int kMostPoles = 2147483600;
 }  // namespace
 
 int BCURVE_validate_bcurve_data(const double range[2], int order, int count, const double* poles) {
-    if (range && (!Orvo::Math::AllFinite(range, 2) || !(range[1] - range[0] >= kShortestRange)))
+    if (range && (!Orvo::Math::AllFinite(range, 2) || !(range[1] - range[0] >= BCURVE_SHORTEST_RANGE)))
         return BCURVE_ERR_BAD_RANGE;
     if (order < kLowestOrder || order > kHighestOrder || count < order || count > kMostPoles)
         return BCURVE_ERR_BAD_ORDER_COUNT;

@@ -22,8 +22,9 @@
 
 namespace {
 
-// Extensions and directions shorter than this are none.
-constexpr double kNothing = 1e-10;
+// Extensions and directions shorter than this are none: the length below which
+// a vector cannot be made unit, used for the extension lengths too.
+constexpr double kNothing = Orvo::Numera::kZeroVectorTolerance;
 
 // Curve-extension modes of CRV_extend_through_box: start and end, for a box
 // that is a point (the box call set its flag) and for any other.

@@ -14,6 +14,7 @@
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "rulelink/klink.h"
@@ -28,11 +29,6 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-// Directions shorter than this cannot be made unit; scales at most this are zero.
-constexpr double kUnitizeTolerance = 1e-10;
-constexpr double kZeroScale = 1e-10;
-// Axes of a left-handed frame whose cosines exceed this are not perpendicular.
-constexpr double kPerpendicularCosine = 1e-10;
 
 // The frame of a tag the caller vouches for; the object manager checks the class
 // at checking levels above 0.
@@ -44,7 +40,7 @@ XFORM* Raw(tag_t tag) {
 Vector3 Unit(const Vector3& v, bool* ok = nullptr) {
     double length = 0;
     Vector3 u;
-    int status = VEC3_unitize(v, kUnitizeTolerance, &length, &u);
+    int status = VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, &u);
     if (ok) *ok = status == 1;
     return u;
 }
@@ -72,7 +68,7 @@ void CheckDirections(const Vector3& x, const Vector3& y, Vector3* ux, Vector3* u
     if (!ok)
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_DIRECTION,
                         "Length of y direction vector ( %f, %f, %f ) is zero", y.x, y.y, y.z);
-    if (VEC3_is_parallel(*ux, *uy, kUnitizeTolerance))
+    if (VEC3_is_parallel(*ux, *uy, Numera::kAngleTolerance))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_PARALLEL,
                         "x/y direction vectors ( %f, %f, %f ) and ( %f, %f, %f ) are parallel", x.x, x.y, x.z, y.x, y.y,
                         y.z);
@@ -87,7 +83,7 @@ void CheckOrigin(const Point3& origin) {
 void CheckScale(double scale) {
     if (!std::isfinite(scale))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Scale %f is not finite", scale);
-    if (!(std::fabs(scale) > kZeroScale))
+    if (!(std::fabs(scale) > Numera::kMatrixTolerance))  // a scale equal to 0
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is equal to zero", scale);
 }
 
@@ -183,9 +179,9 @@ MTX4_s XFORM__ask_xform(tag_t xform) {
         const Vector3 z = Xforms::EffectiveZ(x, y, true);
         bool okX = false, okY = false, okZ = false;
         const Vector3 rows[3] = {Unit(x, &okX), Unit(y, &okY), Unit(z, &okZ)};
-        const bool perpendicular = std::fabs(VEC3_dot(rows[0], rows[1])) <= kPerpendicularCosine &&
-                                   std::fabs(VEC3_dot(rows[0], rows[2])) <= kPerpendicularCosine &&
-                                   std::fabs(VEC3_dot(rows[1], rows[2])) <= kPerpendicularCosine;
+        const bool perpendicular = std::fabs(VEC3_dot(rows[0], rows[1])) <= Numera::kAngleTolerance &&
+                                   std::fabs(VEC3_dot(rows[0], rows[2])) <= Numera::kAngleTolerance &&
+                                   std::fabs(VEC3_dot(rows[1], rows[2])) <= Numera::kAngleTolerance;
         if (okX && okY && okZ && perpendicular) {
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) axes.m[3 * r + c] = rows[r].data()[c];
@@ -305,7 +301,7 @@ void XFORM_transform(tag_t xform, const MTX4_s* m) {
     const Vector3 z = XFORM__ask_z_direction(xform);
     const double scale = XFORM__ask_scale(xform);
 
-    // The homogeneous point mapping keeps |w| at least 1e-19 and refuses a matrix
+    // The homogeneous point mapping keeps |w| at least Numera::kMinHomogeneousW and refuses a matrix
     // or an origin that is not finite.
     Point3 newOrigin;
     Vector3 newX, newY, newZ;
@@ -314,7 +310,7 @@ void XFORM_transform(tag_t xform, const MTX4_s* m) {
     MTX4_transform_vector(m, y.data(), newY.data());
     MTX4_transform_vector(m, z.data(), newZ.data());
     const double newScale = m->m[15] * scale;
-    // A w clamped to 1e-19 can take the origin to infinity: nothing is written then.
+    // A w clamped to Numera::kMinHomogeneousW can take the origin to infinity: nothing is written then.
     if (!Math::AllFinite(newOrigin.data(), 3) || !Math::AllFinite(newX.data(), 3) || !Math::AllFinite(newY.data(), 3) ||
         !std::isfinite(newScale))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,

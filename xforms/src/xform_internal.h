@@ -11,8 +11,8 @@ class XFORM;
 
 namespace Orvo::Xforms {
 
-// The unit component of `y` perpendicular to `x` ((x × y) × x made unit at 1e-10;
-// zero when it cannot be).
+// The unit component of `y` perpendicular to `x` ((x × y) × x made unit at
+// Numera::kZeroVectorTolerance; zero when it cannot be).
 Math::Vector3 EffectiveY(const Math::Vector3& x, const Math::Vector3& y);
 // unit(x × y), negated for a left-handed frame; zero when it cannot be made unit.
 Math::Vector3 EffectiveZ(const Math::Vector3& x, const Math::Vector3& effectiveY, bool leftHanded);

@@ -20,8 +20,6 @@ namespace {
 // Squared direction changes up to (1e-10)² (computed in double arithmetic, one
 // unit in the last place above the double nearest 1e-20) are no change.
 constexpr double kDirectionChange2 = 1e-10 * 1e-10;
-// Scale changes up to this are no change.
-constexpr double kScaleChange = 1e-10;
 
 }  // namespace
 
@@ -73,7 +71,8 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
     // A value counts as a change only beyond its bound.
     if (mode != SO_update_mode_initial && Math::Distance2(origin.data(), oldOrigin.data()) <= tolerance * tolerance &&
         Math::Distance2(x.data(), oldX.data()) <= kDirectionChange2 &&
-        Math::Distance2(y.data(), oldY.data()) <= kDirectionChange2 && std::fabs(scale - oldScale) <= kScaleChange)
+        Math::Distance2(y.data(), oldY.data()) <= kDirectionChange2 &&
+        std::fabs(scale - oldScale) <= Numera::kMatrixTolerance)
         return SO_update_unchanged;
 
     XFORM__set_point(xform, &origin);

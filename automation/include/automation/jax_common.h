@@ -25,7 +25,7 @@ int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtyp
 // 1710021 for a radius below the length tolerance (a negative one among them) or
 // not finite, else 0.
 int JA__check_arc_radius(double radius);
-// 1710014 for angles within 1e-10 of each other or not finite, else 0.
+// 1710014 for angles within Numera::kAngleTolerance of each other or not finite, else 0.
 int JA__check_arc_angles(double start, double end);
 // The point's coordinates in the axes of the matrix (its dot products with the rows).
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);

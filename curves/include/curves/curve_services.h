@@ -18,11 +18,17 @@ tag_t CURVE__create(tag_t part, int definitionClassId);
 void CURVE_init_module();
 void CONIC_init_module();
 
+// Percentages within this of 0 or 100 are the ends of a curve's range: the
+// services below give the ends for them, and a point on a curve takes them as in
+// range, so that the two agree on where the range ends.
+inline constexpr double CURVE_PERCENT_TOLERANCE = 1e-10;
+
 // The parameter of the curve (any curve entity or kernel edge with an evaluator)
-// at `percentage` of its arc length from its start: 0 and 100 (within 1e-10) give
-// the ends of its range without any length computation. With `normalise` the
-// answer is (t - t0) / (t1 - t0) over the range [t0, t1]. `second_search` inverts
-// the arc length through a sampled arc-length table instead of the direct search.
+// at `percentage` of its arc length from its start: 0 and 100 (within
+// CURVE_PERCENT_TOLERANCE) give the ends of its range without any length
+// computation. With `normalise` the answer is (t - t0) / (t1 - t0) over the
+// range [t0, t1]. `second_search` inverts the arc length through a sampled
+// arc-length table instead of the direct search.
 // A null curve raises 1710059 "Curve cannot be NULL TAG."; a curve without an
 // evaluator, or an arc length that cannot be inverted (a percentage outside 0 to
 // 100 among them), raises 680011.

@@ -40,7 +40,7 @@ void DIRR_init_module();
 tag_t DIRR__create(tag_t part, int parmsClassId);
 
 // A non-associative direction at `point` along `vector`, unitised with tolerance
-// 1e-10; a shorter vector (or one that is not finite) raises 1520008, a point
+// Numera::kZeroVectorTolerance; a shorter vector (or one that is not finite) raises 1520008, a point
 // that is not finite DIRR_ERR_INVALID_INPUT, and nothing is created.
 tag_t DIRR_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
                           const Orvo::Math::Vector3& vector);
@@ -62,11 +62,11 @@ Orvo::Math::Point3 DIRR_ask_point(tag_t dirr);
 Orvo::Math::Vector3 DIRR_ask_direction(tag_t dirr);
 // The point setter refuses a point that is not finite (DIRR_ERR_INVALID_INPUT).
 void DIRR_set_point(tag_t dirr, const Orvo::Math::Point3& point);
-// Stores the vector unitised with tolerance 1e-10 (1520008 for a shorter one,
-// nothing changed). Meant for non-associative directions: at checking levels
-// above 0 an associative one fails the assertion "!SO_is_so( direction )"; with
-// checking off the write goes through and the next update of the direction
-// replaces it.
+// Stores the vector unitised with tolerance Numera::kZeroVectorTolerance (1520008
+// for a shorter one, nothing changed). Meant for non-associative directions: at
+// checking levels above 0 an associative one fails the assertion
+// "!SO_is_so( direction )"; with checking off the write goes through and the
+// next update of the direction replaces it.
 void DIRR_set_direction(tag_t dirr, const Orvo::Math::Vector3& vector);
 
 // True when the tag is a direction (asserts a non-null tag at checking levels above 0).

@@ -766,7 +766,7 @@ void OM_exchange_tags(Object* a, Object* b) {
     if (!a || !b) Raise(kBadValueError, "Tags are exchanged between two objects, not a null object");
     if (a == b) Raise(kBadValueError, "%s cannot exchange its tag with itself", OM_ask_debug_object_name(a));
     for (Object* o : {a, b}) {
-        if (OA::Flags(o) & kOmFlagDeleted) ThrowDeletedTagError(OA::Tag(o), OM_ask_class_name(o->GetClassId()));
+        if (OA::Flags(o) & kOmFlagDeleted) ThrowDeletedObject(o);
         if (OA::Owner(o) || IsSubClass(o->GetClassId(), SubObjectClassId)) {
             Raise(kBadObjectError, "%s is a sub-object: only top objects exchange tags", OM_ask_debug_object_name(o));
         }

@@ -1,21 +1,18 @@
-// Typed attribute access, owned sub-objects, references, deletion, sets, tag maps
-// and root object groups of the object manager.
-#include <algorithm>
+// Typed attribute access of the object manager: the check of an attribute
+// identifier against its object, scalar values, array elements and runs, array
+// lengths, optional attributes, and the writes of references and sub-objects,
+// which keep the reference index and ownership current.
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "bedrock/error.h"
-#include "bedrock/memory.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
 
 namespace {
-
-[[noreturn]] void DeletedObject(const Object* o) {
-    ThrowDeletedTagError(OA::Tag(const_cast<Object*>(o)), OM_ask_class_name(o->GetClassId()));
-}
 
 // Checks that the identifier is bound and belongs to the object's class. Runs
 // before anything is logged or written.
@@ -24,7 +21,7 @@ inline const AttrDesc& Check(const Object* o, const AttributeId& a) {
     if (!o) Raise(kBadObjectError, "Attribute access on a null object");
     if (a.classId == 0 || a.slot >= r.attrs.size()) Raise(kBadAttributeError, "Null or unbound attribute identifier");
     const AttrDesc& d = r.attrs[a.slot];
-    if (OA::Flags(const_cast<Object*>(o)) & kOmFlagDeleted) DeletedObject(o);
+    if (OA::Flags(const_cast<Object*>(o)) & kOmFlagDeleted) ThrowDeletedObject(o);
     if (o->GetClassId() != d.classId && !IsSubClass(o->GetClassId(), d.classId)) {
         Raise(kBadAttributeError, "Attribute %s of class %s is not an attribute of class %s", d.name.c_str(),
               OM_ask_class_name(d.classId), OM_ask_class_name(o->GetClassId()));
@@ -49,10 +46,6 @@ inline const unsigned char* ReadCell(const Object* o, const AttrDesc& d) {
     unsigned char* c = CellStorage(const_cast<Object*>(o), d);
     if (c) return c;
     return OptDefaultCell(d);  // absent optional value: its default
-}
-
-inline void LogWrite(Object* o) {
-    if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
 }
 
 inline unsigned char* WriteCell(Object* o, const AttrDesc& d) {
@@ -119,6 +112,17 @@ void SetElem(Object* o, const AttributeId& a, std::uint16_t type, int index, T v
     std::memcpy(ElemPtr(d, WriteCell(o, d), index), &value, sizeof(T));
 }
 
+// A string value's own copy in C memory (null for null), made before anything is
+// logged or written so that running out of memory changes nothing.
+char* CopyString(const char* v) {
+    if (!v) return nullptr;
+    const std::size_t size = std::strlen(v) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (!copy) throw Orvo::Error::OutOfMemory(size);
+    std::memcpy(copy, v, size);
+    return copy;
+}
+
 // A reference must name a live object (or be null or the tombstone).
 void CheckTagValue(const AttrDesc& d, tag_t value) {
     if (!d.IsReference() || value == NULL_TAG || value == kTombstoneTag) return;
@@ -153,7 +157,7 @@ bool OwnsAnything(Object* o) {
 // Checks that a sub-object may be given to `o` in place of `current`.
 void CheckSubObjectValue(Object* o, Object* sub, Object* current) {
     if (!sub || sub == current) return;
-    if (OA::Flags(sub) & kOmFlagDeleted) DeletedObject(sub);
+    if (OA::Flags(sub) & kOmFlagDeleted) ThrowDeletedObject(sub);
     const ClassDesc& c = Cls(sub->GetClassId());
     if (!(c.flags & kClassSubObject) && !IsSubClass(sub->GetClassId(), SubObjectClassId)) {
         Raise(kBadValueError, "Object of class %s is not a sub-object", c.name.c_str());
@@ -194,7 +198,7 @@ void SetPointerElem(Object* o, const AttrDesc& d, unsigned char* readCell, int i
     auto* held = static_cast<Object*>(value);
     if (d.type == kTypeSubObject && held && !(d.flags & kAttOwnedSubObject) && !IsSubObjectClass(held->GetClassId())) {
         // A top object given to an attribute that need not own: held by reference.
-        if (OA::Flags(held) & kOmFlagDeleted) DeletedObject(held);
+        if (OA::Flags(held) & kOmFlagDeleted) ThrowDeletedObject(held);
         LogWrite(o);
         unsigned char* cell = WriteCell(o, d);
         StoreSubObject(o, reinterpret_cast<Object**>(array ? ElemPtr(d, cell, index) : cell), nullptr);
@@ -284,12 +288,7 @@ void OM_set_tag(Object* o, const AttributeId& a, tag_t v) {
 void OM_set_string(Object* o, const AttributeId& a, const char* v) {
     const AttrDesc& d = Check(o, a);
     CheckType(d, kTypeString, false);
-    char* copy = nullptr;
-    if (v) {
-        copy = static_cast<char*>(std::malloc(std::strlen(v) + 1));
-        if (!copy) throw Orvo::Error::OutOfMemory(std::strlen(v) + 1);
-        std::strcpy(copy, v);
-    }
+    char* copy = CopyString(v);
     LogWrite(o);
     String* s = reinterpret_cast<String*>(WriteCell(o, d));
     std::free(*s);
@@ -344,12 +343,7 @@ void OM_set_string_elem(Object* o, const AttributeId& a, int i, const char* v) {
     const AttrDesc& d = Check(o, a);
     CheckType(d, kTypeString, true);
     CheckIndex(d, ReadCell(o, d), i);
-    char* copy = nullptr;
-    if (v) {
-        copy = static_cast<char*>(std::malloc(std::strlen(v) + 1));
-        if (!copy) throw Orvo::Error::OutOfMemory(std::strlen(v) + 1);
-        std::strcpy(copy, v);
-    }
+    char* copy = CopyString(v);
     LogWrite(o);
     String* s = reinterpret_cast<String*>(ElemPtr(d, WriteCell(o, d), i));
     std::free(*s);
@@ -521,7 +515,7 @@ void SetReferencedObject(Object* object, const AttributeId& attribute, tag_t val
 }
 
 void SetReferencedObject(Object* object, const AttributeId& attribute, Object* value) {
-    if (value && (OA::Flags(value) & kOmFlagDeleted)) DeletedObject(value);
+    if (value && (OA::Flags(value) & kOmFlagDeleted)) ThrowDeletedObject(value);
     OM_set_tag(object, attribute, value ? OA::Tag(value) : NULL_TAG);
 }
 
@@ -540,511 +534,3 @@ void TagVla::SetTwoWayTagValue(Object* object, const AttributeId& attribute, int
 }
 
 }  // namespace Orvo::OM
-
-// ---- Referencing objects -------------------------------------------------------------------------
-
-namespace {
-// Objects in first-seen order without repeats. A transient flag on each object
-// listed tells repeats apart, which keeps wide fans linear without hashing.
-struct UniqueObjects {
-    std::vector<Object*>& list;
-    explicit UniqueObjects(std::vector<Object*>& into) : list(into) { list.clear(); }
-    UniqueObjects(const UniqueObjects&) = delete;
-    UniqueObjects& operator=(const UniqueObjects&) = delete;
-    ~UniqueObjects() {
-        for (Object* o : list) OA::Flags(o) &= ~kOmFlagSeen;
-    }
-    void Add(Object* o) {
-        if (OA::Flags(o) & kOmFlagSeen) return;
-        list.push_back(o);
-        OA::Flags(o) |= kOmFlagSeen;
-    }
-};
-
-// Hands the list to the caller in host memory (freed with SM_free) and returns its size.
-int Hand(const std::vector<Object*>& list, Object*** objects) {
-    if (objects && !list.empty()) {
-        *objects = static_cast<Object**>(SM_alloc(list.size() * sizeof(Object*)));
-        std::copy(list.begin(), list.end(), *objects);
-    }
-    return static_cast<int>(list.size());
-}
-
-void ReferencingTopObjects(const Object* object, int classId, std::vector<Object*>& objects) {
-    UniqueObjects found(objects);
-    if (!object) return;
-    Registry& r = R();
-    auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
-    if (it == r.referrers.end()) return;
-    int lastClass = 0;  // the class test of the previous top object, which is mostly the next one's
-    bool lastWanted = true;
-    for (const RefEntry& e : it->second) {
-        Object* top = OM_ask_top_object(e.from);
-        if (classId > 0) {
-            if (top->GetClassId() != lastClass) {
-                lastClass = top->GetClassId();
-                lastWanted = IsSubClass(lastClass, classId);
-            }
-            if (!lastWanted) continue;
-        }
-        found.Add(top);
-    }
-}
-}  // namespace
-
-int OM_ask_referencing_objects(const Object* object, const AttributeId* attribute, Object*** objects) {
-    if (objects) *objects = nullptr;
-    if (!object) return 0;
-    Registry& r = R();
-    std::vector<Object*> list;
-    {
-        UniqueObjects found(list);
-        auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
-        if (it != r.referrers.end()) {
-            for (const RefEntry& e : it->second) {
-                if (attribute && !attribute->IsNull() && e.slot != attribute->slot) continue;
-                found.Add(e.from);
-            }
-        }
-    }
-    return Hand(list, objects);
-}
-
-int OM_ask_referencing_top_objects(const Object* object, int classId, Object*** objects) {
-    if (objects) *objects = nullptr;
-    std::vector<Object*> list;
-    ReferencingTopObjects(object, classId, list);
-    return Hand(list, objects);
-}
-
-int OM_ask_referencing_top_objects(const Object* object, int classId, std::vector<Object*>& objects) {
-    ReferencingTopObjects(object, classId, objects);
-    return static_cast<int>(objects.size());
-}
-
-int OM_count_referencing_top_objects(const Object* object, int classId) {
-    Object** list = nullptr;
-    int n = OM_ask_referencing_top_objects(object, classId, &list);
-    SM_free(list);
-    return n;
-}
-
-// ---- Deletion ------------------------------------------------------------------------------------
-
-namespace {
-
-// The object, its owned sub-objects and the referents it deletes with itself, depth
-// first in attribute order. The walk keeps its own stack, since chains of owned
-// sub-objects can be as long as a part is large: each open object has a frame
-// over its outgoing steps, which lie on one shared stack of steps.
-void Collect(Object* object, std::vector<Object*>& out, std::unordered_set<Object*>& seen) {
-    struct Step {
-        Object* from;
-        const AttrDesc* attribute;  // null: an owned sub-object
-        Object* sub;
-        tag_t referent;
-    };
-    struct Frame {
-        std::size_t begin, next, end;
-    };
-    std::vector<Step> steps;
-    std::vector<Frame> frames;
-    TopObjects tops;  // of the referring objects, asked for every reference
-    Registry& r = R();
-    auto visit = [&](Object* o) {
-        if (!seen.insert(o).second) return;
-        out.push_back(o);
-        const std::size_t begin = steps.size();
-        const ClassDesc& c = Cls(o->GetClassId());
-        if (c.optHolderSlot != 0xFFFFFFFFu) {
-            Object* holder = *reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(o) +
-                                                         r.attrs[c.optHolderSlot].offset);
-            if (holder) steps.push_back(Step{o, nullptr, holder, NULL_TAG});
-        }
-        if (c.hasSubObjects || c.hasReferences) {
-            ForEachCell(o, [&](const AttrDesc& d, unsigned char* cell) {
-                auto [data, n] = Elements(d, cell);
-                if (d.type == kTypeSubObject) {
-                    for (std::uint32_t i = 0; i < n; ++i) {
-                        Object* sub = reinterpret_cast<Object**>(data)[i];
-                        if (OwnedBy(sub, o)) steps.push_back(Step{o, nullptr, sub, NULL_TAG});
-                    }
-                } else if (d.IsReference()) {
-                    for (std::uint32_t i = 0; i < n; ++i)
-                        steps.push_back(Step{o, &d, nullptr, reinterpret_cast<tag_t*>(data)[i]});
-                }
-            });
-        }
-        frames.push_back(Frame{begin, begin, steps.size()});
-    };
-    visit(object);
-    while (!frames.empty()) {
-        Frame& f = frames.back();
-        if (f.next == f.end) {
-            steps.resize(f.begin);
-            frames.pop_back();
-            continue;
-        }
-        const Step step = steps[f.next++];
-        if (!step.attribute) {
-            visit(step.sub);
-        } else if (Object* t = TAG_ask_pointer_of_tag(step.referent)) {
-            if (!seen.count(t) && TraverseOnDelete(step.from, *step.attribute, t, tops)) visit(t);
-        }
-    }
-}
-
-}  // namespace
-
-namespace Orvo::OM {
-// Clears the cell of the owner that holds `o` (optionally logging the owner).
-void DetachFromOwner(Object* o, bool log) {
-    Object* owner = OA::Owner(o);
-    if (!owner || (OA::Flags(owner) & kOmFlagDeleted)) return;
-    const ClassDesc& c = Cls(owner->GetClassId());
-    if (c.optHolderSlot != 0xFFFFFFFFu) {
-        auto** holder = reinterpret_cast<Object**>(reinterpret_cast<unsigned char*>(owner) +
-                                                   R().attrs[c.optHolderSlot].offset);
-        if (*holder == o) {
-            *holder = nullptr;
-            return;
-        }
-    }
-    bool done = false;
-    ForEachCell(owner, [&](const AttrDesc& d, unsigned char* cell) {
-        if (done || d.type != kTypeSubObject) return;
-        auto [data, n] = Elements(d, cell);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            Object** e = reinterpret_cast<Object**>(data) + i;
-            if (*e == o) {
-                if (log) LogWrite(owner);  // the snapshot copies values; the cell stays where it is
-                *e = nullptr;
-                done = true;
-                return;
-            }
-        }
-    });
-}
-}  // namespace Orvo::OM
-
-void OM_delete_object(Object* object) {
-    if (!object) return;
-    if (OA::Flags(object) & kOmFlagDeleted) DeletedObject(object);
-    std::vector<Object*> doomed;
-    std::unordered_set<Object*> seen;
-    const ClassDesc& c = Cls(object->GetClassId());
-    if (c.hasSubObjects || c.hasReferences) {
-        Collect(object, doomed, seen);
-    } else {
-        doomed.push_back(object);  // nothing goes with it
-    }
-    CheckDeletionAllowed(doomed, seen);
-    std::vector<tag_t> tags(doomed.size());
-    for (std::size_t i = 0; i < doomed.size(); ++i) tags[i] = OA::Tag(doomed[i]);
-    Registry& r = R();
-    for (std::size_t i = 0; i < doomed.size(); ++i) {
-        // a hook may itself delete objects of the list
-        if (r.tags[tags[i]] != doomed[i]) continue;
-        if (IsSubClass(doomed[i]->GetClassId(), MethodicObjectClassId))
-            static_cast<MethodicObject*>(doomed[i])->cascade_destroy();
-    }
-    if (r.tags[tags[0]] != object) return;
-    std::size_t alive = 0;
-    for (std::size_t i = 0; i < doomed.size(); ++i) {
-        if (r.tags[tags[i]] == doomed[i]) doomed[alive++] = doomed[i];
-    }
-    doomed.resize(alive);
-    std::vector<Object*> alsoDelete = TellReferrersOfDeletion(doomed, seen);
-    Object* owner = OA::Owner(object);
-    if (owner && !(OA::Flags(owner) & kOmFlagDeleted) &&
-        std::find(doomed.begin(), doomed.end(), owner) == doomed.end()) {
-        LogWrite(owner);
-        DetachFromOwner(object, false);
-    }
-    bool keep = LoggingActive();
-    for (Object* o : doomed) {
-        UnregisterReferences(o);
-        const tag_t next = NextInGroup(o);
-        if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
-        r.tags[OA::Tag(o)] = nullptr;
-        --r.liveObjects;
-        if (keep) {
-            OA::Flags(o) |= kOmFlagDeleted;
-            LogForDrop(UndoEntry::kDeleted, o, nullptr, next);
-        }
-    }
-    if (!keep) {
-        if (r.deferredFrees)
-            r.deferredFrees->insert(r.deferredFrees->end(), doomed.begin(), doomed.end());
-        else
-            for (Object* o : doomed) DestroyFinal(o);
-    }
-    for (Object* o : alsoDelete) {
-        if (r.tags[OA::Tag(o)] == o) OM_delete_object(o);
-    }
-}
-
-void OM_delete_object_of_tag(tag_t tag) {
-    Object* o = TAG_ask_pointer_of_tag(tag);
-    if (!o) ThrowDeletedTagError(tag, "Orvo::OM::Object");
-    OM_delete_object(o);
-}
-
-// ---- Sets ------------------------------------------------------------------------------------------
-
-namespace Orvo::OM {
-
-namespace {
-
-// Small sets are searched; larger ones keep a hash index beside the member array.
-constexpr std::uint32_t kSetIndexThreshold = 16;
-
-// Member lists of sets and auto sets: a variable tag array of the set object.
-bool ListContains(const Object* set, const VarArray& m, tag_t tag) {
-    const auto* t = static_cast<const tag_t*>(m.data);
-    if (m.length <= kSetIndexThreshold) return std::find(t, t + m.length, tag) != t + m.length;
-    auto& index = R().setIndex;
-    auto it = index.find(set);
-    if (it == index.end()) it = index.emplace(set, std::unordered_set<tag_t>(t, t + m.length)).first;
-    return it->second.count(tag) != 0;
-}
-
-bool ListInsert(Object* set, const AttributeId& members, const VarArray& m, tag_t tag) {
-    if (ListContains(set, m, tag)) return false;
-    int n = static_cast<int>(m.length);
-    OM_set_array_length(set, members, n + 1);
-    try {
-        OM_set_tag_elem(set, members, n, tag);
-    } catch (...) {
-        OM_set_array_length(set, members, n);
-        throw;
-    }
-    auto& index = R().setIndex;
-    auto it = index.find(set);
-    if (it != index.end()) it->second.insert(tag);
-    return true;
-}
-
-bool ListRemove(Object* set, const AttributeId& members, VarArray& m, tag_t tag) {
-    auto* t = static_cast<tag_t*>(m.data);
-    auto* p = std::find(t, t + m.length, tag);
-    if (p == t + m.length) return false;
-    LogWrite(set);
-    if (R().attrs[members.slot].IsReference()) RemoveReference(tag, set, members.slot);
-    std::copy(p + 1, t + m.length, p);
-    --m.length;
-    auto& index = R().setIndex;
-    auto it = index.find(set);
-    if (it != index.end()) it->second.erase(tag);
-    return true;
-}
-
-tag_t ListMember(const VarArray& m, int index) {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= m.length) ThrowIndexOutOfRange(index, 0, m.length);
-    return static_cast<const tag_t*>(m.data)[index];
-}
-
-int HandMembers(int n, tag_t (*member)(const void*, int), const void* set, tag_t** members) {
-    *members = nullptr;
-    if (n) {
-        *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::size_t(n)));
-        for (int i = 0; i < n; ++i) (*members)[i] = member(set, i);
-    }
-    return n;
-}
-
-}  // namespace
-
-bool Set::Contains(tag_t tag) const { return ListContains(this, m_members, tag); }
-bool Set::Insert(tag_t tag) { return ListInsert(this, SetMembersAttribute(), m_members, tag); }
-bool Set::Remove(tag_t tag) { return ListRemove(this, SetMembersAttribute(), m_members, tag); }
-int Set::Size() const { return static_cast<int>(m_members.length); }
-tag_t Set::Member(int index) const { return ListMember(m_members, index); }
-
-
-}  // namespace Orvo::OM
-
-Set* OM_create_set() { return static_cast<Set*>(OM_create_object(SetClassId)); }
-Set* OM_create_tag_set() { return OM_create_set(); }
-AutoSet* OM_create_auto_set() { return static_cast<AutoSet*>(OM_create_object(AutoSetClassId)); }
-bool OM_insert_into_auto_set(AutoSet* set, tag_t tag) { return OM_insert_into_tag_set(set, tag); }
-
-bool OM_insert_into_set(Set* set, Object* object) {
-    if (!set || !object) Raise(kBadValueError, "Null set or object");
-    return set->Insert(OA::Tag(object));
-}
-bool OM_insert_into_tag_set(Set* set, tag_t tag) {
-    if (!set) Raise(kBadValueError, "Null set");
-    return set->Insert(tag);
-}
-bool OM_remove_from_set(Set* set, tag_t tag) {
-    if (!set) Raise(kBadValueError, "Null set");
-    return set->Remove(tag);
-}
-bool OM_is_in_set(const Set* set, tag_t tag) { return set && set->Contains(tag); }
-int OM_ask_set_size(const Set* set) { return set ? set->Size() : 0; }
-
-int OM_ask_set_members(const Set* set, tag_t** members) {
-    return HandMembers(
-        OM_ask_set_size(set), [](const void* s, int i) { return static_cast<const Set*>(s)->Member(i); }, set, members);
-}
-
-
-// ---- Tag maps -----------------------------------------------------------------------------------------
-
-struct Orvo::OM_tag_map::Impl {
-    std::unordered_map<tag_t, tag_t> map;
-};
-Orvo::OM_tag_map::OM_tag_map() : m_impl(new Impl()) {}
-Orvo::OM_tag_map::~OM_tag_map() { delete m_impl; }
-void Orvo::OM_tag_map::Insert(tag_t from, tag_t to) { m_impl->map[from] = to; }
-tag_t Orvo::OM_tag_map::Lookup(tag_t from) const {
-    auto it = m_impl->map.find(from);
-    return it == m_impl->map.end() ? NULL_TAG : it->second;
-}
-std::size_t Orvo::OM_tag_map::Size() const { return m_impl->map.size(); }
-
-OM_tag_map* OM_create_tag_map() { return new OM_tag_map(); }
-void OM_delete_tag_map(OM_tag_map* map) { delete map; }
-void OM_insert_into_tag_map(OM_tag_map* map, tag_t from, tag_t to) {
-    if (!map) Raise(kBadValueError, "Null tag map");
-    map->Insert(from, to);
-}
-tag_t OM_lookup_in_tag_map(const OM_tag_map* map, tag_t from) { return map ? map->Lookup(from) : NULL_TAG; }
-
-// ---- Root object groups ----------------------------------------------------------------------------------
-
-namespace {
-Group& CheckedGroup(OM_rog_t group) {
-    Registry& r = R();
-    if (group == 0 || group >= r.groups.size() || !r.groups[group].alive)
-        Raise(kGroupError, "No root object group %u", group);
-    return r.groups[group];
-}
-}  // namespace
-
-OM_rog_t OM_create_root_object_group(const char* name) {
-    if (!name || !*name) Raise(kGroupError, "A root object group needs a name");
-    if (TAG_ask_group_of_name(name)) Raise(kGroupError, "Root object group %s already exists", name);
-    Registry& r = R();
-    Group g;
-    g.name = name;
-    g.alive = true;
-    r.groups.push_back(std::move(g));
-    OM_rog_t group = static_cast<OM_rog_t>(r.groups.size() - 1);
-    if (LoggingActive()) {
-        Log(UndoEntry::kGroupCreated, nullptr, reinterpret_cast<void*>(std::uintptr_t{group}));
-    }
-    return group;
-}
-
-void OM_delete_root_object_group(OM_rog_t group) {
-    Group& g = CheckedGroup(group);
-    Registry& r = R();
-    std::uint32_t outer = r.deletingGroup;
-    r.deletingGroup = group;
-    // The outermost group deletion frees what it deleted once it is done.
-    std::vector<Object*> frees;
-    const bool outermost = !r.deferredFrees;
-    if (outermost) r.deferredFrees = &frees;
-    auto freeDeleted = [&] {
-        if (!outermost) return;
-        r.deferredFrees = nullptr;
-        for (Object* o : frees) DestroyFinal(o);
-    };
-    try {
-        while (r.groups[group].first) OM_delete_object(r.groups[group].first);
-        r.deletingGroup = outer;
-        // stubs the group brought in go with it unless something else still refers to them
-        std::vector<tag_t> stubs;
-        stubs.swap(R().groups[group].stubs);
-        for (tag_t t : stubs) {
-            Object* stub = TAG_ask_pointer_of_tag(t);
-            if (stub && OM_is_stub(stub) && !R().referrers.count(t)) OM_delete_object(stub);
-        }
-    } catch (...) {
-        r.deletingGroup = outer;
-        freeDeleted();
-        throw;
-    }
-    freeDeleted();
-    if (!LoggingActive()) {
-        g.alive = false;
-        g.name.clear();
-    }
-}
-
-OM_rog_t TAG_ask_group_of_name(const char* name) {
-    if (!name) return 0;
-    Registry& r = R();
-    for (std::size_t i = 1; i < r.groups.size(); ++i) {
-        if (r.groups[i].alive && r.groups[i].name == name) return static_cast<OM_rog_t>(i);
-    }
-    return 0;
-}
-
-const char* OM_ask_root_object_group_name(OM_rog_t group) { return CheckedGroup(group).name.c_str(); }
-
-void OM_add_to_root_object_group(OM_rog_t group, Object* object) {
-    CheckedGroup(group);
-    if (!object) Raise(kBadValueError, "Null object");
-    if (OA::Flags(object) & kOmFlagDeleted) DeletedObject(object);
-    if (OA::Owner(object) || IsSubClass(object->GetClassId(), SubObjectClassId)) {
-        Raise(kGroupError, "Only top objects belong to root object groups, not %s",
-              OM_ask_class_name(object->GetClassId()));
-    }
-    if (OA::Group(object) == group) return;
-    LogWrite(object);
-    LogGroupMove(object);
-    if (OA::Group(object)) GroupUnlink(object);
-    GroupLink(group, object);
-}
-
-void OM_remove_from_root_object_group(Object* object) {
-    if (!object || !OA::Group(object)) return;
-    LogWrite(object);
-    LogGroupMove(object);
-    GroupUnlink(object);
-    OA::Group(object) = 0;
-}
-
-OM_rog_t OM_ask_root_object_group(const Object* object) {
-    const Object* top = OM_ask_top_object(object);
-    return top ? OA::Group(const_cast<Object*>(top)) : 0;
-}
-
-int OM_ask_root_object_group_size(OM_rog_t group) { return CheckedGroup(group).size; }
-
-tag_t OM_cycle_root_object_group(OM_rog_t group, tag_t previous) {
-    Group& g = CheckedGroup(group);
-    if (previous == NULL_TAG) return g.first ? OA::Tag(g.first) : NULL_TAG;
-    Object* p = TAG_ask_pointer_of_tag(previous);
-    if (!p || OA::Group(p) != group) Raise(kGroupError, "Tag %u is not a member of group %s", previous, g.name.c_str());
-    Object* n = OA::Next(p);
-    return n ? OA::Tag(n) : NULL_TAG;
-}
-
-int OM_ask_root_object_group_members(OM_rog_t group, tag_t** members) {
-    Group& g = CheckedGroup(group);
-    *members = nullptr;
-    if (!g.size) return 0;
-    *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::size_t(g.size)));
-    int i = 0;
-    for (Object* o = g.first; o; o = OA::Next(o)) (*members)[i++] = OA::Tag(o);
-    return i;
-}
-
-void OM_set_root_object(OM_rog_t group, tag_t object) {
-    Group& g = CheckedGroup(group);
-    if (object) {
-        Object* o = TAG_ask_pointer_of_tag(object);
-        if (!o) ThrowDeletedTagError(object, "Orvo::OM::Object");
-        if (OA::Group(o) != group) Raise(kGroupError, "Tag %u is not a member of group %s", object, g.name.c_str());
-    }
-    g.root = object;
-}
-
-tag_t OM_ask_root_object(OM_rog_t group) {
-    Group& g = CheckedGroup(group);
-    return TAG_ask_pointer_of_tag(g.root) ? g.root : NULL_TAG;
-}

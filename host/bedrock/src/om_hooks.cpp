@@ -29,8 +29,7 @@ MethodicObject* MethodicObject::GetObjectOfSid(const UString&) { return nullptr;
 
 void TaggedObject::init_object(Object* context) {
     if (!context) return;
-    if (OA::Flags(context) & kOmFlagDeleted)
-        ThrowDeletedTagError(OA::Tag(context), OM_ask_class_name(context->GetClassId()));
+    if (OA::Flags(context) & kOmFlagDeleted) ThrowDeletedObject(context);
     std::uint32_t group = OA::Group(OM_ask_top_object(context));
     if (group) OM_add_to_root_object_group(group, this);
 }

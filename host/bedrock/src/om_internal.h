@@ -466,6 +466,15 @@ inline void StampLogged(Object* o, bool created) {
     f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | R().undoStamp | (created ? kOmFlagCreatedInMark : 0u);
 }
 inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark); }
+// Records the object's values before a write, as OM__log does; the tests in
+// front spare the call for an object being loaded or logged in the mark already.
+inline void LogWrite(Object* o) {
+    if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
+}
+// Raises the deleted-tag error for an object that is deleted but kept for undo.
+[[noreturn]] inline void ThrowDeletedObject(const Object* o) {
+    ThrowDeletedTagError(OA::Tag(const_cast<Object*>(o)), OM_ask_class_name(o->GetClassId()));
+}
 // Records, before a top object leaves its group or joins one, where it stood.
 void LogGroupMove(Object* object);
 // Adds an entry to the undo log (logging must be active).

@@ -113,8 +113,7 @@ std::string UserObjectName::Get(const Object* object) {
 
 void UserObjectName::Set(Object* object, const char* name) {
     if (!object) Raise(kBadObjectError, "A user name is given to an object, not to null");
-    if (OA::Flags(object) & kOmFlagDeleted)
-        ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
+    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
     bool remove = !name || !*name;
     tag_t tag = OA::Tag(object);
     UserNames* table = TableNaming(object);
@@ -145,9 +144,7 @@ std::string GetUserObjectName(const Object* object) { return UserObjectName::Get
 
 unsigned OM_ask_major_version(const Object* object) {
     if (!object) Raise(kBadObjectError, "The major version of a null object");
-    if (OA::Flags(const_cast<Object*>(object)) & kOmFlagDeleted) {
-        ThrowDeletedTagError(OA::Tag(const_cast<Object*>(object)), OM_ask_class_name(object->GetClassId()));
-    }
+    if (OA::Flags(const_cast<Object*>(object)) & kOmFlagDeleted) ThrowDeletedObject(object);
     return OM_is_stub(object) ? 0u : OM_MAJOR_VERSION;
 }
 

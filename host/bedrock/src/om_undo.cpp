@@ -258,8 +258,7 @@ unsigned g_undoStampFloor = kOmNoUndoMark;
 
 void OM__log(Object* object) {
     if (!object || !LoggingActive() || (OA::Flags(object) & kOmFlagLoading) || LoggedInMark(object)) return;
-    if (OA::Flags(object) & kOmFlagDeleted)
-        ThrowDeletedTagError(OA::Tag(object), OM_ask_class_name(object->GetClassId()));
+    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
     Registry& r = R();
     const ClassDesc& c = LaidOut(Cls(object->GetClassId()));
     // grown first, so that adding the entry cannot fail once deep copies are made

@@ -38,7 +38,8 @@ void FIXPNT_convert_part();
 void FIXPNT_adjust_part();
 
 // Internals, exported for their tests.
-// t brought into [0, P) with values within 1e-10 of either end snapped to 0.
+// t brought into [0, P) with values within the module's parameter tolerance
+// (kParameterTolerance) of either end snapped to 0.
 double FIXPNT__wrap_parameter(double t, double period);
 // The edge's fixed parameter (kernel parameter) and its curve's interval; false
 // when the edge is not closed in that sense or has no fixed point (the parameter

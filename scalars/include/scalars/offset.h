@@ -48,7 +48,7 @@ bool OFFSET_is_of_subclass(tag_t offset, int classId);
 // Whether the offset is defined by a direction and a distance.
 bool OFFSET_is_dir_dist(tag_t offset);
 // Maps a plain offset by the 4x4 matrix: the point as a homogeneous point
-// (divided by w, kept at least 1e-19 in size), the vector by the upper 3x3 block
+// (divided by w, kept at least Numera::kMinHomogeneousW in size), the vector by the upper 3x3 block
 // times the scale element m15. Smart offsets are left as they are; an image that
 // is not finite is refused.
 void OFFSET_transform(tag_t offset, const MTX4_s* matrix);

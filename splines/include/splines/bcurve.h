@@ -27,10 +27,13 @@ struct PNT4_s {
     double x, y, z, w;
 };
 
+// A parameter range shorter than this has no length: a B-curve record refuses it.
+inline constexpr double BCURVE_SHORTEST_RANGE = 1e-10;
+
 // Error codes of the record services (texts in the host's message tables).
 inline constexpr int BCURVE_ERR_BAD_DEGREE = 1005203;       // degree below 1
 inline constexpr int BCURVE_ERR_TOO_FEW_POLES = 1005204;    // fewer poles than degree + 1
-inline constexpr int BCURVE_ERR_BAD_RANGE = 1480005;        // parameter range shorter than 1e-10 or not finite
+inline constexpr int BCURVE_ERR_BAD_RANGE = 1480005;        // range shorter than BCURVE_SHORTEST_RANGE or not finite
 inline constexpr int BCURVE_ERR_BAD_ORDER_COUNT = 1480012;  // order outside 2..25 or a bad pole count
 inline constexpr int BCURVE_ERR_BAD_WEIGHT = 1480014;       // a weight of 0 or below, a pole not finite
 
@@ -51,9 +54,10 @@ CALC_CURVE_struct_s* BCURVE_ask_entity_evaluator(unsigned int tag);
 // class (none for class id -1).
 tag_t BCURVE__create(int definitionClassId);
 
-// 0, or the first failing test: range (when given) shorter than 1e-10 or not
-// finite; order outside 2..25 or count below the order (or above 2147483600); a
-// weight of 0 or less, or a pole value that is not finite.
+// 0, or the first failing test: range (when given) shorter than
+// BCURVE_SHORTEST_RANGE or not finite; order outside 2..25 or count below the
+// order (or above 2147483600); a weight of 0 or less, or a pole value that is
+// not finite.
 int BCURVE_validate_bcurve_data(const double range[2], int order, int count, const double* poles);
 // A new record (*out, the caller's; freed with ev0952) of degree + 1 and the
 // poles, periodic when asked (its poles rotated left by degree / 2 and the first

@@ -89,7 +89,7 @@ public:
     static bool ComputeDeformationFrame(const std::vector<Math::Point3>& points, int b, int a, Math::Vector3& x,
                                         Math::Vector3& y, Math::Vector3& z);
     // Parameters of the points along an axis: the accumulated steps |dP . e| (each
-    // at least 1e-10), normalised to [0, 1]. Nothing when the sizes differ.
+    // at least Numera::kZeroVectorTolerance), normalised to [0, 1]. Nothing when the sizes differ.
     static void ComputeAxisParameters(const std::vector<Math::Point3>& points, const Math::Vector3& axis,
                                       std::vector<double>& parameters);
     // Closed-loop parameters: 0 at b, 1 at a, falling linearly back to 0 round the loop.

@@ -16,7 +16,7 @@
 
 inline constexpr int XFORM_ERR_NOT_A_XFORM = 660008;      // "%s %u is not of class XFORM_c"
 inline constexpr int XFORM_ERR_ZERO_DIRECTION = 1520008;  // a direction of length zero
-inline constexpr int XFORM_ERR_ZERO_SCALE = 1520014;      // |scale| <= 1e-10
+inline constexpr int XFORM_ERR_ZERO_SCALE = 1520014;      // |scale| <= Numera::kMatrixTolerance
 inline constexpr int XFORM_ERR_PARALLEL = 1520015;        // X and Y parallel
 // The transform module's range (5000 codes).
 inline constexpr int XFORM_ERR_FIRST = 3885000;
@@ -39,7 +39,7 @@ void XFORM__init_error_decoder();
 tag_t XFORM__create(tag_t part, int parmsClass);
 tag_t XFORM_create(tag_t part, int parmsClass);
 // A dumb frame: X and Y are made unit (zero or not finite: 1520008), must not be
-// parallel (1520015), |scale| must exceed 1e-10 (1520014; a negative scale is
+// parallel (1520015), |scale| must exceed Numera::kMatrixTolerance (1520014; a negative scale is
 // taken); an origin or scale that is not finite raises XFORM_ERR_INVALID_INPUT.
 // Nothing is created when an input is refused. Handed to the update with the option.
 tag_t XFORM_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3* origin,
@@ -88,7 +88,7 @@ void XFORM_set_xy_directions(tag_t xform, const Orvo::Math::Vector3* x_dir, cons
 void XFORM_set_scale(tag_t xform, double scale);
 
 // Moves a dumb frame by a 4x4 matrix: the origin as a point (homogeneous, |w|
-// kept at least 1e-19), X and Y by the upper 3x3 block (not made unit or
+// kept at least Numera::kMinHomogeneousW), X and Y by the upper 3x3 block (not made unit or
 // perpendicular again), the scale multiplied by element (3, 3). The handedness
 // follows the image of the frame's Z axis: it is set when the matrix mirrors
 // the frame and cleared when it mirrors a left-handed frame back, so that the

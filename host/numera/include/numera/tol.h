@@ -69,6 +69,13 @@ inline constexpr double kTangentsParallelSine2 = 1e-24;
 // above 1e283. The freeform numerics skip or refuse such poles.
 inline constexpr double kMinPoleWeight = 1e-25;
 
+// Angles in radians that differ by at most this are one angle, and directions
+// parallel or perpendicular within this angle are parallel or perpendicular: it
+// bounds an angle difference, or the sine (cosine) of the angle between unit
+// directions that still counts as parallel (perpendicular). On unit vectors it is
+// the angle of kZeroVectorTolerance; kParallelSine2 is its square.
+inline constexpr double kAngleTolerance = 1e-10;
+
 }  // namespace Orvo::Numera
 
 // Length tolerance of the host (part units), its square, and the tolerance for
