@@ -8,7 +8,6 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
-#include "core/entity_types.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
