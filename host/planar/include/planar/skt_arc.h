@@ -12,7 +12,7 @@ using SKET_arc_maker_t = tag_t (*)(tag_t part, const double rows[9], const doubl
 void SKET_set_arc_maker(SKET_arc_maker_t maker);
 
 // Codes of skt126.
-inline constexpr int SKET_ERR_no_arc_maker = 4;  // no arc family installed a maker
+inline constexpr int SKET_ERR_no_arc_maker = 4;  // no arc maker installed, or it made no arc
 inline constexpr int SKET_ERR_collinear = 3;     // the three points lie on one line
 
 // The arc from `start` through `pointOn` to `end` in the plane of the three
