@@ -33,35 +33,7 @@ bool IsClass(const Orvo::OM::Object* object, int& cache, const char* name) {
 
 }  // namespace
 
-void CAEGEOM_UTILITY_register_funcs(
-    CAEGEOM_find_minimum_distance_fn f1, CAEGEOM_edge_ask_type_fn f2, CAEGEOM_edge_ask_endpts_fn f3,
-    CAEGEOM_point_query_fn f4, CAEGEOM_measure_fn f5, CAEGEOM_point_query_fn f6, CAEGEOM_edge_point_at_fn f7,
-    CAEGEOM_edge_normal_from_xyz_fn f8, CAEGEOM_edge_tangent_from_xyz_fn f9, CAEGEOM_edge_point_at_fn f10,
-    CAEGEOM_edge_get_curve_fn f11, CAEGEOM_measure_fn f12, CAEGEOM_measure_fn f13, CAEGEOM_point_query_fn f14,
-    CAEGEOM_face_ask_type_fn f15, CAEGEOM_tag_to_int_fn f16, CAEGEOM_face_ask_centroid_fn f17,
-    CAEGEOM_face_ask_normal_fn f18, CAEGEOM_face_ask_xyz_fn f19, CAEGEOM_measure_fn f20,
-    CAEGEOM_body_ask_volume_and_centroid_fn f21, CAEGEOM_point_query_fn f22, CAEGEOM_bodies_ask_mass_properties_fn f23,
-    CAEGEOM_point_query_fn f24, CAEGEOM_tag_to_unsigned_fn f25, CAEGEOM_material_density_fn f26,
-    CAEGEOM_material_density_fn f27, CAEGEOM_ask_tag_list_fn f28, CAEGEOM_ask_tag_list_fn f29,
-    CAEGEOM_ask_tag_list_fn f30, CAEGEOM_ask_tag_list_fn f31, CAEGEOM_ask_tag_list_fn f32, CAEGEOM_ask_tag_list_fn f33,
-    CAEGEOM_ask_tag_list_fn f34, CAEGEOM_lbc_ask_targets_fn f35, CAEGEOM_tag_to_unsigned_fn f36,
-    CAEGEOM_process_geometry_for_plane_fn f37, CAEGEOM_ask_geometry_for_plane_lods_fn f38,
-    CAEGEOM_preprocess_blank_fn f39, CAEGEOM_tag_to_bool_fn f40, CAEGEOM_tag_to_int_fn f41,
-    CAEGEOM_point_on_curve_fn f42, CAEGEOM_create_from_one_fn f43, CAEGEOM_create_from_one_fn f44,
-    CAEGEOM_create_from_four_fn f45, CAEGEOM_create_from_four_fn f46, CAEGEOM_create_from_three_fn f47,
-    CAEGEOM_create_from_three_fn f48, CAEGEOM_point_on_quadrant_with_angle_fn f49, CAEGEOM_point_along_curve_fn f50,
-    CAEGEOM_point_projected_fn f51, CAEGEOM_create_from_one_fn f52, CAEGEOM_create_from_three_fn f53,
-    CAEGEOM_create_from_three_fn f54, CAEGEOM_unused_fn f55, CAEGEOM_create_from_two_fn f56,
-    CAEGEOM_create_from_three_fn f57, CAEGEOM_create_from_four_fn f58, CAEGEOM_create_from_four_fn f59,
-    CAEGEOM_create_from_two_fn f60, CAEGEOM_dirr_on_curve_fn f61, CAEGEOM_dirr_from_one_fn f62,
-    CAEGEOM_dirr_from_one_fn f63, CAEGEOM_dirr_from_one_fn f64, CAEGEOM_unused_fn f65, CAEGEOM_dirr_from_one_fn f66,
-    CAEGEOM_dirr_from_two_fn f67, CAEGEOM_dirr_on_curve_fn f68) {
-    Table() = CAEGEOM_UTILITY_funcs_s{f1,  f2,  f3,  f4,  f5,  f6,  f7,  f8,  f9,  f10, f11, f12, f13, f14,
-                                      f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28,
-                                      f29, f30, f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42,
-                                      f43, f44, f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56,
-                                      f57, f58, f59, f60, f61, f62, f63, f64, f65, f66, f67, f68};
-}
+void CAEGEOM_UTILITY_register_funcs(const CAEGEOM_UTILITY_funcs_s& funcs) { Table() = funcs; }
 
 // ---- Queries ---------------------------------------------------------------------------
 

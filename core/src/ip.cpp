@@ -6,6 +6,7 @@
 #include "bedrock/env.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/class_services.h"
 #include "core/interpart.h"
 #include "core/interpart_transforms.h"
 #include "docu/part.h"
@@ -18,41 +19,59 @@ namespace {
 
 // ---- Transform queries ------------------------------------------------------------------
 
-IP_transform_queries_s g_transforms{};
+// The transform queries of the tag's class in the class table; those of no
+// transform (every answer "no") for any other tag.
+const IP_transform_queries_s& QueriesOf(tag_t tag) {
+    static const IP_transform_queries_s kNone{};
+    const CLASS_services_s* entry = CLASS_find_services_of_tag(tag, CLASS_SERVICE_transform_queries);
+    return entry ? *entry->transform_queries : kNone;
+}
 
 bool IsAssyContextXform(tag_t xform) {
-    return xform != NULL_TAG && g_transforms.is_assy_context_xform && g_transforms.is_assy_context_xform(xform);
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.is_assy_context_xform && q.is_assy_context_xform(xform);
 }
 tag_t AssyContextOf(tag_t xform) {
-    return xform != NULL_TAG && g_transforms.ask_assy_context_of_xform ? g_transforms.ask_assy_context_of_xform(xform)
-                                                                       : NULL_TAG;
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.ask_assy_context_of_xform ? q.ask_assy_context_of_xform(xform) : NULL_TAG;
 }
 bool IsContextDumb(tag_t context) {
-    return context != NULL_TAG && g_transforms.is_assy_context_dumb && g_transforms.is_assy_context_dumb(context);
+    const IP_transform_queries_s& q = QueriesOf(context);
+    return q.is_assy_context_dumb && q.is_assy_context_dumb(context);
 }
 bool ReferencesAlternate(tag_t xform, bool* active, tag_t* alternateSet) {
     *active = false;
     *alternateSet = NULL_TAG;
-    return g_transforms.references_alternate_instance &&
-           g_transforms.references_alternate_instance(xform, active, alternateSet);
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.references_alternate_instance && q.references_alternate_instance(xform, active, alternateSet);
 }
 bool ReferencesSuppressed(tag_t xform) {
-    return g_transforms.references_suppressed_instance && g_transforms.references_suppressed_instance(xform);
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.references_suppressed_instance && q.references_suppressed_instance(xform);
 }
-bool HasUpdateDelta(tag_t xform) { return g_transforms.has_update_delta && g_transforms.has_update_delta(xform); }
-bool IsXformDumb(tag_t xform) { return g_transforms.is_xform_dumb && g_transforms.is_xform_dumb(xform); }
+bool HasUpdateDelta(tag_t xform) {
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.has_update_delta && q.has_update_delta(xform);
+}
+bool IsXformDumb(tag_t xform) {
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.is_xform_dumb && q.is_xform_dumb(xform);
+}
 bool IsXformInactive(tag_t xform, int* reason) {
-    return g_transforms.is_xform_inactive && g_transforms.is_xform_inactive(xform, reason);
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.is_xform_inactive && q.is_xform_inactive(xform, reason);
 }
 OM_rog_t SourcePartGroup(tag_t xform) {
-    return g_transforms.assy_context_ask_to_part ? g_transforms.assy_context_ask_to_part(xform) : 0;
+    const IP_transform_queries_s& q = QueriesOf(xform);
+    return q.assy_context_ask_to_part ? q.assy_context_ask_to_part(xform) : 0;
 }
 tag_t SourceInstance(tag_t context) {
-    return context != NULL_TAG && g_transforms.ask_source_instance ? g_transforms.ask_source_instance(context)
-                                                                   : NULL_TAG;
+    const IP_transform_queries_s& q = QueriesOf(context);
+    return q.ask_source_instance ? q.ask_source_instance(context) : NULL_TAG;
 }
 bool IsPathUnloaded(tag_t context) {
-    return context != NULL_TAG && g_transforms.is_path_unloaded && g_transforms.is_path_unloaded(context);
+    const IP_transform_queries_s& q = QueriesOf(context);
+    return q.is_path_unloaded && q.is_path_unloaded(context);
 }
 
 // ---- Defining data --------------------------------------------------------------------------
@@ -109,10 +128,6 @@ OM_rog_t GroupOf(tag_t tag) {
 bool HostWantsDelay(tag_t object) { return DUC_should_be_delayed(object) != 0; }
 
 }  // namespace
-
-void IP_set_transform_queries(const IP_transform_queries_s* queries) {
-    g_transforms = queries ? *queries : IP_transform_queries_s{};
-}
 
 // ---- Logging and reasons -------------------------------------------------------------------
 

@@ -9,9 +9,9 @@
 #include "bedrock/error.h"
 #include "core/caegeom_utility.h"
 #include "core/geom_reg.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
-#include "testsupport/entities.h"
 
 using testsupport::CodeOf;
 using testsupport::TypedEntity;
@@ -114,28 +114,6 @@ TEST(MeasurementRecords, UnregisteredAnswersThenFirstRegistrationWins) {
 
 // ---- The analysis table --------------------------------------------------------------------
 
-void Register(const CAEGEOM_UTILITY_funcs_s& t) {
-    CAEGEOM_UTILITY_register_funcs(
-        t.find_minimum_distance, t.edge_ask_type, t.edge_ask_endpts, t.edge_ask_midpoint, t.edge_ask_length,
-        t.edge_ask_bounding_box, t.edge_ask_angle_point, t.edge_normal_from_xyz, t.edge_tangent_from_xyz,
-        t.edge_get_XYZ_from_length_param, t.edge_get_curve, t.face_ask_area, t.face_ask_perimeter,
-        t.face_ask_bounding_box, t.face_ask_type, t.face_ask_type_only, t.face_ask_centroid, t.face_ask_normal,
-        t.face_ask_xyz, t.body_ask_surface_area, t.body_ask_volume_and_centroid, t.body_ask_mass_properties,
-        t.bodies_ask_mass_properties, t.meshpoint_ask_coordinates, t.body_ask_material,
-        t.body_ask_density_in_zw_base_units, t.body_ask_density, t.body_ask_cae_faces, t.body_ask_cae_edges,
-        t.edge_ask_cae_faces, t.face_ask_adj_cae_faces, t.vertex_ask_adj_cae_edges, t.vertex_ask_adj_cae_faces,
-        t.meshcontrol_ask_cae_faces, t.lbc_ask_targets_to_show, t.ask_geometry, t.process_geometry_for_plane,
-        t.ask_geometry_for_plane_lods, t.preprocess_blank, t.is_direction_flipped, t.flip_direction,
-        t.point_create_on_curve, t.point_create_center_of_conic, t.point_create_center_of_sphere_or_conic,
-        t.point_create_two_curves, t.point_create_surface_curve, t.point_create_on_surface,
-        t.point_create_on_arc_at_angle, t.point_create_on_quadrant_with_angle, t.point_create_along_curve,
-        t.point_create_projected, t.xform_create_from_object, t.xform_create_plane_axis, t.xform_create_two_dirs,
-        t.unused55, t.xform_create_zaxis_xpoint, t.xform_create_point_perp_curve, t.xform_create_three_points,
-        t.xform_create_three_planes, t.dirr_create_two_points, t.dirr_create_on_curve, t.dirr_create_line,
-        t.dirr_create_axis_of_conic, t.dirr_create_plane, t.unused65, t.dirr_create_axis_of_surface,
-        t.dirr_create_nor_to_surf_pt, t.dirr_create_on_curve_at_point);
-}
-
 std::vector<long long> g_args;  // arguments the last creator callback saw
 int g_angleCalls = 0;
 bool g_tangentFlag = true;
@@ -182,7 +160,7 @@ void FaceNormal(tag_t, Orvo::Math::Point3* point, Orvo::Math::Vector3* normal) {
 }
 
 TEST(AnalysisTable, MissingCallbacksGiveTheirFixedAnswers) {
-    Register(CAEGEOM_UTILITY_funcs_s{});
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
     double v[6] = {}, length = 0.0;
     int type = 9, count = 0;
     tag_t* list = nullptr;
@@ -218,7 +196,7 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     table.point_create_projected = Projected;
     table.edge_ask_angle_point = AnglePoint;
     table.edge_tangent_from_xyz = Tangent;
-    Register(table);
+    CAEGEOM_UTILITY_register_funcs(table);
 
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_curve(2, SO_update_after_modeling, 3, 4), 500u);
     EXPECT_EQ(g_args, (std::vector<long long>{2, SO_update_after_modeling, 3, 4, 9}));
@@ -246,7 +224,7 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_angle_point(2, 0.5, point), 1);
     EXPECT_EQ(g_angleCalls, 0);
     table.edge_ask_midpoint = Midpoint;
-    Register(table);
+    CAEGEOM_UTILITY_register_funcs(table);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_angle_point(2, 0.5, point), 0);
     EXPECT_EQ(g_angleCalls, 1);
     EXPECT_EQ(CAEGEOM_UTILITY_edge_tangent_from_xyz(2, 0.5, &p, &d), 0);
@@ -257,7 +235,7 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     // A second registration replaces everything, with nulls.
     CAEGEOM_UTILITY_funcs_s only{};
     only.point_create_projected = Projected;
-    Register(only);
+    CAEGEOM_UTILITY_register_funcs(only);
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_on_curve(2, SO_update_after_modeling, 3, 4), NULL_TAG);
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
 }
@@ -266,7 +244,7 @@ TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     CAEGEOM_UTILITY_funcs_s table{};
     table.body_ask_material = Material;
     table.body_ask_density = Density;
-    Register(table);
+    CAEGEOM_UTILITY_register_funcs(table);
     double density = 0.0;
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density(5, &density), 0);
     EXPECT_EQ(density, 900.0);
@@ -293,7 +271,7 @@ TEST(AnalysisTable, FaceReferenceDataByKind) {
     table.face_ask_type = FaceType;
     table.face_ask_bounding_box = FaceBox;
     table.face_ask_normal = FaceNormal;
-    Register(table);
+    CAEGEOM_UTILITY_register_funcs(table);
 
     struct Case {
         int kind;
@@ -324,7 +302,7 @@ TEST(AnalysisTable, FaceReferenceDataByKind) {
 
     // Without the application's queries the status says so and nothing is made up.
     table.face_ask_normal = nullptr;
-    Register(table);
+    CAEGEOM_UTILITY_register_funcs(table);
     g_faceKind = 2;
     double point[3] = {9, 9, 9}, direction[3] = {9, 9, 9}, value1 = 0, value2 = 0;
     int type = 9, status = 0;

@@ -10,14 +10,15 @@
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/MATRIX.h"
+#include "core/class_services.h"
 #include "core/matrix.h"
 #include "core/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
-#include "splines/BCURVE.h"
 #include "instances/occ.h"
 #include "rulelink/klink.h"
+#include "splines/BCURVE.h"
 #include "testsupport/entities.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -41,29 +42,13 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
-    const std::vector<std::string> expected = {"KLINK_geom_init",
-                                               "entity checkers",
-                                               "MATRIX_init_module",
-                                               "CURVE_init_error_table",
-                                               "SO_init_modules",
-                                               "SO_PARM_UTILS_init_module",
-                                               "SCALAR_init_module",
-                                               "DIRR_init_module",
-                                               "OFFSET_init_module",
-                                               "XFORM_init_module",
-                                               "POINT_init_module",
-                                               "CURVE_init_module",
-                                               "LINE_init_module",
-                                               "CONIC_init_module",
-                                               "ARC_init_module",
-                                               "ELLIPSE_init_module",
-                                               "PARABOLA_init_module",
-                                               "HYPERBOLA_init_module",
-                                               "BCURVE_init_module",
-                                               "DAXIS_init_module",
-                                               "DPLANE_init_module",
-                                               "CURVE_set_entity_resolvers",
-                                               "BCURVE_set_entity_resolvers"};
+    const std::vector<std::string> expected = {
+        "KLINK_geom_init",      "entity checkers",           "MATRIX_init_module", "CURVE_init_error_table",
+        "SO_init_modules",      "SO_PARM_UTILS_init_module", "SCALAR_init_module", "DIRR_init_module",
+        "OFFSET_init_module",   "XFORM_init_module",         "POINT_init_module",  "CURVE_init_module",
+        "LINE_init_module",     "CONIC_init_module",         "ARC_init_module",    "ELLIPSE_init_module",
+        "PARABOLA_init_module", "HYPERBOLA_init_module",     "BCURVE_init_module", "DAXIS_init_module",
+        "DPLANE_init_module"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
@@ -122,7 +107,7 @@ TEST_F(Startup, MatrixChecker) {
     EXPECT_EQ(check_matrix(oldMatrix, &control, &clientData), 5);
 }
 
-// The library's splines evaluate through the resolver the start-up installs, so
+// The library's splines evaluate through the class table, so
 // a sound one passes the B-spline checker.
 TEST_F(Startup, SplinesOfTheLibraryPassTheBCurveChecker) {
     testsupport::Curve record(testsupport::QuarterCircle());
@@ -153,7 +138,7 @@ TEST_F(Startup, BCurveCheckerLeavesOccurrencesAlone) {
     const tag_t occ = testsupport::OccurrenceIn(assembly.Tag(), part, curve, 1.0);
     OM_check_control_s control;
     EXPECT_EQ(check_bcurve(occ, &control, nullptr), 0);
-    EVC_set_curve_resolver(nullptr);
+    CLASS_install_host_hooks();
 }
 
 // The start-up runs once: a second call installs no checker twice.

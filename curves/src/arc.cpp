@@ -18,6 +18,7 @@
 #include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "curves/ARC.h"
+#include "curves/entity_evaluators.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -220,7 +221,7 @@ void ARC_init_module() {
     RM_set_type_class_mapping(5, 0, Orvo::ARCClassId);
     RM_set_type_class_mapping(5, 1, Orvo::ARCClassId);
     RM_set_ambiguous_subtype_mapping(5, Orvo::ARCClassId);
-    ARC_install_sketch_arc_maker();
+    CURVE_register_arc_services();
 }
 
 void ARC_set_parameters(tag_t tag, const double angles[2]) {

@@ -5,11 +5,8 @@
 #include "core/es_matrix.h"
 #include "core/undoable.h"
 #include "curves/arc_services.h"
-#include "planar/skt_arc.h"
 
-namespace {
-
-tag_t MakeSketchArc(tag_t part, const double rows[9], const double data[6]) {
+tag_t ARC_make_sketch_arc(tag_t part, const double rows[9], const double data[6]) {
     return Orvo::Core::RunUndoable([&] {
         tag_t matrix = NULL_TAG, arc = NULL_TAG;
         ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &matrix);
@@ -17,7 +14,3 @@ tag_t MakeSketchArc(tag_t part, const double rows[9], const double data[6]) {
         return arc;
     });
 }
-
-}  // namespace
-
-void ARC_install_sketch_arc_maker() { SKET_set_arc_maker(&MakeSketchArc); }

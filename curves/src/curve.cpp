@@ -12,16 +12,17 @@
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/arc_services.h"
+#include "curves/entity_evaluators.h"
+#include "curves/line_services.h"
 #include "docu/es.h"
+#include "docu/rm.h"
+#include "docu/so.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "show/show.h"
-#include "curves/arc_services.h"
-#include "curves/line_services.h"
-#include "docu/rm.h"
-#include "docu/so.h"
 #include "curve_internal.h"
 
 namespace {
@@ -174,9 +175,9 @@ void Curve::implement_destroy() {}
 
 }  // namespace Orvo::WireFrame
 
-void CURVE_init_module() {}
+void CURVE_init_module() { CURVE_register_solid_entity_services(); }
 
-void CONIC_init_module() {}
+void CONIC_init_module() { CURVE_register_conic_services(); }
 
 double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool normalise, bool second_search) {
     if (curve == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kNullCurveCode, "Curve cannot be NULL TAG.");

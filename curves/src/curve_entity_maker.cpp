@@ -1,5 +1,6 @@
 // Plain curve entities of the work part made from evaluator curves: the maker
-// that kcrvev (libdocutools) calls. Lines, arcs and the three conics are made from
+// that kcrvev (libdocutools) reaches through the class table for lines, arcs and
+// conics. Lines, arcs and the three conics are made from
 // their evaluator records; an evaluator carried by a transform may have axes of a
 // common length s (a uniform scale), which the sizes take over. Other kinds are
 // left to the families that own their entities.
@@ -106,5 +107,3 @@ int CURVE_make_entity(CALC_CURVE_struct_s* curve, tag_t* entity) {
     default: return PX_ERROR_wrong_type;
     }
 }
-
-void CURVE_set_entity_maker() { PX_set_curve_entity_maker(&CURVE_make_entity); }

@@ -1,5 +1,6 @@
-// Evaluators of curve and face entities by tag: the resolvers that the evaluator
-// library (libcalculus) calls to turn a tag into an evaluator.
+// Evaluators of curve and face entities by tag, which the evaluator library
+// (libcalculus) reaches through the class table (core/class_services.h), and the
+// registration of the family's classes there.
 //
 // Lines, arcs and conics evaluate from their stored data in the coordinates of their part;
 // an occurrence of one evaluates in the assembly: the prototype's curve scaled into
@@ -14,13 +15,16 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/class_services.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/arc_services.h"
 #include "curves/conic_services.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -89,28 +93,35 @@ CALC_CURVE_struct_s* ConicEvaluator(const Orvo::CONIC* conic) {
     return ev06p1(ev06p0_load(RM_ask_entity_subtype(tag), v, m));
 }
 
-// The evaluator of a curve object of the library, or of the kernel entity that
-// the host links to the tag; null when there is neither.
-CALC_CURVE_struct_s* PlainEvaluator(tag_t tag) {
-    if (const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag)) {
-        const int cls = object->GetClassId();
-        if (Orvo::OM::IsSubClass(cls, Orvo::WireFrame::LineClassId))
-            return LineEvaluator(static_cast<const Orvo::WireFrame::Line*>(object));
-        if (Orvo::OM::IsSubClass(cls, Orvo::ARCClassId)) return ArcEvaluator(static_cast<const Orvo::ARC*>(object));
-        if (Orvo::OM::IsSubClass(cls, Orvo::CONICClassId))
-            return ConicEvaluator(static_cast<const Orvo::CONIC*>(object));
-    }
-    return KernelEvaluator(tag);
+// The evaluator of an entity over the kernel edge or curve the host links to its
+// tag (a solid entity); null when it has none.
+CALC_CURVE_struct_s* SolidEntityEvaluator(tag_t tag) {
+    return OCC_is_entity_occurrence(tag) ? CURVE_ask_occurrence_evaluator(tag) : KernelEvaluator(tag);
 }
 
-// The prototype's evaluator carried into the assembly: p' = (R (u p) + o) / w,
-// with u the units factor and R, o, w the rows, origin and scale of the transform.
-CALC_CURVE_struct_s* OccurrenceEvaluator(tag_t occurrence) {
-    // The prototype through the resolver installed, so that curve entities of later
-    // families (B-splines) have occurrences too; this family's own without one.
-    const tag_t source = OCC_ask_prototype_of_occ(occurrence);
-    CALC_CURVE_struct_s* prototype = evcrvu(source);
-    if (!prototype) prototype = PlainEvaluator(source);
+// Evaluators of the family's own entities (or of occurrences of them).
+template <class T, CALC_CURVE_struct_s* (*Plain)(const T*)>
+CALC_CURVE_struct_s* EntityEvaluator(tag_t tag) {
+    if (OCC_is_entity_occurrence(tag)) return CURVE_ask_occurrence_evaluator(tag);
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), T::ThisClassId)) return nullptr;
+    return Plain(static_cast<const T*>(object));
+}
+
+CALC_CURVE_struct_s* LineEntityEvaluator(tag_t tag) {
+    return EntityEvaluator<Orvo::WireFrame::Line, LineEvaluator>(tag);
+}
+CALC_CURVE_struct_s* ArcEntityEvaluator(tag_t tag) { return EntityEvaluator<Orvo::ARC, ArcEvaluator>(tag); }
+CALC_CURVE_struct_s* ConicEntityEvaluator(tag_t tag) { return EntityEvaluator<Orvo::CONIC, ConicEvaluator>(tag); }
+
+}  // namespace
+
+// The prototype's evaluator (through whichever class serves it) carried into the
+// assembly: p' = (R (u p) + o) / w, with u the units factor and R, o, w the rows,
+// origin and scale of the transform.
+CALC_CURVE_struct_s* CURVE_ask_occurrence_evaluator(tag_t occurrence) {
+    if (!OCC_is_entity_occurrence(occurrence)) return nullptr;
+    CALC_CURVE_struct_s* prototype = evcrvu(OCC_ask_prototype_of_occ(occurrence));
     if (!prototype) return nullptr;
     double t[16];
     OCC_ask_transform_of_occurrence(occurrence, t);
@@ -126,13 +137,6 @@ CALC_CURVE_struct_s* OccurrenceEvaluator(tag_t occurrence) {
     return carried;
 }
 
-}  // namespace
-
-CALC_CURVE_struct_s* CURVE_ask_entity_evaluator(unsigned int tag) {
-    if (tag == NULL_TAG) return nullptr;
-    return OCC_is_entity_occurrence(tag) ? OccurrenceEvaluator(tag) : PlainEvaluator(tag);
-}
-
 SURF* CURVE_ask_face_surface(unsigned int tag) {
     if (tag == NULL_TAG || OCC_is_entity_occurrence(tag)) return nullptr;
     const int kernel = PX_ask_ptag_of_zw_eid(tag);
@@ -142,8 +146,34 @@ SURF* CURVE_ask_face_surface(unsigned int tag) {
     return EVS_create_face_surface(kernel);
 }
 
-void CURVE_set_entity_resolvers() {
-    EVC_set_curve_resolver(&CURVE_ask_entity_evaluator);
-    EVS_set_surface_resolver(&CURVE_ask_face_surface);
-    CURVE_set_entity_maker();
+void CURVE_register_solid_entity_services() {
+    CLASS_services_s services{};
+    services.curve_evaluator = &SolidEntityEvaluator;
+    services.surface_evaluator = &CURVE_ask_face_surface;
+    CLASS_register_family_services(Orvo::ES_solid_entity::ThisClassId, services);
+}
+
+void CURVE_register_line_services() {
+    CLASS_services_s services{};
+    services.curve_evaluator = &LineEntityEvaluator;
+    services.curve_kinds_made = CLASS_curve_kind_bit(CALC_CURVE_LINE);
+    services.make_entity_from_curve = &CURVE_make_entity;
+    CLASS_register_family_services(Orvo::WireFrame::LineClassId, services);
+}
+
+void CURVE_register_arc_services() {
+    CLASS_services_s services{};
+    services.curve_evaluator = &ArcEntityEvaluator;
+    services.curve_kinds_made = CLASS_curve_kind_bit(CALC_CURVE_ARC);
+    services.make_entity_from_curve = &CURVE_make_entity;
+    services.make_sketch_arc = &ARC_make_sketch_arc;
+    CLASS_register_family_services(Orvo::ARCClassId, services);
+}
+
+void CURVE_register_conic_services() {
+    CLASS_services_s services{};
+    services.curve_evaluator = &ConicEntityEvaluator;
+    services.curve_kinds_made = CLASS_curve_kind_bit(CALC_CURVE_CONIC);
+    services.make_entity_from_curve = &CURVE_make_entity;
+    CLASS_register_family_services(Orvo::CONICClassId, services);
 }

@@ -10,6 +10,7 @@
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/entity_evaluators.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -113,6 +114,7 @@ void LINE_init_module() {
     RM_set_type_class_mapping(3, 1, LineClassId);
     RM_set_type_class_mapping(3, 0, LineClassId);
     RM_set_ambiguous_subtype_mapping(3, LineClassId);
+    CURVE_register_line_services();
 }
 
 tag_t LINE__create(tag_t part, int definitionClassId, const double ends[6]) {

@@ -12,6 +12,7 @@
 #include "curves/WireFrame_Line.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "numera/tol.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
@@ -87,7 +88,8 @@ TEST_F(CurveServices, PercentagesOfLinesAndArcsAndTheExactEnds) {
 
 TEST_F(CurveServices, PercentagesOfABSplineEdgeMatchAnIndependentArcLength) {
     int sheet = testsupport::BSplineSheet(0.06);
-    const tag_t host = 920000;
+    ASSERT_NE(PX_create_body_entities(part, sheet), NULL_TAG);
+    tag_t host = NULL_TAG;
     int curve = 0;
     TK_INTERVAL_s interval{};
     for (int edge : testsupport::EdgesOf(sheet)) {
@@ -98,10 +100,11 @@ TEST_F(CurveServices, PercentagesOfABSplineEdgeMatchAnIndependentArcLength) {
         TK_ENTITY_ask_class(curve, &cls);
         // The edge whose speed varies most is the hard case; any B-curve edge serves.
         if (cls == TK_CLASS_bcurve) {
-            PX_set_ptag_of_zw_eid(host, edge);
+            host = pxlook(edge);  // the part's solid entity of the edge
             break;
         }
     }
+    ASSERT_NE(host, NULL_TAG);
     ASSERT_NE(PX_ask_ptag_of_zw_eid(host), 0);
     const double t0 = interval.value[0], t1 = interval.value[1];
     const double total = KernelArcLength(curve, t0, t1);

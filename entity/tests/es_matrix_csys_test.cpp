@@ -10,6 +10,7 @@
 #include "bedrock/callback.h"
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
+#include "core/class_services.h"
 #include "core/es_csys.h"
 #include "core/es_matrix.h"
 #include "core/es_saved_curve.h"
@@ -231,7 +232,7 @@ TEST_F(EsCsys, FrameOfAPlanarCurveOnlyWhenItIsPlanar) {
     EXPECT_EQ(ES_ask_csys_of_object(twisted, untouched, keep), ES_ERR_CURVE_NOT_PLANAR);
     for (double v : untouched) EXPECT_EQ(v, 9.0);
     for (double v : keep) EXPECT_EQ(v, 9.0);
-    EVC_set_curve_resolver(nullptr);
+    CLASS_install_host_hooks();
 }
 
 TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {

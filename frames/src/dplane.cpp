@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/class_services.h"
 #include "core/entity_copy.h"
 #include "core/es_matrix.h"
 #include "docu/es.h"
@@ -122,7 +123,9 @@ bool DatumPlaneOfTag(tag_t tag, SKET_plane_s* plane) {
 
 void DPLANE_init_module() {
     RM_set_type_class_mapping(DPLANE_TYPE, 0, DPLANEClassId);
-    SKET_set_datum_plane_query(&DatumPlaneOfTag);
+    CLASS_services_s services{};
+    services.datum_plane = &DatumPlaneOfTag;
+    CLASS_register_family_services(DPLANEClassId, services);
 }
 
 tag_t DPLANE__create(tag_t part, int definitionClassId) {

@@ -10,6 +10,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/class_services.h"
 #include "core/entity_copy.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
@@ -35,6 +36,15 @@ POINT* PointOrRaise(tag_t tag) {
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not of class POINT_c",
                     object ? OM_ask_class_name(object->GetClassId()) : "(deleted)", tag);
     return static_cast<POINT*>(object);
+}
+
+// The position of a point entity, for the class table (the boxes of curve ends
+// of libsolidshape). An occurrence is not read here.
+bool PointPosition(tag_t point, double position[3]) {
+    const OM::Object* object = TAG_ask_pointer_of_tag(point);
+    if (!object || !OM::IsSubClass(object->GetClassId(), POINTClassId)) return false;
+    ES_ask_coordinates_of_point(point, position);
+    return true;
 }
 
 }  // namespace
@@ -85,6 +95,9 @@ void POINT_init_module() {
         OM_declare_class_moved("POINT", 45, name, "ROUTE_POINT", 1, name, 0, nullptr);
     for (int subtype : {0, 1, 2}) RM_set_type_class_mapping(ES_POINT_TYPE, subtype, POINTClassId);
     RM_set_ambiguous_subtype_mapping(ES_POINT_TYPE, POINTClassId);
+    CLASS_services_s services{};
+    services.point_position = &PointPosition;
+    CLASS_register_family_services(POINTClassId, services);
 }
 
 tag_t POINT__create(tag_t part, int definitionClassId) {

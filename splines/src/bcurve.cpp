@@ -1,6 +1,7 @@
 // The B-spline curve entity: its attributes beyond the definition, its
-// curvature-derivative conditions, icon and journal names; the module start-up,
-// the creator of placeholder splines and the evaluators of spline entities.
+// curvature-derivative conditions, icon and journal names; the module start-up
+// (with the class's services: evaluators of spline entities, splines from B-curve
+// evaluators) and the creator of placeholder splines.
 #include "splines/bcurve.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "curves/entity_evaluators.h"
@@ -16,10 +18,9 @@
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
-#include "points/POINT.h"
+#include "instances/occ.h"
 #include "sheet/vdg.h"
 #include "solidshape/features.h"
-#include "solidshape/trcrv.h"
 #include "splines/BCURVE.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -126,51 +127,38 @@ char* BCURVE::ask_journal_class_name() const {
 
 }  // namespace Orvo
 
+namespace {
+
+// Spline entities from B-curve evaluators (the copies of splines in a paste).
+int MakeEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
+    const BCURVE_DATA* record = EVC_ask_bcurve_data(curve);
+    return record ? k0990c(record, entity) : PX_ERROR_wrong_type;
+}
+
+// The evaluator of a spline entity over its B-curve, or of an occurrence of one
+// (carried into the assembly).
+CALC_CURVE_struct_s* SplineEvaluator(tag_t tag) {
+    if (OCC_is_entity_occurrence(tag)) return CURVE_ask_occurrence_evaluator(tag);
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::BCURVEClassId)) return nullptr;
+    BCURVE_DATA* record = PX_ask_bcurve_of_entity(tag);
+    CALC_CURVE_struct_s* evaluator = record ? ev09p1(record) : nullptr;
+    if (record && !evaluator) ev0952(record);
+    return evaluator;
+}
+
+}  // namespace
+
 void BCURVE_init_module() {
     OM_declare_class_moved("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE", 1, "BCURVE_fixed_length_parms", 0,
                            nullptr);
     for (int subtype : {101, 1, 0}) RM_set_type_class_mapping(ES_BCURVE_TYPE, subtype, Orvo::BCURVEClassId);
     RM_set_ambiguous_subtype_mapping(ES_BCURVE_TYPE, Orvo::BCURVEClassId);
-}
-
-namespace {
-
-// Spline entities from B-curve evaluators (the copies of splines in a paste);
-// other kinds go to the curve family's maker.
-int MakeEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
-    if (const BCURVE_DATA* record = EVC_ask_bcurve_data(curve)) return k0990c(record, entity);
-    return CURVE_make_entity(curve, entity);
-}
-
-}  // namespace
-
-CALC_CURVE_struct_s* BCURVE_ask_entity_evaluator(unsigned int tag) {
-    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (object && Orvo::OM::IsSubClass(object->GetClassId(), Orvo::BCURVEClassId)) {
-        BCURVE_DATA* record = PX_ask_bcurve_of_entity(tag);
-        CALC_CURVE_struct_s* evaluator = record ? ev09p1(record) : nullptr;
-        if (record && !evaluator) ev0952(record);
-        return evaluator;
-    }
-    return CURVE_ask_entity_evaluator(tag);
-}
-
-namespace {
-
-// The positions of point entities for the boxes of libsolidshape.
-bool ReadPoint(tag_t point, double position[3]) {
-    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(point);
-    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::POINTClassId)) return false;
-    ES_ask_coordinates_of_point(point, position);
-    return true;
-}
-
-}  // namespace
-
-void BCURVE_set_entity_resolvers() {
-    EVC_set_curve_resolver(&BCURVE_ask_entity_evaluator);
-    PX_set_curve_entity_maker(&MakeEntity);
-    TRCRV_set_point_reader(&ReadPoint);
+    CLASS_services_s services{};
+    services.curve_evaluator = &SplineEvaluator;
+    services.curve_kinds_made = CLASS_curve_kind_bit(CALC_CURVE_BCURVE);
+    services.make_entity_from_curve = &MakeEntity;
+    CLASS_register_family_services(Orvo::BCURVEClassId, services);
 }
 
 tag_t BCURVE__create(int definitionClassId) {

@@ -1,7 +1,9 @@
 // Start-up of the transform module (type mapping, error texts, the transform
-// queries of the interpart services) and the queries about frames linked through
+// queries of the interpart services, registered for transforms and their
+// assembly contexts in the class table) and the queries about frames linked through
 // assembly contexts that the frame entity and the interpart services rely on.
 #include "bedrock/error.h"
+#include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/interpart_transforms.h"
 #include "docu/rm.h"
@@ -84,7 +86,10 @@ void XFORM_init_module() {
         AskSourceInstance,
         IsPathUnloaded,
     };
-    IP_set_transform_queries(&queries);
+    CLASS_services_s services{};
+    services.transform_queries = &queries;
+    CLASS_register_family_services(XFORMClassId, services);
+    CLASS_register_family_services(XFORM_assy_contextClassId, services);
 }
 
 bool XFORM_is_assy_context_xform(tag_t xform) { return DefinitionOf<XFORM_assy_context_parms>(xform) != nullptr; }

@@ -1,7 +1,8 @@
-// The analysis application's callback table: 68 callbacks (queries of its faces,
-// edges, bodies, mesh points and mesh controls, then creators of points, frames and
-// directions from its objects) that the application registers with
-// CAEGEOM_UTILITY_register_funcs, and the forwarders the geometry families call.
+// The analysis application's callback table: 68 named callbacks (queries of its
+// faces, edges, bodies, mesh points and mesh controls, then creators of points,
+// frames and directions from its objects) that the application fills in one
+// CAEGEOM_UTILITY_funcs_s and registers with CAEGEOM_UTILITY_register_funcs, and
+// the forwarders the geometry families call.
 // Every registration replaces the whole table. A forwarder whose callback is
 // missing answers in a fixed way (1, a null tag, false, or no call), so callers
 // work with reduced results when the application is not loaded.
@@ -65,7 +66,8 @@ using CAEGEOM_dirr_from_one_fn = tag_t (*)(tag_t part, SO_update_option_t option
 using CAEGEOM_dirr_from_two_fn = tag_t (*)(tag_t part, SO_update_option_t option, tag_t a, tag_t b,
                                            bool flip);  // 67
 
-// The whole table, in entry order (entries 55 and 65 are kept and never called).
+// The whole table, one member per entry in entry order (the numbers beside them);
+// entries 55 and 65 are kept and never called.
 struct CAEGEOM_UTILITY_funcs_s {
     CAEGEOM_find_minimum_distance_fn find_minimum_distance;                       // 1
     CAEGEOM_edge_ask_type_fn edge_ask_type;                                       // 2
@@ -137,30 +139,9 @@ struct CAEGEOM_UTILITY_funcs_s {
     CAEGEOM_dirr_on_curve_fn dirr_create_on_curve_at_point;                       // 68
 };
 
-// Replaces the whole table with the 68 callbacks, nulls included.
-void CAEGEOM_UTILITY_register_funcs(
-    CAEGEOM_find_minimum_distance_fn f1, CAEGEOM_edge_ask_type_fn f2, CAEGEOM_edge_ask_endpts_fn f3,
-    CAEGEOM_point_query_fn f4, CAEGEOM_measure_fn f5, CAEGEOM_point_query_fn f6, CAEGEOM_edge_point_at_fn f7,
-    CAEGEOM_edge_normal_from_xyz_fn f8, CAEGEOM_edge_tangent_from_xyz_fn f9, CAEGEOM_edge_point_at_fn f10,
-    CAEGEOM_edge_get_curve_fn f11, CAEGEOM_measure_fn f12, CAEGEOM_measure_fn f13, CAEGEOM_point_query_fn f14,
-    CAEGEOM_face_ask_type_fn f15, CAEGEOM_tag_to_int_fn f16, CAEGEOM_face_ask_centroid_fn f17,
-    CAEGEOM_face_ask_normal_fn f18, CAEGEOM_face_ask_xyz_fn f19, CAEGEOM_measure_fn f20,
-    CAEGEOM_body_ask_volume_and_centroid_fn f21, CAEGEOM_point_query_fn f22, CAEGEOM_bodies_ask_mass_properties_fn f23,
-    CAEGEOM_point_query_fn f24, CAEGEOM_tag_to_unsigned_fn f25, CAEGEOM_material_density_fn f26,
-    CAEGEOM_material_density_fn f27, CAEGEOM_ask_tag_list_fn f28, CAEGEOM_ask_tag_list_fn f29,
-    CAEGEOM_ask_tag_list_fn f30, CAEGEOM_ask_tag_list_fn f31, CAEGEOM_ask_tag_list_fn f32, CAEGEOM_ask_tag_list_fn f33,
-    CAEGEOM_ask_tag_list_fn f34, CAEGEOM_lbc_ask_targets_fn f35, CAEGEOM_tag_to_unsigned_fn f36,
-    CAEGEOM_process_geometry_for_plane_fn f37, CAEGEOM_ask_geometry_for_plane_lods_fn f38,
-    CAEGEOM_preprocess_blank_fn f39, CAEGEOM_tag_to_bool_fn f40, CAEGEOM_tag_to_int_fn f41,
-    CAEGEOM_point_on_curve_fn f42, CAEGEOM_create_from_one_fn f43, CAEGEOM_create_from_one_fn f44,
-    CAEGEOM_create_from_four_fn f45, CAEGEOM_create_from_four_fn f46, CAEGEOM_create_from_three_fn f47,
-    CAEGEOM_create_from_three_fn f48, CAEGEOM_point_on_quadrant_with_angle_fn f49, CAEGEOM_point_along_curve_fn f50,
-    CAEGEOM_point_projected_fn f51, CAEGEOM_create_from_one_fn f52, CAEGEOM_create_from_three_fn f53,
-    CAEGEOM_create_from_three_fn f54, CAEGEOM_unused_fn f55, CAEGEOM_create_from_two_fn f56,
-    CAEGEOM_create_from_three_fn f57, CAEGEOM_create_from_four_fn f58, CAEGEOM_create_from_four_fn f59,
-    CAEGEOM_create_from_two_fn f60, CAEGEOM_dirr_on_curve_fn f61, CAEGEOM_dirr_from_one_fn f62,
-    CAEGEOM_dirr_from_one_fn f63, CAEGEOM_dirr_from_one_fn f64, CAEGEOM_unused_fn f65, CAEGEOM_dirr_from_one_fn f66,
-    CAEGEOM_dirr_from_two_fn f67, CAEGEOM_dirr_on_curve_fn f68);
+// Replaces the whole table with the application's callbacks, each under its own
+// name; a member left null makes its forwarder answer as missing.
+void CAEGEOM_UTILITY_register_funcs(const CAEGEOM_UTILITY_funcs_s& funcs);
 
 // ---- Query forwarders: 0 after the call, 1 when the callback is missing -------------
 // Forwarders that depend on a second entry (7 to 10 on entry 4, 38 on entry 37) also

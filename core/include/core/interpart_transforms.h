@@ -1,8 +1,10 @@
 // The transform queries that the interpart services ask about the transforms of
 // linked objects (assembly-context transforms and their contexts). The transform
-// family is built above the core: it installs these queries when it starts up.
-// Until then no object is a transform, so every query answers as for a
-// non-transform: not an assembly-context transform, no context, nothing dumb,
+// family is built above the core: it registers these queries for its classes of
+// transforms and contexts in the class table (CLASS_services_s::transform_queries,
+// core/class_services.h) when it starts up, and the services ask the queries of
+// the class of each tag. A tag of any other class (or every tag before then) is
+// no transform: not an assembly-context transform, no context, nothing dumb,
 // inactive, suppressed or alternate, and no update delta.
 #pragma once
 
@@ -24,6 +26,3 @@ struct IP_transform_queries_s {
     tag_t (*ask_source_instance)(tag_t context);
     bool (*is_path_unloaded)(tag_t context);
 };
-
-// Installs the queries (copied; null restores the answers of no transforms).
-void IP_set_transform_queries(const IP_transform_queries_s* queries);

@@ -10,7 +10,6 @@
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
 #include "curves/curve_services.h"
-#include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "docu/es.h"
 #include "docu/rm.h"
@@ -45,32 +44,17 @@ struct Step {
 // axes (between offsets and transforms), of planes and coordinate systems
 // (last); and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
-    {"KLINK_geom_init", KLINK_geom_init},
-    {"entity checkers", InstallEntityCheckers},
-    {"MATRIX_init_module", MATRIX_init_module},
-    {"CURVE_init_error_table", CURVE_init_error_table},
-    {"SO_init_modules", SO_init_modules},
-    {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
-    {"SCALAR_init_module", SCALAR_init_module},
-    {"DIRR_init_module", DIRR_init_module},
-    {"OFFSET_init_module", OFFSET_init_module},
-    {"XFORM_init_module", XFORM_init_module},
-    {"POINT_init_module", POINT_init_module},
-    {"CURVE_init_module", CURVE_init_module},
-    {"LINE_init_module", LINE_init_module},
-    {"CONIC_init_module", CONIC_init_module},
-    {"ARC_init_module", ARC_init_module},
-    {"ELLIPSE_init_module", ELLIPSE_init_module},
-    {"PARABOLA_init_module", PARABOLA_init_module},
-    {"HYPERBOLA_init_module", HYPERBOLA_init_module},
-    {"BCURVE_init_module", BCURVE_init_module},
-    {"DAXIS_init_module", DAXIS_init_module},
+    {"KLINK_geom_init", KLINK_geom_init},           {"entity checkers", InstallEntityCheckers},
+    {"MATRIX_init_module", MATRIX_init_module},     {"CURVE_init_error_table", CURVE_init_error_table},
+    {"SO_init_modules", SO_init_modules},           {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
+    {"SCALAR_init_module", SCALAR_init_module},     {"DIRR_init_module", DIRR_init_module},
+    {"OFFSET_init_module", OFFSET_init_module},     {"XFORM_init_module", XFORM_init_module},
+    {"POINT_init_module", POINT_init_module},       {"CURVE_init_module", CURVE_init_module},
+    {"LINE_init_module", LINE_init_module},         {"CONIC_init_module", CONIC_init_module},
+    {"ARC_init_module", ARC_init_module},           {"ELLIPSE_init_module", ELLIPSE_init_module},
+    {"PARABOLA_init_module", PARABOLA_init_module}, {"HYPERBOLA_init_module", HYPERBOLA_init_module},
+    {"BCURVE_init_module", BCURVE_init_module},     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
-    // Evaluators of entity tags: the curve family's resolvers, once every class of
-    // curve entity is mapped, then the spline family's, which pass the tags they
-    // do not know on to the curve family's.
-    {"CURVE_set_entity_resolvers", CURVE_set_entity_resolvers},
-    {"BCURVE_set_entity_resolvers", BCURVE_set_entity_resolvers},
 };
 
 bool g_started = false;

@@ -32,10 +32,15 @@ class ARC;
 class KLINK_arc;
 }  // namespace Orvo
 
-// Maps entity type 5, every subtype, to ARC, and gives the sketch library the
-// maker of its three-point arcs (ARC_install_sketch_arc_maker).
+// Maps entity type 5, every subtype, to ARC, and registers the class's services:
+// its evaluators, arcs from evaluator curves and the sketch library's three-point
+// arcs (ARC_make_sketch_arc).
 void ARC_init_module();
-void ARC_install_sketch_arc_maker();
+// The maker of the sketch library's three-point arcs: a new matrix of the arc's
+// plane (the rows X, Y, Z) in the part and a plain arc on it from its record
+// (start and end angle, centre x, y, z in the matrix's coordinates, radius);
+// answers the arc. A refused arc leaves no matrix behind.
+tag_t ARC_make_sketch_arc(tag_t part, const double rows[9], const double data[6]);
 
 // A condemned arc in the part (start 0, end 1 radian, centre at the origin of a
 // new identity matrix, radius 1) and, unless the class id is -1, a new

@@ -13,8 +13,9 @@ struct CALC_CURVE_struct_s;
 // by the curve the definition evaluates.
 tag_t CURVE__create(tag_t part, int definitionClassId);
 
-// Start-up hooks of the curve and conic bases; the bases map no entity type of
-// their own, so both do nothing and only keep their places in the start-up order.
+// Start-up of the curve and conic bases, which map no entity type of their own:
+// they register the services of solid entities (the kernel edges, curves and
+// faces linked to host tags) and of conics in the class table.
 void CURVE_init_module();
 void CONIC_init_module();
 

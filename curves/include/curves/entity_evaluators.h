@@ -1,10 +1,12 @@
 // Evaluators of entities by tag. The evaluator library (libcalculus) knows curves
-// and faces of parts only through the resolvers installed here: the curve
-// resolver answers an evaluator of a line, arc or conic entity, of an occurrence of
-// any curve entity (its prototype's evaluator through the resolver installed),
-// or of a kernel edge or curve linked to a host tag; the surface resolver answers
-// the evaluator surface of a kernel face linked to a host tag. Kernel geometry is
-// evaluated in part units through the session's kernel scale factors (pxsfac).
+// and faces of parts only through the class table (core/class_services.h), where
+// this family registers its classes from their module initialisations: lines,
+// arcs and conics evaluate from their data, solid entities (kernel edges, curves
+// and faces linked to host tags) through the kernel, and an occurrence of any
+// curve entity as its prototype's evaluator carried into the assembly. Kernel
+// geometry is evaluated in part units through the session's kernel scale factors
+// (pxsfac). Lines, arcs and conics are also the classes that make entities from
+// evaluator curves of their kinds (kcrvev), and arcs those of the sketch library.
 #pragma once
 
 #include "bedrock/om_class.h"
@@ -12,20 +14,25 @@
 struct CALC_CURVE_struct_s;
 struct SURF;
 
-// Installs both resolvers (EVC_set_curve_resolver, EVS_set_surface_resolver) and
-// the maker of curve entities from evaluator curves (CURVE_set_entity_maker).
-// Part of the library's start-up; installing them again does no harm.
-void CURVE_set_entity_resolvers();
-// The maker kcrvev (libdocutools) calls: plain lines, arcs, ellipses, parabolas
-// and hyperbolas of the work part from evaluator curves of those kinds.
-void CURVE_set_entity_maker();
-// That maker itself: 0 with the new entity, or PX_ERROR_wrong_type for a kind it
-// does not make (a later curve family that installs its own maker passes those
-// kinds on to it), PX_ERROR_bad_value for data no entity takes.
+// The registrations, one per class (repeating one does no harm): solid entities
+// (CURVE_init_module), lines (LINE_init_module), arcs (ARC_init_module) and conics
+// (CONIC_init_module).
+void CURVE_register_solid_entity_services();
+void CURVE_register_line_services();
+void CURVE_register_arc_services();
+void CURVE_register_conic_services();
+
+// The maker of plain lines, arcs, ellipses, parabolas and hyperbolas of the work
+// part from evaluator curves of those kinds: 0 with the new entity,
+// PX_ERROR_wrong_type for another kind, PX_ERROR_bad_value for data no entity
+// takes.
 int CURVE_make_entity(CALC_CURVE_struct_s* curve, tag_t* entity);
 
-// The resolvers themselves: a new evaluator (the caller frees it with evcrvf or
-// evsrff), or null for a tag that names no curve (face). A later curve family
-// that installs its own resolver passes the tags it does not know on to these.
-CALC_CURVE_struct_s* CURVE_ask_entity_evaluator(unsigned int tag);
+// The evaluator of an entity occurrence: its prototype's (whatever class serves
+// it) carried by the occurrence transform into the assembly; null for any other
+// tag or a prototype without one. The caller frees it with evcrvf.
+CALC_CURVE_struct_s* CURVE_ask_occurrence_evaluator(tag_t occurrence);
+// The evaluator surface of a kernel face linked to the tag (freed with evsrff);
+// null for an occurrence, a tag without a face, or a face of a part whose units
+// differ from the session's.
 SURF* CURVE_ask_face_surface(unsigned int tag);

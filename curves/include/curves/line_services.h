@@ -37,7 +37,7 @@ class KLINK_line;
 }  // namespace Orvo
 
 // Maps entity type 3: subtype 101 to LineReference, subtypes 0 and 1 and every
-// other subtype to Line.
+// other subtype to Line; registers the services of lines in the class table.
 void LINE_init_module();
 
 // A condemned plain line between the two points (six doubles, start then end) in

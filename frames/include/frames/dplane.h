@@ -22,8 +22,8 @@ inline constexpr int DPLANE_ERR_NOT_A_DPLANE = 660008;
 // anything (a matrix that is not finite is not orthonormal: 660015).
 inline constexpr int DPLANE_ERR_INVALID_INPUT = 1520038;
 
-// Maps entity type 197, subtype 0, to DPLANE; installs the planes of datum planes
-// for the sketch library's plane intersections.
+// Maps entity type 197, subtype 0, to DPLANE; registers the class's planes (for
+// the sketch library's plane intersections) in the class table.
 void DPLANE_init_module();
 
 // A condemned plane in the part through the origin with normal (0, 0, 1), an

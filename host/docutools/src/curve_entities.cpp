@@ -1,6 +1,6 @@
 // Curve entities made from evaluator curves. The entity classes belong to the
-// library above this host library, so the library's curve family installs the
-// maker that builds them (as it installs the evaluator library's resolvers).
+// library above this host library, so the library installs the maker that builds
+// them (its class table, as it installs the evaluator library's resolvers).
 #include "docutools/docutools.h"
 
 namespace {

@@ -63,6 +63,8 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     if (endAngle <= 0.0) endAngle = kTwoPi;
     const double data[6] = {0.0, endAngle, Dot(centre, x), Dot(centre, y), Dot(centre, z), radius};
     *arc = g_maker(part, rows, data);
+    // A maker that makes nothing (no class of arcs behind it) is no success.
+    if (*arc == NULL_TAG) return SKET_ERR_no_arc_maker;
     if (result) *result = flipped ? 2 : 0;
     return 0;
 }

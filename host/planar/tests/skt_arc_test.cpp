@@ -37,6 +37,10 @@ TEST(SketchArc, ThroughThreePoints) {
     int result = -1;
     SKET_set_arc_maker(nullptr);
     EXPECT_EQ(skt126(1, start, on, end, false, &result, &arc), SKET_ERR_no_arc_maker);
+    // A maker that makes no arc is no success either.
+    SKET_set_arc_maker([](tag_t, const double*, const double*) -> tag_t { return NULL_TAG; });
+    EXPECT_EQ(skt126(1, start, on, end, false, &result, &arc), SKET_ERR_no_arc_maker);
+    EXPECT_EQ(arc, NULL_TAG);
     SKET_set_arc_maker(Maker);
 
     // Counter-clockwise seen from +Z: start to end through the top.

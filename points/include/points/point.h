@@ -23,8 +23,9 @@ inline constexpr POINT_marker_t POINT_MARKER_FIRST = 1;
 inline constexpr POINT_marker_t POINT_MARKER_LAST = 114;
 
 // Start-up of the point module: the four routing point definitions of the older
-// build are declared moved to the routing schema, and entity type 2 maps to the
-// point class.
+// build are declared moved to the routing schema, entity type 2 maps to the
+// point class, and the class's services (the position of a point) go into the
+// class table.
 void POINT_init_module();
 
 // A new point at (0, 0, 0) in the part, condemned until its first update

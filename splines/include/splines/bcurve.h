@@ -37,17 +37,11 @@ inline constexpr int BCURVE_ERR_BAD_RANGE = 1480005;        // range shorter tha
 inline constexpr int BCURVE_ERR_BAD_ORDER_COUNT = 1480012;  // order outside 2..25 or a bad pole count
 inline constexpr int BCURVE_ERR_BAD_WEIGHT = 1480014;       // a weight of 0 or below, a pole not finite
 
-// Start-up: the moved class of the older route splines, and entity type 9 (every
-// subtype) mapped to BCURVE.
+// Start-up: the moved class of the older route splines, entity type 9 (every
+// subtype) mapped to BCURVE, and the class's services in the class table: the
+// evaluator of a spline entity over its B-curve (or of an occurrence of one,
+// carried into the assembly) and the maker of splines from B-curve evaluators.
 void BCURVE_init_module();
-// The evaluator resolver of spline entities and the maker of spline entities from
-// B-curve evaluators (installed after the curve family's, to which they pass
-// every tag and every curve that is no spline), and the reader of point positions
-// that the curve extensions of libsolidshape use.
-void BCURVE_set_entity_resolvers();
-// The evaluator of a spline entity over its B-curve (or of an occurrence of one,
-// carried into the assembly); other tags go to the curve family's resolver.
-CALC_CURVE_struct_s* BCURVE_ask_entity_evaluator(unsigned int tag);
 
 // A new placeholder spline in the work part (a quadratic of three poles),
 // condemned until an update gives it a value, with a new empty definition of the

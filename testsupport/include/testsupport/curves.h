@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calculus/evaluator.h"
+#include "core/class_services.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "core/matrix.h"
@@ -26,8 +27,9 @@
 
 namespace testsupport {
 
-// The start-up steps of the curve families, in start-up order, and the evaluator
-// resolvers. Repeating them does no harm.
+// The start-up steps of the curve families, in start-up order (which register
+// their classes' services), and the class table's host hooks again, in case an
+// earlier test set one of its own. Repeating them does no harm.
 inline void StartCurves() {
     SO_init_modules();
     MATRIX_init_module();
@@ -40,7 +42,7 @@ inline void StartCurves() {
     HYPERBOLA_init_module();
     DAXIS_init_module();
     DPLANE_init_module();
-    CURVE_set_entity_resolvers();
+    CLASS_install_host_hooks();
 }
 
 // A new empty part (a scratch file name of this process) in the given units.

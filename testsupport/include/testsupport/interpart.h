@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bedrock/memory.h"
+#include "core/class_services.h"
 #include "core/interpart_transforms.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
@@ -105,8 +106,9 @@ inline tag_t NewLinked(tag_t part, std::initializer_list<std::pair<tag_t, tag_t>
 }
 
 // Test transforms (entities of type 219) and their assembly contexts (type 906):
-// the state of each is the test's to set. Install() makes them the interpart
-// services' transform queries, and the destructor takes them away again.
+// the state of each is the test's to set. Install() registers the transform
+// queries of both test classes in the class table, where the interpart services
+// find them, and the destructor takes them away again.
 class TestTransforms {
 public:
     struct State {
@@ -122,14 +124,20 @@ public:
     using Context = TypedEntity<906>;
 
     TestTransforms() { Install(); }
-    ~TestTransforms() { IP_set_transform_queries(nullptr); }
+    ~TestTransforms() {
+        CLASS_unregister_services(Xform::Register());
+        CLASS_unregister_services(Context::Register());
+    }
     TestTransforms(const TestTransforms&) = delete;
     TestTransforms& operator=(const TestTransforms&) = delete;
 
     void Install() {
         Current() = this;
         m_states.clear();
-        IP_set_transform_queries(&kQueries);
+        CLASS_services_s services{};
+        services.transform_queries = &kQueries;
+        CLASS_register_services(Xform::Register(), services);
+        CLASS_register_services(Context::Register(), services);
     }
 
     // A transform of `holder` whose context's source part is `sourcePart`.

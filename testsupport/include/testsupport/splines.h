@@ -22,10 +22,6 @@ namespace testsupport {
 inline void StartSplines() {
     StartCurves();
     LIBFIGUR_init_zwufun();
-    // The start-up runs once per process, while every suite starts the curve
-    // families again, which put back the curve family's own resolvers: the
-    // spline family's go on top again.
-    BCURVE_set_entity_resolvers();
 }
 
 // A spline whose poles are its parent points, in order.

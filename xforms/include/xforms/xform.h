@@ -26,8 +26,9 @@ inline constexpr int XFORM_ERR_NO_COMMON_PARENT = 3885003;
 inline constexpr int XFORM_ERR_OUT_OF_ASSEMBLY = 3885004;
 
 // Start-up of the transform module: entity type 219 maps to the frame class, the
-// module's error texts are registered, and the interpart services are given the
-// transform queries (core/interpart_transforms.h). Calling it again does no harm.
+// module's error texts are registered, and the transform queries of the
+// interpart services (core/interpart_transforms.h) are registered for frames and
+// assembly contexts in the class table. Calling it again does no harm.
 void XFORM_init_module();
 void XFORM__init_error_decoder();
 

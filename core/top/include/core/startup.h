@@ -2,7 +2,9 @@
 // generated load-time registration); the host then calls LIBFIGUR_init_zwufun,
 // which maps entity types to classes, installs the entity checkers, registers
 // debug tokens and the curve error table, and runs every family's module
-// initialisation in a fixed order. Nothing else of the library may be called
+// initialisation in a fixed order (each registers its classes' services in the
+// class table, core/class_services.h, whose answers do not depend on that order).
+// Nothing else of the library may be called
 // before it returns, except the plug-in registrations, which only store pointers.
 #pragma once
 

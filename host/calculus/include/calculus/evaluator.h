@@ -338,8 +338,9 @@ CURVE_PTS* em0152(CALC_CURVE_struct_s* curve, int* count);
 // --- Curves of entities ----------------------------------------------------
 
 // The evaluator library knows curve entities only through a resolver that the
-// entity layer installs: given a tag it returns a new evaluator (the caller's
-// to free), or null when the tag is no curve. Null uninstalls it.
+// library above installs once (its class table, which asks the tag's class): given
+// a tag it returns a new evaluator (the caller's to free), or null when the tag is
+// no curve. Null uninstalls it.
 using CALC_CURVE_resolver_t = CALC_CURVE_struct_s* (*)(unsigned int tag);
 void EVC_set_curve_resolver(CALC_CURVE_resolver_t resolver);
 

@@ -56,7 +56,7 @@ int evsrfe(const SURF* surface, int request, const double uv[2], SRF_VALUE* valu
 SURF* EVS_create_kernel_surface(int surface);
 SURF* EVS_create_face_surface(int face);
 // The evaluator library knows face entities only through a resolver that the
-// entity layer installs: given a tag it answers a new evaluator surface (the
+// library above installs once (its class table): given a tag it answers a new evaluator surface (the
 // caller's to free with evsrff), or null. Null uninstalls it.
 using CALC_SURF_resolver_t = SURF* (*)(unsigned int tag);
 void EVS_set_surface_resolver(CALC_SURF_resolver_t resolver);

@@ -188,7 +188,8 @@ int es0814(const tag_t* spline, double range[2]);
 // does over its parameter range: 0 with the entity's tag, or a non-zero status
 // (PX_ERROR_wrong_type: no entity class takes curves of that kind;
 // PX_ERROR_bad_value: the curve's data make no entity) with tag 0. The entity
-// classes are the library's: its curve family installs the maker at start-up.
+// classes are the library's: its class table installs the maker when it loads
+// and hands each kind of curve to the class that makes entities of that kind.
 using PX_curve_entity_maker_t = int (*)(CALC_CURVE_struct_s* curve, tag_t* entity);
 void PX_set_curve_entity_maker(PX_curve_entity_maker_t maker);
 // The curve entity of an evaluator curve through the installed maker. *entity

@@ -3,7 +3,7 @@
 //    (SKET_cal_endpts_of_ref_line): a datum plane or a planar face each;
 //  - whether a feature record is a sketch (SKET_is_a_sketch_frec).
 // Datum planes belong to the library above this host library: their planes come
-// through the query that the library's datum-plane family installs. Planar faces
+// through the query that the library's class table installs. Planar faces
 // are read from the kernel.
 #pragma once
 

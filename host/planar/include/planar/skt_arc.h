@@ -6,13 +6,14 @@
 
 // Makes a plain arc entity in the part from the rows X, Y, Z of its plane's
 // orientation matrix and its record (start angle, end angle, centre x, y, z in
-// the matrix's coordinates, radius); answers its tag. Arcs belong to the library
-// above this host library: its arc family installs the maker.
+// the matrix's coordinates, radius); answers its tag, or 0 when it makes none.
+// Arcs belong to the library above this host library: its class table installs
+// the maker, which hands the call to the class of arcs.
 using SKET_arc_maker_t = tag_t (*)(tag_t part, const double rows[9], const double data[6]);
 void SKET_set_arc_maker(SKET_arc_maker_t maker);
 
 // Codes of skt126.
-inline constexpr int SKET_ERR_no_arc_maker = 4;  // no arc family installed a maker
+inline constexpr int SKET_ERR_no_arc_maker = 4;  // no arc maker installed, or it made no arc
 inline constexpr int SKET_ERR_collinear = 3;     // the three points lie on one line
 
 // The arc from `start` through `pointOn` to `end` in the plane of the three

@@ -24,8 +24,9 @@ int TRCRV_parm_at_length(tag_t curve, double length, double* parameter);
 // the other end changes nothing. 0, or a status with the curve unchanged.
 int TRCRV_trim_curves_to_one_parm(tag_t curve, double parameter, bool keep_after);
 
-// Reader of the position of a point entity of the library: true with the
-// coordinates, false for a tag that is no point.
+// Reader of the position of a point entity of the library (installed by the
+// library's class table): true with the coordinates, false for a tag that is no
+// point.
 using TRCRV_point_reader_t = bool (*)(tag_t point, double position[3]);
 void TRCRV_set_point_reader(TRCRV_point_reader_t reader);
 // The box (BOX3_s order: min x, max x, min y, max y, min z, max z) of an entity
