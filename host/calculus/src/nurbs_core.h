@@ -80,6 +80,9 @@ inline int Multiplicity(const std::vector<double>& U, double u) {
 void InsertKnot(Work& w, double u, int r);
 // Knot refinement with the sorted values X (Algorithm A5.4).
 void RefineKnots(Work& w, const double* X, int count);
+// Whether the first and last p + 1 knots of a working copy are equal (the
+// curve starts and ends at a pole).
+bool IsClamped(const Work& w);
 // Clamps an unclamped working copy at both domain ends.
 void Clamp(Work& w);
 // Removal of the knot u, whose last copy is at index r and whose multiplicity is

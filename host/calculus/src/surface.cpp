@@ -371,10 +371,7 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     std::vector<Work> rows;
     for (int j = 0; j < s->num_poles_v; ++j) {
         Work w = RowCurve(s, j);
-        bool clamped = true;
-        for (int i = 0; i < w.p; ++i)
-            clamped = clamped && w.U[i] == w.U[w.p] && w.U[w.U.size() - 1 - i] == w.U[w.U.size() - 1 - w.p];
-        if (!clamped) Clamp(w);
+        if (!IsClamped(w)) Clamp(w);
         ElevateDegree(w, tu);
         rows.push_back(std::move(w));
     }
@@ -385,10 +382,7 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         w.p = s->order_v - 1;
         w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
         for (int j = 0; j < s->num_poles_v; ++j) w.Pw.insert(w.Pw.end(), &rows[j].Pw[4 * i], &rows[j].Pw[4 * i] + 4);
-        bool clamped = true;
-        for (int q = 0; q < w.p; ++q)
-            clamped = clamped && w.U[q] == w.U[w.p] && w.U[w.U.size() - 1 - q] == w.U[w.U.size() - 1 - w.p];
-        if (!clamped) Clamp(w);
+        if (!IsClamped(w)) Clamp(w);
         ElevateDegree(w, tv);
         cols.push_back(std::move(w));
     }
