@@ -54,9 +54,12 @@ void Clamp(Work& w) {
     Mirror(w);
 }
 
-void ElevateDegree(Work& w, int t) {
-    if (t <= 0) return;
+bool ElevateDegree(Work& w, int t) {
+    if (t <= 0) return true;
     const int p = w.p, n = w.PoleCount() - 1, m = n + p + 1;
+    // A knot of multiplicity p + 1 inside the domain leaves no pole shared by the
+    // pieces on its two sides, which the joins below read.
+    if (BCEV_ask_max_multiplicity(m + 1, w.U.data(), p, 0) > p) return false;
     const int ph = p + t, ph2 = ph / 2;
     const std::vector<double>& U = w.U;
     auto P = [&](int i) { return &w.Pw[4 * i]; };
@@ -157,6 +160,7 @@ void ElevateDegree(Work& w, int t) {
     w.U.swap(Uh);
     w.Pw.swap(Qw);
     w.p = ph;
+    return true;
 }
 
 }  // namespace calculus::detail
@@ -171,7 +175,8 @@ BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* c, int increase) {
                              BCEV_MAX_ORDER - c->order);
     Work w = Load(c);
     if (!IsClamped(w)) Clamp(w);
-    ElevateDegree(w, increase);
+    if (!ElevateDegree(w, increase))
+        return RDEBUG_REFUSE(nullptr, __func__, "an interior knot above multiplicity %d breaks the curve", w.p);
     return Make(w);
 }
 

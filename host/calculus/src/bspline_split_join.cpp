@@ -138,7 +138,9 @@ BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, 
     for (int i = 0; i < count; ++i) {
         Work w = Load(curves[i]);
         if (!IsClamped(w)) Clamp(w);
-        ElevateDegree(w, order - 1 - w.p);
+        if (!ElevateDegree(w, order - 1 - w.p))
+            return RDEBUG_REFUSE(fail(3), __func__, "curve %d not raised to order %d: an interior knot breaks it", i,
+                                 order);
         const double a = DomainStart(w), b = DomainEnd(w);
         const double e = reparameterise ? breaks[i] : start + (b - a);
         if (!(e > start)) return RDEBUG_REFUSE(fail(1), __func__, "break %d (%g) not above %g", i, e, start);

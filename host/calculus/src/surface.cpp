@@ -372,7 +372,9 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     for (int j = 0; j < s->num_poles_v; ++j) {
         Work w = RowCurve(s, j);
         if (!IsClamped(w)) Clamp(w);
-        ElevateDegree(w, tu);
+        if (!ElevateDegree(w, tu))
+            return RDEBUG_REFUSE(fail(3), __func__, "row %d not raised to order %d: an interior knot breaks it", j,
+                                 orders[0]);
         rows.push_back(std::move(w));
     }
     const int nu = rows[0].PoleCount();
@@ -383,7 +385,9 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
         for (int j = 0; j < s->num_poles_v; ++j) w.Pw.insert(w.Pw.end(), &rows[j].Pw[4 * i], &rows[j].Pw[4 * i] + 4);
         if (!IsClamped(w)) Clamp(w);
-        ElevateDegree(w, tv);
+        if (!ElevateDegree(w, tv))
+            return RDEBUG_REFUSE(fail(3), __func__, "column %d not raised to order %d: an interior knot breaks it", i,
+                                 orders[1]);
         cols.push_back(std::move(w));
     }
     const int nv = cols[0].PoleCount();
