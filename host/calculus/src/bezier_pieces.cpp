@@ -112,6 +112,11 @@ int e0900(CALC_CURVE_struct_s* curve, double u, double point[3]) {
 
 namespace {
 
+// The knots raised for an extension go again when the curve moves by at most
+// this times max(1, range length) without them: in exact arithmetic it does
+// not move at all, so this is only room for the rounding of the split.
+constexpr double kRaisedKnotRemoval = 1e-9;
+
 // Extends an open clamped record to t beyond one end: the end span is made a
 // Bézier piece (its inner knot raised to multiplicity p), whose polynomial de
 // Casteljau's construction continues beyond [0, 1] onto the longer interval; the
@@ -141,7 +146,7 @@ int ExtendSide(BCURVE_DATA* c, double t, bool atStart) {
     for (int i = 0; i < c->order; ++i) c->knots[atStart ? i : c->pole_count + i] = t;
     c->span_cache = -1;
     if (raised > 0) {
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(c->knots[c->pole_count] - c->knots[p]));
+        const double tolerance = kRaisedKnotRemoval * std::max(1.0, std::fabs(c->knots[c->pole_count] - c->knots[p]));
         int removed = 0;
         BCEV_remove_knot(c, inner, raised, tolerance, &removed);
     }

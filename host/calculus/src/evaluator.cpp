@@ -32,6 +32,10 @@ constexpr double kSameTangent = 1e-9;
 // |C' x C''| at most this fraction of |C'| |C''| (an angle under 1e-12 rad): the
 // curve is straight there and has no binormal.
 constexpr double kStraight = 1e-12;
+// Arc and conic axes are a unit pair at right angles when their lengths differ
+// from 1, and their dot product from 0, by at most this: room for axes read back
+// from stored matrices, far below any skew that would bend the curve visibly.
+constexpr double kOrthonormalAxes = 1e-9;
 
 template <class T>
 T* NewRecord() {
@@ -95,14 +99,13 @@ void XformVector(const double* m, double* v) {
     for (int r = 0; r < 3; ++r) v[r] = m[3 * r] * x + m[3 * r + 1] * y + m[3 * r + 2] * z;
 }
 
-// Arc and conic axes must be a unit pair at right angles: the records take
-// them as given, so a skewed or short pair would silently bend the curve into
-// another shape (or flatten it onto a segment). 1e-9 leaves room for axes read
-// back from stored matrices.
+// Arc and conic axes must be a unit pair at right angles (within
+// kOrthonormalAxes): the records take them as given, so a skewed or short pair
+// would silently bend the curve into another shape (or flatten it onto a segment).
 bool OrthonormalAxes(const double* x, const double* y) {
-    constexpr double kTol = 1e-9;
     const double dot = Orvo::Math::Dot(x, y);
-    return std::fabs(Norm(x) - 1.0) <= kTol && std::fabs(Norm(y) - 1.0) <= kTol && std::fabs(dot) <= kTol;
+    return std::fabs(Norm(x) - 1.0) <= kOrthonormalAxes && std::fabs(Norm(y) - 1.0) <= kOrthonormalAxes &&
+           std::fabs(dot) <= kOrthonormalAxes;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "numera/bcdf.h"
 #include "numera/numbered.h"
 #include "numera/quadrature.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
 
@@ -40,6 +41,20 @@ using namespace calculus::detail;
 using Orvo::Math::AllFinite;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Numera::kParameterRoundoff;
+
+// The check of a solved system (RowsMet). A row is met when its residual is at
+// most kRowResidual of the larger of its target and the terms it sums (the
+// rounding of a solve of a well-conditioned system stays far below it), plus
+// kResidualFloor of the data's extent scaled to the row's derivative order (the
+// rounding of targets near zero). No pole lies farther from the data's centre
+// than kFarPole times the data's reach: poles beyond it cancel each other.
+constexpr double kRowResidual = 1e-8;
+constexpr double kResidualFloor = 1e-14;
+constexpr double kFarPole = 1e8;
+// A basis function whose value in a row is at most this fraction of the row's
+// largest is zero to rounding: it gives the row no rank.
+constexpr double kZeroBasisValue = 1e-12;
 
 BCRVFIT_entity_maker_t g_maker = nullptr;
 
@@ -216,7 +231,7 @@ bool Prepare(const int sizes[6], bool natural, const double* points, const doubl
 // the run itself.
 void SpreadKnots(std::vector<double>& v, double lo, double hi, bool open, const Problem& pr) {
     const double scale = std::max(std::fabs(lo), std::fabs(hi)) + (hi - lo);
-    const double tol = 1e-12 * scale;
+    const double tol = kParameterRoundoff * scale;
     // Highest derivative order of the rows at u: the rows are in increasing
     // parameter, each point's in increasing order, and u increases from call
     // to call (a periodic run may start below the first site: it finds none).
@@ -342,10 +357,10 @@ bool RowsMet(const Problem& pr, const Rows& rows, int D, Pole pole, const char* 
             reach = std::max(reach, Norm(s.v) * std::pow(range, s.order));
     }
     const double extent = reach + Orvo::Math::Distance(lo, hi);
-    const double far2 = 1e16 * extent * extent;
+    const double far2 = kFarPole * kFarPole * extent * extent;
     const double centre[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
     double floor[4];
-    for (int k = 0; k < 4; ++k) floor[k] = 1e-14 * extent / std::pow(range, k);
+    for (int k = 0; k < 4; ++k) floor[k] = kResidualFloor * extent / std::pow(range, k);
     std::vector<double> size(D);
     for (int i = 0; i < D; ++i) {
         const double q[3] = {pole(i, 0), pole(i, 1), pole(i, 2)};
@@ -363,7 +378,7 @@ bool RowsMet(const Problem& pr, const Rows& rows, int D, Pole pole, const char* 
             terms += std::fabs(N[j]) * size[i];
         }
         const double gap = std::hypot(got[0] - s.v[0], got[1] - s.v[1], got[2] - s.v[2]);
-        if (!(gap <= 1e-8 * std::max(Norm(s.v), terms) + floor[s.order]))
+        if (!(gap <= kRowResidual * std::max(Norm(s.v), terms) + floor[s.order]))
             return RDEBUG_REFUSE(false, call, "condition of derivative %d at %g missed by %g", s.order, s.t, gap);
     }
     return true;
@@ -444,7 +459,7 @@ int UnmatchedRow(const Rows& rows, int D) {
         for (int j = 0; j <= rows.p; ++j) big = std::max(big, std::fabs(N[j]));
         int lo = -1, hi = -1;
         for (int j = 0; j <= rows.p; ++j)
-            if (std::fabs(N[j]) > 1e-12 * big) {
+            if (std::fabs(N[j]) > kZeroBasisValue * big) {
                 if (lo < 0) lo = rows.first[row] + j;
                 hi = rows.first[row] + j;
             }

@@ -80,6 +80,9 @@ inline int Multiplicity(const std::vector<double>& U, double u) {
 void InsertKnot(Work& w, double u, int r);
 // Knot refinement with the sorted values X (Algorithm A5.4).
 void RefineKnots(Work& w, const double* X, int count);
+// Whether the first and last p + 1 knots of a working copy are equal (the
+// curve starts and ends at a pole).
+bool IsClamped(const Work& w);
 // Clamps an unclamped working copy at both domain ends.
 void Clamp(Work& w);
 // Removal of the knot u, whose last copy is at index r and whose multiplicity is
@@ -92,8 +95,11 @@ int RemoveKnot(Work& w, double u, int r, int s, int num, double tolerance);
 // last copy of an interior knot of multiplicity `mult`.
 bool InsertionIndexValid(const Work& w, double u, int index, int mult);
 bool RemovalIndexValid(const Work& w, int index, int mult);
-// Degree elevation by t of a clamped working copy (Algorithm A5.9).
-void ElevateDegree(Work& w, int t);
+// Degree elevation by t of a clamped working copy (Algorithm A5.9). The
+// algorithm joins the raised polynomial pieces again with the continuity they
+// had, so it needs every knot inside the domain to keep the curve continuous
+// (multiplicity at most p): false, the copy unchanged, when one breaks it.
+bool ElevateDegree(Work& w, int t);
 
 // Axis-aligned box of the positions of homogeneous poles. With positive weights a
 // span or patch lies in the convex hull of its poles, so the squared distance from a

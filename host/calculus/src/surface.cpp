@@ -371,11 +371,10 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
     std::vector<Work> rows;
     for (int j = 0; j < s->num_poles_v; ++j) {
         Work w = RowCurve(s, j);
-        bool clamped = true;
-        for (int i = 0; i < w.p; ++i)
-            clamped = clamped && w.U[i] == w.U[w.p] && w.U[w.U.size() - 1 - i] == w.U[w.U.size() - 1 - w.p];
-        if (!clamped) Clamp(w);
-        ElevateDegree(w, tu);
+        if (!IsClamped(w)) Clamp(w);
+        if (!ElevateDegree(w, tu))
+            return RDEBUG_REFUSE(fail(3), __func__, "row %d not raised to order %d: an interior knot breaks it", j,
+                                 orders[0]);
         rows.push_back(std::move(w));
     }
     const int nu = rows[0].PoleCount();
@@ -385,11 +384,10 @@ BSURF_DATA* em4350(const BSURF_DATA* s, const int orders[2], int* error) {
         w.p = s->order_v - 1;
         w.U.assign(s->knots_v, s->knots_v + s->num_knots_v);
         for (int j = 0; j < s->num_poles_v; ++j) w.Pw.insert(w.Pw.end(), &rows[j].Pw[4 * i], &rows[j].Pw[4 * i] + 4);
-        bool clamped = true;
-        for (int q = 0; q < w.p; ++q)
-            clamped = clamped && w.U[q] == w.U[w.p] && w.U[w.U.size() - 1 - q] == w.U[w.U.size() - 1 - w.p];
-        if (!clamped) Clamp(w);
-        ElevateDegree(w, tv);
+        if (!IsClamped(w)) Clamp(w);
+        if (!ElevateDegree(w, tv))
+            return RDEBUG_REFUSE(fail(3), __func__, "column %d not raised to order %d: an interior knot breaks it", i,
+                                 orders[1]);
         cols.push_back(std::move(w));
     }
     const int nv = cols[0].PoleCount();

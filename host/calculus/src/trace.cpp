@@ -16,8 +16,18 @@
 
 namespace {
 
+using Orvo::Numera::kParameterRoundoff;
+
 // A step that has been halved below this share of the full step ends the trace.
 constexpr double kSmallestStep = 1.0 / 1024;
+
+// Default parameters of a trace: the mode, the full step as a share of the
+// guide's range, the tolerance in part units (taken into kernel units when it
+// is set) and the most points one trace makes.
+constexpr int kDefaultMode = 4;
+constexpr double kDefaultStepControl = 0.02;
+constexpr double kDefaultTolerance = 1e-6;
+constexpr int kDefaultMaxPoints = 100000;
 
 template <class T>
 T* HostNew() {
@@ -68,7 +78,8 @@ int March(BSRF_trace_s* trace, BSRF_trace_point_s* start, int dir, std::vector<B
         if (trace->point_count >= trace->parms.max_points)
             return RDEBUG_REFUSE(1, "BSRF_TraceFromPoint", "more than %d points", trace->parms.max_points);
         double g = prev->params[0] + dir * step;
-        if ((g - goal) * dir >= -1e-12 * (hi - lo)) g = goal;
+        // A step that ends within rounding of the goal ends at the goal.
+        if ((g - goal) * dir >= -kParameterRoundoff * (hi - lo)) g = goal;
         // the next point: the guide parameter moved, the rest extrapolated
         BSRF_trace_point_s next = *prev;
         next.curve = nullptr;
@@ -83,9 +94,11 @@ int March(BSRF_trace_s* trace, BSRF_trace_point_s* start, int dir, std::vector<B
         bool ok = trace->evaluate(trace, &solved) == 0 && solved.params[0] == g;
         if (!ok && trace->evaluate_variant) {
             // the guide parameter free, the second list's held: it must move on
+            // by more than rounding
             solved = next;
             ok = trace->evaluate_variant(trace, &solved, 1) == 0 &&
-                 (solved.params[0] - prev->params[0]) * dir > 1e-12 * (hi - lo) && (solved.params[0] - goal) * dir <= 0;
+                 (solved.params[0] - prev->params[0]) * dir > kParameterRoundoff * (hi - lo) &&
+                 (solved.params[0] - goal) * dir <= 0;
         }
         if (!ok) {
             step *= 0.5;
@@ -200,10 +213,10 @@ int BSRF_TraceClosestPointOnCurveSet(const b_spline_list_struct* list, const dou
 }
 
 void BSRF_TraceSetDefaultParms(BSRF_trace_s* trace) {
-    trace->parms.mode = 4;
-    trace->parms.step_control = 0.02;
-    trace->parms.tolerance = 1e-6 * pxsfac.part_to_kernel;
-    trace->parms.max_points = 100000;
+    trace->parms.mode = kDefaultMode;
+    trace->parms.step_control = kDefaultStepControl;
+    trace->parms.tolerance = kDefaultTolerance * pxsfac.part_to_kernel;
+    trace->parms.max_points = kDefaultMaxPoints;
 }
 
 int BSRF_TraceInit(b_spline_list_struct** lists, int list_count, BSRF_trace_section_fn section,

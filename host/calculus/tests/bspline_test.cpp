@@ -310,6 +310,40 @@ TEST(DegreeElevation, MatchesOpenCascadeAndKeepsTheShape) {
     EXPECT_EQ(BCEV_check_bcurve_data(&huge), 2);
 }
 
+// A knot of multiplicity p + 1 inside the range breaks the curve into pieces
+// that share no pole: raising the degree of such a record, alone, to join it
+// or to make it compatible, is refused (the elevation once wrote before its
+// buffers there). Multiplicity p (a corner) still raises, keeping the shape.
+TEST(DegreeElevation, AKnotThatBreaksTheCurveIsRefused) {
+    const std::vector<P4> poles = {{0, 0, 0, 1}, {1, 1, 0, 2},   {2, 0, 0, 1},
+                                   {3, 2, 1, 1}, {4, 0, 0, 0.5}, {5, 1, 1, 1}};
+    Curve broken(MakeCurve(3, {0, 0, 0, 1, 1, 1, 2, 2, 2}, poles));
+    Curve corner(MakeCurve(3, {0, 0, 0, 0.5, 1, 1, 2, 2, 2}, poles));
+    ASSERT_TRUE(broken && corner);
+    Curve same(BCEV_elevate_degree(broken.get(), 0));
+    ASSERT_TRUE(same);
+    EXPECT_LT(MaxDeviation(broken.get(), same.get()), 1e-15);
+    EXPECT_EQ(BCEV_elevate_degree(broken.get(), 1), nullptr);
+    int status = -1;
+    EXPECT_EQ(em0950(broken.get(), 4, &status), nullptr);
+    EXPECT_EQ(status, 2);
+
+    Curve up(BCEV_elevate_degree(corner.get(), 2));
+    ASSERT_TRUE(up);
+    EXPECT_LT(MaxDeviation(corner.get(), up.get()), 1e-12);
+
+    // Joined to a cubic that starts where it ends, the broken curve would be raised.
+    Curve cubic(MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{5, 1, 1, 1}, {6, 2, 1, 1}, {7, 0, 1, 1}, {8, 1, 0, 1}}));
+    BCURVE_DATA* pair[2] = {broken.get(), cubic.get()};
+    EXPECT_EQ(BSRF_join_bcs(2, pair, 0, 0, 1e-9, 0, nullptr, 0, &status), nullptr);
+    EXPECT_EQ(status, 3);
+    BCURVE_DATA* cornerPair[2] = {corner.get(), cubic.get()};
+    Curve joined(BSRF_join_bcs(2, cornerPair, 0, 0, 1e-9, 0, nullptr, 0, &status));
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(BCEV_make_bcs_compatible(2, pair), 2);
+}
+
 TEST(Pieces, SplitReverseReparameteriseAndJoin) {
     Curve c(RationalCubic());
     const double r1[2] = {0.0, 0.5}, r2[2] = {0.5, 1.7}, r3[2] = {1.7, 2.0};

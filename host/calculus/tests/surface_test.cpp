@@ -152,6 +152,21 @@ TEST(SurfaceEditing, IsoCurvesKnotsAndDegreeKeepTheShape) {
     const int lower[2] = {3, 5};
     EXPECT_EQ(em4350(s.get(), lower, &error), nullptr);
     EXPECT_NE(error, 0);
+
+    // Knots that break the surface (multiplicity order inside the range) are
+    // refused in either direction, not overrun.
+    std::vector<P4> pts;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) pts.push_back({double(i), double(j), 0.1 * ((i * j) % 3), 1.0});
+    const std::vector<double> smooth = {0, 0, 0, 0.5, 1.2, 1.7, 2, 2, 2}, broken = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    for (int dir = 0; dir < 2; ++dir) {
+        Surface b(MakeSurface(3, 3, dir == 0 ? broken : smooth, dir == 0 ? smooth : broken, pts));
+        ASSERT_TRUE(b);
+        const int raise[2] = {dir == 0 ? 4 : 3, dir == 0 ? 3 : 4};
+        error = -1;
+        EXPECT_EQ(em4350(b.get(), raise, &error), nullptr) << dir;
+        EXPECT_EQ(error, 3) << dir;
+    }
 }
 
 // Many knots at once give the knots of one insertion after another and their

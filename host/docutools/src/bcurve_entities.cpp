@@ -14,6 +14,7 @@
 #include "calculus/interpolation.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 CALC_spline_buffer_s savcrv;
@@ -225,7 +226,7 @@ int CRV_extend_through_box(tag_t curve, const double box[6], int mode) {
     const double end = atStart ? range[0] : range[1], sign = atStart ? -1.0 : 1.0;
     int status = PX_ERROR_no_result;
     double d[3];
-    if (evcrve(evaluator, 1, end, values) == 0 && Orvo::Math::Unit(values + 3, 1e-300, d)) {
+    if (evcrve(evaluator, 1, end, values) == 0 && Orvo::Math::Unit(values + 3, Orvo::Numera::kTinyLength, d)) {
         for (double& c : d) c *= sign;
         // The farthest corner of the box ahead of the end, along d.
         double reach = -HUGE_VAL;

@@ -29,6 +29,11 @@ constexpr double kParallelSine2D = 1e-12;
 // A 2x2 system whose determinant is at most this times the square of its
 // entries' size is singular to working precision.
 constexpr double kSingular2x2 = 1e-14;
+// Elements of an orientation matrix within this of 0, 1 or -1 are those values
+// (h751): a few units in the last place at 1, what the sines and cosines of
+// quarter turns and products of exact axes leave behind; any real tilt of an
+// axis is far larger.
+constexpr double kExactElementSnap = 1e-15;
 
 void copy3(const double in[3], double out[3]) {
     out[0] = in[0];
@@ -468,14 +473,13 @@ void h110(const double matrix[9], double out[9]) {
 }
 
 void h751(double matrix[9]) {
-    constexpr double kSnap = 1e-15;
     for (int i = 0; i < 9; ++i) {
         double& e = matrix[i];
-        if (std::fabs(e) < kSnap)
+        if (std::fabs(e) < kExactElementSnap)
             e = 0.0;
-        else if (std::fabs(e - 1.0) < kSnap)
+        else if (std::fabs(e - 1.0) < kExactElementSnap)
             e = 1.0;
-        else if (std::fabs(e + 1.0) < kSnap)
+        else if (std::fabs(e + 1.0) < kExactElementSnap)
             e = -1.0;
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docutools/docutools.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 namespace {
@@ -15,12 +16,10 @@ namespace {
 using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
+using Orvo::Numera::kParallelSine;
 
 // Kernel surface class of a plane.
 constexpr int kPlanarSurface = 4001;
-// Normals whose cross product is at most this long (the sine of their angle, both
-// unit) are parallel: the planes meet in no line.
-constexpr double kParallelSine = 1e-10;
 
 SKET_datum_plane_query_t g_datumPlanes = nullptr;
 
@@ -60,6 +59,7 @@ int SKET_cal_endpts_of_ref_line(tag_t plane0, tag_t plane1, bool /*newVersion*/,
     double d[3];
     Cross(a.normal, b.normal, d);
     const double sine = Norm(d);
+    // Parallel unit normals (the sine of their angle): the planes meet in no line.
     if (!(sine > kParallelSine)) return SKET_ERR_parallel;
     const double u[3] = {d[0] / sine, d[1] / sine, d[2] / sine};
     // The point of the line nearest the origin: x = c0 n0 + c1 n1 with n_i . x = h_i.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numera/numbered.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
@@ -11,11 +12,9 @@
 namespace {
 
 using namespace Orvo::Math;
+using Orvo::Numera::kParallelSine;
 
 SKET_arc_maker_t g_maker = nullptr;
-
-// Points on one line: the sine of the angle at the start is below this.
-constexpr double kCollinearSine = 1e-10;
 
 }  // namespace
 
@@ -31,7 +30,8 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     VEC3_sub(end, start, v);
     Cross(u, v, n);
     const double area = Norm(n);
-    if (!(area > kCollinearSine * Norm(u) * Norm(v))) return SKET_ERR_collinear;
+    // Points on one line: the chords from the start are parallel.
+    if (!(area > kParallelSine * Norm(u) * Norm(v))) return SKET_ERR_collinear;
     // The centre: start + (|u|² v - |v|² u) x (u x v) / (2 |u x v|²), where the
     // points start, start + u and start + v lie on the circle.
     double w[3], cross[3], centre[3];

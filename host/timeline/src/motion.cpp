@@ -3,17 +3,18 @@
 
 #include <cmath>
 
+#include "numera/tol.h"
+#include "numera/vector.h"
+
 namespace {
 
-// Axes whose lengths or mutual cosines differ from 1 or 0 by more than this are
-// not a coordinate system.
-constexpr double kOrthonormalTolerance = 1e-10;
-
+// Axes whose lengths or mutual cosines differ from 1 or 0 by more than the
+// matrix tolerance are not a coordinate system (either handedness is one).
 bool Orthonormal(const double a[9]) {
     for (int i = 0; i < 3; ++i)
         for (int j = i; j < 3; ++j) {
-            double dot = a[3 * i] * a[3 * j] + a[3 * i + 1] * a[3 * j + 1] + a[3 * i + 2] * a[3 * j + 2];
-            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) <= kOrthonormalTolerance)) return false;
+            const double dot = Orvo::Math::Dot(a + 3 * i, a + 3 * j);
+            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) <= Orvo::Numera::kMatrixTolerance)) return false;
         }
     return true;
 }

@@ -763,12 +763,12 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
         }
         return best;
     };
-    constexpr double eps = 1e-7;  // how far the tie-break directions tilt
+    constexpr double kTieBreakTilt = 1e-7;  // how far the tie-break directions tilt
     gp_Pnt plain = nearest_to_far_plane(a);
-    gp_Pnt tilted = nearest_to_far_plane(a + b * eps + c * (eps * eps));
+    gp_Pnt tilted = nearest_to_far_plane(a + b * kTieBreakTilt + c * (kTieBreakTilt * kTieBreakTilt));
     // Keep the tilted answer only when it is tied with the plain one along d1
     // and lies elsewhere: a tilt that merely slides along a curved face (by
-    // about eps times its radius) breaks no tie, and the plain point is exact.
+    // about kTieBreakTilt times its radius) breaks no tie, and the plain point is exact.
     // Tied: no further along d1 than the build tolerance (of the size, at least
     // 1), yet apart by more than kApart of the size.
     constexpr double kApart = 1e-5;

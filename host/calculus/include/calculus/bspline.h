@@ -93,7 +93,8 @@ int BCEV_refine_knots(BCURVE_DATA* curve, const double* x, int count);
 int BCEV_remove_knot(BCURVE_DATA* curve, double u, int times, double tolerance, int* removed);
 
 // New record of the same curve with its degree raised by `increase` (>= 0).
-// Null for bad input.
+// Null for bad input, and for a record with a knot inside its range of
+// multiplicity order (the curve breaks there: no degree is raised).
 BCURVE_DATA* BCEV_elevate_degree(const BCURVE_DATA* curve, int increase);
 
 // --- Knots by index (pole editors) ------------------------------------------
@@ -149,7 +150,9 @@ int BCEV_extend_to_parameter(BCURVE_DATA* curve, double t);
 // Joins `count` records end to end into a new clamped record of the highest
 // order. `reparameterise` 1 places piece i on [breaks[i - 1], breaks[i]] (piece 0
 // starts at 0); 0 keeps each piece's length of range, shifted to follow on.
-// Consecutive ends must meet within `tolerance` (the joint takes their mean).
+// Consecutive ends must meet within `tolerance` (the joint takes their mean);
+// a piece to be raised to the highest order must not break at a knot inside its
+// range (multiplicity order: status 3).
 // `reserved`, `reserved_d` and `flags` are accepted and ignored. The pieces stay
 // the caller's. Null on failure, with the reason in *status.
 BCURVE_DATA* BSRF_join_bcs(int count, BCURVE_DATA** curves, int reparameterise, int reserved, double tolerance,

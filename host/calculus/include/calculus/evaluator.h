@@ -237,9 +237,14 @@ int EVC_ask_hyperbola_data(const CALC_CURVE_struct_s* curve, EVC_conic_s* data);
 // The B-curve record of a B-curve handle, else null.
 BCURVE_DATA* EVC_ask_bcurve_data(const CALC_CURVE_struct_s* curve);
 
+// Default tolerance of EVC_is_equivalent: record values (range, transform,
+// centres, axes, poles) that differ by at most this are one value, as a copy
+// or a round trip through stored matrices leaves them.
+inline constexpr double EVC_EQUIVALENT_TOLERANCE = 1e-9;
 // True when both handles describe the same curve over the same range within
 // `tolerance` (same kind, data compared value by value).
-bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* b, double tolerance = 1e-9);
+bool EVC_is_equivalent(const CALC_CURVE_struct_s* a, const CALC_CURVE_struct_s* b,
+                       double tolerance = EVC_EQUIVALENT_TOLERANCE);
 
 // 1 when the unit tangents on both sides of t agree within 1e-9 (smooth points
 // and non-B-curves always), 0 otherwise.

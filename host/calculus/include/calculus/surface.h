@@ -105,7 +105,9 @@ int bsData_remove_v_knot(BSURF_DATA* surface, int index, int mult, int* count, d
 int bsData_insert_knots(BSURF_DATA* surface, int direction, const double* values, int count);
 
 // New surface raised to the orders (order u, order v), each at least the
-// current one. Null with *error non-zero on failure.
+// current one. Null with *error non-zero on failure: 1 bad orders, 2 an invalid
+// record, 3 a direction to be raised whose knots break the surface (a knot
+// inside the range of multiplicity order).
 BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
 
 // Closest point of a B-surface to `point`: from start_uv when given (a local

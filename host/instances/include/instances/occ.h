@@ -5,8 +5,9 @@
 //
 // Transforms are sixteen doubles, row-major: rows 0 to 2 hold the X, Y and Z axes
 // with the origin in column 3, the last row is (0, 0, 0, scale); a point maps as
-// the column (x, y, z, 1), divided by w from the last row (|w| below 1e-19 is
-// clamped to 1e-19 keeping its sign); directions take the upper 3x3 block alone.
+// the column (x, y, z, 1), divided by w from the last row (|w| below 1e-19,
+// kMinW of src/xform4.h, is clamped to 1e-19 keeping its sign); directions take
+// the upper 3x3 block alone.
 // The point, direction and length services apply the transform only: converting
 // between parts of different units is a separate factor (OCC_ask_units_scale).
 // An instance's transform is in the units of the part that holds it; the

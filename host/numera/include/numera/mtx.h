@@ -10,7 +10,8 @@
 //  - Angles are right-handed about their axis (counter-clockwise seen from the
 //    axis tip), in radians unless the name says degrees; any real angle is accepted.
 //  - 4x4 points map as columns p' = M * (x, y, z, 1) / w, w from the last row,
-//    with 0 <= w < 1e-19 taken as 1e-19 and -1e-19 < w < 0 as -1e-19;
+//    with 0 <= w < 1e-19 taken as 1e-19 and -1e-19 < w < 0 as -1e-19
+//    (kMinHomogeneousW, numera/tol.h);
 //    directions take the upper 3x3 block alone, not renormalised.
 // Status-returning builders answer 1 on success and 0 when they refuse their
 // input (zero, parallel or non-finite vectors), and then write the identity.
@@ -33,12 +34,14 @@ int MTX3_init_z(const double z[3], MTX3_s* m);
 // Z = unit(z); Y = unit(y without its part along Z); X = Y X Z.
 // 0 for a zero z or a y parallel to z.
 int MTX3_init_y_z(const double y[3], const double z[3], MTX3_s* m);
-// True when the rows are unit and mutually perpendicular within 1e-10 and
+// True when the rows are unit and mutually perpendicular within 1e-10
+// (kMatrixTolerance, numera/tol.h) and
 // form a right-handed frame (Z = X x Y); false for non-finite elements.
 bool MTX3_is_ortho_normal(const MTX3_s* m);
 // Makes the matrix a right-handed orthonormal frame in place, keeping the X
 // row's direction and the XY plane: X = unit(X), Y = unit(Y - (Y.X) X),
-// Z = X x Y. Answers true when some element changed by more than 1e-10.
+// Z = X x Y. Answers true when some element changed by more than 1e-10
+// (kMatrixTolerance).
 // Raises when X is zero or Y parallel to X (the frame is undetermined).
 bool MTX3_ortho_normalize(MTX3_s* m);
 // Every element differs by at most `tolerance`.

@@ -55,9 +55,11 @@ inline constexpr double kStepConverged = 1e-15;
 // Parameters (range ends, knots, periods) computed two ways agree to this
 // fraction of their size (at least 1); closer values are one value.
 inline constexpr double kParameterRoundoff = 1e-12;
-// Two directions a, b are parallel when |a x b|^2 <= kParallelSine2 |a|^2 |b|^2:
-// an angle under 1e-10 rad, the angle of kZeroVectorTolerance on unit vectors.
-// Lines and circles through points use it.
+// Two directions a, b are parallel when |a x b| <= kParallelSine |a| |b|: an
+// angle under 1e-10 rad, the angle of kZeroVectorTolerance on unit vectors.
+// kParallelSine2 is its square, for the same test on |a x b|^2. Lines and
+// circles through points use them, and so do the planes and arcs of sketches.
+inline constexpr double kParallelSine = 1e-10;
 inline constexpr double kParallelSine2 = 1e-20;
 // Tangents (Su, Sv, or C' and C'') whose Gram determinant E G - F^2 is at most
 // this fraction of E G (an angle under 1e-12 rad) span no plane: the first
