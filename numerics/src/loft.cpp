@@ -60,6 +60,9 @@ constexpr double kProjectionPerpendicular = 1e-5;
 constexpr int kProjectionEvaluations = 20;
 // Relative round-off within which the two ends of a closed loft are one section.
 constexpr double kSeamRoundoff = 1e-9;
+// Knots of two sections are one knot when they agree to the round-off of
+// knots computed two ways.
+using Orvo::Numera::kParameterRoundoff;
 // Highest derivative order an end can be given (position and three derivatives).
 constexpr int kMaxEndValues = 4;
 
@@ -70,7 +73,7 @@ double* pole(BCURVE_DATA* c, int p) { return c->poles + 4 * p; }
 bool same_knots(const BCURVE_DATA* a, const BCURVE_DATA* b) {
     const int n = a->pole_count + a->order;
     for (int i = 0; i < n; ++i)
-        if (std::fabs(a->knots[i] - b->knots[i]) > 1e-12 * (1.0 + std::fabs(a->knots[i]))) return false;
+        if (std::fabs(a->knots[i] - b->knots[i]) > kParameterRoundoff * (1.0 + std::fabs(a->knots[i]))) return false;
     return true;
 }
 
