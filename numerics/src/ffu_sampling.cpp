@@ -491,8 +491,9 @@ bool within(double x, double lo, double hi, bool has_lo, bool has_hi, bool incl_
     return true;
 }
 
-// Limits that wrap round the seam of a closed curve differ by more than this.
-constexpr double kWrap = 1e-10;
+// Limits that wrap round the seam of a closed curve differ by more than
+// kParameterTolerance.
+using Orvo::Numera::kParameterTolerance;
 
 }  // namespace
 
@@ -504,12 +505,12 @@ bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const 
     const double x = value, lo = limits[0], hi = limits[1], e = tolerance;
     double violated = x;
     bool pass;
-    if (closed && has_limit[0] && has_limit[1] && curve_range && hi < lo - kWrap) {
+    if (closed && has_limit[0] && has_limit[1] && curve_range && hi < lo - kParameterTolerance) {
         // Wrapping limits: [lo, range end] or [range start, hi].
         double first = x, second = x;
         pass = within(x, lo, curve_range[1], true, true, inclusive[0], true, e, first) ||
                within(x, curve_range[0], hi, true, true, true, inclusive[1], e, second);
-        if (!pass) violated = std::fabs(first - lo) > kWrap ? second : first;
+        if (!pass) violated = std::fabs(first - lo) > kParameterTolerance ? second : first;
     } else {
         pass = within(x, lo, hi, has_limit[0], has_limit[1], inclusive[0], inclusive[1], e, violated);
     }

@@ -54,9 +54,12 @@ constexpr double kNewtonZeroDivisor = 1e-19;
 constexpr double kNoDescentSlope = 1e-40;
 constexpr double kMinRelativeStep = 1e-7;
 
-// Points closer than this already touch: nothing is left to refine (far
-// below the contact tolerance kContact).
-constexpr double kAlreadyTouching = 1e-10;
+// Two ranges whose lengths differ by more than this factor are badly scaled
+// for one Newton step: the contact is solved in fractions of both ranges.
+constexpr double kBadScaleRatio = 100;
+
+// Points whose chord is a zero vector (kZeroVectorTolerance) already touch:
+// nothing is left to refine.
 // The contact refinement's Newton stops when its steps, relative to the
 // variables, fall below a tenth of this.
 constexpr double kContactStepTolerance = 1e-6;
@@ -398,7 +401,7 @@ int STYSWEEP__newton_rescaled(int mode, double* x, const b_spline_struct* a, con
     }
     if (mode != 2) return 1;
     const double ratio = (a->end - a->start) / (b->end - b->start);
-    if (ratio <= 100 && ratio >= 0.01) return STYSWEEP__newton(x, p, max_iterations, tol_x);
+    if (ratio <= kBadScaleRatio && ratio >= 1 / kBadScaleRatio) return STYSWEEP__newton(x, p, max_iterations, tol_x);
     // badly scaled ranges: solve in fractions of both and map back
     p.fractions = true;
     double y[2];
@@ -415,7 +418,7 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     Range(b, rb);
     if (*s < ra[0] || *s > ra[1] || *t < rb[0] || *t > rb[1]) return 1;
     *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
-    if (*distance < kAlreadyTouching) return 0;
+    if (*distance < kZeroVectorTolerance) return 0;
     double best[2] = {*s, *t}, fx = *distance;
     auto accept = [&](double u, double v) {
         double qa[3], qb[3];
