@@ -58,8 +58,6 @@ constexpr double kMinRelativeStep = 1e-7;
 // for one Newton step: the contact is solved in fractions of both ranges.
 constexpr double kBadScaleRatio = 100;
 
-// Points whose chord is a zero vector (kZeroVectorTolerance) already touch:
-// nothing is left to refine.
 // The contact refinement's Newton stops when its steps, relative to the
 // variables, fall below a tenth of this.
 constexpr double kContactStepTolerance = 1e-6;
@@ -418,6 +416,7 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     Range(b, rb);
     if (*s < ra[0] || *s > ra[1] || *t < rb[0] || *t > rb[1]) return 1;
     *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
+    // Points whose chord is a zero vector already touch: nothing is left to refine.
     if (*distance < kZeroVectorTolerance) return 0;
     double best[2] = {*s, *t}, fx = *distance;
     auto accept = [&](double u, double v) {
