@@ -25,15 +25,17 @@ constexpr int kFirstDegenerateFrameVersion = 60;
 
 // A partial derivative (or |Su x Sv|, or Suv) shorter than this is degenerate.
 constexpr double kDegenerateDerivative = 1e-9;
-// The normal is divided by the mean derivative length only above this.
-constexpr double kNormalScaleFloor = 1e-10;
+// The normal is divided by the mean derivative length only where that is no
+// zero length (kZeroVectorTolerance).
+using Orvo::Numera::kZeroVectorTolerance;
 // A frame whose determinant is at most this in magnitude cannot be inverted.
 // The test is absolute, as the stored deltas were made with it: a frame below
 // it holds its delta in global coordinates, in both directions.
 constexpr double kSingularFrame = 1e-10;
-// Re-interpolation: parameters must step up by more than this, a parameter
-// this close below a knot lies at it, and a pivot this small fails the method.
-constexpr double kParameterStep = 1e-10;
+// Re-interpolation: parameters must step up by more than kParameterTolerance,
+// a parameter that close below a knot lies at it, and a pivot kPivotFloor
+// small fails the method.
+using Orvo::Numera::kParameterTolerance;
 constexpr double kPivotFloor = 1e-10;
 // A pole whose weight is below kMinPoleWeight has no Cartesian point: it is left as it is.
 using Orvo::Numera::kMinPoleWeight;
@@ -160,7 +162,7 @@ bool base_frame(const BSURF_DATA* base, double u, double v, int version, double 
     }
     M::Cross(su, sv, n);
     const double mean = 0.5 * (lu + lv);
-    if (mean > kNormalScaleFloor)
+    if (mean > kZeroVectorTolerance)
         for (int c = 0; c < 3; ++c) n[c] /= mean;
     double sv_x_n[3];
     M::Cross(sv, n, sv_x_n);
@@ -265,9 +267,9 @@ public:
     bool factor(const Direction& d) {
         n_ = d.count;
         const int p = d.order - 1;
-        if (d.param[0] < -1.0 + kParameterStep) return false;
+        if (d.param[0] < -1.0 + kParameterTolerance) return false;
         for (int i = 1; i < n_; ++i)
-            if (!(d.param[i] - d.param[i - 1] > kParameterStep)) return false;
+            if (!(d.param[i] - d.param[i - 1] > kParameterTolerance)) return false;
         a_.assign(static_cast<std::size_t>(n_) * n_, 0.0);
         double basis[M::kMaxBasisOrder];
         for (int i = 0; i < n_; ++i) {
@@ -278,7 +280,7 @@ public:
             }
             double t = d.param[i];
             int span = M::FindSpan(n_ - 1, p, t, d.knots);
-            if (span < n_ - 1 && d.knots[span + 1] > t && d.knots[span + 1] - t < kParameterStep) {
+            if (span < n_ - 1 && d.knots[span + 1] > t && d.knots[span + 1] - t < kParameterTolerance) {
                 t = d.knots[span + 1];
                 span = M::FindSpan(n_ - 1, p, t, d.knots);
             }

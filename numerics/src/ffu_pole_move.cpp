@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "numera/tol.h"
 #include "numera/vector.h"
 
 namespace {
@@ -20,8 +21,9 @@ void put(V3 v, double out[3]) {
     out[2] = v.z;
 }
 
-// Below this length P1 lies on P0 and no tangent direction exists.
-constexpr double kTangentLength = 1e-10;
+// P1 - P0 shorter than kZeroVectorTolerance: P1 lies on P0 and no tangent
+// direction exists.
+using Orvo::Numera::kZeroVectorTolerance;
 
 // Derivative r at the end: sum over the poles Pj of m(r, j) Pj. Poles that are
 // absent (null rows) or beyond the matrix's non-zero part contribute nothing.
@@ -36,7 +38,7 @@ V3 derivative(const double m[4][4], int r, const V3 p[4]) {
 double tangent_ratio(V3 q, V3 from, V3 p0, V3 p1) {
     V3 t = p1 - p0;
     double len2 = Dot(t, t);
-    if (std::sqrt(len2) < kTangentLength) return 0.0;
+    if (std::sqrt(len2) < kZeroVectorTolerance) return 0.0;
     return Dot(q - from, t) / len2;
 }
 

@@ -16,10 +16,9 @@ namespace {
 
 // Knots and parameters closer than this are the same value (numera/tol.h).
 using Orvo::Numera::kKnotMergeTolerance;
-// Arc lengths below this are zero; corrections whose square is at most this
-// count as converged.
+// Arc lengths below this are zero; corrections whose square is at most
+// FFU_ARCLENGTH_CONVERGED2 count as converged.
 constexpr double kLengthZero = 1e-8;
-constexpr double kConverged2 = 1e-20;
 // The span repair gives up after this many removals and count raises.
 constexpr int kRepairSteps = 150;
 
@@ -330,7 +329,8 @@ int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* poi
         double lt = curve_length(curve, t0, t1);
         double error = 0.0;
         t_new = FFU_locate_pnt_on_crv_by_arclength(curve, lb + ls / 2.0, lt, nullptr, &error);
-        if (!(error * error <= kConverged2)) return RDEBUG_REFUSE(2, __func__, "arc-length search missed by %g", error);
+        if (!(error * error <= FFU_ARCLENGTH_CONVERGED2))
+            return RDEBUG_REFUSE(2, __func__, "arc-length search missed by %g", error);
         double out[3];
         if (evcrve(curve, 0, t_new, out) != 0) return RDEBUG_REFUSE(2, __func__, "curve not evaluated at %g", t_new);
         std::memcpy(xyz, out, sizeof xyz);
@@ -428,7 +428,7 @@ double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc
     double last = t1 - t0;
     for (int step = 0; step < 20 && std::fabs(m) <= std::fabs(last); ++step) {
         last = m;
-        if (m * m <= kConverged2) {
+        if (m * m <= FFU_ARCLENGTH_CONVERGED2) {
             err = m;
             return x;
         }
@@ -460,7 +460,7 @@ double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc
         return RDEBUG_REFUSE(x, __func__, "arc length %g of %g not bracketed from %g", s, L, x);
     }
     double mid = 0.5 * (a + b), half = 0.5 * std::fabs(b - a);
-    for (int k = 0; k < 200 && half * half > kConverged2; ++k) {
+    for (int k = 0; k < 200 && half * half > FFU_ARCLENGTH_CONVERGED2; ++k) {
         double fm = residual(mid);
         if (same_sign(fm, fa)) {
             a = mid;
@@ -491,8 +491,9 @@ bool within(double x, double lo, double hi, bool has_lo, bool has_hi, bool incl_
     return true;
 }
 
-// Limits that wrap round the seam of a closed curve differ by more than this.
-constexpr double kWrap = 1e-10;
+// Limits that wrap round the seam of a closed curve differ by more than
+// kParameterTolerance.
+using Orvo::Numera::kParameterTolerance;
 
 }  // namespace
 
@@ -504,12 +505,12 @@ bool FFU_IsValueOnCurveWithinLimits(double value, const double limits[2], const 
     const double x = value, lo = limits[0], hi = limits[1], e = tolerance;
     double violated = x;
     bool pass;
-    if (closed && has_limit[0] && has_limit[1] && curve_range && hi < lo - kWrap) {
+    if (closed && has_limit[0] && has_limit[1] && curve_range && hi < lo - kParameterTolerance) {
         // Wrapping limits: [lo, range end] or [range start, hi].
         double first = x, second = x;
         pass = within(x, lo, curve_range[1], true, true, inclusive[0], true, e, first) ||
                within(x, curve_range[0], hi, true, true, true, inclusive[1], e, second);
-        if (!pass) violated = std::fabs(first - lo) > kWrap ? second : first;
+        if (!pass) violated = std::fabs(first - lo) > kParameterTolerance ? second : first;
     } else {
         pass = within(x, lo, hi, has_limit[0], has_limit[1], inclusive[0], inclusive[1], e, violated);
     }

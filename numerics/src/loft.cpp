@@ -42,17 +42,19 @@ constexpr int kDirectFitVersion = 40;
 constexpr int kOldVersion = 40;
 constexpr int kOldIterationCap = 100;
 
-// Weights below kMinPoleWeight have no Cartesian point; chord lengths this short make no loft.
+// Weights below kMinPoleWeight have no Cartesian point; a total chord length
+// that is a zero length (kZeroVectorTolerance) makes no loft.
 using Orvo::Numera::kMinPoleWeight;
-constexpr double kMinTotalChord = 1e-10;
+using Orvo::Numera::kZeroVectorTolerance;
 // Unit tangents and curvature vectors of the section ends.
 constexpr double kTinyDerivative = 1e-25;
 // Re-estimated section parameters must step up by at least this.
 constexpr double kMinParameterStep = 1e-6;
 // Projection of a section's end point onto an iso-parameter curve: the
 // distance that is a hit, the end zone where the start is kept, the smallest
-// derivative and curvature term, the cosine that is perpendicular enough, and
-// the evaluations allowed.
+// Newton divisor (a first derivative shorter than kZeroVectorTolerance has no
+// direction), the cosine that is perpendicular enough, and the evaluations
+// allowed.
 constexpr double kProjectionHit = 1e-7;
 constexpr double kProjectionEndZone = 1e-5;
 constexpr double kProjectionTiny = 1e-10;
@@ -60,6 +62,9 @@ constexpr double kProjectionPerpendicular = 1e-5;
 constexpr int kProjectionEvaluations = 20;
 // Relative round-off within which the two ends of a closed loft are one section.
 constexpr double kSeamRoundoff = 1e-9;
+// Knots of two sections are one knot when they agree to the round-off of
+// knots computed two ways.
+using Orvo::Numera::kParameterRoundoff;
 // Highest derivative order an end can be given (position and three derivatives).
 constexpr int kMaxEndValues = 4;
 
@@ -70,7 +75,7 @@ double* pole(BCURVE_DATA* c, int p) { return c->poles + 4 * p; }
 bool same_knots(const BCURVE_DATA* a, const BCURVE_DATA* b) {
     const int n = a->pole_count + a->order;
     for (int i = 0; i < n; ++i)
-        if (std::fabs(a->knots[i] - b->knots[i]) > 1e-12 * (1.0 + std::fabs(a->knots[i]))) return false;
+        if (std::fabs(a->knots[i] - b->knots[i]) > kParameterRoundoff * (1.0 + std::fabs(a->knots[i]))) return false;
     return true;
 }
 
@@ -197,8 +202,8 @@ bool loft_compute_parameters(LOFT_INFO& info, const char* call) {
         info.section_params[i] = info.section_params[i - 1] + sum;
     }
     const double total = info.section_params[count - 1];
-    if (!(total >= kMinTotalChord))
-        return RDEBUG_REFUSE(false, call, "sections coincide (chord length %g below %g)", total, kMinTotalChord);
+    if (!(total >= kZeroVectorTolerance))
+        return RDEBUG_REFUSE(false, call, "sections coincide (chord length %g below %g)", total, kZeroVectorTolerance);
     for (double& v : info.section_params) v /= total;
     info.section_params[count - 1] = 1.0;
     return true;
@@ -474,7 +479,7 @@ bool project_onto(CALC_CURVE_struct_s* curve, const double point[3], double t0, 
         const double* d1 = out + 3;
         const double* d2 = out + 6;
         const double l1 = M::Norm(d1);
-        if (l1 < kProjectionTiny) return false;
+        if (l1 < kZeroVectorTolerance) return false;
         const double f = M::Dot(d1, r);
         if (std::fabs(f) / (g * l1) < kProjectionPerpendicular) return true;
         const double h = M::Dot(d2, r) + l1 * l1;

@@ -20,10 +20,10 @@ namespace {
 
 namespace M = Orvo::Math;
 
-// Unit vectors of the curvature check; its determinant rule; the smallest
-// 1 - c^2 (plane of the section along the normal) and the smallest sum of
-// curvatures compared relatively.
-constexpr double kUnitTolerance = 1e-10;
+// The curvature check's unit vectors take kZeroVectorTolerance; its
+// determinant rule; the smallest 1 - c^2 (plane of the section along the
+// normal) and the smallest sum of curvatures compared relatively.
+using Orvo::Numera::kZeroVectorTolerance;
 constexpr double kDeterminantRatio = 1e10;
 constexpr double kMinSine2 = 1e-10;
 constexpr double kMinCurvatureSum = 1e-4;
@@ -61,16 +61,16 @@ void for_each_end(const LOFT_INFO& info, int start_flag, F f) {
 double curvature_deviation(const LOFT_INFO& info, std::size_t e, const SRF_VALUE& s) {
     const double* N = s.normal;
     double T[3], B[3], w[3], c[3], length = 0.0;
-    if (!VEC3_unitize(&info.end_d1[3 * e], kUnitTolerance, &length, T)) return 0.0;
+    if (!VEC3_unitize(&info.end_d1[3 * e], kZeroVectorTolerance, &length, T)) return 0.0;
     // The binormal of the section, or the normal's side of the tangent when
     // the section runs straight there.
     M::Cross(T, &info.end_d2[3 * e], c);
-    if (!VEC3_unitize(c, kUnitTolerance, &length, B)) {
+    if (!VEC3_unitize(c, kZeroVectorTolerance, &length, B)) {
         M::Cross(N, T, c);
-        if (!VEC3_unitize(c, kUnitTolerance, &length, B)) return 0.0;
+        if (!VEC3_unitize(c, kZeroVectorTolerance, &length, B)) return 0.0;
     }
     M::Cross(N, B, c);
-    if (!VEC3_unitize(c, kUnitTolerance, &length, w)) return 0.0;
+    if (!VEC3_unitize(c, kZeroVectorTolerance, &length, w)) return 0.0;
     // w = alpha Su + beta Sv in least squares.
     const double a = M::Dot(s.su, s.su), b = M::Dot(s.su, s.sv), d = M::Dot(s.sv, s.sv);
     const double p = M::Dot(w, s.su), q = M::Dot(w, s.sv);

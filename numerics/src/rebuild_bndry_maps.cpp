@@ -27,8 +27,6 @@ constexpr int kRebuiltCode = 156;
 // Points per segment between two nodes: the node and five at equal arc-length
 // steps of a sixth of the segment.
 constexpr int kPointsPerSegment = 6;
-// A located arc-length point whose squared correction exceeds this failed.
-constexpr double kLocateError2 = 1e-20;
 // Map fits: cubic, tolerance 1e-6, fairing of the second and third
 // derivatives raised at each failed monotony test.
 constexpr int kMapDegree = 3;
@@ -140,7 +138,7 @@ int REBUILD_fit_maps_to_unify_constr_pars(CALC_CURVE_struct_s** curves, int coun
                 double error = 0.0;
                 const double t = FFU_locate_pnt_on_crv_by_arclength(curve, start + length * m / kPointsPerSegment,
                                                                     total, &guess, &error);
-                if (!(error * error <= kLocateError2))
+                if (!(error * error <= FFU_ARCLENGTH_CONVERGED2))
                     return RDEBUG_REFUSE(kFail, __func__, "point %d of segment %d of curve %d not located", m, j, k);
                 put(t);
                 guess = t;

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kFail = -2;
-// A located arc-length point whose squared correction exceeds this failed.
-constexpr double kLocateError2 = 1e-20;
 // A fit point lies on a side's line when its fixed parameter is this close.
 constexpr double kOnLine = 1e-6;
 // Value rows of fit points taken from a boundary node (position, normal and
@@ -107,7 +105,7 @@ int REBUILD_refine_bndry_pnt_list(BSURF_DATA* surface, int side, double a, doubl
         const double s = ev_crv_length(iso_curve.get(), upto, 0.0);
         double error = 0.0;
         const double own = FFU_locate_pnt_on_crv_by_arclength(curve.get(), std::min(s, total), total, nullptr, &error);
-        if (!(s >= 0.0) || !(error * error <= kLocateError2)) return false;
+        if (!(s >= 0.0) || !(error * error <= FFU_ARCLENGTH_CONVERGED2)) return false;
         *t = (own - crv_range[0]) / (crv_range[1] - crv_range[0]);
         return true;
     };

@@ -118,7 +118,7 @@ bool TryKnot(CNSTR_FIT_INFO* fit, int e, double k, double gap, void* bndry_info,
         *status = RDEBUG_REFUSE(kFailed, "REBUILD knot insertion", "no knot vector in direction %d", e);
         return false;
     }
-    const int s = h0917x(k, kn.knots, kn.count, kn.degree + 1, 1e-6 * (kn.Last() - kn.First()));
+    const int s = h0917x(k, kn.knots, kn.count, kn.degree + 1, kSpanTolerance * (kn.Last() - kn.First()));
     if (s < 0) {
         *status = RDEBUG_REFUSE(kFailed, "REBUILD knot insertion", "no span of %g", k);
         return false;

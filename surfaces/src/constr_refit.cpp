@@ -48,8 +48,6 @@ Point3 AsPoint(const Vector3& v) { return {v.x, v.y, v.z}; }
 constexpr double kSpanTolerance = 1e-6;
 // Points measured along a refit against its source curve.
 constexpr int kMeasureSamples = 100;
-// A located arc-length point whose squared correction exceeds this failed.
-constexpr double kLocateError2 = 1e-20;
 // Bisection rounds on the pole count after the first pass.
 constexpr int kMaxBisections = 11;
 
@@ -351,7 +349,7 @@ int M_RAIL_measure_refit_deviation(int deviation_type, CALC_CURVE_struct_s* sour
             const double guess = t;
             t = FFU_locate_pnt_on_crv_by_arclength(curve.get(), i * length / (kMeasureSamples - 1), length, &guess,
                                                    &error);
-            if (!(error * error <= kLocateError2))
+            if (!(error * error <= FFU_ARCLENGTH_CONVERGED2))
                 return RDEBUG_REFUSE(kFail, __func__, "arc length %d of %d not located (error %g)", i, kMeasureSamples,
                                      error);
             // The located parameter is the refit's own: evaluated as it stands.

@@ -39,6 +39,38 @@ constexpr int kG1Weight = 15, kG2Weight = 16;
 // Data-point rows.
 constexpr int kNormalRow = 3, kSuRow = 6, kSvRow = 9, kSuuRow = 12, kSvvRow = 15, kSuvRow = 18, kTolRow = 21;
 
+// Start options of the fit (M_RAIL_init_fit_options). The fit's own energy
+// keeps its system regular and decides nothing (the fairing of the change
+// does): kDerivativeTermWeight on the derivative term w4, the working
+// tolerance w6 that the driver shrinks, and the further energy values w7, w8.
+// From fitting version 90 a layout above degree 6 takes the smoothing weight
+// w9 kHighDegreeSmoothing instead of 1.
+constexpr double kDerivativeTermWeight = 1e-8;
+constexpr double kStartWorkingTolerance = 1e-8;
+constexpr double kFurtherEnergyValues[2] = {1e-9, 1e-5};  // w7, w8
+constexpr double kHighDegreeSmoothing = 1e-8;
+// The working tolerance with the continuity poles fixed (the G2 phase).
+constexpr double kHeldRowsWorkingTolerance = 1e-4;
+// After a failed fit the working tolerance shrinks by this factor, down to its
+// floor; below fitting version 55 by the older factor, to the older floor.
+constexpr double kWorkingToleranceShrink = 0.25, kWorkingToleranceFloor = 1e-10;
+constexpr double kOldWorkingToleranceShrink = 0.01, kOldWorkingToleranceFloor = 1e-12;
+// A fit that improves a side's deviation by no more than this share makes no
+// progress on it.
+constexpr double kMinProgress = 0.01;
+// Tolerances (position, tangent angle, curvature) of a side's check at a
+// corner where the side has no boundary point, the position tolerance held
+// curves are held to when no side gives one, and the curvature tolerance of a
+// corner whose sides give none.
+constexpr double kDefaultSideTolerances[3] = {1e-6, 0.1, 1e-6};
+constexpr double kDefaultHeldTolerance = 1e-6;
+constexpr double kDefaultCornerCurvatureTolerance = 1e-6;
+// A knot within this share of a span's width from its ends does not split it.
+constexpr double kSpanEndShare = 1e-9;
+// Knots the refinements insert keep this share of the larger parameter range
+// from the knots of their span.
+constexpr double kKnotGapShare = 0.005;
+
 int FittingVersion() {
     int v = 0;
     BSRF_crvfit_qur_vers(&v);
@@ -276,9 +308,10 @@ void M_RAIL_init_fit_options(FIT_WEIGHT_INFO* options, const SRF_LAYOUT_INFO* la
     if (!options) return;
     double* w = options->w;
     std::fill(w, w + 17, 0.0);
-    w[4] = 1e-8, w[6] = 1e-8, w[7] = 1e-9, w[8] = 1e-5;
+    w[4] = kDerivativeTermWeight, w[kWorkingTolerance] = kStartWorkingTolerance;
+    w[7] = kFurtherEnergyValues[0], w[8] = kFurtherEnergyValues[1];
     const bool high = layout && (layout->degree_u > 6 || layout->degree_v > 6);
-    w[9] = FittingVersion() >= 90 && high ? 1e-8 : 1.0;
+    w[kSmoothingWeight] = FittingVersion() >= 90 && high ? kHighDegreeSmoothing : 1.0;
     w[14] = 1.0, w[kG1Weight] = 1.0, w[kG2Weight] = 1.0;
 }
 
@@ -391,7 +424,7 @@ int M_RAIL_fixed_continuity_poles_cb(BSURF_DATA* s, void*, CNSTR_FIT_INFO* fit) 
     if (FittingVersion() >= 50 && c->num_iso_u <= 0 && c->num_iso_v <= 0 && nu > 6 && nv > 6)
         for (int j = 3; j <= nv - 4; ++j)
             for (int i = 3; i <= nu - 4; ++i) list.emplace_back(i, j);
-    fit->weights->w[kWorkingTolerance] = 1e-4;
+    fit->weights->w[kWorkingTolerance] = kHeldRowsWorkingTolerance;
     return FillFixed(s, list, fit);
 }
 
@@ -455,7 +488,7 @@ int SplitMissedSpans(const std::vector<Span>& spans, const bool raised[2], CNSTR
         if (raised[e] || SpanCount(l, e) >= max_segments[e] || span.hi - span.lo <= 2.0 * gap) continue;
         const double* knots = e == 0 ? l->knots_u : l->knots_v;
         const int count = e == 0 ? l->num_knots_u : l->num_knots_v;
-        const double inside = 1e-9 * (span.hi - span.lo);
+        const double inside = kSpanEndShare * (span.hi - span.lo);
         const bool split = std::any_of(knots, knots + count,
                                        [&](double k) { return k > span.lo + inside && k < span.hi - inside; });
         if (split) continue;
@@ -557,8 +590,9 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
     if (!reference.s || !best.s) return RDEBUG_REFUSE(-2, kCall, "no copies of the surface");
     CNSTR_FIT_DISCONT_INFO saved;
     M_RAIL_copy_assessment(&saved, a);
-    const double step = 0.005 * std::max((*surface)->knots_u[(*surface)->num_knots_u - 1] - (*surface)->knots_u[0],
-                                         (*surface)->knots_v[(*surface)->num_knots_v - 1] - (*surface)->knots_v[0]);
+    const double step = kKnotGapShare *
+                        std::max((*surface)->knots_u[(*surface)->num_knots_u - 1] - (*surface)->knots_u[0],
+                                 (*surface)->knots_v[(*surface)->num_knots_v - 1] - (*surface)->knots_v[0]);
     // Ends the loop with the best surface saved.
     const auto give_best = [&]() {
         ev4350(*surface);
@@ -567,7 +601,7 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
         return M_RAIL_CONTINUITY_WARNING;
     };
     // The interior curves are held to the position tolerance of the sides.
-    double held_tolerance = 1e-6;
+    double held_tolerance = kDefaultHeldTolerance;
     for (int s = 0; s < 4; ++s)
         if (const DATA_POINT_INFO* set = b->bndry_points[s];
             set && set->num_points > 0 && set->coords[kTolRow][0] > 0.0)
@@ -604,7 +638,7 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
                 // measure of progress: stop with the best surface, which is
                 // still usable, rather than lose it.
                 if (deviations[s] == 0.0) return give_best();
-                if (at_phase_level && (deviations[s] - current) / deviations[s] <= 0.01) failed = true;
+                if (at_phase_level && (deviations[s] - current) / deviations[s] <= kMinProgress) failed = true;
             }
         }
         failures = failed ? failures + 1 : 0;
@@ -630,7 +664,8 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
                 refine_now = true;
         } else {
             double& tol = fit->weights->w[kWorkingTolerance];
-            tol = FittingVersion() < 55 ? std::max(tol * 0.01, 1e-12) : std::max(tol * 0.25, 1e-10);
+            tol = FittingVersion() < 55 ? std::max(tol * kOldWorkingToleranceShrink, kOldWorkingToleranceFloor)
+                                        : std::max(tol * kWorkingToleranceShrink, kWorkingToleranceFloor);
         }
         if (!held) {
             // The sides may be met while the held curves are not: the
@@ -717,7 +752,9 @@ int CornerWord(const BSURF_DATA* s, CNSTR_FIT_INFO* fit, int us, int vs, int* wo
                 return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "no wall curvature at a corner");
         // The curvature tolerance of the sides (a difference of curvatures).
         const double tol = b->bndry_points[us]->coords[kTolRow + 2][k[0]];
-        if (!(std::fabs(std::fabs(kappa[0]) - std::fabs(kappa[1])) < (tol > 0.0 ? tol : 1e-6))) return 0;
+        if (!(std::fabs(std::fabs(kappa[0]) - std::fabs(kappa[1])) <
+              (tol > 0.0 ? tol : kDefaultCornerCurvatureTolerance)))
+            return 0;
     }
     for (int m = 0; m < 2; ++m) {
         const int side = sides[m];
@@ -727,7 +764,7 @@ int CornerWord(const BSURF_DATA* s, CNSTR_FIT_INFO* fit, int us, int vs, int* wo
         if (!iso) return RDEBUG_REFUSE(-2, "M_RAIL_measure_side_continuity", "no iso-curve of side %d", side);
         const DATA_POINT_INFO* set = b->bndry_points[side];
         const int checks[3] = {1, 1, 1};
-        double tolerances[3] = {1e-6, 0.1, 1e-6};
+        double tolerances[3] = {kDefaultSideTolerances[0], kDefaultSideTolerances[1], kDefaultSideTolerances[2]};
         if (set && k[m] >= 0)
             for (int c = 0; c < 3; ++c) tolerances[c] = set->coords[kTolRow + c][k[m]];
         int met[3] = {0, 0, 0};

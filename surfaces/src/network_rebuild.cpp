@@ -33,8 +33,6 @@ using Orvo::Surfaces::PointsPtr;
 
 // Sample parameters closer than this to the one before are dropped.
 constexpr double kDuplicateParameter = 1e-6;
-// A located map parameter whose squared last correction exceeds this failed.
-constexpr double kLocateError2 = 1e-20;
 // Cosine of the smallest turn of a control polygon that makes a kink (5 degrees).
 constexpr double kKinkCosine = 0.99619469809174553;
 
@@ -68,7 +66,7 @@ int CollectDirection(int n, BCURVE_DATA** curves, const unsigned char* flags, in
             multiplicity = idx > k && std::fabs(U[idx] - U[idx - 1]) <= numtol ? multiplicity + 1 : 1;
             if (multiplicity != k - 1) continue;
             const double value = U[idx];
-            const int span = h0917x(value, U, nk, k, 1e-6 * (U[nk - 1] - U[0]));
+            const int span = h0917x(value, U, nk, k, Orvo::Numera::kKnotTolerance * (U[nk - 1] - U[0]));
             if (span < 0) return RDEBUG_REFUSE(-2, kCall, "no span of knot %g of curve %d", value, c);
             for (int j = 0; j < k; ++j) {
                 const int q = span - k + 1 + j;
@@ -139,7 +137,7 @@ int M_RAIL_locate_on_map(BCURVE_DATA* map, int count, const double* own, double*
         double error = 0.0;
         const double s = FFU_locate_pnt_on_crv_by_arclength(map_handle.get(), own[i] - first[0], last[0] - first[0],
                                                             i ? &previous : nullptr, &error);
-        if (!(error * error <= kLocateError2))
+        if (!(error * error <= FFU_ARCLENGTH_CONVERGED2))
             return RDEBUG_REFUSE(-2, kCall, "parameter %d not located on the map (correction %g)", i, error);
         common[i] = previous = s;
     }

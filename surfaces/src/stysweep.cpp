@@ -14,6 +14,7 @@
 #include "calculus/fitting.h"
 #include "calculus/surface.h"
 #include "docutools/docutools.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "surfaces/sweep_engine.h"
 
@@ -97,7 +98,7 @@ void STYSWEEP__set_skin_orientation(const STYSWEEP_data_t* d, SKIN_WORK* w, int*
     case 1: set_orientation_copy(); return;
     case 2: {
         double V[3];
-        if (!Orvo::Math::Unit(d->orientation_vector, 1e-10, V)) {
+        if (!Orvo::Math::Unit(d->orientation_vector, Orvo::Numera::kZeroVectorTolerance, V)) {
             *status = 1;
             return;
         }

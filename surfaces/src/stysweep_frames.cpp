@@ -12,6 +12,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "docutools/docutools.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "owners.h"
 #include "stysweep_internal.h"
@@ -29,17 +30,30 @@ using Orvo::Surfaces::HandlePtr;
 
 // Lengths, extents and directions below this are zero.
 constexpr double kZero = 1e-9;
-// A chord shorter than this has no direction.
-constexpr double kShortChord = 1e-10;
+// A chord shorter than kZeroVectorTolerance has no direction.
+using Orvo::Numera::kZeroVectorTolerance;
 // An end tangent's normal shorter than this gives no plane.
 constexpr double kNoNormal = 1e-6;
 // A turn below this is not applied.
 constexpr double kNoTurn = 1e-8;
 constexpr int kSamples = 10;
+// A third box extent below this share of the second makes a curve planar.
+constexpr double kPlanarExtentRatio = 0.05;
+// The radius solver's Newton: the finite-difference step is this share of
+// the last step, at least kMinDifferenceStep, and a slope below kMinSlope in
+// magnitude is taken as kMinSlope (with its sign), so that a flat stretch
+// gives a bounded step (bounded further by half the scan step).
+constexpr double kDifferenceStepShare = 0.01;
+constexpr double kMinDifferenceStep = 1e-9;
+constexpr double kMinSlope = 1e-9;
+// The clay tolerance is this share of the caller's distance tolerance; before
+// the first sweep sets it, the share of the default length tolerance 1e-5.
+constexpr double kClayToleranceShare = 0.01;
+constexpr double kDefaultClayTolerance = 1e-7;
 
 // The clay tolerance (0.01 of the caller's distance tolerance) that the radius
 // solver reads, and the version of the clay sweep: set on entry.
-double g_clay_tolerance = 1e-7;
+double g_clay_tolerance = kDefaultClayTolerance;
 int g_clay_version = 0;
 
 // Principal box with the extent rules of the classification: a second extent
@@ -53,7 +67,8 @@ bool ClassifiedBox(CALC_CURVE_struct_s* c, int* kind, double axes[9], double ext
     if (*kind > 1) {
         if (std::fabs(extents[1]) < kZero)
             *kind = 1;
-        else if (*kind == 3 && (std::fabs(extents[2]) < kZero || std::fabs(extents[2]) < 0.05 * std::fabs(extents[1])))
+        else if (*kind == 3 &&
+                 (std::fabs(extents[2]) < kZero || std::fabs(extents[2]) < kPlanarExtentRatio * std::fabs(extents[1])))
             *kind = 2;
     }
     return true;
@@ -74,7 +89,7 @@ bool RadiusAt(CALC_CURVE_struct_s* c, double t, double* r, double* x = nullptr) 
 namespace Orvo::Surfaces::StySweep {
 
 void SetClayState(double distance_tolerance, int version) {
-    g_clay_tolerance = 0.01 * distance_tolerance;
+    g_clay_tolerance = kClayToleranceShare * distance_tolerance;
     g_clay_version = version;
 }
 
@@ -117,11 +132,11 @@ int SolveRadius(CALC_CURVE_struct_s* c, double target, double pa, double pb, dou
     double last = std::fabs(step);
     for (int it = 0; it < 30; ++it) {
         if (std::fabs(fp) < tol) return *p_out = p, 0;
-        const double h = std::max(0.01 * last, 1e-9);
+        const double h = std::max(kDifferenceStepShare * last, kMinDifferenceStep);
         double fh;
         if (!f(p + h, &fh)) return 3;
         double slope = (fh - fp) / h;
-        if (std::fabs(slope) < 1e-9) slope = slope < 0 ? -1e-9 : 1e-9;
+        if (std::fabs(slope) < kMinSlope) slope = slope < 0 ? -kMinSlope : kMinSlope;
         double d = -fp / slope;
         if (std::fabs(d) > max_step) d = d < 0 ? -max_step : max_step;
         double q = p + d, fq;
@@ -183,7 +198,7 @@ int STYSWEEP__section_frame(CALC_CURVE_struct_s* curve, double frame[9]) {
     double e0[6], e1[6];
     if (evcrve(curve, 1, range[0], e0) != 0 || evcrve(curve, 1, range[1], e1) != 0) return 7;
     double X[3] = {e1[0] - e0[0], e1[1] - e0[1], e1[2] - e0[2]}, Y[3], Z[3];
-    if (!Unit(X, kShortChord, X)) return 7;
+    if (!Unit(X, kZeroVectorTolerance, X)) return 7;
     if (kind == 1) {
         // the largest component into the smallest one's place, the smallest
         // one negated into the largest one's place

@@ -37,6 +37,19 @@ constexpr double kShortPiece = 1e-7;
 constexpr double kShortClayRange = 0.005;
 // Breaks of two sections closer than this are one; breaks must rise by more.
 constexpr double kBreakMatch = 0.001;
+// The pieces of one section are cut from one curve at its breaks and meet
+// exactly: they are joined with the default length tolerance as the gap allowed.
+constexpr double kJoinGap = 1e-5;
+// Closed single-section sweeps: an angle tolerance at or below kNoAngleTolerance
+// (degrees) is none, and the guide's end tangents must then agree to
+// 1 - cos(angle) <= kDefaultTangentMeasure (about 0.26 degree).
+constexpr double kNoAngleTolerance = 0.001;
+constexpr double kDefaultTangentMeasure = 1e-5;
+// A planar orientation curve whose box is thinner than this share of its
+// length is straight; a section axis off the straight curve's direction by
+// less than kNoOffAxis has no direction of its own to steer by.
+constexpr double kStraightBoxRatio = 1e-5;
+constexpr double kNoOffAxis = 1e-6;
 
 struct Owned {
     CALC_CURVE_struct_s* c = nullptr;
@@ -153,7 +166,8 @@ int STYSWEEP__align_section_breaks(CALC_CURVE_struct_s* first, CALC_CURVE_struct
         if (!pieces.back()) return 1;
         raw.push_back(pieces.back().get());
     }
-    CurvePtr joined(BSRF_join_bcs(static_cast<int>(raw.size()), raw.data(), 1, 0, 1e-5, 0.0, moved.data() + 1, 0, &st));
+    CurvePtr joined(
+        BSRF_join_bcs(static_cast<int>(raw.size()), raw.data(), 1, 0, kJoinGap, 0.0, moved.data() + 1, 0, &st));
     if (!joined) return 1;
     *aligned = ev09p1(joined.get());
     if (!*aligned) return 1;
@@ -342,8 +356,9 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
     std::vector<Owned> reversed;
     if (section_count == 1) {
         const double p = secs[0].guide_param[0];
-        const double measure = std::fabs(d->angle_tolerance) > 0.001 ? 1 - std::cos(d->angle_tolerance * M_PI / 180.0)
-                                                                     : 1e-5;
+        const double measure = std::fabs(d->angle_tolerance) > kNoAngleTolerance
+                                   ? 1 - std::cos(d->angle_tolerance * M_PI / 180.0)
+                                   : kDefaultTangentMeasure;
         if (p <= kAtEnd || std::fabs(1 - p) <= kAtEnd) {
             bool all_closed = true;
             for (int g = 0; g < guide_count; ++g) {
@@ -382,7 +397,7 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
             double centre[3], axes[9], extents[3], r[2];
             evcrvp(d->orientation_curve, r);
             if (BoxCurve(d->orientation_curve, r, &kind, centre, axes, extents) != 0) return *status = 2, nullptr;
-            if (kind == 1 || (kind == 2 && extents[1] < 1e-5 * extents[0])) {
+            if (kind == 1 || (kind == 2 && extents[1] < kStraightBoxRatio * extents[0])) {
                 double N[3], sa[9], se[3], sc[3], sr[2];
                 Unit(axes, 0.0, N);
                 int skind = 0;
@@ -390,7 +405,7 @@ BSURF_DATA* STYSWEEP__create_section_sweep(const STYSWEEP_data_t* d, int* status
                 if (BoxCurve(secs[0].curve, sr, &skind, sc, sa, se) != 0) return *status = 2, nullptr;
                 const double an = Dot(sa, N);
                 double v[3] = {sa[0] - an * N[0], sa[1] - an * N[1], sa[2] - an * N[2]};
-                if (Orvo::Math::Norm(v) > 1e-6) {
+                if (Orvo::Math::Norm(v) > kNoOffAxis) {
                     double w[3];
                     Cross(N, v, w);
                     aux.emplace_back(Translated(guides[0], v));

@@ -27,17 +27,30 @@ using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Math::Unit;
+using Orvo::Numera::kZeroVectorTolerance;
 using Orvo::Surfaces::CurvePtr;
 using Orvo::Surfaces::Touch::Frame;
+using Orvo::Surfaces::Touch::kAtRangeEnd;
 using Orvo::Surfaces::Touch::kContact;
 using Orvo::Surfaces::Touch::kFailure;
 using Orvo::Surfaces::Touch::kTouchRangeSlack;
-using Orvo::Surfaces::Touch::kUnit;
 using Orvo::Surfaces::Touch::User;
 
 // Extension of the touch curve (both ends) and the section (its end only): a
 // straight piece of this kernel length along the end tangent.
 constexpr double kExtension = 9.0;
+// The clay trace's tolerances: the touch and step tolerances of its
+// parameters, and the trace's own tolerance (a part length, handed to the
+// engine in kernel lengths), each a fifth of the contact tolerance kContact
+// that the traced contacts are checked against; the angle tolerance of its
+// user record, 0.1 degree in radians.
+constexpr double kTouchTolerance = 1e-6;
+constexpr double kTraceTolerance = 1e-6;
+constexpr double kTraceAngleTolerance = 0.0017453292519943296;
+// The trace's march: each step this share of the guide's range.
+constexpr double kTraceStepControl = 0.02;
+// The loft of the traced sections: its end and interior position tolerances.
+constexpr double kLoftTolerances[2] = {1e-6, 2e-6};
 
 // Extends a trace B-spline by the kernel; the extended curve replaces the one
 // it was made from, which is deleted. A closed curve has no end to run past
@@ -99,7 +112,7 @@ int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_d
     params->trace_mode = 3;
     params->indices[0] = params->indices[1] = -1;
     params->orientation_kind = kind;
-    params->touch_tolerance = params->step_tolerance = 1e-6;
+    params->touch_tolerance = params->step_tolerance = kTouchTolerance;
     if (kind == 2) std::memcpy(params->fixed_vector, data->orientation_vector, sizeof params->fixed_vector);
     params->scale = 1.0;
     int st = 0;
@@ -126,8 +139,8 @@ int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_d
 void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* trace) {
     BSRF_TraceSetDefaultParms(trace);
     trace->parms.mode = 4;
-    trace->parms.step_control = 0.02;
-    trace->parms.tolerance = pxsfac.part_to_kernel * 1e-6;
+    trace->parms.step_control = kTraceStepControl;
+    trace->parms.tolerance = pxsfac.part_to_kernel * kTraceTolerance;
     if (params->trace_mode != 3) return RDEBUG_REFUSE(nullptr, __func__, "trace mode %d, not 3", params->trace_mode);
     auto* w = static_cast<User*>(SM_calloc(1, sizeof(User)));
     w->trace_mode = params->trace_mode;
@@ -147,7 +160,7 @@ void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* t
     w->method = 2;
     w->guide_switch = 0;
     w->touch_tolerance = params->touch_tolerance;
-    w->angle_tolerance = 0.0017453292519943296;
+    w->angle_tolerance = kTraceAngleTolerance;
     w->orientation_option = params->orientation_option;
     w->touch_start = params->touch_start;
     w->touch_end = params->touch_end;
@@ -182,7 +195,9 @@ int STYSWEEP__clay_trace_start(STYSWEEP_clay_params_t* params, BSRF_trace_s* tra
     STYSWEEP__initial_contact(section, touch, &st, &ut);
     if (STYSWEEP__refine_contact(section, touch, &st, &ut, pt, qt, &dist, 10) || dist >= kContact)
         return RDEBUG_REFUSE(-10, __func__, "the section misses the touch curve");
-    const int contact_end = std::fabs(sg - section->start) <= 1e-6 ? 0 : std::fabs(sg - section->end) <= 1e-6 ? 1 : 2;
+    const int contact_end = std::fabs(sg - section->start) <= kAtRangeEnd ? 0
+                            : std::fabs(sg - section->end) <= kAtRangeEnd ? 1
+                                                                          : 2;
     // the orientation at the guide contact
     const double lt = EQ_ask_length_tolerance();
     double T[3], e[6], orient = 0;
@@ -206,9 +221,10 @@ int STYSWEEP__clay_trace_start(STYSWEEP_clay_params_t* params, BSRF_trace_s* tra
     const double lambda = Dot(T, d) / Dot(T, T);
     // the frame: N towards the touch contact, B = T x N
     double N[3], B[3];
-    if (!Unit(T, kUnit, T) || !Unit(d, kUnit, d)) return 1;
+    if (!Unit(T, kZeroVectorTolerance, T) || !Unit(d, kZeroVectorTolerance, d)) return 1;
     Cross(T, d, N);
-    if (!Unit(N, kUnit, N)) return RDEBUG_REFUSE(1, __func__, "the touch contact lies on the orientation axis");
+    if (!Unit(N, kZeroVectorTolerance, N))
+        return RDEBUG_REFUSE(1, __func__, "the touch contact lies on the orientation axis");
     Cross(T, N, B);
     // the reference section: the section in (N, B, T) about its guide contact
     const double frame[9] = {N[0], N[1], N[2], B[0], B[1], B[2], T[0], T[1], T[2]};
@@ -262,7 +278,7 @@ int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point)
         std::memcpy(T, oe + 3, sizeof T);
         std::memcpy(point->orientation_point, oe, sizeof point->orientation_point);
     }
-    if (!Unit(T, kUnit, T)) return 1;
+    if (!Unit(T, kZeroVectorTolerance, T)) return 1;
     std::memcpy(point->direction, T, sizeof T);
     if (w.trace_mode != 3) return 0;
     // the frame (N0 made perpendicular to T, B = T x N0) at the guide point
@@ -293,7 +309,7 @@ int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point)
         BSRF_get_a_mtx(frame, &st);
         if (st != 0) return 1;
         STYSWEEP_rot_local_csys(frame, 3, theta * Orvo::Math::kDegreesPerRadian, frame, &st);
-        if (st != 0 || !Unit(frame, kUnit, N) || !Unit(frame + 6, kUnit, T)) return 1;
+        if (st != 0 || !Unit(frame, kZeroVectorTolerance, N) || !Unit(frame + 6, kZeroVectorTolerance, T)) return 1;
         std::memcpy(point->normal, N, sizeof N);
         std::memcpy(w.normal, N, sizeof N);
     }
@@ -364,8 +380,7 @@ int STYSWEEP__trace_clay_sweep(STYSWEEP_clay_params_t* params, STYSWEEP_clay_sta
     }
     if (st == 0) {
         // the loft makes the sections compatible in place
-        const double tolerances[2] = {1e-6, 2e-6};
-        if (Orvo::Surfaces::Sweep::Loft(owned.list, tolerances, result) != 0 || !*result) st = 1;
+        if (Orvo::Surfaces::Sweep::Loft(owned.list, kLoftTolerances, result) != 0 || !*result) st = 1;
     }
     // the user record, then the trace with its points and their evaluator curves
     STYSWEEP__clay_trace_free_user(start.user);

@@ -30,10 +30,42 @@ using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Math::Unit;
+using Orvo::Numera::kZeroVectorTolerance;
 using Orvo::Surfaces::CurvePtr;
-using Orvo::Surfaces::Touch::kUnit;
+using Orvo::Surfaces::Touch::kAtRangeEnd;
 
 using V3 = std::array<double, 3>;
+
+// The simplex search has converged when its simplex is smaller than this
+// share of the diagonal of the two ranges: well below any contact tolerance,
+// and above the rounding of the parameters.
+constexpr double kSimplexConverged = 1e-10;
+
+// The damped Newton's line search (backtracking along the Newton step):
+// - a Jacobian entry or a divisor of the backtracking polynomial below
+//   kNewtonZeroDivisor in magnitude is zero, and dividing by it would throw
+//   the step far outside the ranges: the solve fails instead;
+// - a descent slope (gradient of the merit along the step) below
+//   kNoDescentSlope in magnitude shows no descent direction at all;
+// - the backtracking stops once the step, relative to the variables (at
+//   least their ranges), is below kMinRelativeStep: there it has converged
+//   falsely, unless the merit is within the length tolerance.
+constexpr double kNewtonZeroDivisor = 1e-19;
+constexpr double kNoDescentSlope = 1e-40;
+constexpr double kMinRelativeStep = 1e-7;
+
+// Two ranges whose lengths differ by more than this factor are badly scaled
+// for one Newton step: the contact is solved in fractions of both ranges.
+constexpr double kBadScaleRatio = 100;
+
+// The contact refinement's Newton stops when its steps, relative to the
+// variables, fall below a tenth of this.
+constexpr double kContactStepTolerance = 1e-6;
+
+// Finite-difference step of the guide parameter in the evaluators' Jacobian,
+// as a share of the guide's range: small against the curves' features, and
+// large enough that the difference of the residuals is not rounding.
+constexpr double kGuideDifferenceStep = 1e-6;
 
 void Range(const b_spline_struct* c, double r[2]) {
     r[0] = c->start;
@@ -71,7 +103,7 @@ bool MinimiseDistance(const b_spline_struct* a, const b_spline_struct* b, double
         int order[3] = {0, 1, 2};
         std::sort(order, order + 3, [&](int i, int j) { return fx[i] < fx[j]; });
         const int lo = order[0], mid = order[1], hi = order[2];
-        if (std::hypot(x[hi][0] - x[lo][0], x[hi][1] - x[lo][1]) < 1e-10 * diag) break;
+        if (std::hypot(x[hi][0] - x[lo][0], x[hi][1] - x[lo][1]) < kSimplexConverged * diag) break;
         const double c[2] = {(x[lo][0] + x[mid][0]) / 2, (x[lo][1] + x[mid][1]) / 2};
         auto at = [&](double k, double out[2]) {
             out[0] = c[0] + k * (x[hi][0] - c[0]);
@@ -219,13 +251,15 @@ double Merit(const NewtonProblem& p, const double* x) {
     const double lt = EQ_ask_length_tolerance();
     if (p.n == 1) {
         double B[6], u[3];
-        if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 1, B) || Norm(B + 3) < lt || !Unit(B + 3, kUnit, u)) return 1e19;
+        if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 1, B) || Norm(B + 3) < lt ||
+            !Unit(B + 3, kZeroVectorTolerance, u))
+            return 1e19;
         const double D[3] = {B[0] - p.point[0], B[1] - p.point[1], B[2] - p.point[2]}, c = Dot(D, u);
         return c * c;
     }
     double A[6], B[6], ua[3], ub[3];
     if (!Eval(p.curves[0], CurveParam(p, 0, x[0]), 1, A) || !Eval(p.curves[1], CurveParam(p, 1, x[1]), 1, B) ||
-        !Unit(A + 3, kUnit, ua) || !Unit(B + 3, kUnit, ub))
+        !Unit(A + 3, kZeroVectorTolerance, ua) || !Unit(B + 3, kZeroVectorTolerance, ub))
         return 1e19;
     const double D[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]}, ca = Dot(D, ua), cb = Dot(D, ub);
     return std::max(ca * ca, cb * cb);
@@ -262,7 +296,7 @@ int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, doub
         if (!Equations(p, x, F, J)) return 1;
         double g[2] = {J[0][0] * F[0], 0};
         if (n == 1) {
-            if (std::fabs(J[0][0]) < 1e-19) return 1;
+            if (std::fabs(J[0][0]) < kNewtonZeroDivisor) return 1;
             step[0] = -F[0] / J[0][0];
         } else {
             g[0] = J[0][0] * F[0] + J[1][0] * F[1];
@@ -287,8 +321,8 @@ int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, doub
             slope += g[i] * step[i];
             test = std::max(test, std::fabs(step[i]) / std::max(std::fabs(x[i]), scale[i]));
         }
-        if (std::fabs(slope) < 1e-40 || !(test > 0)) return 1;
-        const double lambda_min = 1e-7 / test, f_old = f;
+        if (std::fabs(slope) < kNoDescentSlope || !(test > 0)) return 1;
+        const double lambda_min = kMinRelativeStep / test, f_old = f;
         const double x_old[2] = {x[0], n == 2 ? x[1] : 0.0};
         double lambda = 1, lambda2 = 0, f2 = 0;
         bool false_convergence = false;
@@ -314,16 +348,16 @@ int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, doub
             double next;
             if (first) {
                 const double den = 2 * (fy - f_old - slope);
-                if (std::fabs(den) < 1e-19) return 1;
+                if (std::fabs(den) < kNewtonZeroDivisor) return 1;
                 next = -slope / den;
             } else {
                 const double r1 = fy - f_old - lambda * slope, r2 = f2 - f_old - lambda2 * slope;
                 const double dl = lambda - lambda2;
-                if (std::fabs(dl) < 1e-19) return 1;
+                if (std::fabs(dl) < kNewtonZeroDivisor) return 1;
                 const double a = (r1 / (lambda * lambda) - r2 / (lambda2 * lambda2)) / dl;
                 const double b = (-lambda2 * r1 / (lambda * lambda) + lambda * r2 / (lambda2 * lambda2)) / dl;
-                if (std::fabs(a) < 1e-19) {
-                    if (std::fabs(b) < 1e-19) return 1;
+                if (std::fabs(a) < kNewtonZeroDivisor) {
+                    if (std::fabs(b) < kNewtonZeroDivisor) return 1;
                     next = -slope / (2 * b);
                 } else {
                     const double disc = b * b - 3 * a * slope;
@@ -339,7 +373,7 @@ int STYSWEEP__newton(double* x, const NewtonProblem& p, int max_iterations, doub
         if (false_convergence) {
             for (int i = 0; i < n; ++i)
                 for (double end : {lo[i], hi[i]})
-                    if (std::fabs(x[i] - end) <= 1e-6) {
+                    if (std::fabs(x[i] - end) <= kAtRangeEnd) {
                         x[i] = end;
                         return 2;
                     }
@@ -365,7 +399,7 @@ int STYSWEEP__newton_rescaled(int mode, double* x, const b_spline_struct* a, con
     }
     if (mode != 2) return 1;
     const double ratio = (a->end - a->start) / (b->end - b->start);
-    if (ratio <= 100 && ratio >= 0.01) return STYSWEEP__newton(x, p, max_iterations, tol_x);
+    if (ratio <= kBadScaleRatio && ratio >= 1 / kBadScaleRatio) return STYSWEEP__newton(x, p, max_iterations, tol_x);
     // badly scaled ranges: solve in fractions of both and map back
     p.fractions = true;
     double y[2];
@@ -382,8 +416,8 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     Range(b, rb);
     if (*s < ra[0] || *s > ra[1] || *t < rb[0] || *t > rb[1]) return 1;
     *distance = DistanceAt(a, b, *s, *t, point_a, point_b);
-    if (*distance < 1e-10) return 0;
-    constexpr double kTolBase = 1e-6;
+    // Points whose chord is a zero vector already touch: nothing is left to refine.
+    if (*distance < kZeroVectorTolerance) return 0;
     double best[2] = {*s, *t}, fx = *distance;
     auto accept = [&](double u, double v) {
         double qa[3], qb[3];
@@ -392,7 +426,7 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
     };
     double x[2] = {*s, *t};
     bool fallback = false;
-    switch (STYSWEEP__newton_rescaled(2, x, a, b, nullptr, max_iterations, kTolBase)) {
+    switch (STYSWEEP__newton_rescaled(2, x, a, b, nullptr, max_iterations, kContactStepTolerance)) {
     case 0: accept(x[0], x[1]); break;
     case 2: {
         // stuck on a range end: the foot of that end's point on the other curve
@@ -402,10 +436,10 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
             int k;  // the variable that is free
         } ends[2] = {{a, b, x[0], {ra[0], ra[1]}, 1}, {b, a, x[1], {rb[0], rb[1]}, 0}};
         for (const auto& e : ends) {
-            if (std::fabs(e.at - e.range[0]) > 1e-6 && std::fabs(e.at - e.range[1]) > 1e-6) continue;
+            if (std::fabs(e.at - e.range[0]) > kAtRangeEnd && std::fabs(e.at - e.range[1]) > kAtRangeEnd) continue;
             double P[3], y = x[e.k];
             if (!Eval(e.end_curve, e.at, 0, P)) return 1;
-            const int st = STYSWEEP__newton_rescaled(1, &y, e.other, nullptr, P, max_iterations, kTolBase);
+            const int st = STYSWEEP__newton_rescaled(1, &y, e.other, nullptr, P, max_iterations, kContactStepTolerance);
             if (st == 1) return 1;
             if (st == 3) fallback = true;
             if (st == 0 || st == 2) e.k == 1 ? accept(e.at, y) : accept(y, e.at);
@@ -431,9 +465,9 @@ int STYSWEEP__refine_contact(const b_spline_struct* a, const b_spline_struct* b,
 b_spline_struct* STYSWEEP__place_section(const b_spline_struct* section, const double T[3], const double N[3],
                                          const double from[3], const double to[3]) {
     double t[3], n[3], b[3];
-    if (!Unit(T, kUnit, t) || !Unit(N, kUnit, n)) return nullptr;
+    if (!Unit(T, kZeroVectorTolerance, t) || !Unit(N, kZeroVectorTolerance, n)) return nullptr;
     Cross(t, n, b);
-    if (!Unit(b, kUnit, b)) return nullptr;
+    if (!Unit(b, kZeroVectorTolerance, b)) return nullptr;
     CurvePtr record(BSRF_TraceBsplineCurveData(section));
     if (!record) return nullptr;
     // local x, y, z laid onto N, B, T: the rows of the placing frame
@@ -449,9 +483,9 @@ bool CompleteFrame(const double normal[3], Frame* f) {
     // N made perpendicular to T through two cross products
     double b[3];
     Cross(f->T, normal, b);
-    if (!Unit(b, kUnit, f->B)) return false;
+    if (!Unit(b, kZeroVectorTolerance, f->B)) return false;
     Cross(f->B, f->T, b);
-    return Unit(b, kUnit, f->N);
+    return Unit(b, kZeroVectorTolerance, f->N);
 }
 
 bool PlacedPoint(const User& w, const Frame& f, double s, double S[3], double d[3]) {
@@ -483,15 +517,15 @@ bool FrameAt(const User& w, double g, const double normal[3], double* orientatio
     if (!Eval(w.lists[0]->curves[0], g, 1, e) || Norm(e + 3) < lt) return false;
     std::memcpy(f->G, e, sizeof f->G);
     if (w.orientation_kind == 2) {
-        if (!Unit(w.fixed_vector, kUnit, f->T)) return false;
+        if (!Unit(w.fixed_vector, kZeroVectorTolerance, f->T)) return false;
     } else if (w.orientation_kind == 4) {
         // the orientation curve's tangent at its point closest to the guide point
         int index = 0;
         double q[3], o[6];
         if (BSRF_TraceClosestPointOnCurveSet(w.lists[2], f->G, &index, orientation_param, q) != 0) return false;
         if (!Eval(w.lists[2]->curves[index], *orientation_param, 1, o) || Norm(o + 3) < lt) return false;
-        if (!Unit(o + 3, kUnit, f->T)) return false;
-    } else if (!Unit(e + 3, kUnit, f->T)) {
+        if (!Unit(o + 3, kZeroVectorTolerance, f->T)) return false;
+    } else if (!Unit(e + 3, kZeroVectorTolerance, f->T)) {
         return false;
     }
     return Orvo::Surfaces::Touch::CompleteFrame(normal, f);
@@ -581,7 +615,7 @@ int SolveTouch(BSRF_trace_s* trace, BSRF_trace_point_s* p, int variant) {
             return 0;
         }
         if (variant == 1) {
-            const double h = 1e-6 * (guide->end - guide->start);
+            const double h = kGuideDifferenceStep * (guide->end - guide->start);
             const double g0 = std::max(guide->start, g - h), g1 = std::min(guide->end, g + h);
             Residual lo, hi;
             double o0 = orient, o1 = orient;

@@ -39,6 +39,14 @@ constexpr int kMaxStations = 400;
 constexpr double kNoDirection = 1e-12;
 // Stations closer than this share of the range are one.
 constexpr double kSameStation = 1e-9;
+// Loft tolerances (end and interior positions) that stand for a value of 0 or
+// less, and the chord tolerance of the guide's stations without one.
+constexpr double kDefaultLoftTolerance = 1e-6;
+constexpr double kDefaultStationChordTolerance = 1e-3;
+// The path's sections: a guide point lies in the plane normal to the path
+// when its signed distance from it is below this share of its distance from
+// the path point (at least 1), the rounding of that distance.
+constexpr double kInPlane = 1e-12;
 
 struct Frame {
     double o[3];
@@ -317,7 +325,8 @@ int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_
     if (n < 2) return 4;
     if (!SharingKnots(sections) && BCEV_make_bcs_compatible(n, sections.data()) != 0) return 4;
     int checks[7] = {1, 1, 0, 0, 0, 0, 1};
-    const double end = tolerances[0] > 0 ? tolerances[0] : 1e-6, interior = tolerances[1] > 0 ? tolerances[1] : 1e-6;
+    const double end = tolerances[0] > 0 ? tolerances[0] : kDefaultLoftTolerance;
+    const double interior = tolerances[1] > 0 ? tolerances[1] : kDefaultLoftTolerance;
     double loft_tolerances[4] = {end, 1.0, 0.0, interior};
     const int degree = std::min(3, n - 1);
     const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, fixed, checks, loft_tolerances, degree,
@@ -410,7 +419,8 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* w, int* status) {
     std::vector<double> stations;
     for (int k = 0; k < kStations; ++k) stations.push_back(range[0] + (range[1] - range[0]) * k / (kStations - 1));
     {
-        const double limits[3] = {w->tolerances[0] > 0 ? w->tolerances[0] : 1e-3, kStationTurn, 0.0};
+        const double limits[3] = {w->tolerances[0] > 0 ? w->tolerances[0] : kDefaultStationChordTolerance, kStationTurn,
+                                  0.0};
         int count = kMaxStations;
         double* fractions = nullptr;
         if (em0152_with_chord_angle_arclen_num(w->guides[0], limits, &count, &fractions) == 0)
@@ -618,7 +628,7 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
                 if (evcrve(curves[g], 1, t, e) != 0) break;
                 const double d[3] = {e[0] - pt[0], e[1] - pt[1], e[2] - pt[2]};
                 const double f = Dot(d, pt + 3), df = Dot(e + 3, pt + 3);
-                if (std::fabs(f) < 1e-12 * std::max(1.0, Norm(d))) {
+                if (std::fabs(f) < kInPlane * std::max(1.0, Norm(d))) {
                     best = t;
                     break;
                 }

@@ -11,10 +11,12 @@ namespace Orvo::Surfaces::Touch {
 inline constexpr int kFailure = 670961;
 // A contact needs the curves this close.
 inline constexpr double kContact = 5e-6;
-// Vectors shorter than this cannot be normalised.
-inline constexpr double kUnit = 1e-10;
 // Touch parameters this far past the touch curve's range still count as on it.
 inline constexpr double kTouchRangeSlack = 1e-6;
+// A curve parameter within this of an end of the curve's range is at that end:
+// the contact solvers clamp their parameters to the ranges, so a parameter
+// they stop at lies at an end or clearly inside.
+inline constexpr double kAtRangeEnd = 1e-6;
 
 struct User {
     int32_t trace_mode;        // 3

@@ -24,8 +24,8 @@ int FFU_get_PNT_data_parameters(const double range[2], int centripetal, DATA_POI
 // the input is unusable.
 double* FFU_select_a_knot_vector(const DATA_POINT_INFO* points, int last_point, int last_pole, int degree);
 
-// The first vector with every value of the second that lies more than 1e-8 from
-// all its knots, sorted; the count goes to *merged_count. Null when the second
+// The first vector with every value of the second that lies more than
+// kKnotMergeTolerance (numera/tol.h) from all its knots, sorted; the count goes to *merged_count. Null when the second
 // vector reaches outside the first or merged_count is null.
 double* FFU_merge_two_knot_vectors(int count1, const double* knots1, int count2, const double* knots2,
                                    int* merged_count);
@@ -50,9 +50,14 @@ int FFU_improve_common_knot_vector(CALC_CURVE_struct_s** curves, DATA_POINT_INFO
 int FFU_insert_a_new_data_point(CALC_CURVE_struct_s* curve, DATA_POINT_INFO* points, double span_start,
                                 double span_end);
 
+// The arc-length search below has converged when the square of its last
+// parameter correction is at most this: about 1e-10 of a parameter, the
+// number tolerance, far below any length the callers measure.
+inline constexpr double FFU_ARCLENGTH_CONVERGED2 = 1e-20;
+
 // Parameter at arc length `arc_length` from the start of the curve's parameter
 // interval (total length `total_length`). *error gets the last correction; a
-// caller treats error² > 1e-20 as failure.
+// caller treats error² > FFU_ARCLENGTH_CONVERGED2 as failure.
 double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc_length, double total_length,
                                           const double* start_guess, double* error);
 

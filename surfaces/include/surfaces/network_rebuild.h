@@ -21,7 +21,8 @@ void M_RAIL_remove_duplicate_params(int* count, double** params);
 // order above 2 reaches each of `count` own parameters of its curve: the
 // map's x is the own parameter, so its arc length from its start is the own
 // parameter's distance from the map's first x. Each search starts from the
-// result before it. -2 when one is not located (correction above 1e-10).
+// result before it. -2 when one is not located (its squared correction above
+// FFU_ARCLENGTH_CONVERGED2, numerics/ffu_sampling.h).
 int M_RAIL_locate_on_map(BCURVE_DATA* map, int count, const double* own, double* common);
 
 // Samples of a curve for its refit: at most 100 points by chord (0.1), turn (3

@@ -118,3 +118,13 @@ double txsfac_read_tvzw();
 // The library's evaluation mode: cu0007 answers it, cu0008 sets it (default 0).
 int cu0007();
 void cu0008(int mode);
+
+namespace Orvo::Numera {
+
+// Two parameters (curve and knot parameters, limits, the parameters of data
+// points) are one value when they differ by at most this: the default number
+// tolerance, fixed for the numeric algorithms whose results must not follow
+// the setting. Compared absolutely, on parameters of ranges near [0, 1].
+inline constexpr double kParameterTolerance = 1e-10;
+
+}  // namespace Orvo::Numera
