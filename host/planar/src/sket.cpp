@@ -16,7 +16,7 @@ namespace {
 using Orvo::Math::Cross;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
-using Orvo::Numera::kParallelSine;
+using Orvo::Numera::kAngleTolerance;
 
 // Kernel surface class of a plane.
 constexpr int kPlanarSurface = 4001;
@@ -60,7 +60,7 @@ int SKET_cal_endpts_of_ref_line(tag_t plane0, tag_t plane1, bool /*newVersion*/,
     Cross(a.normal, b.normal, d);
     const double sine = Norm(d);
     // Parallel unit normals (the sine of their angle): the planes meet in no line.
-    if (!(sine > kParallelSine)) return SKET_ERR_parallel;
+    if (!(sine > kAngleTolerance)) return SKET_ERR_parallel;
     const double u[3] = {d[0] / sine, d[1] / sine, d[2] / sine};
     // The point of the line nearest the origin: x = c0 n0 + c1 n1 with n_i . x = h_i.
     const double h0 = Dot(a.normal, a.point), h1 = Dot(b.normal, b.point);

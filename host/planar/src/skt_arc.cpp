@@ -12,7 +12,7 @@
 namespace {
 
 using namespace Orvo::Math;
-using Orvo::Numera::kParallelSine;
+using Orvo::Numera::kAngleTolerance;
 
 SKET_arc_maker_t g_maker = nullptr;
 
@@ -31,7 +31,7 @@ int skt126(tag_t part, const double start[3], const double pointOn[3], const dou
     Cross(u, v, n);
     const double area = Norm(n);
     // Points on one line: the chords from the start are parallel.
-    if (!(area > kParallelSine * Norm(u) * Norm(v))) return SKET_ERR_collinear;
+    if (!(area > kAngleTolerance * Norm(u) * Norm(v))) return SKET_ERR_collinear;
     // The centre: start + (|u|² v - |v|² u) x (u x v) / (2 |u x v|²), where the
     // points start, start + u and start + v lie on the circle.
     double w[3], cross[3], centre[3];

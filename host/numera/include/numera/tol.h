@@ -55,11 +55,10 @@ inline constexpr double kStepConverged = 1e-15;
 // Parameters (range ends, knots, periods) computed two ways agree to this
 // fraction of their size (at least 1); closer values are one value.
 inline constexpr double kParameterRoundoff = 1e-12;
-// Two directions a, b are parallel when |a x b| <= kParallelSine |a| |b|: an
-// angle under 1e-10 rad, the angle of kZeroVectorTolerance on unit vectors.
-// kParallelSine2 is its square, for the same test on |a x b|^2. Lines and
-// circles through points use them, and so do the planes and arcs of sketches.
-inline constexpr double kParallelSine = 1e-10;
+// Two directions a, b are parallel when |a x b|^2 <= kParallelSine2 |a|^2 |b|^2:
+// the square of kAngleTolerance (below), for the test on squared lengths. Lines
+// and circles through points use it; the planes and arcs of sketches test the
+// sine itself against kAngleTolerance.
 inline constexpr double kParallelSine2 = 1e-20;
 // Tangents (Su, Sv, or C' and C'') whose Gram determinant E G - F^2 is at most
 // this fraction of E G (an angle under 1e-12 rad) span no plane: the first
@@ -77,6 +76,12 @@ inline constexpr double kMinPoleWeight = 1e-25;
 // directions that still counts as parallel (perpendicular). On unit vectors it is
 // the angle of kZeroVectorTolerance; kParallelSine2 is its square.
 inline constexpr double kAngleTolerance = 1e-10;
+
+// Two parameters (curve and knot parameters, limits, the parameters of data
+// points) are one value when they differ by at most this: the default number
+// tolerance, fixed for the numeric algorithms whose results must not follow
+// the setting. Compared absolutely, on parameters of ranges near [0, 1].
+inline constexpr double kParameterTolerance = 1e-10;
 
 }  // namespace Orvo::Numera
 
@@ -118,13 +123,3 @@ double txsfac_read_tvzw();
 // The library's evaluation mode: cu0007 answers it, cu0008 sets it (default 0).
 int cu0007();
 void cu0008(int mode);
-
-namespace Orvo::Numera {
-
-// Two parameters (curve and knot parameters, limits, the parameters of data
-// points) are one value when they differ by at most this: the default number
-// tolerance, fixed for the numeric algorithms whose results must not follow
-// the setting. Compared absolutely, on parameters of ranges near [0, 1].
-inline constexpr double kParameterTolerance = 1e-10;
-
-}  // namespace Orvo::Numera
