@@ -50,6 +50,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "SCALAR_init_module",
                                                "DIRR_init_module",
                                                "OFFSET_init_module",
+                                               "AXIS_init_module",
                                                "XFORM_init_module",
                                                "POINT_init_module",
                                                "CURVE_init_module",
@@ -73,6 +74,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(RM_ask_class_of_type(216, 0), 0);                // offsets
     EXPECT_NE(RM_ask_class_of_type(3, 0), 0);                  // lines
     EXPECT_NE(RM_ask_class_of_type(5, 0), 0);                  // arcs
+    EXPECT_NE(RM_ask_class_of_type(241, 0), 0);                // axes
     EXPECT_NE(RM_ask_class_of_type(196, 0), 0);                // datum axes
     EXPECT_NE(RM_ask_class_of_type(197, 0), 0);                // datum planes
     EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
