@@ -45,12 +45,14 @@ SO_update_status_t DIRR_parms::update_so(SO_update_mode_t mode) {
     Math::Point3 newPoint = oldPoint;
     Math::Vector3 newVector = oldVector;
     const SO_evaluate_status_t status = evaluate_dirr_parms(mode, &oldPoint, &oldVector, &newPoint, &newVector);
-    if (MACH__checking_level > 0 && std::abs(Math::Norm(newVector.data()) - 1.0) > tol)
-        ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_dir ), 1.0, eq_tol_length )");
+    // A failed evaluation need not have written a vector: only a successful one
+    // must give a unit vector.
     if (status == SO_evaluate_failed) return SO_update_failed;
     if (status != SO_evaluate_ok)
         ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for direction %u",
                        static_cast<int>(status), dirr);
+    if (MACH__checking_level > 0 && std::abs(Math::Norm(newVector.data()) - 1.0) > tol)
+        ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_dir ), 1.0, eq_tol_length )");
     if (mode != SO_update_mode_initial) {
         const double dv[3] = {newVector.x - oldVector.x, newVector.y - oldVector.y, newVector.z - oldVector.z};
         if (Math::Distance2(newPoint.data(), oldPoint.data()) <= tol * tol && Math::Dot(dv, dv) <= kVectorChange2)
@@ -60,14 +62,6 @@ SO_update_status_t DIRR_parms::update_so(SO_update_mode_t mode) {
     DIRR__set_direction(dirr, newVector);
     return SO_update_changed;
 }
-
-bool DIRR_on_curve_parms::FlipDirection(tag_t dirr) {
-    SetFlip(!GetFlip());
-    SO_update_called_from_create(dirr, SO_ask_update_option(dirr));
-    return true;
-}
-
-bool DIRR_on_curve_parms::IsFlipped(tag_t) { return GetFlip(); }
 
 SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*,
                                                               const Math::Vector3*, Math::Point3* newPoint,

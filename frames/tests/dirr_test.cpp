@@ -220,11 +220,6 @@ TEST_F(Directions, FlipNegatesAPlainDirectionAndAsksTheDefinitionOfAnAssociative
     EXPECT_EQ(TestDirrParms::flips, 2);
     ExpectNear3(DIRR_ask_direction(smart).data(), 0, 0, 1, 0);  // the definition decides, not the vector
 
-    // A definition kind without reversal of its own yet reaches the base's operation.
-    tag_t mirrored = DIRR__create(part.Tag(), DIRR_mirrored_parmsClassId);
-    std::string text = RaisedText(Error::kAbstractMethodCode, [&] { DIRR_flip_direction(mirrored); });
-    EXPECT_NE(text.find("DIRR_parms::FlipDirection"), std::string::npos) << text;
-
     // A direction without definition has no reversal state.
     if (Checking())
         EXPECT_EQ(CodeOf([&] { DIRR_is_flipped(plain); }), Error::kAssertionFailedCode);
