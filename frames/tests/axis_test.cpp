@@ -367,3 +367,19 @@ TEST_F(Axes, EveryKindSurvivesSaveAndLoad) {
     UPDATE_do_update();
     ExpectNear3(AXIS_ask_point(extracted[0]), 7, 8, 9, kClose);
 }
+
+// A frame whose stored X axis a scaling matrix left longer than 1 still gives
+// its matrix with unit rows: the extracted axis keeps a unit direction, and the
+// update's unit test holds at every checking level.
+TEST_F(Axes, ExtractedThroughAFrameWithANonUnitAxis) {
+    const tag_t parent = Fixed({1, 0, 0}, {1, 0, 0});
+    const tag_t frame = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    MTX4_s stretch;
+    MTX4_identity(&stretch);
+    stretch.m[0] = 3.0;
+    XFORM_transform(frame, &stretch);
+    ASSERT_EQ(XFORM__ask_x_direction(frame).x, 3.0);
+    const tag_t axis = AXIS_create_extract(part.Tag(), SO_update_within_modeling, parent, frame);
+    ExpectNear3(AXIS_ask_direction(axis), 1, 0, 0, kClose);
+    ExpectNear3(AXIS_ask_point(axis), 1, 0, 0, kClose);
+}
