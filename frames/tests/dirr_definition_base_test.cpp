@@ -231,6 +231,21 @@ TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) 
               DIRR_ERR_NOT_A_DIRECTION);
 }
 
+// A flip hands the direction to the update again: an older direction keeps its
+// version gates, and with them its anchor formula.
+TEST_F(DirectionDefinitions, FlipKeepsTheFormulaOfAnOlderExtractedDirection) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t doubled = Frame({10, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+    const tag_t older = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, doubled);
+    SO_set_version_gates(older, SO_VERSION_CURRENT & ~SO_VERSION_QV6);
+    SO_ask_parms(older)->update_so(SO_update_mode_initial);
+    ExpectNear3(DIRR_ask_point(older), 5.5, 1, 1.5, kClose);
+    EXPECT_TRUE(DIRR_flip_direction(older));
+    EXPECT_FALSE(SO_is_qv6_version_set(older));
+    ExpectNear3(DIRR_ask_point(older), 5.5, 1, 1.5, kClose);
+    ExpectNear3(DIRR_ask_direction(older), 0, 0, -1, kClose);
+}
+
 TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
     struct Case {
         SingleParent kind;
