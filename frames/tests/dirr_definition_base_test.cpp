@@ -5,12 +5,14 @@
 // saved and loaded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/docunav.h"
@@ -22,6 +24,7 @@
 #include "frames/DIRR.h"
 #include "frames/axis.h"
 #include "frames/dirr.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -108,6 +111,27 @@ protected:
 };
 
 }  // namespace
+
+// The update contract, on an extracted direction that copies its parent.
+TEST_F(DirectionDefinitions, UpdateWritesOnlyARealChange) {
+    const double tol = EQ_ask_length_tolerance();
+    const tag_t parent = Plain({0, 2, 3}, {0, 0, 1});
+    const tag_t dirr = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    SO_parms* parms = Parms(dirr);
+    // A move of exactly the length tolerance is no change outside the first
+    // evaluation, which always writes.
+    DIRR_set_point(parent, {tol, 2, 3});
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_unchanged);
+    EXPECT_EQ(DIRR_ask_point(dirr).x, 0.0);
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    EXPECT_EQ(DIRR_ask_point(dirr).x, tol);
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    // A vector change of squared length 2e-20 is a change.
+    const double step = std::sqrt(2e-20);
+    DIRR__set_direction(parent, {step, 0, 1});
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(DIRR_ask_direction(dirr).x, step);
+}
 
 TEST_F(DirectionDefinitions, FlipToggleAndStateOverEveryKindWithAFlip) {
     for (const SingleParent& kind :
@@ -244,6 +268,32 @@ TEST_F(DirectionDefinitions, FlipKeepsTheFormulaOfAnOlderExtractedDirection) {
     EXPECT_FALSE(SO_is_qv6_version_set(older));
     ExpectNear3(DIRR_ask_point(older), 5.5, 1, 1.5, kClose);
     ExpectNear3(DIRR_ask_direction(older), 0, 0, -1, kClose);
+}
+
+TEST_F(DirectionDefinitions, ReversalAndFlipAreUndoneAndAnExtractedCopyReadsTheParentsCopy) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t line = Unevaluated(DIRR_line_parmsClassId);
+    const std::size_t objects = OM_ask_object_count();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    DIRR_reverse_dirr(part.Tag(), SO_update_within_modeling, parent);
+    DIRR_flip_direction(line);
+    DIRR_flip_direction(parent);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_FALSE(DIRR_is_flipped(line));
+    ExpectNear3(DIRR_ask_direction(parent), 0, 0, 1, kExact);
+
+    const tag_t extracted = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    const tag_t parentCopy = Plain({1, 2, 3}, {0, 0, 1});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, parentCopy);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, extracted, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_TRUE(DIRR_is_of_subclass(copy, DIRR_extract_parmsClassId));
+    EXPECT_EQ(static_cast<DIRR_extract_parms*>(Parms(copy))->ask_direction(), parentCopy);
+    ExpectNear3(DIRR_ask_point(copy), 1, 2, 3, kExact);
+    ExpectNear3(DIRR_ask_direction(copy), 0, 0, 1, kExact);
 }
 
 TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {

@@ -188,6 +188,8 @@ TEST_F(Directions, ClassVerifyingAccessorsNameTheClassOfAWrongTag) {
     // The raw accessors never use a wrong tag as a direction either.
     EXPECT_NE(CodeOf([&] { DIRR__ask_point(point); }), 0);
     EXPECT_NE(CodeOf([&] { DIRR__set_direction(point, {1, 0, 0}); }), 0);
+    EXPECT_NE(CodeOf([&] { DIRR__ask_point(NULL_TAG); }), 0);
+    EXPECT_NE(CodeOf([&] { DIRR__ask_direction(NULL_TAG); }), 0);
     EXPECT_FALSE(DIRR_is_dirr(point));
     EXPECT_TRUE(DIRR_is_dirr(Plain({}, {1, 0, 0})));
 }
