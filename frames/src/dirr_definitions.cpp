@@ -8,6 +8,7 @@
 
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "docu/so.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
@@ -108,6 +109,10 @@ SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, 
 }  // namespace Orvo
 
 tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t, int dirOption, bool flip) {
+    // A curve of the analysis application gets the application's direction (none
+    // when it registered no creator), and nothing is made here.
+    if (CAEGEOM_UTILITY_has_cae_input(&curve, 1))
+        return CAEGEOM_UTILITY_dirr_create_on_curve(part, option, curve, t, dirOption, flip);
     const tag_t dirr = DIRR__create(part, DIRR_on_curve_parmsClassId);
     auto* parms = static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr));
     parms->SetCurve(curve);

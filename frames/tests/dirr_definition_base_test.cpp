@@ -26,6 +26,7 @@
 #include "frames/dirr.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
@@ -191,6 +192,17 @@ TEST_F(DirectionDefinitions, KindsWithoutReversalRaiseTheInternalError) {
         EXPECT_EQ(TextOf([&] { DIRR_flip_direction(dirr); }), expected);
         EXPECT_EQ(TextOf([&] { DIRR_is_flipped(dirr); }), expected);
     }
+}
+
+TEST_F(DirectionDefinitions, ACurveOfTheAnalysisApplicationIsHandedToIt) {
+    // With no creator registered the application answers no direction, and
+    // nothing is made here.
+    const tag_t curve = testsupport::TypedEntity<31>::Create(part.Tag());
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(
+        DIRR_create_on_curve(part.Tag(), SO_update_within_modeling, curve, NULL_TAG, DIRR_ON_CURVE_TANGENT, false),
+        NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 TEST_F(DirectionDefinitions, FlipOfAnExtractedDirectionReversesItsParentInTheSamePartOnly) {
