@@ -14,7 +14,7 @@ set(FIGUR_FAMILY_TABLE
   "scalars    scalars    : core xforms"
   "curves     curves     : core"
   "points     points     : core scalars curves"
-  "frames     frames     : core scalars points"
+  "frames     frames     : core xforms scalars points"
   "entity     entity     : core curves points"
   "splines    splines    : core xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"

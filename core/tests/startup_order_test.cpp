@@ -34,6 +34,7 @@
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/axis.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -75,6 +76,7 @@ const std::vector<Step> kSteps = {
     {"SCALAR_init_module", SCALAR_init_module},
     {"DIRR_init_module", DIRR_init_module},
     {"OFFSET_init_module", OFFSET_init_module},
+    {"AXIS_init_module", AXIS_init_module},
     {"XFORM_init_module", XFORM_init_module},
     {"POINT_init_module", POINT_init_module},
     {"CURVE_init_module", CURVE_init_module},

@@ -42,13 +42,28 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
-    const std::vector<std::string> expected = {
-        "KLINK_geom_init",      "entity checkers",           "MATRIX_init_module", "CURVE_init_error_table",
-        "SO_init_modules",      "SO_PARM_UTILS_init_module", "SCALAR_init_module", "DIRR_init_module",
-        "OFFSET_init_module",   "XFORM_init_module",         "POINT_init_module",  "CURVE_init_module",
-        "LINE_init_module",     "CONIC_init_module",         "ARC_init_module",    "ELLIPSE_init_module",
-        "PARABOLA_init_module", "HYPERBOLA_init_module",     "BCURVE_init_module", "DAXIS_init_module",
-        "DPLANE_init_module"};
+    const std::vector<std::string> expected = {"KLINK_geom_init",
+                                               "entity checkers",
+                                               "MATRIX_init_module",
+                                               "CURVE_init_error_table",
+                                               "SO_init_modules",
+                                               "SO_PARM_UTILS_init_module",
+                                               "SCALAR_init_module",
+                                               "DIRR_init_module",
+                                               "OFFSET_init_module",
+                                               "AXIS_init_module",
+                                               "XFORM_init_module",
+                                               "POINT_init_module",
+                                               "CURVE_init_module",
+                                               "LINE_init_module",
+                                               "CONIC_init_module",
+                                               "ARC_init_module",
+                                               "ELLIPSE_init_module",
+                                               "PARABOLA_init_module",
+                                               "HYPERBOLA_init_module",
+                                               "BCURVE_init_module",
+                                               "DAXIS_init_module",
+                                               "DPLANE_init_module"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
@@ -58,6 +73,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(RM_ask_class_of_type(216, 0), 0);                // offsets
     EXPECT_NE(RM_ask_class_of_type(3, 0), 0);                  // lines
     EXPECT_NE(RM_ask_class_of_type(5, 0), 0);                  // arcs
+    EXPECT_NE(RM_ask_class_of_type(241, 0), 0);                // axes
     EXPECT_NE(RM_ask_class_of_type(196, 0), 0);                // datum axes
     EXPECT_NE(RM_ask_class_of_type(197, 0), 0);                // datum planes
     EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links

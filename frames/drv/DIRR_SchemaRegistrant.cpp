@@ -382,18 +382,6 @@ Orvo::OM::Object* DIRR_parms::CreateDIRR_parmsCallback(void* memory, int classId
     return new (memory) DIRR_parms(classId, omData);
 }
 
-bool DIRR_parms::FlipDirection(tag_t dirr) {
-    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method DIRR_parms::FlipDirection on &%p of class %s",
-                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
-}
-
-bool DIRR_parms::IsFlipped(tag_t dirr) {
-    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method DIRR_parms::IsFlipped on &%p of class %s",
-                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
-}
-
 SO_evaluate_status_t DIRR_parms::evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method DIRR_parms::evaluate_dirr_parms on &%p of class %s",
@@ -715,6 +703,11 @@ void DIRR_on_curve_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
 }
 
+void DIRR_on_curve_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DIRR_on_curve_parmsRegistrantHolder {
  public:
@@ -911,6 +904,11 @@ void DIRR_line_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
 }
 
+void DIRR_line_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DIRR_line_parmsRegistrantHolder {
  public:
@@ -1000,6 +998,11 @@ void DIRR_plane_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
 }
 
+void DIRR_plane_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DIRR_plane_parmsRegistrantHolder {
  public:
@@ -1087,6 +1090,11 @@ bool DIRR_axis_of_conic_parms::GetFlip() const {
 
 void DIRR_axis_of_conic_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
+}
+
+void DIRR_axis_of_conic_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -1356,6 +1364,11 @@ bool DIRR_axis_of_surface_parms::GetFlip() const {
 
 void DIRR_axis_of_surface_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
+}
+
+void DIRR_axis_of_surface_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -2177,8 +2190,15 @@ Orvo::OM::Object* DIRR_director::CreateDIRR_directorCallback(void* memory, int c
 
 std::size_t DIRR_director::SizeOfDIRR_directorCallback(void*) { return sizeof(DIRR_director); }
 
-DIRR_director* DIRR_directorFactory::Create() {
+DIRR_director* DIRR_directorFactory::dirr_director(tag_t dirr, Orvo::OM::Object* owner) {
     auto* object = static_cast<DIRR_director*>(Orvo::OM::ObjectFactory::CreateObject(DIRR_directorClassId, 1, nullptr));
+    try {
+        object->init_dirr_director(dirr, owner);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 

@@ -2,11 +2,13 @@
 // Registration of the schemas of subsystem frames, in a fixed order: by qualified
 // name, a schema whose classes derive from another listed schema after it.
 
+void FIGUR_register_schema_AXIS();
 void FIGUR_register_schema_DAXIS();
 void FIGUR_register_schema_DIRR();
 void FIGUR_register_schema_DPLANE();
 
 void FIGUR_register_frames_schemas() {
+    FIGUR_register_schema_AXIS();  // Orvo::AXIS
     FIGUR_register_schema_DAXIS();  // Orvo::DAXIS
     FIGUR_register_schema_DIRR();  // Orvo::DIRR
     FIGUR_register_schema_DPLANE();  // Orvo::DPLANE

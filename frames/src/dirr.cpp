@@ -22,9 +22,12 @@ using namespace Orvo;
 namespace {
 
 // The direction object of a tag. Raw accesses verify the class too (the object
-// manager's bad-object error), so that a wrong tag never reaches a direction's
-// fields through a pointer of another class.
-DIRR* DirrOf(tag_t tag) { return OM::TagToPointer<DIRR>(tag); }
+// manager's bad-object error, the null tag included), so that a wrong tag never
+// reaches a direction's fields through a pointer of another class.
+DIRR* DirrOf(tag_t tag) {
+    if (tag == NULL_TAG) OM::ThrowBadObjectError(tag, OM_ask_class_name(DIRRClassId));
+    return OM::TagToPointer<DIRR>(tag);
+}
 
 // An assertion of the checking levels above 0, reported at the caller's line.
 void Assert(bool holds, const char* condition, int line) {

@@ -8,6 +8,7 @@
 
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "docu/so.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
@@ -45,12 +46,14 @@ SO_update_status_t DIRR_parms::update_so(SO_update_mode_t mode) {
     Math::Point3 newPoint = oldPoint;
     Math::Vector3 newVector = oldVector;
     const SO_evaluate_status_t status = evaluate_dirr_parms(mode, &oldPoint, &oldVector, &newPoint, &newVector);
-    if (MACH__checking_level > 0 && std::abs(Math::Norm(newVector.data()) - 1.0) > tol)
-        ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_dir ), 1.0, eq_tol_length )");
+    // A failed evaluation need not have written a vector: only a successful one
+    // must give a unit vector.
     if (status == SO_evaluate_failed) return SO_update_failed;
     if (status != SO_evaluate_ok)
         ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for direction %u",
                        static_cast<int>(status), dirr);
+    if (MACH__checking_level > 0 && std::abs(Math::Norm(newVector.data()) - 1.0) > tol)
+        ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_dir ), 1.0, eq_tol_length )");
     if (mode != SO_update_mode_initial) {
         const double dv[3] = {newVector.x - oldVector.x, newVector.y - oldVector.y, newVector.z - oldVector.z};
         if (Math::Distance2(newPoint.data(), oldPoint.data()) <= tol * tol && Math::Dot(dv, dv) <= kVectorChange2)
@@ -60,14 +63,6 @@ SO_update_status_t DIRR_parms::update_so(SO_update_mode_t mode) {
     DIRR__set_direction(dirr, newVector);
     return SO_update_changed;
 }
-
-bool DIRR_on_curve_parms::FlipDirection(tag_t dirr) {
-    SetFlip(!GetFlip());
-    SO_update_called_from_create(dirr, SO_ask_update_option(dirr));
-    return true;
-}
-
-bool DIRR_on_curve_parms::IsFlipped(tag_t) { return GetFlip(); }
 
 SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*,
                                                               const Math::Vector3*, Math::Point3* newPoint,
@@ -114,6 +109,10 @@ SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, 
 }  // namespace Orvo
 
 tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t, int dirOption, bool flip) {
+    // A curve of the analysis application gets the application's direction (none
+    // when it registered no creator), and nothing is made here.
+    if (CAEGEOM_UTILITY_has_cae_input(&curve, 1))
+        return CAEGEOM_UTILITY_dirr_create_on_curve(part, option, curve, t, dirOption, flip);
     const tag_t dirr = DIRR__create(part, DIRR_on_curve_parmsClassId);
     auto* parms = static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr));
     parms->SetCurve(curve);

@@ -118,14 +118,6 @@ Math::Vector3 DIRR_ask_surf_direction(tag_t dirr) {
 
 namespace Orvo {
 
-bool DIRR_on_surf_parms::FlipDirection(tag_t dirr) {
-    SetFlip(!GetFlip());
-    SO_update_called_from_create(dirr, SO_ask_update_option(dirr));
-    return true;
-}
-
-bool DIRR_on_surf_parms::IsFlipped(tag_t) { return GetFlip(); }
-
 SO_evaluate_status_t DIRR_on_surf_parms::evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*,
                                                              const Math::Vector3*, Math::Point3* newPoint,
                                                              Math::Vector3* newVector) {

@@ -188,6 +188,8 @@ TEST_F(Directions, ClassVerifyingAccessorsNameTheClassOfAWrongTag) {
     // The raw accessors never use a wrong tag as a direction either.
     EXPECT_NE(CodeOf([&] { DIRR__ask_point(point); }), 0);
     EXPECT_NE(CodeOf([&] { DIRR__set_direction(point, {1, 0, 0}); }), 0);
+    EXPECT_NE(CodeOf([&] { DIRR__ask_point(NULL_TAG); }), 0);
+    EXPECT_NE(CodeOf([&] { DIRR__ask_direction(NULL_TAG); }), 0);
     EXPECT_FALSE(DIRR_is_dirr(point));
     EXPECT_TRUE(DIRR_is_dirr(Plain({}, {1, 0, 0})));
 }
@@ -219,11 +221,6 @@ TEST_F(Directions, FlipNegatesAPlainDirectionAndAsksTheDefinitionOfAnAssociative
     EXPECT_FALSE(DIRR_is_flipped(smart));
     EXPECT_EQ(TestDirrParms::flips, 2);
     ExpectNear3(DIRR_ask_direction(smart).data(), 0, 0, 1, 0);  // the definition decides, not the vector
-
-    // A definition kind without reversal of its own yet reaches the base's operation.
-    tag_t mirrored = DIRR__create(part.Tag(), DIRR_mirrored_parmsClassId);
-    std::string text = RaisedText(Error::kAbstractMethodCode, [&] { DIRR_flip_direction(mirrored); });
-    EXPECT_NE(text.find("DIRR_parms::FlipDirection"), std::string::npos) << text;
 
     // A direction without definition has no reversal state.
     if (Checking())

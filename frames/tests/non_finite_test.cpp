@@ -1,5 +1,5 @@
 // Values that are no finite numbers given to the creators and writers of
-// directions, datum planes and datum axes: each raises its refusal code and
+// directions, axes, datum planes and datum axes: each raises its refusal code and
 // leaves the part as it was.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "core/es_matrix.h"
 #include "core/startup.h"
+#include "frames/axis.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -31,11 +32,17 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
     const tag_t dirr = DIRR_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {0, 0, 1});
     const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 1}, identity);
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 5});
+    const tag_t line = AXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {0, 1, 0});
 
     const auto dirrState = [&] {
         const Point3 p = DIRR_ask_point(dirr);
         const Vector3 v = DIRR_ask_direction(dirr);
         return std::vector<double>{p.x, p.y, p.z, v.x, v.y, v.z};
+    };
+    const auto lineState = [&] {
+        const Point3 p = AXIS_ask_point(line);
+        const Vector3 d = AXIS_ask_direction(line);
+        return std::vector<double>{p.x, p.y, p.z, d.x, d.y, d.z};
     };
     const auto planeState = [&] {
         const Point3 p = DPLANE_ask_point(plane);
@@ -96,6 +103,27 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
          },
          dirrState},
         {"direction moved", DIRR_ERR_INVALID_INPUT, [&] { DIRR_transform_forced(dirr, &blowUp); }, dirrState},
+        {"axis line, point", AXIS_ERR_INVALID_INPUT,
+         [&] {
+             AXIS_create_doubles(part, SO_update_within_modeling, {0, kNaN, 0}, {1, 0, 0});
+         },
+         lineState},
+        {"axis line, direction", AXIS_ERR_ZERO_VECTOR,
+         [&] {
+             AXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, -kInf});
+         },
+         lineState},
+        {"axis line point", AXIS_ERR_INVALID_INPUT,
+         [&] {
+             AXIS_set_point(line, {kInf, 0, 0});
+         },
+         lineState},
+        {"axis line direction", AXIS_ERR_ZERO_VECTOR,
+         [&] {
+             AXIS_set_direction(line, {kNaN, 1, 0});
+         },
+         lineState},
+        {"axis line moved", AXIS_ERR_INVALID_INPUT, [&] { AXIS_transform_forced(line, &blowUp); }, lineState},
         {"plane, point", DPLANE_ERR_INVALID_INPUT,
          [&] {
              DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, kNaN}, identity);

@@ -14,6 +14,7 @@
 #include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "frames/axis.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -40,20 +41,30 @@ struct Step {
 };
 
 // In this order. Not built yet, and so not here: the mapping of legacy entity types
-// to their wrapper classes (second), the arc checker; among the modules that of
-// axes (between offsets and transforms), of planes and coordinate systems
-// (last); and the resolvers of foreign references (after the modules).
+// to their wrapper classes (second), the arc checker; among the modules those of
+// planes and coordinate systems (last); and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
-    {"KLINK_geom_init", KLINK_geom_init},           {"entity checkers", InstallEntityCheckers},
-    {"MATRIX_init_module", MATRIX_init_module},     {"CURVE_init_error_table", CURVE_init_error_table},
-    {"SO_init_modules", SO_init_modules},           {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
-    {"SCALAR_init_module", SCALAR_init_module},     {"DIRR_init_module", DIRR_init_module},
-    {"OFFSET_init_module", OFFSET_init_module},     {"XFORM_init_module", XFORM_init_module},
-    {"POINT_init_module", POINT_init_module},       {"CURVE_init_module", CURVE_init_module},
-    {"LINE_init_module", LINE_init_module},         {"CONIC_init_module", CONIC_init_module},
-    {"ARC_init_module", ARC_init_module},           {"ELLIPSE_init_module", ELLIPSE_init_module},
-    {"PARABOLA_init_module", PARABOLA_init_module}, {"HYPERBOLA_init_module", HYPERBOLA_init_module},
-    {"BCURVE_init_module", BCURVE_init_module},     {"DAXIS_init_module", DAXIS_init_module},
+    {"KLINK_geom_init", KLINK_geom_init},
+    {"entity checkers", InstallEntityCheckers},
+    {"MATRIX_init_module", MATRIX_init_module},
+    {"CURVE_init_error_table", CURVE_init_error_table},
+    {"SO_init_modules", SO_init_modules},
+    {"SO_PARM_UTILS_init_module", SO_PARM_UTILS_init_module},
+    {"SCALAR_init_module", SCALAR_init_module},
+    {"DIRR_init_module", DIRR_init_module},
+    {"OFFSET_init_module", OFFSET_init_module},
+    {"AXIS_init_module", AXIS_init_module},
+    {"XFORM_init_module", XFORM_init_module},
+    {"POINT_init_module", POINT_init_module},
+    {"CURVE_init_module", CURVE_init_module},
+    {"LINE_init_module", LINE_init_module},
+    {"CONIC_init_module", CONIC_init_module},
+    {"ARC_init_module", ARC_init_module},
+    {"ELLIPSE_init_module", ELLIPSE_init_module},
+    {"PARABOLA_init_module", PARABOLA_init_module},
+    {"HYPERBOLA_init_module", HYPERBOLA_init_module},
+    {"BCURVE_init_module", BCURVE_init_module},
+    {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
 };
 

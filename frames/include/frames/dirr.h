@@ -74,13 +74,20 @@ bool DIRR_is_dirr(tag_t tag);
 // True when the direction's definition is of the class or a subclass; false for
 // a direction without one.
 bool DIRR_is_of_subclass(tag_t dirr, int classId);
-// The definition's reversal state; false for a direction without definition.
+// The definition's reversal state by the kind of definition (DIRR_parms::IsFlipped:
+// the flip of the single-parent and expression definitions, the analysis
+// application's answer for its own, false for two-point, two-direction and
+// extracted directions, an internal error for the kinds that cannot be reversed);
+// false for a direction without definition.
 bool DIRR_is_flipped(tag_t direction);
 // True for a smart direction whose algorithm version carries
 // DIRR_ALGORITHM_ABSOLUTE_UV. (The name is the exported one.)
 bool DIRR_is_using_absoluate_parameters(tag_t dirr);
-// Reverses the direction: an associative one through its definition (whose answer
-// is returned), a non-associative one by negating its vector (true).
+// Reverses the direction: an associative one through its definition
+// (DIRR_parms::FlipDirection, whose answer is returned: false for a two-direction
+// direction and for an extracted one whose parent lies in another part; an
+// extracted one reverses its parent; an internal error for the kinds that cannot
+// be reversed), a non-associative one by negating its vector (true).
 bool DIRR_flip_direction(tag_t direction);
 
 // Transforms a non-associative direction by the homogeneous matrix; an associative
@@ -101,6 +108,20 @@ tag_t DIRR_create_direction_from_point(tag_t point, SO_update_option_t option);
 // the caller passes none. The update option is the point's when it is smart, else
 // AfterModeling.
 tag_t DIRR_create_direction_based_on_point(tag_t point, const Orvo::Math::Vector3* vector);
+
+// An extracted direction: the direction `dirr` (of this or another part) carried
+// through the transform `xform` (0: an unchanged copy). The vector is the parent's
+// rotated by the frame and multiplied by its scale, then unitised where it can be
+// (a zero vector stays zero, a negative scale reverses); the anchor is the
+// parent's point carried by the frame (with the qv6 gate t + s R p, else the
+// homogeneous (R p + t) / s). A parent that is missing or not loaded fails the
+// update.
+tag_t DIRR_create_extract(tag_t part, SO_update_option_t option, tag_t dirr, tag_t xform);
+// The reversed direction of `dirr`: an extracted direction through a new frame at
+// the origin with the absolute axes and scale -1, so that a vector d at p becomes
+// -d at -p. 660008 for a tag that is no direction; nothing is left behind when
+// it fails.
+tag_t DIRR_reverse_dirr(tag_t part, SO_update_option_t option, tag_t dirr);
 
 // True for a smart direction whose definition is an on-face definition
 // (Orvo::DIRR_on_surf_parms or a subclass).

@@ -549,8 +549,10 @@ void SO_update_called_from_create(tag_t tag, SO_update_option_t option) {
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Unknown update option %d", static_cast<int>(option));
     }
     Docu::RefuseCycle(tag);
-    // New objects compute with every version gate of this release.
-    OM_set_int(so, SO::versionGatesAttId, SO_VERSION_CURRENT);
+    // New objects compute with every version gate of this release; an object
+    // handed over again (a definition changed in place) keeps the gates it was
+    // made with, so that its value is computed as before.
+    if (Docu::HasStatus(so, RM_STATUS_CONDEMNED)) OM_set_int(so, SO::versionGatesAttId, SO_VERSION_CURRENT);
     OM_set_int(so, SO::updateOptionAttId, option);
     Docu::NoteGraphChanged();
     if (!so->GetParms()) {

@@ -627,6 +627,13 @@ TEST_F(Lifecycle, VersionGatesAndOptionsAreHeldPerObject) {
     SO_set_version_gates(b, SO_VERSION_QV5);
     EXPECT_TRUE(SO_is_qv5_version_set(b));
     EXPECT_FALSE(SO_is_qv8_version_set(b));
+    // Handed over again once it lives (its definition changed in place), an object
+    // keeps the gates it has: only a new one takes this release's.
+    UPDATE_do_update();
+    ASSERT_FALSE(RM_ask_condemned_state(b));
+    SO_update_called_from_create(b, SO_update_after_modeling);
+    EXPECT_TRUE(SO_is_qv5_version_set(b));
+    EXPECT_FALSE(SO_is_qv8_version_set(b));
     EXPECT_TRUE(SO_is_qv8_version_set(c));
     EXPECT_EQ(SO_ask_update_option(b), SO_update_after_modeling);
     EXPECT_EQ(SO_ask_update_option_p(Value(b)), SO_update_after_modeling);

@@ -276,6 +276,7 @@ inline tag_t CreateSum(tag_t part, const std::vector<tag_t>& inputs, double offs
                        double limit = 0.0) {
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t tag = RM_init_entity(object, part);
+    object->condemn();  // alive at its first successful update
     auto* parms = static_cast<TestSumParms*>(OM_create_object(TestSumParmsClassId));
     object->SetParms(parms);
     OM_set_array_length(parms, TestSumParms::inputsAttId, static_cast<int>(inputs.size()));
@@ -290,6 +291,7 @@ inline tag_t CreateSum(tag_t part, const std::vector<tag_t>& inputs, double offs
 inline tag_t CreateScale(tag_t part, tag_t source, tag_t factor, SO_update_option_t option) {
     auto* object = static_cast<TestValue*>(OM_create_object(TestValueClassId));
     tag_t tag = RM_init_entity(object, part);
+    object->condemn();  // alive at its first successful update
     auto* parms = static_cast<TestScaleParms*>(OM_create_object(TestScaleParmsClassId));
     object->SetParms(parms);
     OM_set_tag(parms, TestScaleParms::sourceAttId, source);

@@ -90,14 +90,14 @@ class DIRR_parms : public Orvo::SO_parms {
     static int& ThisClassId;
 
     // Operations a subclass supplies; these bodies raise 580203.
-    // reverses the direction whose definition this is; true when it did
-    virtual bool FlipDirection(tag_t dirr);
-    // whether the direction whose definition this is is reversed
-    virtual bool IsFlipped(tag_t dirr);
     // the direction's new anchor point and unit vector from the parents, given the stored ones
     virtual SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction);
 
     // Declared by the class description; defined inline or in src/.
+    // Reverses the direction `dirr` whose definition this is, by the kind of definition; true when it did.
+    virtual bool FlipDirection(tag_t dirr);
+    // Whether the direction `dirr` whose definition this is is reversed, by the kind of definition.
+    virtual bool IsFlipped(tag_t dirr);
     SO_update_status_t update_so(SO_update_mode_t mode) override;
 
  protected:
@@ -223,12 +223,18 @@ class DIRR_on_curve_parms : public Orvo::DIRR_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the parent follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
-    bool FlipDirection(tag_t dirr) override;
-    bool IsFlipped(tag_t dirr) override;
     SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_on_curve_parms(int classId, void* omData);
     ~DIRR_on_curve_parms() override;
 
@@ -305,7 +311,18 @@ class DIRR_line_parms : public Orvo::DIRR_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the parent follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_line_parms(int classId, void* omData);
     ~DIRR_line_parms() override;
 
@@ -342,7 +359,18 @@ class DIRR_plane_parms : public Orvo::DIRR_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the parent follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_plane_parms(int classId, void* omData);
     ~DIRR_plane_parms() override;
 
@@ -379,7 +407,18 @@ class DIRR_axis_of_conic_parms : public Orvo::DIRR_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the parent follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_axis_of_conic_parms(int classId, void* omData);
     ~DIRR_axis_of_conic_parms() override;
 
@@ -415,6 +454,11 @@ class DIRR_extract_parms : public Orvo::DIRR_parms {
     void SetDir(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The parent direction.
+    virtual tag_t ask_direction();
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_extract_parms(int classId, void* omData);
@@ -490,7 +534,18 @@ class DIRR_axis_of_surface_parms : public Orvo::DIRR_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the parent follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_axis_of_surface_parms(int classId, void* omData);
     ~DIRR_axis_of_surface_parms() override;
 
@@ -572,9 +627,9 @@ class DIRR_on_surf_parms : public Orvo::DIRR_parms {
     void SetFlip(bool value);
 
     // Declared by the class description; defined inline or in src/.
-    bool FlipDirection(tag_t dirr) override;
-    bool IsFlipped(tag_t dirr) override;
     SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    int replace_parents(const OM_tag_map* map) override;
 
  protected:
     DIRR_on_surf_parms(int classId, void* omData);
@@ -833,6 +888,17 @@ class DIRR_director : public Orvo::ModlUtils::ISoParmDirector {
     tag_t GetDirr() const;
     void SetDirr(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point and vector of the direction or axis `dirr`; both outputs untouched for any other object.
+    void ask_direction(Orvo::Math::Point3* point, Orvo::Math::Vector3* direction) override;
+    tag_t ask_director() const override;
+    void set_director(tag_t director) override;
+    // A director is never pending.
+    bool ask_pending_status() const override;
+    void set_pending_status(bool pending) override;
+    // Initialises the new director in the context of `owner` and sets `dirr`.
+    void init_dirr_director(tag_t dirr, Orvo::OM::Object* owner);
+
  protected:
     DIRR_director(int classId, void* omData);
     ~DIRR_director() override;
@@ -851,7 +917,8 @@ class DIRR_director : public Orvo::ModlUtils::ISoParmDirector {
 // arguments on to the class's initialiser.
 class DIRR_directorFactory {
  public:
-    static DIRR_director* Create();
+    // a director for the direction (or axis) `dirr`, in the context of `owner`
+    static DIRR_director* dirr_director(tag_t dirr, Orvo::OM::Object* owner);  // then init_dirr_director
 };
 
 // A direction given by a vector expression.

@@ -1,0 +1,452 @@
+// What the direction definitions share: the flip and flipped-state table over
+// every definition class, the copy, parent replacement and navigator entries of
+// the single-parent definitions, the director, the update contract when an
+// evaluation fails, and the extracted direction with the reversal built on it,
+// saved and loaded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/om_undo.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/docunav.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/AXIS.h"
+#include "frames/DIRR.h"
+#include "frames/axis.h"
+#include "frames/dirr.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::TextOf;
+
+namespace {
+
+constexpr double kExact = 0.0;
+constexpr double kClose = 1e-12;
+
+// How a test reaches the one parent and the flip of a single-parent definition.
+struct SingleParent {
+    const char* name;
+    const int* classId;
+    std::function<tag_t(SO_parms*)> parent;
+    std::function<void(SO_parms*, tag_t)> setParent;
+    std::function<bool(SO_parms*)> flip;
+    std::function<void(SO_parms*, bool)> setFlip;
+};
+
+template <class P>
+SingleParent Kind(const char* name, const int* classId, tag_t (P::*get)() const, void (P::*set)(tag_t)) {
+    return {name,
+            classId,
+            [get](SO_parms* p) { return (static_cast<P*>(p)->*get)(); },
+            [set](SO_parms* p, tag_t t) { (static_cast<P*>(p)->*set)(t); },
+            [](SO_parms* p) { return static_cast<P*>(p)->GetFlip(); },
+            [](SO_parms* p, bool f) { static_cast<P*>(p)->SetFlip(f); }};
+}
+
+const SingleParent kConic = Kind("conic axis", &DIRR_axis_of_conic_parmsClassId, &DIRR_axis_of_conic_parms::GetConic,
+                                 &DIRR_axis_of_conic_parms::SetConic);
+const SingleParent kSurface = Kind("face axis", &DIRR_axis_of_surface_parmsClassId,
+                                   &DIRR_axis_of_surface_parms::GetFace, &DIRR_axis_of_surface_parms::SetFace);
+const SingleParent kNormalAtPoint = Kind("normal at point", &DIRR_nor_to_surf_pt_parmsClassId,
+                                         &DIRR_axis_of_surface_parms::GetFace, &DIRR_axis_of_surface_parms::SetFace);
+const SingleParent kLine = Kind("line", &DIRR_line_parmsClassId, &DIRR_line_parms::GetLine, &DIRR_line_parms::SetLine);
+const SingleParent kPlane = Kind("plane", &DIRR_plane_parmsClassId, &DIRR_plane_parms::GetPlane,
+                                 &DIRR_plane_parms::SetPlane);
+const SingleParent kOnCurve = Kind("on curve", &DIRR_on_curve_parmsClassId, &DIRR_on_curve_parms::GetCurve,
+                                   &DIRR_on_curve_parms::SetCurve);
+const SingleParent kOnCurveAtPoint = Kind("on curve at point", &DIRR_on_curve_at_point_parmsClassId,
+                                          &DIRR_on_curve_parms::GetCurve, &DIRR_on_curve_parms::SetCurve);
+const SingleParent kOnFace = Kind("on face", &DIRR_on_surf_parmsClassId, &DIRR_on_surf_parms::GetFace,
+                                  &DIRR_on_surf_parms::SetFace);
+const SingleParent kOnFaceAtPoint = Kind("on face at point", &DirectionOnSurfaceAtPointParmsClassId,
+                                         &DIRR_on_surf_parms::GetFace, &DIRR_on_surf_parms::SetFace);
+
+class DirectionDefinitions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    // A direction with an empty definition of the class, never evaluated (its
+    // update option leaves it to a later update) and not out of date.
+    tag_t Unevaluated(int classId, tag_t in = NULL_TAG) {
+        const tag_t dirr = DIRR__create(in ? in : part.Tag(), classId);
+        SO_update_called_from_create(dirr, SO_update_dont_update);
+        RM_set_out_of_date_state(dirr, false);
+        return dirr;
+    }
+    tag_t Plain(Math::Point3 p, Math::Vector3 d, tag_t in = NULL_TAG) {
+        return DIRR_create_doubles(in ? in : part.Tag(), SO_update_within_modeling, p, d);
+    }
+    tag_t PlainPoint(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), c, &point);
+        return point;
+    }
+    tag_t Frame(Math::Point3 origin, Math::Vector3 x, Math::Vector3 y, double scale) {
+        return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, scale);
+    }
+    static SO_parms* Parms(tag_t dirr) { return SO_ask_parms(dirr); }
+
+    testsupport::ScratchPart part{"dirr_definitions.prt"};
+};
+
+}  // namespace
+
+// The update contract, on an extracted direction that copies its parent.
+TEST_F(DirectionDefinitions, UpdateWritesOnlyARealChange) {
+    const double tol = EQ_ask_length_tolerance();
+    const tag_t parent = Plain({0, 2, 3}, {0, 0, 1});
+    const tag_t dirr = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    SO_parms* parms = Parms(dirr);
+    // A move of exactly the length tolerance is no change outside the first
+    // evaluation, which always writes.
+    DIRR_set_point(parent, {tol, 2, 3});
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_unchanged);
+    EXPECT_EQ(DIRR_ask_point(dirr).x, 0.0);
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    EXPECT_EQ(DIRR_ask_point(dirr).x, tol);
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    // A vector change of squared length 2e-20 is a change.
+    const double step = std::sqrt(2e-20);
+    DIRR__set_direction(parent, {step, 0, 1});
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(DIRR_ask_direction(dirr).x, step);
+}
+
+TEST_F(DirectionDefinitions, FlipToggleAndStateOverEveryKindWithAFlip) {
+    for (const SingleParent& kind :
+         {kConic, kSurface, kNormalAtPoint, kLine, kPlane, kOnCurve, kOnCurveAtPoint, kOnFace, kOnFaceAtPoint}) {
+        const tag_t dirr = Unevaluated(*kind.classId);
+        EXPECT_FALSE(DIRR_is_flipped(dirr)) << kind.name;
+        EXPECT_TRUE(DIRR_flip_direction(dirr)) << kind.name;
+        EXPECT_TRUE(kind.flip(Parms(dirr))) << kind.name;
+        EXPECT_TRUE(DIRR_is_flipped(dirr)) << kind.name;
+        EXPECT_TRUE(DIRR_flip_direction(dirr)) << kind.name;
+        EXPECT_FALSE(DIRR_is_flipped(dirr)) << kind.name;
+    }
+    const tag_t expression = Unevaluated(DirrExpVectorParmsClassId);
+    EXPECT_TRUE(DIRR_flip_direction(expression));
+    EXPECT_TRUE(static_cast<DirrExpVectorParms*>(Parms(expression))->GetFlip());
+    EXPECT_TRUE(DIRR_is_flipped(expression));
+}
+
+TEST_F(DirectionDefinitions, FlipOfTheKindsThatReverseByOtherMeans) {
+    // Two points: start and end swap; the state does not show it.
+    const tag_t a = PlainPoint(0, 0, 0), b = PlainPoint(1, 0, 0);
+    const tag_t twoPoints = Unevaluated(DIRR_two_points_parmsClassId);
+    auto* points = static_cast<DIRR_two_points_parms*>(Parms(twoPoints));
+    points->SetStartPoint(a);
+    points->SetEndPoint(b);
+    EXPECT_TRUE(DIRR_flip_direction(twoPoints));
+    EXPECT_EQ(points->GetStartPoint(), b);
+    EXPECT_EQ(points->GetEndPoint(), a);
+    EXPECT_FALSE(DIRR_is_flipped(twoPoints));
+    EXPECT_TRUE(DIRR_flip_direction(twoPoints));
+    EXPECT_EQ(points->GetStartPoint(), a);
+    EXPECT_EQ(points->GetEndPoint(), b);
+
+    // Two directions: nothing, and no update is asked for (an update now would
+    // reach the abstract evaluation).
+    const tag_t twoDirs = Unevaluated(DIRR_two_dirs_parmsClassId);
+    SO_set_update_option(twoDirs, SO_update_within_modeling);
+    EXPECT_FALSE(DIRR_flip_direction(twoDirs));
+    EXPECT_FALSE(DIRR_is_flipped(twoDirs));
+
+    // The analysis application's directions: with no callback registered the flip
+    // still counts as done, though nothing changed.
+    for (int classId : {DIRR_one_dir_parmsClassId, DIRR_two_loc_parmsClassId}) {
+        const tag_t dirr = Unevaluated(classId);
+        EXPECT_TRUE(DIRR_flip_direction(dirr));
+        EXPECT_FALSE(DIRR_is_flipped(dirr));
+    }
+}
+
+TEST_F(DirectionDefinitions, KindsWithoutReversalRaiseTheInternalError) {
+    for (int classId : {DIRR_mirrored_parmsClassId, DIRR_projected_parmsClassId, DIRR_translated_parmsClassId,
+                        DIRR_from_csys_parmsClassId, DirrProjectedAlongViewNormalParmsClassId}) {
+        const tag_t dirr = Unevaluated(classId);
+        const std::string expected = "Class Orvo::DIRR of DIRR is not implemented yet! tag " + std::to_string(dirr) +
+                                     "\n";
+        EXPECT_EQ(CodeOf([&] { DIRR_flip_direction(dirr); }), Error::kInternalErrorCode) << classId;
+        EXPECT_EQ(TextOf([&] { DIRR_flip_direction(dirr); }), expected);
+        EXPECT_EQ(TextOf([&] { DIRR_is_flipped(dirr); }), expected);
+    }
+}
+
+TEST_F(DirectionDefinitions, ACurveOfTheAnalysisApplicationIsHandedToIt) {
+    // With no creator registered the application answers no direction, and
+    // nothing is made here.
+    const tag_t curve = testsupport::TypedEntity<31>::Create(part.Tag());
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(
+        DIRR_create_on_curve(part.Tag(), SO_update_within_modeling, curve, NULL_TAG, DIRR_ON_CURVE_TANGENT, false),
+        NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+TEST_F(DirectionDefinitions, FlipOfAnExtractedDirectionReversesItsParentInTheSamePartOnly) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t extracted = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    const tag_t sibling = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    EXPECT_TRUE(DIRR_flip_direction(extracted));
+    ExpectNear3(DIRR_ask_direction(parent), 0, 0, -1, kExact);
+    ExpectNear3(DIRR_ask_direction(extracted), 0, 0, -1, kExact);
+    EXPECT_FALSE(DIRR_is_flipped(extracted));  // the state does not show it
+    // The parent's other dependants follow at the next update.
+    UPDATE_log_entity_changed(parent);
+    UPDATE_do_update();
+    ExpectNear3(DIRR_ask_direction(sibling), 0, 0, -1, kExact);
+
+    testsupport::ScratchPart there{"dirr_definitions_other.prt"};
+    const tag_t foreign = Plain({0, 0, 0}, {0, 1, 0}, there.Tag());
+    const tag_t linked = DIRR_create_extract(part.Tag(), SO_update_within_modeling, foreign, NULL_TAG);
+    EXPECT_FALSE(DIRR_flip_direction(linked));
+    ExpectNear3(DIRR_ask_direction(foreign), 0, 1, 0, kExact);
+    ExpectNear3(DIRR_ask_direction(linked), 0, 1, 0, kExact);
+    CONTEXT_set_work_part(part.Tag());
+}
+
+TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t plain = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    ExpectNear3(DIRR_ask_point(plain), 1, 2, 3, kExact);
+    ExpectNear3(DIRR_ask_direction(plain), 0, 0, 1, kExact);
+
+    // The reversal: -d at -p in the newer and in the older anchor formula.
+    const tag_t reversed = DIRR_reverse_dirr(part.Tag(), SO_update_within_modeling, parent);
+    ASSERT_TRUE(DIRR_is_of_subclass(reversed, DIRR_extract_parmsClassId));
+    ExpectNear3(DIRR_ask_point(reversed), -1, -2, -3, kClose);
+    ExpectNear3(DIRR_ask_direction(reversed), 0, 0, -1, kClose);
+    SO_set_version_gates(reversed, SO_VERSION_CURRENT & ~SO_VERSION_QV6);
+    EXPECT_EQ(SO_ask_parms(reversed)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DIRR_ask_point(reversed), -1, -2, -3, kClose);
+    ExpectNear3(DIRR_ask_direction(reversed), 0, 0, -1, kClose);
+
+    // Scale 2: the vector stays unit; the newer anchor multiplies R p by 2, the
+    // older divides by w = 2.
+    const tag_t doubled = Frame({10, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+    const tag_t scaled = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, doubled);
+    ExpectNear3(DIRR_ask_point(scaled), 12, 4, 6, kClose);
+    ExpectNear3(DIRR_ask_direction(scaled), 0, 0, 1, kClose);
+    SO_set_version_gates(scaled, SO_VERSION_CURRENT & ~SO_VERSION_QV6);
+    SO_ask_parms(scaled)->update_so(SO_update_mode_initial);
+    ExpectNear3(DIRR_ask_point(scaled), 5.5, 1, 1.5, kClose);
+    ExpectNear3(DIRR_ask_direction(scaled), 0, 0, 1, kClose);
+
+    // A parent that is no direction fails the update; the stored values stay, and
+    // no checking level asserts on them.
+    static_cast<DIRR_extract_parms*>(SO_ask_parms(scaled))->SetDir(PlainPoint(0, 0, 0));
+    EXPECT_EQ(SO_ask_parms(scaled)->update_so(SO_update_mode_normal), SO_update_failed);
+    ExpectNear3(DIRR_ask_point(scaled), 5.5, 1, 1.5, kClose);
+    const tag_t orphan = Unevaluated(DIRR_extract_parmsClassId);
+    EXPECT_EQ(SO_ask_parms(orphan)->update_so(SO_update_mode_initial), SO_update_failed);
+    ExpectNear3(DIRR_ask_direction(orphan), 0, 0, 0, kExact);
+
+    EXPECT_EQ(CodeOf([&] { DIRR_reverse_dirr(part.Tag(), SO_update_within_modeling, PlainPoint(0, 0, 0)); }),
+              DIRR_ERR_NOT_A_DIRECTION);
+}
+
+// A flip hands the direction to the update again: an older direction keeps its
+// version gates, and with them its anchor formula.
+TEST_F(DirectionDefinitions, FlipKeepsTheFormulaOfAnOlderExtractedDirection) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t doubled = Frame({10, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+    const tag_t older = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, doubled);
+    SO_set_version_gates(older, SO_VERSION_CURRENT & ~SO_VERSION_QV6);
+    SO_ask_parms(older)->update_so(SO_update_mode_initial);
+    ExpectNear3(DIRR_ask_point(older), 5.5, 1, 1.5, kClose);
+    EXPECT_TRUE(DIRR_flip_direction(older));
+    EXPECT_FALSE(SO_is_qv6_version_set(older));
+    ExpectNear3(DIRR_ask_point(older), 5.5, 1, 1.5, kClose);
+    ExpectNear3(DIRR_ask_direction(older), 0, 0, -1, kClose);
+}
+
+TEST_F(DirectionDefinitions, ReversalAndFlipAreUndoneAndAnExtractedCopyReadsTheParentsCopy) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    const tag_t line = Unevaluated(DIRR_line_parmsClassId);
+    const std::size_t objects = OM_ask_object_count();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    DIRR_reverse_dirr(part.Tag(), SO_update_within_modeling, parent);
+    DIRR_flip_direction(line);
+    DIRR_flip_direction(parent);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_FALSE(DIRR_is_flipped(line));
+    ExpectNear3(DIRR_ask_direction(parent), 0, 0, 1, kExact);
+
+    const tag_t extracted = DIRR_create_extract(part.Tag(), SO_update_within_modeling, parent, NULL_TAG);
+    const tag_t parentCopy = Plain({1, 2, 3}, {0, 0, 1});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, parentCopy);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, extracted, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_TRUE(DIRR_is_of_subclass(copy, DIRR_extract_parmsClassId));
+    EXPECT_EQ(static_cast<DIRR_extract_parms*>(Parms(copy))->ask_direction(), parentCopy);
+    ExpectNear3(DIRR_ask_point(copy), 1, 2, 3, kExact);
+    ExpectNear3(DIRR_ask_direction(copy), 0, 0, 1, kExact);
+}
+
+TEST_F(DirectionDefinitions, CopyOfTheSingleParentKinds) {
+    struct Case {
+        SingleParent kind;
+        int parentNotCopied;
+    };
+    const Case cases[] = {{kConic, 674419}, {kSurface, 674424}, {kNormalAtPoint, 674424}, {kLine, 674416},
+                          {kPlane, 674413}, {kOnCurve, 674413}, {kOnFace, 674413}};
+    for (const Case& c : cases) {
+        for (int reversed : {0, 1}) {
+            const tag_t parent = PlainPoint(0, 0, 0), parentCopy = PlainPoint(1, 0, 0);
+            const tag_t dirr = Unevaluated(*c.kind.classId);
+            c.kind.setParent(Parms(dirr), parent);
+            const double pick[3] = {0, 0, 0};
+            CMCP_set_object_pick_point(parent, parentCopy, pick, reversed);
+            CMCP_closure* closure = CMCP_create_closure(false);
+            OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, parentCopy);
+            tag_t copy = NULL_TAG;
+            ASSERT_EQ(CMCP_copy_object(closure, dirr, &copy), 0) << c.kind.name;
+            ASSERT_TRUE(SO_is_so(copy)) << c.kind.name;
+            EXPECT_EQ(c.kind.parent(Parms(copy)), parentCopy) << c.kind.name;
+            EXPECT_EQ(c.kind.flip(Parms(copy)), reversed == 1) << c.kind.name;
+            EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty()) << c.kind.name;
+            CMCP_delete_closure(closure);
+            CMCP_clear_object_pick_points();
+        }
+        // Without a copy of the parent the copy fails with its own code.
+        const tag_t dirr = Unevaluated(*c.kind.classId);
+        c.kind.setParent(Parms(dirr), PlainPoint(0, 0, 0));
+        CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(closure, dirr, &copy), c.parentNotCopied) << c.kind.name;
+        const auto failures = CMCP_ask_paste_failures(closure);
+        ASSERT_FALSE(failures.empty()) << c.kind.name;
+        EXPECT_EQ(failures.front().code, c.parentNotCopied) << c.kind.name;
+        EXPECT_EQ(failures.front().object, dirr) << c.kind.name;
+        CMCP_delete_closure(closure);
+    }
+    // A face axis without its face fails as a failed base copy.
+    const tag_t faceless = Unevaluated(DIRR_axis_of_surface_parmsClassId);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, faceless, &copy), 674474);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(DirectionDefinitions, ParentReplacementReversesWhereTheReplacementRunsBackwards) {
+    for (const SingleParent& kind : {kConic, kSurface, kNormalAtPoint, kLine, kPlane, kOnFace, kOnCurve}) {
+        const tag_t parent = PlainPoint(0, 0, 0), replacement = PlainPoint(1, 0, 0);
+        const tag_t dirr = Unevaluated(*kind.classId);
+        kind.setParent(Parms(dirr), parent);
+        const double pick[3] = {0, 0, 0};
+        CMCP_set_object_pick_point(parent, replacement, pick, 1);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, parent, replacement);
+        EXPECT_EQ(Parms(dirr)->replace_parents(map), 0) << kind.name;
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(kind.parent(Parms(dirr)), replacement) << kind.name;
+        // The curve direction keeps the base's replacement: its flip stays.
+        EXPECT_EQ(kind.flip(Parms(dirr)), kind.classId != &DIRR_on_curve_parmsClassId) << kind.name;
+    }
+}
+
+TEST_F(DirectionDefinitions, NavigatorShowsTheParent) {
+    OM::Object* folder = TAG_ask_pointer_of_tag(part.Tag());
+    for (const SingleParent& kind :
+         {kConic, kSurface, kNormalAtPoint, kLine, kPlane, kOnCurve, kOnCurveAtPoint, kOnFace}) {
+        const tag_t parent = PlainPoint(0, 0, 0);
+        const tag_t dirr = Unevaluated(*kind.classId);
+        Parms(dirr)->get_navigator_substructure(folder);
+        EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(folder).empty()) << kind.name;  // no parent yet
+        kind.setParent(Parms(dirr), parent);
+        OM::TagToPointer<SO>(dirr)->get_navigator_substructure(folder);
+        const std::vector<tag_t> expected = kind.classId == &DIRR_on_surf_parmsClassId ? std::vector<tag_t>{}
+                                                                                       : std::vector<tag_t>{parent};
+        EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), expected) << kind.name;
+        DOCUNAV_clear_folder(folder);
+    }
+}
+
+TEST_F(DirectionDefinitions, DirectorOfADirectionOrAnAxis) {
+    const tag_t dirr = Plain({1, 2, 3}, {0, 1, 0});
+    const tag_t axis = AXIS_create_doubles(part.Tag(), SO_update_within_modeling, {4, 5, 6}, {0, 0, 1});
+    DIRR_director* director = DIRR_directorFactory::dirr_director(dirr, TAG_ask_pointer_of_tag(dirr));
+    EXPECT_EQ(director->ask_director(), dirr);
+    EXPECT_EQ(PART_ask_part_of_object(OM_ask_object_tag(director)), part.Tag());
+    Math::Point3 p{};
+    Math::Vector3 d{};
+    director->ask_direction(&p, &d);
+    ExpectNear3(p, 1, 2, 3, kExact);
+    ExpectNear3(d, 0, 1, 0, kExact);
+    director->set_director(axis);
+    director->ask_direction(&p, &d);
+    ExpectNear3(p, 4, 5, 6, kExact);
+    ExpectNear3(d, 0, 0, 1, kExact);
+    // Anything else leaves the caller's values as they were.
+    director->set_director(PlainPoint(7, 7, 7));
+    director->ask_direction(&p, &d);
+    ExpectNear3(p, 4, 5, 6, kExact);
+    director->set_pending_status(true);
+    EXPECT_FALSE(director->ask_pending_status());
+}
+
+TEST_F(DirectionDefinitions, DefinitionsSurviveSaveAndLoad) {
+    const tag_t parent = Plain({1, 2, 3}, {0, 0, 1});
+    DIRR_reverse_dirr(part.Tag(), SO_update_within_modeling, parent);
+    const tag_t line = Unevaluated(DIRR_line_parmsClassId);
+    DIRR_flip_direction(line);
+    RM_set_out_of_date_state(line, false);  // nothing evaluates a line direction yet
+
+    PART_save(part.Tag(), nullptr);
+    PART_close(part.Tag());
+    const tag_t loaded = PART_open(part.Path().c_str());
+    part.Reopened(loaded);
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, plain = NULL_TAG, extracted = NULL_TAG, flipped = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, DIRR_ENTITY_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
+        if (!SO_is_so(t))
+            plain = t;
+        else if (DIRR_is_of_subclass(t, DIRR_extract_parmsClassId))
+            extracted = t;
+        else if (DIRR_is_of_subclass(t, DIRR_line_parmsClassId))
+            flipped = t;
+    }
+    ASSERT_NE(plain, NULL_TAG);
+    ASSERT_NE(extracted, NULL_TAG);
+    ASSERT_NE(flipped, NULL_TAG);
+    EXPECT_TRUE(DIRR_is_flipped(flipped));
+    ExpectNear3(DIRR_ask_point(extracted), -1, -2, -3, kClose);
+    EXPECT_EQ(static_cast<DIRR_extract_parms*>(SO_ask_parms(extracted))->ask_direction(), plain);
+
+    // The loaded extracted direction still follows, and still reverses its parent.
+    DIRR_set_point(plain, {0, 0, 1});
+    UPDATE_log_entity_changed(plain);
+    UPDATE_do_update();
+    ExpectNear3(DIRR_ask_point(extracted), 0, 0, -1, kClose);
+    EXPECT_TRUE(DIRR_flip_direction(extracted));
+    ExpectNear3(DIRR_ask_direction(plain), 0, 0, -1, kExact);
+    ExpectNear3(DIRR_ask_direction(extracted), 0, 0, 1, kClose);
+}
