@@ -50,11 +50,11 @@ int ANN_SPLARC_ask_center_radius(tag_t spline, double parameter, const double fr
                                  double* radius) {
     const Evaluator curve = SplineCurve(spline);
     if (!curve)
-        return RDEBUG_REFUSE(ANN_SPLARC_ERR_NOT_A_SPLINE, "ANN_SPLARC_ask_center_radius",
-                             "tag %u is no drawing spline", spline);
+        return RDEBUG_REFUSE(ANN_SPLARC_ERR_NOT_A_SPLINE, "ANN_SPLARC_ask_center_radius", "tag %u is no drawing spline",
+                             spline);
     if (!std::isfinite(parameter))
-        return RDEBUG_REFUSE(ANN_SPLARC_ERR_BAD_PARAMETER, "ANN_SPLARC_ask_center_radius",
-                             "parameter %g is not finite", parameter);
+        return RDEBUG_REFUSE(ANN_SPLARC_ERR_BAD_PARAMETER, "ANN_SPLARC_ask_center_radius", "parameter %g is not finite",
+                             parameter);
     // Point, first and second derivative.
     double d[9];
     if (EVC_evaluate(curve.get(), 2, parameter, d) != 0)
