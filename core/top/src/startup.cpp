@@ -4,6 +4,7 @@
 #include "core/startup.h"
 
 #include "core/entity_types.h"
+#include "core/es_arc.h"
 #include "core/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
@@ -29,9 +30,8 @@ namespace {
 // Entity types the checkers serve.
 
 void InstallEntityCheckers() {
-    // The arc checker (type 5) comes between these two when the arc services
-    // provide it.
     RM_add_entity_checker(ES_MATRIX_TYPE, check_matrix, nullptr);
+    RM_add_entity_checker(ES_ARC_TYPE, ES__check_arc, nullptr);
     RM_add_entity_checker(ES_BCURVE_TYPE, check_bcurve, nullptr);
 }
 
@@ -41,7 +41,7 @@ struct Step {
 };
 
 // In this order. Not built yet, and so not here: the mapping of legacy entity types
-// to their wrapper classes (second), the arc checker; among the modules that of
+// to their wrapper classes (second); among the modules that of
 // axes (between offsets and transforms), of planes and coordinate systems
 // (last); and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
