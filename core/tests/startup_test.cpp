@@ -42,6 +42,7 @@ protected:
 
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
     const std::vector<std::string> expected = {"KLINK_geom_init",
+                                               "ES__geom_init",
                                                "entity checkers",
                                                "MATRIX_init_module",
                                                "CURVE_init_error_table",
@@ -78,6 +79,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
     EXPECT_NE(KLINK_ask_link_class("zw_line", "solid_modeling"), 0);
     for (int subtype : {0, 1, 101, 7}) EXPECT_NE(RM_ask_class_of_type(9, subtype), 0) << subtype;  // B-splines
+    EXPECT_NE(RM_ask_class_of_type(71, 16), 0);                                                    // legacy faces
 }
 
 TEST_F(Startup, CurveErrorTableAndTokens) {

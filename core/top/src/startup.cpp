@@ -5,6 +5,7 @@
 
 #include "core/entity_types.h"
 #include "core/es_arc.h"
+#include "core/es_geom.h"
 #include "core/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
@@ -40,12 +41,12 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: the mapping of legacy entity types
-// to their wrapper classes (second); among the modules that of
+// In this order. Not built yet, and so not here: among the modules that of
 // axes (between offsets and transforms), of planes and coordinate systems
 // (last); and the resolvers of foreign references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
+    {"ES__geom_init", ES__geom_init},
     {"entity checkers", InstallEntityCheckers},
     {"MATRIX_init_module", MATRIX_init_module},
     {"CURVE_init_error_table", CURVE_init_error_table},
