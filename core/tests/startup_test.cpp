@@ -63,6 +63,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "BCURVE_init_module",
                                                "DAXIS_init_module",
                                                "DPLANE_init_module",
+                                               "PLANE_init_module",
                                                "CURVE_set_entity_resolvers",
                                                "BCURVE_set_entity_resolvers"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
@@ -79,6 +80,7 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
     EXPECT_NE(KLINK_ask_link_class("zw_line", "solid_modeling"), 0);
     for (int subtype : {0, 1, 101, 7}) EXPECT_NE(RM_ask_class_of_type(9, subtype), 0) << subtype;  // B-splines
+    EXPECT_NE(RM_ask_class_of_type(46, 1), 0);                                                     // planes
     EXPECT_NE(RM_ask_class_of_type(71, 16), 0);                                                    // legacy faces
 }
 

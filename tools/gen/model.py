@@ -219,8 +219,6 @@ class Attribute:
         if self.targets and self.type_name not in ("tag", "subobject"):
             raise DescriptionError("%s: only tag and sub-object attributes have targets" % where)
         self.optional = bool(data.get("optional", False))
-        if self.optional and self.flags & ATT_TRANSIENT:
-            raise DescriptionError("%s: a transient attribute cannot be optional" % where)
         self.default = data.get("default")
         self.default_kind = _int(data.get("default_kind", 0), where + ".default_kind")
         if self.default is not None and self.type_name in ("subobject", "pointer", "transient_data"):

@@ -93,6 +93,16 @@ class Numbering(unittest.TestCase):
             with self.assertRaises(model.DescriptionError):
                 schema(changed)
 
+    def test_optional_transient_attributes_take_their_place_in_the_transient_sequence(self):
+        data = copy.deepcopy(POINTS)
+        data["classes"][1]["attributes"].append(
+            {"name": "m_watch", "decl": 2, "type": "logical", "flags": "0x8001", "optional": True})
+        s = schema(data)
+        n = numbers(s)
+        self.assertEqual(n[("Solution", "m_extend")], 0x80000000)
+        self.assertEqual(n[("Solution", "m_watch")], 0x80000001)
+        self.assertEqual(n[("Solution", "om_opt_att_values")], 0xC0000000 + 200)
+
     def test_persistent_attributes_count_from_their_class_and_the_holder_is_added(self):
         s = schema(POINTS)
         solution = s.classes[1]

@@ -20,6 +20,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "points/point.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -41,9 +42,9 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: among the modules that of
-// axes (between offsets and transforms), of planes and coordinate systems
-// (last); and the resolvers of foreign references (after the modules).
+// In this order. Not built yet, and so not here: among the modules that of axes
+// (between offsets and transforms) and of coordinate systems (last); and the
+// resolvers of foreign references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"ES__geom_init", ES__geom_init},
@@ -67,6 +68,7 @@ const Step kSteps[] = {
     {"BCURVE_init_module", BCURVE_init_module},
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
+    {"PLANE_init_module", PLANE_init_module},
     // Evaluators of entity tags: the curve family's resolvers, once every class of
     // curve entity is mapped, then the spline family's, which pass the tags they
     // do not know on to the curve family's.
