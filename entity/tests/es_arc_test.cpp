@@ -203,14 +203,16 @@ TEST_F(EsArc, OccurrencesCarryTheAbsoluteCentreAndScaleTheRadius) {
 TEST_F(EsArc, TheCentreInAFrameIsTheFrameTimesTheAbsoluteCentre) {
     const tag_t arc = NewArc();
     const std::vector<double> a = AbsoluteCentre();
+    // A frame turned about Y: rows (0.6, 0, -0.8), (0, 1, 0), (0.8, 0, 0.6).
+    const double tilted[9] = {0.6, 0, -0.8, 0, 1, 0, 0.8, 0, 0.6};
     double centre[3];
-    ES_ask_any_arc_centre(arc, kFrame, centre);
-    ExpectNear3(centre, a[1], a[2], a[0], 1e-14);
+    ES_ask_any_arc_centre(arc, tilted, centre);
+    ExpectNear3(centre, 0.6 * a[0] - 0.8 * a[2], a[1], 0.8 * a[0] + 0.6 * a[2], 1e-14);
     // em21c takes the object at position 15 (element [14]) of its ints.
     std::vector<int> ints(20, -1);
     ints[14] = static_cast<int>(arc);
     double viaInts[3];
-    em21c(ints.data(), kFrame, viaInts);
+    em21c(ints.data(), tilted, viaInts);
     ExpectNear3(viaInts, centre[0], centre[1], centre[2], 0);
 }
 
