@@ -15,7 +15,9 @@
 #include "core/es_arc.h"
 #include "core/es_conic.h"
 #include "core/es_line.h"
+#include "core/entity_types.h"
 #include "curves/ARC.h"
+#include "curves/arc_services.h"
 #include "curves/ELLIPSE.h"
 #include "curves/PARABOLA.h"
 #include "curves/conic_services.h"
@@ -111,6 +113,41 @@ TEST_F(EsArc, EveryCreatorMakesTheArcOfItsRecordInTheWorkPart) {
         EXPECT_EQ(angles[0], kArc[0]);
         EXPECT_EQ(angles[1], kArc[1]);
     }
+}
+
+// The work-part creators refuse values that are no finite numbers as the arc's
+// setters do, and leave nothing behind; so does the condemned ellipse.
+TEST_F(EsArc, CreatorsRefuseValuesThatAreNotFiniteAndLeaveNothing) {
+    double centreNaN[6] = {0.25, 2.0, 1, testsupport::kNaN, 4, 3};
+    double radiusInf[6] = {0.25, 2.0, 1, 2, 4, testsupport::kInf};
+    const double ellipseNaN[13] = {0, 1, 0, 3, 0, 3, 0, 0, 0, testsupport::kNaN, 2, 0, 1};
+    const struct {
+        const char* name;
+        int code;
+        std::function<void(tag_t*)> create;
+    } cases[] = {
+        {"ES_create_arc", ARC_ERR_PARAMETERS, [&](tag_t* a) { ES_create_arc(centreNaN, NULL_TAG, a); }},
+        {"es0500", ARC_ERR_RADIUS, [&](tag_t* a) { es0500(radiusInf, &matrix, a); }},
+        {"ES_create_arc_condemned", ARC_ERR_PARAMETERS,
+         [&](tag_t* a) { ES_create_arc_condemned(centreNaN, NULL_TAG, a); }},
+        {"es050c", ARC_ERR_RADIUS, [&](tag_t* a) { es050c(radiusInf, &matrix, a); }},
+        {"ES_create_ellipse_condemned", CONIC_ERR_INVALID,
+         [&](tag_t* a) { ES_create_ellipse_condemned(ellipseNaN, matrix, a); }},
+    };
+    for (const auto& c : cases) {
+        tag_t made = 77;
+        EXPECT_EQ(CodeOf([&] { c.create(&made); }), c.code) << c.name;
+        EXPECT_EQ(made, 77u) << c.name;
+    }
+    for (int type : {ES_ARC_TYPE, ES_CONIC_TYPE}) {
+        RM_type_cycle_s cycle{};
+        RM_start_type_cycle_in_part(part, type, &cycle);
+        EXPECT_EQ(RM_next_entity_by_type(&cycle), NULL_TAG) << type;
+    }
+    RM_type_cycle_s matrices{};
+    RM_start_type_cycle_in_part(part, ES_MATRIX_TYPE, &matrices);
+    EXPECT_EQ(RM_next_entity_by_type(&matrices), matrix);  // only the fixture's
+    EXPECT_EQ(RM_next_entity_by_type(&matrices), NULL_TAG);
 }
 
 TEST_F(EsArc, PlainArcsAnswerTheirCentresAndRadius) {
