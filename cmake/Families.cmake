@@ -15,7 +15,7 @@ set(FIGUR_FAMILY_TABLE
   "curves     curves     : core"
   "points     points     : core scalars curves"
   "frames     frames     : core xforms scalars points"
-  "entity     entity     : core curves points"
+  "entity     entity     : core curves points frames"
   "splines    splines    : core xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"

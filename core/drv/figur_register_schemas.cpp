@@ -11,6 +11,7 @@
 #include "core/figur_register_schemas.h"
 
 void FIGUR_register_core_schemas();
+void FIGUR_register_entity_schemas();
 void FIGUR_register_points_schemas();
 void FIGUR_register_frames_schemas();
 void FIGUR_register_scalars_schemas();
@@ -33,6 +34,7 @@ __attribute__((init_priority(1000))) LoadTimeRegistration g_loadTimeRegistration
 void FIGUR_register_schemas() {
     if (g_registered) return;
     FIGUR_register_core_schemas();
+    FIGUR_register_entity_schemas();
     FIGUR_register_points_schemas();
     FIGUR_register_frames_schemas();
     FIGUR_register_scalars_schemas();

@@ -16,6 +16,7 @@
 #include "calculus/surface.h"
 #include "core/class_services.h"
 #include "core/es_arc.h"
+#include "core/es_geom.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/klink_geom.h"
@@ -38,6 +39,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 #include "planar/sket.h"
@@ -69,6 +71,7 @@ struct Step {
 // nothing in the class table and are not public).
 const std::vector<Step> kSteps = {
     {"KLINK_geom_init", KLINK_geom_init},
+    {"ES__geom_init", ES__geom_init},
     {"MATRIX_init_module", MATRIX_init_module},
     {"CURVE_init_error_table", CURVE_init_error_table},
     {"SO_init_modules", SO_init_modules},
@@ -89,6 +92,7 @@ const std::vector<Step> kSteps = {
     {"BCURVE_init_module", BCURVE_init_module},
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
+    {"PLANE_init_module", PLANE_init_module},
 };
 
 const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};

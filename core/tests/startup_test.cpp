@@ -43,6 +43,7 @@ protected:
 
 TEST_F(Startup, StepsRunInTheirFixedOrder) {
     const std::vector<std::string> expected = {"KLINK_geom_init",
+                                               "ES__geom_init",
                                                "entity checkers",
                                                "MATRIX_init_module",
                                                "CURVE_init_error_table",
@@ -63,7 +64,8 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "HYPERBOLA_init_module",
                                                "BCURVE_init_module",
                                                "DAXIS_init_module",
-                                               "DPLANE_init_module"};
+                                               "DPLANE_init_module",
+                                               "PLANE_init_module"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
@@ -79,6 +81,8 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
     EXPECT_NE(KLINK_ask_link_class("zw_line", "solid_modeling"), 0);
     for (int subtype : {0, 1, 101, 7}) EXPECT_NE(RM_ask_class_of_type(9, subtype), 0) << subtype;  // B-splines
+    EXPECT_NE(RM_ask_class_of_type(46, 1), 0);                                                     // planes
+    EXPECT_NE(RM_ask_class_of_type(71, 16), 0);                                                    // legacy faces
 }
 
 TEST_F(Startup, CurveErrorTableAndTokens) {

@@ -6,10 +6,12 @@ void FIGUR_register_schema_AXIS();
 void FIGUR_register_schema_DAXIS();
 void FIGUR_register_schema_DIRR();
 void FIGUR_register_schema_DPLANE();
+void FIGUR_register_schema_PLANE();
 
 void FIGUR_register_frames_schemas() {
     FIGUR_register_schema_AXIS();  // Orvo::AXIS
     FIGUR_register_schema_DAXIS();  // Orvo::DAXIS
     FIGUR_register_schema_DIRR();  // Orvo::DIRR
     FIGUR_register_schema_DPLANE();  // Orvo::DPLANE
+    FIGUR_register_schema_PLANE();  // Orvo::PLANE
 }

@@ -8,7 +8,8 @@ attribute numbers follow from the declaration index `decl` of each attribute:
   * persistent attribute: class number + decl (class 100: 101, 102, ...);
   * transient attribute (flag 0x1) and transient class (flag 0x1000): one sequence
     0x80000000 + n per schema, the transient attributes of all classes first (class
-    order, then decl order), then the transient classes in class order;
+    order, then decl order), then the transient classes in class order; a transient
+    attribute given its `number` keeps it and takes no place in the sequence;
   * optional attributes live in the holder `om_opt_att_values`, numbered
     0xC0000000 + class number, field offset 0xFFFFFFFF.
 
@@ -150,7 +151,7 @@ class Attribute:
     def __init__(self, cls, data, where):
         _check_keys(data, ("name", "decl", "type", "length", "dims", "flags", "targets", "default",
                            "default_kind", "unit", "field_code", "access", "setter_access", "optional", "accessor",
-                           "names", "value_class", "override", "parent", "two_way", "doc"), where)
+                           "names", "value_class", "override", "parent", "two_way", "number", "doc"), where)
         self.cls = cls
         self.where = where
         self.name = data.get("name")
@@ -218,8 +219,6 @@ class Attribute:
         if self.targets and self.type_name not in ("tag", "subobject"):
             raise DescriptionError("%s: only tag and sub-object attributes have targets" % where)
         self.optional = bool(data.get("optional", False))
-        if self.optional and self.flags & ATT_TRANSIENT:
-            raise DescriptionError("%s: a transient attribute cannot be optional" % where)
         self.default = data.get("default")
         self.default_kind = _int(data.get("default_kind", 0), where + ".default_kind")
         if self.default is not None and self.type_name in ("subobject", "pointer", "transient_data"):
@@ -246,6 +245,15 @@ class Attribute:
         self.two_way = _bool(data.get("two_way", False), where + ".two_way")
         if self.two_way and not (self.type_name == "tag" and self.variable and self.flags & ATT_REFERENCE):
             raise DescriptionError("%s: two_way is for variable-length reference tag arrays (flag 0x4000)" % where)
+        # A transient attribute whose stored classes number it outside the
+        # sequence (as they were published) keeps that number and takes no place in it.
+        self.fixed_number = None
+        if "number" in data:
+            if not self.transient:
+                raise DescriptionError("%s: only a transient attribute is numbered by hand" % where)
+            self.fixed_number = _int(data["number"], where + ".number")
+            if self.fixed_number < 1:
+                raise DescriptionError("%s: attribute number %d out of range" % (where, self.fixed_number))
         self.number = None  # set by numbering
 
     def _read_accessor_keys(self, data, where):
@@ -621,6 +629,9 @@ def number_schema(schema):
     transient = TRANSIENT_BASE
     for c in schema.classes:
         for a in sorted((a for a in c.attributes if a.transient and not a.is_holder), key=lambda a: a.decl):
+            if a.fixed_number is not None:
+                a.number = a.fixed_number
+                continue
             a.number = transient
             transient += 1
     for c in schema.classes:

@@ -77,6 +77,32 @@ class Numbering(unittest.TestCase):
         self.assertEqual(n[("Placement", "m_normal")], 0x8000000A)
         self.assertEqual([c.number for c in s.classes], [0x8000000B, 0x8000000C])
 
+    def test_a_transient_attribute_numbered_by_hand_keeps_its_number_outside_the_sequence(self):
+        data = copy.deepcopy(FRAMES)
+        data["classes"][0]["attributes"][1]["number"] = 402  # m_left, decl 1
+        n = numbers(schema(data))
+        self.assertEqual(n[("Data", "m_left")], 402)
+        self.assertEqual(n[("Data", "m_center")], 0x80000000)
+        self.assertEqual(n[("Placement", "m_normal")], 0x80000009)
+        for bad in ({"number": 0}, {"number": 402, "flags": "0x0"}):
+            changed = copy.deepcopy(POINTS)
+            changed["classes"][1]["attributes"][1].update(bad)
+            if "flags" not in bad:
+                changed["classes"][1]["attributes"][1]["flags"] = "0x1"
+                changed["classes"][1]["attributes"][1]["decl"] = 5
+            with self.assertRaises(model.DescriptionError):
+                schema(changed)
+
+    def test_optional_transient_attributes_take_their_place_in_the_transient_sequence(self):
+        data = copy.deepcopy(POINTS)
+        data["classes"][1]["attributes"].append(
+            {"name": "m_watch", "decl": 2, "type": "logical", "flags": "0x8001", "optional": True})
+        s = schema(data)
+        n = numbers(s)
+        self.assertEqual(n[("Solution", "m_extend")], 0x80000000)
+        self.assertEqual(n[("Solution", "m_watch")], 0x80000001)
+        self.assertEqual(n[("Solution", "om_opt_att_values")], 0xC0000000 + 200)
+
     def test_persistent_attributes_count_from_their_class_and_the_holder_is_added(self):
         s = schema(POINTS)
         solution = s.classes[1]

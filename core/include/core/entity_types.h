@@ -11,6 +11,9 @@ inline constexpr int ES_ARC_TYPE = 5;
 inline constexpr int ES_CONIC_TYPE = 6;
 inline constexpr int ES_BCURVE_TYPE = 9;
 inline constexpr int ES_CSYS_TYPE = 45;
+// Planes (subtype 1).
+inline constexpr int ES_PLANE_TYPE = 46;
+inline constexpr int ES_PLANE_SUBTYPE = 1;
 inline constexpr int ES_MOTION_JOINT_TYPE = 86;
 inline constexpr int ES_MOTION_MARKER_TYPE = 97;
 inline constexpr int ES_FACET_BODY_TYPE = 139;

@@ -4,6 +4,8 @@
 #include "core/startup.h"
 
 #include "core/entity_types.h"
+#include "core/es_arc.h"
+#include "core/es_geom.h"
 #include "core/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
@@ -18,6 +20,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "points/point.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -26,12 +29,9 @@
 
 namespace {
 
-// Entity types the checkers serve.
-
 void InstallEntityCheckers() {
-    // The arc checker (type 5) comes between these two when the arc services
-    // provide it.
     RM_add_entity_checker(ES_MATRIX_TYPE, check_matrix, nullptr);
+    RM_add_entity_checker(ES_ARC_TYPE, ES__check_arc, nullptr);
     RM_add_entity_checker(ES_BCURVE_TYPE, check_bcurve, nullptr);
 }
 
@@ -40,11 +40,12 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: the mapping of legacy entity types
-// to their wrapper classes (second), the arc checker; among the modules those of
-// planes and coordinate systems (last); and the resolvers of foreign references (after the modules).
+// In this order. Not built yet, and so not here: among the modules that of
+// coordinate systems (last); and the resolvers of foreign references (after the
+// modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
+    {"ES__geom_init", ES__geom_init},
     {"entity checkers", InstallEntityCheckers},
     {"MATRIX_init_module", MATRIX_init_module},
     {"CURVE_init_error_table", CURVE_init_error_table},
@@ -66,6 +67,7 @@ const Step kSteps[] = {
     {"BCURVE_init_module", BCURVE_init_module},
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
+    {"PLANE_init_module", PLANE_init_module},
 };
 
 bool g_started = false;

@@ -48,6 +48,12 @@ void ES_ask_matrix_values_of_entity(tag_t entity, double values[9]) {
     values[8] = x[0] * y[1] - x[1] * y[0];
 }
 
+void ES__ask_elems_of_matrix(tag_t entity, tag_t* matrix, double values[9]) {
+    const tag_t found = ES_ask_matrix_tag_of_entity(entity);
+    ES_ask_matrix_values_of_entity(entity, values);
+    if (matrix) *matrix = found;
+}
+
 void ES__set_matrix_of_entity(tag_t entity, tag_t matrix, bool markModified) {
     RM_entity* e = Docu::Entity(entity);
     if (matrix != NULL_TAG) (void)Matrix(entity, matrix);

@@ -41,6 +41,19 @@ namespace Orvo {
 
 void RM_entity::condemn() { ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE); }
 
+OM_can_delete_result_t RM_entity::can_delete() const {
+    auto* self = const_cast<RM_entity*>(this);
+    OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_top_objects(self, RM_entity::ThisClassId, &referrers);
+    OM_can_delete_result_t result = OM_can_delete_yes;
+    for (int i = 0; i < count && result == OM_can_delete_yes; ++i) {
+        auto* other = static_cast<RM_entity*>(referrers[i]);
+        if (other != this && HasStatus(other, RM_STATUS_ALIVE)) result = OM_can_delete_referenced;
+    }
+    SM_free(referrers);
+    return result;
+}
+
 // The displayable entity of this host keeps no rule-language attributes of its
 // own (colour, font and the like are the display's, which is not modelled).
 void RM_displayable_entity::ask_kbe_attributes(int*, int**, int**) {}
@@ -212,15 +225,7 @@ void RM_set_modified(RM_entity* entity) {
 bool RM_is_entity_deleteable(tag_t tag) {
     RM_entity* entity = EntityOrNull(tag);
     if (!entity || !HasStatus(entity, RM_STATUS_CONDEMNED | RM_STATUS_ASLEEP)) return false;
-    OM::Object** referrers = nullptr;
-    int count = OM_ask_referencing_top_objects(entity, RM_entity::ThisClassId, &referrers);
-    bool free = true;
-    for (int i = 0; i < count && free; ++i) {
-        auto* other = static_cast<RM_entity*>(referrers[i]);
-        if (other != entity && HasStatus(other, RM_STATUS_ALIVE)) free = false;
-    }
-    SM_free(referrers);
-    return free;
+    return entity->can_delete() == OM_can_delete_yes;
 }
 
 // ---- Display data and layers ---------------------------------------------------------

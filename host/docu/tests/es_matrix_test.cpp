@@ -121,6 +121,11 @@ TEST_F(EsMatrix, AnEntitysMatrixGivesItsThreeRows) {
     EXPECT_TRUE(RM_ask_modified_state(entity));
     ES_ask_matrix_values_of_entity(entity, v);
     EXPECT_EQ(std::vector<double>(v, v + 9), (std::vector<double>{0, 1, 0, 0, 0, 1, 1, 0, 0}));
+    tag_t asked = NULL_TAG;
+    double both[9];
+    ES__ask_elems_of_matrix(entity, &asked, both);
+    EXPECT_EQ(asked, m);
+    EXPECT_EQ(std::vector<double>(both, both + 9), std::vector<double>(v, v + 9));
     // The link is no link of the matrix's own: a matrix checker counts none.
     int held = -1, towards = -1;
     rm517(m, &held, &towards, nullptr);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -20,6 +21,11 @@ using Orvo::Numera::kAngleTolerance;
 
 // Kernel surface class of a plane.
 constexpr int kPlanarSurface = 4001;
+
+// Entity type of conics and their subtypes (ellipse, parabola, hyperbola).
+constexpr int kConicType = 6;
+constexpr int kFirstConicSubtype = 2;
+constexpr int kLastConicSubtype = 4;
 
 SKET_datum_plane_query_t g_datumPlanes = nullptr;
 
@@ -96,4 +102,11 @@ bool SKET_is_a_sketch_frec(tag_t record) {
     for (int classId : SketchClasses())
         if (Orvo::OM::IsSubClass(object->GetClassId(), classId)) return true;
     return false;
+}
+
+bool SKET_is_object_conic(tag_t object) {
+    if (!RM_is_entity(object)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(object, &type, &subtype);
+    return type == kConicType && subtype >= kFirstConicSubtype && subtype <= kLastConicSubtype;
 }

@@ -8,6 +8,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "testsupport/entities.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 
@@ -80,6 +81,26 @@ TEST(SketchRecords, OnlyRecordsOfRegisteredClassesAreSketches) {
     EXPECT_FALSE(SKET_is_a_sketch_frec(123456));
     SKET_register_sketch_record_class(0);  // no class: nothing registered
     EXPECT_FALSE(SKET_is_a_sketch_frec(123456));
+}
+
+TEST(SketchConics, OnlyLiveConicEntitiesOfAConicSubtypeAreConics) {
+    testsupport::ScratchPart scratch("sket_conics.prt");
+    using Conic = testsupport::TypedEntity<6>;
+    using Arc = testsupport::TypedEntity<5>;
+    const struct {
+        tag_t tag;
+        bool conic;
+    } cases[] = {
+        {Conic::Create(scratch.Tag(), 2), true},
+        {Conic::Create(scratch.Tag(), 3), true},
+        {Conic::Create(scratch.Tag(), 4), true},
+        {Conic::Create(scratch.Tag(), 0), false},
+        {Conic::Create(scratch.Tag(), 5), false},
+        {Arc::Create(scratch.Tag(), 2), false},
+        {NULL_TAG, false},
+        {987654, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SKET_is_object_conic(c.tag), c.conic) << c.tag;
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ tag_t ES_ask_matrix_tag_of_entity(tag_t entity);
 // without one. Raises for a tag that names no live entity, and when the matrix
 // holds no values.
 void ES_ask_matrix_values_of_entity(tag_t entity, double values[9]);
+// Both at once: the entity's matrix tag (0 for none) and its nine values (the
+// identity without one).
+void ES__ask_elems_of_matrix(tag_t entity, tag_t* matrix, double values[9]);
 // Makes `matrix` (an entity of type 55 in the entity's part, or 0 to remove the
 // link) the entity's matrix; the entity is marked modified first. Raises, changing
 // nothing, for a non-entity, a matrix of another type or part, or the entity itself.

@@ -40,8 +40,12 @@ struct DSS_attention_point_context_s;
 class IVisualTagPositioningContext;
 class VIEW_base;
 
-namespace Orvo {
+// Whether an entity may be deleted as far as the entity itself is concerned (its
+// state, condemned or asleep, is the record manager's to ask): 0, the first value,
+// yes; 1 no, a live entity of its part refers to it.
+enum OM_can_delete_result_t : int { OM_can_delete_yes = 0, OM_can_delete_referenced = 1 };
 
+namespace Orvo {
 
 // Base of every entity of a part. The fields are the object manager's storage
 // of the registered attributes; read and write them through the RM_ functions.
@@ -63,6 +67,9 @@ public:
     // their own override both.
     virtual tag_t ask_matrix_tag() const;
     virtual void set_matrix_tag(tag_t matrix);
+    // Whether the entity may go: the base answers OM_can_delete_referenced while a
+    // live entity other than itself refers to it, else OM_can_delete_yes.
+    virtual OM_can_delete_result_t can_delete() const;
 
     unsigned short AskStatus() const noexcept { return static_cast<unsigned short>(m_status); }
 
@@ -256,8 +263,9 @@ void RM_set_tombstone_refs_state(tag_t tag, bool tombstoneRefs);
 // Marks an entity modified (before its data are written); logged for undo.
 void RM_set_modified(Orvo::RM_entity* entity);
 
-// An entity may be deleted when it is condemned or asleep and no live entity of
-// the part (other than itself) refers to it.
+// An entity may be deleted when it is condemned or asleep and its can_delete
+// answers OM_can_delete_yes (by the base: no live entity of the part other than
+// itself refers to it).
 bool RM_is_entity_deleteable(tag_t tag);
 
 // The entity `current` takes over the data of `replacement` (attributes of its

@@ -1,7 +1,8 @@
 // What the sketch library answers the curve families:
 //  - the end points of the reference line where two planes meet
 //    (SKET_cal_endpts_of_ref_line): a datum plane or a planar face each;
-//  - whether a feature record is a sketch (SKET_is_a_sketch_frec).
+//  - whether a feature record is a sketch (SKET_is_a_sketch_frec);
+//  - whether an object is a conic the sketcher treats as one (SKET_is_object_conic).
 // Datum planes belong to the library above this host library: their planes come
 // through the query that the library's class table installs. Planar faces
 // are read from the kernel.
@@ -44,3 +45,7 @@ int SKET_cal_endpts_of_ref_line(tag_t plane0, tag_t plane1, bool newVersion, dou
 // derives from one.
 void SKET_register_sketch_record_class(int classId);
 bool SKET_is_a_sketch_frec(tag_t record);
+
+// Whether the tag names a live conic entity (entity type 6) of a conic subtype: 2
+// ellipse, 3 parabola, 4 hyperbola. Arcs, other entities, unknown or dead tags: false.
+bool SKET_is_object_conic(tag_t object);
