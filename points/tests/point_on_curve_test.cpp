@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -116,24 +115,6 @@ public:
 
 private:
     ScriptedPointParms(int id, void* omData) : POINT_parms(id, omData) {}
-};
-
-// Counts the evaluators made of each curve while it is installed, making them as
-// the library does.
-class CountingCurveResolver {
-public:
-    CountingCurveResolver() {
-        counts.clear();
-        EVC_set_curve_resolver(&Resolve);
-    }
-    ~CountingCurveResolver() { EVC_set_curve_resolver(&BCURVE_ask_entity_evaluator); }
-    static inline std::map<tag_t, int> counts;
-
-private:
-    static CALC_CURVE_struct_s* Resolve(unsigned int tag) {
-        ++counts[tag];
-        return BCURVE_ask_entity_evaluator(tag);
-    }
 };
 
 class PointsOnCurves : public ::testing::Test {
@@ -829,9 +810,9 @@ TEST_F(PointsOnCurves, PointsOnOneCurveShareOneEvaluatorWithinAnUpdate) {
     BSplineEdge(50.0, curves[2]);
     for (tag_t curve : curves) UPDATE_log_entity_changed(curve);
     {
-        CountingCurveResolver resolver;
+        testsupport::CountingCurveResolver resolver(&BCURVE_ask_entity_evaluator);
         EXPECT_EQ(UPDATE_do_update(), 0);
-        for (tag_t curve : curves) EXPECT_EQ(CountingCurveResolver::counts[curve], 1) << curve;
+        for (tag_t curve : curves) EXPECT_EQ(resolver.counts[curve], 1) << curve;
     }
     for (const Placed& p : placed) {
         SCOPED_TRACE(testing::Message() << "curve " << p.curve << ", option " << p.option << ", value " << p.value);
