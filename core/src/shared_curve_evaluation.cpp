@@ -2,6 +2,8 @@
 // under a kind of their own.
 #include "core/shared_curve_evaluation.h"
 
+#include <utility>
+
 #include "docu/update.h"
 
 namespace Orvo::Core {
@@ -29,7 +31,7 @@ double CurveEvaluation::Length() {
 
 std::shared_ptr<CurveEvaluation> SharedCurveEvaluation(tag_t curve) {
     if (std::shared_ptr<void> kept = UPDATE_ask_cached_data(curve, &kCurveEvaluationKind))
-        return std::static_pointer_cast<CurveEvaluation>(kept);
+        return std::static_pointer_cast<CurveEvaluation>(std::move(kept));
     auto made = std::make_shared<CurveEvaluation>(curve);
     if (!made->Evaluator()) return nullptr;
     UPDATE_cache_data(curve, &kCurveEvaluationKind, made);

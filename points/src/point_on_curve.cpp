@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "automation/ja_scalar_collection.h"
 #include "bedrock/debug.h"
@@ -65,7 +66,7 @@ const char kPointCurveStateKind = 0;
 // a solid edge without kernel edge, or a tag without evaluator.
 std::shared_ptr<CurveState> CurveStateFor(tag_t curve) {
     if (std::shared_ptr<void> kept = UPDATE_ask_cached_data(curve, &kPointCurveStateKind))
-        return std::static_pointer_cast<CurveState>(kept);
+        return std::static_pointer_cast<CurveState>(std::move(kept));
     int type = 0, subtype = 0;
     if (RM_is_entity(curve)) RM_ask_entity_type_and_subtype(curve, &type, &subtype);
     if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0) return nullptr;

@@ -81,10 +81,21 @@ public:
     }
 };
 
+void DropSharedOnRollback(int);
+// A rollback takes objects back without saying which: what definitions derived
+// from them within the update goes.
+const OM_undo_client_s g_sharedUndo = {[](int) {}, DropSharedOnRollback, [](int) {}};
+
 UpdateSession& Session() {
-    static UpdateSession* session = new UpdateSession();  // lives to the end of the process
+    static UpdateSession* session = [] {
+        auto* made = new UpdateSession();  // lives to the end of the process
+        OM_add_undo_client(&g_sharedUndo);
+        return made;
+    }();
     return *session;
 }
+
+void DropSharedOnRollback(int) { Session().cache.Clear(); }
 
 // The entries of a tag: in the log being filled and in the running update's log.
 template <class F>

@@ -1,7 +1,8 @@
 // The data that definitions share within one update: kept only while an update
 // runs (or one object is evaluated on its own), shared by the objects it
 // evaluates, gone when the update ends or raises, and gone as soon as its object
-// changes within the update, however it changes.
+// changes within the update, however it changes (a rollback within the update
+// takes every entry).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bedrock/error.h"
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -125,6 +127,8 @@ TEST_F(UpdateCache, AnEntryGoesWhenItsObjectChangesWithinTheUpdate) {
          [](tag_t object, tag_t) { OM_delete_object(Value(object)); }},
         {"given another's data", false, [](tag_t d) { return d; },
          [](tag_t object, tag_t other) { RM_replace_object_data(object, other); }},
+        {"taken back by a rollback", false, [](tag_t d) { return d; },
+         [](tag_t, tag_t) { OM_rollback_to_mark(OM_set_undo_mark()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
