@@ -59,6 +59,8 @@ public:
     // object on its own); empty between updates.
     Docu::UpdateCache cache;
 
+    UpdateSession();
+
     // Scratch of the running update.
     std::vector<Node> nodes;
     std::vector<tag_t> parents;            // all nodes' parents, node after node
@@ -81,21 +83,17 @@ public:
     }
 };
 
-void DropSharedOnRollback(int);
-// A rollback takes objects back without saying which: what definitions derived
-// from them within the update goes.
-const OM_undo_client_s g_sharedUndo = {[](int) {}, DropSharedOnRollback, [](int) {}};
-
 UpdateSession& Session() {
-    static UpdateSession* session = [] {
-        auto* made = new UpdateSession();  // lives to the end of the process
-        OM_add_undo_client(&g_sharedUndo);
-        return made;
-    }();
+    static UpdateSession* session = new UpdateSession();  // lives to the end of the process
     return *session;
 }
 
+// A rollback takes objects back without saying which: what definitions derived
+// from them within the update goes.
 void DropSharedOnRollback(int) { Session().cache.Clear(); }
+const OM_undo_client_s g_sharedUndo = {[](int) {}, DropSharedOnRollback, [](int) {}};
+
+UpdateSession::UpdateSession() { OM_add_undo_client(&g_sharedUndo); }
 
 // The entries of a tag: in the log being filled and in the running update's log.
 template <class F>

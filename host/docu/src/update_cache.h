@@ -3,7 +3,7 @@
 // one as their objects change and all together when the update ends.
 #pragma once
 
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,13 +16,25 @@ namespace Orvo::Docu {
 class UpdateCache {
 public:
     // The entry of the tag and kind, or null. An entry whose tag names another
-    // object now (the tag changed hands, or was given anew) is dropped.
-    std::shared_ptr<void> Find(tag_t tag, const void* kind);
+    // object now (its object was deleted, or the tag changed hands) is dropped.
+    // The entry found last is tried first: points on one curve follow each other.
+    std::shared_ptr<void> Find(tag_t tag, const void* kind) {
+        if (last_ < entries_.size()) {
+            Entry& entry = entries_[last_];
+            if (entry.tag == tag && entry.kind == kind && entry.object == TAG_ask_pointer_of_tag(tag)) {
+                entry.lastUse = ++clock_;
+                return entry.data;
+            }
+        }
+        return Search(tag, kind);
+    }
     // Keeps the entry, replacing one of the same tag and kind; when the cache is
     // full, the least recently used entry goes.
     void Keep(tag_t tag, const void* kind, std::shared_ptr<void> data);
     // Drops the entries of the tag, of every kind.
-    void Drop(tag_t tag);
+    void Drop(tag_t tag) {
+        if (filter_[FilterSlot(tag)] != 0) DropListed(tag);
+    }
     void Clear();
 
 private:
@@ -38,19 +50,21 @@ private:
     // from piling up until its end.
     static constexpr std::size_t kMaxEntries = 64;
     // Drop runs for every object an update evaluates or a writer marks modified,
-    // nearly always for a tag without entries: a bit per tag residue answers that
-    // without searching the entries.
-    static constexpr std::size_t kFilterBits = 1024;
-    static std::size_t FilterBit(tag_t tag) { return static_cast<std::size_t>(tag) % kFilterBits; }
+    // nearly always for a tag without entries: the count of entries per tag residue
+    // answers that without searching the entries, wrongly (a search in vain) for
+    // about one tag in kFilterSlots / kMaxEntries.
+    static constexpr std::size_t kFilterSlots = 4096;
+    static std::size_t FilterSlot(tag_t tag) { return static_cast<std::size_t>(tag) % kFilterSlots; }
 
+    std::shared_ptr<void> Search(tag_t tag, const void* kind);
+    void DropListed(tag_t tag);
     // Removes entry i; its data goes to `gone`, destroyed by the caller once the
     // cache is consistent again (a destructor may reach the engine).
     void Remove(std::size_t i, std::vector<std::shared_ptr<void>>& gone);
-    void RebuildFilter();
 
     std::vector<Entry> entries_;
-    std::bitset<kFilterBits> filter_;  // set for the residues of the entries' tags (and perhaps others)
-    std::size_t last_ = 0;             // the entry found last: points on one curve follow each other
+    std::array<std::uint8_t, kFilterSlots> filter_{};  // entries per tag residue (at most kMaxEntries)
+    std::size_t last_ = 0;                             // the entry found or kept last
     std::uint64_t clock_ = 0;
 };
 
