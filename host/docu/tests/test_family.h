@@ -38,11 +38,11 @@ inline bool g_trivial = false;                   // benchmark: evaluation is a c
 inline std::map<tag_t, int> g_permission;        // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
 inline std::vector<tag_t> g_loggedToDelete;
-inline std::map<tag_t, bool> g_refuseParms;             // objects whose SetParms refuses a definition
-inline std::map<tag_t, bool> g_notifyAnswer;            // notify_on_update answers set by tests
-inline std::map<tag_t, bool> g_keepOutOfDeleteLog;      // on_logged_to_delete refuses
-inline std::map<tag_t, bool> g_pruneAnswer;             // ask_prune_update answers set by tests
-inline std::map<tag_t, std::vector<int>> g_pruneAsked;  // the modes it was asked with
+inline std::map<tag_t, bool> g_refuseParms;                        // objects whose SetParms refuses a definition
+inline std::map<tag_t, bool> g_notifyAnswer;                       // notify_on_update answers set by tests
+inline std::map<tag_t, bool> g_keepOutOfDeleteLog;                 // on_logged_to_delete refuses
+inline std::map<tag_t, bool> g_pruneAnswer;                        // ask_prune_update answers set by tests
+inline std::map<tag_t, std::vector<int>> g_pruneAsked;             // the modes it was asked with
 inline std::map<tag_t, std::function<void()>> g_duringEvaluation;  // run as the object's definition starts
 
 class TestValue : public Orvo::SO {
