@@ -2,13 +2,15 @@
 // point and vector, write only a real change) and the directions on curves: the
 // tangent, principal normal or binormal of a curve at a fraction of its
 // parameter range.
+#include <cmath>
+#include <memory>
+
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
-#include <cmath>
-
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
+#include "core/shared_curve_evaluation.h"
 #include "docu/so.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
@@ -72,18 +74,18 @@ SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, 
     const tag_t dirr = AskOwner()->ask_tag();
     const tag_t curve = GetCurve();
     const double fraction = SCALAR_ask_double(GetT());
-    const EVC_scoped_curve evaluator(SO_is_v18_version_set(dirr) ? evcrvu_p(curve) : EVC_initialize(curve));
-    if (!evaluator.curve)
+    // The directions on one curve share its evaluator within an update.
+    const std::shared_ptr<Core::CurveEvaluation> evaluation = Core::SharedCurveEvaluation(curve);
+    if (!evaluation)
         ERROR_raise(__FILE__, __LINE__, DIRR_ERR_ZERO_VECTOR, "Length of direction vector on curve %u is zero", curve);
-    double range[2];
-    EVC_ask_curve_limits(evaluator.curve, range);
+    const double* range = evaluation->Limits();
     const double t = range[0] + (range[1] - range[0]) * fraction;
     double frame[3][3] = {};
-    EVC_evaluate_unit_vectors(evaluator.curve, t, newPoint->data(), frame[0], frame[1], frame[2]);
+    EVC_evaluate_unit_vectors(evaluation->Evaluator(), t, newPoint->data(), frame[0], frame[1], frame[2]);
     const int option = GetOption();
     // A line has no normal or binormal; an update after modelling leaves the
     // refusal to the vector-length test below.
-    const bool line = EVC_ask_curve_type(evaluator.curve) == EVC_line;
+    const bool line = EVC_ask_curve_type(evaluation->Evaluator()) == EVC_line;
     const bool afterModeling = SO_ask_update_option(dirr) == SO_update_after_modeling;
     switch (option) {
     case kTangent: break;

@@ -4,10 +4,12 @@
 // They are offsets, but a section curvature reads the section's direction, so they
 // are built with the direction family, above the scalars.
 #include <cmath>
+#include <memory>
 
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/shared_curve_evaluation.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "frames/dirr.h"
@@ -40,12 +42,12 @@ Vector3 Row(const double* v) { return {v[0], v[1], v[2]}; }
 // The position and `order` derivatives of the curve at the fraction its scalar
 // holds of the parameter range (values outside [0, 1] extrapolate).
 void EvaluateCurve(const OFFSET_curve_cvtr_parms& parms, int order, double out[12]) {
-    CALC_CURVE_struct_s* curve = evcrvu_p(parms.GetCurve());
-    const EVC_scoped_curve owner(curve);
-    double range[2] = {0.0, 1.0};
-    if (curve) evcrvp(curve, range);
+    // The curvatures on one curve share its evaluator within an update.
+    const std::shared_ptr<Core::CurveEvaluation> curve = Core::SharedCurveEvaluation(parms.GetCurve());
+    const double whole[2] = {0.0, 1.0};
+    const double* range = curve ? curve->Limits() : whole;
     const double t = (range[1] - range[0]) * SCALAR_ask_double(parms.GetParameter()) + range[0];
-    if (!curve || evcrve(curve, order, t, out) != 0)
+    if (!curve || evcrve(curve->Evaluator(), order, t, out) != 0)
         ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", parms.GetCurve());
 }
 

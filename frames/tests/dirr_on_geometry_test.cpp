@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -14,6 +15,7 @@
 #include "frames/dirr.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -62,6 +64,39 @@ TEST_F(DirectionsOnGeometry, OnCurve) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     testsupport::ExpectNear3(DIRR_ask_point(top), 0, 2, 0, 1e-12);
     testsupport::ExpectNear3(DIRR_ask_direction(top), -1, 0, 0, 1e-12);
+}
+
+// The directions on one curve share its evaluator within an update (one is made
+// for the curve), and stand exactly where directions evaluated alone, each with an
+// evaluator of its own, do.
+TEST_F(DirectionsOnGeometry, DirectionsOnOneCurveShareItsEvaluatorWithinAnUpdate) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 6};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    struct Placed {
+        tag_t dirr;
+        double t;
+        int option;
+    };
+    std::vector<Placed> placed;
+    for (double t : {0.1, 0.35, 0.8})
+        for (int option : {DIRR_ON_CURVE_TANGENT, DIRR_ON_CURVE_NORMAL, DIRR_ON_CURVE_BINORMAL})
+            placed.push_back({OnCurve(arc, t, option), t, option});
+    ARC_set_radius(arc, 2.5);
+    UPDATE_log_entity_changed(arc);
+    {
+        testsupport::CountingCurveResolver resolver(&CURVE_ask_entity_evaluator);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(resolver.counts[arc], 1);
+    }
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(testing::Message() << "t " << p.t << ", option " << p.option);
+        const tag_t alone = OnCurve(arc, p.t, p.option);
+        const Point3 at = DIRR_ask_point(alone);
+        const Vector3 along = DIRR_ask_direction(alone);
+        testsupport::ExpectNear3(DIRR_ask_point(p.dirr), at.x, at.y, at.z, 0.0);
+        testsupport::ExpectNear3(DIRR_ask_direction(p.dirr), along.x, along.y, along.z, 0.0);
+    }
 }
 
 // A line has no normal: refused while updating within modelling.

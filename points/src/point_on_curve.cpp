@@ -9,15 +9,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "automation/ja_scalar_collection_interface.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
-#include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
+#include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
 #include "curves/curve_services.h"
 #include "docu/exp.h"
@@ -40,23 +41,15 @@ using namespace Orvo;
 
 namespace {
 
-using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, decltype(&evcrvf)>;
-
-Evaluator EvaluatorOf(tag_t curve) { return Evaluator(EVC_initialize(curve), &evcrvf); }
-
-// What the points on one curve share within an update: the curve's evaluator and
-// limits, its length (computed when first needed) and the fixed-point shift of a
-// closed edge. Within one update every curve is final before the points on it are
-// evaluated (parents first), and the points on one curve are evaluated one after
-// the other, so they share the state of the curve the last point lay on; the
-// update's own undo mark (a new one for every update) tells when it was made for
-// an earlier update.
+// What the points on one curve share within an update besides the curve's
+// evaluation (its evaluator, limits and length, shared with every other reader of
+// the curve): whether it may carry the fixed-point shift of a closed edge, and the
+// units factor for points of other parts. Kept in the update engine's cache under
+// the points' own kind, by the curve: it goes when the update ends or the curve
+// changes (logged as changed, re-evaluated, rewritten or deleted), so that points
+// evaluated after an edit within the update see the new curve.
 struct CurveState {
-    tag_t curve = NULL_TAG;
-    OM_undo_mark_t mark = 0;
-    Evaluator evaluator{nullptr, &evcrvf};
-    double limits[2] = {0.0, 0.0};
-    double length = -1.0;        // in the units of the curve's part; not yet computed
+    std::shared_ptr<Core::CurveEvaluation> curve;
     bool mayCarryShift = false;  // a solid edge, which a fixed-point record may be on
     // Points of the curve's own part take its positions as they are; for points of
     // another part, the units factor of the last such part met.
@@ -65,32 +58,25 @@ struct CurveState {
     double scale = 1.0;
 };
 
-CurveState& LastCurve() {
-    static CurveState last;
-    return last;
-}
+// The cache kind of the points' curve state: this object's address.
+const char kPointCurveStateKind = 0;
 
 // The curve's state for the running update (kept for the next point on it), or,
-// outside an update, in `own` for this call only. Null when the curve cannot be
-// evaluated: a solid edge without kernel edge, or a tag without evaluator.
-CurveState* CurveStateFor(tag_t curve, CurveState& own) {
-    OM_undo_mark_t mark = UPDATE_is_update_in_progress() ? OM_ask_current_undo_mark() : 0;
-    CurveState& c = mark != 0 ? LastCurve() : own;
-    if (mark != 0 && c.curve == curve && c.mark == mark && c.evaluator) return &c;
-    c.evaluator.reset();
-    c.curve = curve;
-    c.mark = mark;
-    c.length = -1.0;
+// outside an update, for this call only. Null when the curve cannot be evaluated:
+// a solid edge without kernel edge, or a tag without evaluator.
+std::shared_ptr<CurveState> CurveStateFor(tag_t curve) {
+    if (std::shared_ptr<void> kept = UPDATE_ask_cached_data(curve, &kPointCurveStateKind))
+        return std::static_pointer_cast<CurveState>(std::move(kept));
     int type = 0, subtype = 0;
     if (RM_is_entity(curve)) RM_ask_entity_type_and_subtype(curve, &type, &subtype);
     if (type == PX_SOLID_TYPE && es7010_occ(&curve) == 0) return nullptr;
-    c.evaluator = EvaluatorOf(curve);
-    if (!c.evaluator) return nullptr;
-    EVC_ask_curve_limits(c.evaluator.get(), c.limits);
-    c.mayCarryShift = FIXPNT_may_carry_record(curve);
-    c.curveGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(curve));
-    c.scaledGroup = 0;
-    return &c;
+    auto c = std::make_shared<CurveState>();
+    c->curve = Core::SharedCurveEvaluation(curve);
+    if (!c->curve) return nullptr;
+    c->mayCarryShift = FIXPNT_may_carry_record(curve);
+    c->curveGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(curve));
+    UPDATE_cache_data(curve, &kPointCurveStateKind, c);
+    return c;
 }
 
 // The factor from the curve's part units into those of the point (an object of the
@@ -98,7 +84,7 @@ CurveState* CurveStateFor(tag_t curve, CurveState& own) {
 double UnitsScale(CurveState& c, tag_t point, OM_rog_t group) {
     if (group == c.curveGroup) return 1.0;
     if (group != c.scaledGroup) {
-        c.scale = IP_ask_mixed_units_scale(point, c.curve);
+        c.scale = IP_ask_mixed_units_scale(point, c.curve->Curve());
         c.scaledGroup = group;
     }
     return c.scale;
@@ -146,21 +132,18 @@ void CheckSameOption(tag_t point, const POINT_on_curve_parms* parms, int option)
 
 // Length of the curve over its whole parameter limits; 0 when it has no evaluator.
 double CurveLength(tag_t curve, tag_t point) {
-    Evaluator evaluator = EvaluatorOf(curve);
-    if (!evaluator) return 0.0;
-    double limits[2];
-    EVC_ask_curve_limits(evaluator.get(), limits);
-    return ev_crv_length(evaluator.get(), limits, 0.0) * IP_ask_mixed_units_scale(point, curve);
+    std::shared_ptr<Core::CurveEvaluation> evaluation = Core::SharedCurveEvaluation(curve);
+    if (!evaluation) return 0.0;
+    return evaluation->Length() * IP_ask_mixed_units_scale(point, curve);
 }
 
 // Arc length from the start of the curve to the normalised parameter u.
 double ArcLengthTo(tag_t curve, tag_t point, double u) {
-    Evaluator evaluator = EvaluatorOf(curve);
-    if (!evaluator) return 0.0;
-    double limits[2];
-    EVC_ask_curve_limits(evaluator.get(), limits);
+    std::shared_ptr<Core::CurveEvaluation> evaluation = Core::SharedCurveEvaluation(curve);
+    if (!evaluation) return 0.0;
+    const double* limits = evaluation->Limits();
     const double range[2] = {limits[0], limits[0] + (limits[1] - limits[0]) * u};
-    return ev_crv_length(evaluator.get(), range, 0.0) * IP_ask_mixed_units_scale(point, curve);
+    return ev_crv_length(evaluation->Evaluator(), range, 0.0) * IP_ask_mixed_units_scale(point, curve);
 }
 
 // A length that percentages can be taken of: the distance tolerance or more.
@@ -280,9 +263,9 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     // is shared by the points on it: evaluation runs for every point of every update.
     tag_t onCurve = curve;
     if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag()) return SO_evaluate_failed;
-    CurveState own;
-    CurveState* c = CurveStateFor(onCurve, own);
+    std::shared_ptr<CurveState> c = CurveStateFor(onCurve);
     if (!c) return SO_evaluate_failed;
+    Core::CurveEvaluation& evaluation = *c->curve;
     OM::Object* owner = OM_ask_top_object(this);
     tag_t point = OM_ask_object_tag(owner);
     double scale = UnitsScale(*c, point, OM_ask_root_object_group(owner));
@@ -291,14 +274,14 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     const bool reversed = !fixed_t && vector_flag;
     double u = 0.0;
     if (m_option == POINT_on_curve_arc_length || m_option == POINT_on_curve_percent_arc_length) {
-        if (c->length < 0.0) c->length = ev_crv_length(c->evaluator.get(), c->limits, 0.0);
-        if (!(c->length >= 0.0))
+        const double curveLength = evaluation.Length();
+        if (!(curveLength >= 0.0))
             return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: the length of curve %u failed", point,
                                  onCurve);
         double percent = value;
         if (m_option == POINT_on_curve_arc_length) {
             // A curve without length has no place at an arc length.
-            double length = c->length * scale;
+            double length = curveLength * scale;
             if (!(length > TOLER_ask_distance_tol()))
                 return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve %u has no length", point, onCurve);
             if (OutsideRange(value, m_option, length))
@@ -316,7 +299,7 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
         percent = std::clamp(percent, 0.0, 100.0);
         if (reversed) percent = 100.0 - percent;
         try {
-            u = CURVE_ask_para_at_percentage(c->evaluator.get(), c->limits, c->length, percent, true);
+            u = CURVE_ask_para_at_percentage(evaluation.Evaluator(), evaluation.Limits(), curveLength, percent, true);
         } catch (const Error::Severe& error) {
             // The arc length of this curve cannot be inverted: this point fails,
             // the rest of the update goes on.
@@ -344,7 +327,8 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     if (c->mayCarryShift && FIXPNT_ask_shift(onCurve, &edgeShift)) u = FIXPNT__wrap_parameter(u + edgeShift, 1.0);
 
     double* at = position->data();
-    if (EVC_evaluate(c->evaluator.get(), 0, c->limits[0] + (c->limits[1] - c->limits[0]) * u, at) != 0)
+    const double* limits = evaluation.Limits();
+    if (EVC_evaluate(evaluation.Evaluator(), 0, limits[0] + (limits[1] - limits[0]) * u, at) != 0)
         return SO_evaluate_failed;
     // The curve evaluates in its own part's units (IP_scale_point_if_mixed_units).
     if (scale != 1.0)

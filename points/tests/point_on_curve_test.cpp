@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -26,11 +27,13 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/fixpnt.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
+#include "splines/bcurve.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -84,6 +87,35 @@ Math::Point3 PolylinePointAtLengthFraction(tag_t curve, double fraction) {
     const double within = step > 0.0 ? (target - cumulative[i - 1]) / step : 0.0;
     return CurvePointAt(curve, (i - 1 + within) / n);
 }
+
+// A point definition that runs what the test gives it and stays where it is: it
+// changes a curve in the middle of an update.
+class ScriptedPointParms : public POINT_parms {
+public:
+    static inline int classId = 0;
+    static inline std::function<void()> during;
+
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                              Math::Point3* position) override {
+        if (during) during();
+        *position = current;
+        return SO_evaluate_ok;
+    }
+
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) ScriptedPointParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(ScriptedPointParms); }
+    static void Register() {
+        static const char* const names[] = {"TestPointsOnCurves", "Test::PointsOnCurves"};
+        static OM::ClassRegistrant registrant("Test::ScriptedPointParms", 0, nullptr, &classId, 903,
+                                              OM::kClassSubObject, 0, nullptr, "Orvo::POINT_parms",
+                                              "Test::PointsOnCurves", 2, names, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    ScriptedPointParms(int id, void* omData) : POINT_parms(id, omData) {}
+};
 
 class PointsOnCurves : public ::testing::Test {
 protected:
@@ -747,4 +779,94 @@ TEST_F(PointsOnCurves, DeletingAPointKeepsItsCurveAndScalar) {
     EXPECT_NE(TAG_ask_pointer_of_tag(line), nullptr);
     EXPECT_NE(TAG_ask_pointer_of_tag(edge), nullptr);
     EXPECT_NE(TAG_ask_pointer_of_tag(scalar), nullptr);
+}
+
+// Within one update the points on a curve share its evaluator and length: one
+// evaluator per curve, and every point exactly where a point evaluated alone (with
+// an evaluator of its own) stands.
+TEST_F(PointsOnCurves, PointsOnOneCurveShareOneEvaluatorWithinAnUpdate) {
+    const tag_t curves[] = {Line(0, 0, 0, 10, 0, 0), Arc(), BSplineEdge(100.0)};
+    struct Placed {
+        tag_t point, curve;
+        double value;
+        int option;
+        bool reversed;
+    };
+    std::vector<Placed> placed;
+    for (tag_t curve : curves) {
+        double length = 0.0;
+        POINT_on_curve_ask_alternate_scalar_value(OnCurvePoint(curve, 1.0, 0), 2, &length);
+        // The edge comes back half as long: arc lengths stay below half of its length.
+        for (double share : {0.05, 0.3, 0.45})
+            for (int option = 0; option < 4; ++option) {
+                const double value = option == 0 ? share : option == 2 ? share * length : 100.0 * share;
+                const bool reversed = share == 0.3;
+                placed.push_back({OnCurvePoint(curve, value, option, reversed), curve, value, option, reversed});
+            }
+    }
+    LINE_set_end_points(curves[0], {0, 0, 0}, {0, 20, 0});
+    const double data[6] = {0.0, kPi, 0, 0, 0, 4.0};
+    ARC_set_data(curves[1], data);
+    BSplineEdge(50.0, curves[2]);
+    for (tag_t curve : curves) UPDATE_log_entity_changed(curve);
+    {
+        testsupport::CountingCurveResolver resolver(&BCURVE_ask_entity_evaluator);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        for (tag_t curve : curves) EXPECT_EQ(resolver.counts[curve], 1) << curve;
+    }
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(testing::Message() << "curve " << p.curve << ", option " << p.option << ", value " << p.value);
+        const Math::Point3 alone = PositionOf(OnCurvePoint(p.curve, p.value, p.option, p.reversed));
+        ExpectNear3(PositionOf(p.point).data(), alone.x, alone.y, alone.z, 0.0);
+    }
+}
+
+// A curve changed in the middle of an update: the point evaluated before the
+// change stays on the curve as it was, the point evaluated after it stands exactly
+// where a new point on the changed curve does.
+TEST_F(PointsOnCurves, PointsEvaluatedAfterTheirCurveChangesWithinAnUpdateSeeTheNewCurve) {
+    ScriptedPointParms::Register();
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t arc = Arc();
+    const tag_t edge = BSplineEdge(100.0);
+    struct Case {
+        const char* what;
+        tag_t curve;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a line moved by its writer", line,
+         [&] {
+             LINE_set_end_points(line, {0, 0, 0}, {0, 20, 0});
+         }},
+        {"an arc given new data", arc,
+         [&] {
+             const double data[6] = {0.0, kPi, 0, 0, 0, 4.0};
+             ARC_set_data(arc, data);
+         }},
+        {"an edge the kernel rebuilt, logged as changed", edge,
+         [&] {
+             BSplineEdge(50.0, edge);
+             UPDATE_log_entity_changed(edge);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t first = OnCurvePoint(c.curve, 30, 3);
+        const tag_t changer = POINT__create(part.Tag(), ScriptedPointParms::classId);
+        SO_update_called_from_create(changer, SO_update_within_modeling);
+        const tag_t second = OnCurvePoint(c.curve, 30, 3);
+        const Math::Point3 before = PositionOf(second);
+        UPDATE_clear_log();
+        for (tag_t t : {first, changer, second}) UPDATE_log_entity_to_update(t);
+        ScriptedPointParms::during = c.change;
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        ScriptedPointParms::during = nullptr;
+        ASSERT_EQ(UPDATE_ask_last_order(), (std::vector<tag_t>{first, changer, second}));
+        ExpectNear3(PositionOf(first).data(), before.x, before.y, before.z, 0.0);
+        const Math::Point3 after = PositionOf(OnCurvePoint(c.curve, 30, 3));
+        EXPECT_GT(Math::Distance(before.data(), after.data()), 1e-3);
+        ExpectNear3(PositionOf(second).data(), after.x, after.y, after.z, 0.0);
+        UPDATE_clear_log();
+    }
 }

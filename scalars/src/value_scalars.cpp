@@ -3,6 +3,7 @@
 // normalised parameter of a point on a curve, and the box diagonals of faces;
 // and the two legacy definitions (face area, body volume) that no longer compute.
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -10,6 +11,7 @@
 #include "calculus/surface.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
+#include "core/shared_curve_evaluation.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -109,15 +111,15 @@ SO_evaluate_status_t SCALAR_curve_par_parms::evaluate_scalar_parms(SO_update_mod
     ES_ask_coordinates_of_point(GetPoint(), point);
     // The curve evaluates in its own part's units.
     IP_scale_point_if_mixed_units(GetCurve(), GetPoint(), point);
-    CALC_CURVE_struct_s* curve = evcrvu(GetCurve());
+    // The parameters of points on one curve share its evaluator within an update.
+    const std::shared_ptr<Core::CurveEvaluation> curve = Core::SharedCurveEvaluation(GetCurve());
     if (!curve) return SO_evaluate_failed;
     double t = 0.0;
     double closest[3];
     // Feet beyond the ends are reported as such, so that a point off the curve is told apart.
-    const int status = em015a(point, curve, 0, 0.0, 1, &t, closest);
-    const double start = curve->start;
-    const double span = curve->span;
-    evcrvf(curve);
+    const int status = em015a(point, curve->Evaluator(), 0, 0.0, 1, &t, closest);
+    const double start = curve->Evaluator()->start;
+    const double span = curve->Evaluator()->span;
     // A foot, the nearest end or a corner is a point of the curve; a foot on the
     // extension is not, and a failed search (below 0) has no parameter.
     if (status > 0 && !EVC_closest_on_range(status))

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/arc_services.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -14,6 +16,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
@@ -57,6 +60,51 @@ TEST_F(CurvatureOffsets, OfCurves) {
     testsupport::ExpectNear3(
         OFFSET_ask_offset(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, line, Scalar(0.3))), 0, 0, 0,
         1e-12);
+}
+
+// The curvature offsets and the curve parameters of points on one curve share its
+// evaluator within an update (one is made for the curve), with the values of
+// offsets and scalars evaluated alone, each with an evaluator of its own.
+TEST_F(CurvatureOffsets, OffsetsAndParametersOnOneCurveShareItsEvaluatorWithinAnUpdate) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const double fractions[] = {0.2, 0.6};
+    std::vector<tag_t> curvatures, derivatives, parameters;
+    std::vector<tag_t> points;
+    for (double f : fractions) {
+        curvatures.push_back(OFFSET_create_curve_cvtr(part, SO_update_within_modeling, arc, Scalar(f)));
+        derivatives.push_back(OFFSET_create_curve_cvtr_derivative(part, SO_update_within_modeling, arc, Scalar(f)));
+        const double at[3] = {5 * std::cos(M_PI * f), 5 * std::sin(M_PI * f), 1};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, at, &point);
+        points.push_back(point);
+        parameters.push_back(SCALAR_create_curve_par(part, SO_update_within_modeling, point, arc));
+    }
+    // A shorter arc of twice the radius: every value changes.
+    const double changed[6] = {0.0, 0.8 * M_PI, 0, 0, 0, 4};
+    ARC_set_data(arc, changed);
+    UPDATE_log_entity_changed(arc);
+    {
+        testsupport::CountingCurveResolver resolver(&CURVE_ask_entity_evaluator);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_EQ(resolver.counts[arc], 1);
+    }
+    for (std::size_t i = 0; i < std::size(fractions); ++i) {
+        SCOPED_TRACE(fractions[i]);
+        const tag_t k = OFFSET_create_curve_cvtr(part, SO_update_within_modeling, arc, Scalar(fractions[i]));
+        const tag_t dk = OFFSET_create_curve_cvtr_derivative(part, SO_update_within_modeling, arc,
+                                                             Scalar(fractions[i]));
+        for (auto [shared, alone] : {std::pair{curvatures[i], k}, std::pair{derivatives[i], dk}}) {
+            const Vector3 v = OFFSET_ask_offset(alone);
+            const Point3 at = OFFSET__ask_point(alone);
+            testsupport::ExpectNear3(OFFSET_ask_offset(shared), v.x, v.y, v.z, 0.0);
+            const Point3 sharedAt = OFFSET__ask_point(shared);
+            testsupport::ExpectNear3(sharedAt.data(), at.x, at.y, at.z, 0.0);
+        }
+        EXPECT_EQ(SCALAR_ask_double(parameters[i]),
+                  SCALAR_ask_double(SCALAR_create_curve_par(part, SO_update_within_modeling, points[i], arc)));
+    }
 }
 
 // A quarter cylinder sheet of radius 20 mm about z (u around, v along the

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "docu/update.h"
 #include "docu_internal.h"
 
 using namespace Orvo;
@@ -440,8 +441,10 @@ void RM_entity::set_matrix_tag(tag_t matrix) {
 }
 
 void RM_entity::cascade_destroy() {
-    // The other ends of this entity's links must not outlive it.
+    // The other ends of this entity's links must not outlive it, nor what the
+    // running update derived from it.
     tag_t self = OM_ask_object_tag(this);
+    UPDATE_drop_cached_data(self);
     for (OM::Object* o = m_records; o; o = static_cast<RM_record*>(o)->m_next) {
         auto* record = static_cast<RM_record*>(o);
         if (record->m_kind != RM_RECORD_LINKS && record->m_kind != kPartnerLinks) continue;

@@ -9,6 +9,7 @@
 
 #include "bedrock/om_copy.h"
 #include "bedrock/om_describe.h"
+#include "docu/update.h"
 #include "docu_internal.h"
 
 using namespace Orvo;
@@ -123,6 +124,9 @@ void RM_replace_object_data(tag_t current, tag_t replacement) {
     RM_entity* to = Docu::Entity(current);
     RM_entity* from = Docu::Entity(replacement);
     if (current == replacement) return;
+    // The entity's data change (and across classes its tag changes hands).
+    UPDATE_drop_cached_data(current);
+    UPDATE_drop_cached_data(replacement);
     if (to->GetClassId() != from->GetClassId()) {
         ReplaceAcrossClasses(current, to, replacement, from);
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/update.h"
 #include "docu_internal.h"
 
 using namespace Orvo;
@@ -219,6 +220,8 @@ void RM_set_tombstone_refs_state(tag_t tag, bool on) { SetFlag(tag, RM_STATUS_TO
 
 void RM_set_modified(RM_entity* entity) {
     if (!entity) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "RM_set_modified: no entity");
+    // Writers mark the entity before they change it: what an update derived from it goes.
+    UPDATE_drop_cached_data(OM_ask_object_tag(entity));
     ChangeStatus(entity, RM_STATUS_MODIFIED, 0);
 }
 

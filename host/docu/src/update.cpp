@@ -13,6 +13,7 @@
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
 #include "docu_internal.h"
+#include "update_cache.h"
 #include "update_internal.h"
 #include "update_log.h"
 
@@ -54,6 +55,11 @@ public:
     std::vector<signed char> lastStatus;
     UPDATE_statistics_s stats{};
     std::vector<tag_t> lastOrder;
+    // What definitions share within the running update (or the evaluation of one
+    // object on its own); empty between updates.
+    Docu::UpdateCache cache;
+
+    UpdateSession();
 
     // Scratch of the running update.
     std::vector<Node> nodes;
@@ -81,6 +87,13 @@ UpdateSession& Session() {
     static UpdateSession* session = new UpdateSession();  // lives to the end of the process
     return *session;
 }
+
+// A rollback takes objects back without saying which: what definitions derived
+// from them within the update goes.
+void DropSharedOnRollback(int) { Session().cache.Clear(); }
+const OM_undo_client_s g_sharedUndo = {[](int) {}, DropSharedOnRollback, [](int) {}};
+
+UpdateSession::UpdateSession() { OM_add_undo_client(&g_sharedUndo); }
 
 // The entries of a tag: in the log being filled and in the running update's log.
 template <class F>
@@ -267,6 +280,8 @@ void RecordStatus(tag_t tag, int status) {
 // when the call runs the object on its own (an update says it with its order).
 SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode, const char* call = nullptr) {
     SO_update_status_t status = so->update(mode);
+    // What was derived from the object before may be stale now.
+    Session().cache.Drop(tag);
     // Replacing its owner's data by an object of another class gives the tag to
     // that object: the status goes to whatever the tag names now.
     if (TAG_ask_pointer_of_tag(tag) != so) so = Docu::SmartObject(tag);
@@ -400,6 +415,7 @@ void CarryOutDeletions(UpdateSession& u) {
     for (std::size_t i = 0; i < deletions.size(); ++i) {
         OM::Object* object = TAG_ask_pointer_of_tag(deletions[i]);
         if (!object) continue;
+        u.cache.Drop(deletions[i]);
         OM_delete_object(object);
         ++u.stats.deleted;
     }
@@ -417,6 +433,8 @@ void NoteGraphChanged() {
 }
 
 void LogForUpdate(tag_t tag, bool initial) {
+    // A plain object logged for update was edited.
+    Session().cache.Drop(tag);
     Session().state.Write(tag).flags |= static_cast<std::uint8_t>(LogEntry::kToUpdate |
                                                                   (initial ? LogEntry::kInitial : 0));
 }
@@ -457,10 +475,12 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
             OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(tag), SO::ThisClassId) > 0)
             u.state.Write(tag).flags |= LogEntry::kChanged;
         CarryOutDeletions(u);
+        u.cache.Clear();
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
         return status;
     } catch (...) {
+        u.cache.Clear();
         u.inUpdate = false;
         OM_rollback_to_mark(mark);
         throw;
@@ -480,6 +500,7 @@ void UPDATE_log_object_to_update(OM::Object* object) { UPDATE_log_entity_to_upda
 
 void UPDATE_log_entity_changed(tag_t tag) {
     (void)ObjectOfTag(tag);
+    Session().cache.Drop(tag);
     Session().state.Write(tag).flags |= LogEntry::kChanged;
 }
 
@@ -522,6 +543,7 @@ bool UPDATE_is_object_logged_to_delete(const OM::Object* object) {
 // logged for update.
 static LogEntry& AppDataEntry(tag_t tag) {
     (void)ObjectOfTag(tag);
+    Session().cache.Drop(tag);
     LogEntry& entry = Session().state.Write(tag);
     if (!entry.Has(LogEntry::kToUpdate)) entry.flags |= LogEntry::kChanged;
     return entry;
@@ -589,12 +611,14 @@ int UPDATE_do_update() {
         Evaluate(u);
         u.parentStatusValid = false;
         CarryOutDeletions(u);
+        u.cache.Clear();
         u.runningLog = nullptr;
         u.state.EndTake(work);
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
         Docu::ClearUpdateProtection();
     } catch (...) {
+        u.cache.Clear();
         u.parentStatusValid = false;
         u.runningLog = nullptr;
         u.inUpdate = false;
@@ -670,6 +694,7 @@ void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects) {
     for (tag_t t : doomed) UPDATE_unlog_entity_from_delete(t);
     for (tag_t t : doomed)
         if (OM::Object* object = TAG_ask_pointer_of_tag(t)) {
+            Session().cache.Drop(t);
             OM_delete_object(object);
             ++Session().stats.deleted;
         }
@@ -678,6 +703,22 @@ void UPDATE_delete_objects_immediately(int count, OM::Object* const* objects) {
 void UPDATE_clear_log() { Session().state.Clear(); }
 
 UPDATE_statistics_s UPDATE_ask_last_statistics() { return Session().stats; }
+
+// ---- Data shared within the running update -------------------------------------------------
+
+std::shared_ptr<void> UPDATE_ask_cached_data(tag_t tag, UPDATE_cache_kind_t kind) {
+    UpdateSession& u = Session();
+    return u.inUpdate ? u.cache.Find(tag, kind) : nullptr;
+}
+
+bool UPDATE_cache_data(tag_t tag, UPDATE_cache_kind_t kind, std::shared_ptr<void> data) {
+    UpdateSession& u = Session();
+    if (!u.inUpdate) return false;
+    u.cache.Keep(tag, kind, std::move(data));
+    return true;
+}
+
+void UPDATE_drop_cached_data(tag_t tag) { Session().cache.Drop(tag); }
 
 const std::vector<tag_t>& UPDATE_ask_last_order() { return Session().lastOrder; }
 

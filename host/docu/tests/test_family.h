@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -37,11 +38,12 @@ inline bool g_trivial = false;                   // benchmark: evaluation is a c
 inline std::map<tag_t, int> g_permission;        // can_update answers set by tests
 inline std::map<tag_t, bool> g_mayUndefer;
 inline std::vector<tag_t> g_loggedToDelete;
-inline std::map<tag_t, bool> g_refuseParms;             // objects whose SetParms refuses a definition
-inline std::map<tag_t, bool> g_notifyAnswer;            // notify_on_update answers set by tests
-inline std::map<tag_t, bool> g_keepOutOfDeleteLog;      // on_logged_to_delete refuses
-inline std::map<tag_t, bool> g_pruneAnswer;             // ask_prune_update answers set by tests
-inline std::map<tag_t, std::vector<int>> g_pruneAsked;  // the modes it was asked with
+inline std::map<tag_t, bool> g_refuseParms;                        // objects whose SetParms refuses a definition
+inline std::map<tag_t, bool> g_notifyAnswer;                       // notify_on_update answers set by tests
+inline std::map<tag_t, bool> g_keepOutOfDeleteLog;                 // on_logged_to_delete refuses
+inline std::map<tag_t, bool> g_pruneAnswer;                        // ask_prune_update answers set by tests
+inline std::map<tag_t, std::vector<int>> g_pruneAsked;             // the modes it was asked with
+inline std::map<tag_t, std::function<void()>> g_duringEvaluation;  // run as the object's definition starts
 
 class TestValue : public Orvo::SO {
 public:
@@ -98,6 +100,7 @@ public:
             g_parentStatus[tag] = SO_ask_parent_status(tag);
             g_loggedDuring[tag] = UPDATE_is_entity_logged(tag);
             g_undelayedDuring[tag] = UPDATE_ask_entity_ptr_app_data(tag, DUC_ask_undelay_reason());
+            if (auto hook = g_duringEvaluation.find(tag); hook != g_duringEvaluation.end()) hook->second();
         }
         double value = 0.0;
         if (evaluate(&value) != SO_evaluate_ok) return SO_update_failed;
@@ -252,6 +255,7 @@ inline void Reset() {
     g_keepOutOfDeleteLog.clear();
     g_pruneAnswer.clear();
     g_pruneAsked.clear();
+    g_duringEvaluation.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------

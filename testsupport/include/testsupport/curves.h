@@ -1,9 +1,10 @@
 // Curve entities of the library in a test: a part to hold them, the start-up
 // steps the curve families need, an orientation matrix entity, a trivial curve
-// definition that makes a plain curve smart, and the positions of points and of
-// curves at a parameter.
+// definition that makes a plain curve smart, the positions of points and of
+// curves at a parameter, and a count of the evaluators made of each curve.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "calculus/evaluator.h"
@@ -112,5 +113,29 @@ inline Orvo::Math::Point3 CurvePointAt(tag_t curve, double u) {
     evcrvf(evaluator);
     return {p[0], p[1], p[2]};
 }
+
+// Counts the evaluators made of each curve while it lives: it stands in for the
+// evaluator resolver installed before it (`made`, which makes them all the same),
+// and installs that one again at the end.
+class CountingCurveResolver {
+public:
+    explicit CountingCurveResolver(CALC_CURVE_resolver_t made) {
+        s_made = made;
+        counts.clear();
+        EVC_set_curve_resolver(&Resolve);
+    }
+    ~CountingCurveResolver() { EVC_set_curve_resolver(s_made); }
+    CountingCurveResolver(const CountingCurveResolver&) = delete;
+    CountingCurveResolver& operator=(const CountingCurveResolver&) = delete;
+
+    static inline std::map<tag_t, int> counts;
+
+private:
+    static CALC_CURVE_struct_s* Resolve(unsigned int tag) {
+        ++counts[tag];
+        return s_made(tag);
+    }
+    static inline CALC_CURVE_resolver_t s_made = nullptr;
+};
 
 }  // namespace testsupport

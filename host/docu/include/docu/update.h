@@ -3,6 +3,7 @@
 // dependency order, and delayed and deferred update.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -74,6 +75,27 @@ struct UPDATE_statistics_s {
 UPDATE_statistics_s UPDATE_ask_last_statistics();
 // The objects evaluated by the last update, in evaluation order.
 const std::vector<tag_t>& UPDATE_ask_last_order();
+
+// ---- Data shared within the running update --------------------------------------------------
+
+// Definitions that read the same parent make what they derive from it (a curve's
+// evaluator, its limits and length) once per update and share it: an entry is kept
+// by the object's tag and a kind, the address of a static object of the layer that
+// makes the entry (each layer tells its own kinds apart that way and alone knows
+// what the entry holds). An entry goes when the update ends, when an exception
+// leaves it, and as soon as its object is logged as changed, marked modified,
+// re-evaluated, given other data or deleted; a few dozen entries are kept at most,
+// the least recently used going first. Outside an update nothing is kept: every
+// caller makes its own. A caller keeps the entry it was handed alive for as long as
+// it holds it, even when the entry leaves the cache meanwhile.
+using UPDATE_cache_kind_t = const void*;
+// The entry of that kind for the object, or null (always outside an update).
+std::shared_ptr<void> UPDATE_ask_cached_data(tag_t tag, UPDATE_cache_kind_t kind);
+// Keeps `data` for the object for the rest of the running update, in place of an
+// entry of that kind it had; false (nothing kept) outside an update.
+bool UPDATE_cache_data(tag_t tag, UPDATE_cache_kind_t kind, std::shared_ptr<void> data);
+// Drops every entry of the object (the engine calls it on the changes above).
+void UPDATE_drop_cached_data(tag_t tag);
 
 // ---- Delayed and deferred update ---------------------------------------------------------
 
