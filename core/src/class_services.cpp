@@ -80,11 +80,6 @@ const CLASS_services_s* SketchArcMaker(int skipClass = 0) {
 
 // ---- Dispatchers of the host hooks ----------------------------------------------------------
 
-CALC_CURVE_struct_s* EntityCurve(unsigned int tag) {
-    const CLASS_services_s* entry = CLASS_ask_services_of_tag(tag, CLASS_SERVICE_curve_evaluator, "evcrvu");
-    return entry ? entry->curve_evaluator(tag) : nullptr;
-}
-
 SURF* EntitySurface(unsigned int tag) {
     const CLASS_services_s* entry = CLASS_ask_services_of_tag(tag, CLASS_SERVICE_surface_evaluator, "evsrfu");
     return entry ? entry->surface_evaluator(tag) : nullptr;
@@ -203,10 +198,15 @@ const CLASS_services_s* CLASS_ask_sketch_arc_maker(const char* call) {
 }
 
 void CLASS_install_host_hooks() {
-    EVC_set_curve_resolver(&EntityCurve);
+    EVC_set_curve_resolver(&CLASS_make_curve_evaluator);
     EVS_set_surface_resolver(&EntitySurface);
     PX_set_curve_entity_maker(&EntityFromCurve);
     SKET_set_arc_maker(&SketchArc);
     SKET_set_datum_plane_query(&DatumPlane);
     TRCRV_set_point_reader(&PointPosition);
+}
+
+CALC_CURVE_struct_s* CLASS_make_curve_evaluator(unsigned int tag) {
+    const CLASS_services_s* entry = CLASS_ask_services_of_tag(tag, CLASS_SERVICE_curve_evaluator, "evcrvu");
+    return entry ? entry->curve_evaluator(tag) : nullptr;
 }

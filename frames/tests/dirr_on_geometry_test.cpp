@@ -85,7 +85,7 @@ TEST_F(DirectionsOnGeometry, DirectionsOnOneCurveShareItsEvaluatorWithinAnUpdate
     ARC_set_radius(arc, 2.5);
     UPDATE_log_entity_changed(arc);
     {
-        testsupport::CountingCurveResolver resolver(&CURVE_ask_entity_evaluator);
+        testsupport::CountingCurveResolver resolver;
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_EQ(resolver.counts[arc], 1);
     }

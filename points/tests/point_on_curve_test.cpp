@@ -810,7 +810,7 @@ TEST_F(PointsOnCurves, PointsOnOneCurveShareOneEvaluatorWithinAnUpdate) {
     BSplineEdge(50.0, curves[2]);
     for (tag_t curve : curves) UPDATE_log_entity_changed(curve);
     {
-        testsupport::CountingCurveResolver resolver(&BCURVE_ask_entity_evaluator);
+        testsupport::CountingCurveResolver resolver;
         EXPECT_EQ(UPDATE_do_update(), 0);
         for (tag_t curve : curves) EXPECT_EQ(resolver.counts[curve], 1) << curve;
     }

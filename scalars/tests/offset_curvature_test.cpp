@@ -86,7 +86,7 @@ TEST_F(CurvatureOffsets, OffsetsAndParametersOnOneCurveShareItsEvaluatorWithinAn
     ARC_set_data(arc, changed);
     UPDATE_log_entity_changed(arc);
     {
-        testsupport::CountingCurveResolver resolver(&CURVE_ask_entity_evaluator);
+        testsupport::CountingCurveResolver resolver;
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_EQ(resolver.counts[arc], 1);
     }

@@ -104,6 +104,10 @@ const CLASS_services_s* CLASS_ask_curve_entity_maker(int kind, const char* call)
 // for `call`).
 const CLASS_services_s* CLASS_ask_sketch_arc_maker(const char* call);
 
+// The evaluator of a curve entity by its class's registered maker, or null (said):
+// what the table installs as the curve resolver of libcalculus.
+CALC_CURVE_struct_s* CLASS_make_curve_evaluator(unsigned int tag);
+
 // Installs the table's dispatchers as the host stand-ins' hooks. Done when the
 // library loads; a test that set a hook of its own calls it to put them back.
 void CLASS_install_host_hooks();

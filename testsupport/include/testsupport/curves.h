@@ -119,7 +119,7 @@ inline Orvo::Math::Point3 CurvePointAt(tag_t curve, double u) {
 // and installs that one again at the end.
 class CountingCurveResolver {
 public:
-    explicit CountingCurveResolver(CALC_CURVE_resolver_t made) {
+    explicit CountingCurveResolver(CALC_CURVE_resolver_t made = &CLASS_make_curve_evaluator) {
         s_made = made;
         counts.clear();
         EVC_set_curve_resolver(&Resolve);
