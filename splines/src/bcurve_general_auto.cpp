@@ -41,7 +41,6 @@ namespace {
 constexpr int kCannotComputeDirection = 1520028;
 constexpr int kDimensionNone = 0;
 constexpr int kDimensionAngle = 5;
-constexpr double kDegreesPerRadian = 57.29577951308235;
 // The side tests of an inferred direction: a direction whose dot product with
 // the reference is below this points away from it and is flipped, as is one
 // perpendicular to it up to rounding, so that a perpendicular reference always
@@ -286,7 +285,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
         const bool one = word & kDirectionType1, two = word & kDirectionType2, override = word & kDirectionOverride;
         if (one && !two && !override) {
             faceOption = DIRR_ON_SURF_SECTION;
-            angle = VEC3_angle_between(su.data(), r.data(), n.data()) * kDegreesPerRadian;
+            angle = VEC3_angle_between(su.data(), r.data(), n.data()) * Math::kDegreesPerRadian;
             withAngle = true;
             curvatureOption = 2;
         } else if (two && !one && !override) {
@@ -306,7 +305,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
                 ERROR_raise(__FILE__, __LINE__, kCannotComputeDirection, "%s", "Cannot compute direction");
             const Math::Vector3 s = VEC3_cross(n, Math::Vector3{d1[3], d1[4], d1[5]});
             faceOption = DIRR_ON_SURF_SECTION;
-            angle = VEC3_angle_between(su.data(), s.data(), n.data()) * kDegreesPerRadian;
+            angle = VEC3_angle_between(su.data(), s.data(), n.data()) * Math::kDegreesPerRadian;
             withAngle = true;
             curvatureOption = 2;
             flip = Math::Dot(r, s) < kFlipSlack;
