@@ -4,17 +4,13 @@
 #pragma once
 
 #include "calculus/bspline.h"
-#include "calculus/fitting.h"
 #include "calculus/records.h"
+#include "numerics/ffu_version.h"
 
 namespace Orvo::Surfaces {
 
 // The fitting version in force now.
-inline int FittingVersion() {
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    return version;
-}
+using Orvo::Numerics::FittingVersion;
 
 // Start and end of a curve's parameter range.
 inline double RangeStart(const BCURVE_DATA* c) {
