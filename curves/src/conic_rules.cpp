@@ -21,6 +21,7 @@
 #include "docu/es.h"
 #include "docu/part.h"
 #include "numera/mtx.h"
+#include "numera/vector.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "curve_internal.h"
@@ -29,8 +30,7 @@ using namespace Orvo;
 
 namespace {
 
-// The rule language's degrees and radians, as its engine converts them.
-constexpr double kDegreesPerRadian = 57.29577951308235;
+// The rule language's radians per degree, as its engine converts them.
 constexpr double kRadiansPerDegree = 0.01745329251994328;
 constexpr int kNotOrthonormalCode = 660015;
 
@@ -106,13 +106,13 @@ int WriteRadius(OM::Object* host, IM::InstanceValue* value) {
 int ReadStart(OM::Object* host, IM::InstanceValue* value) {
     double a = 0.0;
     Arc(host)->ask_start_and_end_angle(&a, nullptr);
-    NumberOf(value) = a * kDegreesPerRadian;
+    NumberOf(value) = a * Math::kDegreesPerRadian;
     return 0;
 }
 int ReadEnd(OM::Object* host, IM::InstanceValue* value) {
     double a = 0.0;
     Arc(host)->ask_start_and_end_angle(nullptr, &a);
-    NumberOf(value) = a * kDegreesPerRadian;
+    NumberOf(value) = a * Math::kDegreesPerRadian;
     return 0;
 }
 // Both angles are written together: the instance's two angle rules, or without a

@@ -13,7 +13,7 @@
 #include "bedrock/memory.h"
 #include "band_store.h"
 #include "calculus/evaluator.h"
-#include "ffu_version.h"
+#include "numerics/ffu_version.h"
 #include "numerics/cnstr_fit_discont.h"
 #include "numerics/ffm_solvers.h"
 #include "numerics/ffu_records.h"

@@ -9,7 +9,7 @@
 
 #include "bedrock/debug.h"
 #include "calculus/surface.h"
-#include "ffu_version.h"
+#include "numerics/ffu_version.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vector.h"

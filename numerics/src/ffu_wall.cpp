@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bedrock/debug.h"
-#include "ffu_version.h"
+#include "numerics/ffu_version.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vec.h"

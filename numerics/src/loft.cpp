@@ -16,7 +16,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "loft_internal.h"
-#include "ffu_version.h"
+#include "numerics/ffu_version.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"

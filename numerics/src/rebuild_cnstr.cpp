@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ffu_version.h"
+#include "numerics/ffu_version.h"
 #include "numera/tol.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild.h"

@@ -41,15 +41,17 @@ namespace {
 constexpr int kCannotComputeDirection = 1520028;
 constexpr int kDimensionNone = 0;
 constexpr int kDimensionAngle = 5;
-constexpr double kDegreesPerRadian = 57.29577951308235;
 // The side tests of an inferred direction: a direction whose dot product with
 // the reference is below this points away from it and is flipped, as is one
 // perpendicular to it up to rounding, so that a perpendicular reference always
 // gives the same side.
 constexpr double kFlipSlack = 1e-10;
 // The reference counts as lying along the unit face normal when the absolute
-// value of their dot product is within this of 1: it then has no component in
-// the tangent plane to follow.
+// value of their dot product is within this share of the reference's length of
+// that length (for a unit reference: within this of 1): it then has no
+// component in the tangent plane to follow. The reference is a leg or an
+// automatic slope, not a unit vector, so its length is what the dot product is
+// held to.
 constexpr double kAlongNormalSlack = 1e-10;
 // Components of the projected reference along the unit parameter directions that
 // differ by at most this are equal, and a tie takes the V direction.
@@ -273,20 +275,21 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
     if (error != 0) ERROR_raise(__FILE__, __LINE__, kCannotComputeDirection, "%s", "Cannot compute direction");
     const Math::Vector3 su = Unit(values + 3), sv = Unit(values + 6);
 
-    // The direction follows the reference: along the normal it is the first
-    // parameter direction; otherwise by the word's direction type, on the side
-    // of the reference projected into the tangent plane.
+    // The direction follows the reference: along the normal (or zero, with no
+    // direction at all) it is the first parameter direction; otherwise by the
+    // word's direction type, on the side of the reference projected into the
+    // tangent plane.
     const Math::Vector3& v = *reference;
-    const double d = Math::Dot(n, v);
+    const double d = Math::Dot(n, v), length = Math::Norm(v);
     int faceOption = DIRR_ON_SURF_U, curvatureOption = 0;
     double angle = 0.0;
     bool withAngle = false, flip = false;
-    if (std::abs(std::abs(d) - 1.0) > kAlongNormalSlack) {
+    if (std::abs(std::abs(d) - length) > kAlongNormalSlack * length) {
         const Math::Vector3 r = VEC3_cross(VEC3_cross(n, v), n);
         const bool one = word & kDirectionType1, two = word & kDirectionType2, override = word & kDirectionOverride;
         if (one && !two && !override) {
             faceOption = DIRR_ON_SURF_SECTION;
-            angle = VEC3_angle_between(su.data(), r.data(), n.data()) * kDegreesPerRadian;
+            angle = VEC3_angle_between(su.data(), r.data(), n.data()) * Math::kDegreesPerRadian;
             withAngle = true;
             curvatureOption = 2;
         } else if (two && !one && !override) {
@@ -306,7 +309,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
                 ERROR_raise(__FILE__, __LINE__, kCannotComputeDirection, "%s", "Cannot compute direction");
             const Math::Vector3 s = VEC3_cross(n, Math::Vector3{d1[3], d1[4], d1[5]});
             faceOption = DIRR_ON_SURF_SECTION;
-            angle = VEC3_angle_between(su.data(), s.data(), n.data()) * kDegreesPerRadian;
+            angle = VEC3_angle_between(su.data(), s.data(), n.data()) * Math::kDegreesPerRadian;
             withAngle = true;
             curvatureOption = 2;
             flip = Math::Dot(r, s) < kFlipSlack;

@@ -319,4 +319,37 @@ TEST_F(AutoConstraintsOnFaces, PlaneAndCylinder) {
     }
 }
 
+// A by-pole spline whose first point lies on the plane takes its first leg as
+// the reference, at whatever length the leg has: a leg along the normal (either
+// way, of any length) leaves the face's first parameter direction unflipped; a
+// leg of length 2 whose dot product with the normal is 1, 60 degrees off it,
+// follows its projection into the plane.
+TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
+    int planar = 0;
+    ASSERT_EQ(
+        TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &planar),
+        TK_ERROR_no_errors);
+    const tag_t edge = EdgeNear(planar, {25, 0, 0});
+    const struct {
+        const char* name;
+        Vector3 leg, direction;
+    } cases[] = {
+        {"along the normal, length 2", {0, 0, 2}, {1, 0, 0}},
+        {"against the normal, length 0.5", {0, 0, -0.5}, {1, 0, 0}},
+        {"60 degrees off the normal, length 2", {0, std::sqrt(3.0), 1}, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point3 p1{25 + c.leg.x, c.leg.y, c.leg.z};
+        const tag_t spline = Spline(
+            {{{}, edge, 0.5, BCURVE_GENERAL_CTYPE_AUTO_G1, 0.0, true}, {p1}, {{40, 20, 10}}, {{50, 30, 0}}}, 1);
+        auto* parms = Parms(spline);
+        EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+        const tag_t dir = parms->GetSOConstraint(0, BCURVE_GENERAL_SO_DIRECTION);
+        ASSERT_NE(dir, NULL_TAG);
+        const Vector3 d = DIRR_ask_direction(dir);
+        EXPECT_LT(Gap(d, c.direction), 1e-9) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
-#include "calculus/fitting.h"
+#include "fit_common.h"
 #include "calculus/surface.h"
 #include "numera/bspline_basis.h"
 #include "numera/dgeom.h"
@@ -71,11 +71,7 @@ constexpr double kSpanEndShare = 1e-9;
 // from the knots of their span.
 constexpr double kKnotGapShare = 0.005;
 
-int FittingVersion() {
-    int v = 0;
-    BSRF_crvfit_qur_vers(&v);
-    return v;
-}
+using Orvo::Surfaces::FittingVersion;
 
 template <class T>
 T* Zeroed(int n = 1) {

@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "fit_common.h"
 #include "numera/tol.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
@@ -34,16 +35,8 @@ using CurveOwner = Orvo::Surfaces::CurvePtr;
 using SurfaceOwner = Orvo::Surfaces::SurfacePtr;
 using PointsOwner = Orvo::Surfaces::PointsPtr;
 
-double RangeStart(const BCURVE_DATA* c) {
-    double range[2];
-    BCEV_ask_range(c, range);
-    return range[0];
-}
-double RangeEnd(const BCURVE_DATA* c) {
-    double range[2];
-    BCEV_ask_range(c, range);
-    return range[1];
-}
+using Orvo::Surfaces::RangeEnd;
+using Orvo::Surfaces::RangeStart;
 
 // True when every weight of the curve is 1 within the number tolerance.
 bool Polynomial(const BCURVE_DATA* c) {

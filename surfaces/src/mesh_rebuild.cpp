@@ -9,7 +9,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bodydata/ki.h"
-#include "calculus/fitting.h"
+#include "fit_common.h"
 #include "calculus/surface.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
@@ -28,11 +28,7 @@ constexpr int kSewnWallVersion = 40;
 // Map codes of directions whose degree is (156) or is not (157) rebuilt.
 constexpr std::int32_t kMapRebuilt = 156, kMapKept = 157;
 
-int FittingVersion() {
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    return version;
-}
+using Orvo::Surfaces::FittingVersion;
 
 void FreeCurves(int n, BCURVE_DATA** curves) {
     for (int i = 0; curves && i < n; ++i) ev0952(curves[i]);

@@ -9,7 +9,7 @@
 
 #include "bedrock/debug.h"
 #include "calculus/evaluator.h"
-#include "calculus/fitting.h"
+#include "fit_common.h"
 #include "numera/tol.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
@@ -53,11 +53,6 @@ constexpr int kNoEndTangentVersion = 75, kLengthDegeneracyVersion = 61;
 // keep their end derivatives too.
 constexpr int kFreeEndDerivativeVersion = 60;
 
-int Version() {
-    int v = 0;
-    BSRF_crvfit_qur_vers(&v);
-    return v;
-}
 
 // Slope of a parameter map (x: the curve's own parameter over the common
 // parameter) at its start or end; 1 without a map. The common parameter is
@@ -76,7 +71,7 @@ int M_RAIL_setup_fit_constraints(double*** row_table, double*** column_table, co
     if (!row_table || !column_table || !info || !problem || !problem->cnstr_data || !problem->bndry_crvs ||
         !problem->layout || !problem->bndry_crvs->crvs[0] || !problem->bndry_crvs->crvs[1])
         return RDEBUG_REFUSE(-2, __func__, "null argument or no curve sub-record");
-    const int version = Version();
+    const int version = Orvo::Surfaces::FittingVersion();
     const double tol = EQ_ask_number_tolerance();
     const int nr = info->row_count, nc = info->column_count;
     const BNDRY_CURVE_INFO* bc = problem->bndry_crvs;

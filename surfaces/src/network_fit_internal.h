@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "calculus/fit_records.h"
 #include "calculus/records.h"
+#include "fit_common.h"
 #include "numerics/ffm_records.h"
 #include "surfaces/mesh_rebuild.h"
 
@@ -38,8 +39,8 @@ T* Host(const std::vector<T>& v) {
     return out;
 }
 
-inline double RangeStart(const BCURVE_DATA* c) { return c->knots[c->order - 1]; }
-inline double RangeEnd(const BCURVE_DATA* c) { return c->knots[c->pole_count]; }
+using Orvo::Surfaces::RangeEnd;
+using Orvo::Surfaces::RangeStart;
 
 // Position and (order 1) first derivative of a curve at its own parameter t,
 // through the rebuild's call-back, which reads a fraction of the range.

@@ -16,7 +16,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
-#include "calculus/fitting.h"
+#include "fit_common.h"
 #include "calculus/intersect.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -407,9 +407,8 @@ void M_RAIL_close_corner_gap(BCURVE_DATA* a, int end_a, BCURVE_DATA* b, int end_
     // The curve whose end tangent lies more nearly along the gap is changed.
     const double ca = Dot(va + 3, g) / (l * la), cb = Dot(vb + 3, g) / (l * lb);
     double d = std::fabs(cb) - std::fabs(ca);
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    if (version > 89 && std::fabs(d) <= EQ_ask_number_tolerance()) d = EQ_ask_number_tolerance();
+    if (Orvo::Surfaces::FittingVersion() > 89 && std::fabs(d) <= EQ_ask_number_tolerance())
+        d = EQ_ask_number_tolerance();
     BCURVE_DATA* c = d > 0 ? b : a;
     const int end = d > 0 ? end_b : end_a;
     const double* target = d > 0 ? va : vb;
@@ -564,9 +563,7 @@ int CheckNetwork(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns, M_RA
             if (row_flips[i]) x.Row(i, j) = 1.0 - x.Row(i, j);
             if (column_flips[j]) x.Column(i, j) = 1.0 - x.Column(i, j);
         }
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
-    if (version > 61) M_RAIL_close_corner_gaps(rows, nr, columns, nc);
+    if (Orvo::Surfaces::FittingVersion() > 61) M_RAIL_close_corner_gaps(rows, nr, columns, nc);
     return 0;
 }
 

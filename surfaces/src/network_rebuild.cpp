@@ -11,7 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
-#include "calculus/fitting.h"
+#include "fit_common.h"
 #include "calculus/seg_prof.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
@@ -405,8 +405,7 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
     bool any_wall = false;
     for (int s = 0; s < 4; ++s) any_wall = any_wall || info->side_walls[s] != 0;
     BCURVE_DATA* sides[4] = {boundary_copies[0], boundary_copies[1], boundary_copies[2], boundary_copies[3]};
-    int version = 0;
-    BSRF_crvfit_qur_vers(&version);
+    const int version = Orvo::Surfaces::FittingVersion();
     SideProfiles profiles;
     if (any_wall && version >= kSegmentProfileVersion) ProfileSides(sides, *info, version, profiles);
     if (info->boundary_info) {
