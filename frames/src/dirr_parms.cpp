@@ -7,10 +7,13 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "core/caegeom_utility.h"
+#include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/AXIS.h"
 #include "frames/DIRR.h"
@@ -103,6 +106,10 @@ constexpr CopyCodes kOnSurfCopy{674477, 0, 674413, false};
 // The reversal transform of DIRR_reverse_dirr: the absolute frame scaled by -1,
 // which takes a point p to -p and a vector d to -d.
 constexpr double kReverseScale = -1.0;
+
+// The number by which the interpart services name the parent-direction reference
+// of an extracted direction when they are asked whether it may be reassociated.
+constexpr int kParentDirectionReference = 56;
 
 }  // namespace
 
@@ -291,6 +298,35 @@ SO_evaluate_status_t DIRR_extract_parms::evaluate_dirr_parms(SO_update_mode_t, c
     Math::Vector3 unit;
     *newVector = VEC3_unitize(v.data(), Numera::kZeroVectorTolerance, &length, unit.data()) ? unit : v;
     return SO_evaluate_ok;
+}
+
+int DIRR_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    // One defining entity, the parent, with its transform; both lists are the caller's.
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetDir();
+    (*xforms)[0] = GetXform();
+    return 1;
+}
+
+bool DIRR_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    const bool saved = DIRR_parms::detect_save_as(parents, xforms, count);
+    const tag_t parent = GetDir();
+    if (RM_has_tombstone_refs(AskOwnerTag()) || SO_is_so(parent)) return saved;
+    // A transform held in the parent's own part is no link into another part: the
+    // interpart services are not asked (unlike the extracted axis, which asks).
+    const tag_t xform = GetXform();
+    if (xform != NULL_TAG && IP_are_objects_in_same_part(xform, parent)) return saved;
+    const bool moved = IP_detect_save_as(parent, xform, count, xforms, parents);
+    return saved || moved;
+}
+
+bool DIRR_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) {
+    // Only this definition's own parent reference may move to the source instance
+    // of the transform's context; other askers get the base's answer.
+    if (referrer == this && IP_can_be_reassociated(kParentDirectionReference, GetXform(), candidate, index))
+        return true;
+    return DIRR_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
 }
 
 }  // namespace Orvo

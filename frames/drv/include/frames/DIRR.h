@@ -459,6 +459,9 @@ class DIRR_extract_parms : public Orvo::DIRR_parms {
     // The parent direction.
     virtual tag_t ask_direction();
     SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
 
  protected:
     DIRR_extract_parms(int classId, void* omData);
