@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "frames/axis.h"
 #include "frames/daxis.h"
+#include "frames/DIRR.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
@@ -103,6 +104,12 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
          },
          dirrState},
         {"direction moved", DIRR_ERR_INVALID_INPUT, [&] { DIRR_transform_forced(dirr, &blowUp); }, dirrState},
+        {"direction along a view normal, view", DIRR_ERR_INVALID_INPUT,
+         [&] {
+             const double view[9] = {1, 0, 0, 0, 1, 0, 0, 0, kInf};
+             Orvo::DirrProjectedAlongViewNormalParms::Create(part, SO_update_within_modeling, NULL_TAG, view);
+         },
+         dirrState},
         {"axis line, point", AXIS_ERR_INVALID_INPUT,
          [&] {
              AXIS_create_doubles(part, SO_update_within_modeling, {0, kNaN, 0}, {1, 0, 0});

@@ -982,6 +982,11 @@ class DirrProjectedAlongViewNormalParms : public Orvo::DIRR_parms {
     tag_t GetReferencePoint() const;
     void SetReferencePoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // A direction in the part of `part` through the reference point, in the plane of the point's first defining object, that looks like the view's X axis in the view `matrix` (rows X, Y, Z); updated with `option`.
+    static tag_t Create(tag_t part, SO_update_option_t option, tag_t referencePoint, const double matrix[9]);
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DirrProjectedAlongViewNormalParms(int classId, void* omData);
     ~DirrProjectedAlongViewNormalParms() override;
