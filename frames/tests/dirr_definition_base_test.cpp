@@ -253,6 +253,25 @@ TEST_F(DirectionDefinitions, ExtractedDirectionsFollowTheirParentThroughFrames) 
     SO_ask_parms(scaled)->update_so(SO_update_mode_initial);
     ExpectNear3(DIRR_ask_point(scaled), 5.5, 1, 1.5, kClose);
     ExpectNear3(DIRR_ask_direction(scaled), 0, 0, 1, kClose);
+    // A direction moved in place by the same frame keeps the homogeneous division,
+    // so it lands where the older extraction does, not where a new one does.
+    const tag_t moved = Plain({1, 2, 3}, {0, 0, 1});
+    const MTX4_s frame = XFORM_ask_xform(doubled);
+    DIRR_transform_forced(moved, &frame);
+    ExpectNear3(DIRR_ask_point(moved), 5.5, 1, 1.5, kClose);
+
+    // A parent vector too short to unitise stays as it is: the update writes it
+    // and succeeds; with checking on, the unit-length assertion of the update stops it.
+    const tag_t vanishing = Plain({0, 0, 0}, {0, 0, 1});
+    const tag_t follower = DIRR_create_extract(part.Tag(), SO_update_within_modeling, vanishing, doubled);
+    DIRR__set_direction(vanishing, {0, 0, 1e-11});
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(CodeOf([&] { SO_ask_parms(follower)->update_so(SO_update_mode_initial); }),
+                  Error::kAssertionFailedCode);
+    } else {
+        EXPECT_EQ(SO_ask_parms(follower)->update_so(SO_update_mode_initial), SO_update_changed);
+        ExpectNear3(DIRR_ask_direction(follower), 0, 0, 2e-11, 1e-24);
+    }
 
     // A parent that is no direction fails the update; the stored values stay, and
     // no checking level asserts on them.
