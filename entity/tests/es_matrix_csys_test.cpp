@@ -42,14 +42,6 @@ const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const double kFlipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};  // Z opposite to the identity's
 const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};    // Z the same as the identity's
 
-int CountOfType(tag_t part, int type) {
-    int n = 0;
-    RM_type_cycle_s cycle{};
-    RM_start_type_cycle_in_part(part, type, &cycle);
-    while (RM_next_entity_by_type(&cycle) != NULL_TAG) ++n;
-    return n;
-}
-
 class EsMatrix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,7 +60,7 @@ TEST_F(EsMatrix, ModeThreeAlwaysMakesANewMatrixAndRefusesNonOrthonormalInput) {
     const double skew[9] = {1, 0, 0, 0.1, 1, 0, 0, 0, 1};
     tag_t c = 77;
     EXPECT_EQ(CodeOf([&] { ES_create_matrix_in_part(part, skew, 1, &c); }), ES_ERR_NOT_ORTHONORMAL);
-    EXPECT_EQ(CountOfType(part, ES_MATRIX_TYPE), 2);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 2);
     // Mode 1 finds the first with the same Z.
     EXPECT_EQ(ES_create_matrix_in_part(part, kTurned, ES_MATRIX_SAME_Z, &c), ES_MATRIX_SAME_Z);
     EXPECT_EQ(c, a);
@@ -145,10 +137,10 @@ TEST_F(EsCsys, CreatedWithOriginMatrixAndWidthOrNotAtAll) {
 
     // A matrix that is not orthonormal is refused before anything is made.
     const double skew[9] = {1, 0, 0, 0.1, 1, 0, 0, 0, 1};
-    const int matrices = CountOfType(part, ES_MATRIX_TYPE);
+    const int matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
     EXPECT_EQ(CodeOf([&] { ES_create_csys(origin, skew, &csys); }), ES_ERR_NOT_ORTHONORMAL);
-    EXPECT_EQ(CountOfType(part, ES_CSYS_TYPE), 1);
-    EXPECT_EQ(CountOfType(part, ES_MATRIX_TYPE), matrices);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_CSYS_TYPE), 1);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
 
     ES__create_csys_of_subtype(origin, kIdentity, 5, &csys);
     EXPECT_EQ(RM_ask_entity_subtype(csys), 5);

@@ -17,6 +17,7 @@
 #include "frames/plane.h"
 #include "numera/mtx.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
@@ -31,14 +32,6 @@ const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const double kTurned[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
 // A quarter turn about Z, then a move by (10, 20, 30): (x, y, z) -> (10 - y, 20 + x, 30 + z).
 const double kPlacement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
-
-int CountOfType(tag_t part, int type) {
-    int n = 0;
-    RM_type_cycle_s cycle{};
-    RM_start_type_cycle_in_part(part, type, &cycle);
-    while (RM_next_entity_by_type(&cycle) != NULL_TAG) ++n;
-    return n;
-}
 
 class EsPlane : public testsupport::LibraryPartTest {};
 
@@ -79,8 +72,8 @@ TEST_F(EsPlane, RefusedInputLeavesNoPlaneAndNoMatrix) {
     EXPECT_EQ(CodeOf([&] { ES_create_plane(origin, nanMatrix, &plane); }), ES_ERR_NOT_ORTHONORMAL);
     EXPECT_EQ(CodeOf([&] { ES_create_plane(bad, kIdentity, &plane); }), PLANE_ERR_INVALID_INPUT);
     EXPECT_EQ(plane, 77u);
-    EXPECT_EQ(CountOfType(part, ES_PLANE_TYPE), 0);
-    EXPECT_EQ(CountOfType(part, ES_MATRIX_TYPE), 0);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), 0);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 0);
 }
 
 // Through a turned and moved occurrence the origin maps as a point and the normal

@@ -1,5 +1,6 @@
 // Plain entities of any entity type in a test: one small class per type, registered
-// on first use and mapped from (type, any subtype).
+// on first use and mapped from (type, any subtype); and the count of a type's
+// entities in a part.
 #pragma once
 
 #include <string>
@@ -39,6 +40,15 @@ protected:
     TypedEntity(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
     ~TypedEntity() override = default;
 };
+
+// How many entities of the type the part holds.
+inline int CountOfType(tag_t part, int type) {
+    int n = 0;
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(part, type, &cycle);
+    while (RM_next_entity_by_type(&cycle) != NULL_TAG) ++n;
+    return n;
+}
 
 template <int Type>
 int TypedEntity<Type>::classId = 0;
