@@ -334,10 +334,7 @@ TEST_F(Axes, EveryKindSurvivesSaveAndLoad) {
     AXIS_create_point_dir(part.Tag(), SO_update_within_modeling, NULL_TAG, dirr);
     AXIS_create_extract(part.Tag(), SO_update_within_modeling, parent, frame);
 
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    const tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    const tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
     CONTEXT_set_root_part_quiet(loaded);
     std::vector<tag_t> fixed, pointDir, extracted;

@@ -437,10 +437,7 @@ TEST_F(DirectionDefinitions, DefinitionsSurviveSaveAndLoad) {
     DIRR_flip_direction(line);
     RM_set_out_of_date_state(line, false);  // nothing evaluates a line direction yet
 
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    const tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    const tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
     CONTEXT_set_root_part_quiet(loaded);
     tag_t state = NULL_TAG, plain = NULL_TAG, extracted = NULL_TAG, flipped = NULL_TAG;

@@ -242,10 +242,7 @@ TEST_F(ViewProjectedDirections, CreationCopySaveAndLoad) {
     EXPECT_EQ(Parms(copy)->GetViewMatrixCoordinate(6), -kHalf);
 
     // Saved and loaded: the view and the reference point come back.
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    const tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    const tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
     CONTEXT_set_root_part_quiet(loaded);
     int found = 0;

@@ -144,10 +144,7 @@ TEST_F(DirectionSchemaObjects, EntityType217MapsToTheDirectionAndSurvivesSaveAnd
     SO_set_version_gates(defined, SO_VERSION_CURRENT);  // reports its stored vector
     DIRR__set_direction(defined, {0, 1, 0});
 
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    tag_t loaded = part.SaveAndReopen();
     int plainCount = 0, definedCount = 0;
     tag_t state = NULL_TAG;
     RM_cycle_entities_by_type(loaded, DIRR_ENTITY_TYPE, &state);

@@ -241,10 +241,7 @@ TEST_F(PointsOnCurves, FollowsItsCurveThroughUpdateUndoSaveAndLoad) {
     LINE_set_end_points(line, {0, 0, 0}, {0, 0, 10});
     UPDATE_log_entity_changed(line);
     UPDATE_do_update();
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
     tag_t state = NULL_TAG, point = NULL_TAG, newLine = NULL_TAG;
     RM_cycle_entities_by_type(loaded, 2, &state);
@@ -491,10 +488,7 @@ TEST_F(PointsOnCurves, AValueOutOfRangeFailsOnlyItsPoint) {
 
     // Saved and loaded failed, the point keeps its position and recovers when its
     // curve is long enough again.
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    tag_t loaded = PART_open(part.Path().c_str());
-    part.Reopened(loaded);
+    tag_t loaded = part.SaveAndReopen();
     CONTEXT_set_work_part(loaded);
     auto loadedPoint = [&](int option, double value) {
         tag_t state = NULL_TAG, found = NULL_TAG;

@@ -433,9 +433,7 @@ TEST_F(Offsets, PlainAndDefinedOffsetsSurviveSaveAndLoad) {
     surf->SetParameters(1, u);
     surf->SetOption(2);
     surf->SetFlip(true);
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    part.Reopened(PART_open(part.Path().c_str()));
+    part.SaveAndReopen();
     int plain = 0, defined = 0;
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()));
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t; t = OM_cycle_root_object_group(group, t)) {

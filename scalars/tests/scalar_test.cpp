@@ -317,9 +317,7 @@ TEST_F(Scalars, ValueDimensionalityUnitNameAndDefinitionSurviveSaveAndLoad) {
     OM::TagToPointer<SCALAR>(plain)->SetString("angle_3_points2");
     const tag_t smart = FromExpression("w = 2.5", SCALAR_dim_length);
     UPDATE_clear_log();
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    part.Reopened(PART_open(part.Path().c_str()));
+    part.SaveAndReopen();
 
     tag_t loadedPlain = NULL_TAG, loadedSmart = NULL_TAG;
     OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()));

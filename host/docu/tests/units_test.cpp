@@ -61,9 +61,7 @@ TEST(Units, OneObjectPerUnitAndPartWithBaseUnitsByThePartsUnits) {
 TEST(Units, TheUnitObjectsOfAPartAreSavedWithIt) {
     testsupport::ScratchPart part("units_saved.prt", PART_UNITS_INCHES);
     UNITS_get_unit_type_by_untranslated_name(part.Tag(), UNIT_measure_force, "PoundForce");
-    PART_save(part.Tag(), nullptr);
-    PART_close(part.Tag());
-    part.Reopened(PART_open(part.Path().c_str()));
+    part.SaveAndReopen();
     // The loaded part answers its stored object rather than making another.
     const int before = OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag())));
     UNIT_type* lbf = UNITS_get_unit_type_by_untranslated_name(part.Tag(), UNIT_measure_force, "PoundForce");

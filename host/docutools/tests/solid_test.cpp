@@ -121,9 +121,7 @@ TEST(SolidEntities, KernelBodiesComeBackWithThePartAndEachEntityToItsPlace) {
 
         // Saved twice: the second save rewrites the store the first one made.
         for (int generation = 0; generation < 2; ++generation) {
-            PART_save(part.Tag(), nullptr);
-            PART_close(part.Tag());
-            part.Reopened(PART_open(part.Path().c_str()));
+            part.SaveAndReopen();
             const std::vector<tag_t> loaded = SolidEntitiesOf(part.Tag());
             ExpectSameLinks(before, LinksOf(loaded));
             // The block's third edge is the third edge of the block made again.

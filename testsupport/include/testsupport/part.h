@@ -1,5 +1,6 @@
 // A scratch part of a test or benchmark: created at a scratch path in the given
-// units, made the work part, closed and its files removed at the end.
+// units, made the work part, closed and its files removed at the end; saved and
+// opened again on demand.
 #pragma once
 
 #include <cstdio>
@@ -30,6 +31,13 @@ public:
     const std::string& Path() const { return m_path; }
     // After the part was closed and opened again from its file.
     void Reopened(tag_t part) { m_part = part; }
+    // Saves the part, closes it and opens it again from its file: the loaded part.
+    tag_t SaveAndReopen() {
+        PART_save(m_part, nullptr);
+        PART_close(m_part);
+        m_part = PART_open(m_path.c_str());
+        return m_part;
+    }
 
 private:
     std::string m_path;
