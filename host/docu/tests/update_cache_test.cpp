@@ -5,10 +5,9 @@
 // takes every entry).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "bedrock/error.h"
 #include "bedrock/om_undo.h"
@@ -16,12 +15,11 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "testsupport/errors.h"
-#include "testsupport/paths.h"
+#include "testsupport/part.h"
 #include "test_family.h"
 
 using namespace TestFamily;
 using testsupport::CodeOf;
-using testsupport::TempPath;
 
 namespace {
 
@@ -37,10 +35,7 @@ protected:
         Init();
         Reset();
         UPDATE_clear_log();
-        path = TempPath("update_cache.prt");
-        std::remove(path.c_str());
-        part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
-        CONTEXT_set_work_part(part);
+        part = scratch.emplace("update_cache.prt").Tag();
         // A chain evaluated in this order after an edit of a: s1, s2, s3.
         a = CreatePlain(part, 1.0);
         s1 = CreateSum(part, {a}, 1.0, SO_update_after_modeling);
@@ -51,9 +46,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        UPDATE_clear_log();
-        if (PART_is_part_loaded(part)) PART_close(part);
-        std::remove(path.c_str());
+        scratch.reset();
     }
     // Edits a and runs the update: s1, s2 and s3 are evaluated in that order.
     void EditAndUpdate() {
@@ -62,7 +55,7 @@ protected:
         EXPECT_EQ(g_evaluations[s3], 1);
     }
 
-    std::string path;
+    std::optional<testsupport::ScratchPart> scratch;  // made once the test family is set up
     tag_t part = 0, a = 0, s1 = 0, s2 = 0, s3 = 0;
 };
 
