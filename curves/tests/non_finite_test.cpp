@@ -128,12 +128,7 @@ TEST_F(NonFiniteCurves, WritersWriteNothing) {
     };
     CALC_CURVE_conic_s data{};
     CONIC_ask_data(conic, &data);
-    struct Case {
-        const char* what;
-        int code;
-        std::function<void()> call;
-        std::function<std::vector<double>()> state;
-    };
+    using Case = testsupport::CodedRefusalCase;
     const Case cases[] = {
         {"radius NaN", ARC_ERR_RADIUS, [&] { ARC_set_radius(arc, kNaN); }, arcState},
         {"radius infinite", ARC_ERR_RADIUS, [&] { ARC_set_radius(arc, kInf); }, arcState},

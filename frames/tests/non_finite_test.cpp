@@ -76,12 +76,7 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
     MTX4_s blowUp;
     MTX4_identity(&blowUp);
     blowUp.m[0] = blowUp.m[1] = blowUp.m[2] = 1e308;
-    struct Case {
-        const char* what;
-        int code;
-        std::function<void()> call;
-        std::function<std::vector<double>()> state;
-    };
+    using Case = testsupport::CodedRefusalCase;
     const Case cases[] = {
         {"direction, point", DIRR_ERR_INVALID_INPUT,
          [&] {

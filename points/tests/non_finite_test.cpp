@@ -54,11 +54,7 @@ TEST_F(NonFinitePoints, CreatorsAndWritersChangeNothing) {
     MTX4_s blowUp;
     MTX4_identity(&blowUp);
     blowUp.m[0] = blowUp.m[1] = blowUp.m[2] = 1e308;
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        std::function<std::vector<double>()> state;
-    };
+    using Case = testsupport::RefusalCase;
     const Case cases[] = {
         {"point in a part",
          [&] {

@@ -49,11 +49,7 @@ TEST_F(NonFiniteScalars, CreatorsAndWritersChangeNothing) {
     // Finite, but the offset's point (1, 2, 3) overflows: its x is 6e308.
     MTX4_identity(&blowUp);
     blowUp.m[0] = blowUp.m[1] = blowUp.m[2] = 1e308;
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        std::function<std::vector<double>()> state;
-    };
+    using Case = testsupport::RefusalCase;
     const Case scalarCases[] = {
         {"NaN value", [&] { SCALAR_create_double(part, SO_update_within_modeling, kNaN, SCALAR_dim_none); },
          scalarState},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -49,6 +50,20 @@ std::string RaisedText(int code, F&& body) {
     ADD_FAILURE() << "nothing raised";
     return {};
 }
+
+// Rows of a refusal table: what is tried, the call, and the values it must leave
+// as they were; with the code it is refused with, or the table's.
+struct RefusalCase {
+    const char* what;
+    std::function<void()> call;
+    std::function<std::vector<double>()> state;
+};
+struct CodedRefusalCase {
+    const char* what;
+    int code;
+    std::function<void()> call;
+    std::function<std::vector<double>()> state;
+};
 
 // Runs a table of calls that must be refused: each case has `what`, `call` and
 // `state` (the values the call must leave as they were), and its own `code` or the
