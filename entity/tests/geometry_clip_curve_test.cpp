@@ -1,0 +1,409 @@
+// Clipping of polylines and curves: fragments of polylines and their statuses,
+// a polyline that touches the boundary on its way out, the root search on
+// curves that give no value, curve pieces that end on the clip planes (also
+// through a transform, checked against the circle's own crossings), the
+// transforms refused, and curve entities clipped into pieces of their own part
+// and layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "calculus/records.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "docu/es_layer.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "entity/geometry_clip.h"
+#include "points/point.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+
+namespace Orvo::Geometry::Clip {
+// The root search of the curve clipper, open to these tests.
+struct ClipAccess {
+    static void Refine(const Math::Vector3& normal, const Point3& planePoint, double t0, double t1,
+                       CALC_CURVE_struct_s* curve, CurvePoint& out, int& status) {
+        Clipper::RefineClipPoint(normal, planePoint, t0, t1, curve, out, status);
+    }
+};
+}  // namespace Orvo::Geometry::Clip
+
+using namespace Orvo::Geometry::Clip;
+using Orvo::Math::Point3;
+using testsupport::ExpectNear3;
+using testsupport::RaisedText;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+MTX4_s Identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
+
+struct PolylineResult {
+    std::vector<Polyline> fragments;
+    int clipStatus = -1, status = -1;
+};
+
+PolylineResult ClipPoints(const std::vector<Point3>& points, const ClipBounds& bounds = ClipBounds()) {
+    PolylineResult r;
+    Clipper::ClipPolyline(bounds, Polyline(points), r.clipStatus, r.fragments, r.status);
+    return r;
+}
+
+TEST(Polyline, ParametersAreIndicesAndTransformKeepsThem) {
+    Polyline line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    EXPECT_EQ(line.Length(), 3);
+    EXPECT_FALSE(line.IsDegenerate());
+    EXPECT_TRUE(Polyline().IsDegenerate());
+    EXPECT_EQ(line.m_pointList[2].m_param, 2.0);
+    MTX4_s m = Identity();
+    m.m[3] = 5.0;   // x + 5
+    m.m[15] = 2.0;  // then halved
+    line.Transform(m);
+    std::vector<Point3> vertices(7);
+    line.GetVertices(vertices);
+    ASSERT_EQ(vertices.size(), 3u);
+    ExpectNear3(vertices[2].data(), 3.0, 0.5, 0.0, 1e-15);
+    EXPECT_EQ(line.m_pointList[1].m_param, 1.0);
+}
+
+TEST(ClipPolyline, FragmentsAndStatuses) {
+    // Wholly inside: one fragment equal to it.
+    PolylineResult r = ClipPoints({{0.1, 0.1, 0.1}, {0.5, 0.9, 0.5}, {0.9, 0.2, 0.7}});
+    EXPECT_EQ(r.clipStatus, 0);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 0);
+    EXPECT_EQ(r.fragments[0].Length(), 3);
+
+    // Through the box: both ends moved.
+    r = ClipPoints({{-1, 0.5, 0.5}, {0.5, 0.5, 0.5}, {2, 0.5, 0.5}});
+    EXPECT_EQ(r.clipStatus, 2);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 6);
+    ASSERT_EQ(r.fragments[0].Length(), 3);
+    ExpectNear3(r.fragments[0].m_pointList[0].m_point.data(), 0, 0.5, 0.5, 1e-14);
+    ExpectNear3(r.fragments[0].m_pointList[2].m_point.data(), 1, 0.5, 0.5, 1e-14);
+    EXPECT_NEAR(r.fragments[0].m_pointList[0].m_param, 2.0 / 3.0, 1e-14);
+    EXPECT_NEAR(r.fragments[0].m_pointList[2].m_param, 4.0 / 3.0, 1e-14);
+
+    // Leaves and comes back: two fragments.
+    r = ClipPoints({{0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}, {1.5, 0.8, 0.5}, {0.5, 0.8, 0.5}});
+    EXPECT_EQ(r.clipStatus, 2);
+    ASSERT_EQ(r.fragments.size(), 2u);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 4);
+    EXPECT_EQ(r.fragments[1].m_clipStatus, 2);
+    ExpectNear3(r.fragments[1].m_pointList[0].m_point.data(), 1, 0.8, 0.5, 1e-14);
+
+    // Wholly outside; touching the box at its corner only.
+    r = ClipPoints({{2, 2, 2}, {3, 2, 2}});
+    EXPECT_EQ(r.clipStatus, 1);
+    EXPECT_TRUE(r.fragments.empty());
+    r = ClipPoints({{-1, 1, 0.5}, {1, -1, 0.5}});
+    EXPECT_EQ(r.clipStatus, 8);
+    EXPECT_TRUE(r.fragments.empty());
+
+    // One vertex, inside or outside; no vertex.
+    r = ClipPoints({{0.5, 0.5, 0.5}});
+    EXPECT_EQ(r.clipStatus, 8);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 8);
+    EXPECT_EQ(r.fragments[0].Length(), 1);
+    r = ClipPoints({{1.5, 0.5, 0.5}});
+    EXPECT_EQ(r.clipStatus, 1);
+    EXPECT_TRUE(r.fragments.empty());
+    r = ClipPoints({});
+    EXPECT_EQ(r.clipStatus, 1);
+
+    // Invalid bounds.
+    r = ClipPoints({{0.5, 0.5, 0.5}, {0.6, 0.5, 0.5}}, ClipBounds({0, 1, 0, 1, 0, 1}, 64));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.fragments.empty());
+}
+
+TEST(ClipPolyline, FragmentEndsWhereThePolylineTouchesTheBoundaryAndLeaves) {
+    // Inside, to the boundary x = 1 at a vertex, out, and back in: the stretch
+    // outside is no part of any fragment.
+    PolylineResult r = ClipPoints(
+        {{0.5, 0.2, 0.5}, {1.0, 0.2, 0.5}, {1.5, 0.2, 0.5}, {1.5, 0.8, 0.5}, {0.5, 0.8, 0.5}});
+    EXPECT_EQ(r.clipStatus, 2);
+    ASSERT_EQ(r.fragments.size(), 2u);
+    ASSERT_EQ(r.fragments[0].Length(), 2);
+    ExpectNear3(r.fragments[0].m_pointList[1].m_point.data(), 1.0, 0.2, 0.5, 0);
+    EXPECT_EQ(r.fragments[0].m_clipStatus, 4);
+    ASSERT_EQ(r.fragments[1].Length(), 2);
+    ExpectNear3(r.fragments[1].m_pointList[0].m_point.data(), 1.0, 0.8, 0.5, 1e-14);
+    EXPECT_EQ(r.fragments[1].m_clipStatus, 2);
+}
+
+// ---- Curves ------------------------------------------------------------------------
+
+struct Evaluator {
+    CALC_CURVE_struct_s* curve;
+    explicit Evaluator(CALC_CURVE_struct_s* c) : curve(c) {}
+    ~Evaluator() { EVC_free(curve); }
+};
+
+struct Pieces {
+    CurveList curves;
+    ~Pieces() {
+        for (CALC_CURVE_struct_s* c : curves) EVC_free(c);
+    }
+};
+
+// A circle of radius r about (cx, cy, cz) in the plane z = cz, over its whole turn.
+CALC_CURVE_struct_s* Circle(double cx, double cy, double cz, double r) {
+    const double centre[3] = {cx, cy, cz}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    return ev05p1(ev05p0(0, 2 * kPi, centre, r, x, y));
+}
+
+// A callback curve over [0, 1]: the line from (-1, 0.5, 0.5) to (2, 0.5, 0.5),
+// with no value (NaN) over (0.3, 0.6), or failing everywhere when `fail` is set.
+struct CallbackData {
+    bool fail;
+};
+void GappedLine(void* data, double* interval, int, int nderiv, double* points, double* derivatives, int* status) {
+    const double t = interval[0];
+    *status = static_cast<CallbackData*>(data)->fail ? 1 : 0;
+    const double x = (t > 0.3 && t < 0.6) ? std::numeric_limits<double>::quiet_NaN() : -1 + 3 * t;
+    points[0] = x;
+    points[1] = points[2] = 0.5;
+    for (int i = 0; i < 3 * nderiv; ++i) derivatives[i] = (i % 3 == 0) ? 3.0 : 0.0;
+}
+CALC_CURVE_struct_s* Callback(CallbackData* data) {
+    auto* record = static_cast<PROC_CV_DATA*>(evallo(sizeof(PROC_CV_DATA), "ev"));
+    record->data = data;
+    record->callback = GappedLine;
+    record->first = 0;
+    record->last = 1;
+    auto* h = static_cast<CALC_CURVE_struct_s*>(evallo(sizeof(CALC_CURVE_struct_s), "ev"));
+    h->data = record;
+    h->type = CALC_CURVE_CALLBACK;
+    h->start = 0;
+    h->span = 1;
+    return h;
+}
+
+TEST(RefineClipPoint, NoCrossingOrNoValueEndsTheSearch) {
+    CallbackData data{false};
+    Evaluator curve(Callback(&data));
+    const Orvo::Math::Vector3 normal{1, 0, 0};
+    CurvePoint out{-7, {}};
+    int status = -1;
+    // x = 0.5 is crossed at t = 0.5, inside the gap without values: the search
+    // stops there instead of stepping for ever.
+    ClipAccess::Refine(normal, {0.5, 0, 0}, 0.0, 1.0, curve.curve, out, status);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(out.m_param, -7.0);
+    // Not crossed between the parameters.
+    ClipAccess::Refine(normal, {0.5, 0, 0}, 0.7, 1.0, curve.curve, out, status);
+    EXPECT_EQ(status, 5);
+    // x = -0.4 is crossed at t = 0.2, where the curve has values.
+    ClipAccess::Refine(normal, {-0.4, 0, 0}, 0.0, 0.3, curve.curve, out, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(out.m_point.x, -0.4, 1e-6);
+    EXPECT_NEAR(out.m_param, 0.2, 1e-6);
+}
+
+// Distance of a point to the nearest clip plane of the unit box.
+double PlaneGap(const Point3& p) {
+    return std::min(
+        {std::fabs(p.x), std::fabs(p.x - 1), std::fabs(p.y), std::fabs(p.y - 1), std::fabs(p.z), std::fabs(p.z - 1)});
+}
+
+TEST(ClipCurve, CirclePiecesEndOnThePlanesAtTheCircleCrossings) {
+    // Radius 0.6 about the box's centre: the circle leaves the box through each
+    // side, at angles where cos or sin is +-0.5 / 0.6; four arcs stay inside.
+    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 4u);
+    const double a = std::acos(0.5 / 0.6);
+    const double expected[4][2] = {
+        {a, kPi / 2 - a}, {kPi / 2 + a, kPi - a}, {kPi + a, 3 * kPi / 2 - a}, {3 * kPi / 2 + a, 2 * kPi - a}};
+    for (int i = 0; i < 4; ++i) {
+        double range[2];
+        EVC_ask_curve_limits(pieces.curves[i], range);
+        EXPECT_NEAR(range[0], expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(range[1], expected[i][1], 1e-6) << i;
+        for (const double t : {range[0], range[1]}) {
+            Point3 p;
+            EVC_evaluate(pieces.curves[i], 0, t, p.data());
+            EXPECT_LE(PlaneGap(p), 1e-6) << i;
+        }
+    }
+}
+
+TEST(ClipCurve, ArcBulgingIntoTheBoxEndsOnThePlane) {
+    // Centre below the box: the arc enters through y = 0 bulging inwards, so the
+    // chord of the tessellation crosses the plane where the curve is already
+    // inside. The ends still lie on the plane, at asin(0.6) and pi - asin(0.6).
+    Evaluator circle(Circle(0.5, -0.3, 0.5, 0.5));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), circle.curve, Identity(), pieces.curves, clipStatus, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(pieces.curves.size(), 1u);
+    double range[2];
+    EVC_ask_curve_limits(pieces.curves[0], range);
+    EXPECT_NEAR(range[0], std::asin(0.6), 1e-6);
+    EXPECT_NEAR(range[1], kPi - std::asin(0.6), 1e-6);
+    for (const double t : {range[0], range[1]}) {
+        double p[3];
+        EVC_evaluate(pieces.curves[0], 0, t, p);
+        EXPECT_LE(std::fabs(p[1]), 1e-6);
+    }
+}
+
+TEST(ClipCurve, TransformCarriesCurveIntoClipSpaceAndPiecesBack) {
+    // The same circle, given in coordinates where the clip space is turned a
+    // quarter about z and shifted: the pieces come back on the given circle and,
+    // carried into clip space, end on its planes.
+    Evaluator circle(Circle(-0.5, 3.5, 0.5, 0.6));
+    MTX4_s m = {{0, 1, 0, -3, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};  // (x, y) -> (y - 3, -x)
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), circle.curve, m, pieces.curves, clipStatus, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(pieces.curves.size(), 4u);
+    for (CALC_CURVE_struct_s* piece : pieces.curves) {
+        double range[2];
+        EVC_ask_curve_limits(piece, range);
+        for (const double t : {range[0], 0.5 * (range[0] + range[1]), range[1]}) {
+            double p[3];
+            EVC_evaluate(piece, 0, t, p);
+            EXPECT_NEAR(std::hypot(p[0] + 0.5, p[1] - 3.5), 0.6, 1e-12);
+            const Point3 inClip{p[1] - 3, -p[0], p[2]};
+            if (t != 0.5 * (range[0] + range[1])) {
+                EXPECT_LE(PlaneGap(inClip), 1e-6);
+            }
+        }
+    }
+}
+
+TEST(ClipCurve, InsideOutsideAndUntessellable) {
+    Evaluator inside(Circle(0.5, 0.5, 0.5, 0.3));
+    Pieces pieces;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), inside.curve, Identity(), pieces.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 0);
+    EXPECT_EQ(pieces.curves.size(), 1u);
+
+    Evaluator outside(Circle(5, 5, 5, 0.3));
+    Pieces none;
+    Clipper::ClipCurve(ClipBounds(), outside.curve, Identity(), none.curves, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 1);
+    EXPECT_TRUE(none.curves.empty());
+
+    CallbackData failing{true};
+    Evaluator broken(Callback(&failing));
+    Clipper::ClipCurve(ClipBounds(), broken.curve, Identity(), none.curves, clipStatus, status);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(clipStatus, 0);
+    EXPECT_TRUE(none.curves.empty());
+}
+
+TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
+    Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
+    MTX4_s projective = Identity();
+    projective.m[12] = 0.1;
+    MTX4_s scaled = Identity();
+    scaled.m[15] = 2.0;
+    MTX4_s singular = Identity();
+    singular.m[10] = 0.0;
+    MTX4_s notFinite = Identity();
+    notFinite.m[3] = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        ClipBounds bounds;
+        CALC_CURVE_struct_s* curve;
+        MTX4_s transform;
+    } cases[] = {
+        {"null curve", ClipBounds(), nullptr, Identity()},
+        {"invalid bounds", ClipBounds({0, 1, 0, 1, 0, 1}, 64), circle.curve, Identity()},
+        {"projective", ClipBounds(), circle.curve, projective},
+        {"last element not 1", ClipBounds(), circle.curve, scaled},
+        {"singular", ClipBounds(), circle.curve, singular},
+        {"not finite", ClipBounds(), circle.curve, notFinite},
+    };
+    for (const auto& c : cases) {
+        Pieces pieces;
+        int clipStatus = -1, status = -1;
+        const std::string text = RaisedText(
+            1, [&] { Clipper::ClipCurve(c.bounds, c.curve, c.transform, pieces.curves, clipStatus, status); });
+        EXPECT_NE(text.find("Invalid Input"), std::string::npos) << c.what;
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_TRUE(pieces.curves.empty()) << c.what;
+    }
+}
+
+// ---- Curve entities ----------------------------------------------------------------
+
+class ClipCurveEntity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::StartCurves(); }
+    void SetUp() override { POINT_init_module(); }
+};
+
+TEST_F(ClipCurveEntity, PiecesAreMadeInTheCurvesPartOnItsLayer) {
+    const tag_t source = testsupport::NewPart("clip_source");
+    const tag_t work = testsupport::NewPart("clip_work");
+    CONTEXT_set_work_part(source);
+    // The circle of radius 0.6 about the box's centre, as an arc entity of the
+    // source part on layer 7.
+    const double data[6] = {0, 2 * kPi, 0.5, 0.5, 0.5, 0.6};
+    tag_t arc = NULL_TAG;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    ES_create_arc_in_part(source, data, testsupport::NewMatrix(source, x, y), &arc);
+    ES_set_layer(arc, 7);
+    CONTEXT_set_work_part(work);
+
+    TagSet results;
+    int clipStatus = -1, status = -1;
+    Clipper::ClipCurve(ClipBounds(), Identity(), arc, results, clipStatus, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(clipStatus, 2);
+    ASSERT_EQ(results.size(), 4u);
+    for (const tag_t piece : results) {
+        EXPECT_NE(piece, arc);
+        EXPECT_EQ(PART_ask_part_of_object(piece), source);
+        int layer = 0;
+        ES_ask_entity_layer(piece, &layer);
+        EXPECT_EQ(layer, 7);
+        EXPECT_FALSE(RM_ask_condemned_state(piece));
+        for (const double u : {0.0, 1.0}) EXPECT_LE(PlaneGap(testsupport::CurvePointAt(piece, u)), 1e-6);
+    }
+    EXPECT_EQ(CONTEXT_ask_work_part(), work);
+
+    // A line inside gives its own tag; one outside gives nothing.
+    const double insideEnds[6] = {0.1, 0.1, 0.1, 0.9, 0.9, 0.9}, outsideEnds[6] = {2, 2, 2, 3, 3, 3};
+    tag_t inside = NULL_TAG, outside = NULL_TAG;
+    ES_create_line_in_part(source, insideEnds, &inside);
+    ES_create_line_in_part(source, outsideEnds, &outside);
+    TagSet own;
+    Clipper::ClipCurve(ClipBounds(), Identity(), inside, own, clipStatus, status);
+    EXPECT_EQ(clipStatus, 0);
+    EXPECT_EQ(own, TagSet{inside});
+    TagSet none;
+    Clipper::ClipCurve(ClipBounds(), Identity(), outside, none, clipStatus, status);
+    EXPECT_EQ(clipStatus, 1);
+    EXPECT_TRUE(none.empty());
+
+    RaisedText(1, [&] { Clipper::ClipCurve(ClipBounds(), Identity(), NULL_TAG, none, clipStatus, status); });
+    EXPECT_EQ(status, 1);
+    PART_close(work);
+    PART_close(source);
+}
+
+}  // namespace
