@@ -99,6 +99,27 @@ bool CurveTransformUsable(const MTX4_s& transform, MTX4_s* inverse) {
     return true;
 }
 
+// A B-curve with positive weights lies in the convex hull of its poles. When
+// every pole is visible the whole curve is; when every pole lies beyond one
+// plane, so does the whole curve. Answers the AND and the OR of the poles'
+// outcodes through `beyondAll` and `beyondAny`; false for other curves.
+bool PoleOutcodes(CALC_CURVE_struct_s* curve, const ClipBounds& bounds, int* beyondAll, int* beyondAny) {
+    const BCURVE_DATA* record = EVC_ask_bcurve_data(curve);
+    if (!record) return false;
+    int all = CLIP_ALL_PLANES, any = 0;
+    for (int i = 0; i < record->pole_count; ++i) {
+        const double* q = record->poles + 4 * i;
+        if (!(q[3] > 0.0)) return false;
+        int code = 0, status = 0;
+        Clipper::ClipPoint(bounds, {q[0] / q[3], q[1] / q[3], q[2] / q[3]}, code, status);
+        all &= code;
+        any |= code;
+    }
+    *beyondAll = all;
+    *beyondAny = any;
+    return true;
+}
+
 [[noreturn]] void RaiseInvalidInput(int& status, int line) {
     status = 1;
     ERROR_raise(kClipSource, line, 1, "Invalid Input");
@@ -513,11 +534,24 @@ void Clipper::ClipCurve(const ClipBounds& bounds, CALC_CURVE_struct_s* const cur
     CurveListOwner trimmedOwner{trimmed};
     try {
         std::vector<Polyline> fragments(1);
-        if (TessellateCurve(inClipSpace.curve, fragments[0]) != 0) {
+        int beyondAll = 0, beyondAny = 0;
+        const bool hull = PoleOutcodes(inClipSpace.curve, bounds, &beyondAll, &beyondAny);
+        if (hull && beyondAll != 0) {
+            // Wholly beyond one plane: nothing to tessellate.
+            clipStatus = CLIP_TRIVIAL_REJECT;
+            return;
+        }
+        if (hull && beyondAny == 0) {
+            // Wholly inside: the one piece is the whole curve.
+            double range[2];
+            EVC_ask_curve_limits(inClipSpace.curve, range);
+            fragments[0].m_pointList = {{range[0], {}}, {range[1], {}}};
+        } else if (TessellateCurve(inClipSpace.curve, fragments[0]) != 0) {
             status = 4;
             return;
         }
-        for (int bit = CLIP_PLANE_MAX_X; bit <= CLIP_PLANE_MIN_Z && status == 0; bit <<= 1) {
+        for (int bit = CLIP_PLANE_MAX_X; bit <= CLIP_PLANE_MIN_Z && status == 0 && (!hull || beyondAny != 0);
+             bit <<= 1) {
             if (fragments.empty()) break;
             if (!(bounds.m_faceMask & bit)) continue;
             std::vector<Polyline> clipped;

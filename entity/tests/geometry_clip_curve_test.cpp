@@ -314,6 +314,60 @@ TEST(ClipCurve, InsideOutsideAndUntessellable) {
     EXPECT_TRUE(none.curves.empty());
 }
 
+// A cubic B-curve over [0, 1] with its poles shifted by (dx, dy, dz).
+CALC_CURVE_struct_s* Cubic(double dx, double dy, double dz) {
+    const int header[3] = {5, 4, 0};
+    auto* knots = static_cast<double*>(evallo(9 * sizeof(double), "ev"));
+    const double k[9] = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    for (int i = 0; i < 9; ++i) knots[i] = k[i];
+    auto* poles = static_cast<double*>(evallo(20 * sizeof(double), "ev"));
+    const double p[5][3] = {{0.1, 0.2, 0.3}, {0.3, 0.9, 0.5}, {0.5, 0.1, 0.7}, {0.7, 0.9, 0.4}, {0.9, 0.3, 0.5}};
+    for (int i = 0; i < 5; ++i) {
+        poles[4 * i] = p[i][0] + dx;
+        poles[4 * i + 1] = p[i][1] + dy;
+        poles[4 * i + 2] = p[i][2] + dz;
+        poles[4 * i + 3] = 1.0;
+    }
+    return ev09p1(ev091p(header, knots, poles));
+}
+
+TEST(ClipCurve, BCurvesInsideOutsideAndAcross) {
+    const struct {
+        double dx, dy;
+        int clipStatus;
+        std::size_t pieces;
+    } cases[] = {
+        {0.0, 0.0, 0, 1},    // every pole inside
+        {0.0, 0.15, 0, 1},   // a pole beyond max y, the curve inside
+        {3.0, 0.0, 1, 0},    // every pole beyond max x
+        {0.5, 0.0, 2, 1},    // across max x
+        {-0.45, 0.0, 2, 1},  // across min x
+    };
+    for (const auto& c : cases) {
+        Evaluator curve(Cubic(c.dx, c.dy, 0));
+        Pieces pieces;
+        int clipStatus = -1, status = -1;
+        Clipper::ClipCurve(ClipBounds(), curve.curve, Identity(), pieces.curves, clipStatus, status);
+        EXPECT_EQ(status, 0) << c.dx;
+        EXPECT_EQ(clipStatus, c.clipStatus) << c.dx;
+        ASSERT_EQ(pieces.curves.size(), c.pieces) << c.dx;
+        if (c.pieces == 0) continue;
+        double range[2];
+        EVC_ask_curve_limits(pieces.curves[0], range);
+        for (const double t : {range[0], range[1]}) {
+            double p[3];
+            EVC_evaluate(pieces.curves[0], 0, t, p);
+            if (t > 0.0 && t < 1.0) {
+                EXPECT_LE(std::min(std::fabs(p[0]), std::fabs(p[0] - 1)), 1e-6) << c.dx;
+            }
+        }
+        if (c.clipStatus == 0) {
+            EXPECT_EQ(range[0], 0.0);
+            EXPECT_EQ(range[1], 1.0);
+        }
+    }
+}
+
 TEST(ClipCurve, InvalidInputAndTransformsThatCannotCarryACurveRaise) {
     Evaluator circle(Circle(0.5, 0.5, 0.5, 0.6));
     MTX4_s projective = Identity();
