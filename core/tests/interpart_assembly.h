@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "docu/part.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "testsupport/entities.h"
@@ -63,6 +64,16 @@ protected:
         return feature;
     }
     static tag_t Body(tag_t feature) { return FREC_ask_body_eid_p(feature); }
+
+    // A linked object of A (testsupport::NewLinked) whose sources are its parents.
+    tag_t LinkedObject(std::initializer_list<std::pair<tag_t, tag_t>> pairs) {
+        testsupport::Linked::Register();
+        static const bool declared = (SO_declare_parent_attribute(testsupport::LinkParms::classId,
+                                                                  &testsupport::LinkParms::sourcesAttId, true),
+                                      true);
+        (void)declared;
+        return testsupport::NewLinked(a.Tag(), pairs);
+    }
 
     testsupport::TestTransforms xforms;
     testsupport::ScratchPart top{"ipl_top.prt"};

@@ -393,20 +393,14 @@ TEST_F(InterpartLinks, LinkedFeatureFromStartPart) {
 }
 
 TEST_F(InterpartLinks, ParentPartNamesOfALinkedObject) {
-    testsupport::Linked::Register();
-    static const bool declared = (SO_declare_parent_attribute(testsupport::LinkParms::classId,
-                                                              &testsupport::LinkParms::sourcesAttId, true),
-                                  true);
-    (void)declared;
-    const tag_t linked = testsupport::NewLinked(a.Tag(), {{Source(1), NULL_TAG}, {Thing::Create(Part(2)), NULL_TAG}});
+    const tag_t linked = LinkedObject({{Source(1), NULL_TAG}, {Thing::Create(Part(2)), NULL_TAG}});
     Orvo::OM_string_object_map* map = IP_ask_ip_parent_partnames(linked);
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->Size(), 2);
     EXPECT_EQ(std::string(map->NameAt(0)), sourceParts[0]->Path());
     EXPECT_EQ(std::string(map->NameAt(1)), sourceParts[1]->Path());
     OM_delete_object(map);
-    EXPECT_EQ(IP_ask_ip_parent_partnames(testsupport::NewLinked(a.Tag(), {{Thing::Create(a.Tag()), NULL_TAG}})),
-              nullptr);
+    EXPECT_EQ(IP_ask_ip_parent_partnames(LinkedObject({{Thing::Create(a.Tag()), NULL_TAG}})), nullptr);
 }
 
 TEST_F(InterpartLinks, ErrorTableAndDebugToken) {

@@ -7,6 +7,8 @@
 #include "bedrock/memory.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "instances/link_context.h"
+#include "instances/occ.h"
 
 using Orvo::OCC_mating_condition;
 using Orvo::OCC_mating_constraint;
@@ -250,6 +252,10 @@ int ES_ask_ref_sets(tag_t object, int* count, tag_t** referenceSets) {
 
 bool OCC_is_ref_set(tag_t tag) { return Live<OCC_reference_set>(tag) != nullptr; }
 
+std::vector<tag_t> OCC_ask_ref_set_members(tag_t referenceSet) {
+    return Tags(Live<OCC_reference_set>(referenceSet), OCC_reference_set::membersAttId);
+}
+
 bool OCC_ref_set_is_smart(tag_t referenceSet) {
     const auto* r = Live<OCC_reference_set>(referenceSet);
     return r && r->m_smart;
@@ -258,4 +264,20 @@ bool OCC_ref_set_is_smart(tag_t referenceSet) {
 tag_t OCC_ref_set_ask_defining_entity(tag_t referenceSet) {
     const auto* r = Live<OCC_reference_set>(referenceSet);
     return r && r->m_smart ? r->m_defining : NULL_TAG;
+}
+
+std::vector<tag_t> OCC_ask_link_contexts_of_part(tag_t part) {
+    std::vector<tag_t> contexts;
+    const tag_t occPart = PART_is_part_loaded(part) ? PART_ask_occ_part_of_part(part) : NULL_TAG;
+    OM::Object* occ = occPart ? TAG_ask_pointer_of_tag(occPart) : nullptr;
+    if (!occ) return contexts;
+    OM::Object** sets = nullptr;
+    const int n = OM_ask_referencing_top_objects(occ, InterPartLinkContextSetClassId, &sets);
+    for (int i = 0; i < n; ++i) {
+        const auto* set = static_cast<const Orvo::Assy::Core::InterPartLinkContextSet*>(sets[i]);
+        for (int k = 0; k < set->Size(); ++k)
+            if (OM::Object* context = set->Member(k)) contexts.push_back(OM_ask_object_tag(context));
+    }
+    SM_free(sets);
+    return contexts;
 }

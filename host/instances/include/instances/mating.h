@@ -106,6 +106,12 @@ std::vector<OM_rog_t> OCC_REG_ask_referenced_rogs_of_constraints(tag_t part);
 void OCC_REG_ask_constraint_data_for_interpart_update(tag_t part, std::vector<tag_t>* constraints,
                                                       std::vector<tag_t>* objects);
 
+// ---- Interpart link contexts -----------------------------------------------------------------
+
+// The interpart link contexts of a part (its occurrence part's set), without making
+// a set; none when the part has no occurrence part or no set.
+std::vector<tag_t> OCC_ask_link_contexts_of_part(tag_t part);
+
 // ---- Reference sets -------------------------------------------------------------------------
 
 // A new reference set of the part; smart when `defining` is given (its defining entity).
@@ -119,6 +125,7 @@ std::vector<tag_t> OCC_ask_ref_sets_of_part(tag_t part);
 // The reference sets that hold the object, in the order they were made.
 int ES_ask_ref_sets(tag_t object, int* count, tag_t** referenceSets);
 bool OCC_is_ref_set(tag_t tag);
+std::vector<tag_t> OCC_ask_ref_set_members(tag_t referenceSet);
 bool OCC_ref_set_is_smart(tag_t referenceSet);
 // The defining entity of a smart reference set (0 when it has none).
 tag_t OCC_ref_set_ask_defining_entity(tag_t referenceSet);
