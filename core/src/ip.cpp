@@ -15,17 +15,17 @@
 #include "instances/occ.h"
 #include "timeline/frec.h"
 
-namespace {
-
-// ---- Transform queries ------------------------------------------------------------------
-
-// The transform queries of the tag's class in the class table; those of no
-// transform (every answer "no") for any other tag.
-const IP_transform_queries_s& QueriesOf(tag_t tag) {
+const IP_transform_queries_s& IP_ask_transform_queries(tag_t tag) {
     static const IP_transform_queries_s kNone{};
     const CLASS_services_s* entry = CLASS_find_services_of_tag(tag, CLASS_SERVICE_transform_queries);
     return entry ? *entry->transform_queries : kNone;
 }
+
+namespace {
+
+// ---- Transform queries ------------------------------------------------------------------
+
+const IP_transform_queries_s& QueriesOf(tag_t tag) { return IP_ask_transform_queries(tag); }
 
 bool IsAssyContextXform(tag_t xform) {
     const IP_transform_queries_s& q = QueriesOf(xform);

@@ -2,7 +2,11 @@
 // queries of the interpart services, registered for transforms and their
 // assembly contexts in the class table) and the queries about frames linked through
 // assembly contexts that the frame entity and the interpart services rely on.
+#include <algorithm>
+#include <vector>
+
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/interpart_transforms.h"
@@ -52,6 +56,35 @@ bool IsPathUnloaded(tag_t context) {
            static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context))->IsPathUnloaded();
 }
 
+XFORM_assy_context* ContextOf(tag_t context) {
+    return XFORM_is_assy_context(context) ? static_cast<XFORM_assy_context*>(TAG_ask_pointer_of_tag(context)) : nullptr;
+}
+
+tag_t AskUsedConfig(tag_t context) {
+    const XFORM_assy_context* c = ContextOf(context);
+    return c ? c->ask_used_config() : NULL_TAG;
+}
+
+int AskPathGroups(tag_t context, OM_rog_t** groups) {
+    std::vector<OM_rog_t> found;
+    if (const XFORM_assy_context* c = ContextOf(context)) c->GetRootObjectGroupsOfPath(found);
+    *groups = static_cast<OM_rog_t*>(SM_alloc(sizeof(OM_rog_t) * std::max<std::size_t>(found.size(), 1)));
+    std::copy(found.begin(), found.end(), *groups);
+    return static_cast<int>(found.size());
+}
+
+int AskPathInstances(tag_t context, int which, tag_t** instances) {
+    std::vector<tag_t> found;
+    if (const XFORM_assy_context* c = ContextOf(context)) {
+        const int n = which == 0 ? c->GetUpPathStoredLength() : c->GetDownPathStoredLength();
+        for (int i = 0; i < n; ++i)
+            found.push_back(which == 0 ? c->GetUpPathStoredElem(i) : c->GetDownPathStoredElem(i));
+    }
+    *instances = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::max<std::size_t>(found.size(), 1)));
+    std::copy(found.begin(), found.end(), *instances);
+    return static_cast<int>(found.size());
+}
+
 bool IsAssyContextDumb(tag_t context) { return XFORM_is_assy_context(context) && XFORM_is_assy_context_dumb(context); }
 
 bool IsXformInactive(tag_t xform, int* reason) {
@@ -85,6 +118,10 @@ void XFORM_init_module() {
         XFORM_assy_context_ask_to_part,
         AskSourceInstance,
         IsPathUnloaded,
+        AskUsedConfig,
+        AskPathGroups,
+        AskPathInstances,
+        XFORM_is_pilo_xform,
     };
     CLASS_services_s services{};
     services.transform_queries = &queries;

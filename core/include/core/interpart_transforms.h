@@ -25,4 +25,18 @@ struct IP_transform_queries_s {
     // its path is unloaded (IsPathUnloaded).
     tag_t (*ask_source_instance)(tag_t context);
     bool (*is_path_unloaded)(tag_t context);
+    // The configuration whose positions a context uses (ask_used_config), 0 when none.
+    tag_t (*ask_used_config)(tag_t context);
+    // The root object groups along a context's instance paths (GetRootObjectGroupsOfPath),
+    // in host memory for the caller; the count.
+    int (*ask_path_groups)(tag_t context, OM_rog_t** groups);
+    // The instances of a context's up path (`which` 0) or down path (1), in host memory
+    // for the caller; the count. A deleted instance is a 0 entry.
+    int (*ask_path_instances)(tag_t context, int which, tag_t** instances);
+    // Whether the transform is a smart object defined by XFORM_pilo_parms.
+    bool (*is_pilo_xform)(tag_t xform);
 };
+
+// The transform queries of the tag's class in the class table; those of no
+// transform (every query null) for any other tag.
+const IP_transform_queries_s& IP_ask_transform_queries(tag_t tag);

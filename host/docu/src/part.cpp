@@ -12,6 +12,7 @@
 #include "bedrock/om_refcache.h"
 #include "docu/update.h"
 #include "docu_internal.h"
+#include "part_loading.h"
 
 using namespace Orvo;
 
@@ -226,8 +227,10 @@ void PART_ask_tv_scale_factors(tag_t object, double factors[2]) {
 }
 
 PART_load_state_t PART_ask_load_state(tag_t part) {
-    // Parts are loaded whole: a live part is fully loaded.
-    return IsLivePart(part) ? PART_FULLY_LOADED : PART_NOT_LOADED;
+    // Parts are loaded whole: a live part is fully loaded unless a caller marked it
+    // partially loaded (part_names.h).
+    if (!IsLivePart(part)) return PART_NOT_LOADED;
+    return PART__is_marked_partial(part) ? PART_PARTIALLY_LOADED : PART_FULLY_LOADED;
 }
 
 bool PART_is_part_loaded(tag_t part) { return PART_ask_load_state(part) != PART_NOT_LOADED; }

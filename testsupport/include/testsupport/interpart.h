@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "core/class_services.h"
@@ -119,6 +120,10 @@ public:
         OM_rog_t sourceGroup = 0;
         tag_t sourceInstance = NULL_TAG;
         int inactiveBits = 0;
+        tag_t usedConfig = NULL_TAG;
+        std::vector<OM_rog_t> pathGroups;
+        std::vector<tag_t> upPath, downPath;
+        bool pilo = false;
     };
     using Xform = TypedEntity<219>;
     using Context = TypedEntity<906>;
@@ -165,6 +170,12 @@ private:
             if (state.context == context) return &state;
         return nullptr;
     }
+    template <class T>
+    static int Give(const std::vector<T>& items, T** out) {
+        *out = static_cast<T*>(SM_alloc(sizeof(T) * (items.empty() ? 1 : items.size())));
+        for (std::size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i];
+        return static_cast<int>(items.size());
+    }
     static inline const IP_transform_queries_s kQueries{
         [](tag_t x) { return Of(x) != nullptr; },
         [](tag_t x) { return Of(x) ? Of(x)->context : NULL_TAG; },
@@ -181,6 +192,15 @@ private:
         [](tag_t x) -> OM_rog_t { return Of(x) ? Of(x)->sourceGroup : 0; },
         [](tag_t c) { return OfContext(c) ? OfContext(c)->sourceInstance : NULL_TAG; },
         [](tag_t) { return false; },
+        [](tag_t c) { return OfContext(c) ? OfContext(c)->usedConfig : NULL_TAG; },
+        [](tag_t c, OM_rog_t** groups) {
+            return Give(OfContext(c) ? OfContext(c)->pathGroups : std::vector<OM_rog_t>{}, groups);
+        },
+        [](tag_t c, int which, tag_t** instances) {
+            const State* s = OfContext(c);
+            return Give(s ? (which == 0 ? s->upPath : s->downPath) : std::vector<tag_t>{}, instances);
+        },
+        [](tag_t x) { return Of(x) && Of(x)->pilo; },
     };
 
     std::map<tag_t, State> m_states;

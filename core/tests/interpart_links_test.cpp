@@ -1,0 +1,442 @@
+// Status, reasons, names, link types and cached data of linked features, over the
+// two-level test assembly (core/tests/interpart_assembly.h).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_string_map.h"
+#include "core/interpart_links.h"
+#include "docu/part_names.h"
+#include "docu/so.h"
+#include "docusolid/cached_link.h"
+#include "docutools/extract_list.h"
+#include "instances/mating.h"
+#include "interpart_assembly.h"
+#include "testsupport/errors.h"
+#include "toolbox/listing.h"
+#include "vaultmgr/vaultmgr.h"
+
+using iptest::InterpartAssembly;
+using iptest::Thing;
+using Orvo::LINKED_FEATURE_PARMS;
+
+namespace {
+
+std::string Take(char* text) {
+    std::string s = text ? text : "<null>";
+    SM_free(text);
+    return s;
+}
+
+constexpr int kLinked = LINKED_FEATURE_linked;
+constexpr int kBroken = LINKED_FEATURE_linked | LINKED_FEATURE_broken;
+
+using InterpartLinks = InterpartAssembly;
+
+TEST_F(InterpartLinks, StatusOfEachLinkState) {
+    struct Row {
+        const char* what;
+        LINKED_FEATURE_kind_t kind;
+        int state;
+        int status;
+    };
+    const Row rows[] = {
+        {"up to date", LINKED_FEATURE_extract, kLinked, 0},
+        {"not linked", LINKED_FEATURE_extract, 0, 0},
+        {"inactive", LINKED_FEATURE_extract, kLinked | LINKED_FEATURE_inactive, 4},
+        {"held", LINKED_FEATURE_extract, kLinked | LINKED_FEATURE_held, 5},
+        {"position independent", LINKED_FEATURE_extract, kLinked | LINKED_FEATURE_position_independent, 3},
+        {"independence of a kind that is never", LINKED_FEATURE_other, kLinked | LINKED_FEATURE_position_independent,
+         0},
+        {"broken", LINKED_FEATURE_extract, kBroken, 2},
+        {"broken, acknowledged", LINKED_FEATURE_extract, kBroken | LINKED_FEATURE_acknowledged, 1},
+        {"broken, position independent", LINKED_FEATURE_copy_body, kBroken | LINKED_FEATURE_position_independent, 1},
+        {"broken but not linked", LINKED_FEATURE_extract, LINKED_FEATURE_broken, 0},
+        {"broken expression feature, inactive", LINKED_FEATURE_geometric_expression, kBroken | LINKED_FEATURE_inactive,
+         4},
+        {"datum coordinate system", LINKED_FEATURE_datum_csys, kLinked | LINKED_FEATURE_position_independent, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const tag_t feature = Feature(row.kind, "F(1)", {1}, NULL_TAG, row.state);
+        // Asked of the feature's output, and of the feature itself.
+        EXPECT_EQ(IP_ask_status_of_tag(Body(feature)), row.status);
+        EXPECT_EQ(IP_ask_status_of_tag(feature, false), row.status);
+    }
+    EXPECT_EQ(IP_ask_status_of_tag(Thing::Create(a.Tag())), 0);  // made by no feature
+    EXPECT_EQ(IP_ask_status_of_tag(NULL_TAG), 0);
+}
+
+TEST_F(InterpartLinks, PartiallyLoadedPartIsLoadedOnlyWhenAllowed) {
+    const tag_t feature = Feature(LINKED_FEATURE_extract, "F(1)", {1}, NULL_TAG, kBroken);
+    PART_set_partially_loaded(a.Tag(), true);
+    EXPECT_EQ(IP_ask_status_of_tag(Body(feature), false), 0);
+    EXPECT_FALSE(PART_is_part_fully_loaded(a.Tag()));
+    PART_set_fails_full_load(a.Tag(), true);
+    EXPECT_EQ(IP_ask_status_of_tag(Body(feature), true), 0);
+    PART_set_fails_full_load(a.Tag(), false);
+    EXPECT_EQ(IP_ask_status_of_tag(Body(feature), true), 2);
+    EXPECT_TRUE(PART_is_part_fully_loaded(a.Tag()));
+}
+
+TEST_F(InterpartLinks, ReasonsForBrokenStatus) {
+    const tag_t dumb = xforms.NewXform(a.Tag(), Part(1));
+    xforms[dumb].dumb = true;
+    const tag_t plane = Thing::Create(Part(2));
+    const tag_t planeXform = xforms.NewXform(a.Tag(), Part(2));
+    xforms[planeXform].dumb = true;
+
+    // Linked without sources: parent geometry missing; through a dumb transform too.
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(Feature(LINKED_FEATURE_extract, "E", {}, NULL_TAG, kBroken))), 64);
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(Feature(LINKED_FEATURE_extract, "E", {1}, dumb, kBroken))), 4);
+
+    // A broken mirror body whose body and plane are both missing: 2 + 8.
+    const tag_t mirror = Feature(LINKED_FEATURE_mirror_body, "MIRROR(1)", {1}, NULL_TAG, kBroken);
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(mirror)), 2 + 8);
+    // Its plane there but reached through a dumb transform: 16; its body there: no 2.
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::mirror_planeAttId, plane);
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::mirror_plane_xformAttId, planeXform);
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::defining_bodyAttId, Source(1));
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(mirror)), 16);
+    // A deleted defining body counts as missing.
+    OM_delete_object_of_tag(Source(1));
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(mirror)), 2 + 16);
+
+    // A face extract without its seed face.
+    const tag_t face = Feature(LINKED_FEATURE_extract_face, "FACE(2)", {2}, NULL_TAG, kBroken);
+    LINKED_FEATURE_set_tag(face, LINKED_FEATURE_PARMS::defining_bodyAttId, Source(2));
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(face)), 32);
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Thing::Create(a.Tag())), 0);
+}
+
+TEST_F(InterpartLinks, InactiveReasonOnlyOfLinksThatAreNotBroken) {
+    const tag_t inactive = Feature(LINKED_FEATURE_extract, "E", {1});
+    LINKED_FEATURE_set_state(inactive, kLinked | LINKED_FEATURE_inactive, 7);
+    EXPECT_EQ(IP_ask_reason_for_inactive_status(Body(inactive)), 7);
+    LINKED_FEATURE_set_state(inactive, kBroken | LINKED_FEATURE_inactive, 7);
+    EXPECT_EQ(IP_ask_reason_for_inactive_status(Body(inactive)), 0);
+
+    const tag_t acknowledged = Feature(LINKED_FEATURE_extract, "E", {1}, NULL_TAG,
+                                       kBroken | LINKED_FEATURE_acknowledged);
+    EXPECT_TRUE(IP_is_so_acknowledged_dumb(Body(acknowledged)));
+    PART_set_partially_loaded(a.Tag(), true);  // found without loading: no feature
+    EXPECT_FALSE(IP_is_so_acknowledged_dumb(Body(acknowledged)));
+    PART_set_partially_loaded(a.Tag(), false);
+}
+
+TEST_F(InterpartLinks, BrokenLinkInfoInTheListingWindow) {
+    base_ListWin_Clear();
+    const tag_t acknowledged = Feature(LINKED_FEATURE_extract, "E", {1}, NULL_TAG,
+                                       kBroken | LINKED_FEATURE_acknowledged);
+    IP_display_broken_link_info(Body(acknowledged));
+    ASSERT_EQ(base_ListWin_AskLines().size(), 1u);
+    EXPECT_EQ(base_ListWin_AskLines()[0], "    This extraction is acknowledged as broken.");
+
+    base_ListWin_Clear();
+    const tag_t promotion = Feature(LINKED_FEATURE_promotion, "PROMOTION(2)", {}, NULL_TAG, kBroken);
+    IP_display_broken_link_info(Body(promotion));
+    EXPECT_EQ(base_ListWin_AskLines(),
+              (std::vector<std::string>{"    This promotion is broken.", "    Parent geometry is missing."}));
+
+    base_ListWin_Clear();
+    const tag_t mirror = Feature(LINKED_FEATURE_mirror_body, "MIRROR(3)", {1}, NULL_TAG, kBroken);
+    IP_display_broken_link_info(Body(mirror));
+    EXPECT_EQ(base_ListWin_AskLines(),
+              (std::vector<std::string>{"    This extraction is broken.", "    The defining body is missing.",
+                                        "    The mirror plane is missing."}));
+
+    base_ListWin_Clear();
+    IP_display_broken_link_info(Body(Feature(LINKED_FEATURE_extract, "E", {1})));  // status 0: nothing
+    EXPECT_TRUE(base_ListWin_AskLines().empty());
+}
+
+TEST_F(InterpartLinks, FeatureNamesListAtMostFiveSourceParts) {
+    const std::string in = " in " + Shown("A") + " from ";
+    struct Row {
+        LINKED_FEATURE_kind_t kind;
+        std::initializer_list<int> from;
+        std::string sources;
+    };
+    const std::string p1 = Shown("P1"), p2 = Shown("P2"), p3 = Shown("P3");
+    const Row rows[] = {
+        {LINKED_FEATURE_extract, {1}, p1},
+        {LINKED_FEATURE_extract, {1, 2}, p1 + " and " + p2},
+        {LINKED_FEATURE_extract, {1, 2, 3}, p1 + ", " + p2 + " and " + p3},
+        {LINKED_FEATURE_extract,
+         {1, 2, 3, 4, 5, 6, 7},
+         p1 + ", " + p2 + ", " + p3 + ", " + Shown("P4") + ", " + Shown("P5") + " ..."},
+        {LINKED_FEATURE_extract,
+         {1, 2, 3, 4, 5, 6},
+         p1 + ", " + p2 + ", " + p3 + ", " + Shown("P4") + ", " + Shown("P5") + " ..."},
+        // Face extracts name their first source only.
+        {LINKED_FEATURE_extract_face, {2, 1, 3}, p2},
+    };
+    for (const Row& row : rows) {
+        const tag_t feature = Feature(row.kind, "EXTRACT(3)", row.from);
+        EXPECT_EQ(Take(IP_ask_ip_name(Body(feature), nullptr)), "EXTRACT(3)" + in + row.sources);
+    }
+
+    // Wraps name the first source of each part, and the store gets the parts.
+    const tag_t wrap = Feature(LINKED_FEATURE_wrap_geometry, "WRAP(9)", {1, 2});
+    LINKED_FEATURE_add_source(wrap, Thing::Create(Part(1)), NULL_TAG);
+    IP_name_store_t store;
+    IP_initialise_name_store(&store);
+    EXPECT_EQ(Take(IP_ask_ip_feature_name(wrap, &store)), "WRAP(9)" + in + p1 + " and " + p2);
+    EXPECT_STREQ(store.object_name, "WRAP(9)");
+    EXPECT_EQ(store.part_name, Shown("A"));
+    EXPECT_EQ(store.source_part_names, p1 + ", " + p2);
+    IP_free_name_store(&store);
+    EXPECT_EQ(store.object_name, nullptr);
+}
+
+TEST_F(InterpartLinks, FeatureNamesAreCutAt256Characters) {
+    const std::string longName(300, 'x');
+    const tag_t feature = Feature(LINKED_FEATURE_extract, longName.c_str(), {1});
+    EXPECT_EQ(Take(IP_ask_ip_feature_name(feature, nullptr)),
+              std::string(256, 'x') + " in " + Shown("A") + " from " + Shown("P1"));
+}
+
+TEST_F(InterpartLinks, NamesOfMatingConditionsAndOtherObjects) {
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t instance = OCC_create_instance(a.Tag(), Part(1), identity, "BOLT");
+    const tag_t condition = OCC_create_mating_condition(a.Tag(), instance);
+    IP_name_store_t store;
+    IP_initialise_name_store(&store);
+    EXPECT_EQ(Take(IP_ask_ip_name(condition, &store)), "mating condition (BOLT) in " + Shown("A"));
+    EXPECT_STREQ(store.object_name, "mating condition (BOLT)");
+    IP_free_name_store(&store);
+
+    const tag_t named = Thing::Create(a.Tag());
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(named), "HOLDER");
+    EXPECT_EQ(Take(IP_ask_ip_name(named, nullptr)), "HOLDER in " + Shown("A"));
+    // Without a user name, the class's user name.
+    EXPECT_EQ(Take(IP_ask_ip_name(Thing::Create(a.Tag()), nullptr)), "Entity906 in " + Shown("A"));
+    EXPECT_EQ(Take(IP_ask_ip_name(NULL_TAG, nullptr)), "<null>");
+}
+
+TEST_F(InterpartLinks, BrokenNamesFromCachedSources) {
+    const tag_t feature = Feature(LINKED_FEATURE_extract, "EXTRACT(4)", {1}, NULL_TAG, kBroken);
+    EXPECT_EQ(Take(IP_ask_ip_broken_name(feature, nullptr)), "EXTRACT(4)");  // nothing cached
+    std::vector<CACHED_LINK_source_s> cached;
+    const char* names[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7"};
+    for (const char* n : names) cached.push_back({"/old/Q.prt", n, "BODY"});
+    EXTRACT_cache_broken_link_data(feature, cached, "ASM", "Arr1", "TS(2)", {});
+    IP_broken_name_store_t store;
+    IP_initialise_broken_name_store(&store);
+    EXPECT_EQ(Take(IP_ask_ip_broken_name(feature, &store)),
+              "EXTRACT(4) in " + Shown("A") + " from B1, B2, B3, B4, B5 ...");
+    EXPECT_STREQ(store.feature_name, "EXTRACT(4)");
+    EXPECT_STREQ(store.source_part_name, "/old/Q.prt");
+    EXPECT_STREQ(store.source_feature_names, "B1, B2, B3, B4, B5");
+    EXPECT_STREQ(store.source_feature_types, "BODY");
+    EXPECT_STREQ(store.context_assembly, "ASM");
+    EXPECT_STREQ(store.context_arrangement, "Arr1");
+    EXPECT_STREQ(store.timestamp_feature, "TS(2)");
+    EXPECT_EQ(store.unused, nullptr);
+    IP_free_broken_name_store(&store);
+
+    // Two sources joined by "and"; a face extract names exactly one.
+    const tag_t two = Feature(LINKED_FEATURE_extract, "E(5)", {1}, NULL_TAG, kBroken);
+    EXTRACT_cache_broken_link_data(two, {{"p", "S1", "T"}, {"p", "S2", "T"}}, "", "", "", {});
+    EXPECT_EQ(Take(IP_ask_ip_broken_name(two, nullptr)), "E(5) in " + Shown("A") + " from S1 and S2");
+    const tag_t face = Feature(LINKED_FEATURE_extract_face, "F(6)", {1}, NULL_TAG, kBroken);
+    EXTRACT_cache_broken_link_data(face, {{"p", "S1", "T"}, {"p", "S2", "T"}}, "", "", "", {});
+    EXPECT_EQ(Take(IP_ask_ip_broken_name(face, nullptr)), "F(6) in " + Shown("A") + " from S1");
+}
+
+TEST_F(InterpartLinks, LinkTypes) {
+    const tag_t xform = xforms.NewXform(a.Tag(), Part(1));
+    const tag_t dumb = xforms.NewXform(a.Tag(), Part(1));
+    xforms[dumb].dumb = true;
+    const auto cachedType = [&](const char* title, const char* value) {
+        const tag_t f = Feature(LINKED_FEATURE_extract, "E", {1}, xform, kBroken);
+        EXTRACT_cache_broken_link_data(f, {{"p", "S", "T"}}, "", "", "", {{"Other", "x"}, {title, value}});
+        return f;
+    };
+    struct Row {
+        const char* what;
+        tag_t object;
+        int type;
+    };
+    const Row rows[] = {
+        {"no feature", Thing::Create(a.Tag()), 3},
+        {"tag 0", NULL_TAG, 3},
+        {"not linked", Feature(LINKED_FEATURE_extract, "E", {1}, xform, 0), 3},
+        {"working, with transform", Feature(LINKED_FEATURE_extract, "E", {1}, xform), 2},
+        {"working, without transform", Feature(LINKED_FEATURE_extract, "E", {1}), 1},
+        {"working, position independent",
+         Feature(LINKED_FEATURE_extract, "E", {1}, xform, kLinked | LINKED_FEATURE_position_independent), 1},
+        {"cached independent", cachedType("Interpart_Link_Type", "Position Independent"), 1},
+        {"cached other type", cachedType("Interpart_Link_Type", "Position Dependent"), 2},
+        {"title only begins so", cachedType("Interpart_Link_Type2", "Position Independent"), 3},
+        {"broken, dumb transform", Feature(LINKED_FEATURE_extract, "E", {1}, dumb, kBroken), 2},
+        {"broken, live transform", Feature(LINKED_FEATURE_extract, "E", {1}, xform, kBroken), 1},
+        {"broken, no transform", Feature(LINKED_FEATURE_extract, "E", {1}, NULL_TAG, kBroken), 0},
+        {"broken copy body, no transform", Feature(LINKED_FEATURE_copy_body, "E", {1}, NULL_TAG, kBroken), 1},
+    };
+    for (const Row& row : rows) EXPECT_EQ(IP_ask_link_type(row.object), row.type) << row.what;
+}
+
+TEST_F(InterpartLinks, BrokenPartSpecifications) {
+    const std::string defaultPath = PART_get_default();
+    PART_set_default("/home/parts/");
+    const auto fileName = [](const char* spec) {
+        char* name = nullptr;
+        IP_ask_broken_cached_part_spec_file_name(spec, &name);
+        return Take(name);
+    };
+    // A specification of the other platform: separators swapped, drive prefix dropped.
+    EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("C:\\parts\\wheel.prt"));
+    EXPECT_EQ(fileName("C:\\parts\\wheel.prt"), "wheel.prt");
+    // Everything up to the first ":" goes, wherever it stands (kept as it is): here
+    // the "v2:" of the leaf.
+    EXPECT_EQ(fileName("\\srv\\v2:wheel.prt"), "wheel.prt");
+    EXPECT_EQ(fileName("/parts/wheel.prt"), "wheel.prt");
+    EXPECT_EQ(fileName(""), "");
+    EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("/parts/wheel.prt"));
+    EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
+    EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode(nullptr));
+
+    // Managed specifications while the data management is on.
+    ZWMGR_set_active(true);
+    EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
+    EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("/parts/wheel.prt"));
+    EXPECT_EQ(fileName("@DB/12/A"), "12_A");
+    EXPECT_EQ(fileName("@DB/12"), "12");
+    EXPECT_EQ(fileName("@DB/12/A/master"), "@DB/12/A/master");
+    ZWMGR_set_active(false);
+
+    // The part of a specification of the other platform: found by its mangled name,
+    // which is trusted as it stands; a plain name of a loaded part is found as well.
+    const std::string leaf = Shown("P3") + ".prt";
+    EXPECT_EQ(IP_ask_part_tag_of_broken_cached_part_spec(("D:\\old\\" + leaf).c_str()), Part(3));
+    EXPECT_EQ(IP_ask_part_tag_of_broken_cached_part_spec(sourceParts[2]->Path().c_str()), Part(3));
+    EXPECT_EQ(IP_ask_part_tag_of_broken_cached_part_spec("D:\\old\\nowhere.prt"), NULL_TAG);
+    PART_set_default(defaultPath.c_str());
+}
+
+TEST_F(InterpartLinks, TransformsConfigurationAndDistinctExtracts) {
+    const tag_t x1 = xforms.NewXform(a.Tag(), Part(1));
+    const tag_t x2 = xforms.NewXform(a.Tag(), Part(2));
+    const tag_t config = Thing::Create(top.Tag());
+    xforms[x1].usedConfig = config;
+    const tag_t plain = Feature(LINKED_FEATURE_extract, "E", {1}, x1);
+    EXPECT_EQ(IP_ask_xform(plain), x1);
+    EXPECT_EQ(IP_ask_configuration(plain), config);
+    EXPECT_EQ(IP_ask_configuration(Feature(LINKED_FEATURE_extract, "E", {1})), NULL_TAG);
+
+    // A mirror body with several transforms answers its body's, else its plane's.
+    const tag_t mirror = Feature(LINKED_FEATURE_mirror_body, "M", {1, 2});
+    LINKED_FEATURE_add_source(mirror, Source(3), x1);
+    LINKED_FEATURE_add_source(mirror, Source(4), x2);
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::mirror_plane_xformAttId, x2);
+    EXPECT_EQ(IP_ask_xform(mirror), x2);
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::mirror_body_xformAttId, x1);
+    EXPECT_EQ(IP_ask_xform(mirror), x1);
+
+    // Distinct links of A: the same transform and sources count once; extracted
+    // points, broken and unlinked features not at all.
+    Feature(LINKED_FEATURE_extract, "E", {1}, x1);
+    Feature(LINKED_FEATURE_extract_point, "P", {5}, x1);
+    Feature(LINKED_FEATURE_extract, "E", {6}, x1, kBroken);
+    Feature(LINKED_FEATURE_extract, "E", {7}, x1, 0);
+    int count = 0;
+    Orvo::OM::Set* set = nullptr;
+    IP_list_distinct_extracts(Body(plain), &count, &set);
+    EXPECT_EQ(count, 3);  // {1 by x1}, {1 without transform}, the mirror
+    EXTRACT_delete_list_set(set);
+}
+
+TEST_F(InterpartLinks, TimestampFeatures) {
+    const tag_t earlier = Feature(LINKED_FEATURE_other, "BLOCK(1)", {});
+    const tag_t stamp = Feature(LINKED_FEATURE_other, "BLOCK(2)", {});
+    const tag_t copy = Feature(LINKED_FEATURE_copy_body, "COPY", {1});
+    // A copy body without a prototype body, or in its second state, has none.
+    EXPECT_EQ(IP_ask_timestamp_feature(copy), NULL_TAG);
+    LINKED_FEATURE_set_state(copy, kLinked | LINKED_FEATURE_copy_body_second_state);
+    EXPECT_EQ(IP_ask_timestamp_feature(copy), NULL_TAG);
+    // With a prototype body present it follows the feature before it in the timeline.
+    LINKED_FEATURE_set_state(copy, kLinked | LINKED_FEATURE_prototype_present);
+    EXPECT_EQ(IP_ask_timestamp_feature(copy), stamp);
+    // Its own timestamp feature wins.
+    LINKED_FEATURE_set_tag(copy, LINKED_FEATURE_PARMS::timestamp_featureAttId, earlier);
+    EXPECT_EQ(IP_ask_timestamp_feature(copy), earlier);
+    const tag_t hole = Feature(LINKED_FEATURE_linked_hole_package, "HOLE", {1});
+    LINKED_FEATURE_set_tag(hole, LINKED_FEATURE_PARMS::timestamp_featureAttId, earlier);
+    EXPECT_EQ(IP_ask_timestamp_feature(hole), earlier);
+    EXPECT_EQ(IP_ask_timestamp_feature(Feature(LINKED_FEATURE_extract, "E", {1})), NULL_TAG);
+}
+
+TEST_F(InterpartLinks, LinkedFeatureFromStartPart) {
+    const tag_t feature = Feature(LINKED_FEATURE_extract, "E", {1});
+    EXPECT_FALSE(IP_is_linked_frec_from_start_part(feature));  // its body is in no reference set
+    const tag_t plainSet = OCC_create_ref_set(a.Tag(), "PLAIN");
+    OCC_add_to_ref_set(plainSet, Body(feature));
+    EXPECT_FALSE(IP_is_linked_frec_from_start_part(feature));
+    const tag_t smart = OCC_create_ref_set(a.Tag(), "LINKED", Source(2));
+    OCC_add_to_ref_set(smart, Body(feature));
+    EXPECT_FALSE(IP_is_linked_frec_from_start_part(feature));  // defined in P2, sources in P1
+    OCC_set_ref_set_smart(smart, true, Thing::Create(Part(1)));
+    EXPECT_TRUE(IP_is_linked_frec_from_start_part(feature));
+    EXPECT_TRUE(IP_is_linked_frec_from_start_part([&] {
+        const tag_t f = Feature(LINKED_FEATURE_extract, "E", {});
+        OCC_add_to_ref_set(smart, Body(f));
+        return f;
+    }()));
+    // A smart reference set without defining data is an internal error.
+    OCC_set_ref_set_smart(smart, true, NULL_TAG);
+    EXPECT_NE(testsupport::TextOf([&] { IP_is_linked_frec_from_start_part(feature); }).find("has no defining data"),
+              std::string::npos);
+}
+
+TEST_F(InterpartLinks, ParentPartNamesOfALinkedObject) {
+    const tag_t linked = LinkedObject({{Source(1), NULL_TAG}, {Thing::Create(Part(2)), NULL_TAG}});
+    Orvo::OM_string_object_map* map = IP_ask_ip_parent_partnames(linked);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Size(), 2);
+    EXPECT_EQ(std::string(map->NameAt(0)), sourceParts[0]->Path());
+    EXPECT_EQ(std::string(map->NameAt(1)), sourceParts[1]->Path());
+    OM_delete_object(map);
+    EXPECT_EQ(IP_ask_ip_parent_partnames(LinkedObject({{Thing::Create(a.Tag()), NULL_TAG}})), nullptr);
+}
+
+TEST_F(InterpartLinks, ErrorTableAndDebugToken) {
+    IP_init_error_table();
+    EXPECT_TRUE(RDEBUG_is_token_registered("IP_DONT_REPORT_BROKEN_LINKS"));
+    EXPECT_STREQ(ERROR_decode(IP_ERR_referenced_data_not_loaded), "Referenced data is not loaded.");
+    EXPECT_STREQ(ERROR_decode(1875003),
+                 "Referenced data is in a suppressed component.\nThe feature will update when the component is "
+                 "unsuppressed.");
+}
+
+TEST_F(InterpartLinks, BrokenLinkKeepsItsStateAndCacheThroughSaveAndReopen) {
+    const tag_t feature = Feature(LINKED_FEATURE_extract, "EXTRACT(8)", {1, 2, 3}, NULL_TAG, kBroken);
+    EXTRACT_cache_broken_link_data(feature, {{"/old/P1.prt", "B1", "BODY"}, {"/old/P2.prt", "B2", "BODY"}}, "", "", "",
+                                   {{"Interpart_Link_Type", "Position Independent"}});
+    const tag_t live = Feature(LINKED_FEATURE_extract, "EXTRACT(9)", {4}, NULL_TAG, kLinked);
+    (void)live;
+    PART_save(a.Tag(), nullptr);
+    sourceParts.clear();  // the sources' parts are closed: A's references to them load as stubs
+    PART_close(a.Tag());
+    const tag_t reopened = PART_open(a.Path().c_str());
+    a.Reopened(reopened);
+
+    tag_t* features = nullptr;
+    const int n = FREC_ask_frecs_of_part(reopened, &features);
+    ASSERT_EQ(n, 2);
+    const tag_t broken = features[0], working = features[1];
+    SM_free(features);
+    EXPECT_EQ(IP_ask_status_of_tag(Body(broken)), 2);
+    EXPECT_EQ(IP_ask_link_type(broken), IP_LINK_TYPE_position_independent);
+    EXPECT_EQ(Take(IP_ask_ip_broken_name(broken, nullptr)), "EXTRACT(8) in " + Shown("A") + " from B1 and B2");
+    // The working link's source is an unloaded stub: still one source, so no missing geometry.
+    EXPECT_EQ(IP_ask_status_of_tag(Body(working)), 0);
+    EXPECT_EQ(IP_ask_reason_for_broken_status(Body(working)), 0);
+    const tag_t stub = OM_ask_tag_elem(LINKED_FEATURE_ask_parms(working), LINKED_FEATURE_PARMS::sourcesAttId, 0);
+    EXPECT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(stub)));
+}
+
+}  // namespace
