@@ -266,8 +266,10 @@ void TTG__update_the_text_on_placements(const TTG_update_data_t* data, const TTG
         if (!AllFinite(placement.point, 3) || MTX3_init_x_y_z(placement.tangent, placement.up, w, &axes[c]) == 0)
             ERROR_raise(__FILE__, __LINE__, TTG_ERR_INVALID_INPUT,
                         "Placement %d has no usable point, tangent and up direction.", c);
+        // The offset is a distance: it runs along the unit up direction (the
+        // Y row), whatever the length of the up vector handed in.
         const Point3 point{placement.point[0], placement.point[1], placement.point[2]};
-        origins[c] = Add(point, data->offset, placement.up);
+        origins[c] = Add(point, data->offset, Row(axes[c], 1));
     }
     ForEachSegmentData(client, [&](int c, TTG_segment_data_t& segment) {
         const double centre = client->characters[c].natural_reference_position;
