@@ -197,6 +197,28 @@ void TTG_set_untransformed_points(TTG_segment_t* segment, const Orvo::Math::Poin
 void TTG_ask_untransformed_point_types(const TTG_segment_t* segment, int types[4]);
 void TTG_set_untransformed_point_types(TTG_segment_t* segment, const int types[4]);
 
+// ---- Fonts and outlines ---------------------------------------------------------
+
+struct TEXT_s;
+
+// The installed outline fonts: one entry per face name (UTF-8), with one
+// script entry per script its faces cover, each with the styles of all its
+// faces. Freed with TTG_free_system_fonts.
+void TTG_read_system_fonts(int* count, TTG_choose_font_t*** fonts);
+void TTG__read_system_fonts(int* count, TTG_choose_font_t*** fonts);
+// The character set a script index asks for (1, the default, outside 1 to 18).
+int TTG__get_MS_char_set(int script);
+// The outline records of a string in the font asked for, scaled so that a
+// capital "M" is `height` high; with `create_curves` also the master curves.
+// *font_check receives 0, 101 (the face found differs in italic) or 102 (in
+// weight). The height must be finite and above 0; heights not far above the
+// length tolerance lose their detail, since points that close are one point.
+// A failure leaves the client reset and no curve behind.
+void TTG_create_segments(const TEXT_s* text, const TTG_font_data_t* font, bool create_curves, TTG_client_data_t* client,
+                         int* font_check);
+void TTG__create_segments(const char* utf8, const TTG_font_data_t* font, bool create_curves, TTG_client_data_t* client,
+                          int* font_check);
+
 // ---- Layout -------------------------------------------------------------------
 
 // The lower left corner R of the text box from the origin and the anchor type.
