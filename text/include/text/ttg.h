@@ -17,14 +17,21 @@ struct CALC_CURVE_struct_s;
 
 // ---- Errors -----------------------------------------------------------------
 
-inline constexpr int TTG_ERR_FONT_NOT_FOUND = 672061;    // the realised face is not the one asked for
-inline constexpr int TTG_ERR_DRAWING = 672062;           // a font or glyph could not be drawn
-inline constexpr int TTG_ERR_SEGMENT_CREATION = 672063;  // a segment's curve could not be made
-inline constexpr int TTG_ERR_ZERO_FONT_HEIGHT = 672075;  // "Zero font height is not allowed."
-inline constexpr int TTG_ERR_SHEAR_ANGLE = 672076;       // "Shear angle is exact multiple of 90 deg."
-inline constexpr int TTG_ERR_JOIN_FAILED = 672079;       // the curves of a character could not be joined
-inline constexpr int TTG_ERR_SECTION_CURVES = 672082;    // the section has more than one curve
-inline constexpr int TTG_ERR_SECTION_NO_CURVE = 672083;  // the section has no curve
+inline constexpr int TTG_ERR_FONT_NOT_FOUND = 672061;     // the realised face is not the one asked for
+inline constexpr int TTG_ERR_DRAWING = 672062;            // a font or glyph could not be drawn
+inline constexpr int TTG_ERR_SEGMENT_CREATION = 672063;   // a segment's curve could not be made
+inline constexpr int TTG_ERR_ANCHOR_OUTSIDE = 672064;     // anchor parameter outside the base curve
+inline constexpr int TTG_ERR_HANDLE_OUTSIDE = 672065;     // a handle moved off the curve or past the fixed one
+inline constexpr int TTG_ERR_TEXT_TOO_LONG = 672066;      // the text does not fit the base curve
+inline constexpr int TTG_ERR_CURVATURE_SAMPLES = 672067;  // the curvature samples could not be made
+inline constexpr int TTG_ERR_UP_DIRECTION = 672068;       // a reparametrisation or up direction failed
+inline constexpr int TTG_ERR_NO_FACE = 672069;            // no face near a placement
+inline constexpr int TTG_ERR_REVERSE = 672073;            // the base curve cannot be reversed
+inline constexpr int TTG_ERR_ZERO_FONT_HEIGHT = 672075;   // "Zero font height is not allowed."
+inline constexpr int TTG_ERR_SHEAR_ANGLE = 672076;        // "Shear angle is exact multiple of 90 deg."
+inline constexpr int TTG_ERR_JOIN_FAILED = 672079;        // the curves of a character could not be joined
+inline constexpr int TTG_ERR_SECTION_CURVES = 672082;     // the section has more than one curve
+inline constexpr int TTG_ERR_SECTION_NO_CURVE = 672083;   // the section has no curve
 // A layout value that is not finite or an anchor type outside -1 to 8; nothing
 // is written.
 inline constexpr int TTG_ERR_INVALID_INPUT = 1520038;
@@ -218,6 +225,42 @@ void TTG_create_segments(const TEXT_s* text, const TTG_font_data_t* font, bool c
                          int* font_check);
 void TTG__create_segments(const char* utf8, const TTG_font_data_t* font, bool create_curves, TTG_client_data_t* client,
                           int* font_check);
+
+// ---- Placements along a base curve ------------------------------------------------
+
+void TTG_PL_init_placements(TTG_PL_char_placement_t* placements);
+void TTG_PL_free_placements(TTG_PL_char_placement_t* placements);
+// One placement per character, computed; on an error the array is freed.
+void TTG_PL_create_placements(const TTG_client_data_t* client, TTG_update_data_t* update,
+                              TTG_PL_char_placement_t* placements);
+// Computes the placements again: the fit of the text (which may shorten the
+// update's length), its start, middle and end, each character's parameter and
+// the point, unit tangent and unit up direction of each.
+void TTG_PL_update(const TTG_client_data_t* client, TTG_update_data_t* update, TTG_PL_char_placement_t* placements);
+// Moves the start (0), end (1) or middle (4) of the text to the closest point of
+// the base curve to `point`, or to `parameter` when no point is given; writes
+// the new anchor and length into the update before computing again (a failing
+// computation leaves them written).
+void TTG_PL_move_placements(TTG_object_type_t handle, const double* point, double parameter,
+                            const TTG_client_data_t* client, TTG_update_data_t* update,
+                            TTG_PL_char_placement_t* placements);
+// Turns the characters to the other side of the curve.
+void TTG_PL_reverse_char_direction(TTG_PL_char_placement_t* placements);
+// Reverses the base curve: the update's evaluator is freed and replaced by the
+// reversed one (a caller's copy of the old pointer no longer holds).
+void TTG_PL_reverse_base_profile(const TTG_client_data_t* client, TTG_update_data_t* update,
+                                 TTG_PL_char_placement_t* placements);
+// Number of dimensions of the base curve's box (2 for a planar curve).
+int TTG_PL_get_curve_dimension(const TTG_update_data_t* update);
+// Sets the update's curve plane normal (zero unless the curve is planar).
+void TTG_PL_find_curve_plane_normal(TTG_update_data_t* update);
+// The anchor parameter an anchor type starts with: type 0 the curve's start,
+// 1 its end, 4 its middle by arc length; other types the update's own.
+double TTG_PL_get_default_anchor_parameter(const TTG_update_data_t* update);
+// A matrix entity of the work part for the orientation (an existing one with
+// the same or the opposite Z row is reused, and its elements replace the nine
+// values given).
+void v1099(double matrix[9], tag_t* tag);
 
 // ---- Layout -------------------------------------------------------------------
 
