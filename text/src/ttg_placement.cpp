@@ -7,12 +7,14 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "calculus/face_closest.h"
 #include "core/es_matrix.h"
 #include "docu/part.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "text/ttg.h"
+#include "timeline/fref_face.h"
 
 namespace {
 
@@ -144,9 +146,26 @@ void UpAcross(const double tangent[3], const std::optional<std::vector<double>>&
     if (!UnitOf(across, up)) Raise(TTG_ERR_UP_DIRECTION, "The up direction runs along the base curve.");
 }
 
+// The normal of the first face, in the update's order, that has a kernel face
+// whose closest point to `point` lies within the distance tolerance; in the
+// face's sense.
+bool FaceNormalNear(const TTG_update_data_t& update, const double point[3], double normal[3]) {
+    for (int i = 0; update.faces != nullptr && i < update.num_faces; ++i) {
+        const tag_t face = FREF_ask_zw_eid(update.faces[i]);
+        const int kernelFace = face != NULL_TAG ? ES_solid_ask_tavrid_tag(face) : 0;
+        if (kernelFace == 0) continue;
+        double closest[3];
+        if (em700p(kernelFace, point, closest, normal) == EM700P_NOT_FOUND) continue;
+        if (!(Orvo::Math::Distance(closest, point) <= update.distance_tolerance + kPlacementTolerance)) continue;
+        if (PX_face_ask_normdir(face) == 0)
+            for (int k = 0; k < 3; ++k) normal[k] = -normal[k];
+        return true;
+    }
+    return false;
+}
+
 // Point, unit tangent and unit up direction at the placement's parameter.
 void Place(TTG_update_data_t& update, CurvatureSamples& samples, TTG_PL_placement_t& placement) {
-    if (update.num_faces > 0) Raise(TTG_ERR_NO_FACE, "Up directions from faces are not available in this host.");
     CALC_CURVE_struct_s* curve = update.base_curve;
     double d[9];
     if (evcrve(curve, 2, placement.parameter, d) != 0)
@@ -158,6 +177,15 @@ void Place(TTG_update_data_t& update, CurvatureSamples& samples, TTG_PL_placemen
     const bool planeSet = Set(update.curve_plane_normal);
     const bool upSet = Set(update.up_direction);
     if (!UnitOf(d1, tangent)) Raise(TTG_ERR_UP_DIRECTION, "The base curve has no tangent.");
+    if (update.num_faces > 0) {
+        double normal[3];
+        if (!FaceNormalNear(update, placement.point, normal))
+            Raise(TTG_ERR_NO_FACE, "No face lies near the text on its base curve.");
+        double side[3];
+        Cross(normal, tangent, side);
+        if (!UnitOf(side, up)) Raise(TTG_ERR_UP_DIRECTION, "The base curve runs along a face normal.");
+        return;
+    }
     if (!planeSet || upSet) {
         double v[3];
         const bool across = upSet && UnitOf(update.up_direction, v) && [&] {

@@ -6,7 +6,11 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "numera/vector.h"
+#include "testsupport/kernel.h"
+#include "timeline/refs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "text/ttg.h"
@@ -284,6 +288,47 @@ TEST_F(TextPlacement, AMatrixEntityForAnOrientationIsReusedForTheOppositeNormal)
     EXPECT_EQ(second, first);
     EXPECT_EQ(flipped[4], 1.0);
     EXPECT_EQ(flipped[8], 1.0);
+}
+
+// On faces the up direction is the normal of the face under the text turned
+// across the curve: the first face near enough, in the order given.
+TEST_F(TextPlacement, OnFacesUpIsTheNearFacesNormalAcrossTheCurve) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    TK_BOX_s box{};
+    ASSERT_EQ(TK_TOPOL_find_box(block, &box), TK_ERROR_no_errors);
+    const double top = box.coord[5] * 1000, x = (box.coord[0] + box.coord[3]) * 500,
+                 y = (box.coord[1] + box.coord[4]) * 500;
+    std::vector<tag_t> references;
+    int topFace = -1;
+    for (int face : testsupport::FacesOf(block)) {
+        TK_BOX_s faceBox{};
+        TK_TOPOL_find_box(face, &faceBox);
+        if (std::fabs(faceBox.coord[2] * 1000 - top) < 1e-9 && std::fabs(faceBox.coord[5] * 1000 - top) < 1e-9)
+            topFace = static_cast<int>(references.size());
+        references.push_back(FREF_create(pxlook(face), NULL_TAG));
+    }
+    ASSERT_GE(topFace, 0);
+
+    auto* line = static_cast<EVC_line_s*>(evallo(sizeof(EVC_line_s), "ev"));
+    *line = EVC_line_s{{x - 3, y, top}, {6, 0, 0}};
+    Update u(ev03p1(line), 4, 0.5, 2);
+    u.data.num_faces = static_cast<int>(references.size());
+    u.data.faces = references.data();
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.tangent, {1, 0, 0}, "tangent");
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "outward normal (0, 0, 1) turned across the tangent");
+
+    // The top face alone, the text lifted off it by more than the tolerance: no face.
+    u.data.num_faces = 1;
+    u.data.faces = &references[topFace];
+    u.data.distance_tolerance = 0.01;
+    static_cast<EVC_line_s*>(u.data.base_curve->data)->start[2] = top + 0.02;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_update(nullptr, &u.data, &p.p); }), TTG_ERR_NO_FACE);
+    static_cast<EVC_line_s*>(u.data.base_curve->data)->start[2] = top + 0.005;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "within the tolerance");
 }
 
 }  // namespace
