@@ -165,7 +165,7 @@ struct OpenFace {
 };
 
 // The face the session's fonts give for the request (fontconfig's best match).
-std::unique_ptr<OpenFace> Realise(const TTG_font_data_t& request) {
+OpenFace& Realise(const TTG_font_data_t& request) {
     const bool italic = request.style == 1 || request.style == 3;
     const bool bold = request.style == 2 || request.style == 3;
     FcPattern* pattern = FcPatternCreate();
@@ -186,9 +186,16 @@ std::unique_ptr<OpenFace> Realise(const TTG_font_data_t& request) {
     std::string family = FirstString(match, FC_FAMILY);
     FcPatternDestroy(match);
     if (file.empty()) RaiseDrawing("Font selection failed.");
-    auto open = std::make_unique<OpenFace>(file, index);
+    // Faces once opened stay open for the session: a text opens the same few
+    // faces again and again.
+    static std::map<std::pair<std::string, int>, std::unique_ptr<OpenFace>> opened;
+    std::unique_ptr<OpenFace>& open = opened[{file, index}];
+    if (!open) {
+        auto made = std::make_unique<OpenFace>(file, index);
+        open = std::move(made);
+    }
     open->family = family;
-    return open;
+    return *open;
 }
 
 // Step 3: the realised face against the request. Answers the font check.
@@ -351,6 +358,8 @@ GlyphRun DrawString(const OpenFace& font, const char* utf8, bool kerning) {
         // One cmap glyph per code point, its unkerned advance; the pair kerning
         // moves the pen before a character when asked for.
         std::map<std::pair<hb_codepoint_t, hb_codepoint_t>, double> pairs;
+        // Each glyph is drawn once per string, at 0.
+        std::map<unsigned, GlyphPath> glyphs;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (kerning && i > 0) {
                 const auto key = std::make_pair(points[i - 1], points[i]);
@@ -363,12 +372,19 @@ GlyphRun DrawString(const OpenFace& font, const char* utf8, bool kerning) {
                 x += found->second * font.scale;
             }
             const unsigned glyph = FT_Get_Char_Index(font.face, points[i]);
-            FT_Fixed advance = 0;
-            if (FT_Get_Advance(font.face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
-                RaiseDrawing("Character drawing failed.");
-            GlyphPath item;
-            DrawGlyph(font, glyph, x, 0.0, &item);
-            item.width = advance * font.scale;
+            auto drawn = glyphs.find(glyph);
+            if (drawn == glyphs.end()) {
+                FT_Fixed advance = 0;
+                if (FT_Get_Advance(font.face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+                    RaiseDrawing("Character drawing failed.");
+                GlyphPath at0;
+                DrawGlyph(font, glyph, 0.0, 0.0, &at0);
+                at0.width = advance * font.scale;
+                drawn = glyphs.emplace(glyph, std::move(at0)).first;
+            }
+            // The glyph as drawn at the pen: its path at 0 moved by x.
+            GlyphPath item = drawn->second;
+            for (Orvo::Math::Point2& p : item.points) p.x += x;
             item.cell_centre = x + item.width / 2;
             x += item.width;
             run.items.push_back(std::move(item));
@@ -463,7 +479,8 @@ void TTG__create_segments(const char* utf8, const TTG_font_data_t* font, bool cr
     if (font_check != nullptr) *font_check = 0;
     if (font == nullptr || !std::isfinite(font->height) || !(font->height > 0.0) || font->style < 0 || font->style > 3)
         ERROR_raise(__FILE__, __LINE__, TTG_ERR_INVALID_INPUT, "The font request has no usable height or style.");
-    const std::unique_ptr<OpenFace> realised = Realise(*font);
+    OpenFace& face = Realise(*font);
+    const OpenFace* realised = &face;
     const int check = CheckRealised(*font, *realised);
     const GlyphRun run = DrawString(*realised, utf8 != nullptr ? utf8 : "", font->kerning != 0);
     if (!run.items.empty() && !AnyPoint(run)) RaiseDrawing("Character drawing failed, no points rendered.");

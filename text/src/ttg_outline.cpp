@@ -25,9 +25,13 @@ bool Same(const Point3& a, const Point3& b) {
 }
 
 bool AllSame(std::initializer_list<Point3> points) {
-    std::vector<double> poles;
-    for (const Point3& p : points) poles.insert(poles.end(), {p.x, p.y, p.z, 1.0});
-    return bc_POLE_identical_poles_in_3d(static_cast<int>(points.size()), poles.data());
+    double poles[4 * 4];
+    int n = 0;
+    for (const Point3& p : points) {
+        poles[4 * n] = p.x, poles[4 * n + 1] = p.y, poles[4 * n + 2] = p.z, poles[4 * n + 3] = 1.0;
+        ++n;
+    }
+    return bc_POLE_identical_poles_in_3d(n, poles);
 }
 
 Point3 Blend(double a, const Point3& p, double b, const Point3& q) {
