@@ -2,6 +2,8 @@
 // open series and deferral they leave.
 #include "show/display_changes.h"
 
+#include "docu/rm.h"
+
 namespace {
 
 struct DisplayState {
@@ -15,8 +17,8 @@ DisplayState& State() {
     return state;
 }
 
-void Record(const char* call, std::vector<tag_t> tags, int count) {
-    State().log.push_back(Orvo::Show::DisplayChange{call, std::move(tags), count});
+void Record(const char* call, std::vector<tag_t> tags, int count, int colour = 0) {
+    State().log.push_back(Orvo::Show::DisplayChange{call, std::move(tags), count, colour});
 }
 
 }  // namespace
@@ -46,6 +48,35 @@ bool DISP_OBJ_defer_display_updates(bool defer) {
     State().deferred = defer;
     Record("DISP_OBJ_defer_display_updates", {}, defer ? 1 : 0);
     return before;
+}
+
+int DSS_TEMP_get_view_spec_from_arg(int, int, DSS_TEMP_view_s* view) {
+    view->view_number = 0;
+    return 0;
+}
+
+void DSS_TEMP_display_tavrid(const DSS_TEMP_view_s*, int kernel_entity, int colour, int, int) {
+    Record("DSS_TEMP_display_tavrid", {static_cast<tag_t>(kernel_entity)}, 1, colour);
+}
+
+void DSS_TEMP_display_curves(int, int colour, int, int, int, int count, CALC_CURVE_struct_s* const*) {
+    Record("DSS_TEMP_display_curves", {}, count, colour);
+}
+
+void DSS_update_ws_immediate() { Record("DSS_update_ws_immediate", {}, 0); }
+
+int ES_read_solid_color(tag_t body) {
+    RM_display_data_s data{};
+    RM_ask_display_data(body, &data);
+    return data.color;
+}
+
+void BASE_OBJECT_set_color(tag_t object, int colour) {
+    RM_display_data_s data{};
+    RM_ask_display_data(object, &data);
+    data.color = colour;
+    RM_set_display_data(object, &data);
+    Record("BASE_OBJECT_set_color", {object}, 1, colour);
 }
 
 namespace Orvo::Show {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "show/views.h"
+
+struct CALC_CURVE_struct_s;
 
 // The display forgets an entity that is being discarded (before it sleeps).
 void gt316(tag_t entity);
@@ -25,6 +28,23 @@ void DSS_REGEN_regen_objs_in_views(int count, const tag_t* objects);
 // updates were deferred before the call.
 bool DISP_OBJ_defer_display_updates(bool defer);
 
+// ---- Temporary display of diagnostics, and colours -------------------------
+
+// The view temporary display goes to for an argument; (0, 0) is the work view
+// (view number 0). Answers 0.
+int DSS_TEMP_get_view_spec_from_arg(int argument, int option, DSS_TEMP_view_s* view);
+// A kernel entity drawn in a colour (recorded with the kernel tag as its tag).
+void DSS_TEMP_display_tavrid(const DSS_TEMP_view_s* view, int kernel_entity, int colour, int context, int width);
+// `count` curves drawn in a colour (recorded with the count).
+void DSS_TEMP_display_curves(int view_number, int colour, int font, int width, int context, int count,
+                             CALC_CURVE_struct_s* const* curves);
+// Brings the screen up to date with what was drawn.
+void DSS_update_ws_immediate();
+// The colour of a body and the colour of any displayable object: the colour of
+// its display data, which setting changes for good (it is kept with the part).
+int ES_read_solid_color(tag_t body);
+void BASE_OBJECT_set_color(tag_t object, int colour);
+
 namespace Orvo::Show {
 
 // One recorded call: its name, the tags it named and its count argument (the
@@ -33,6 +53,7 @@ struct DisplayChange {
     std::string call;
     std::vector<tag_t> tags;
     int count = 0;
+    int colour = 0;  // of the calls that draw or colour
 };
 
 const std::vector<DisplayChange>& DisplayChanges();
