@@ -194,6 +194,9 @@ TEST_F(SystemFonts, CharactersAreCodePointsAndShapedScriptsTakeTheirGlyphs) {
     for (int c = 1; c < 4; ++c)
         EXPECT_GT(hebrew.client.characters[c].natural_reference_position,
                   hebrew.client.characters[c - 1].natural_reference_position);
+    // Arabic lam and alef are shaped into their one ligature glyph: one character.
+    ClientOwner lamAlef{Outline("\xD9\x84\xD8\xA7", Font("DejaVu Sans"))};
+    EXPECT_EQ(lamAlef.client.num_characters, 1);
     // Final mem (the last letter) is drawn first, at the left.
     ClientOwner mem{Outline("\xD7\x9D", Font("DejaVu Sans"))};
     EXPECT_EQ(hebrew.client.characters[0].num_segments, mem.client.characters[0].num_segments);
