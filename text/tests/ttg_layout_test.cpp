@@ -329,4 +329,22 @@ TEST_F(TextLayout, ADeletedMasterStopsTheUpdateHalfWay) {
     ExpectPoint(ttgtest::CurveEnd(segments[4].segment->master_curve, 1), lastBefore, "not reached", 1e-9);
 }
 
+// A master made associative belongs to its definition: a second layout leaves
+// it where it was without a word and moves the others.
+TEST_F(TextLayout, ASmartMasterIsLeftAloneByTheUpdate) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    TTG_update_data_t data = Frame({0, 0, 0}, 0, 3, 1, 0);
+    TTG_update_the_text_in_frame(&data, &client);
+    const auto segments = Segments(client);
+    testsupport::MakeSmart(segments[1].segment->master_curve);
+    const Point3 before = ttgtest::CurveEnd(segments[1].segment->master_curve, 1);
+
+    data.height = 3;
+    TTG_update_the_text_in_frame(&data, &client);
+    ExpectPoint(ttgtest::CurveEnd(segments[1].segment->master_curve, 1), before, "left alone", 1e-9);
+    ExpectPoint(segments[1].segment->data->curve_end, {1, 3, 0}, "its laid point", 1e-9);
+    ExpectPoint(ttgtest::CurveEnd(segments[2].segment->master_curve, 1), {0, 3, 0}, "moved", 1e-9);
+}
+
 }  // namespace
