@@ -13,13 +13,14 @@ set(FIGUR_FAMILY_TABLE
   "xforms     xforms     : core"
   "scalars    scalars    : core xforms"
   "curves     curves     : core"
+  "text       text       : core curves"
   "points     points     : core scalars curves"
   "frames     frames     : core xforms scalars points"
   "entity     entity     : core curves points frames"
   "splines    splines    : core xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
-  "core_top   core/top   : core xforms scalars curves points frames splines"
+  "core_top   core/top   : core xforms scalars curves points frames splines text"
 )
 
 # FIGUR_FAMILIES (the names in table order), FIGUR_FAMILY_DIR_<name> and

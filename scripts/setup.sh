@@ -8,6 +8,7 @@ PACKAGES=(
   libeigen3-dev liblapack-dev libblas-dev libopenblas0-pthread libmuparser-dev libsisl-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
+  libocct-visualization-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -18,6 +18,7 @@ void FIGUR_register_scalars_schemas();
 void FIGUR_register_xforms_schemas();
 void FIGUR_register_curves_schemas();
 void FIGUR_register_splines_schemas();
+void FIGUR_register_text_schemas();
 
 namespace {
 
@@ -41,6 +42,7 @@ void FIGUR_register_schemas() {
     FIGUR_register_xforms_schemas();
     FIGUR_register_curves_schemas();
     FIGUR_register_splines_schemas();
+    FIGUR_register_text_schemas();
     g_registered = true;
 }
 

@@ -55,6 +55,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/records.h"
+#include "text/ttg.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 
@@ -93,6 +94,7 @@ const std::vector<Step> kSteps = {
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
+    {"TTG_init_module", TTG_init_module},
 };
 
 const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};

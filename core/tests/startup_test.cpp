@@ -65,7 +65,8 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "BCURVE_init_module",
                                                "DAXIS_init_module",
                                                "DPLANE_init_module",
-                                               "PLANE_init_module"};
+                                               "PLANE_init_module",
+                                               "TTG_init_module"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);

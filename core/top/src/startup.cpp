@@ -25,6 +25,7 @@
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/bcurve.h"
+#include "text/ttg.h"
 #include "xforms/xform.h"
 
 namespace {
@@ -68,6 +69,7 @@ const Step kSteps[] = {
     {"DAXIS_init_module", DAXIS_init_module},
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
+    {"TTG_init_module", TTG_init_module},
 };
 
 bool g_started = false;

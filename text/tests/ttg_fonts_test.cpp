@@ -1,0 +1,258 @@
+// System fonts and the outline records of strings set in them, on the faces of
+// fonts-dejavu-core alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bedrock/text.h"
+#include "calculus/evaluator.h"
+#include "core/startup.h"
+#include "numera/vector.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/fonts.h"
+#include "testsupport/memory.h"
+#include "text/ttg.h"
+#include "ttg_fixture.h"
+
+namespace {
+
+using testsupport::CodeOf;
+using ttgtest::ClientOwner;
+using ttgtest::Segments;
+
+class SystemFonts : public testsupport::LibraryPartTest {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::UseDejaVuCoreFontsOnly();
+        LibraryPartTest::SetUpTestSuite();
+    }
+    static TTG_font_data_t Font(const char* name, int style = 0, double height = 10, int kerning = 0) {
+        TTG_font_data_t font{};
+        font.style = style;
+        font.height = height;
+        font.font_name = const_cast<char*>(name);
+        font.script = 1;
+        font.kerning = static_cast<std::uint8_t>(kerning);
+        font.check_mode = 0;
+        return font;
+    }
+    static TTG_client_data_t Outline(const char* text, const TTG_font_data_t& font, int* check = nullptr,
+                                     bool curves = false) {
+        TTG_client_data_t client{};
+        int ignored = 0;
+        const TEXT_s t{text};
+        TTG_create_segments(&t, &font, curves, &client, check != nullptr ? check : &ignored);
+        return client;
+    }
+};
+
+// The faces of DejaVu Sans in font units: the em, the capital M's height (its
+// cap height) and the advance of a space.
+constexpr double kSansUnitsPerEm = 2048;
+constexpr double kSansCapHeight = 1493;
+constexpr double kSansSpaceAdvance = 651;
+
+TEST_F(SystemFonts, TheListHasOneEntryPerFaceNameWithItsScriptsAndStyles) {
+    testsupport::HostMemoryBalance balance;
+    int count = 0;
+    TTG_choose_font_t** fonts = nullptr;
+    TTG_read_system_fonts(&count, &fonts);
+    ASSERT_EQ(count, 3);
+    const char* names[] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"};
+    for (int i = 0; i < count; ++i) {
+        EXPECT_STREQ(fonts[i]->font_name, names[i]);
+        ASSERT_GT(fonts[i]->num_scripts, 1) << names[i];
+        // Regular and bold faces, both listed under every script.
+        for (int s = 0; s < fonts[i]->num_scripts; ++s) EXPECT_EQ(fonts[i]->scripts[s].styles, 1 | 4) << names[i];
+        EXPECT_EQ(fonts[i]->scripts[0].script, 1) << "Western first";
+    }
+    auto hasScript = [&](int font, int script) {
+        for (int s = 0; s < fonts[font]->num_scripts; ++s)
+            if (fonts[font]->scripts[s].script == script) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasScript(0, 10));   // Cyrillic
+    EXPECT_TRUE(hasScript(0, 17));   // Hebrew in Sans
+    EXPECT_FALSE(hasScript(2, 17));  // not in Serif
+    EXPECT_FALSE(hasScript(0, 18));  // no Thai
+    TTG_free_system_fonts(count, fonts);
+}
+
+TEST_F(SystemFonts, ScriptsMapToTheirCharacterSets) {
+    const struct {
+        int script, charset;
+    } cases[] = {{0, 1}, {1, 0}, {2, 186}, {3, 136}, {11, 128}, {12, 2}, {18, 222}, {19, 1}, {-1, 1}};
+    for (const auto& c : cases) EXPECT_EQ(TTG__get_MS_char_set(c.script), c.charset) << c.script;
+}
+
+TEST_F(SystemFonts, TheCapitalMIsAsHighAsAskedAndTheTextStartsAtZero) {
+    ClientOwner m{Outline("M", Font("DejaVu Sans", 0, 10))};
+    ASSERT_EQ(m.client.num_characters, 1);
+    EXPECT_EQ(m.client.font_height, 10.0);
+    double low = 1e300, high = -1e300, left = 1e300;
+    for (const auto& ref : Segments(m.client))
+        for (const Orvo::Math::Point3* p : {&ref.segment->data->start, &ref.segment->data->end}) {
+            low = std::min(low, p->y);
+            high = std::max(high, p->y);
+            left = std::min(left, p->x);
+        }
+    EXPECT_NEAR(low, 0.0, 1e-12);
+    EXPECT_NEAR(high, 10.0, 1e-12);
+    EXPECT_NEAR(left, 0.0, 1e-12);
+    EXPECT_NEAR(m.client.characters[0].natural_cell_width, 1767 * 10 / kSansCapHeight, 1e-9);
+
+    // Without curves asked for there are none, and the outputs fall back on them.
+    EXPECT_EQ(TTG_ask_master_curves(&m.client, nullptr), 0);
+    EXPECT_EQ(TTG_ask_output_curves(&m.client, nullptr), 0);
+}
+
+TEST_F(SystemFonts, EveryContourIsClosedAndItsQuadraticPiecesAreRaisedExactly) {
+    ClientOwner o{Outline("O8&g", Font("DejaVu Serif", 2, 7.5))};
+    ASSERT_EQ(o.client.num_characters, 4);
+    int raised = 0;
+    for (int c = 0; c < o.client.num_characters; ++c) {
+        const TTG_character_t& character = o.client.characters[c];
+        ASSERT_GT(character.num_segments, 0);
+        const TTG_segment_data_t* contourStart = nullptr;
+        const TTG_segment_data_t* previous = nullptr;
+        for (int s = 0; s <= character.num_segments; ++s) {
+            const TTG_segment_data_t* d = s < character.num_segments ? character.segments[s]->data : nullptr;
+            if (d == nullptr || d->point_types[0] == TTG_POINT_CONTOUR_START) {
+                // The contour just ended where it began.
+                if (previous != nullptr) {
+                    EXPECT_LT(Orvo::Math::Distance(previous->end.data(), contourStart->start.data()), 1e-9);
+                }
+                contourStart = d;
+            } else {
+                EXPECT_EQ(d->point_types[0], TTG_POINT_CONTOUR_NEXT);
+                EXPECT_LT(Orvo::Math::Distance(previous->end.data(), d->start.data()), 1e-9) << "gap";
+            }
+            previous = d;
+            if (d == nullptr || character.segments[s]->type != TTG_SEGMENT_BEZIER) continue;
+            // A raised quadratic: both controls point at the same quadratic control.
+            double fromStart[3], fromEnd[3];
+            for (int k = 0; k < 3; ++k) {
+                fromStart[k] = d->start.data()[k] + 1.5 * (d->mid1.data()[k] - d->start.data()[k]);
+                fromEnd[k] = d->end.data()[k] + 1.5 * (d->mid2.data()[k] - d->end.data()[k]);
+            }
+            EXPECT_LT(Orvo::Math::Distance(fromStart, fromEnd), 1e-9);
+            ++raised;
+        }
+    }
+    EXPECT_GT(raised, 20);
+}
+
+TEST_F(SystemFonts, PairKerningMovesTheLaterCharacterOnlyWhenAsked) {
+    const double g = 10 / kSansCapHeight;
+    for (const char* pair : {"AV", "To"}) {
+        ClientOwner plain{Outline(pair, Font("DejaVu Sans", 0, 10, 0))};
+        ClientOwner kerned{Outline(pair, Font("DejaVu Sans", 0, 10, 1))};
+        const double shift = kerned.client.characters[1].natural_reference_position -
+                             plain.client.characters[1].natural_reference_position;
+        EXPECT_LT(shift, -10 * g) << pair << ": kerned closer by more than 10 font units";
+        EXPECT_EQ(kerned.client.characters[0].natural_reference_position,
+                  plain.client.characters[0].natural_reference_position);
+        EXPECT_NEAR(kerned.client.string_length - plain.client.string_length, shift, 1e-9) << pair;
+    }
+    // The cell widths are the unkerned advances.
+    ClientOwner kerned{Outline("AV", Font("DejaVu Sans", 0, 10, 1))};
+    EXPECT_EQ(kerned.client.characters[1].natural_cell_width, kerned.client.characters[0].natural_cell_width);
+}
+
+TEST_F(SystemFonts, BlanksDrawNothingButMoveTheCharactersAfterThem) {
+    ClientOwner spaced{Outline("A B", Font("DejaVu Sans", 0, 10))};
+    ClientOwner joined{Outline("AB", Font("DejaVu Sans", 0, 10))};
+    ASSERT_EQ(spaced.client.num_characters, 2);
+    EXPECT_NEAR(
+        spaced.client.characters[1].natural_reference_position - joined.client.characters[1].natural_reference_position,
+        kSansSpaceAdvance * 10 / kSansCapHeight, 1e-9);
+
+    TTG_client_data_t client{};
+    const TTG_font_data_t font = Font("DejaVu Sans");
+    const TEXT_s blanks{"   "};
+    int check = -1;
+    EXPECT_EQ(
+        testsupport::RaisedText(TTG_ERR_DRAWING, [&] { TTG_create_segments(&blanks, &font, false, &client, &check); }),
+        "Character drawing failed, no points rendered.");
+    EXPECT_EQ(client.num_characters, 0);
+    EXPECT_EQ(client.characters, nullptr);
+    EXPECT_EQ(client.font_height, 0.0);
+}
+
+TEST_F(SystemFonts, CharactersAreCodePointsAndShapedScriptsTakeTheirGlyphs) {
+    // U+1D400, outside the basic plane: one character, not two halves.
+    ClientOwner wide{
+        Outline("A\xF0\x9D\x90\x80"
+                "B",
+                Font("DejaVu Sans"))};
+    EXPECT_EQ(wide.client.num_characters, 3);
+    // Hebrew is shaped: four letters, laid right to left in their glyph order.
+    ClientOwner hebrew{Outline("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", Font("DejaVu Sans"))};
+    ASSERT_EQ(hebrew.client.num_characters, 4);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_GT(hebrew.client.characters[c].natural_reference_position,
+                  hebrew.client.characters[c - 1].natural_reference_position);
+    // Arabic lam and alef are shaped into their one ligature glyph: one character.
+    ClientOwner lamAlef{Outline("\xD9\x84\xD8\xA7", Font("DejaVu Sans"))};
+    EXPECT_EQ(lamAlef.client.num_characters, 1);
+    // Final mem (the last letter) is drawn first, at the left.
+    ClientOwner mem{Outline("\xD7\x9D", Font("DejaVu Sans"))};
+    EXPECT_EQ(hebrew.client.characters[0].num_segments, mem.client.characters[0].num_segments);
+}
+
+TEST_F(SystemFonts, TheRealisedFaceIsCheckedAgainstTheRequest) {
+    int check = -1;
+    // No italic among the core faces: the regular one is drawn and reported.
+    ClientOwner italic{Outline("Ab", Font("DejaVu Sans", 1), &check)};
+    EXPECT_EQ(check, 101);
+    EXPECT_EQ(italic.client.num_characters, 2);
+    ClientOwner bold{Outline("Ab", Font("dejavu serif", 2), &check)};
+    EXPECT_EQ(check, 0);
+
+    TTG_client_data_t client{};
+    const TEXT_s text{"Ab"};
+    TTG_font_data_t strict = Font("Arial");
+    EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
+                                      [&] { TTG_create_segments(&text, &strict, false, &client, &check); }),
+              "Unable to find specified font in the system.");
+    TTG_font_data_t nameFirst = strict;
+    nameFirst.check_mode = 1;
+    EXPECT_EQ(testsupport::RaisedText(TTG_ERR_FONT_NOT_FOUND,
+                                      [&] { TTG_create_segments(&text, &nameFirst, false, &client, &check); }),
+              "Unable to find font: Arial in the system.");
+    // Strict, for a script the face found does not cover: a substitute passes
+    // unreported.
+    TTG_font_data_t thai = strict;
+    thai.script = 18;
+    TTG_create_segments(&text, &thai, false, &client, &check);
+    EXPECT_EQ(check, 0);
+    EXPECT_EQ(client.num_characters, 2);
+    TTG_free_segments(&client);
+}
+
+TEST_F(SystemFonts, RequestsWithoutAUsableHeightOrStyleAreRefused) {
+    const TEXT_s text{"Ab"};
+    for (const auto& font : {Font("DejaVu Sans", 0, 0), Font("DejaVu Sans", 0, -2),
+                             Font("DejaVu Sans", 0, testsupport::kNaN), Font("DejaVu Sans", 4, 10)}) {
+        TTG_client_data_t client{7, nullptr, 1, 1};
+        int check = 0;
+        EXPECT_EQ(CodeOf([&] { TTG_create_segments(&text, &font, true, &client, &check); }), TTG_ERR_INVALID_INPUT);
+        EXPECT_EQ(client.num_characters, 0);
+    }
+}
+
+TEST_F(SystemFonts, CurvesOfTheOutlineAreMadeWhenAsked) {
+    ClientOwner o{Outline("a", Font("DejaVu Sans Mono", 0, 5), nullptr, true)};
+    tag_t* curves = nullptr;
+    const std::vector<tag_t> masters = testsupport::TakeHostArray(curves, TTG_ask_master_curves(&o.client, &curves));
+    const auto segments = Segments(o.client);
+    ASSERT_EQ(masters.size(), segments.size());
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        const Orvo::Math::Point3 end = ttgtest::CurveEnd(masters[i], 1);
+        EXPECT_LT(Orvo::Math::Distance(end.data(), segments[i].segment->data->end.data()), 1e-9);
+    }
+}
+
+}  // namespace

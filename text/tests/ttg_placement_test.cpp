@@ -1,0 +1,334 @@
+// Placements of a text along a base curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "calculus/records.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "numera/vector.h"
+#include "testsupport/kernel.h"
+#include "timeline/refs.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "text/ttg.h"
+#include "ttg_fixture.h"
+
+namespace {
+
+using testsupport::CodeOf;
+using ttgtest::ClientOwner;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A line from (0, 0, 0) to (10, 0, 0) over [0, 1].
+CALC_CURVE_struct_s* Line() {
+    auto* line = static_cast<EVC_line_s*>(evallo(sizeof(EVC_line_s), "ev"));
+    *line = EVC_line_s{{0, 0, 0}, {10, 0, 0}};
+    return ev03p1(line);
+}
+
+// A half circle of radius 5 about the origin in the XY plane, counter-clockwise
+// from (5, 0, 0), over [0, pi].
+CALC_CURVE_struct_s* HalfCircle() {
+    auto* arc = static_cast<EVC_arc_s*>(evallo(sizeof(EVC_arc_s), "ev"));
+    *arc = EVC_arc_s{0, {0, kPi}, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    return ev05p1(arc);
+}
+
+// y = x^3 for x in [-1, 1] as one cubic over [0, 1]: straight at t = 0.5.
+CALC_CURVE_struct_s* Inflection() {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {-1, -1, 0, 1, -1.0 / 3, 1, 0, 1, 1.0 / 3, -1, 0, 1, 1, 1, 0, 1};
+    return ev09p1(BCEV_alloc_bcurve_data_for_adoption(4, 0, 8, knots, poles));
+}
+
+// The update record of a text on the curve (which it takes over).
+struct Update {
+    TTG_update_data_t data;
+    Update(CALC_CURVE_struct_s* curve, int anchor, double parameter, double length) {
+        TTG_init_update_data(&data);
+        data.base_curve = curve;
+        data.anchor_type = anchor;
+        data.anchor_parameter = parameter;
+        data.length = length;
+    }
+    ~Update() { evcrvf(data.base_curve); }
+};
+
+struct Placements {
+    TTG_PL_char_placement_t p;
+    Placements() { TTG_PL_init_placements(&p); }
+    ~Placements() { TTG_PL_free_placements(&p); }
+};
+
+void ExpectVector(const double* v, std::initializer_list<double> expected, const char* what, double tol = 1e-9) {
+    int i = 0;
+    for (double e : expected) EXPECT_NEAR(v[i++], e, tol) << what << " [" << i - 1 << "]";
+}
+
+class TextPlacement : public testsupport::LibraryPartTest {};
+
+TEST_F(TextPlacement, TheTextFitsOrIsShortenedOrRefused) {
+    const struct {
+        const char* what;
+        int anchor;
+        double parameter, length;
+        bool allow;
+        int code;
+        double newLength, sb, se;
+    } cases[] = {
+        {"start anchored", 0, 0.2, 5, true, 0, 5, 2, 7},
+        {"end anchored", 1, 0.8, 5, true, 0, 5, 3, 8},
+        {"centred", 4, 0.5, 4, true, 0, 4, 3, 7},
+        {"centred, too long, shortened", 4, 0.5, 12, true, 0, 2 * (5 - 10 * 1e-5), 5 - (5 - 1e-4), 5 + (5 - 1e-4)},
+        {"centred, too long", 4, 0.5, 12, false, TTG_ERR_TEXT_TOO_LONG, 12, 0, 0},
+        {"start anchored, too long, shortened", 0, 0.5, 8, true, 0, 5 - 1e-4, 5, 10 - 1e-4},
+        {"start anchored at the end: no room at all", 0, 1.0, 3, true, TTG_ERR_TEXT_TOO_LONG, 3, 0, 0},
+        {"end anchored at the start: no room at all", 1, 0.0, 3, true, TTG_ERR_TEXT_TOO_LONG, 3, 0, 0},
+        {"centred at an end", 4, 0.0, 3, true, TTG_ERR_TEXT_TOO_LONG, 3, 0, 0},
+        {"another anchor type places nothing", 2, 0.5, 30, false, 0, 30, 0, 0},
+        {"anchor beyond the end", 0, 1.001, 3, true, TTG_ERR_ANCHOR_OUTSIDE, 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Update u(Line(), c.anchor, c.parameter, c.length);
+        u.data.allow_length_change = c.allow;
+        u.data.up_direction[2] = 2;
+        Placements p;
+        EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(nullptr, &u.data, &p.p); }), c.code) << c.what;
+        EXPECT_NEAR(u.data.length, c.newLength, 1e-9) << c.what;
+        if (c.code != 0) continue;
+        EXPECT_NEAR(p.p.start_arc_length, c.sb, 1e-9) << c.what;
+        EXPECT_NEAR(p.p.end_arc_length, c.se, 1e-9) << c.what;
+        EXPECT_NEAR(p.p.start.parameter, c.sb / 10, 1e-9) << c.what;
+        EXPECT_NEAR(p.p.end.parameter, c.se / 10, 1e-9) << c.what;
+    }
+}
+
+TEST_F(TextPlacement, CharactersSitAtTheirShareOfTheLengthWithUnitTangentsAndUps) {
+    ClientOwner owner{ttgtest::TwoCharacters()};  // centres 0.5 and 2.5 of 3
+    Update u(Line(), 0, 0.2, 6);                  // 6 for 3: k = 2
+    u.data.up_direction[0] = 3;                   // (3, 0, 2): along the line in part
+    u.data.up_direction[2] = 4;
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    ASSERT_EQ(p.p.num_placements, 2);
+    EXPECT_NEAR(p.p.placements[0].parameter, (2 + 2 * 0.5) / 10, 1e-12);
+    EXPECT_NEAR(p.p.placements[1].parameter, (2 + 2 * 2.5) / 10, 1e-12);
+    ExpectVector(p.p.placements[1].point, {7, 0, 0}, "point");
+    // The up direction, made unit in the record, and the tangent across it.
+    ExpectVector(u.data.up_direction, {0.6, 0, 0.8}, "up in the record");
+    ExpectVector(p.p.placements[0].up, {0.6, 0, 0.8}, "up");
+    ExpectVector(p.p.placements[0].tangent, {0.8, 0, -0.6}, "tangent");
+
+    // Without an up direction a straight line has none to offer.
+    u.data.up_direction[0] = u.data.up_direction[2] = 0;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_update(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
+    // A failed creation frees its placements.
+    EXPECT_EQ(CodeOf([&] { TTG_PL_create_placements(&owner.client, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_EQ(p.p.placements, nullptr);
+}
+
+TEST_F(TextPlacement, OnACurveUpComesFromTheCurvatureOrThePlaneNormal) {
+    // Half circle of radius 5, its derivative 5 long: centred text at the top.
+    Update u(HalfCircle(), 4, kPi / 2, 2);
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.point, {0, 5, 0}, "middle");
+    ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "unit tangent");
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "away from the centre");
+    EXPECT_NEAR(p.p.end_arc_length - p.p.start_arc_length, 2, 1e-9);
+
+    // Its plane's normal, then up as the normal turned across the tangent: both unit.
+    TTG_PL_find_curve_plane_normal(&u.data);
+    ExpectVector(u.data.curve_plane_normal, {0, 0, -1}, "plane normal");
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.tangent, {-1, 0, 0}, "unit tangent in the plane");
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "unit up in the plane");
+
+    // A straight curve has no plane.
+    Update line(Line(), 0, 0, 1);
+    line.data.curve_plane_normal[2] = 1;
+    TTG_PL_find_curve_plane_normal(&line.data);
+    ExpectVector(line.data.curve_plane_normal, {0, 0, 0}, "line");
+}
+
+TEST_F(TextPlacement, WhereTheCurveIsStraightUpComesFromTheNearestCurvedSample) {
+    Update u(Inflection(), 0, 0.5, 0.1);  // starts at the inflection, x = 0
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.start.point, {0, 0, 0}, "inflection");
+    ExpectVector(p.p.start.tangent, {1, 0, 0}, "tangent");
+    // Beyond x = 0 the curve bends upwards; up points away from the bend.
+    ExpectVector(p.p.start.up, {0, -1, 0}, "from the sample after it");
+    EXPECT_LT(p.p.end.up[1], -0.99) << "its own curvature, bending the same way";
+}
+
+TEST_F(TextPlacement, TurningTheCharactersTwiceRestoresEveryUp) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    Update u(HalfCircle(), 0, 0.3, 4);
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    const TTG_PL_placement_t before = p.p.placements[1];
+    TTG_PL_reverse_char_direction(&p.p);
+    ExpectVector(p.p.placements[1].up, {-before.up[0], -before.up[1], -before.up[2]}, "turned");
+    // A recompute keeps them turned.
+    TTG_PL_update(&owner.client, &u.data, &p.p);
+    ExpectVector(p.p.placements[1].up, {-before.up[0], -before.up[1], -before.up[2]}, "recomputed");
+    TTG_PL_reverse_char_direction(&p.p);
+    ExpectVector(p.p.placements[1].up, {before.up[0], before.up[1], before.up[2]}, "back");
+    EXPECT_FALSE(p.p.reversed_char_direction);
+}
+
+// The anchor keeps its normalised parameter: the text keeps its place counted
+// from the curve's start, which is now the other end.
+TEST_F(TextPlacement, ReversingTheBaseCurveKeepsTheAnchorsShareAndReplacesTheEvaluator) {
+    Update u(Line(), 0, 0.2, 3);
+    u.data.up_direction[2] = 1;
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    const CALC_CURVE_struct_s* before = u.data.base_curve;
+    TTG_PL_reverse_base_profile(nullptr, &u.data, &p.p);
+    // The caller's evaluator is freed and replaced.
+    EXPECT_NE(u.data.base_curve, before);
+    EXPECT_TRUE(p.p.reversed_base_profile);
+    EXPECT_NEAR(u.data.anchor_parameter, 0.2, 1e-12);
+    ExpectVector(p.p.start.point, {8, 0, 0}, "start");
+    ExpectVector(p.p.end.point, {5, 0, 0}, "end");
+    ExpectVector(p.p.start.tangent, {-1, 0, 0}, "reversed");
+}
+
+TEST_F(TextPlacement, MovingAHandle) {
+    Update u(Line(), 0, 0.2, 3);
+    u.data.up_direction[2] = 1;
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    // The end of a start-anchored text, to a parameter and to a point.
+    TTG_PL_move_placements(1, nullptr, 0.9, nullptr, &u.data, &p.p);
+    EXPECT_NEAR(u.data.length, 7, 1e-9);
+    EXPECT_EQ(u.data.anchor_parameter, 0.2);
+    const double point[3] = {6, 4, 0};
+    TTG_PL_move_placements(1, point, 0, nullptr, &u.data, &p.p);
+    EXPECT_NEAR(u.data.length, 4, 1e-9);
+    // The middle: the start stays, the length doubles the distance to it.
+    TTG_PL_move_placements(4, nullptr, 0.5, nullptr, &u.data, &p.p);
+    EXPECT_NEAR(u.data.length, 6, 1e-9);
+    // The anchor itself moves the whole text.
+    TTG_PL_move_placements(0, nullptr, 0.3, nullptr, &u.data, &p.p);
+    EXPECT_NEAR(p.p.start_arc_length, 3, 1e-9);
+    EXPECT_NEAR(p.p.end_arc_length, 9, 1e-9);
+
+    // Refused: the end before the start, a parameter off the curve. Nothing changes.
+    const struct {
+        const char* what;
+        int handle;
+        double parameter;
+    } refused[] = {{"end before start", 1, 0.1}, {"end at start", 1, 0.3}, {"off the curve", 1, 1.5}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(r.handle, nullptr, r.parameter, nullptr, &u.data, &p.p); }),
+                  TTG_ERR_HANDLE_OUTSIDE)
+            << r.what;
+        EXPECT_NEAR(u.data.length, 6, 1e-9) << r.what;
+    }
+
+    // The new anchor and length are written before the placements are
+    // computed: a computation that fails leaves them written.
+    u.data.up_direction[2] = 0;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_move_placements(1, nullptr, 0.5, nullptr, &u.data, &p.p); }), TTG_ERR_UP_DIRECTION);
+    EXPECT_NEAR(u.data.length, 2, 1e-9);
+}
+
+TEST_F(TextPlacement, DefaultAnchorsAndTheDimensionOfTheCurve) {
+    Update u(HalfCircle(), 0, 0.7, 1);
+    EXPECT_EQ(TTG_PL_get_default_anchor_parameter(&u.data), 0);
+    u.data.anchor_type = 1;
+    EXPECT_NEAR(TTG_PL_get_default_anchor_parameter(&u.data), kPi, 1e-12);
+    u.data.anchor_type = 4;
+    EXPECT_NEAR(TTG_PL_get_default_anchor_parameter(&u.data), kPi / 2, 1e-9);
+    u.data.anchor_type = 7;
+    EXPECT_EQ(TTG_PL_get_default_anchor_parameter(&u.data), 0.7);
+    EXPECT_EQ(TTG_PL_get_curve_dimension(&u.data), 2);
+    Update line(Line(), 0, 0, 1);
+    EXPECT_EQ(TTG_PL_get_curve_dimension(&line.data), 1);
+}
+
+TEST_F(TextPlacement, TheTextIsLaidOnItsPlacements) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    Update u(HalfCircle(), 4, kPi / 2, 3);
+    u.data.height = 1;
+    Placements p;
+    TTG_PL_create_placements(&owner.client, &u.data, &p.p);
+    TTG_update_the_text_on_placements(&u.data, &p.p, &owner.client);
+    // Each character's cell centre at the bottom lies on the circle.
+    for (int c = 0; c < 2; ++c) {
+        const TTG_character_t& ch = owner.client.characters[c];
+        const TTG_segment_data_t& bottom = *ch.segments[0]->data;  // the bottom edge, from y = 0
+        const double centre = ch.natural_reference_position;
+        const double share = (centre - bottom.start.x) / (bottom.end.x - bottom.start.x);
+        double at[3];
+        for (int i = 0; i < 3; ++i)
+            at[i] = bottom.curve_start.data()[i] + share * (bottom.curve_end.data()[i] - bottom.curve_start.data()[i]);
+        EXPECT_NEAR(Orvo::Math::Norm(at), 5, 1e-9) << c;
+        ExpectVector(at, {p.p.placements[c].point[0], p.p.placements[c].point[1], 0}, "on its placement");
+    }
+}
+
+TEST_F(TextPlacement, AMatrixEntityForAnOrientationIsReusedForTheOppositeNormal) {
+    double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t first = NULL_TAG;
+    v1099(identity, &first);
+    ASSERT_NE(first, NULL_TAG);
+    // Turned half about X: the Z row is opposite, the matrix is reused and the
+    // values given are replaced by its own, without saying which case it was.
+    double flipped[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+    tag_t second = NULL_TAG;
+    v1099(flipped, &second);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(flipped[4], 1.0);
+    EXPECT_EQ(flipped[8], 1.0);
+}
+
+// On faces the up direction is the normal of the face under the text turned
+// across the curve: the first face near enough, in the order given.
+TEST_F(TextPlacement, OnFacesUpIsTheNearFacesNormalAcrossTheCurve) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    TK_BOX_s box{};
+    ASSERT_EQ(TK_TOPOL_find_box(block, &box), TK_ERROR_no_errors);
+    const double top = box.coord[5] * 1000, x = (box.coord[0] + box.coord[3]) * 500,
+                 y = (box.coord[1] + box.coord[4]) * 500;
+    std::vector<tag_t> references;
+    int topFace = -1;
+    for (int face : testsupport::FacesOf(block)) {
+        TK_BOX_s faceBox{};
+        TK_TOPOL_find_box(face, &faceBox);
+        if (std::fabs(faceBox.coord[2] * 1000 - top) < 1e-9 && std::fabs(faceBox.coord[5] * 1000 - top) < 1e-9)
+            topFace = static_cast<int>(references.size());
+        references.push_back(FREF_create(pxlook(face), NULL_TAG));
+    }
+    ASSERT_GE(topFace, 0);
+
+    auto* line = static_cast<EVC_line_s*>(evallo(sizeof(EVC_line_s), "ev"));
+    *line = EVC_line_s{{x - 3, y, top}, {6, 0, 0}};
+    Update u(ev03p1(line), 4, 0.5, 2);
+    u.data.num_faces = static_cast<int>(references.size());
+    u.data.faces = references.data();
+    Placements p;
+    TTG_PL_create_placements(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.tangent, {1, 0, 0}, "tangent");
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "outward normal (0, 0, 1) turned across the tangent");
+
+    // The top face alone, the text lifted off it by more than the tolerance: no face.
+    u.data.num_faces = 1;
+    u.data.faces = &references[topFace];
+    u.data.distance_tolerance = 0.01;
+    static_cast<EVC_line_s*>(u.data.base_curve->data)->start[2] = top + 0.02;
+    EXPECT_EQ(CodeOf([&] { TTG_PL_update(nullptr, &u.data, &p.p); }), TTG_ERR_NO_FACE);
+    static_cast<EVC_line_s*>(u.data.base_curve->data)->start[2] = top + 0.005;
+    TTG_PL_update(nullptr, &u.data, &p.p);
+    ExpectVector(p.p.middle.up, {0, 1, 0}, "within the tolerance");
+}
+
+}  // namespace

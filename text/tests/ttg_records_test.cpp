@@ -1,0 +1,303 @@
+// The text records: queries, deletion, blanking, joining and loops of their curves.
+#include <gtest/gtest.h>
+
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+#include "core/es_line.h"
+#include "docu/blank.h"
+#include "docu/errors.h"
+#include "docu/rm.h"
+#include "docusolid/section.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "numera/wcs.h"
+#include "show/display_changes.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/memory.h"
+#include "text/ttg.h"
+#include "ttg_fixture.h"
+
+namespace {
+
+using testsupport::CodeOf;
+using testsupport::TakeHostArray;
+using ttgtest::ClientOwner;
+using ttgtest::Segments;
+
+class TextRecords : public testsupport::LibraryPartTest {
+protected:
+    // The two characters laid out as they are (frame at the absolute origin,
+    // scales 1), so that every segment has its master curve.
+    void LayOut(TTG_client_data_t& client) {
+        TTG_update_data_t data;
+        TTG_init_update_data(&data);
+        data.origin = {0, 0, 0};
+        data.orientation = MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        data.anchor_type = 0;
+        data.length = client.string_length;
+        data.height = client.font_height;
+        TTG_update_the_text_in_frame(&data, &client);
+    }
+    static std::vector<tag_t> Masters(const TTG_client_data_t& client) {
+        tag_t* curves = nullptr;
+        const int n = TTG_ask_master_curves(&client, &curves);
+        return TakeHostArray(curves, n);
+    }
+};
+
+TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
+    TTG_client_data_t client{};
+    tag_t* curves = reinterpret_cast<tag_t*>(&client);  // must come back null
+    EXPECT_EQ(TTG_ask_master_curves(&client, &curves), 0);
+    EXPECT_EQ(curves, nullptr);
+    EXPECT_EQ(TTG_ask_output_curves(&client, nullptr), 0);
+    EXPECT_EQ(TTG_ask_joined_curves(&client, nullptr), 0);
+    const double tolerances[2] = {0.01, 0.5};
+    TTG_delete_master_curves(&client);
+    TTG_delete_output_curves(&client);
+    TTG_blank_curves(&client, true);
+    TTG_join_curves(&client, tolerances);
+    TTG_update_data_t data;
+    TTG_init_update_data(&data);
+    TTG_update_the_text_in_frame(&data, &client);
+    TTG_free_segments(&client);
+    EXPECT_EQ(client.num_characters, 0);
+    EXPECT_EQ(client.characters, nullptr);
+}
+
+TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
+    testsupport::HostMemoryBalance balance;
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    tag_t* none = nullptr;
+    EXPECT_EQ(TTG_ask_master_curves(&client, &none), 0);
+    EXPECT_EQ(TTG_ask_output_curves(&client, nullptr), 0);
+
+    LayOut(client);
+    const std::vector<tag_t> masters = Masters(client);
+    ASSERT_EQ(masters.size(), 6u);
+    tag_t* outputs = nullptr;
+    EXPECT_EQ(TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs)), masters);
+    for (const auto& ref : Segments(client)) EXPECT_EQ(ref.segment->output_curves, &ref.segment->master_curve);
+
+    Orvo::Show::ClearDisplayChanges();
+    TTG_delete_output_curves(&client);
+    for (tag_t curve : masters) EXPECT_TRUE(RM_ask_sleep_state(curve));
+    int forgotten = 0;
+    for (const auto& change : Orvo::Show::DisplayChanges()) forgotten += change.call == "gt316";
+    EXPECT_EQ(forgotten, 6);
+    EXPECT_EQ(Orvo::Show::OpenSeriesOfChanges(), 0);
+    for (const auto& ref : Segments(client)) {
+        EXPECT_EQ(ref.segment->master_curve, NULL_TAG);
+        EXPECT_EQ(ref.segment->num_output_curves, 0);
+        EXPECT_EQ(ref.segment->output_curves, nullptr);
+    }
+}
+
+TEST_F(TextRecords, DeletingSomeMastersLeavesTheOthersAndNoListNamesADeletedCurve) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const std::vector<tag_t> masters = Masters(client);
+
+    // The second character's first segment holds its master in an array of its
+    // own, as a record read back from stored data does.
+    TTG_segment_t& own = *client.characters[1].segments[0];
+    own.output_curves = static_cast<tag_t*>(SM_alloc_persistent(sizeof(tag_t)));
+    own.output_curves[0] = own.master_curve;
+
+    TTG_client_data_t second{1, client.characters + 1, client.font_height, client.string_length};
+    TTG_delete_master_curves(&second);
+    EXPECT_EQ(Masters(client), std::vector<tag_t>(masters.begin(), masters.begin() + 4));
+    EXPECT_EQ(own.num_output_curves, 0);
+    EXPECT_EQ(own.output_curves, nullptr);
+    tag_t* outputs = nullptr;
+    const std::vector<tag_t> left = TakeHostArray(outputs, TTG_ask_output_curves(&client, &outputs));
+    EXPECT_EQ(left, std::vector<tag_t>(masters.begin(), masters.begin() + 4));
+}
+
+TEST_F(TextRecords, BlankingReachesTheMastersOnly) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const double tolerances[2] = {0.01, 0.5};
+    TTG_join_curves(&client, tolerances);
+    Orvo::Show::ClearDisplayChanges();
+    TTG_blank_curves(&client, true);
+    for (tag_t curve : Masters(client)) EXPECT_TRUE(ES_ask_blank_status(curve));
+    // The joined curves, which are what a joined text shows, keep their status.
+    tag_t* joined = nullptr;
+    for (tag_t curve : TakeHostArray(joined, TTG_ask_joined_curves(&client, &joined)))
+        EXPECT_FALSE(ES_ask_blank_status(curve));
+    ASSERT_FALSE(Orvo::Show::DisplayChanges().empty());
+    EXPECT_EQ(Orvo::Show::DisplayChanges().back().call, "DSS_REGEN_regen_objs_in_views");
+    EXPECT_EQ(Orvo::Show::DisplayChanges().back().tags, Masters(client));
+    TTG_blank_curves(&client, false);
+    for (tag_t curve : Masters(client)) EXPECT_FALSE(ES_ask_blank_status(curve));
+    EXPECT_EQ(ES_write_blank_status(NULL_TAG, true), DOCU_ERR_NOT_ENTITY);
+}
+
+TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const double tolerances[2] = {0.01, 0.5};
+    TTG_join_curves(&client, tolerances);
+    tag_t* joined = nullptr;
+    const std::vector<tag_t> first = TakeHostArray(joined, TTG_ask_joined_curves(&client, &joined));
+    ASSERT_EQ(first.size(), 2u);
+    // Each joined curve runs round its contour: it starts where it ends, at the
+    // first segment's start.
+    for (int c = 0; c < 2; ++c) {
+        const Orvo::Math::Point3 start = ttgtest::CurveEnd(first[c], 0), end = ttgtest::CurveEnd(first[c], 1);
+        EXPECT_NEAR(Orvo::Math::Distance(start.data(), end.data()), 0.0, 1e-9);
+        EXPECT_NEAR(Orvo::Math::Distance(start.data(), client.characters[c].segments[0]->data->curve_start.data()), 0.0,
+                    1e-9);
+    }
+
+    TTG_join_curves(&client, tolerances);
+    const std::vector<tag_t> second = TakeHostArray(joined, TTG_ask_joined_curves(&client, &joined));
+    ASSERT_EQ(second.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_NE(second[c], first[c]);
+        EXPECT_TRUE(RM_ask_sleep_state(first[c])) << "the first join's curve stays in the part";
+    }
+
+    // A curve that cannot be read fails the join.
+    TTG_segment_t& segment = *client.characters[0].segments[0];
+    const tag_t master = segment.master_curve;
+    segment.master_curve = part;
+    EXPECT_EQ(CodeOf([&] { TTG_join_curves(&client, tolerances); }), TTG_ERR_JOIN_FAILED);
+    segment.master_curve = master;
+}
+
+TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
+    // Two contours in one character; the first segment of the character is
+    // marked as continuing a contour, which opens the first loop all the same.
+    const ttgtest::CharacterSpec two{{{{{0, 0, 0}, {1, 0, 0}}, false},
+                                      {{{1, 0, 0}, {0, 0, 0}}, false},
+                                      {{{2, 0, 0}, {3, 0, 0}}, true},
+                                      {{{3, 0, 0}, {3, 1, 0}}, false},
+                                      {{{3, 1, 0}, {2, 0, 0}}, false}},
+                                     1.5,
+                                     3.0};
+    ClientOwner owner{ttgtest::MakeClient({two}, 1.0, 3.0)};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    int* sizes = nullptr;
+    tag_t* curves = nullptr;
+    const int loops = TTG_find_loops(&client.characters[0], &sizes, &curves);
+    EXPECT_EQ(TakeHostArray(sizes, loops), (std::vector<int>{2, 3}));
+    EXPECT_EQ(TakeHostArray(curves, 5), Masters(client));
+
+    const double tolerances[2] = {0.01, 0.5};
+    TTG_join_curves(&client, tolerances);
+    const int joinedLoops = TTG_find_loops(&client.characters[0], &sizes, &curves);
+    EXPECT_EQ(TakeHostArray(sizes, joinedLoops), (std::vector<int>{1, 1}));
+    tag_t* joined = nullptr;
+    EXPECT_EQ(TakeHostArray(curves, joinedLoops), TakeHostArray(joined, TTG_ask_joined_curves(&client, &joined)));
+}
+
+TEST_F(TextRecords, ResettingAClientForgetsItsArraysWithoutFreeingThem) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    const std::size_t live = SM_ask_live_blocks();
+    TTG_client_data_t copy = owner.client;
+    TTG_reset_client(&copy);
+    EXPECT_EQ(copy.num_characters, 0);
+    EXPECT_EQ(copy.characters, nullptr);
+    EXPECT_EQ(copy.font_height, 0.0);
+    EXPECT_EQ(copy.string_length, 0.0);
+    // The characters are still there: the caller who reset must free them.
+    EXPECT_EQ(SM_ask_live_blocks(), live);
+}
+
+TEST_F(TextRecords, AdjustedParametersMapTheRangeToTheUnitIntervalAndBack) {
+    const double ends[6] = {0, 0, 0, 4, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EVC_scoped_curve whole(evcrvu(line));
+    EVC_scoped_curve piece(kpart_cv(whole.curve, 0.25, 0.75));
+    const struct {
+        double value;
+        double normalised;
+    } cases[] = {{0.25, 0.0}, {0.75, 1.0}, {0.5, 0.5}, {1.0, 1.5}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(TTG_get_adjusted_parameter(piece.curve, c.value, true), c.normalised, 1e-15) << c.value;
+        EXPECT_NEAR(TTG_get_adjusted_parameter(piece.curve, c.normalised, false), c.value, 1e-15) << c.value;
+    }
+    // A range without length: every parameter is its start, normalised 0.
+    piece.curve->span = 0.0;
+    EXPECT_EQ(TTG_get_adjusted_parameter(piece.curve, 0.25, true), 0.0);
+    EXPECT_EQ(TTG_get_adjusted_parameter(piece.curve, 0.7, false), 0.25);
+}
+
+TEST_F(TextRecords, TheCurveOfASectionIsItsOnlyCurve) {
+    const double a[6] = {0, 0, 0, 4, 0, 0}, b[6] = {4, 0, 0, 4, 3, 0};
+    tag_t first = NULL_TAG, second = NULL_TAG;
+    ES_create_line_in_part(part, a, &first);
+    ES_create_line_in_part(part, b, &second);
+    SC_section_data_s rules[2];
+    SC_init_section_data(SC_RULE_CURVES, first, false, 0.01, 0.01, 0.5, &rules[0]);
+    SC_init_section_data(SC_RULE_CURVES, second, false, 0.01, 0.01, 0.5, &rules[1]);
+    const double start[3] = {0, 0, 0}, direction[3] = {1, 0, 0};
+    tag_t one = NULL_TAG, two = NULL_TAG;
+    ASSERT_EQ(SC_create_section(first, 1, rules, first, start, direction, false, &one), 0);
+    ASSERT_EQ(SC_create_section(first, 2, rules, first, start, direction, false, &two), 0);
+
+    const std::size_t evaluators = ev_ask_live_blocks();
+    CALC_CURVE_struct_s* curve = nullptr;
+    TTG_create_curve_from_section(one, &curve);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(ttgtest::CurveEnd(first, 1).x, 4.0, 1e-12);
+    evcrvf(curve);
+    EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(two, &curve); }), TTG_ERR_SECTION_CURVES);
+    EXPECT_EQ(curve, nullptr);
+    // Its seed gone, the section has no curve.
+    SC_section_remove_rule(Orvo::OM::TagToPointer<Orvo::SC_section>(one), SC_RULE_CURVES, first);
+    EXPECT_EQ(CodeOf([&] { TTG_create_curve_from_section(one, &curve); }), TTG_ERR_SECTION_NO_CURVE);
+    EXPECT_EQ(ev_ask_live_blocks(), evaluators) << "evaluators of a refused section are freed";
+}
+
+TEST_F(TextRecords, RecordServices) {
+    char* names[TTG_SCRIPT_COUNT];
+    TTG_get_MS_script_names(names);
+    EXPECT_STREQ(names[0], "Other");
+    EXPECT_STREQ(names[3], "Chinese Big 5");
+    EXPECT_STREQ(names[18], "Thai");
+    TTG_free_MS_script_names(names);
+    for (char* name : names) EXPECT_EQ(name, nullptr);
+
+    TTG_update_data_t data;
+    TTG_init_update_data(&data);
+    const double size = ACOM_ask_real(Orvo::Numera::Acom::kDefaultSizeReal);
+    EXPECT_EQ(data.anchor_type, 4);
+    EXPECT_EQ(data.anchor_parameter, 0.5);
+    EXPECT_EQ(data.height, size);
+    EXPECT_EQ(data.length, 2 * size);
+    EXPECT_EQ(data.allow_length_change, 1);
+    EXPECT_EQ(data.distance_tolerance, srfc1.distance_tolerance);
+    EXPECT_EQ(data.angle_tolerance, srfc1.angular_tolerance);
+    EXPECT_EQ(data.algorithm_version, 2);
+    MTX3_s wcs;
+    WCS_ask_matrix(&wcs);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(data.orientation.m[i], wcs.m[i]);
+
+    TTG_segment_t segment{};
+    Orvo::Math::Point3 p[4] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
+    EXPECT_EQ(p[3].x, 0.0);
+    const Orvo::Math::Point3 q[4] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    TTG_set_untransformed_points(&segment, &q[0], &q[1], &q[2], &q[3]);
+    ASSERT_NE(segment.data, nullptr);
+    const int types[4] = {1, 4, 4, 4};
+    TTG_set_untransformed_point_types(&segment, types);
+    int back[4] = {};
+    TTG_ask_untransformed_point_types(&segment, back);
+    EXPECT_EQ(back[3], 4);
+    TTG_ask_untransformed_points(&segment, &p[0], &p[1], &p[2], &p[3]);
+    EXPECT_EQ(p[2].x, 3.0);
+    SM_free(segment.data);
+}
+
+}  // namespace

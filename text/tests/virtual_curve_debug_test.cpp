@@ -1,0 +1,118 @@
+// Temporary display of virtual blend constructions: only above checking level 0
+// and under its flags.
+#include "text/virtual_curve_debug.h"
+
+#include <gtest/gtest.h>
+
+#include "bedrock/debug.h"
+#include "core/es_line.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "show/display_changes.h"
+#include "show/views.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/kernel.h"
+
+namespace {
+
+using Orvo::WireFrame::IVirtualCurveDebug;
+
+class VirtualCurveDebug : public testsupport::LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        m_level = MACH__checking_level;
+        block = testsupport::SolidBlockMm(10);
+        body = PX_create_body_entities(part, block);
+        for (int f : testsupport::FacesOf(block)) faces.push_back(pxlook(f));
+        for (int e : testsupport::EdgesOf(block)) edges.push_back(pxlook(e));
+        const double ends[6] = {0, 0, 0, 5, 0, 0};
+        ES_create_line_in_part(part, ends, &line);
+    }
+    void TearDown() override {
+        MACH__checking_level = m_level;
+        RDEBUG_set_flag("DMX_virtual_edge", 0);
+        RDEBUG_set_flag("DMX_virtual_edge_curve_only", 0);
+        LibraryPartTest::TearDown();
+    }
+    // Runs every operation once; answers the calls made.
+    std::vector<std::string> RunAll() {
+        Orvo::Show::ClearDisplayChanges();
+        DSS_TEMP_erase_temp_display();
+        IVirtualCurveDebug::ResetDisplay(faces[0]);
+        Orvo::OM::Set* set = OM_create_tag_set();
+        OM_insert_into_tag_set(set, edges[0]);
+        OM_insert_into_tag_set(set, edges[1]);
+        IVirtualCurveDebug::TempDisplayObjects(set, 4);
+        OM_delete_object(set);
+        IVirtualCurveDebug::TempDisplayCurve(line, 6);
+        const double box[6] = {0, 0, 0, 0.01, 0.02, 0.03};
+        IVirtualCurveDebug::TempDisplayBox(faces[0], box);
+        const TK_VECTOR_s kernelPoint{{0.001, 0.002, 0.003}};
+        IVirtualCurveDebug::TempDisplayPoint(faces[0], kernelPoint, 2);
+        std::vector<std::string> calls;
+        for (const auto& c : Orvo::Show::DisplayChanges()) calls.push_back(c.call);
+        return calls;
+    }
+
+    int m_level = 0;
+    int block = 0;
+    tag_t body = NULL_TAG, line = NULL_TAG;
+    std::vector<tag_t> faces, edges;
+};
+
+TEST_F(VirtualCurveDebug, NothingIsShownAtLevelZeroWhateverTheFlags) {
+    MACH__checking_level = 0;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 1);
+    EXPECT_TRUE(RunAll().empty());
+    EXPECT_TRUE(DSS_TEMP_ask_items().empty());
+}
+
+TEST_F(VirtualCurveDebug, UnderTheFlagEveryStepIsShownInPartUnits) {
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    const std::vector<std::string> calls = RunAll();
+    auto count = [&](const char* call) { return std::count(calls.begin(), calls.end(), call); };
+    EXPECT_EQ(count("DSS_TEMP_display_tavrid"), 2);
+    EXPECT_EQ(count("DSS_TEMP_display_curves"), 1);
+    EXPECT_EQ(count("DSS_update_ws_immediate"), 5);
+    // The box erased what was shown before it: its twelve edges, then the point.
+    const auto& items = DSS_TEMP_ask_items();
+    ASSERT_EQ(items.size(), 13u);
+    double top = 0;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(items[i].points.size(), 6u);
+        top = std::max({top, items[i].points[2], items[i].points[5]});
+    }
+    EXPECT_DOUBLE_EQ(top, 30.0);
+    EXPECT_EQ(items[12].item, DSS_TEMP_MARKER);
+    EXPECT_DOUBLE_EQ(items[12].points[2], 3.0);
+}
+
+TEST_F(VirtualCurveDebug, TheCurveAloneUnderItsOwnFlag) {
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge_curve_only", 1);
+    const std::vector<std::string> calls = RunAll();
+    EXPECT_EQ(calls, (std::vector<std::string>{"DSS_TEMP_display_curves", "DSS_update_ws_immediate"}));
+    EXPECT_TRUE(DSS_TEMP_ask_items().empty());
+}
+
+// Faces are shown by their colour, which stays with them; resetting gives every
+// face of the body the body's colour, a colour the user gave a face included.
+TEST_F(VirtualCurveDebug, FaceColoursAreChangedForGood) {
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    BASE_OBJECT_set_color(body, 7);
+    BASE_OBJECT_set_color(faces[2], 11);  // the user's
+    Orvo::OM::Set* set = OM_create_tag_set();
+    OM_insert_into_tag_set(set, faces[0]);
+    IVirtualCurveDebug::TempDisplayObjects(set, 3);
+    OM_delete_object(set);
+    EXPECT_EQ(ES_read_solid_color(faces[0]), 3);
+    IVirtualCurveDebug::ResetDisplay(faces[0]);
+    for (tag_t face : faces) EXPECT_EQ(ES_read_solid_color(face), 7);
+}
+
+}  // namespace
