@@ -1513,6 +1513,11 @@ Orvo::OM::Object* XFORM_point_x_dir_parms::CreateXFORM_point_x_dir_parmsCallback
 
 std::size_t XFORM_point_x_dir_parms::SizeOfXFORM_point_x_dir_parmsCallback(void*) { return sizeof(XFORM_point_x_dir_parms); }
 
+void XFORM_point_x_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_x_dir_parmsRegistrantHolder {
  public:
@@ -1564,6 +1569,11 @@ Orvo::OM::Object* XFORM_point_y_dir_parms::CreateXFORM_point_y_dir_parmsCallback
 
 std::size_t XFORM_point_y_dir_parms::SizeOfXFORM_point_y_dir_parmsCallback(void*) { return sizeof(XFORM_point_y_dir_parms); }
 
+void XFORM_point_y_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_y_dir_parmsRegistrantHolder {
  public:
@@ -1614,6 +1624,11 @@ Orvo::OM::Object* XFORM_point_z_dir_parms::CreateXFORM_point_z_dir_parmsCallback
 }
 
 std::size_t XFORM_point_z_dir_parms::SizeOfXFORM_point_z_dir_parmsCallback(void*) { return sizeof(XFORM_point_z_dir_parms); }
+
+void XFORM_point_z_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
 
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_z_dir_parmsRegistrantHolder {
@@ -1698,6 +1713,11 @@ tag_t XFORM_point_two_dirs_parms::GetScale() const {
 
 void XFORM_point_two_dirs_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
+}
+
+void XFORM_point_two_dirs_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -3003,6 +3023,11 @@ tag_t XFORM_two_dirs_parms::GetScale() const {
 
 void XFORM_two_dirs_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
+}
+
+void XFORM_two_dirs_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -259,6 +259,10 @@ class XFORM_point_one_dir_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Stores the point, the direction (checked to be a direction above checking level 0) and the scale of the frame `xform`; the option is the creator's.
+    virtual void set_data(SO_update_option_t option, tag_t point, tag_t direction, tag_t scale, tag_t xform);
+
  protected:
     XFORM_point_one_dir_parms(int classId, void* omData);
     ~XFORM_point_one_dir_parms() override;
@@ -279,7 +283,17 @@ class XFORM_point_x_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_x_dir_parms(int classId, void* omData);
     ~XFORM_point_x_dir_parms() override;
 
@@ -295,7 +309,17 @@ class XFORM_point_y_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_y_dir_parms(int classId, void* omData);
     ~XFORM_point_y_dir_parms() override;
 
@@ -311,7 +335,17 @@ class XFORM_point_z_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_z_dir_parms(int classId, void* omData);
     ~XFORM_point_z_dir_parms() override;
 
@@ -342,7 +376,18 @@ class XFORM_point_two_dirs_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Shared by the five concrete classes, branching on the class.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_two_dirs_parms(int classId, void* omData);
     ~XFORM_point_two_dirs_parms() override;
 
@@ -829,7 +874,17 @@ class XFORM_two_dirs_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_two_dirs_parms(int classId, void* omData);
     ~XFORM_two_dirs_parms() override;
 
@@ -898,6 +953,9 @@ class XFORM_plane_axis_parms : public Orvo::XFORM_parms {
     void SetDirection0(tag_t value);
     tag_t GetScale() const;
     void SetScale(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_plane_axis_parms(int classId, void* omData);
@@ -1028,6 +1086,9 @@ class XFORM_zaxis_xpoint_parms : public Orvo::XFORM_parms {
     tag_t GetXPoint() const;
     void SetXPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
     XFORM_zaxis_xpoint_parms(int classId, void* omData);
     ~XFORM_zaxis_xpoint_parms() override;
@@ -1059,6 +1120,9 @@ class XFORM_pt_perp_curve_parms : public Orvo::XFORM_parms {
     void SetHelpPoint(tag_t value);
     tag_t GetCurve() const;
     void SetCurve(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_pt_perp_curve_parms(int classId, void* omData);
