@@ -5303,6 +5303,11 @@ void XformDistanceDirectionParms::SetDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_distanceAttId, value);
 }
 
+void XformDistanceDirectionParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformDistanceDirectionParmsRegistrantHolder {
  public:
@@ -5413,6 +5418,11 @@ tag_t XformDistanceBetweenPtsParms::GetOriginDistance() const {
 
 void XformDistanceBetweenPtsParms::SetOriginDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_originDistanceAttId, value);
+}
+
+void XformDistanceBetweenPtsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5536,6 +5546,11 @@ void XformDistanceRadialParms::SetOriginDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_originDistanceAttId, value);
 }
 
+void XformDistanceRadialParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformDistanceRadialParmsRegistrantHolder {
  public:
@@ -5633,6 +5648,11 @@ void XformAngleAxisParms::SetAngle(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_angleAttId, value);
 }
 
+void XformAngleAxisParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformAngleAxisParmsRegistrantHolder {
  public:
@@ -5716,6 +5736,11 @@ tag_t XformTwoPointsParms::GetToPoint() const {
 
 void XformTwoPointsParms::SetToPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_toPointAttId, value);
+}
+
+void XformTwoPointsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5812,6 +5837,11 @@ void XformRotateThreePtsParms::SetEndPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_endPointAttId, value);
 }
 
+void XformRotateThreePtsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformRotateThreePtsParmsRegistrantHolder {
  public:
@@ -5901,6 +5931,11 @@ tag_t XformAxisToVectorParms::GetVector() const {
 
 void XformAxisToVectorParms::SetVector(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_vectorAttId, value);
+}
+
+void XformAxisToVectorParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -1644,7 +1644,18 @@ class XformDistanceDirectionParms : public Orvo::XFORM_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceDirectionParms(int classId, void* omData);
     ~XformDistanceDirectionParms() override;
 
@@ -1682,7 +1693,18 @@ class XformDistanceBetweenPtsParms : public Orvo::XFORM_parms {
     tag_t GetOriginDistance() const;
     void SetOriginDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceBetweenPtsParms(int classId, void* omData);
     ~XformDistanceBetweenPtsParms() override;
 
@@ -1720,7 +1742,18 @@ class XformDistanceRadialParms : public Orvo::XFORM_parms {
     tag_t GetOriginDistance() const;
     void SetOriginDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceRadialParms(int classId, void* omData);
     ~XformDistanceRadialParms() override;
 
@@ -1751,7 +1784,18 @@ class XformAngleAxisParms : public Orvo::XFORM_parms {
     tag_t GetAngle() const;
     void SetAngle(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformAngleAxisParms(int classId, void* omData);
     ~XformAngleAxisParms() override;
 
@@ -1780,7 +1824,17 @@ class XformTwoPointsParms : public Orvo::XFORM_parms {
     tag_t GetToPoint() const;
     void SetToPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformTwoPointsParms(int classId, void* omData);
     ~XformTwoPointsParms() override;
 
@@ -1812,7 +1866,17 @@ class XformRotateThreePtsParms : public Orvo::XFORM_parms {
     tag_t GetEndPoint() const;
     void SetEndPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformRotateThreePtsParms(int classId, void* omData);
     ~XformRotateThreePtsParms() override;
 
@@ -1842,7 +1906,17 @@ class XformAxisToVectorParms : public Orvo::XFORM_parms {
     tag_t GetVector() const;
     void SetVector(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformAxisToVectorParms(int classId, void* omData);
     ~XformAxisToVectorParms() override;
 
@@ -1870,6 +1944,9 @@ class XformCsysToCsysParms : public Orvo::XFORM_parms {
     void SetFromCsys(tag_t value);
     tag_t GetToCsys() const;
     void SetToCsys(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XformCsysToCsysParms(int classId, void* omData);
@@ -1906,6 +1983,10 @@ class XformDistanceAngleParms : public Orvo::XFORM_parms {
     tag_t GetAngularDirr() const;
     void SetAngularDirr(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
     XformDistanceAngleParms(int classId, void* omData);
     ~XformDistanceAngleParms() override;
@@ -1940,6 +2021,9 @@ class XformDynamicParms : public Orvo::XFORM_parms {
     void SetMainpMatrixElem(int index, tag_t value);
     void GetMainpMatrix(tag_t values[9]) const;
     void SetMainpMatrix(const tag_t values[9]);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XformDynamicParms(int classId, void* omData);
@@ -2065,6 +2149,10 @@ class XformDeltaXYZParms : public Orvo::XFORM_parms {
     void SetDeltaElem(int index, tag_t value);
     void GetDelta(tag_t values[3]) const;
     void SetDelta(const tag_t values[3]);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
     XformDeltaXYZParms(int classId, void* omData);
