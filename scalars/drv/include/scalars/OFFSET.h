@@ -132,6 +132,11 @@ class OFFSET_dir_dist_parms : public Orvo::OFFSET_rm_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The direction when the definition is of this class or a subclass, else null.
+    tag_t ask_direction() const;
+
  protected:
     OFFSET_dir_dist_parms(int classId, void* omData);
     ~OFFSET_dir_dist_parms() override;
@@ -160,6 +165,12 @@ class OFFSET_extract_parms : public Orvo::OFFSET_rm_parms {
     void SetOffset(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The base offset and the transform when the definition's class is exactly this one, else null.
+    tag_t ask_offset() const;
+    tag_t ask_xform() const;
 
  protected:
     OFFSET_extract_parms(int classId, void* omData);
@@ -192,6 +203,11 @@ class OFFSET_three_scalars_parms : public Orvo::OFFSET_rm_parms {
     void SetY(tag_t value);
     tag_t GetZ() const;
     void SetZ(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars; all null first, filled only when the class is exactly this one.
+    void ask_scalars(tag_t out[3]) const;
 
  protected:
     OFFSET_three_scalars_parms(int classId, void* omData);
@@ -226,6 +242,11 @@ class OFFSET_cylindrical_parms : public Orvo::OFFSET_rm_parms {
     tag_t GetZdelta() const;
     void SetZdelta(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars when the class is exactly this one; otherwise the array is left as it is.
+    void ask_scalars(tag_t out[3]) const;
+
  protected:
     OFFSET_cylindrical_parms(int classId, void* omData);
     ~OFFSET_cylindrical_parms() override;
@@ -258,6 +279,11 @@ class OFFSET_spherical_parms : public Orvo::OFFSET_rm_parms {
     void SetAngle1(tag_t value);
     tag_t GetAngle2() const;
     void SetAngle2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars; all null first, filled only when the class is exactly this one.
+    void ask_scalars(tag_t out[3]) const;
 
  protected:
     OFFSET_spherical_parms(int classId, void* omData);
