@@ -9,6 +9,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
@@ -231,15 +232,9 @@ SO_evaluate_status_t XformAxisToVectorParms::evaluate_xform_parms(SO_update_mode
         try {
             parm = TRANS_aa_create(axis, vector);
             if (!TakeMatrix(parm, TRANS_aa_ask_matrix, &m)) return SO_evaluate_failed;
-        } catch (const Error::Exception& e) {
-            e.RecordCatchSite(__FILE__, __LINE__, 0);
-            e.Rethrow();
-        } catch (const std::exception& foreign) {
+        } catch (...) {
             TRANS_delete(parm);
-            Error::Severe holder;
-            const Error::Exception& e = holder.Convert(foreign);
-            e.RecordCatchSite(__FILE__, __LINE__, 0);
-            e.Rethrow();
+            ERROR_pass_on_caught(__FILE__, __LINE__);
         }
     } else {
         const Point3 a = AXIS__ask_point(axis);

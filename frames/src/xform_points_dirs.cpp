@@ -9,6 +9,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "calculus/curve_feet.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
@@ -103,14 +104,8 @@ template <class Body>
 void RunFrameCall(const char* file, int line, Body&& body) {
     try {
         body();
-    } catch (const Error::Exception& e) {
-        e.RecordCatchSite(file, line, 0);
-        e.Rethrow();
-    } catch (const std::exception& foreign) {
-        Error::Severe holder;
-        const Error::Exception& e = holder.Convert(foreign);
-        e.RecordCatchSite(file, line, 0);
-        e.Rethrow();
+    } catch (...) {
+        ERROR_pass_on_caught(file, line);
     }
 }
 
