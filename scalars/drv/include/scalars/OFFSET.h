@@ -34,12 +34,16 @@ extern int OFFSET_curve_dcvtr_parmsClassId;
 class OFFSET_surf_dcvtr_parms;
 extern int OFFSET_surf_dcvtr_parmsClassId;
 class OffsetCurveCurvatureAtPointParms;
+class OffsetCurveCurvatureAtPointParmsFactory;
 extern int OffsetCurveCurvatureAtPointParmsClassId;
 class OffsetCurveDCurvatureAtPointParms;
+class OffsetCurveDCurvatureAtPointParmsFactory;
 extern int OffsetCurveDCurvatureAtPointParmsClassId;
 class OffsetSurfaceCurvatureAtPointParms;
+class OffsetSurfaceCurvatureAtPointParmsFactory;
 extern int OffsetSurfaceCurvatureAtPointParmsClassId;
 class OffsetSurfaceDCurvatureAtPointParms;
+class OffsetSurfaceDCurvatureAtPointParmsFactory;
 extern int OffsetSurfaceDCurvatureAtPointParmsClassId;
 
 // Definition base of offsets: the update rule (a point moved beyond the length tolerance or a vector changed by more than 1e-10 is written).
@@ -422,21 +426,31 @@ class OffsetCurveCurvatureAtPointParms : public Orvo::OFFSET_curve_cvtr_parms {
  public:
     static int& ThisClassId;
 
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_atPointAttId;  // 1201, tag: the point at which it is taken
+    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1202, logical: whether the curve was given at creation (else it follows the point's curve)
+
+    tag_t GetAtPoint() const;
+    void SetAtPoint(tag_t value);
+    bool HasUserSpecifiedCurve() const;
+    void SetHasUserSpecifiedCurve(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the curve (may be null: the point's curve is followed), the point and a new plain scalar of 0.5 as the parameter.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // A new offset at the point of the curve (or of the point's own curve when it is null), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OffsetCurveCurvatureAtPointParms(int classId, void* omData);
     ~OffsetCurveCurvatureAtPointParms() override;
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_atPointAttId;  // 1201, tag: the point at which it is taken
-    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1202, logical
-
-    tag_t GetAtPoint() const;
-    void SetAtPoint(tag_t value);
-    bool GetHasUserSpecifiedCurve() const;
-    void SetHasUserSpecifiedCurve(bool value);
-
     friend class OffsetCurveCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetCurveCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetCurveCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetCurveCurvatureAtPointParmsCallback(void* object);
 
@@ -445,27 +459,45 @@ class OffsetCurveCurvatureAtPointParms : public Orvo::OFFSET_curve_cvtr_parms {
     bool m_hasUserSpecifiedCurve;
 };
 
+// Creates OffsetCurveCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetCurveCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetCurveCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);  // then InitCreate
+};
+
 // Curvature variation of a curve at the point closest to a given one.
 // Orvo::OffsetCurveDCurvatureAtPointParms: class number 1300, flags 0x200 (concrete, sub-object).
 class OffsetCurveDCurvatureAtPointParms : public Orvo::OFFSET_curve_dcvtr_parms {
  public:
     static int& ThisClassId;
 
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_atPointAttId;  // 1301, tag: the point at which it is taken
+    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1302, logical: whether the curve was given at creation (else it follows the point's curve)
+
+    tag_t GetAtPoint() const;
+    void SetAtPoint(tag_t value);
+    bool HasUserSpecifiedCurve() const;
+    void SetHasUserSpecifiedCurve(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the curve (may be null: the point's curve is followed), the point and a new plain scalar of 0.5 as the parameter.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // A new offset at the point of the curve (or of the point's own curve when it is null), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OffsetCurveDCurvatureAtPointParms(int classId, void* omData);
     ~OffsetCurveDCurvatureAtPointParms() override;
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_atPointAttId;  // 1301, tag: the point at which it is taken
-    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1302, logical
-
-    tag_t GetAtPoint() const;
-    void SetAtPoint(tag_t value);
-    bool GetHasUserSpecifiedCurve() const;
-    void SetHasUserSpecifiedCurve(bool value);
-
     friend class OffsetCurveDCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetCurveDCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetCurveDCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetCurveDCurvatureAtPointParmsCallback(void* object);
 
@@ -474,29 +506,55 @@ class OffsetCurveDCurvatureAtPointParms : public Orvo::OFFSET_curve_dcvtr_parms 
     bool m_hasUserSpecifiedCurve;
 };
 
+// Creates OffsetCurveDCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetCurveDCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetCurveDCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);  // then InitCreate
+};
+
 // Curvature of a face at the point closest to a given one.
 // Orvo::OffsetSurfaceCurvatureAtPointParms: class number 1400, flags 0x200 (concrete, sub-object).
 class OffsetSurfaceCurvatureAtPointParms : public Orvo::OFFSET_surf_cvtr_parms {
  public:
     static int& ThisClassId;
 
- protected:
-    OffsetSurfaceCurvatureAtPointParms(int classId, void* omData);
-    ~OffsetSurfaceCurvatureAtPointParms() override;
-
- private:
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_atPointAttId;  // 1401, tag: the point at which it is taken
 
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the face, the point, the option (and the section for option 2), absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // A new offset at the point of the face (or of the point's own face), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
+ protected:
+    OffsetSurfaceCurvatureAtPointParms(int classId, void* omData);
+    ~OffsetSurfaceCurvatureAtPointParms() override;
+
+ private:
     friend class OffsetSurfaceCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetSurfaceCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetSurfaceCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetSurfaceCurvatureAtPointParmsCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     tag_t m_atPoint;
+};
+
+// Creates OffsetSurfaceCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetSurfaceCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetSurfaceCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);  // then InitCreate
 };
 
 // Curvature variation of a face at the point closest to a given one.
@@ -505,23 +563,41 @@ class OffsetSurfaceDCurvatureAtPointParms : public Orvo::OFFSET_surf_dcvtr_parms
  public:
     static int& ThisClassId;
 
- protected:
-    OffsetSurfaceDCurvatureAtPointParms(int classId, void* omData);
-    ~OffsetSurfaceDCurvatureAtPointParms() override;
-
- private:
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_atPointAttId;  // 1501, tag: the point at which it is taken
 
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the face, the point, the option (and the section for option 2), absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // A new offset at the point of the face (or of the point's own face), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
+ protected:
+    OffsetSurfaceDCurvatureAtPointParms(int classId, void* omData);
+    ~OffsetSurfaceDCurvatureAtPointParms() override;
+
+ private:
     friend class OffsetSurfaceDCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetSurfaceDCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetSurfaceDCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetSurfaceDCurvatureAtPointParmsCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     tag_t m_atPoint;
+};
+
+// Creates OffsetSurfaceDCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetSurfaceDCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetSurfaceDCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);  // then InitCreate
 };
 
 }  // namespace Orvo
