@@ -3484,6 +3484,11 @@ void XFORM_extracted_face_set::SetFaceSet(tag_t value) {
     Orvo::OM::SetReferencedObject(this, face_setAttId, value);
 }
 
+void XFORM_extracted_face_set::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::XFORM_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_extracted_face_setRegistrantHolder {
  public:
@@ -6356,6 +6361,11 @@ void XFORM_dynamic_offset_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_scaleAttId, value);
 }
 
+void XFORM_dynamic_offset_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_dynamic_offset_parmsRegistrantHolder {
  public:
@@ -6442,6 +6452,11 @@ tag_t XFORM_from_absolute_parms::GetScale() const {
 
 void XFORM_from_absolute_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_scaleAttId, value);
+}
+
+void XFORM_from_absolute_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -497,6 +497,13 @@ class XFORM_extract_parms : public Orvo::XFORM_parms {
     tag_t GetXform2() const;
     void SetXform2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // A save-as of the source frame into the frame's context, when the source is a dumb frame and the frame has no tombstone references.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    // The source frame's reference may move to the source instance of the second frame's context.
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+
  protected:
     XFORM_extract_parms(int classId, void* omData);
     ~XFORM_extract_parms() override;
@@ -1033,7 +1040,17 @@ class XFORM_extracted_face_set : public Orvo::XFORM_parms {
     tag_t GetFaceSet() const;
     void SetFaceSet(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the face set may not be deleted from under the frame
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+
     XFORM_extracted_face_set(int classId, void* omData);
     ~XFORM_extracted_face_set() override;
 
@@ -1057,6 +1074,9 @@ class XFORM_from_object_parms : public Orvo::XFORM_parms {
 
     tag_t GetObject() const;
     void SetObject(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_from_object_parms(int classId, void* omData);
@@ -1150,6 +1170,9 @@ class XFORM_normal_parms : public Orvo::XFORM_parms {
 
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_normal_parms(int classId, void* omData);
@@ -1576,6 +1599,9 @@ class XFORM_flipped_parms : public Orvo::XFORM_parms {
     void SetFlipX(bool value);
     bool GetFlipY() const;
     void SetFlipY(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_flipped_parms(int classId, void* omData);
@@ -2062,7 +2088,17 @@ class XFORM_dynamic_offset_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // no folders of its own after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_dynamic_offset_parms(int classId, void* omData);
     ~XFORM_dynamic_offset_parms() override;
 
@@ -2090,7 +2126,17 @@ class XFORM_from_absolute_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // no folders of its own after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_from_absolute_parms(int classId, void* omData);
     ~XFORM_from_absolute_parms() override;
 
