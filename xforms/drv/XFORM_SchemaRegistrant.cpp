@@ -590,9 +590,6 @@ template <class Base> concept NoSetMainpOrigin = requires { &ProbeSetMainpOrigin
 struct OnlySetMainpOriginElem { int SetMainpOriginElem; };
 template <class Base> struct ProbeSetMainpOriginElem : Base, OnlySetMainpOriginElem {};
 template <class Base> concept NoSetMainpOriginElem = requires { &ProbeSetMainpOriginElem<Base>::SetMainpOriginElem; };
-struct OnlySetMirrorOption { int SetMirrorOption; };
-template <class Base> struct ProbeSetMirrorOption : Base, OnlySetMirrorOption {};
-template <class Base> concept NoSetMirrorOption = requires { &ProbeSetMirrorOption<Base>::SetMirrorOption; };
 struct OnlySetNewTransform { int SetNewTransform; };
 template <class Base> struct ProbeSetNewTransform : Base, OnlySetNewTransform {};
 template <class Base> concept NoSetNewTransform = requires { &ProbeSetNewTransform<Base>::SetNewTransform; };
@@ -758,6 +755,9 @@ template <class Base> concept NoSetYDirElem = requires { &ProbeSetYDirElem<Base>
 struct OnlySetZAxis { int SetZAxis; };
 template <class Base> struct ProbeSetZAxis : Base, OnlySetZAxis {};
 template <class Base> concept NoSetZAxis = requires { &ProbeSetZAxis<Base>::SetZAxis; };
+struct OnlyStoreMirrorOption { int StoreMirrorOption; };
+template <class Base> struct ProbeStoreMirrorOption : Base, OnlyStoreMirrorOption {};
+template <class Base> concept NoStoreMirrorOption = requires { &ProbeStoreMirrorOption<Base>::StoreMirrorOption; };
 
 static_assert(NoGetFlipXDirection<Orvo::SO_parms>, "XFORM_parms::GetFlipXDirection, an accessor of m_flipXDirection, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetFlipXDirection<Orvo::SO_parms>, "XFORM_parms::SetFlipXDirection, an accessor of m_flipXDirection, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -885,7 +885,7 @@ static_assert(NoSetRotationOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms:
 static_assert(NoGetXform<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::GetXform, an accessor of xform, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetXform<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::SetXform, an accessor of xform, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::GetMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::SetMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoStoreMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::StoreMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDirection0<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::GetDirection0, an accessor of direction0, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDirection0<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::SetDirection0, an accessor of direction0, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDirection1<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::GetDirection1, an accessor of direction1, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -2890,8 +2890,13 @@ int XFORM_offset_xform_parms::GetMirrorOption() const {
     return OM_ask_int(this, mirrorOptionAttId);
 }
 
-void XFORM_offset_xform_parms::SetMirrorOption(int value) {
+void XFORM_offset_xform_parms::StoreMirrorOption(int value) {
     OM_set_int(this, mirrorOptionAttId, value);
+}
+
+void XFORM_offset_xform_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

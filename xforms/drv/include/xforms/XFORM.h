@@ -822,7 +822,7 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     static Orvo::OM::AttributeId rotational_offsetsAttId;  // 1405, tag[3]: the X, Y and Z rotations (scalars)
     static Orvo::OM::AttributeId rotation_optionAttId;  // 1406, int
     static Orvo::OM::AttributeId xformAttId;  // 1407, tag: a transform (class XFORM only)
-    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int
+    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int: with a frame applied: 1 recomputes X as Y x Z, 2 recomputes Y as Z x X, 0 changes nothing (0 to 2; SetMirrorOption checks)
 
     tag_t GetCsys() const;
     void SetCsys(tag_t value);
@@ -841,13 +841,40 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
     int GetMirrorOption() const;
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the base coordinate system and the offset point in folders
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // Stores the mirror option; a value outside 0 to 2 raises the object manager's bad-value error and stores nothing.
     void SetMirrorOption(int value);
+    // The rotation scalars about X, Y and Z.
+    tag_t ask_x_rot() const;
+    tag_t ask_y_rot() const;
+    tag_t ask_z_rot() const;
+    // The expressions of the offset's three scalars and of the three rotations (null where a scalar is no expression's).
+    void GetTranslationExps(Orvo::EXP_expression* out[3]) const;
+    void GetRotationExps(Orvo::EXP_expression* out[3]) const;
+    // The present expressions, translations first, named X_offset ... Z_rotation (new arrays, SM_free).
+    int ask_exps(Orvo::EXP_expression*** expressions, char*** names, int* count) const;
+    void ask_offset_data(tag_t* csys, tag_t* point1) const;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_offset_xform_parms(int classId, void* omData);
     ~XFORM_offset_xform_parms() override;
 
  private:
+    void StoreMirrorOption(int value);
+
     friend class XFORM_offset_xform_parmsRegistrantHolder;
     static Orvo::OM::Object* CreateXFORM_offset_xform_parmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfXFORM_offset_xform_parmsCallback(void* object);
