@@ -1375,6 +1375,11 @@ class XFORM_dirr_operator_parms : public Orvo::XFORM_generic_parms {
     int GetParmsType() const;
     void SetParmsType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
+
  protected:
     XFORM_dirr_operator_parms(int classId, void* omData);
     ~XFORM_dirr_operator_parms() override;
@@ -1414,6 +1419,11 @@ class XFORM_loc_two_dirr_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_loc_two_dirr_parms(int classId, void* omData);
@@ -1490,6 +1500,11 @@ class XFORM_offset_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_offset_parms(int classId, void* omData);
@@ -1665,6 +1680,11 @@ class XFORM_loc_one_dirr_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_loc_one_dirr_parms(int classId, void* omData);
