@@ -3,6 +3,7 @@
 // update of a defined axis with its two definitions, the axis through a point
 // along a direction and the extracted axis.
 #include "frames/axis.h"
+#include "frames/xform_motions.h"
 
 #include <cmath>
 
@@ -85,7 +86,12 @@ bool IsLoadedAxis(tag_t tag) {
 
 // ---- Module and creation ------------------------------------------------------------------
 
-void AXIS_init_module() { RM_set_type_class_mapping(AXIS_ENTITY_TYPE, 0, AXISClassId); }
+void AXIS_init_module() {
+    RM_set_type_class_mapping(AXIS_ENTITY_TYPE, 0, AXISClassId);
+    // The modelling transforms of the motion frames read axes, directions and
+    // points through this family.
+    XFORM_install_motion_readers();
+}
 
 tag_t AXIS__create(tag_t part, int parmsClassId) {
     return Core::RunUndoable([&] {

@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "core/shared_curve_evaluation.h"
+#include "core/undoable.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "frames/dirr.h"
@@ -17,6 +20,7 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "points/point_on_curve.h"
 #include "scalars/OFFSET.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -39,25 +43,22 @@ constexpr int kSection = 2;
 
 Vector3 Row(const double* v) { return {v[0], v[1], v[2]}; }
 
-// The position and `order` derivatives of the curve at the fraction its scalar
-// holds of the parameter range (values outside [0, 1] extrapolate).
-void EvaluateCurve(const OFFSET_curve_cvtr_parms& parms, int order, double out[12]) {
+// The position and `order` derivatives of the curve at the fraction `fraction`
+// of its parameter range (values outside [0, 1] extrapolate).
+void EvaluateCurve(tag_t curveTag, double fraction, int order, double out[12]) {
     // The curvatures on one curve share its evaluator within an update.
-    const std::shared_ptr<Core::CurveEvaluation> curve = Core::SharedCurveEvaluation(parms.GetCurve());
+    const std::shared_ptr<Core::CurveEvaluation> curve = Core::SharedCurveEvaluation(curveTag);
     const double whole[2] = {0.0, 1.0};
     const double* range = curve ? curve->Limits() : whole;
-    const double t = (range[1] - range[0]) * SCALAR_ask_double(parms.GetParameter()) + range[0];
+    const double t = (range[1] - range[0]) * fraction + range[0];
     if (!curve || evcrve(curve->Evaluator(), order, t, out) != 0)
-        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", parms.GetCurve());
+        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", curveTag);
 }
 
-// The face's derivatives up to `order` in u and v at its scalars' parameters, u
-// varying fastest, and its unit normal.
-void EvaluateFace(const OFFSET_surf_cvtr_parms& parms, int order, int code, double* values, Vector3& normal) {
-    tag_t face = parms.GetFace();
-    double u = SCALAR_ask_double(parms.GetParameter(0));
-    double v = SCALAR_ask_double(parms.GetParameter(1));
-    if (!parms.GetAbsoluteUv()) {
+// The face's derivatives up to `order` in u and v at (u, v) (fractions of the
+// face's parameter box unless `absolute`), u varying fastest, and its unit normal.
+void EvaluateFace(tag_t face, double u, double v, bool absolute, int order, int code, double* values, Vector3& normal) {
+    if (!absolute) {
         const int kernelFace = ES_solid_ask_tavrid_tag(face);
         TK_UVBOX_s box{};
         if (kernelFace == 0 || TK_FACE_find_uvbox(kernelFace, &box) != 0)
@@ -77,57 +78,59 @@ void Finish(bool flip, Vector3 vector, Vector3* out) {
 
 }  // namespace
 
-namespace Orvo {
+namespace {
 
 // K = D1 x (D2 x D1) / |D1|^4 points to the centre of curvature with length
 // 1 / radius.
-SO_evaluate_status_t OFFSET_curve_cvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
-                                                                    Point3* newPoint, Vector3* newOffset) {
+SO_evaluate_status_t CurveCurvature(const OFFSET_curve_cvtr_parms& parms, double fraction, Point3* newPoint,
+                                    Vector3* newOffset) {
     double d[12];
-    EvaluateCurve(*this, 2, d);
+    EvaluateCurve(parms.GetCurve(), fraction, 2, d);
     const Vector3 d1 = Row(d + 3), d2 = Row(d + 6);
     const double speed = Math::Norm(d1.data());
     if (speed < EQ_ask_length_tolerance())
-        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", GetCurve());
+        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on curve %u", parms.GetCurve());
     Vector3 k;
     Vector3_cross(d2.data(), d1.data(), k.data());
     Vector3_cross(d1.data(), k.data(), k.data());
     const double scale = 1.0 / (speed * speed * speed * speed);
     *newPoint = {d[0], d[1], d[2]};
-    Finish(GetFlip(), {k.x * scale, k.y * scale, k.z * scale}, newOffset);
+    Finish(parms.GetFlip(), {k.x * scale, k.y * scale, k.z * scale}, newOffset);
     return SO_evaluate_ok;
 }
 
-SO_evaluate_status_t OFFSET_curve_dcvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
-                                                                     Point3* newPoint, Vector3* newOffset) {
+// The derivative of the curvature vector along the curve (per unit of length).
+SO_evaluate_status_t CurveVariation(const OFFSET_curve_cvtr_parms& parms, double fraction, Point3* newPoint,
+                                    Vector3* newOffset) {
     double d[12];
-    EvaluateCurve(*this, 3, d);
+    EvaluateCurve(parms.GetCurve(), fraction, 3, d);
     Vector3 variation;
     DGEOM_crv_curvature_variation(d + 3, d + 6, d + 9, variation.data());
     *newPoint = {d[0], d[1], d[2]};
-    Finish(GetFlip(), variation, newOffset);
+    Finish(parms.GetFlip(), variation, newOffset);
     return SO_evaluate_ok;
 }
 
-SO_evaluate_status_t OFFSET_surf_cvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
-                                                                   Point3* newPoint, Vector3* newOffset) {
+// The curvature vector of the u line, the v line or the normal section.
+SO_evaluate_status_t FaceCurvature(const OFFSET_surf_cvtr_parms& parms, double u, double v, Point3* newPoint,
+                                   Vector3* newOffset) {
     // Order 2: S, Su, Suu, Sv, Suv, Suuv, Svv, Suvv, Suuvv.
     double values[27];
     Vector3 n;
-    EvaluateFace(*this, 2, kCurvatureCode, values, n);
+    EvaluateFace(parms.GetFace(), u, v, parms.GetAbsoluteUv(), 2, kCurvatureCode, values, n);
     const Vector3 su = Row(values + 3), suu = Row(values + 6), sv = Row(values + 9), suv = Row(values + 12),
                   svv = Row(values + 18);
-    const int option = GetOption();
+    const int option = parms.GetOption();
     Vector3 t;
     switch (option) {
     case kAlongU: t = su; break;
     case kAlongV: t = sv; break;
-    case kSection: t = DIRR_section_tangent(option, GetSectionDirection(), n, su, true); break;
+    case kSection: t = DIRR_section_tangent(option, parms.GetSectionDirection(), n, su, true); break;
     default: ERROR_exception(__FILE__, __LINE__, kOptionCode, "Option %d is not valid", option);
     }
     const double length = Math::Norm(t.data());
     if (length < EQ_ask_length_tolerance())
-        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on face %u", GetFace());
+        ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on face %u", parms.GetFace());
     const Vector3 unit{t.x / length, t.y / length, t.z / length};
     Vector3 vector;
     if (option == kSection) {
@@ -144,7 +147,7 @@ SO_evaluate_status_t OFFSET_surf_cvtr_parms::evaluate_offset_parms(SO_update_mod
         VEC3_cross(su.data(), sv.data(), value.raw_normal);
         double k = 0.0;
         if (em4335cm(&value, unit.data(), &k) != 0)
-            ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on face %u", GetFace());
+            ERROR_exception(__FILE__, __LINE__, kCurvatureCode, "Cannot compute curvature on face %u", parms.GetFace());
         vector = {k * n.x, k * n.y, k * n.z};
     } else {
         // The curvature vector of the parameter line: t^ x (D2 x t^) / |T|^2.
@@ -153,24 +156,25 @@ SO_evaluate_status_t OFFSET_surf_cvtr_parms::evaluate_offset_parms(SO_update_mod
         vector = {c.x * scale, c.y * scale, c.z * scale};
     }
     *newPoint = {values[0], values[1], values[2]};
-    Finish(GetFlip(), vector, newOffset);
+    Finish(parms.GetFlip(), vector, newOffset);
     return SO_evaluate_ok;
 }
 
-SO_evaluate_status_t OFFSET_surf_dcvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
-                                                                    Point3* newPoint, Vector3* newOffset) {
+// The derivative of that curvature along the same line or section.
+SO_evaluate_status_t FaceVariation(const OFFSET_surf_cvtr_parms& parms, double u, double v, Point3* newPoint,
+                                   Vector3* newOffset) {
     // Order 3: sixteen vectors, index j * 4 + i for d^(i+j) S / du^i dv^j.
     double values[48];
     Vector3 n;
-    EvaluateFace(*this, 3, kVariationCode, values, n);
+    EvaluateFace(parms.GetFace(), u, v, parms.GetAbsoluteUv(), 3, kVariationCode, values, n);
     auto at = [&](int i, int j) { return values + 3 * (j * 4 + i); };
-    const int option = GetOption();
+    const int option = parms.GetOption();
     Vector3 vector;
     switch (option) {
     case kAlongU: DGEOM_crv_curvature_variation(at(1, 0), at(2, 0), at(3, 0), vector.data()); break;
     case kAlongV: DGEOM_crv_curvature_variation(at(0, 1), at(0, 2), at(0, 3), vector.data()); break;
     case kSection: {
-        const Vector3 t = DIRR_section_tangent(option, GetSectionDirection(), n, Row(at(1, 0)), true);
+        const Vector3 t = DIRR_section_tangent(option, parms.GetSectionDirection(), n, Row(at(1, 0)), true);
         double second[3];
         DGEOM_compute_sectional_G2G3_vectors(at(1, 0), at(0, 1), at(2, 0), at(1, 1), at(0, 2), at(3, 0), at(2, 1),
                                              at(1, 2), at(0, 3), t.data(), 2, second, vector.data());
@@ -179,8 +183,34 @@ SO_evaluate_status_t OFFSET_surf_dcvtr_parms::evaluate_offset_parms(SO_update_mo
     default: ERROR_exception(__FILE__, __LINE__, kOptionCode, "Option %d is not valid", option);
     }
     *newPoint = {values[0], values[1], values[2]};
-    Finish(GetFlip(), vector, newOffset);
+    Finish(parms.GetFlip(), vector, newOffset);
     return SO_evaluate_ok;
+}
+
+}  // namespace
+
+namespace Orvo {
+
+SO_evaluate_status_t OFFSET_curve_cvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                    Point3* newPoint, Vector3* newOffset) {
+    return CurveCurvature(*this, SCALAR_ask_double(GetParameter()), newPoint, newOffset);
+}
+
+SO_evaluate_status_t OFFSET_curve_dcvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                     Point3* newPoint, Vector3* newOffset) {
+    return CurveVariation(*this, SCALAR_ask_double(GetParameter()), newPoint, newOffset);
+}
+
+SO_evaluate_status_t OFFSET_surf_cvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                   Point3* newPoint, Vector3* newOffset) {
+    return FaceCurvature(*this, SCALAR_ask_double(GetParameter(0)), SCALAR_ask_double(GetParameter(1)), newPoint,
+                         newOffset);
+}
+
+SO_evaluate_status_t OFFSET_surf_dcvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                    Point3* newPoint, Vector3* newOffset) {
+    return FaceVariation(*this, SCALAR_ask_double(GetParameter(0)), SCALAR_ask_double(GetParameter(1)), newPoint,
+                         newOffset);
 }
 
 }  // namespace Orvo
@@ -231,3 +261,208 @@ tag_t OFFSET_create_surf_cvtr_derivative(tag_t part, SO_update_option_t option, 
                                          bool absolute, int faceOption, tag_t section) {
     return CreateOnFace<OFFSET_surf_dcvtr_parms>(part, option, face, uv, absolute, faceOption, section);
 }
+
+// ---- Point-driven curvature offsets ---------------------------------------------------------
+
+namespace {
+
+// Runs `body` with constraint utilities made for it and deleted on every path; an
+// exception is passed on as the host's, noted as caught at the caller's place.
+template <class Body>
+SO_evaluate_status_t WithConstraintUtils(const char* file, int line, Body&& body) {
+    ModlUtils::GeometricConstraintUtils* util = ModlUtils::GeometricConstraintUtilsFactory::Create();
+    try {
+        const SO_evaluate_status_t status = body(*util);
+        OM_delete_object(util);
+        return status;
+    } catch (...) {
+        OM_delete_object(util);
+        ERROR_pass_on_caught(file, line);
+    }
+}
+
+// A parameter the point gives is written into its scalar, which the definition
+// made plain; a scalar someone made smart since is not overwritten (its own
+// definition owns its value) and the evaluation uses the point's parameter.
+void StoreParameter(tag_t scalar, double value) {
+    if (scalar != NULL_TAG && TAG_ask_pointer_of_tag(scalar) && !SO_is_so(scalar)) SCALAR_set_double(scalar, value);
+}
+
+tag_t NewParameterScalar(tag_t part, SO_update_option_t option) {
+    // The middle of the range until the first evaluation places it.
+    constexpr double kMiddle = 0.5;
+    return SCALAR_create_double(part, option, kMiddle, 0);
+}
+
+OFFSET* OffsetOf(tag_t offset) { return OM::TagToPointer<OFFSET>(offset); }
+
+template <class Parms>
+void FollowCurve(Parms& parms, const ModlUtils::GeometricConstraintUtils& util) {
+    if (parms.HasUserSpecifiedCurve()) return;
+    tag_t parent = NULL_TAG;
+    bool isFace = false;
+    if (util.HasAttachmentParent(parms.GetAtPoint(), parent, isFace) && !isFace && parent != NULL_TAG)
+        parms.SetCurve(parent);
+}
+
+template <class Parms>
+void FollowFace(Parms& parms, const ModlUtils::GeometricConstraintUtils& util) {
+    tag_t parent = NULL_TAG;
+    bool isFace = false;
+    if (util.HasAttachmentParent(parms.GetAtPoint(), parent, isFace) && isFace && parent != NULL_TAG)
+        parms.SetFace(parent);
+}
+
+template <class Parms>
+void InitOnCurve(Parms& parms, tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    OffsetOf(offset)->SetParms(&parms);
+    parms.SetCurve(curve);
+    parms.SetHasUserSpecifiedCurve(curve != NULL_TAG);
+    parms.SetAtPoint(point);
+    parms.SetParameter(NewParameterScalar(part, option));
+    parms.UpdateTheCurve();
+}
+
+template <class Parms>
+void InitOnFace(Parms& parms, tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face,
+                int faceOption, tag_t section) {
+    OffsetOf(offset)->SetParms(&parms);
+    parms.SetFace(face);
+    parms.SetAtPoint(point);
+    parms.SetOption(faceOption);
+    if (faceOption == kSection) parms.SetSectionDirection(section);
+    parms.SetAbsoluteUv(true);
+    parms.SetParameters(0, NewParameterScalar(part, option));
+    parms.SetParameters(1, NewParameterScalar(part, option));
+    parms.UpdateTheFace();
+}
+
+// The point's parameter on the curve: a curve given at creation is kept; without
+// one the point's own curve (it may have moved to another) is taken and stored.
+template <class Parms, class Evaluate>
+SO_evaluate_status_t EvaluateOnCurve(Parms& parms, Evaluate&& evaluate, Point3* newPoint, Vector3* newOffset) {
+    return WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowCurve(parms, util);
+        const tag_t point = parms.GetAtPoint();
+        tag_t curve = parms.GetCurve();
+        if (!parms.HasUserSpecifiedCurve() && POINT_is_on_curve(point)) curve = NULL_TAG;
+        double fraction = 0.0;
+        util.EvaluateParameterOnCurve(point, curve, &fraction, nullptr);
+        if (curve != parms.GetCurve()) parms.SetCurve(curve);
+        StoreParameter(parms.GetParameter(), fraction);
+        return evaluate(parms, fraction, newPoint, newOffset);
+    });
+}
+
+template <class Parms, class Evaluate>
+SO_evaluate_status_t EvaluateOnFace(Parms& parms, Evaluate&& evaluate, Point3* newPoint, Vector3* newOffset) {
+    return WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowFace(parms, util);
+        tag_t face = parms.GetFace();
+        double normalised[2], natural[2];
+        util.EvaluateParametersOnFace(parms.GetAtPoint(), face, normalised, natural);
+        if (face != parms.GetFace()) parms.SetFace(face);
+        const double* uv = parms.GetAbsoluteUv() ? natural : normalised;
+        StoreParameter(parms.GetParameter(0), uv[0]);
+        StoreParameter(parms.GetParameter(1), uv[1]);
+        return evaluate(parms, uv[0], uv[1], newPoint, newOffset);
+    });
+}
+
+template <class Parms, class Factory, class... Args>
+tag_t CreateAtPoint(tag_t part, SO_update_option_t option, Args... args) {
+    return Core::RunUndoable([&] {
+        const tag_t offset = OFFSET__create(part, -1);
+        Factory::Create(offset, part, option, args...);
+        SO_update_called_from_create(offset, option);
+        return offset;
+    });
+}
+
+}  // namespace
+
+namespace Orvo {
+
+void OffsetCurveCurvatureAtPointParms::InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point,
+                                                  tag_t curve) {
+    InitOnCurve(*this, offset, part, option, point, curve);
+}
+void OffsetCurveDCurvatureAtPointParms::InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point,
+                                                   tag_t curve) {
+    InitOnCurve(*this, offset, part, option, point, curve);
+}
+void OffsetSurfaceCurvatureAtPointParms::InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point,
+                                                    tag_t face, int faceOption, tag_t section) {
+    InitOnFace(*this, offset, part, option, point, face, faceOption, section);
+}
+void OffsetSurfaceDCurvatureAtPointParms::InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point,
+                                                     tag_t face, int faceOption, tag_t section) {
+    InitOnFace(*this, offset, part, option, point, face, faceOption, section);
+}
+
+tag_t OffsetCurveCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    return CreateAtPoint<OffsetCurveCurvatureAtPointParms, OffsetCurveCurvatureAtPointParmsFactory>(part, option, point,
+                                                                                                    curve);
+}
+tag_t OffsetCurveDCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    return CreateAtPoint<OffsetCurveDCurvatureAtPointParms, OffsetCurveDCurvatureAtPointParmsFactory>(part, option,
+                                                                                                      point, curve);
+}
+tag_t OffsetSurfaceCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face,
+                                                       int faceOption, tag_t section) {
+    return CreateAtPoint<OffsetSurfaceCurvatureAtPointParms, OffsetSurfaceCurvatureAtPointParmsFactory>(
+        part, option, point, face, faceOption, section);
+}
+tag_t OffsetSurfaceDCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face,
+                                                        int faceOption, tag_t section) {
+    return CreateAtPoint<OffsetSurfaceDCurvatureAtPointParms, OffsetSurfaceDCurvatureAtPointParmsFactory>(
+        part, option, point, face, faceOption, section);
+}
+
+void OffsetCurveCurvatureAtPointParms::UpdateTheCurve() {
+    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowCurve(*this, util);
+        return SO_evaluate_ok;
+    });
+}
+void OffsetCurveDCurvatureAtPointParms::UpdateTheCurve() {
+    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowCurve(*this, util);
+        return SO_evaluate_ok;
+    });
+}
+void OffsetSurfaceCurvatureAtPointParms::UpdateTheFace() {
+    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowFace(*this, util);
+        return SO_evaluate_ok;
+    });
+}
+void OffsetSurfaceDCurvatureAtPointParms::UpdateTheFace() {
+    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+        FollowFace(*this, util);
+        return SO_evaluate_ok;
+    });
+}
+
+SO_evaluate_status_t OffsetCurveCurvatureAtPointParms::evaluate_offset_parms(SO_update_mode_t, const Point3*,
+                                                                             const Vector3*, Point3* newPoint,
+                                                                             Vector3* newOffset) {
+    return EvaluateOnCurve(*this, CurveCurvature, newPoint, newOffset);
+}
+SO_evaluate_status_t OffsetCurveDCurvatureAtPointParms::evaluate_offset_parms(SO_update_mode_t, const Point3*,
+                                                                              const Vector3*, Point3* newPoint,
+                                                                              Vector3* newOffset) {
+    return EvaluateOnCurve(*this, CurveVariation, newPoint, newOffset);
+}
+SO_evaluate_status_t OffsetSurfaceCurvatureAtPointParms::evaluate_offset_parms(SO_update_mode_t, const Point3*,
+                                                                               const Vector3*, Point3* newPoint,
+                                                                               Vector3* newOffset) {
+    return EvaluateOnFace(*this, FaceCurvature, newPoint, newOffset);
+}
+SO_evaluate_status_t OffsetSurfaceDCurvatureAtPointParms::evaluate_offset_parms(SO_update_mode_t, const Point3*,
+                                                                                const Vector3*, Point3* newPoint,
+                                                                                Vector3* newOffset) {
+    return EvaluateOnFace(*this, FaceVariation, newPoint, newOffset);
+}
+
+}  // namespace Orvo

@@ -53,9 +53,6 @@ template <class Base> concept NoGetFace = requires { &ProbeGetFace<Base>::GetFac
 struct OnlyGetFlip { int GetFlip; };
 template <class Base> struct ProbeGetFlip : Base, OnlyGetFlip {};
 template <class Base> concept NoGetFlip = requires { &ProbeGetFlip<Base>::GetFlip; };
-struct OnlyGetHasUserSpecifiedCurve { int GetHasUserSpecifiedCurve; };
-template <class Base> struct ProbeGetHasUserSpecifiedCurve : Base, OnlyGetHasUserSpecifiedCurve {};
-template <class Base> concept NoGetHasUserSpecifiedCurve = requires { &ProbeGetHasUserSpecifiedCurve<Base>::GetHasUserSpecifiedCurve; };
 struct OnlyGetOffset { int GetOffset; };
 template <class Base> struct ProbeGetOffset : Base, OnlyGetOffset {};
 template <class Base> concept NoGetOffset = requires { &ProbeGetOffset<Base>::GetOffset; };
@@ -98,6 +95,9 @@ template <class Base> concept NoGetZ = requires { &ProbeGetZ<Base>::GetZ; };
 struct OnlyGetZdelta { int GetZdelta; };
 template <class Base> struct ProbeGetZdelta : Base, OnlyGetZdelta {};
 template <class Base> concept NoGetZdelta = requires { &ProbeGetZdelta<Base>::GetZdelta; };
+struct OnlyHasUserSpecifiedCurve { int HasUserSpecifiedCurve; };
+template <class Base> struct ProbeHasUserSpecifiedCurve : Base, OnlyHasUserSpecifiedCurve {};
+template <class Base> concept NoHasUserSpecifiedCurve = requires { &ProbeHasUserSpecifiedCurve<Base>::HasUserSpecifiedCurve; };
 struct OnlySetAbsoluteUv { int SetAbsoluteUv; };
 template <class Base> struct ProbeSetAbsoluteUv : Base, OnlySetAbsoluteUv {};
 template <class Base> concept NoSetAbsoluteUv = requires { &ProbeSetAbsoluteUv<Base>::SetAbsoluteUv; };
@@ -231,11 +231,11 @@ static_assert(NoGetAbsoluteUv<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::G
 static_assert(NoSetAbsoluteUv<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetAbsoluteUv, an accessor of absolute_uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAtPoint<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::GetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAtPoint<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::SetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetHasUserSpecifiedCurve<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::GetHasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoHasUserSpecifiedCurve<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::HasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetHasUserSpecifiedCurve<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::SetHasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAtPoint<Orvo::OFFSET_curve_dcvtr_parms>, "OffsetCurveDCurvatureAtPointParms::GetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_dcvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAtPoint<Orvo::OFFSET_curve_dcvtr_parms>, "OffsetCurveDCurvatureAtPointParms::SetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_dcvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetHasUserSpecifiedCurve<Orvo::OFFSET_curve_dcvtr_parms>, "OffsetCurveDCurvatureAtPointParms::GetHasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_dcvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoHasUserSpecifiedCurve<Orvo::OFFSET_curve_dcvtr_parms>, "OffsetCurveDCurvatureAtPointParms::HasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_dcvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetHasUserSpecifiedCurve<Orvo::OFFSET_curve_dcvtr_parms>, "OffsetCurveDCurvatureAtPointParms::SetHasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_dcvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAtPoint<Orvo::OFFSET_surf_cvtr_parms>, "OffsetSurfaceCurvatureAtPointParms::GetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_surf_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAtPoint<Orvo::OFFSET_surf_cvtr_parms>, "OffsetSurfaceCurvatureAtPointParms::SetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_surf_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -1253,6 +1253,18 @@ Orvo::OM::Object* OffsetCurveCurvatureAtPointParms::CreateOffsetCurveCurvatureAt
 
 std::size_t OffsetCurveCurvatureAtPointParms::SizeOfOffsetCurveCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetCurveCurvatureAtPointParms); }
 
+OffsetCurveCurvatureAtPointParms* OffsetCurveCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    auto* object = static_cast<OffsetCurveCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetCurveCurvatureAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(offset, part, option, point, curve);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 tag_t OffsetCurveCurvatureAtPointParms::GetAtPoint() const {
     return OM_ask_tag(this, m_atPointAttId);
 }
@@ -1261,7 +1273,7 @@ void OffsetCurveCurvatureAtPointParms::SetAtPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_atPointAttId, value);
 }
 
-bool OffsetCurveCurvatureAtPointParms::GetHasUserSpecifiedCurve() const {
+bool OffsetCurveCurvatureAtPointParms::HasUserSpecifiedCurve() const {
     return OM_ask_logical(this, m_hasUserSpecifiedCurveAttId);
 }
 
@@ -1337,6 +1349,18 @@ Orvo::OM::Object* OffsetCurveDCurvatureAtPointParms::CreateOffsetCurveDCurvature
 
 std::size_t OffsetCurveDCurvatureAtPointParms::SizeOfOffsetCurveDCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetCurveDCurvatureAtPointParms); }
 
+OffsetCurveDCurvatureAtPointParms* OffsetCurveDCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    auto* object = static_cast<OffsetCurveDCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetCurveDCurvatureAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(offset, part, option, point, curve);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 tag_t OffsetCurveDCurvatureAtPointParms::GetAtPoint() const {
     return OM_ask_tag(this, m_atPointAttId);
 }
@@ -1345,7 +1369,7 @@ void OffsetCurveDCurvatureAtPointParms::SetAtPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_atPointAttId, value);
 }
 
-bool OffsetCurveDCurvatureAtPointParms::GetHasUserSpecifiedCurve() const {
+bool OffsetCurveDCurvatureAtPointParms::HasUserSpecifiedCurve() const {
     return OM_ask_logical(this, m_hasUserSpecifiedCurveAttId);
 }
 
@@ -1420,6 +1444,18 @@ Orvo::OM::Object* OffsetSurfaceCurvatureAtPointParms::CreateOffsetSurfaceCurvatu
 
 std::size_t OffsetSurfaceCurvatureAtPointParms::SizeOfOffsetSurfaceCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetSurfaceCurvatureAtPointParms); }
 
+OffsetSurfaceCurvatureAtPointParms* OffsetSurfaceCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section) {
+    auto* object = static_cast<OffsetSurfaceCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetSurfaceCurvatureAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(offset, part, option, point, face, faceOption, section);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 tag_t OffsetSurfaceCurvatureAtPointParms::GetAtPoint() const {
     return OM_ask_tag(this, m_atPointAttId);
 }
@@ -1489,6 +1525,18 @@ Orvo::OM::Object* OffsetSurfaceDCurvatureAtPointParms::CreateOffsetSurfaceDCurva
 }
 
 std::size_t OffsetSurfaceDCurvatureAtPointParms::SizeOfOffsetSurfaceDCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetSurfaceDCurvatureAtPointParms); }
+
+OffsetSurfaceDCurvatureAtPointParms* OffsetSurfaceDCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section) {
+    auto* object = static_cast<OffsetSurfaceDCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetSurfaceDCurvatureAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(offset, part, option, point, face, faceOption, section);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
 
 tag_t OffsetSurfaceDCurvatureAtPointParms::GetAtPoint() const {
     return OM_ask_tag(this, m_atPointAttId);

@@ -200,12 +200,11 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
     EXPECT_EQ(OFFSET_ask_offset(o).z, 1.0);
 
-    // A definition that keeps the base's evaluation names it in the abstract error.
-    const tag_t abstract = Defined(OFFSET_spherical_parmsClassId);
-    const std::string stub = RaisedText(Error::kAbstractMethodCode, [&] { SO_evaluate(abstract); });
-    EXPECT_NE(stub.find("Attempt to invoke abstract method OFFSET_rm_parms::evaluate_offset_parms on &"),
-              std::string::npos);
-    EXPECT_NE(stub.find("of class Orvo::OFFSET_spherical_parms"), std::string::npos) << stub;
+    // Every registered definition evaluates itself: a spherical definition without
+    // its scalars fails in the scalar query, not in the base's abstract stub.
+    const tag_t unset = Defined(OFFSET_spherical_parmsClassId);
+    const std::string text2 = RaisedText(660008, [&] { SO_evaluate(unset); });
+    EXPECT_NE(text2.find("is not of class SCALAR_c"), std::string::npos) << text2;
 }
 
 TEST_F(Offsets, TransformMapsPlainOffsetsOnly) {

@@ -590,9 +590,6 @@ template <class Base> concept NoSetMainpOrigin = requires { &ProbeSetMainpOrigin
 struct OnlySetMainpOriginElem { int SetMainpOriginElem; };
 template <class Base> struct ProbeSetMainpOriginElem : Base, OnlySetMainpOriginElem {};
 template <class Base> concept NoSetMainpOriginElem = requires { &ProbeSetMainpOriginElem<Base>::SetMainpOriginElem; };
-struct OnlySetMirrorOption { int SetMirrorOption; };
-template <class Base> struct ProbeSetMirrorOption : Base, OnlySetMirrorOption {};
-template <class Base> concept NoSetMirrorOption = requires { &ProbeSetMirrorOption<Base>::SetMirrorOption; };
 struct OnlySetNewTransform { int SetNewTransform; };
 template <class Base> struct ProbeSetNewTransform : Base, OnlySetNewTransform {};
 template <class Base> concept NoSetNewTransform = requires { &ProbeSetNewTransform<Base>::SetNewTransform; };
@@ -758,6 +755,9 @@ template <class Base> concept NoSetYDirElem = requires { &ProbeSetYDirElem<Base>
 struct OnlySetZAxis { int SetZAxis; };
 template <class Base> struct ProbeSetZAxis : Base, OnlySetZAxis {};
 template <class Base> concept NoSetZAxis = requires { &ProbeSetZAxis<Base>::SetZAxis; };
+struct OnlyStoreMirrorOption { int StoreMirrorOption; };
+template <class Base> struct ProbeStoreMirrorOption : Base, OnlyStoreMirrorOption {};
+template <class Base> concept NoStoreMirrorOption = requires { &ProbeStoreMirrorOption<Base>::StoreMirrorOption; };
 
 static_assert(NoGetFlipXDirection<Orvo::SO_parms>, "XFORM_parms::GetFlipXDirection, an accessor of m_flipXDirection, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetFlipXDirection<Orvo::SO_parms>, "XFORM_parms::SetFlipXDirection, an accessor of m_flipXDirection, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -885,7 +885,7 @@ static_assert(NoSetRotationOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms:
 static_assert(NoGetXform<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::GetXform, an accessor of xform, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetXform<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::SetXform, an accessor of xform, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::GetMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::SetMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoStoreMirrorOption<Orvo::XFORM_parms>, "XFORM_offset_xform_parms::StoreMirrorOption, an accessor of mirrorOption, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDirection0<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::GetDirection0, an accessor of direction0, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDirection0<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::SetDirection0, an accessor of direction0, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDirection1<Orvo::XFORM_parms>, "XFORM_two_dirs_parms::GetDirection1, an accessor of direction1, hides a member of Orvo::XFORM_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -1513,6 +1513,11 @@ Orvo::OM::Object* XFORM_point_x_dir_parms::CreateXFORM_point_x_dir_parmsCallback
 
 std::size_t XFORM_point_x_dir_parms::SizeOfXFORM_point_x_dir_parmsCallback(void*) { return sizeof(XFORM_point_x_dir_parms); }
 
+void XFORM_point_x_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_x_dir_parmsRegistrantHolder {
  public:
@@ -1564,6 +1569,11 @@ Orvo::OM::Object* XFORM_point_y_dir_parms::CreateXFORM_point_y_dir_parmsCallback
 
 std::size_t XFORM_point_y_dir_parms::SizeOfXFORM_point_y_dir_parmsCallback(void*) { return sizeof(XFORM_point_y_dir_parms); }
 
+void XFORM_point_y_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_y_dir_parmsRegistrantHolder {
  public:
@@ -1614,6 +1624,11 @@ Orvo::OM::Object* XFORM_point_z_dir_parms::CreateXFORM_point_z_dir_parmsCallback
 }
 
 std::size_t XFORM_point_z_dir_parms::SizeOfXFORM_point_z_dir_parmsCallback(void*) { return sizeof(XFORM_point_z_dir_parms); }
+
+void XFORM_point_z_dir_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_point_one_dir_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
 
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_point_z_dir_parmsRegistrantHolder {
@@ -1698,6 +1713,11 @@ tag_t XFORM_point_two_dirs_parms::GetScale() const {
 
 void XFORM_point_two_dirs_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
+}
+
+void XFORM_point_two_dirs_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -2870,8 +2890,13 @@ int XFORM_offset_xform_parms::GetMirrorOption() const {
     return OM_ask_int(this, mirrorOptionAttId);
 }
 
-void XFORM_offset_xform_parms::SetMirrorOption(int value) {
+void XFORM_offset_xform_parms::StoreMirrorOption(int value) {
     OM_set_int(this, mirrorOptionAttId, value);
+}
+
+void XFORM_offset_xform_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -3003,6 +3028,11 @@ tag_t XFORM_two_dirs_parms::GetScale() const {
 
 void XFORM_two_dirs_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
+}
+
+void XFORM_two_dirs_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -3457,6 +3487,11 @@ tag_t XFORM_extracted_face_set::GetFaceSet() const {
 
 void XFORM_extracted_face_set::SetFaceSet(tag_t value) {
     Orvo::OM::SetReferencedObject(this, face_setAttId, value);
+}
+
+void XFORM_extracted_face_set::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::XFORM_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5278,6 +5313,11 @@ void XformDistanceDirectionParms::SetDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_distanceAttId, value);
 }
 
+void XformDistanceDirectionParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformDistanceDirectionParmsRegistrantHolder {
  public:
@@ -5388,6 +5428,11 @@ tag_t XformDistanceBetweenPtsParms::GetOriginDistance() const {
 
 void XformDistanceBetweenPtsParms::SetOriginDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_originDistanceAttId, value);
+}
+
+void XformDistanceBetweenPtsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5511,6 +5556,11 @@ void XformDistanceRadialParms::SetOriginDistance(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_originDistanceAttId, value);
 }
 
+void XformDistanceRadialParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformDistanceRadialParmsRegistrantHolder {
  public:
@@ -5608,6 +5658,11 @@ void XformAngleAxisParms::SetAngle(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_angleAttId, value);
 }
 
+void XformAngleAxisParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformAngleAxisParmsRegistrantHolder {
  public:
@@ -5691,6 +5746,11 @@ tag_t XformTwoPointsParms::GetToPoint() const {
 
 void XformTwoPointsParms::SetToPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_toPointAttId, value);
+}
+
+void XformTwoPointsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5787,6 +5847,11 @@ void XformRotateThreePtsParms::SetEndPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_endPointAttId, value);
 }
 
+void XformRotateThreePtsParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XformRotateThreePtsParmsRegistrantHolder {
  public:
@@ -5876,6 +5941,11 @@ tag_t XformAxisToVectorParms::GetVector() const {
 
 void XformAxisToVectorParms::SetVector(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_vectorAttId, value);
+}
+
+void XformAxisToVectorParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -6296,6 +6366,11 @@ void XFORM_dynamic_offset_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_scaleAttId, value);
 }
 
+void XFORM_dynamic_offset_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_dynamic_offset_parmsRegistrantHolder {
  public:
@@ -6382,6 +6457,11 @@ tag_t XFORM_from_absolute_parms::GetScale() const {
 
 void XFORM_from_absolute_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_scaleAttId, value);
+}
+
+void XFORM_from_absolute_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -34,12 +34,16 @@ extern int OFFSET_curve_dcvtr_parmsClassId;
 class OFFSET_surf_dcvtr_parms;
 extern int OFFSET_surf_dcvtr_parmsClassId;
 class OffsetCurveCurvatureAtPointParms;
+class OffsetCurveCurvatureAtPointParmsFactory;
 extern int OffsetCurveCurvatureAtPointParmsClassId;
 class OffsetCurveDCurvatureAtPointParms;
+class OffsetCurveDCurvatureAtPointParmsFactory;
 extern int OffsetCurveDCurvatureAtPointParmsClassId;
 class OffsetSurfaceCurvatureAtPointParms;
+class OffsetSurfaceCurvatureAtPointParmsFactory;
 extern int OffsetSurfaceCurvatureAtPointParmsClassId;
 class OffsetSurfaceDCurvatureAtPointParms;
+class OffsetSurfaceDCurvatureAtPointParmsFactory;
 extern int OffsetSurfaceDCurvatureAtPointParmsClassId;
 
 // Definition base of offsets: the update rule (a point moved beyond the length tolerance or a vector changed by more than 1e-10 is written).
@@ -132,6 +136,11 @@ class OFFSET_dir_dist_parms : public Orvo::OFFSET_rm_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The direction when the definition is of this class or a subclass, else null.
+    tag_t ask_direction() const;
+
  protected:
     OFFSET_dir_dist_parms(int classId, void* omData);
     ~OFFSET_dir_dist_parms() override;
@@ -160,6 +169,12 @@ class OFFSET_extract_parms : public Orvo::OFFSET_rm_parms {
     void SetOffset(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The base offset and the transform when the definition's class is exactly this one, else null.
+    tag_t ask_offset() const;
+    tag_t ask_xform() const;
 
  protected:
     OFFSET_extract_parms(int classId, void* omData);
@@ -192,6 +207,11 @@ class OFFSET_three_scalars_parms : public Orvo::OFFSET_rm_parms {
     void SetY(tag_t value);
     tag_t GetZ() const;
     void SetZ(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars; all null first, filled only when the class is exactly this one.
+    void ask_scalars(tag_t out[3]) const;
 
  protected:
     OFFSET_three_scalars_parms(int classId, void* omData);
@@ -226,6 +246,11 @@ class OFFSET_cylindrical_parms : public Orvo::OFFSET_rm_parms {
     tag_t GetZdelta() const;
     void SetZdelta(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars when the class is exactly this one; otherwise the array is left as it is.
+    void ask_scalars(tag_t out[3]) const;
+
  protected:
     OFFSET_cylindrical_parms(int classId, void* omData);
     ~OFFSET_cylindrical_parms() override;
@@ -258,6 +283,11 @@ class OFFSET_spherical_parms : public Orvo::OFFSET_rm_parms {
     void SetAngle1(tag_t value);
     tag_t GetAngle2() const;
     void SetAngle2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+    // The three scalars; all null first, filled only when the class is exactly this one.
+    void ask_scalars(tag_t out[3]) const;
 
  protected:
     OFFSET_spherical_parms(int classId, void* omData);
@@ -396,21 +426,31 @@ class OffsetCurveCurvatureAtPointParms : public Orvo::OFFSET_curve_cvtr_parms {
  public:
     static int& ThisClassId;
 
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_atPointAttId;  // 1201, tag: the point at which it is taken
+    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1202, logical: whether the curve was given at creation (else it follows the point's curve)
+
+    tag_t GetAtPoint() const;
+    void SetAtPoint(tag_t value);
+    bool HasUserSpecifiedCurve() const;
+    void SetHasUserSpecifiedCurve(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the curve (may be null: the point's curve is followed), the point and a new plain scalar of 0.5 as the parameter.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // A new offset at the point of the curve (or of the point's own curve when it is null), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OffsetCurveCurvatureAtPointParms(int classId, void* omData);
     ~OffsetCurveCurvatureAtPointParms() override;
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_atPointAttId;  // 1201, tag: the point at which it is taken
-    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1202, logical
-
-    tag_t GetAtPoint() const;
-    void SetAtPoint(tag_t value);
-    bool GetHasUserSpecifiedCurve() const;
-    void SetHasUserSpecifiedCurve(bool value);
-
     friend class OffsetCurveCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetCurveCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetCurveCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetCurveCurvatureAtPointParmsCallback(void* object);
 
@@ -419,27 +459,45 @@ class OffsetCurveCurvatureAtPointParms : public Orvo::OFFSET_curve_cvtr_parms {
     bool m_hasUserSpecifiedCurve;
 };
 
+// Creates OffsetCurveCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetCurveCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetCurveCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);  // then InitCreate
+};
+
 // Curvature variation of a curve at the point closest to a given one.
 // Orvo::OffsetCurveDCurvatureAtPointParms: class number 1300, flags 0x200 (concrete, sub-object).
 class OffsetCurveDCurvatureAtPointParms : public Orvo::OFFSET_curve_dcvtr_parms {
  public:
     static int& ThisClassId;
 
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_atPointAttId;  // 1301, tag: the point at which it is taken
+    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1302, logical: whether the curve was given at creation (else it follows the point's curve)
+
+    tag_t GetAtPoint() const;
+    void SetAtPoint(tag_t value);
+    bool HasUserSpecifiedCurve() const;
+    void SetHasUserSpecifiedCurve(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the curve (may be null: the point's curve is followed), the point and a new plain scalar of 0.5 as the parameter.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // A new offset at the point of the curve (or of the point's own curve when it is null), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
  protected:
     OffsetCurveDCurvatureAtPointParms(int classId, void* omData);
     ~OffsetCurveDCurvatureAtPointParms() override;
 
  private:
-    // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_atPointAttId;  // 1301, tag: the point at which it is taken
-    static Orvo::OM::AttributeId m_hasUserSpecifiedCurveAttId;  // 1302, logical
-
-    tag_t GetAtPoint() const;
-    void SetAtPoint(tag_t value);
-    bool GetHasUserSpecifiedCurve() const;
-    void SetHasUserSpecifiedCurve(bool value);
-
     friend class OffsetCurveDCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetCurveDCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetCurveDCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetCurveDCurvatureAtPointParmsCallback(void* object);
 
@@ -448,29 +506,55 @@ class OffsetCurveDCurvatureAtPointParms : public Orvo::OFFSET_curve_dcvtr_parms 
     bool m_hasUserSpecifiedCurve;
 };
 
+// Creates OffsetCurveDCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetCurveDCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetCurveDCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve);  // then InitCreate
+};
+
 // Curvature of a face at the point closest to a given one.
 // Orvo::OffsetSurfaceCurvatureAtPointParms: class number 1400, flags 0x200 (concrete, sub-object).
 class OffsetSurfaceCurvatureAtPointParms : public Orvo::OFFSET_surf_cvtr_parms {
  public:
     static int& ThisClassId;
 
- protected:
-    OffsetSurfaceCurvatureAtPointParms(int classId, void* omData);
-    ~OffsetSurfaceCurvatureAtPointParms() override;
-
- private:
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_atPointAttId;  // 1401, tag: the point at which it is taken
 
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the face, the point, the option (and the section for option 2), absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // A new offset at the point of the face (or of the point's own face), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
+ protected:
+    OffsetSurfaceCurvatureAtPointParms(int classId, void* omData);
+    ~OffsetSurfaceCurvatureAtPointParms() override;
+
+ private:
     friend class OffsetSurfaceCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetSurfaceCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetSurfaceCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetSurfaceCurvatureAtPointParmsCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     tag_t m_atPoint;
+};
+
+// Creates OffsetSurfaceCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetSurfaceCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetSurfaceCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);  // then InitCreate
 };
 
 // Curvature variation of a face at the point closest to a given one.
@@ -479,23 +563,41 @@ class OffsetSurfaceDCurvatureAtPointParms : public Orvo::OFFSET_surf_dcvtr_parms
  public:
     static int& ThisClassId;
 
- protected:
-    OffsetSurfaceDCurvatureAtPointParms(int classId, void* omData);
-    ~OffsetSurfaceDCurvatureAtPointParms() override;
-
- private:
     // Attribute identifiers, bound at registration.
     static Orvo::OM::AttributeId m_atPointAttId;  // 1501, tag: the point at which it is taken
 
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the offset's definition, stores the face, the point, the option (and the section for option 2), absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // A new offset at the point of the face (or of the point's own face), handed to the update with the option.
+    static tag_t CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;
+
+ protected:
+    OffsetSurfaceDCurvatureAtPointParms(int classId, void* omData);
+    ~OffsetSurfaceDCurvatureAtPointParms() override;
+
+ private:
     friend class OffsetSurfaceDCurvatureAtPointParmsRegistrantHolder;
+    friend class OffsetSurfaceDCurvatureAtPointParmsFactory;
     static Orvo::OM::Object* CreateOffsetSurfaceDCurvatureAtPointParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfOffsetSurfaceDCurvatureAtPointParmsCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     tag_t m_atPoint;
+};
+
+// Creates OffsetSurfaceDCurvatureAtPointParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class OffsetSurfaceDCurvatureAtPointParmsFactory {
+ public:
+    // a new definition made the offset's, with its parameter scalars
+    static OffsetSurfaceDCurvatureAtPointParms* Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section);  // then InitCreate
 };
 
 }  // namespace Orvo

@@ -259,6 +259,10 @@ class XFORM_point_one_dir_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Stores the point, the direction (checked to be a direction above checking level 0) and the scale of the frame `xform`; the option is the creator's.
+    virtual void set_data(SO_update_option_t option, tag_t point, tag_t direction, tag_t scale, tag_t xform);
+
  protected:
     XFORM_point_one_dir_parms(int classId, void* omData);
     ~XFORM_point_one_dir_parms() override;
@@ -279,7 +283,17 @@ class XFORM_point_x_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_x_dir_parms(int classId, void* omData);
     ~XFORM_point_x_dir_parms() override;
 
@@ -295,7 +309,17 @@ class XFORM_point_y_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_y_dir_parms(int classId, void* omData);
     ~XFORM_point_y_dir_parms() override;
 
@@ -311,7 +335,17 @@ class XFORM_point_z_dir_parms : public Orvo::XFORM_point_one_dir_parms {
  public:
     static int& ThisClassId;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_z_dir_parms(int classId, void* omData);
     ~XFORM_point_z_dir_parms() override;
 
@@ -342,7 +376,18 @@ class XFORM_point_two_dirs_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // Shared by the five concrete classes, branching on the class.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_point_two_dirs_parms(int classId, void* omData);
     ~XFORM_point_two_dirs_parms() override;
 
@@ -451,6 +496,13 @@ class XFORM_extract_parms : public Orvo::XFORM_parms {
     void SetXform1(tag_t value);
     tag_t GetXform2() const;
     void SetXform2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // A save-as of the source frame into the frame's context, when the source is a dumb frame and the frame has no tombstone references.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    // The source frame's reference may move to the source instance of the second frame's context.
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
 
  protected:
     XFORM_extract_parms(int classId, void* omData);
@@ -770,7 +822,7 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     static Orvo::OM::AttributeId rotational_offsetsAttId;  // 1405, tag[3]: the X, Y and Z rotations (scalars)
     static Orvo::OM::AttributeId rotation_optionAttId;  // 1406, int
     static Orvo::OM::AttributeId xformAttId;  // 1407, tag: a transform (class XFORM only)
-    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int
+    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int: with a frame applied: 1 recomputes X as Y x Z, 2 recomputes Y as Z x X, 0 changes nothing (0 to 2; SetMirrorOption checks)
 
     tag_t GetCsys() const;
     void SetCsys(tag_t value);
@@ -789,13 +841,40 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
     int GetMirrorOption() const;
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the base coordinate system and the offset point in folders
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // Stores the mirror option; a value outside 0 to 2 raises the object manager's bad-value error and stores nothing.
     void SetMirrorOption(int value);
+    // The rotation scalars about X, Y and Z.
+    tag_t ask_x_rot() const;
+    tag_t ask_y_rot() const;
+    tag_t ask_z_rot() const;
+    // The expressions of the offset's three scalars and of the three rotations (null where a scalar is no expression's).
+    void GetTranslationExps(Orvo::EXP_expression* out[3]) const;
+    void GetRotationExps(Orvo::EXP_expression* out[3]) const;
+    // The present expressions, translations first, named X_offset ... Z_rotation (new arrays, SM_free).
+    int ask_exps(Orvo::EXP_expression*** expressions, char*** names, int* count) const;
+    void ask_offset_data(tag_t* csys, tag_t* point1) const;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_offset_xform_parms(int classId, void* omData);
     ~XFORM_offset_xform_parms() override;
 
  private:
+    void StoreMirrorOption(int value);
+
     friend class XFORM_offset_xform_parmsRegistrantHolder;
     static Orvo::OM::Object* CreateXFORM_offset_xform_parmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfXFORM_offset_xform_parmsCallback(void* object);
@@ -829,7 +908,17 @@ class XFORM_two_dirs_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_two_dirs_parms(int classId, void* omData);
     ~XFORM_two_dirs_parms() override;
 
@@ -898,6 +987,9 @@ class XFORM_plane_axis_parms : public Orvo::XFORM_parms {
     void SetDirection0(tag_t value);
     tag_t GetScale() const;
     void SetScale(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_plane_axis_parms(int classId, void* omData);
@@ -975,7 +1067,17 @@ class XFORM_extracted_face_set : public Orvo::XFORM_parms {
     tag_t GetFaceSet() const;
     void SetFaceSet(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the face set may not be deleted from under the frame
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+
     XFORM_extracted_face_set(int classId, void* omData);
     ~XFORM_extracted_face_set() override;
 
@@ -999,6 +1101,9 @@ class XFORM_from_object_parms : public Orvo::XFORM_parms {
 
     tag_t GetObject() const;
     void SetObject(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_from_object_parms(int classId, void* omData);
@@ -1027,6 +1132,9 @@ class XFORM_zaxis_xpoint_parms : public Orvo::XFORM_parms {
     void SetZAxis(tag_t value);
     tag_t GetXPoint() const;
     void SetXPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_zaxis_xpoint_parms(int classId, void* omData);
@@ -1060,6 +1168,9 @@ class XFORM_pt_perp_curve_parms : public Orvo::XFORM_parms {
     tag_t GetCurve() const;
     void SetCurve(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
     XFORM_pt_perp_curve_parms(int classId, void* omData);
     ~XFORM_pt_perp_curve_parms() override;
@@ -1086,6 +1197,9 @@ class XFORM_normal_parms : public Orvo::XFORM_parms {
 
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_normal_parms(int classId, void* omData);
@@ -1261,6 +1375,11 @@ class XFORM_dirr_operator_parms : public Orvo::XFORM_generic_parms {
     int GetParmsType() const;
     void SetParmsType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
+
  protected:
     XFORM_dirr_operator_parms(int classId, void* omData);
     ~XFORM_dirr_operator_parms() override;
@@ -1300,6 +1419,11 @@ class XFORM_loc_two_dirr_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_loc_two_dirr_parms(int classId, void* omData);
@@ -1376,6 +1500,11 @@ class XFORM_offset_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_offset_parms(int classId, void* omData);
@@ -1513,6 +1642,9 @@ class XFORM_flipped_parms : public Orvo::XFORM_parms {
     bool GetFlipY() const;
     void SetFlipY(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
     XFORM_flipped_parms(int classId, void* omData);
     ~XFORM_flipped_parms() override;
@@ -1549,6 +1681,11 @@ class XFORM_loc_one_dirr_parms : public Orvo::XFORM_generic_parms {
     int GetParmsType() const;
     void SetParmsType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
+
  protected:
     XFORM_loc_one_dirr_parms(int classId, void* omData);
     ~XFORM_loc_one_dirr_parms() override;
@@ -1580,7 +1717,18 @@ class XformDistanceDirectionParms : public Orvo::XFORM_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceDirectionParms(int classId, void* omData);
     ~XformDistanceDirectionParms() override;
 
@@ -1618,7 +1766,18 @@ class XformDistanceBetweenPtsParms : public Orvo::XFORM_parms {
     tag_t GetOriginDistance() const;
     void SetOriginDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceBetweenPtsParms(int classId, void* omData);
     ~XformDistanceBetweenPtsParms() override;
 
@@ -1656,7 +1815,18 @@ class XformDistanceRadialParms : public Orvo::XFORM_parms {
     tag_t GetOriginDistance() const;
     void SetOriginDistance(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformDistanceRadialParms(int classId, void* omData);
     ~XformDistanceRadialParms() override;
 
@@ -1687,7 +1857,18 @@ class XformAngleAxisParms : public Orvo::XFORM_parms {
     tag_t GetAngle() const;
     void SetAngle(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformAngleAxisParms(int classId, void* omData);
     ~XformAngleAxisParms() override;
 
@@ -1716,7 +1897,17 @@ class XformTwoPointsParms : public Orvo::XFORM_parms {
     tag_t GetToPoint() const;
     void SetToPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformTwoPointsParms(int classId, void* omData);
     ~XformTwoPointsParms() override;
 
@@ -1748,7 +1939,17 @@ class XformRotateThreePtsParms : public Orvo::XFORM_parms {
     tag_t GetEndPoint() const;
     void SetEndPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformRotateThreePtsParms(int classId, void* omData);
     ~XformRotateThreePtsParms() override;
 
@@ -1778,7 +1979,17 @@ class XformAxisToVectorParms : public Orvo::XFORM_parms {
     tag_t GetVector() const;
     void SetVector(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformAxisToVectorParms(int classId, void* omData);
     ~XformAxisToVectorParms() override;
 
@@ -1806,6 +2017,9 @@ class XformCsysToCsysParms : public Orvo::XFORM_parms {
     void SetFromCsys(tag_t value);
     tag_t GetToCsys() const;
     void SetToCsys(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XformCsysToCsysParms(int classId, void* omData);
@@ -1842,6 +2056,10 @@ class XformDistanceAngleParms : public Orvo::XFORM_parms {
     tag_t GetAngularDirr() const;
     void SetAngularDirr(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
+
  protected:
     XformDistanceAngleParms(int classId, void* omData);
     ~XformDistanceAngleParms() override;
@@ -1876,6 +2094,9 @@ class XformDynamicParms : public Orvo::XFORM_parms {
     void SetMainpMatrixElem(int index, tag_t value);
     void GetMainpMatrix(tag_t values[9]) const;
     void SetMainpMatrix(const tag_t values[9]);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XformDynamicParms(int classId, void* omData);
@@ -1914,7 +2135,17 @@ class XFORM_dynamic_offset_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // no folders of its own after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_dynamic_offset_parms(int classId, void* omData);
     ~XFORM_dynamic_offset_parms() override;
 
@@ -1942,7 +2173,17 @@ class XFORM_from_absolute_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // no folders of its own after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_from_absolute_parms(int classId, void* omData);
     ~XFORM_from_absolute_parms() override;
 
@@ -2001,6 +2242,10 @@ class XformDeltaXYZParms : public Orvo::XFORM_parms {
     void SetDeltaElem(int index, tag_t value);
     void GetDelta(tag_t values[3]) const;
     void SetDelta(const tag_t values[3]);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
     XformDeltaXYZParms(int classId, void* omData);

@@ -1,0 +1,163 @@
+// Curvature offsets taken at a point: the point's parameter on the curve or face
+// drives the offset on every update; a curve given at creation is kept, without
+// one the point's own curve is followed; a parameter scalar made smart is not
+// overwritten. Also the parameter-driven rules these share: the index range of
+// the face parameters, the length test on the curve tangent, and a missing
+// section being an internal error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bedrock/om_class.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "docu/exp.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/OFFSET.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class CurvatureAtPoint : public testsupport::LibraryPartTest {
+protected:
+    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
+    tag_t Point(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, c, &point);
+        return point;
+    }
+    tag_t UpperHalfCircle(double radius) {
+        const double data[6] = {0.0, M_PI, 0, 0, 0, radius};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+    template <class Parms>
+    static Parms* Definition(tag_t offset) {
+        return static_cast<Parms*>(SO_ask_parms(offset));
+    }
+};
+
+// At the curve point nearest a plain point, moving with it; the parameter scalar
+// holds the point's normalised parameter; the variation as well.
+TEST_F(CurvatureAtPoint, OnAGivenCurve) {
+    const tag_t arc = UpperHalfCircle(2);
+    const tag_t point = Point(0, 3, 0);
+    const tag_t k = Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kOption, point, arc);
+    ExpectNear3(OFFSET__ask_point(k), 0, 2, 0, kTol);
+    ExpectNear3(OFFSET_ask_offset(k), 0, -0.5, 0, kTol);
+    auto* parms = Definition<Orvo::OffsetCurveCurvatureAtPointParms>(k);
+    EXPECT_TRUE(parms->HasUserSpecifiedCurve());
+    EXPECT_EQ(parms->GetAtPoint(), point);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter()), 0.5, 1e-12);
+    const tag_t dk = Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(part, kOption, point, arc);
+    ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, kTol);
+
+    POINT_set_coordinates(point, {3, 3, 0});
+    UPDATE_log_entity_changed(point);
+    UPDATE_do_update();
+    const double s = std::sqrt(0.5);
+    ExpectNear3(OFFSET__ask_point(k), 2 * s, 2 * s, 0, kTol);
+    ExpectNear3(OFFSET_ask_offset(k), -0.5 * s, -0.5 * s, 0, kTol);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter()), 0.25, 1e-12);
+}
+
+// Given a curve, the offset keeps it though its point lies on another; without
+// one it takes the point's own curve.
+TEST_F(CurvatureAtPoint, CurveGivenOrFollowed) {
+    const tag_t arc = UpperHalfCircle(2);
+    const double ends[6] = {-5, 4, 0, 5, 4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t onLine = POINT_create_on_curve(part, kOption, line, Scalar(0.5), false);
+    const tag_t kept = Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kOption, onLine, arc);
+    ExpectNear3(OFFSET_ask_offset(kept), 0, -0.5, 0, kTol);
+    EXPECT_EQ(Definition<Orvo::OffsetCurveCurvatureAtPointParms>(kept)->GetCurve(), arc);
+
+    const tag_t onArc = POINT_create_on_curve(part, kOption, arc, Scalar(0.5), false);
+    const tag_t followed = Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kOption, onArc, NULL_TAG);
+    auto* parms = Definition<Orvo::OffsetCurveCurvatureAtPointParms>(followed);
+    EXPECT_FALSE(parms->HasUserSpecifiedCurve());
+    EXPECT_EQ(parms->GetCurve(), arc);
+    ExpectNear3(OFFSET_ask_offset(followed), 0, -0.5, 0, kTol);
+}
+
+// A parameter scalar that has been made smart keeps its own value; the offset is
+// still taken at the point's parameter (no assertion at any checking level).
+TEST_F(CurvatureAtPoint, SmartParameterScalarIsNotOverwritten) {
+    const tag_t arc = UpperHalfCircle(2);
+    const tag_t k = Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kOption, Point(0, 3, 0), arc);
+    const tag_t smart = SCALAR_create_exp(part, kOption, EXP_create_system_exp_tag(part, "0.1"), 0);
+    Definition<Orvo::OffsetCurveCurvatureAtPointParms>(k)->SetParameter(smart);
+    SO_update_called_from_replace(k, kOption);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(smart), 0.1);
+    ExpectNear3(OFFSET_ask_offset(k), 0, -0.5, 0, kTol);
+}
+
+// On a quarter cylinder of radius 20 mm (u around, v along the axis): a point
+// off the face is projected onto it, and the u line's curvature is taken there.
+TEST_F(CurvatureAtPoint, OnAFace) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t point = Point(25, 0, 15);
+    const tag_t k = Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 0, NULL_TAG);
+    ExpectNear3(OFFSET__ask_point(k), 20, 0, 15, 1e-6);
+    ExpectNear3(OFFSET_ask_offset(k), -0.05, 0, 0, 1e-9);
+    auto* parms = Definition<Orvo::OffsetSurfaceCurvatureAtPointParms>(k);
+    EXPECT_TRUE(parms->GetAbsoluteUv());
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter(0)), 0.0, 1e-9);
+    const tag_t dk = Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 1, NULL_TAG);
+    ExpectNear3(OFFSET_ask_offset(dk), 0, 0, 0, 1e-9);
+
+    // The face parameters are indexed 0 and 1 only, for reading and for writing.
+    EXPECT_EQ(CodeOf([&] { parms->GetParameter(2); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(CodeOf([&] { parms->SetParameters(2, NULL_TAG); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// Kept as they are: the curve tangent is compared with the length tolerance
+// whatever the parametrisation (a straight line 5e-6 long fails though it has
+// no curvature to speak of), and a section option without a section is an
+// internal error rather than a refusal of the input.
+TEST_F(CurvatureAtPoint, ParameterDrivenRulesKept) {
+    const double ends[6] = {0, 0, 0, 5e-6, 0, 0};
+    tag_t shortLine = NULL_TAG;
+    ES_create_line_in_part(part, ends, &shortLine);
+    EXPECT_EQ(CodeOf([&] { OFFSET_create_curve_cvtr(part, kOption, shortLine, Scalar(0.5)); }), 1520029);
+
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t uv[2] = {Scalar(0.5), Scalar(0.5)};
+    const std::string text = testsupport::RaisedText(
+        Orvo::Error::kInternalErrorCode, [&] { OFFSET_create_surf_cvtr(part, kOption, face, uv, false, 2, NULL_TAG); });
+    EXPECT_NE(text.find("Option 2 is not valid"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Frames copied or derived from one other object: extraction through a second
+// frame (scales, and a mirror that is not taken into account), flipped axes,
+// the absolute frame, coordinate systems of objects, face sets, reversed
+// normals and frames placed by a matrix of scalars (its order pinned with a
+// non-symmetric matrix); their refusals leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/bcurve_entities.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/xform_from_objects.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "timeline/frec.h"
+#include "tvkernel/tvkernel.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class FramesFromObjects : public testsupport::LibraryPartTest {
+protected:
+    static void SetUpTestSuite() {
+        LIBFIGUR_init_zwufun();
+        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();  // this host has no class of coordinate systems
+    }
+    tag_t Dumb(Point3 o, Vector3 x, Vector3 y, double scale = 1.0) {
+        return XFORM_create_doubles(part, kOption, &o, &x, &y, scale);
+    }
+    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
+    int Frames() { return testsupport::CountOfType(part, XFORM_ENTITY_TYPE); }
+    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y, Vector3 z, double scale) {
+        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
+        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
+        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
+        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
+        ExpectNear3(XFORM_ask_z_direction(xform), z.x, z.y, z.z, kTol);
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), scale);
+    }
+};
+
+// The source as it is (its effective Y), through a frame of scale 2 (the origin
+// divided by it, the scales multiplied), and through a mirror, whose handedness
+// is not taken: the result is right-handed.
+TEST_F(FramesFromObjects, Extracted) {
+    const tag_t source = Dumb({1, 2, 3}, {1, 0, 0}, {1, 1, 0}, 3.0);
+    ExpectFrame(XFORM_create_extract(part, kOption, source, NULL_TAG), {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 3.0);
+    const tag_t doubled = Dumb({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+    ExpectFrame(XFORM_create_extract(part, kOption, source, doubled), {0.5, 1, 1.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                6.0);
+
+    const tag_t mirror = Dumb({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    MTX4_s flip{};
+    flip.m[0] = flip.m[5] = flip.m[15] = 1.0;
+    flip.m[10] = -1.0;
+    XFORM_transform(mirror, &flip);
+    ASSERT_TRUE(XFORM__is_left_handed(mirror));
+    const tag_t through = XFORM_create_extract(part, kOption, Dumb({0, 0, 5}, {1, 0, 0}, {0, 1, 0}), mirror);
+    ExpectFrame(through, {0, 0, -5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0);
+    EXPECT_FALSE(XFORM__is_left_handed(through));
+}
+
+// Flipped axes at the base's origin, of scale 1: both flags keep Z, one reverses
+// it; the flags toggle; another frame is refused.
+TEST_F(FramesFromObjects, Flipped) {
+    const tag_t base = Dumb({1, 1, 1}, {1, 0, 0}, {0, 1, 0}, 3.0);
+    ExpectFrame(XFORM_create_flipped(part, kOption, base, true, true), {1, 1, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1},
+                1.0);
+    const tag_t one = XFORM_create_flipped(part, kOption, base, true, false);
+    ExpectFrame(one, {1, 1, 1}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 1.0);
+    EXPECT_TRUE(XFORM_is_flipped_xform(one));
+    EXPECT_EQ(XFORM_flipped_ask_base_plane(one), base);
+    XFORM_flipped_reverse_x(one);
+    XFORM_flipped_reverse_y(one);
+    SO_update_called_from_replace(one, kOption);
+    ExpectFrame(one, {1, 1, 1}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, 1.0);
+
+    EXPECT_FALSE(XFORM_is_flipped_xform(base));
+    EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_x(base); }), XFORM_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { XFORM_flipped_reverse_y(NULL_TAG); }), XFORM_ERR_INVALID_INPUT);
+}
+
+// The absolute frame with a scale; a scale of zero is refused and leaves nothing.
+// A reversed normal keeps Y and reverses X and Z.
+TEST_F(FramesFromObjects, AbsoluteAndReversedNormal) {
+    ExpectFrame(XFORM_create_from_absolute(part, kOption, NULL_TAG), {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0);
+    ExpectFrame(XFORM_create_from_absolute(part, kOption, Scalar(2)), {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2.0);
+    const int before = Frames();
+    EXPECT_EQ(CodeOf([&] { XFORM_create_from_absolute(part, kOption, Scalar(0)); }), XFORM_ERR_ZERO_SCALE);
+    EXPECT_EQ(Frames(), before);
+
+    const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {0, 0, 1}, 2.0);
+    ExpectFrame(XFORM_reverse_normal(part, kOption, source), {1, 2, 3}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, 2.0);
+}
+
+// A coordinate system's own rows and origin; a planar face's frame; a curve that
+// is not planar has none ("must be planar"); a face that is not planar fails
+// inside ("Cannot compute csys"); a null object is refused before anything is made.
+TEST_F(FramesFromObjects, FromObjects) {
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    const tag_t fromCsys = XFORM_create_from_object(part, kOption, csys);
+    ExpectFrame(fromCsys, {4, 5, 6}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
+    EXPECT_TRUE(XFORM_is_from_object_xform(fromCsys));
+    EXPECT_EQ(XFORM_from_object_ask_original_object(fromCsys), csys);
+
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    for (int kernelFace : testsupport::FacesOf(block)) {
+        const tag_t face = pxlook(kernelFace);
+        int type = 0;
+        double point[3], normal[3];
+        ASSERT_EQ(CM_get_face_data(face, &type, point, normal), 0);
+        if (normal[2] < 0.5) continue;
+        const tag_t xform = XFORM_create_from_object(part, kOption, face);
+        ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, 1, kTol);
+        EXPECT_NEAR(XFORM_ask_point(xform).z, point[2], 1e-9);
+    }
+
+    const int before = Frames();
+    const double knots[7] = {0, 0, 0, 0.5, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    tag_t twisted = NULL_TAG;
+    ASSERT_EQ(es0900(3, 4, 0, knots, poles, &twisted), 0);
+    std::string text = testsupport::RaisedText(XFORM_ERR_NO_CSYS,
+                                               [&] { XFORM_create_from_object(part, kOption, twisted); });
+    EXPECT_NE(text.find(" must be planar"), std::string::npos) << text;
+    const int sphere = testsupport::SolidSphereMm(5.0);
+    PX_create_body_entities(part, sphere);
+    text = testsupport::RaisedText(XFORM_ERR_NO_CSYS, [&] {
+        XFORM_create_from_object(part, kOption, pxlook(testsupport::FacesOf(sphere).front()));
+    });
+    EXPECT_NE(text.find("Cannot compute csys from "), std::string::npos) << text;
+    EXPECT_EQ(testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                      [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
+              "Object tag passed is NULL\n");
+    EXPECT_EQ(Frames(), before);
+}
+
+// A planar face set gives the frame at its point with Z opposite to its normal;
+// without a plane the frame is not evaluated; the face set may not be deleted
+// from under the frame.
+bool UpPlane(tag_t, double point[3], double normal[3]) {
+    point[0] = 1, point[1] = 2, point[2] = 3;
+    normal[0] = 0, normal[1] = 0, normal[2] = 2;
+    return true;
+}
+
+TEST_F(FramesFromObjects, FaceSet) {
+    const tag_t faceSet = testsupport::TypedEntity<7301>::Create(part);
+    XFORM_set_face_set_plane_query(UpPlane);
+    const tag_t xform = XFORM_extract_from_face_set(part, kOption, faceSet);
+    XFORM_set_face_set_plane_query(nullptr);
+    // Q = VEC3_ask_perpendicular(N) = (0, 1, 0); X = unit(N x Q) = (-1, 0, 0).
+    ExpectFrame(xform, {1, 2, 3}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 1.0);
+    EXPECT_TRUE(RM_ask_condemned_state(XFORM_extract_from_face_set(part, kOption, faceSet)));
+    auto* parms = static_cast<Orvo::XFORM_extracted_face_set*>(SO_ask_parms(xform));
+    bool allow = true;
+    parms->allow_delete(parms, Orvo::XFORM_extracted_face_set::face_setAttId, nullptr, &allow);
+    EXPECT_FALSE(allow);
+}
+
+// Placed in a coordinate system: rows X and Y of T·M ("apply M, then T"), the
+// origin at the coordinate system's origin plus the offset in its axes.
+TEST_F(FramesFromObjects, DynamicOffset) {
+    const double origin[3] = {10, 0, 0}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // M: X = y, Y = -x
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    const Point3 at{0, 0, 0};
+    const Vector3 along{1, 0, 0};
+    const tag_t offset = OFFSET_create_doubles(part, kOption, &at, &along);
+    // T: rows (0, 0, 1), (1, 0, 0), (0, 1, 0): T·M has rows M's Z, M's X, M's Y.
+    const double t[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
+    tag_t transform[9];
+    for (int i = 0; i < 9; ++i) transform[i] = Scalar(t[i]);
+    const tag_t xform = XFORM_create_dynamic_offset(part, kOption, csys, transform, offset, NULL_TAG);
+    // The offset (1, 0, 0) is one unit along M's X = (0, 1, 0).
+    ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+}
+
+}  // namespace

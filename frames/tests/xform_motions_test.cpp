@@ -1,0 +1,315 @@
+// Motion frames: each class's matrix against hand-worked motions (non-symmetric
+// inputs where the order of a product matters), the edge cases of zero and full
+// turns and points already in place, parents that are missing, the queries,
+// edits, expressions and navigator folders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "core/es_point.h"
+#include "docu/docunav.h"
+#include "docu/docunav_folder.h"
+#include "docu/exp.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "frames/axis.h"
+#include "frames/dirr.h"
+#include "frames/xform_motions.h"
+#include "scalars/scalar.h"
+#include "solidops/trans.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class MotionFrames : public testsupport::LibraryPartTest {
+protected:
+    static void SetUpTestSuite() {
+        LIBFIGUR_init_zwufun();
+        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();  // this host has no class of coordinate systems
+    }
+    tag_t Point(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, c, &point);
+        return point;
+    }
+    tag_t Dir(Vector3 v, Point3 p = {0, 0, 0}) { return DIRR_create_doubles(part, kOption, p, v); }
+    tag_t Axis(Point3 p, Vector3 v) { return AXIS_create_doubles(part, kOption, p, v); }
+    tag_t Exp(double value) { return EXP_create_system_exp_tag(part, std::to_string(value).c_str()); }
+    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
+    int Frames() { return testsupport::CountOfType(part, XFORM_ENTITY_TYPE); }
+    static void ExpectMotion(tag_t xform, Point3 o, Vector3 x, Vector3 y) {
+        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
+        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
+        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
+        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 1.0);
+    }
+    // A frame whose evaluation failed: made, never evaluated.
+    static void ExpectFailed(tag_t xform) {
+        EXPECT_NE(xform, NULL_TAG);
+        EXPECT_TRUE(RM_ask_condemned_state(xform));
+    }
+};
+
+// A rotation about an axis off the origin: the frame is the motion's matrix; no
+// turn and a full turn are the identity.
+TEST_F(MotionFrames, AngleAboutAxis) {
+    const tag_t axis = Axis({1, 0, 0}, {0, 0, 1});
+    // p -> R (p - A) + A with R a quarter turn about z: translation A - R A.
+    ExpectMotion(XformAngleAxisParmsCreate(part, kOption, axis, Exp(90)), {1, -1, 0}, {0, -1, 0}, {1, 0, 0});
+    ExpectMotion(XformAngleAxisParmsCreate(part, kOption, axis, Exp(0)), {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    ExpectMotion(XformAngleAxisParmsCreate(part, kOption, axis, Exp(360)), {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+
+    // The angle follows its expression.
+    const tag_t angle = Exp(90);
+    const tag_t xform = XformAngleAxisParmsCreate(part, kOption, axis, angle);
+    ASSERT_EQ(EXP_edit_exp_tag(angle, "180"), 0);
+    UPDATE_do_update();
+    ExpectMotion(xform, {2, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+
+    Orvo::EXP_expression** expressions = nullptr;
+    char** names = nullptr;
+    int count = 0;
+    EXPECT_EQ(XFORM_ask_xform(xform).m[15], 1.0);
+    static_cast<Orvo::XFORM_parms*>(SO_ask_parms(xform))->AskExps(&expressions, &names, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(OM_ask_object_tag(expressions[0]), angle);
+    EXPECT_STREQ(names[0], "Angle");
+    SM_free(names[0]);
+    SM_free(names);
+    SM_free(expressions);
+}
+
+// An axis turned onto a vector: about their common normal through their
+// crossing, by the modelling transform for an axis through a point along a
+// direction, here otherwise; lines that do not meet are refused.
+TEST_F(MotionFrames, AxisToVector) {
+    const tag_t vector = Dir({0, 1, 0}, {2, 0, 0});
+    const tag_t fixed = Axis({0, 0, 0}, {1, 0, 0});
+    const tag_t byDirection = AXIS_create_point_dir(part, kOption, Point(0, 0, 0), Dir({1, 0, 0}));
+    for (tag_t axis : {fixed, byDirection}) {
+        // A quarter turn about z through (2, 0, 0): translation (2, -2, 0).
+        ExpectMotion(XformAxisToVectorParmsCreate(part, kOption, axis, vector), {2, -2, 0}, {0, -1, 0}, {1, 0, 0});
+        Point3 centre;
+        Vector3 normal;
+        double angle = 0.0;
+        XformAxisToVectorParmsAskData(axis, vector, &centre, &normal, &angle);
+        if (axis == fixed) ExpectNear3(centre, 2, 0, 0, kTol);
+        ExpectNear3(normal, 0, 0, 1, kTol);
+        EXPECT_NEAR(angle, 90.0, 1e-12);
+    }
+    const int before = Frames();
+    const tag_t skew = Dir({0, 1, 0}, {2, 0, 1});
+    for (tag_t axis : {fixed, byDirection})
+        EXPECT_EQ(CodeOf([&] { XformAxisToVectorParmsCreate(part, kOption, axis, skew); }), DFO_ERR_AXIS_VECTOR);
+    EXPECT_EQ(Frames(), before);
+    Point3 centre;
+    Vector3 normal;
+    double angle = 0.0;
+    EXPECT_EQ(CodeOf([&] {
+                  XformAxisToVectorParmsAskData(byDirection, Dir({-3, 0, 0}), &centre, &normal, &angle);
+              }),
+              DFO_ERR_AXIS_VECTOR);
+}
+
+// From one coordinate system to another: the inverse of the first, then the
+// second (the product T F⁻¹), so the first's origin goes to the second's.
+TEST_F(MotionFrames, CsysToCsys) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // X = (0, 1, 0), Y = (-1, 0, 0)
+    const double fromOrigin[3] = {1, 2, 3}, toOrigin[3] = {0, 0, 0};
+    tag_t from = NULL_TAG, to = NULL_TAG;
+    ES_create_csys(fromOrigin, identity, &from);
+    ES_create_csys(toOrigin, turned, &to);
+    const tag_t xform = XformCsysToCsysParmsCreate(part, kOption, from, to);
+    // Upper block: rows (0, -1, 0), (1, 0, 0), (0, 0, 1); translation -T (1, 2, 3).
+    ExpectMotion(xform, {2, -1, -3}, {0, -1, 0}, {1, 0, 0});
+    double moved[3];
+    const MTX4_s m = XFORM_ask_xform(xform);
+    MTX4_transform_point(&m, fromOrigin, moved);
+    ExpectNear3(moved, 0, 0, 0, kTol);
+}
+
+// Translations: by three scalars, along a direction, to a distance between two
+// points or from an axis, and from one point to another.
+TEST_F(MotionFrames, Translations) {
+    const tag_t delta[3] = {Scalar(1), Scalar(-2), Scalar(3)};
+    ExpectMotion(XformDeltaXYZParmsCreate(part, kOption, delta), {1, -2, 3}, {1, 0, 0}, {0, 1, 0});
+    ExpectMotion(XformDistanceDirectionParmsCreate(part, kOption, Dir({0, 2, 0}), Exp(4)), {0, 4, 0}, {1, 0, 0},
+                 {0, 1, 0});
+    ExpectMotion(XformTwoPointsParmsCreate(part, kOption, Point(1, 1, 1), Point(4, 5, 6)), {3, 4, 5}, {1, 0, 0},
+                 {0, 1, 0});
+
+    struct Case {
+        const char* name;
+        Point3 measure;
+        double distance, step;
+    };
+    const Case between[] = {{"moves 2", {3, 0, 0}, 5, 2}, {"in place", {5, 7, 0}, 5, 0}};
+    for (const Case& c : between) {
+        SCOPED_TRACE(c.name);
+        const tag_t xform = XformDistanceBetweenPtsParmsCreate(
+            part, kOption, Point(0, 0, 0), Point(c.measure.x, c.measure.y, 0), Dir({1, 0, 0}), Exp(c.distance), Exp(0));
+        ExpectMotion(xform, {c.step, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    }
+    const tag_t zAxis = Axis({0, 0, 0}, {0, 0, 1});
+    const Case radial[] = {{"moves 2", {3, 0, 4}, 5, 2}, {"in place", {0, 5, 4}, 5, 0}};
+    for (const Case& c : radial) {
+        SCOPED_TRACE(c.name);
+        const tag_t xform = XformDistanceRadialParmsCreate(
+            part, kOption, zAxis, Point(c.measure.x, c.measure.y, c.measure.z), Exp(c.distance), Exp(0));
+        ExpectMotion(xform, {c.step == 0 ? 0 : c.step, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    }
+    // A measure point on the axis has no radial direction: the update fails.
+    ExpectFailed(XformDistanceRadialParmsCreate(part, kOption, zAxis, Point(0, 0, 7), Exp(5), Exp(0)));
+}
+
+// Along an axis, then turned about a direction through the axis's point; with
+// no direction a pure translation; a parent that is no axis fails.
+TEST_F(MotionFrames, DistanceAndAngle) {
+    const tag_t axis = Axis({0, 0, 0}, {1, 0, 0});
+    ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, NULL_TAG), {5, 0, 0}, {1, 0, 0},
+                 {0, 1, 0});
+    // Translate by (5, 0, 0), then a quarter turn about z: the translation turns too.
+    ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, Dir({0, 0, 1})), {0, 5, 0},
+                 {0, -1, 0}, {1, 0, 0});
+    ExpectFailed(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), Dir({1, 0, 0}), NULL_TAG));
+}
+
+// The nine scalars are a row-ordered matrix whose first two columns are X and Y.
+TEST_F(MotionFrames, DynamicTakesColumns) {
+    const tag_t origin[3] = {Scalar(1), Scalar(2), Scalar(3)};
+    const double values[2][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    const Vector3 xs[2] = {{1, 0, 0}, {0, -1, 0}}, ys[2] = {{0, 1, 0}, {1, 0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        tag_t matrix[9];
+        for (int k = 0; k < 9; ++k) matrix[k] = Scalar(values[i][k]);
+        ExpectMotion(XformDynamicParmsCreate(part, kOption, origin, matrix), {1, 2, 3}, xs[i], ys[i]);
+    }
+}
+
+// A rotation through three points: the angle from the start to the end point
+// about the axis; a point on the axis makes no angle (0) and fails the frame.
+TEST_F(MotionFrames, RotateThroughThreePoints) {
+    const tag_t axis = Axis({0, 0, 0}, {0, 0, 1});
+    const tag_t start = Point(1, 0, 0);
+    EXPECT_NEAR(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, 2, 5)), 90.0, 1e-12);
+    EXPECT_NEAR(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, -2, 0)), 270.0, 1e-12);
+    EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(3, 0, 1)), 0.0);
+    EXPECT_EQ(XformRotateThreePtsParmsAskAngle(axis, start, Point(0, 0, 4)), 0.0);
+    ExpectMotion(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 2, 5)), {0, 0, 0}, {0, -1, 0},
+                 {1, 0, 0});
+    ExpectFailed(XformRotateThreePtsParmsCreate(part, kOption, axis, start, Point(0, 0, 4)));
+}
+
+// Null or deleted parents of each kind fail the evaluation instead of being read.
+TEST_F(MotionFrames, MissingParentsFail) {
+    const tag_t axis = Axis({0, 0, 0}, {0, 0, 1});
+    ExpectFailed(XformAngleAxisParmsCreate(part, kOption, NULL_TAG, Exp(30)));         // axis
+    ExpectFailed(XformAngleAxisParmsCreate(part, kOption, axis, NULL_TAG));            // expression
+    ExpectFailed(XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), NULL_TAG));  // point
+    ExpectFailed(XformDistanceDirectionParmsCreate(part, kOption, NULL_TAG, Exp(1)));  // direction
+    ExpectFailed(XformAxisToVectorParmsCreate(part, kOption, axis, NULL_TAG));         // direction
+    const tag_t delta[3] = {Scalar(1), NULL_TAG, Scalar(3)};
+    ExpectFailed(XformDeltaXYZParmsCreate(part, kOption, delta));  // scalar
+    // Without the modelling transforms (they answer null) a rotation about an axis
+    // falls back to its own matrix; the translations that rely on them fail.
+    TRANS_set_geometry_reader(nullptr);
+    ExpectMotion(XformAngleAxisParmsCreate(part, kOption, Axis({1, 0, 0}, {0, 0, 1}), Exp(90)), {1, -1, 0}, {0, -1, 0},
+                 {1, 0, 0});
+    ExpectFailed(XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), Point(1, 0, 0)));
+    ExpectFailed(XformDistanceDirectionParmsCreate(part, kOption, Dir({1, 0, 0}), Exp(1)));
+    ExpectFailed(XformAxisToVectorParmsCreate(
+        part, kOption, AXIS_create_point_dir(part, kOption, NULL_TAG, Dir({1, 0, 0})), Dir({0, 1, 0})));
+    XFORM_install_motion_readers();
+
+    // A parent deleted later: the next evaluation fails and the frame keeps its value.
+    const tag_t gone = Point(1, 1, 1);
+    const tag_t moved = XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), gone);
+    OM_delete_object_of_tag(gone);
+    SO_update_called_from_replace(moved, kOption);
+    ExpectNear3(XFORM_ask_point(moved), 1, 1, 1, kTol);
+}
+
+// Queries and edits: Ask answers the stored tags and refuses another class; Edit
+// logs the replaced parents for deletion and moves the frame, does nothing on a
+// frame without a definition; the delta edit changes no attribute.
+TEST_F(MotionFrames, AskAndEdit) {
+    const tag_t from = Point(0, 0, 0), to = Point(1, 0, 0), further = Point(0, 3, 0);
+    const tag_t xform = XformTwoPointsParmsCreate(part, kOption, from, to);
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    XformTwoPointsParmsAsk(xform, &a, &b);
+    EXPECT_EQ(a, from);
+    EXPECT_EQ(b, to);
+    EXPECT_EQ(CodeOf([&] { XformAngleAxisParmsAsk(xform, &a, &b); }), Orvo::OM::kBadObjectError);
+
+    // The edit's update deletes the replaced point, which nothing else uses.
+    XformTwoPointsParmsEdit(xform, kOption, from, further);
+    UPDATE_do_update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(to), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(from), nullptr);
+    ExpectNear3(XFORM_ask_point(xform), 0, 3, 0, kTol);
+
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    XformTwoPointsParmsEdit(dumb, kOption, from, further);
+    EXPECT_FALSE(SO_is_so(dumb));
+
+    const tag_t delta[3] = {Scalar(1), Scalar(2), Scalar(3)};
+    const tag_t shift = XformDeltaXYZParmsCreate(part, kOption, delta);
+    XformDeltaXYZParmsEdit(shift, kOption);
+    tag_t* stored = nullptr;
+    XformDeltaXYZParmsAsk(shift, &stored);
+    EXPECT_EQ(std::vector<tag_t>(stored, stored + 3), std::vector<tag_t>(delta, delta + 3));
+    SM_free(stored);
+
+    // The deltas' expressions: a scalar that no expression defines raises 660008.
+    Orvo::EXP_expression** expressions = nullptr;
+    char** names = nullptr;
+    int count = 0;
+    auto* parms = static_cast<Orvo::XFORM_parms*>(SO_ask_parms(shift));
+    EXPECT_EQ(CodeOf([&] { parms->AskExps(&expressions, &names, &count); }), 660008);
+    SM_free(expressions);
+    SM_free(names);
+}
+
+// Navigator folders as the move dialogs label them (both points "From Point").
+TEST_F(MotionFrames, NavigatorFolders) {
+    const tag_t origin = Point(0, 0, 0), measure = Point(3, 0, 0), vector = Dir({1, 0, 0});
+    const tag_t xform = XformDistanceBetweenPtsParmsCreate(part, kOption, origin, measure, vector, Exp(5), Exp(0));
+    Orvo::OM::Object* navigator = TAG_ask_pointer_of_tag(origin);
+    SO_ask_parms(xform)->get_navigator_substructure(navigator);
+    const std::vector<DOCUNAV_folder_s> folders = DOCUNAV_ask_folders(navigator);
+    ASSERT_EQ(folders.size(), 3u);
+    const char* labels[3][2] = {
+        {"Rotation Axis", "rotation_axis_lc"}, {"From Point", "point_from_lc"}, {"From Point", "point_from_lc"}};
+    const tag_t contents[3] = {vector, origin, measure};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(folders[i].label, labels[i][0]);
+        EXPECT_EQ(folders[i].key, labels[i][1]);
+        EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[i].folder), std::vector<tag_t>{contents[i]});
+    }
+}
+
+}  // namespace

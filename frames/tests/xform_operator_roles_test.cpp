@@ -1,0 +1,137 @@
+// Frames defined through role objects: a locator and one director (the director's
+// line and the locator's point), a locator and two directors (crossing lines; a
+// Z axis and an X point; a point and two directions), and the obsolete offset
+// definition, which never evaluates; their constraining objects.
+#include <gtest/gtest.h>
+
+#include "core/es_point.h"
+#include "docu/rm.h"
+#include "frames/DIRR.h"
+#include "frames/dirr.h"
+#include "points/POINT.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class RoleFrames : public testsupport::LibraryPartTest {
+protected:
+    tag_t Director(Vector3 v, Point3 p, Orvo::OM::Object* owner) {
+        const tag_t dirr = DIRR_create_doubles(part, kOption, p, v);
+        return OM_ask_object_tag(Orvo::DIRR_directorFactory::dirr_director(dirr, owner));
+    }
+    tag_t Locator(Point3 p, Orvo::OM::Object* owner) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p.data(), &point);
+        return OM_ask_object_tag(Orvo::POINT_locatorFactory::point_locator(point, owner));
+    }
+    template <class Parms>
+    std::pair<tag_t, Parms*> NewFrame() {
+        const tag_t xform = XFORM__create(part, Parms::ThisClassId);
+        return {xform, static_cast<Parms*>(SO_ask_parms(xform))};
+    }
+    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y, double scale) {
+        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
+        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
+        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
+        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
+        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), scale);
+    }
+};
+
+// The director's line run backwards from its point and the locator's point:
+// origin at the point's foot, X towards it; the constraints list the direction,
+// then the point; without a locator the frame is not evaluated.
+TEST_F(RoleFrames, LocatorAndOneDirector) {
+    auto [xform, parms] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
+    parms->SetDirection(Director({0, 0, 1}, {1, 1, 0}, parms));
+    parms->SetLocator(Locator({4, 1, 5}, parms));
+    parms->SetParmsType(7);
+    SO_update_called_from_create(xform, kOption);
+    // Z = (0, 0, -1) (from P to P - v), X = (1, 0, 0), Y = Z x X.
+    ExpectFrame(xform, {1, 1, 5}, {1, 0, 0}, {0, -1, 0}, 1.0);
+    EXPECT_EQ(parms->ask_constructor_type(), 7);
+    tag_t objects[3] = {};
+    int count = 0, count2 = 9;
+    bool ignored = false;
+    parms->ask_xform_constraints(objects, &count, &ignored, &count2);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(RM_ask_entity_type(objects[0]), DIRR_ENTITY_TYPE);
+    EXPECT_EQ(RM_ask_entity_type(objects[1]), ES_POINT_TYPE);
+    EXPECT_EQ(count2, 0);
+
+    auto [lonely, alone] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
+    alone->SetDirection(Director({0, 0, 1}, {1, 1, 0}, alone));
+    SO_update_called_from_create(lonely, kOption);
+    EXPECT_TRUE(RM_ask_condemned_state(lonely));
+}
+
+// Two directors without a locator cross (scale from the scalar); with a locator
+// the same directors give its point and scale 1; opposite directions are
+// parallel; a locator and one director make a Z axis and an X point.
+TEST_F(RoleFrames, LocatorAndTwoDirectors) {
+    auto [crossing, a] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    a->SetDirection1(Director({1, 0, 0}, {0, 2, 0}, a));
+    a->SetDirection2(Director({0, 1, 0}, {3, 0, 0}, a));
+    a->SetScale(SCALAR_create_double(part, kOption, 2.0, 0));
+    SO_update_called_from_create(crossing, kOption);
+    ExpectFrame(crossing, {3, 2, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+
+    auto [located, b] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    b->SetDirection1(Director({1, 0, 0}, {0, 2, 0}, b));
+    b->SetDirection2(Director({0, 1, 0}, {3, 0, 0}, b));
+    b->SetLocator(Locator({7, 8, 9}, b));
+    b->SetScale(SCALAR_create_double(part, kOption, 2.0, 0));
+    SO_update_called_from_create(located, kOption);
+    ExpectFrame(located, {7, 8, 9}, {1, 0, 0}, {0, 1, 0}, 1.0);
+
+    auto [parallel, c] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    c->SetDirection1(Director({1, 0, 0}, {0, 0, 0}, c));
+    c->SetDirection2(Director({-1, 0, 0}, {0, 5, 0}, c));
+    EXPECT_EQ(CodeOf([&] { SO_update_called_from_create(parallel, kOption); }), XFORM_ERR_PARALLEL);
+
+    auto [zAxis, d] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    d->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, d));
+    d->SetLocator(Locator({2, 0, 5}, d));
+    SO_update_called_from_create(zAxis, kOption);
+    ExpectFrame(zAxis, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    tag_t objects[3] = {};
+    int count = 0, count2 = 9;
+    bool ignored = false;
+    d->ask_xform_constraints(objects, &count, &ignored, &count2);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(RM_ask_entity_type(objects[0]), ES_POINT_TYPE);
+
+    auto [onAxis, e] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
+    e->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, e));
+    e->SetLocator(Locator({0, 0, 5}, e));
+    EXPECT_EQ(testsupport::TextOf([&] { SO_update_called_from_create(onAxis, kOption); }),
+              "X-point lies on the Z-axis");
+}
+
+// The offset definition never gives its frame values; without an offset role it
+// lists no constraint.
+TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
+    auto [xform, parms] = NewFrame<Orvo::XFORM_offset_parms>();
+    SO_update_called_from_create(xform, kOption);
+    EXPECT_TRUE(RM_ask_condemned_state(xform));
+    tag_t objects[3] = {};
+    int count = 5, count2 = 0;
+    bool ignored = false;
+    parms->ask_xform_constraints(objects, &count, &ignored, &count2);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
