@@ -22,6 +22,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/om_classes.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
@@ -30,6 +31,13 @@
 using Orvo::Math::Point3;
 
 namespace {
+
+// The update fails one object, whose definition raised `code`; the rest of the
+// update goes on.
+void ExpectUpdateFailsOneRaising(int code) {
+    const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
+    EXPECT_NE(log.find("its definition raised " + std::to_string(code) + ":"), std::string::npos) << log;
+}
 
 // A sketch feature of the test: a feature record that the sketch library is told
 // is a sketch.
@@ -95,9 +103,9 @@ TEST_F(SmartLines, ALineBetweenTwoPointsFollowsThemThroughUpdateUndoAndSaveAndLo
     OM_rollback_to_mark(mark);
     ExpectEnds(line, {0, 0, 0}, {3, 4, 0});
 
-    // Points on each other: the update raises and leaves the line, with its tag.
+    // Points on each other: the line fails its update and keeps its ends and its tag.
     Move(b, {0, 0, 0});
-    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520009);
+    ExpectUpdateFailsOneRaising(1520009);
     ExpectEnds(line, {0, 0, 0}, {3, 4, 0});
     EXPECT_EQ(RM_ask_entity_type(line), 3);
     UPDATE_clear_log();
@@ -167,7 +175,7 @@ TEST_F(SmartLines, ALineWhereTwoDatumPlanesMeetFollowsThem) {
     // Planes that no longer meet fail the update, and the line stays.
     DPLANE_set_direction(wall, {0, 0, 1});
     UPDATE_log_entity_changed(wall);
-    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520021);
+    ExpectUpdateFailsOneRaising(1520021);
     ExpectEnds(line, {2, 0, 3}, {2, 1, 3});
     UPDATE_clear_log();
     // With a sleeping second plane the caller's points are kept.
@@ -218,7 +226,7 @@ TEST_F(SmartLines, ALineAlongADatumAxisFollowsIt) {
     // An axis of no length.
     DAXIS_set_end_points(axis, {3, 3, 3}, {3, 3, 3});
     UPDATE_log_entity_changed(axis);
-    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), 1520009);
+    ExpectUpdateFailsOneRaising(1520009);
     ExpectEnds(line, {0, 0, 0}, {2, 0, 0});
     UPDATE_clear_log();
 }

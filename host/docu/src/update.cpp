@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -309,6 +310,30 @@ SO_update_status_t RunDefinition(SO* so, tag_t tag, SO_update_mode_t mode, const
     return status;
 }
 
+// Runs the definition of one object within an update under an undo mark of its
+// own, so that a definition that raises fails that object alone: what it wrote is
+// rolled back, it stays out of date with its old value, the error is said on the
+// host log, and the update goes on with the objects that do not read it. An
+// exhausted memory manager still stops the whole update.
+SO_update_status_t RunDefinitionContained(SO* so, tag_t tag, SO_update_mode_t mode) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        SO_update_status_t status = RunDefinition(so, tag, mode);
+        OM_discard_undo_mark(mark);
+        return status;
+    } catch (const Orvo::Error::Exception& e) {
+        OM_rollback_to_mark(mark);
+        if (e.IsOutOfMemory()) throw;
+        Session().cache.Drop(tag);
+        SO* failed = Docu::SmartObjectOrNull(tag);
+        if (failed) Docu::ChangeStatus(failed, RM_STATUS_OUT_OF_DATE, 0);
+        RecordStatus(tag, SO_update_failed);
+        RDEBUG_REFUSAL("UPDATE_do_update", "smart object %u: its definition raised %d: %s", tag, e.Code(),
+                       e.Text().c_str());
+        return SO_update_failed;
+    }
+}
+
 void Evaluate(UpdateSession& u) {
     UPDATE_statistics_s& stats = u.stats;
     u.parentStatusValid = true;
@@ -391,7 +416,7 @@ void Evaluate(UpdateSession& u) {
         }
         ++stats.evaluated;
         u.lastOrder.push_back(node.tag);
-        SO_update_status_t status = RunDefinition(so, node.tag, mode);
+        SO_update_status_t status = RunDefinitionContained(so, node.tag, mode);
         node.status = static_cast<std::int8_t>(status);
         if (status == SO_update_changed)
             ++stats.changed;

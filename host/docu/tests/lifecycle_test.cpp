@@ -209,16 +209,39 @@ TEST_F(Lifecycle, AFailedEvaluationIsSaidAboveCheckingLevelZero) {
                   std::to_string(e) + " not evaluated: parent " + std::to_string(d) + " failed or is out of date\n");
 }
 
-TEST_F(Lifecycle, ExceptionInsideUpdateLeavesPartAsItWas) {
+// A definition that raises fails its object alone: what it wrote is rolled back,
+// it and its dependants stay out of date, and the rest of the update goes on.
+TEST_F(Lifecycle, AnExceptionInsideUpdateFailsThatObjectAlone) {
     UPDATE_do_update();
     SetPlain(a, 2.0);
     ASSERT_EQ(EXP_edit_exp_tag(k, "13"), 0);
-    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 4242);
+    const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
+    EXPECT_NE(log.find("smart object " + std::to_string(c) + ": its definition raised 4242: Factor 13 is unlucky"),
+              std::string::npos)
+        << log;
+    EXPECT_DOUBLE_EQ(ValueOf(b), 3.0);  // does not read c
+    EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
+    EXPECT_EQ(SO_ask_last_update_status(c), SO_update_failed);
+    EXPECT_EQ(DUC_ask_out_of_date_objects(part), (std::vector<tag_t>{c, d, e}));
+    EXPECT_FALSE(UPDATE_is_update_in_progress());
+    // Fixing the factor brings c and its dependants back.
+    ASSERT_EQ(EXP_edit_exp_tag(k, "2"), 0);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_DOUBLE_EQ(ValueOf(d), 3.0 + 6.0);
+    EXPECT_TRUE(DUC_ask_out_of_date_objects(part).empty());
+}
+
+// An exhausted memory manager stops the whole update: the part comes back as it
+// was, and the log with it.
+TEST_F(Lifecycle, RunningOutOfMemoryInsideUpdateLeavesPartAsItWas) {
+    UPDATE_do_update();
+    SetPlain(a, 2.0);
+    ASSERT_EQ(EXP_edit_exp_tag(k, "14"), 0);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), Orvo::Error::kOutOfMemoryCode);
     // b was written before c raised: rolled back with everything else.
     EXPECT_DOUBLE_EQ(ValueOf(b), 2.0);
     EXPECT_DOUBLE_EQ(ValueOf(c), 4.0);
     EXPECT_FALSE(UPDATE_is_update_in_progress());
-    // The log is as it was: fixing the factor and updating again works.
     EXPECT_TRUE(UPDATE_is_entity_logged(a));
     ASSERT_EQ(EXP_edit_exp_tag(k, "2"), 0);
     EXPECT_EQ(UPDATE_do_update(), 0);

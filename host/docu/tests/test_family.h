@@ -170,6 +170,8 @@ public:
     SO_evaluate_status_t evaluate(double* value) override {
         double factor = EXP_ask_value_of_exp_tag(m_factor);
         if (factor == 13.0) ERROR_raise(__FILE__, __LINE__, 4242, "Factor 13 is unlucky for %u", AskOwnerTag());
+        // 14 stands for an exhausted memory manager, which stops a whole update.
+        if (factor == 14.0) throw Orvo::Error::OutOfMemory(std::size_t{1} << 40);
         *value = InputValue(m_source) * factor;
         return SO_evaluate_ok;
     }

@@ -158,7 +158,7 @@ TEST_F(UpdateCache, AnEntryHandedOutOutlivesItsDrop) {
     EXPECT_TRUE(kept.expired());
 }
 
-TEST_F(UpdateCache, NothingIsLeftWhenAnUpdateRaises) {
+TEST_F(UpdateCache, NothingIsLeftWhenAnObjectRaises) {
     std::weak_ptr<int> kept;
     g_duringEvaluation[s1] = [&] {
         auto datum = std::make_shared<int>(7);
@@ -167,7 +167,7 @@ TEST_F(UpdateCache, NothingIsLeftWhenAnUpdateRaises) {
     };
     g_duringEvaluation[s2] = [] { ERROR_raise(__FILE__, __LINE__, 4244, "The test stops the update here"); };
     SetPlain(a, 2.0);
-    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 4244);
+    EXPECT_EQ(UPDATE_do_update(), 1);
     EXPECT_TRUE(kept.expired());
     EXPECT_EQ(Ask(a), nullptr);
 }

@@ -112,8 +112,8 @@ TEST(UpdateGraph, RandomGraphsMatchAFromScratchEvaluation) {
     PART_close(part);
 }
 
-// An exception at the end of a long chain and a wide fan: every object written
-// before it comes back, the log is kept, and the next update completes.
+// Memory exhausted at the end of a long chain and a wide fan: every object
+// written before it comes back, the log is kept, and the next update completes.
 TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll) {
     Init();
     std::string name = TempPath("rollback.prt");
@@ -133,8 +133,8 @@ TEST(UpdateGraph, ExceptionAfterManyWritesRestoresThemAll) {
     ASSERT_DOUBLE_EQ(ValueOf(last), 2.0 * (1.0 + kLength));
 
     SetPlain(root, 5.0);
-    ASSERT_EQ(EXP_edit_exp_tag(factor, "13"), 0);
-    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 4242);
+    ASSERT_EQ(EXP_edit_exp_tag(factor, "14"), 0);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), Orvo::Error::kOutOfMemoryCode);
     for (int i = 0; i < kLength; ++i) {
         ASSERT_DOUBLE_EQ(ValueOf(chain[i]), 2.0 + i) << "chain object " << i;
         ASSERT_DOUBLE_EQ(ValueOf(fan[i]), 2.5) << "fan object " << i;  // the root counted twice
