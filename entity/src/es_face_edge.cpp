@@ -6,13 +6,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "bedrock/error.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/es_legacy.h"
+#include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/rm_elements.h"
+#include "docutools/docutools.h"
 #include "docutools/legacy_faces.h"
 #include "docutools/solid.h"
 #include "entity/ES_geom.h"
@@ -20,6 +24,7 @@
 #include "instances/occ.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
+#include "timeline/face_features.h"
 
 using namespace Orvo;
 
@@ -73,6 +78,11 @@ constexpr int kPairWidth = 2;
 constexpr int kSingleReal = 0xc184860;
 constexpr int kSingleInt = 0x23c80;
 
+// Type codes of the surface features whose face and values es7179h reads: the
+// first reads its values from the third and first expressions, the second from
+// the first and second.
+constexpr int kThirdAndFirstValueFeature = 200;
+constexpr int kFirstAndSecondValueFeature = 190;
 // The surface type of offset faces, whose offset a copy carries.
 constexpr int kOffsetSurface = 65;
 // The class test's code for a face or edge query of another object.
@@ -537,6 +547,45 @@ void es7190(const tag_t* face) {
         ClearCurveLink(first, kSecond);
     }
     for (int k = 1; k <= all; ++k) RM_remove_link(f, k <= peripheral ? kPeripheralLoops : kHoleLoops, 1);
+}
+
+// ---- Features of faces ---------------------------------------------------------------
+
+void es7171(const tag_t* face, tag_t* record) {
+    *record = NULL_TAG;
+    if (es0013(face) == 0 || !PART_is_timeline_data_loaded(RM_ask_rm_part_of_entity(Prototype(*face)))) return;
+    const tag_t made = FREF_ask_frec_of_fref(FREF_find_fref_of_face(es7010_occ(face)));
+    if (std::strcmp(FREC_ask_type(made), FEATURE_TYPE_SURFACE) == 0) *record = made;
+}
+
+void es7172(const tag_t* face, int* type_code) {
+    tag_t record = NULL_TAG;
+    es7171(face, &record);
+    *type_code = record != NULL_TAG ? FREC_ask_parms_type_code(FREC_ask_parms(record)) : 0;
+}
+
+void es7179h(const tag_t* face, tag_t* found, double* a, double* b) {
+    *found = NULL_TAG;
+    *a = *b = 0.0;
+    tag_t record = NULL_TAG;
+    es7171(face, &record);
+    if (record == NULL_TAG) return;
+    const tag_t parmsTag = FREC_ask_parms(record);
+    const int typeCode = FREC_ask_parms_type_code(parmsTag);
+    if (typeCode != kThirdAndFirstValueFeature && typeCode != kFirstAndSecondValueFeature) return;
+    const auto* parms = static_cast<const SURFACE_FEATURE_PARMS*>(TAG_ask_pointer_of_tag(parmsTag));
+    if (OM_ask_array_length(parms, SURFACE_FEATURE_PARMS::face_referencesAttId) == 0) OM::ThrowIndexOutOfRange(0, 0, 0);
+    const tag_t reference = OM_ask_tag_elem(parms, SURFACE_FEATURE_PARMS::face_referencesAttId, 0);
+    const int kernelFace = FREF_ask_face_of_fref_1(FREF_ask_face_label_of_fref(reference),
+                                                   FREC_ask_top_target_of_frec(record));
+    *found = kernelFace != 0 ? pxlook(kernelFace) : NULL_TAG;
+    const bool thirdFirst = typeCode == kThirdAndFirstValueFeature;
+    const tag_t expA = OM_ask_tag(
+        parms, thirdFirst ? SURFACE_FEATURE_PARMS::third_expAttId : SURFACE_FEATURE_PARMS::first_expAttId);
+    const tag_t expB = OM_ask_tag(
+        parms, thirdFirst ? SURFACE_FEATURE_PARMS::first_expAttId : SURFACE_FEATURE_PARMS::second_expAttId);
+    *a = expA != NULL_TAG ? EXP_ask_value_of_exp_tag(expA) : 0.0;
+    *b = expB != NULL_TAG ? EXP_ask_value_of_exp_tag(expB) : 0.0;
 }
 
 // ---- Edges and loops ---------------------------------------------------------------------

@@ -19,10 +19,12 @@
 #include "docutools/legacy_faces.h"
 #include "docutools/solid.h"
 #include "entity/ES_geom.h"
+#include "docu/exp.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "timeline/face_features.h"
 #include "tvkernel/tvkernel.h"
 
 using testsupport::CodeOf;
@@ -402,6 +404,66 @@ TEST_F(EsFaceEdge, AKernelFaceStandsForItsLegacyFace) {
     AddLoop(kernelFace, ES_LOOP_HOLE, first);
     const int holes = ES_LOOP_HOLE;
     EXPECT_EQ(es7130(&legacy, &holes), 1);
+}
+
+// A block whose faces a surface feature made, recorded in a body reference: the
+// feature of each face, its parameters' type code, and for codes 200 and 190
+// the face of its first face reference and two expression values.
+TEST_F(EsFaceEdge, TheSurfaceFeatureOfAFaceAndItsValues) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const std::vector<int> kernelFaces = testsupport::FacesOf(block);
+    const tag_t face = pxlook(kernelFaces[0]), named = pxlook(kernelFaces[1]);
+    const tag_t record = FREC_create_typed(part, 1, FEATURE_TYPE_SURFACE);
+    const tag_t body = BREF_create(part);
+    BREF_add_frec(body, record);
+    FREF_create(face, record);
+    const tag_t reference = FREF_create(named, record);
+    const tag_t e1 = EXP_create_exp_tag(part, "p1=1.5"), e2 = EXP_create_exp_tag(part, "p2=2.5"),
+                e3 = EXP_create_exp_tag(part, "p3=3.5");
+
+    const struct {
+        int typeCode;
+        bool withReference;
+        tag_t found;
+        double a, b;
+    } cases[] = {
+        {200, true, named, 3.5, 1.5},
+        {190, true, named, 1.5, 2.5},
+        {150, true, NULL_TAG, 0, 0},  // no face or values for other codes
+    };
+    for (const auto& c : cases) {
+        FREC_set_parms(record, SURFACE_FEATURE_PARMS_create(part, c.typeCode, {reference}, e1, e2, e3));
+        tag_t got = 99;
+        es7171(&face, &got);
+        EXPECT_EQ(got, record) << c.typeCode;
+        int code = 0;
+        es7172(&face, &code);
+        EXPECT_EQ(code, c.typeCode);
+        double a = -1, b = -1;
+        es7179h(&face, &got, &a, &b);
+        EXPECT_EQ(got, c.found) << c.typeCode;
+        EXPECT_EQ(a, c.a) << c.typeCode;
+        EXPECT_EQ(b, c.b) << c.typeCode;
+    }
+    // An empty face-reference list is the object manager's index error.
+    FREC_set_parms(record, SURFACE_FEATURE_PARMS_create(part, 200, {}, e1, e2, e3));
+    tag_t got = NULL_TAG;
+    double a = 0, b = 0;
+    EXPECT_NE(CodeOf([&] { es7179h(&face, &got, &a, &b); }), 0);
+
+    // A record of another type, and a face that is no solid entity, have no feature.
+    const tag_t other = pxlook(kernelFaces[2]);
+    FREF_create(other, FREC_create_typed(part, 2, "XX"));
+    const tag_t legacy = NewFace(NewBody());
+    for (const tag_t asked : {other, legacy}) {
+        got = 99;
+        es7171(&asked, &got);
+        EXPECT_EQ(got, NULL_TAG);
+        int code = -1;
+        es7172(&asked, &code);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST_F(EsFaceEdge, RefusalsChangeNothing) {

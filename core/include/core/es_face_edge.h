@@ -61,6 +61,17 @@ void es7161(const tag_t* p, const tag_t* q, const tag_t* body);
 void es7162(const tag_t* p, const tag_t* q);
 void es7190(const tag_t* face);
 
+// ---- Features of faces ----------------------------------------------------------------
+// The surface feature ("SS" record) that made a solid face, found when the face's
+// part has its timeline data loaded; 0 otherwise (es7171). Its parameters' type
+// code, 0 without such a feature (es7172). For a feature of type code 200 or 190:
+// the face named by the first face reference of its parameters, in the feature's
+// top body, and the values of two of its expressions; all 0 otherwise (es7179h,
+// which raises the object manager's index error when the list is empty).
+void es7171(const tag_t* face, tag_t* record);
+void es7172(const tag_t* face, int* type_code);
+void es7179h(const tag_t* face, tag_t* found, double* a, double* b);
+
 // ---- Edges and loops ---------------------------------------------------------------------
 
 void es__create_edge(tag_t* edge);
