@@ -20,7 +20,7 @@ set(FIGUR_FAMILY_TABLE
   "splines    splines    : core xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
-  "core_top   core/top   : core xforms scalars curves points frames splines text"
+  "core_top   core/top   : core numerics xforms scalars curves points frames splines text"
 )
 
 # FIGUR_FAMILIES (the names in table order), FIGUR_FAMILY_DIR_<name> and

@@ -274,10 +274,13 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
         ES_set_matrix_of_entity(entity, NULL_TAG);
         return;
     }
+    // The matrix must end in the entity's own part, which is the work part for
+    // arcs made there but may be any loaded part for those made in a given part.
+    const tag_t home = PART_ask_part_of_object(entity);
     const tag_t work = CONTEXT_ask_work_part();
     const tag_t owner = PART_ask_part_of_object(matrix);
     const bool occurrence = OCC_is_occurrence(matrix);
-    if (owner == work && !occurrence) {
+    if (owner == home && !occurrence) {
         ES_set_matrix_of_entity(entity, matrix);
         return;
     }
@@ -286,13 +289,19 @@ void ARC__set_csys_matrix(tag_t entity, tag_t matrix) {
                     "ARC__set_csys_matrix handed matrix or matrix occ outside root part tree");
     if (occurrence) {
         const tag_t prototype = OCC_ask_prototype_of_occ(matrix);
-        if (PART_ask_part_of_object(prototype) == work) {
+        if (PART_ask_part_of_object(prototype) == home) {
             ES_set_matrix_of_entity(entity, prototype);
             return;
         }
     }
-    // A matrix of the assembly: its rows, seen in the assembly, are taken back into
-    // the work part through the work occurrence and make a matrix of the work part.
+    // A matrix of the assembly is taken back through the work occurrence, which
+    // places only the work part: an entity of another part has no occurrence to
+    // carry the rows into it, and is refused rather than given wrong rows.
+    if (home != work)
+        ERROR_raise(__FILE__, __LINE__, kForeignMatrixCode,
+                    "ARC__set_csys_matrix handed assembly matrix %u for entity %u outside the work part", matrix,
+                    entity);
+    // Its rows, seen in the assembly, make a matrix of the work part.
     MTX3_s rows;
     MATRIX_ask_matrix(matrix, &rows);
     const tag_t workOcc = CONTEXT_ask_work_occ();

@@ -30,6 +30,7 @@
 #include "instances/occ.h"
 #include "notes/splarc.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -113,6 +114,63 @@ TEST_F(EsArc, EveryCreatorMakesTheArcOfItsRecordInTheWorkPart) {
         EXPECT_EQ(angles[0], kArc[0]);
         EXPECT_EQ(angles[1], kArc[1]);
     }
+}
+
+// An arc made in a part other than the work part gets its matrix there: the
+// identity made for it, or the given matrix of that part as it stands.
+TEST_F(EsArc, ArcsMadeInAnotherPartKeepTheirMatrixInThatPart) {
+    const tag_t other = testsupport::NewPart("es_arc_in_other");
+    const tag_t otherMatrix = testsupport::NewMatrix(other, kX, kY);
+    const struct {
+        const char* name;
+        std::function<tag_t()> create;
+        tag_t matrix;  // NULL_TAG: a new matrix of the part
+    } cases[] = {
+        {"identity made for it",
+         [&] {
+             tag_t a = NULL_TAG;
+             ES_create_arc_in_part(other, kArc, NULL_TAG, &a);
+             return a;
+         },
+         NULL_TAG},
+        {"matrix of that part",
+         [&] {
+             tag_t a = NULL_TAG;
+             ES_create_arc_in_part(other, kArc, otherMatrix, &a);
+             return a;
+         },
+         otherMatrix},
+        {"condemned",
+         [&] {
+             tag_t a = NULL_TAG;
+             ES_create_arc_in_part_condemn(other, kArc, otherMatrix, &a);
+             return a;
+         },
+         otherMatrix},
+        {"ARC__create", [&] { return ARC__create(other, -1); }, NULL_TAG},
+    };
+    for (const auto& c : cases) {
+        const tag_t arc = c.create();
+        ASSERT_NE(arc, NULL_TAG) << c.name;
+        EXPECT_EQ(PART_ask_part_of_object(arc), other) << c.name;
+        const tag_t used = ES_ask_matrix_tag_of_entity(arc);
+        EXPECT_EQ(PART_ask_part_of_object(used), other) << c.name;
+        if (c.matrix != NULL_TAG) {
+            EXPECT_EQ(used, c.matrix) << c.name;
+        }
+        EXPECT_EQ(ES__check_arc(arc, nullptr, nullptr), 0) << c.name;
+    }
+    EXPECT_EQ(CONTEXT_ask_work_part(), part);
+
+    // A matrix of yet another part is still refused, and no arc is left behind.
+    const tag_t third = testsupport::NewPart("es_arc_third");
+    const tag_t stray = testsupport::NewMatrix(third, kX, kY);
+    const int before = testsupport::CountOfType(other, ES_ARC_TYPE);
+    tag_t arc = NULL_TAG;
+    EXPECT_EQ(CodeOf([&] { ES_create_arc_in_part(other, kArc, stray, &arc); }), 660007);
+    EXPECT_EQ(testsupport::CountOfType(other, ES_ARC_TYPE), before);
+    PART_close(third);
+    PART_close(other);
 }
 
 // The work-part creators refuse values that are no finite numbers as the arc's

@@ -203,3 +203,12 @@ int h0928(int count, int order, int periodic, const double* params, int conditio
 // condition values, in the order of the collocation rows). 0, 1 singular,
 // 2 bad arguments.
 int h0929(int n, double* matrix, int dimension, const double* rhs, double* poles);
+
+// --- Bits of a word ----------------------------------------------------------
+
+// Bit `bit` of a word, counted from 0 at the lowest: whether it is set (1 or 0),
+// the word with it set, the word with it cleared. A position outside 0 to 31
+// names no bit: the test answers 0 and the word comes back unchanged.
+int mbtex(int word, int bit);
+int mbtst(int word, int bit);
+int mbtcl(int word, int bit);

@@ -1,0 +1,269 @@
+// Deviation of a curve from a master curve: settings and their validation,
+// copies, runs in both sampling modes with the four flags of the test print,
+// the angle rule, samples that fail (a zero tangent), the run that compares
+// nothing, and the equal arc-length sampler.
+#include "core/smart_curve_deviation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "core/es_line.h"
+#include "docusolid/deviation.h"
+#include "docutools/bcurve_entities.h"
+#include "testsupport/curve_part.h"
+#include "timeline/autotest_print.h"
+
+namespace Orvo::ModlUtils {
+
+// The tests' view of the private steps.
+struct SmartCurveDeviationProbe {
+    static int DevStats(int n, const double* rows, double tolerance, double* values, int* over) {
+        return SmartCurveDeviation::DevStats(n, rows, tolerance, 4, 0, &values[0], &values[1], &values[2], over);
+    }
+    static void ReportAll(const SmartCurveDeviation& d, int n, const double* rows) { d.ReportAll(n, rows); }
+};
+
+}  // namespace Orvo::ModlUtils
+
+namespace {
+
+using Orvo::ModlUtils::AskSmartCurveDeviationPrints;
+using Orvo::ModlUtils::SmartCurveDeviation;
+using Orvo::ModlUtils::SmartCurveDeviationProbe;
+using Data = SmartCurveDeviation::Data;
+
+class Deviation : public testsupport::LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        Orvo::ModlUtils::ClearSmartCurveDeviationPrints();
+    }
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double ends[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    }
+    // The flags of the only print of a run, or none when it printed nothing.
+    std::vector<bool> Run(const Data& data) {
+        Orvo::ModlUtils::ClearSmartCurveDeviationPrints();
+        SmartCurveDeviation(&data).ComputeDeviation();
+        const auto& prints = AskSmartCurveDeviationPrints();
+        if (prints.empty()) return {};
+        EXPECT_EQ(prints.size(), 1u);
+        return {prints[0].distance, prints[0].angle, prints[0].curvature, prints[0].torsion};
+    }
+    Data Pair(tag_t master, tag_t other, bool arcLength) {
+        Data data;
+        data.master_curve = master;
+        data.other_curve = other;
+        data.use_arc_length = arcLength ? 1 : 0;
+        data.number_of_points = 8;
+        return data;
+    }
+};
+
+const std::vector<bool> kAllWithin = {true, true, true, true};
+
+TEST_F(Deviation, SettingsAreValidatedAndInvalidOnesRunNothing) {
+    const tag_t a = Line(0, 0, 0, 10, 0, 0);
+    const struct {
+        const char* what;
+        std::function<void(Data&)> change;
+        bool valid;
+    } cases[] = {
+        {"both curves, defaults", [](Data&) {}, true},
+        {"no master", [](Data& d) { d.master_curve = 0; }, false},
+        {"no other curve", [](Data& d) { d.other_curve = 0; }, false},
+        {"no samples", [](Data& d) { d.number_of_points = 0; }, false},
+        {"one sample", [](Data& d) { d.number_of_points = 1; }, true},
+        {"a tolerance of 0", [](Data& d) { d.torsion_percent_tolerance = 0.0; }, false},
+        {"a tolerance that is no number", [](Data& d) { d.angle_tolerance = testsupport::kNaN; }, false},
+        {"an infinite tolerance", [](Data& d) { d.distance_tolerance = testsupport::kInf; }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool arcLength : {false, true}) {
+            Data data = Pair(a, a, arcLength);
+            c.change(data);
+            EXPECT_EQ(SmartCurveDeviation(&data).ValidateSmartCurveDeviationData(), c.valid) << c.what;
+            if (!c.valid) {
+                EXPECT_TRUE(Run(data).empty()) << c.what;
+            }
+        }
+    }
+    EXPECT_FALSE(SmartCurveDeviation().ValidateSmartCurveDeviationData());
+}
+
+TEST_F(Deviation, CopiesOwnTheirSettingsAndSelfAssignmentKeepsThem) {
+    Data data;
+    data.master_curve = 7;
+    SmartCurveDeviation a(&data);
+    EXPECT_NE(a.GetSmartCurveData(), &data);
+    SmartCurveDeviation b(a);
+    b.GetSmartCurveData()->master_curve = 9;  // the record itself, not a copy
+    EXPECT_EQ(a.GetSmartCurveData()->master_curve, 7u);
+    Data* own = a.GetSmartCurveData();
+    auto& self = a;
+    a = self;
+    EXPECT_EQ(a.GetSmartCurveData(), own);
+    EXPECT_EQ(a.GetSmartCurveData()->master_curve, 7u);
+    a = b;
+    EXPECT_EQ(a.GetSmartCurveData()->master_curve, 9u);
+    EXPECT_EQ(a.GetSmartCurveData(), own);
+    a.SetSmartCurveData(nullptr);
+    EXPECT_EQ(a.GetSmartCurveData()->master_curve, 9u);
+    a.SetSmartCurveData(&data);
+    EXPECT_EQ(a.GetSmartCurveData()->master_curve, 7u);
+}
+
+TEST_F(Deviation, ACurveAgainstItselfIsWithinEveryTolerance) {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 1, 2, 0, 1, 2, -1, 3, 1, 4, 0, 1, 1};
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(es0900(4, 4, 0, knots, poles, &spline), 0);
+    for (const bool arcLength : {true, false}) {
+        EXPECT_EQ(Run(Pair(spline, spline, arcLength)), kAllWithin) << arcLength;
+        EXPECT_EQ(AskSmartCurveDeviationPrints()[0].name, "Master Curve");
+        EXPECT_EQ(AskSmartCurveDeviationPrints()[0].master, spline);
+    }
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(spline), "GUIDE");
+    Run(Pair(spline, spline, true));
+    EXPECT_EQ(AskSmartCurveDeviationPrints()[0].name, "GUIDE");
+}
+
+TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
+    const tag_t master = Line(0, 0, 0, 10, 0, 0);
+    const tag_t shifted = Line(0, 1, 0, 10, 1, 0);  // 1 away, parallel
+    const tag_t reversed = Line(10, 1, 0, 0, 1, 0);
+    // 120 degrees from the master's direction: 60 unoriented.
+    const double c = std::cos(2.0 * M_PI / 3.0), s = std::sin(2.0 * M_PI / 3.0);
+    const tag_t turned = Line(0, 0, 0, 10 * c, 10 * s, 0);
+    const struct {
+        const char* what;
+        tag_t other;
+        bool arcLength;
+        std::function<void(Data&)> change;
+        std::vector<bool> flags;
+    } cases[] = {
+        {"1 away", shifted, false, [](Data&) {}, {false, true, true, true}},
+        {"1 away, tolerance exactly 1", shifted, false, [](Data& d) { d.distance_tolerance = 1.0; }, kAllWithin},
+        {"reversed, unoriented", reversed, true, [](Data& d) { d.distance_tolerance = 20; }, kAllWithin},
+        {"reversed, oriented",
+         reversed,
+         true,
+         [](Data& d) {
+             d.distance_tolerance = 20;
+             d.oriented_angle = true;
+         },
+         {true, false, true, true}},
+        {"120 degrees unoriented is 60", turned, true,
+         [](Data& d) {
+             d.distance_tolerance = 20;
+             d.angle_tolerance = 60.0 + 1e-9;
+         },
+         kAllWithin},
+        {"120 degrees oriented",
+         turned,
+         true,
+         [](Data& d) {
+             d.distance_tolerance = 20;
+             d.angle_tolerance = 119.0;
+             d.oriented_angle = true;
+         },
+         {true, false, true, true}},
+    };
+    for (const auto& c : cases) {
+        Data data = Pair(master, c.other, c.arcLength);
+        c.change(data);
+        EXPECT_EQ(Run(data), c.flags) << c.what;
+    }
+}
+
+// Anti-parallel unit tangents whose dot product rounds below -1 still give an
+// angle (180, or 0 unoriented), not a value that is no number.
+TEST_F(Deviation, AntiParallelTangentsGiveAnAngleThatIsANumber) {
+    const tag_t master = Line(0, 0, 0, 3, 7, 11);
+    const tag_t back = Line(3, 7, 11, 0, 0, 0);
+    for (const bool oriented : {false, true}) {
+        Data data = Pair(master, back, true);
+        data.distance_tolerance = 100;
+        data.angle_tolerance = 1e-6;
+        data.oriented_angle = oriented;
+        const std::vector<bool> flags = Run(data);
+        ASSERT_EQ(flags.size(), 4u);
+        EXPECT_EQ(flags[1], !oriented) << oriented;
+    }
+}
+
+TEST_F(Deviation, OneSampleRunsInArcLengthModeOnly) {
+    const tag_t a = Line(0, 0, 0, 10, 0, 0);
+    Data data = Pair(a, a, false);
+    data.number_of_points = 1;
+    EXPECT_TRUE(Run(data).empty());
+    data.use_arc_length = 1;
+    EXPECT_EQ(Run(data), kAllWithin);
+}
+
+// A master whose first derivative vanishes at its start (a double pole) has no
+// tangent there: that sample fails, and a run with a failed sample reports nothing.
+TEST_F(Deviation, AZeroTangentFailsTheRun) {
+    const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const double poles[16] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2, 1, 0, 1};
+    tag_t cusp = NULL_TAG;
+    ASSERT_EQ(es0900(4, 4, 0, knots, poles, &cusp), 0);
+    for (const bool arcLength : {false, true}) EXPECT_TRUE(Run(Pair(cusp, cusp, arcLength)).empty()) << arcLength;
+    // A curve without length (a line whose ends coincide) has no arc-length steps.
+    const tag_t point = Line(1, 2, 3, 1, 2, 3);
+    EXPECT_TRUE(Run(Pair(point, point, true)).empty());
+}
+
+// A run that compared nothing: the statistics cannot be made, the counts stay 0
+// and all four flags come out true.
+TEST_F(Deviation, ARunOfNoSamplesReportsEveryFlagTrue) {
+    double values[3] = {5, 5, 5};
+    int over = 5;
+    const double rows[4] = {1, 2, 3, 4};
+    EXPECT_EQ(SmartCurveDeviationProbe::DevStats(0, rows, 1.0, values, &over), -1);
+    EXPECT_EQ(SmartCurveDeviationProbe::DevStats(1, nullptr, 1.0, values, &over), -1);
+    EXPECT_EQ(SmartCurveDeviationProbe::DevStats(1, rows, 0.0, values, &over), -1);
+    EXPECT_EQ(values[0], 5);
+    EXPECT_EQ(over, 5);
+    EXPECT_EQ(SmartCurveDeviationProbe::DevStats(1, rows, 0.5, values, &over), 0);
+    EXPECT_EQ(over, 1);
+
+    Data data;
+    data.master_curve = Line(0, 0, 0, 1, 0, 0);
+    SmartCurveDeviationProbe::ReportAll(SmartCurveDeviation(&data), 0, nullptr);
+    ASSERT_EQ(AskSmartCurveDeviationPrints().size(), 1u);
+    const auto& print = AskSmartCurveDeviationPrints()[0];
+    EXPECT_TRUE(print.distance && print.angle && print.curvature && print.torsion);
+}
+
+TEST_F(Deviation, TheArcLengthSamplerStepsEquallyAndRefusesBadSpacing) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const double range[2] = {0, 1};
+    double *points = nullptr, *params = nullptr;
+    int count = 0;
+    ASSERT_EQ(DEV_curve_sample_uniform_with_length_tag(line, range, 2.5, &points, &params, &count), 0);
+    ASSERT_EQ(count, 5);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_NEAR(points[3 * k], 2.5 * k, 1e-9) << k;
+        EXPECT_NEAR(params[k], 0.25 * k, 1e-9) << k;
+    }
+    SM_free(points);
+    SM_free(params);
+    for (const double spacing : {0.0, -1.0, testsupport::kNaN, 1e-12}) {
+        points = params = nullptr;
+        EXPECT_NE(DEV_curve_sample_uniform_with_length_tag(line, range, spacing, &points, &params, &count), 0)
+            << spacing;
+        EXPECT_EQ(points, nullptr);
+    }
+    const double empty[2] = {0.5, 0.5};
+    EXPECT_NE(DEV_curve_sample_uniform_with_length_tag(line, empty, 1.0, &points, &params, &count), 0);
+}
+
+}  // namespace

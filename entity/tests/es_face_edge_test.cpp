@@ -1,0 +1,544 @@
+// Legacy faces, edges and loops of the numbered interface: faces on a body with
+// their surface data, normal and extent; loops as rings of edges and their
+// dismantling; edges with curve links and normalised ranges; face copies; keyed
+// values; kernel faces standing for their legacy faces; and the refusals (no
+// face class, values that are no numbers, over-long value lists, curves without
+// a range, rings that never close).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "core/es_arc.h"
+#include "core/es_face_edge.h"
+#include "core/es_point.h"
+#include "docu/errors.h"
+#include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/legacy_faces.h"
+#include "docutools/solid.h"
+#include "entity/ES_geom.h"
+#include "docu/exp.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "timeline/face_features.h"
+#include "tvkernel/tvkernel.h"
+
+using testsupport::CodeOf;
+
+namespace {
+
+constexpr int kNotFaceOrEdge = 660008;
+constexpr int kInternal = Orvo::Error::kInternalErrorCode;
+constexpr int kCylinder = 16, kOffset = 65;
+
+class EsFaceEdge : public testsupport::LibraryPartTest {
+protected:
+    // A body stand-in of kind 10 (a transient cylinder of subtype 10).
+    tag_t NewBody() {
+        Orvo::OM::Object* object = OM_create_object(Orvo::ES_geom_tr_cylinderClassId);
+        return RM_init_entity_with_subtype(object, part, 10);
+    }
+    // A face of the body: reals (1, 2, 3, 4), normal -1, ints (11, 12), flag word
+    // `flags`, fourth int 14, count 3.
+    tag_t NewFace(tag_t body, int surfaceType = kCylinder, int flags = 0) {
+        const double reals[4] = {1, 2, 3, 4};
+        const int normal = -1, ints[2] = {11, 12}, fourth = 14, count = 3;
+        tag_t face = NULL_TAG;
+        es7100(&body, &surfaceType, reals, &normal, ints, &flags, &fourth, &count, &face);
+        return face;
+    }
+    tag_t NewEdge() {
+        tag_t edge = NULL_TAG;
+        es__create_edge(&edge);
+        return edge;
+    }
+    // A ring of n edges, e[0] -> e[1] -> ... -> e[0].
+    std::vector<tag_t> Ring(int n) {
+        std::vector<tag_t> edges;
+        for (int i = 0; i < n; ++i) edges.push_back(NewEdge());
+        for (int i = 0; i < n; ++i) es7206(&edges[i], &edges[(i + 1) % n]);
+        return edges;
+    }
+    void AddLoop(tag_t face, int kind, tag_t first) { es7102(&face, &kind, &first); }
+    // An arc with parameter range (0, 2).
+    tag_t ArcOfRangeTwo() {
+        const double data[6] = {0, 2, 0, 0, 0, 5};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+};
+
+TEST_F(EsFaceEdge, AFaceKeepsItsBodySurfaceDataNormalAndFlag) {
+    const tag_t body = NewBody();
+    const tag_t face = NewFace(body, kCylinder, 0x8);
+    EXPECT_EQ(RM_ask_entity_type(face), ES_LEGACY_FACE_TYPE);
+    EXPECT_EQ(RM_ask_entity_subtype(face), kCylinder);
+    EXPECT_TRUE(Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(face)->GetClassId(), Orvo::ES_geom_cylinderClassId));
+    RM_display_data_s display{};
+    RM_ask_display_data(face, &display);
+    EXPECT_EQ(display.color, 2);
+
+    tag_t found = NULL_TAG;
+    es7111(&face, &found);
+    EXPECT_EQ(found, body);
+    EXPECT_EQ(es7116(&body), 1);
+    es7121(&body, &found);
+    EXPECT_EQ(found, face);
+    EXPECT_EQ(es7119(&face), 10);
+
+    int ints[2], normal = 0;
+    es7141(&face, ints);
+    EXPECT_EQ(ints[0], 11);
+    EXPECT_EQ(ints[1], 12);
+    double reals[4];
+    es7153(&face, reals);
+    EXPECT_EQ(std::vector<double>(reals, reals + 4), (std::vector<double>{1, 2, 3, 4}));
+    es7113(&face, &normal);
+    EXPECT_EQ(normal, -1);
+
+    // Bit 3 of the flag word: set at creation (0x8), cleared, set again; the
+    // other bits of the word stay.
+    EXPECT_EQ(es7149(&face), 1);
+    const int off = 0, on = 1;
+    es7151(&face, &off);
+    EXPECT_EQ(es7149(&face), 0);
+    es7151(&face, &on);
+    EXPECT_EQ(es7149(&face), 1);
+
+    const double newReals[4] = {5, 6, 7, 8};
+    es7154(&face, newReals);
+    es7153(&face, reals);
+    EXPECT_EQ(reals[3], 8);
+    const int turned = 1;
+    es7123(&face, &turned);
+    es7113(&face, &normal);
+    EXPECT_EQ(normal, 1);
+
+    // Pair elements: appended, overwritten, read.
+    const int a = 4, b = 5, c = 6, d = 7;
+    const double x = 0.5, y = 1.5, z = 2.5;
+    es7104(&face, &a, &x, &b, &y);
+    es7124(&face, &c, &z, &d, &x);
+    int ra = 0, rb = 0;
+    double rx = 0, ry = 0;
+    es7114(&face, &ra, &rx, &rb, &ry);
+    EXPECT_EQ(ra, 6);
+    EXPECT_EQ(rb, 7);
+    EXPECT_EQ(rx, 2.5);
+    EXPECT_EQ(ry, 0.5);
+}
+
+TEST_F(EsFaceEdge, TheExtentIsReportedOnlyWhenItHoldsAValue) {
+    const tag_t face = NewFace(NewBody());
+    double out[12];
+    std::fill(out, out + 12, -7.0);
+    int flag = -1;
+    es7117(&face, out, &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(out[0], -7.0);
+    EXPECT_EQ(out[11], -7.0);
+
+    double extent[12] = {};
+    extent[4] = 2.0;
+    es7127(&face, extent);
+    es7117(&face, out, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(std::vector<double>(out, out + 12), std::vector<double>(extent, extent + 12));
+}
+
+TEST_F(EsFaceEdge, LoopsAreCountedAndFoundPeripheralFirst) {
+    const tag_t face = NewFace(NewBody());
+    EXPECT_EQ(es7115(&face), 5);
+    std::vector<tag_t> firsts;
+    for (int i = 0; i < 5; ++i) firsts.push_back(NewEdge());
+    for (int i = 0; i < 3; ++i) AddLoop(face, ES_LOOP_PERIPHERAL, firsts[i]);
+    for (int i = 3; i < 5; ++i) AddLoop(face, 7, firsts[i]);  // any kind but 1 is a hole
+
+    const struct { int kind, count; } counts[] = {{ES_LOOP_PERIPHERAL, 3}, {ES_LOOP_HOLE, 2}, {ES_LOOP_ANY, 5}, {7, 3}};
+    for (const auto& c : counts) EXPECT_EQ(es7130(&face, &c.kind), c.count) << c.kind;
+
+    const int p = 3;
+    for (int k = 1; k <= 5; ++k) {
+        tag_t first = NULL_TAG;
+        es7138(&face, &p, &k, &first);
+        EXPECT_EQ(first, firsts[k - 1]) << k;
+    }
+    tag_t untouched = 99;
+    const int other = 4, one = 1;
+    es7112(&face, &other, &one, &untouched);
+    EXPECT_EQ(untouched, 99u);
+    EXPECT_EQ(es7230(&firsts[0]), 1);
+    EXPECT_EQ(es7230(&firsts[4]), 2);
+    const tag_t loose = NewEdge();
+    EXPECT_EQ(es7230(&loose), 0);
+
+    // Two or more peripheral loops: 4 less the first-curve links of the first two.
+    const double range[2] = {0, 1};
+    const tag_t arc = ArcOfRangeTwo();
+    es7204(&firsts[0], &arc, range);
+    es7204(&firsts[1], &arc, range);
+    EXPECT_EQ(es7115(&face), 2);
+    es7252(&face, &one);
+    es7252(&face, &one);
+    EXPECT_EQ(es7115(&face), 1);
+}
+
+TEST_F(EsFaceEdge, RingsAreWalkedAndBrokenRingsRefused) {
+    const tag_t face = NewFace(NewBody());
+    std::vector<tag_t> ring = Ring(4);
+    AddLoop(face, ES_LOOP_PERIPHERAL, ring[0]);
+    EXPECT_EQ(es7233(&ring[0]), 4);
+    EXPECT_EQ(es7233(&ring[2]), 0);
+    tag_t found = NULL_TAG;
+    es7211(&ring[2], &found);
+    EXPECT_EQ(found, face);
+    es7216(&ring[3], &found);
+    EXPECT_EQ(found, ring[0]);
+    es7217(&ring[0], &found);
+    EXPECT_EQ(found, ring[3]);
+
+    // Replacing and removing the next edge.
+    const tag_t spare = NewEdge();
+    es7226(&ring[1], &spare);
+    es7216(&ring[1], &found);
+    EXPECT_EQ(found, spare);
+    es7217(&ring[2], &found);
+    EXPECT_EQ(found, ring[2]);  // no previous edge any more
+    es7226(&ring[1], &ring[1]);
+    es7216(&ring[1], &found);
+    EXPECT_EQ(found, ring[1]);  // no next edge: itself
+
+    // The ring is now broken after ring[1]: both walks stop with an error that
+    // names the edge instead of running for ever.
+    std::string text = testsupport::RaisedText(kInternal, [&] { es7233(&ring[0]); });
+    EXPECT_NE(text.find(std::to_string(ring[0])), std::string::npos) << text;
+    testsupport::RaisedText(kInternal, [&] { es7211(&ring[1], &found); });
+    // A ring in which no edge starts a loop.
+    std::vector<tag_t> orphan = Ring(3);
+    testsupport::RaisedText(kInternal, [&] { es7211(&orphan[1], &found); });
+}
+
+TEST_F(EsFaceEdge, EdgesKeepCurveLinksWithNormalisedRanges) {
+    const tag_t arc = ArcOfRangeTwo(), other = ArcOfRangeTwo();
+    const double range1[2] = {0.5, 1.5}, range2[2] = {0.1, 0.2};
+    const int sense = -1;
+    tag_t edge = NULL_TAG;
+    es7201(&arc, range1, &other, range2, &sense, &edge);
+    EXPECT_TRUE(RM_ask_condemned_state(edge));
+    EXPECT_EQ(RM_ask_entity_type(edge), ES_LEGACY_EDGE_TYPE);
+    tag_t curve = NULL_TAG;
+    double stored[2], params[2];
+    es7214(&edge, &curve, stored);
+    EXPECT_EQ(curve, arc);
+    EXPECT_DOUBLE_EQ(stored[0], 0.25);
+    EXPECT_DOUBLE_EQ(stored[1], 0.75);
+    es7215(&edge, &curve, params);
+    EXPECT_DOUBLE_EQ(params[0], 0.5);
+    EXPECT_DOUBLE_EQ(params[1], 1.5);
+    es7212(&edge, &curve, stored);
+    EXPECT_EQ(curve, other);
+    EXPECT_EQ(stored[1], 0.2);
+    int value = 0;
+    es7213(&edge, &value);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(es7231(&edge), 1);
+
+    // A second first-curve link: es7214 and es7215 answer no curve.
+    es7205(&edge, &other, range1);
+    EXPECT_EQ(es7231(&edge), 2);
+    es7214(&edge, &curve, stored);
+    EXPECT_EQ(curve, NULL_TAG);
+
+    tag_t plain = NULL_TAG;
+    es7270(&plain);
+    EXPECT_TRUE(RM_ask_condemned_state(plain));
+    const int turned = 1;
+    es7223(&plain, &turned);
+    es7213(&plain, &value);
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(EsFaceEdge, DismantlingClearsEveryLoopOfTheFace) {
+    const tag_t face = NewFace(NewBody());
+    const double range[2] = {0, 1};
+    const tag_t arc = ArcOfRangeTwo();
+    std::vector<tag_t> outer = Ring(3), hole = Ring(2);
+    for (const tag_t e : outer) es7204(&e, &arc, range);
+    for (const tag_t e : hole) es7202(&e, &arc, range);
+    AddLoop(face, ES_LOOP_PERIPHERAL, outer[0]);
+    AddLoop(face, ES_LOOP_HOLE, hole[0]);
+    es7190(&face);
+    const int any = ES_LOOP_ANY;
+    EXPECT_EQ(es7130(&face, &any), 0);
+    // The walk goes backwards from the first edge's previous edge and stops at the
+    // first edge, which keeps its own next link; every curve link goes.
+    for (const std::vector<tag_t>* loop : {&outer, &hole})
+        for (const tag_t e : *loop) {
+            tag_t next = NULL_TAG, curve = 99;
+            double r[2];
+            es7216(&e, &next);
+            EXPECT_EQ(next, e == loop->front() ? (*loop)[1] : e);
+            EXPECT_EQ(es7231(&e), 0);
+            es7212(&e, &curve, r);
+            EXPECT_EQ(curve, NULL_TAG);
+        }
+}
+
+TEST_F(EsFaceEdge, CopiesTakeTheIntsNormalAndOffsetButNotTheReals) {
+    const tag_t body = NewBody(), target = NewBody();
+    PX_set_copy_body_of_body(body, target);
+    const tag_t source = NewFace(body, kOffset, 0x8);
+    RM_set_layer(source, 12);
+    const double offset = 2.5;
+    es6501(&source, &offset);
+    const tag_t first = NewEdge();
+    tag_t copy = NULL_TAG;
+    es7160(&source, &first, &copy);
+    EXPECT_EQ(RM_ask_entity_subtype(copy), kOffset);
+    EXPECT_EQ(RM_ask_layer(copy), 12);
+    tag_t found = NULL_TAG;
+    es7111(&copy, &found);
+    EXPECT_EQ(found, target);
+    int ints[2], normal = 0, flag = 0;
+    es7141(&copy, ints);
+    EXPECT_EQ(ints[1], 12);
+    EXPECT_EQ(es7149(&copy), 1);
+    es7113(&copy, &normal);
+    EXPECT_EQ(normal, -1);
+    double reals[4], copied = 0;
+    es7153(&copy, reals);
+    EXPECT_EQ(std::vector<double>(reals, reals + 4), std::vector<double>(4, 0.0));  // reals stay behind
+    es6511(&copy, &copied, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(copied, 2.5);
+    const int p = 1, k = 1;
+    es7138(&copy, &p, &k, &found);
+    EXPECT_EQ(found, first);
+
+    // The untested variant says so once and keeps the source's own body.
+    ZW_MISC_clear_untested_notices();
+    const tag_t second = NewEdge();
+    es7164(&source, &second, &copy);
+    ASSERT_EQ(ZW_MISC_ask_untested_notices().size(), 1u);
+    EXPECT_EQ(ZW_MISC_ask_untested_notices()[0].size(), 30u);
+    es7111(&copy, &found);
+    EXPECT_EQ(found, body);
+
+    // es7162 copies everything, the reals too; es7161 with p = q moves p.
+    const tag_t q = NewFace(body);
+    es7162(&source, &q);
+    es7153(&q, reals);  // element 1 of q is its own; the copy is element 2
+    EXPECT_EQ(reals[0], 1.0);
+    es6511(&q, &copied, &flag);
+    EXPECT_EQ(copied, 2.5);
+    es7161(&q, &q, &target);
+    es7111(&q, &found);
+    EXPECT_EQ(found, target);
+}
+
+TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
+    const tag_t entity = NewEdge();
+    const int values[6] = {1, 2, 3, 4, 5, 6}, other[2] = {9, 8};
+    const int six = 6, two = 2, keyA = 100, keyB = 200;
+    es7180(&entity, &six, values, &keyA);
+    es7180(&entity, &two, other, &keyB);
+    es7180(&entity, &two, other, &keyA);
+    int count = -1, read[6] = {};
+    es7181(&entity, &keyA, &count, read);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(read[0], 9);
+    es7181(&entity, &keyB, &count, read);
+    EXPECT_EQ(count, 2);
+    const int none = 300;
+    es7181(&entity, &none, &count, read);
+    EXPECT_EQ(count, 0);
+
+    const int pair1[2] = {10, 1}, pair2[2] = {20, 1};
+    int first = 0, missing = -1;
+    es7183(&entity, &pair1[1], &first, &missing);
+    EXPECT_EQ(missing, 1);
+    es7182(&entity, pair1);
+    es7182(&entity, pair2);
+    es7183(&entity, &pair1[1], &first, &missing);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(first, 20);
+
+    double real = 0;
+    es7185(&entity, &real, &missing);
+    EXPECT_EQ(missing, 1);
+    const double r1 = 1.25, r2 = 2.5;
+    es7184(&entity, &r1);
+    es7184(&entity, &r2);
+    es7185(&entity, &real, &missing);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(real, 2.5);
+
+    int single = -1;
+    es7260(&entity, &single);
+    EXPECT_EQ(single, 0);
+    const int seven = 7;
+    es7261(&entity, &seven);
+    es7260(&entity, &single);
+    EXPECT_EQ(single, 7);
+}
+
+TEST_F(EsFaceEdge, AKernelFaceStandsForItsLegacyFace) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const tag_t kernelFace = pxlook(testsupport::FacesOf(block).front());
+    const tag_t body = NewBody();
+    const tag_t legacy = NewFace(body);
+    PX_set_legacy_face_of_face(kernelFace, legacy);
+    tag_t found = NULL_TAG;
+    es7111(&kernelFace, &found);
+    EXPECT_EQ(found, body);
+    int normal = 0;
+    es7113(&kernelFace, &normal);
+    EXPECT_EQ(normal, -1);
+    const tag_t first = NewEdge();
+    AddLoop(kernelFace, ES_LOOP_HOLE, first);
+    const int holes = ES_LOOP_HOLE;
+    EXPECT_EQ(es7130(&legacy, &holes), 1);
+}
+
+// A block whose faces a surface feature made, recorded in a body reference: the
+// feature of each face, its parameters' type code, and for codes 200 and 190
+// the face of its first face reference and two expression values.
+TEST_F(EsFaceEdge, TheSurfaceFeatureOfAFaceAndItsValues) {
+    const int block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, block);
+    const std::vector<int> kernelFaces = testsupport::FacesOf(block);
+    const tag_t face = pxlook(kernelFaces[0]), named = pxlook(kernelFaces[1]);
+    const tag_t record = FREC_create_typed(part, 1, FEATURE_TYPE_SURFACE);
+    const tag_t body = BREF_create(part);
+    BREF_add_frec(body, record);
+    FREF_create(face, record);
+    const tag_t reference = FREF_create(named, record);
+    const tag_t e1 = EXP_create_exp_tag(part, "p1=1.5"), e2 = EXP_create_exp_tag(part, "p2=2.5"),
+                e3 = EXP_create_exp_tag(part, "p3=3.5");
+
+    const struct {
+        int typeCode;
+        bool withReference;
+        tag_t found;
+        double a, b;
+    } cases[] = {
+        {200, true, named, 3.5, 1.5},
+        {190, true, named, 1.5, 2.5},
+        {150, true, NULL_TAG, 0, 0},  // no face or values for other codes
+    };
+    for (const auto& c : cases) {
+        FREC_set_parms(record, SURFACE_FEATURE_PARMS_create(part, c.typeCode, {reference}, e1, e2, e3));
+        tag_t got = 99;
+        es7171(&face, &got);
+        EXPECT_EQ(got, record) << c.typeCode;
+        int code = 0;
+        es7172(&face, &code);
+        EXPECT_EQ(code, c.typeCode);
+        double a = -1, b = -1;
+        es7179h(&face, &got, &a, &b);
+        EXPECT_EQ(got, c.found) << c.typeCode;
+        EXPECT_EQ(a, c.a) << c.typeCode;
+        EXPECT_EQ(b, c.b) << c.typeCode;
+    }
+    // An empty face-reference list is the object manager's index error.
+    FREC_set_parms(record, SURFACE_FEATURE_PARMS_create(part, 200, {}, e1, e2, e3));
+    tag_t got = NULL_TAG;
+    double a = 0, b = 0;
+    EXPECT_NE(CodeOf([&] { es7179h(&face, &got, &a, &b); }), 0);
+
+    // A record of another type, and a face that is no solid entity, have no feature.
+    const tag_t other = pxlook(kernelFaces[2]);
+    FREF_create(other, FREC_create_typed(part, 2, "XX"));
+    const tag_t legacy = NewFace(NewBody());
+    for (const tag_t asked : {other, legacy}) {
+        got = 99;
+        es7171(&asked, &got);
+        EXPECT_EQ(got, NULL_TAG);
+        int code = -1;
+        es7172(&asked, &code);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST_F(EsFaceEdge, RefusalsChangeNothing) {
+    const tag_t body = NewBody();
+    const tag_t face = NewFace(body);
+    const tag_t edge = NewEdge();
+    const tag_t point = [&] {
+        const double at[3] = {0, 0, 0};
+        tag_t p = NULL_TAG;
+        ES_create_point(at, &p);
+        return p;
+    }();
+    const double nan4[4] = {1, testsupport::kNaN, 3, 4}, range[2] = {0, 1};
+    int normal = 0;
+    auto faceState = [&] {
+        double r[4];
+        int n = 0;
+        es7153(&face, r);
+        es7113(&face, &n);
+        return std::vector<double>{r[0],
+                                   r[1],
+                                   r[2],
+                                   r[3],
+                                   static_cast<double>(n),
+                                   static_cast<double>(testsupport::CountOfType(part, ES_LEGACY_FACE_TYPE)),
+                                   static_cast<double>(testsupport::CountOfType(part, ES_LEGACY_EDGE_TYPE))};
+    };
+    const int badType = 99, goodType = kCylinder, big = 70000, seven = 7, key = 1, zero = 0;
+    const int values[7] = {1, 2, 3, 4, 5, 6, 7}, ints[2] = {0, 0};
+    const testsupport::CodedRefusalCase cases[] = {
+        {"face of a surface type without class", kInternal,
+         [&] {
+             tag_t f = NULL_TAG;
+             es__create_face(&body, &badType, &f);
+         },
+         faceState},
+        {"es7100 of a surface type without class", kInternal,
+         [&] {
+             tag_t f = NULL_TAG;
+             es7100(&body, &badType, range, &zero, ints, &zero, &zero, &zero, &f);
+         },
+         faceState},
+        {"es7100 with reals that are no numbers", kInternal,
+         [&] {
+             tag_t f = NULL_TAG;
+             es7100(&body, &goodType, nan4, &zero, ints, &zero, &zero, &zero, &f);
+         },
+         faceState},
+        {"surface reals that are no numbers", kInternal, [&] { es7154(&face, nan4); }, faceState},
+        {"normal beyond 16 bits", kNotFaceOrEdge, [&] { es7103(&face, &big); }, faceState},
+        {"normal of an edge", kNotFaceOrEdge, [&] { es7103(&edge, &zero); }, faceState},
+        {"extent of a point", kNotFaceOrEdge,
+         [&] {
+             const double extent[12] = {};
+             es7107(&point, extent);
+         },
+         faceState},
+        {"sense of a face", kNotFaceOrEdge, [&] { es7213(&face, &normal); }, faceState},
+        {"sense beyond 16 bits", kNotFaceOrEdge, [&] { es7203(&edge, &big); }, faceState},
+        {"pair element written before one exists", DOCU_ERR_RECORD_RANGE,
+         [&] {
+             const double x = 1;
+             es7124(&face, &zero, &x, &zero, &x);
+         },
+         faceState},
+        {"seven keyed values", kInternal, [&] { es7180(&edge, &seven, values, &key); }, faceState},
+        {"edge over a curve without range", kInternal,
+         [&] {
+             tag_t e = NULL_TAG;
+             es7201(&point, range, &point, range, &zero, &e);
+         },
+         faceState},
+        {"first-curve link over a curve without range", kInternal, [&] { es7205(&edge, &point, range); }, faceState},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+}  // namespace
