@@ -77,6 +77,8 @@ bool IsOfClass(tag_t tag, int classId) {
 
 // Whether the live object is of the automation class (see JA__check_class).
 bool IsOfAutomationClass(tag_t tag, const char* name) {
+    // "ICurve" extends "IBaseCurve" by nothing the check can tell apart.
+    if (std::strcmp(name, "ICurve") == 0) name = "IBaseCurve";
     const auto is = [name](const char* which) { return std::strcmp(name, which) == 0; };
     if (is("BasePart")) return IsOfClass(tag, Orvo::PART_part::ThisClassId);
     if (IsOfClass(tag, Orvo::PART_part::ThisClassId)) return false;  // a part is none of the others
@@ -135,13 +137,19 @@ void JA__raise_not_available(tag_t object, const char* kind) {
                 "The following object is currently not supported for this %s type: %u", kind, object);
 }
 
+tag_t JA__prototype_of(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+
+void JA__raise_creator_waits(const char* method, const char* creator) {
+    ERROR_internal(__FILE__, __LINE__, "%s: waits for %s", method, creator);
+}
+
 void JA__assert(bool condition, const char* text, const char* file, int line) {
     if (MACH__checking_level > 0 && !condition) ERROR_assertion_failed(file, line, "%s", text);
 }
 
 bool JAUTL_SMART_OBJECT_ensure_update_protected(tag_t object, const char* name) {
     if (object == NULL_TAG) return false;
-    const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    const tag_t prototype = JA__prototype_of(object);
     if (PART_is_part_fully_loaded(PART_ask_part_of_object(prototype))) return false;
     JAUTL_UPDATE__ensure_update_protected(name);
     return true;

@@ -21,7 +21,7 @@ TEST_F(DirectionOffsetAutomation, MadeAtAPointAndWalked) {
     const Orvo::Math::Vector3 along{0, 3, 4};
     tag_t direction = NULL_TAG, offset = NULL_TAG;
     ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction(part, &at, &along, kWithin, &direction), 0);
-    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset), 0);
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset), 0);
     const Orvo::Math::Vector3 unit = DIRR_ask_direction(direction), vector = OFFSET_ask_offset(offset);
     EXPECT_DOUBLE_EQ(unit.y, 0.6);
     EXPECT_DOUBLE_EQ(unit.z, 0.8);

@@ -125,9 +125,9 @@ TEST_F(NonFiniteAutomation, CreatorsRefuseAndMakeNothing) {
         {"direction, infinite vector", DIRR_ERR_ZERO_VECTOR,
          [&] { return XJA_DIRECTION_COLLECTION_create_direction(part, &origin, &infVector, kWithin, &made); }},
         {"offset, infinite point", OFFSET_ERR_INVALID_INPUT,
-         [&] { return XJA_OFFSET_COLLECTION_create_offset(part, &infPoint, &x, kWithin, &made); }},
+         [&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &infPoint, &x, kWithin, &made); }},
         {"offset, NaN vector", OFFSET_ERR_INVALID_INPUT,
-         [&] { return XJA_OFFSET_COLLECTION_create_offset(part, &origin, &nanVector, kWithin, &made); }},
+         [&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &nanVector, kWithin, &made); }},
         {"matrix, NaN element", JA_ERR_NOT_ORTHONORMAL, [&] { return XJA_MATRIX_create(part, &nanMatrix, &made); }},
         // Scalars: the value and the dimensionality.
         {"scalar, NaN", SCALAR_ERR_INVALID_INPUT,

@@ -1,10 +1,16 @@
-// What the implementations of the automation classes share: the finding of an
-// entity of a type by its journal identifier, the tests of arc radii and angles,
-// and points expressed in a matrix's axes.
+// What the implementations of the automation classes share: the creating
+// convention of the collections, the finding of an entity of a type by its
+// journal identifier, the tests of arc radii and angles, and points expressed in
+// a matrix's axes.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
+#include "automation/ja_protocol.h"
 #include "bedrock/om.h"
 #include "bedrock/text.h"
+#include "docu/update.h"
 #include "numera/types.h"
 
 // Result codes of the curve automation.
@@ -29,3 +35,29 @@ int JA__check_arc_radius(double radius);
 int JA__check_arc_angles(double start, double end);
 // The point's coordinates in the axes of the matrix (its dot products with the rows).
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);
+
+// The creating convention of the collections: the inputs the new object will use
+// are taken off the update's delete log, the update is protected (under `label`)
+// for the first input whose part needs it, and the creator runs; its tag is the
+// result. The result is null until the creator answers. A creator that fails puts
+// the inputs it took off the log back on it, so that a failed creation leaves the
+// log as it found it.
+template <class Creator>
+int JA__create(const char* label, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> protectedInputs,
+               tag_t* made, Creator creator) {
+    *made = NULL_TAG;
+    std::vector<tag_t> relog;
+    for (tag_t input : unlogged) {
+        if (input != NULL_TAG && UPDATE_is_entity_logged_to_delete(input)) relog.push_back(input);
+        UPDATE_unlog_entity_from_delete(input);
+    }
+    const std::vector<tag_t> inputs(protectedInputs);
+    JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(inputs.size()), inputs.data());
+    try {
+        *made = creator();
+    } catch (...) {
+        for (tag_t input : relog) UPDATE_log_entity_to_delete(input);
+        throw;
+    }
+    return 0;
+}
