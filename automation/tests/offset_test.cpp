@@ -177,7 +177,7 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     const Point3 origin{0, 0, 0};
     const Vector3 along{0, 1, 0};
     tag_t direction = NULL_TAG;
-    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
     UPDATE_log_entity_to_delete(direction);
     ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_U, direction,
                                                        kDontUpdate, &byU),
