@@ -36,6 +36,9 @@ constexpr int kAnySubtype = -1;
 // Subtypes of the objects the automation classes stand for.
 constexpr int kInfiniteLineSubtype = 2;
 constexpr int kSolidEdge = 3;
+constexpr int kEllipseSubtype = 2;
+constexpr int kParabolaSubtype = 3;
+constexpr int kHyperbolaSubtype = 4;
 
 // The automation classes told apart by entity type.
 struct EntityClass {
@@ -47,6 +50,10 @@ const EntityClass kEntityClasses[] = {
     {"Line", {{ES_LINE_TYPE, kAnySubtype}}},
     {"InfiniteLine", {{ES_LINE_TYPE, kInfiniteLineSubtype}}},
     {"Arc", {{ES_ARC_TYPE, kAnySubtype}}},
+    {"Conic", {{ES_ARC_TYPE, kAnySubtype}, {ES_CONIC_TYPE, kAnySubtype}}},
+    {"Ellipse", {{ES_CONIC_TYPE, kEllipseSubtype}}},
+    {"Parabola", {{ES_CONIC_TYPE, kParabolaSubtype}}},
+    {"Hyperbola", {{ES_CONIC_TYPE, kHyperbolaSubtype}}},
     {"IBaseCurve",
      {{ES_LINE_TYPE, kAnySubtype},
       {ES_ARC_TYPE, kAnySubtype},

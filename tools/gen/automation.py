@@ -604,6 +604,13 @@ def emit_source(f):
     out.append("};\nTypes s_types;\nunsigned char s_initialised = 0;\n\n")
     if f.kind != "structs":
         out.append("void Print(void* object, const char* label, int level);\n\n")
+    # The replay callbacks the initialise function declares as tag property accessors.
+    for acc in f.tag_accessors:
+        for m in f.methods:
+            if m.call == "get" and m.name == acc["property"]:
+                out.append("void %s(Call& call);\n" % m.replay())
+    if f.tag_accessors:
+        out.append("\n")
     out.append("}  // namespace\n\n")
 
     # initialise and terminate

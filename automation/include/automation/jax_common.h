@@ -22,7 +22,19 @@ inline constexpr int JA_ERR_RADIUS = 1710021;
 inline constexpr int JA_ERR_INFINITE_LINE_POINTS = 1710022;
 inline constexpr int JA_ERR_NO_INFINITE_LINE = 1710058;
 inline constexpr int JA_ERR_NULL_MATRIX = 660001;
-inline constexpr int JA_ERR_NULL_START = 3520002;  // a line or infinite line without its first input
+inline constexpr int JA_ERR_NULL_START = 3520002;      // a line or infinite line without its first input
+inline constexpr int JA_ERR_CENTRE_TOO_FAR = 1710012;  // a conic's new centre beyond kMaxConicCoordinate
+inline constexpr int JA_ERR_ELLIPSE_MAJOR = 1710050;
+inline constexpr int JA_ERR_ELLIPSE_MINOR = 1710051;
+inline constexpr int JA_ERR_FOCAL_LENGTH = 1710052;
+inline constexpr int JA_ERR_PARABOLA_DY = 1710053;
+inline constexpr int JA_ERR_HYPERBOLA_TRANSVERSE = 1710054;
+inline constexpr int JA_ERR_HYPERBOLA_CONJUGATE = 1710055;
+inline constexpr int JA_ERR_HYPERBOLA_DY = 1710056;
+inline constexpr int JA_ERR_NOT_ORTHONORMAL_CONIC = 660015;
+// The largest centre coordinate a conic's new orientation may put it at: the
+// extent of the model space.
+inline constexpr double kMaxConicCoordinate = 1e12;
 
 // The object of the part (of `object`) that the journal identifier names, when
 // its entity type is `type` and, unless -1, its subtype `subtype`: 0 and its tag.
@@ -33,6 +45,18 @@ int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtyp
 int JA__check_arc_radius(double radius);
 // 1710014 for angles within Numera::kAngleTolerance of each other or not finite, else 0.
 int JA__check_arc_angles(double start, double end);
+// The refusals every direct write of a conic shares: an occurrence raises 3520025
+// "Not valid for occurrence", a conic whose definition computes it 3520021
+// "Not valid for SO".
+void JA__refuse_conic_write(tag_t conic);
+// An ellipse's limits (parameters t of the points (a cos t, b sin t)) and the
+// angles of those points seen from the centre, both ways; an end below the start
+// (within the number tolerance) goes one turn further.
+void JA__ellipse_parameters_to_angles(double a, double b, const double parameters[2], double angles[2]);
+void JA__ellipse_angles_to_parameters(double a, double b, const double angles[2], double parameters[2]);
+// The y extent of a hyperbola: both values away from zero (beyond the length
+// tolerance) and apart (beyond the number tolerance), else 1710056.
+int JA__check_hyperbola_d_y(double minimumDY, double maximumDY);
 // The point's coordinates in the axes of the matrix (its dot products with the rows).
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);
 
