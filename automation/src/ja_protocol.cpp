@@ -15,6 +15,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/solid.h"
+#include "frames/axis.h"
 #include "frames/dirr.h"
 #include "instances/occ.h"
 #include "scriptor/call.h"
@@ -65,6 +66,8 @@ const EntityClass kEntityClasses[] = {
     {"Scalar", {{SCALAR_ENTITY_TYPE, kAnySubtype}}},
     {"Offset", {{OFFSET_ENTITY_TYPE, kAnySubtype}}},
     {"Direction", {{DIRR_ENTITY_TYPE, kAnySubtype}}},
+    {"Axis", {{AXIS_ENTITY_TYPE, kAnySubtype}}},
+    {"DatumAxis", {{DAXIS_TYPE, kAnySubtype}}},
     {"Xform", {{XFORM_ENTITY_TYPE, kAnySubtype}}},
 };
 

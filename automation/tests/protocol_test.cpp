@@ -136,6 +136,7 @@ TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder) {
                                             "class Axis",
                                             "class CoordinateSystem",
                                             "class DatumAxis",
+                                            "class Features.Feature",
                                             "class Routing.ControlPoint",
                                             "class Sketch",
                                             "class CAE.CAEFace",
