@@ -8,12 +8,14 @@
 #include "automation/jax_common.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "curves/ARC.h"
 #include "curves/CONIC.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
 #include "docu/es.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
@@ -119,5 +121,32 @@ int JAX_CONIC_set_orientation(tag_t object, const Orvo::Math::Point3* center, co
     }
     UPDATE_log_entity_changed(object);
     DSS_REGEN_regen_object(object);
+    return 0;
+}
+
+int JA__create_conic(tag_t part, int subtype, const Orvo::Math::Point3& centre, const double sizes[2],
+                     const double limits[2], double rotation, tag_t matrix, tag_t* conic) {
+    *conic = NULL_TAG;
+    MTX3_s m;
+    MATRIX_ask_matrix(matrix, &m);
+    double relative[3];
+    JA__in_matrix_axes(m, centre.data(), relative);
+    CALC_CURVE_conic_s data{matrix,   subtype, rotation, limits[0], limits[1], {relative[0], relative[1], relative[2]},
+                            sizes[0], sizes[1]};
+    double start[3], end[3];
+    CONIC_ask_endpoints(&data, start, end);
+    const double values[CONIC_RECORD_ITEMS] = {
+        limits[0],   limits[1], relative[2], start[0],           start[1],          end[0], end[1], relative[0],
+        relative[1], sizes[0],  sizes[1],    std::sin(rotation), std::cos(rotation)};
+    CONIC_create_in_part(part, subtype, values, matrix, conic);
+    if (!UPDATE_is_update_in_progress()) DSS_REGEN_regen_object(*conic);
+    return 0;
+}
+
+int JA__matrix_of_directions(tag_t part, const Orvo::Math::Vector3& x, const Orvo::Math::Vector3& y, tag_t* matrix) {
+    *matrix = NULL_TAG;
+    MTX3_s m;
+    if (!MTX3_init(x.data(), y.data(), &m)) return JA_ERR_NULL_END;
+    ES_create_matrix_in_part(part, m.m, ES_MATRIX_NEW, matrix);
     return 0;
 }

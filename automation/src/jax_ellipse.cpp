@@ -7,6 +7,8 @@
 #include "automation/ja_ellipse.h"
 #include "automation/ja_ellipse_collection.h"
 #include "automation/jax_common.h"
+#include "automation/ja_curve_collection.h"
+#include "docu/part.h"
 #include "core/entity_types.h"
 #include "curves/conic_services.h"
 #include "docu/jautl.h"
@@ -97,4 +99,44 @@ int JAX_ELLIPSE_set_radii(tag_t object, double majorRadius, double minorRadius) 
 
 int JAX_ELLIPSE_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__subtype_enumerate(part, ES_CONIC_TYPE, kEllipseSubtype, tag, state);
+}
+
+namespace {
+
+int CheckRadii(double a, double b) {
+    if (!(std::fabs(a) >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MAJOR;
+    if (!(std::fabs(b) >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MINOR;
+    return 0;
+}
+
+// The ellipse's record from the radii and the angles of its end points.
+int Ellipse(tag_t part, const Orvo::Math::Point3& center, double a, double b, double startAngle, double endAngle,
+            double rotation, tag_t matrix, tag_t* ellipse) {
+    if (const int refused = CheckRadii(a, b)) return refused;
+    const double sizes[2] = {std::fabs(a), std::fabs(b)}, angles[2] = {startAngle, endAngle};
+    double parameters[2];
+    JA__ellipse_angles_to_parameters(sizes[0], sizes[1], angles, parameters);
+    return JA__create_conic(part, kEllipseSubtype, center, sizes, parameters, rotation, matrix, ellipse);
+}
+
+}  // namespace
+
+int JAX_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius,
+                              double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse) {
+    *ellipse = NULL_TAG;
+    if (matrix == NULL_TAG) return JA_ERR_NULL_MATRIX;
+    return Ellipse(PART_ask_part_of_object(object), *center, majorRadius, minorRadius, startAngle, endAngle,
+                   rotationAngle, matrix, ellipse);
+}
+
+// The values are tested before the matrix is made.
+int JAX_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection,
+                              const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius,
+                              double startAngle, double endAngle, tag_t* ellipse) {
+    *ellipse = NULL_TAG;
+    if (const int refused = CheckRadii(majorRadius, minorRadius)) return refused;
+    const tag_t part = PART_ask_part_of_object(object);
+    tag_t matrix = NULL_TAG;
+    if (const int refused = JA__matrix_of_directions(part, *xDirection, *yDirection, &matrix)) return refused;
+    return Ellipse(part, *center, majorRadius, minorRadius, startAngle, endAngle, 0.0, matrix, ellipse);
 }

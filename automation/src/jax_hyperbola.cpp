@@ -5,6 +5,8 @@
 #include "automation/ja_hyperbola.h"
 #include "automation/ja_hyperbola_collection.h"
 #include "automation/jax_common.h"
+#include "automation/ja_curve_collection.h"
+#include "docu/part.h"
 #include "core/entity_types.h"
 #include "curves/conic_services.h"
 #include "docu/jautl.h"
@@ -92,4 +94,44 @@ int JAX_HYPERBOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumD
 
 int JAX_HYPERBOLA_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__subtype_enumerate(part, ES_CONIC_TYPE, kHyperbolaSubtype, tag, state);
+}
+
+namespace {
+
+int CheckHyperbola(double a, double b, double minimumDY, double maximumDY) {
+    if (!(std::fabs(a) >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_TRANSVERSE;
+    if (!(std::fabs(b) >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_CONJUGATE;
+    return JA__check_hyperbola_d_y(minimumDY, maximumDY);
+}
+
+int Hyperbola(tag_t part, const Orvo::Math::Point3& center, double a, double b, double minimumDY, double maximumDY,
+              double rotation, tag_t matrix, tag_t* hyperbola) {
+    if (const int refused = CheckHyperbola(a, b, minimumDY, maximumDY)) return refused;
+    const double sizes[2] = {std::fabs(a), std::fabs(b)}, limits[2] = {minimumDY, maximumDY};
+    return JA__create_conic(part, kHyperbolaSubtype, center, sizes, limits, rotation, matrix, hyperbola);
+}
+
+}  // namespace
+
+int JAX_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength,
+                                double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle,
+                                tag_t matrix, tag_t* hyperbola) {
+    *hyperbola = NULL_TAG;
+    if (matrix == NULL_TAG) return JA_ERR_NULL_MATRIX;
+    return Hyperbola(PART_ask_part_of_object(object), *center, semiTransverseLength, semiConjugateLength, minimumDY,
+                     maximumDY, rotationAngle, matrix, hyperbola);
+}
+
+// The values are tested before the matrix is made.
+int JAX_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection,
+                                const Orvo::Math::Vector3* yDirection, double semiTransverseLength,
+                                double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola) {
+    *hyperbola = NULL_TAG;
+    if (const int refused = CheckHyperbola(semiTransverseLength, semiConjugateLength, minimumDY, maximumDY))
+        return refused;
+    const tag_t part = PART_ask_part_of_object(object);
+    tag_t matrix = NULL_TAG;
+    if (const int refused = JA__matrix_of_directions(part, *xDirection, *yDirection, &matrix)) return refused;
+    return Hyperbola(part, *center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, 0.0, matrix,
+                     hyperbola);
 }

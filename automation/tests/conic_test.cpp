@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "automation/ja_conic.h"
+#include "automation/ja_curve_collection.h"
 #include "automation/ja_ellipse.h"
 #include "automation/ja_ellipse_collection.h"
 #include "automation/ja_hyperbola.h"
@@ -19,7 +20,9 @@
 #include "automation/ja_parabola.h"
 #include "automation/ja_parabola_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_spline_collection.h"
 #include "automation/jax_common.h"
+#include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "curves/conic_services.h"
 #include "docu/es.h"
@@ -27,6 +30,8 @@
 #include "docu/update.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 
@@ -227,6 +232,130 @@ TEST_F(ConicAutomation, CollectionsWalkTheirOwnKind) {
     }
 }
 
+// The curve collection's conics: made by a matrix (with a rotation) or by
+// directions (a new matrix), in the collection's part even when another part is
+// the work part; the kind's values refused before anything is made.
+TEST_F(ConicAutomation, CurveCollectionMakesConics) {
+    const Point3 centre{1, 2, 3};
+    const Vector3 x{0, 1, 0}, leaning{-1, 1, 0}, alongX{0, 2, 0};
+    const double xr[3] = {1, 0, 0}, yr[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, xr, yr);
+    tag_t ellipse = NULL_TAG, parabola = NULL_TAG, hyperbola = NULL_TAG;
+    ASSERT_EQ(X8JA_CURVES_create_ellipse(part, &centre, -3, 2, 0.0, M_PI / 2, 0.5, matrix, &ellipse), 0);
+    ASSERT_EQ(X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, -1.5, -2, 2, &parabola), 0);
+    ASSERT_EQ(X13JA_CURVES_create_hyperbola(part, &centre, &x, &leaning, 2, 1, -1, 3, &hyperbola), 0);
+    double a = 0, b = 0, start = 0, end = 0, rotation = 0, f = 0;
+    EXPECT_EQ(XJA_ELLIPSE_get_radii(ellipse, &a, &b), 0);
+    EXPECT_EQ(XJA_ELLIPSE_get_angles(ellipse, &start, &end), 0);
+    EXPECT_EQ(XJA_CONIC_get_rotation_angle(ellipse, &rotation), 0);
+    EXPECT_EQ(a, 3.0);
+    EXPECT_EQ(b, 2.0);
+    EXPECT_NEAR(start, 0.0, 1e-12);
+    EXPECT_NEAR(end, M_PI / 2, 1e-12);
+    EXPECT_NEAR(rotation, 0.5, 1e-12);
+    EXPECT_EQ(XJA_PARABOLA_get_focal_length(parabola, &f), 0);
+    EXPECT_EQ(f, 1.5);
+    Point3 read{};
+    Vector3 rx{}, ry{};
+    for (tag_t conic : {ellipse, parabola, hyperbola}) {
+        EXPECT_EQ(XJA_CONIC_get_center_point(conic, &read), 0);
+        testsupport::ExpectNear3(read, 1, 2, 3, 1e-12);
+    }
+    EXPECT_EQ(XJA_CONIC_get_orientation(hyperbola, &read, &rx, &ry), 0);
+    testsupport::ExpectNear3(ry, -1, 0, 0, 1e-15);  // the part of y perpendicular to x
+    EXPECT_EQ(XJA_HYPERBOLA_get_d_y_widths(hyperbola, &a, &b), 0);
+    EXPECT_NEAR(a, -1.0, 1e-12);
+    EXPECT_NEAR(b, 3.0, 1e-12);
+
+    // Refused before anything is made, matrices included.
+    struct Row {
+        const char* what;
+        int code;
+        std::function<int(tag_t*)> create;
+    };
+    const Row rows[] = {
+        {"ellipse, no major radius", JA_ERR_ELLIPSE_MAJOR,
+         [&](tag_t* o) { return X9JA_CURVES_create_ellipse(part, &centre, &x, &leaning, 0, 2, 0, 1, o); }},
+        {"ellipse, no minor radius", JA_ERR_ELLIPSE_MINOR,
+         [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 1e-12, 0, 1, 0, matrix, o); }},
+        {"ellipse, no matrix", JA_ERR_NULL_MATRIX,
+         [&](tag_t* o) { return X8JA_CURVES_create_ellipse(part, &centre, 3, 2, 0, 1, 0, NULL_TAG, o); }},
+        {"ellipse, parallel directions", JA_ERR_NULL_END,
+         [&](tag_t* o) { return X9JA_CURVES_create_ellipse(part, &centre, &x, &alongX, 3, 2, 0, 1, o); }},
+        {"parabola, focal length 0", JA_ERR_FOCAL_LENGTH,
+         [&](tag_t* o) { return X10JA_CURVES_create_parabola(part, &centre, 0, -1, 1, 0, matrix, o); }},
+        {"parabola, equal widths", JA_ERR_PARABOLA_DY,
+         [&](tag_t* o) { return X11JA_CURVES_create_parabola(part, &centre, &x, &leaning, 1, 2, 2, o); }},
+        {"parabola, zero directions", JA_ERR_NULL_END,
+         [&](tag_t* o) {
+             const Vector3 zero{0, 0, 0};
+             return X11JA_CURVES_create_parabola(part, &centre, &zero, &leaning, 1, -1, 2, o);
+         }},
+        {"hyperbola, no transverse length", JA_ERR_HYPERBOLA_TRANSVERSE,
+         [&](tag_t* o) { return X12JA_CURVES_create_hyperbola(part, &centre, 0, 1, 1, 2, 0, matrix, o); }},
+        {"hyperbola, no conjugate length", JA_ERR_HYPERBOLA_CONJUGATE,
+         [&](tag_t* o) { return X13JA_CURVES_create_hyperbola(part, &centre, &x, &leaning, 1, 0, 1, 2, o); }},
+        {"hyperbola, a width of zero", JA_ERR_HYPERBOLA_DY,
+         [&](tag_t* o) { return X12JA_CURVES_create_hyperbola(part, &centre, 1, 1, 0, 2, 0, matrix, o); }},
+    };
+    const int conics = testsupport::CountOfType(part, ES_CONIC_TYPE);
+    const int matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tag_t made = 7;
+        EXPECT_EQ(row.create(&made), row.code);
+        EXPECT_EQ(made, NULL_TAG);
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, ES_CONIC_TYPE), conics);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
+
+    // The collection of a part that is not the work part makes its conic there.
+    const tag_t other = testsupport::NewPart("conic_other");
+    tag_t there = NULL_TAG;
+    ASSERT_EQ(X9JA_CURVES_create_ellipse(other, &centre, &x, &leaning, 3, 2, 0, 1, &there), 0);
+    EXPECT_EQ(PART_ask_part_of_object(there), other);
+    EXPECT_EQ(PART_ask_part_of_object(ES_ask_matrix_tag_of_entity(there)), other);
+    PART_close(other);
+}
+
+// The curve collection's methods whose curves no family makes yet test what
+// needs no creator (the blend face before the update option) and then name the
+// creator they wait for; the spline collection finds splines only.
+TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;  // stands in for a blend face: the faces' class takes any object
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    tag_t made = 7;
+    const auto out = JA_SMART_OBJECT_update_option(4);
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, out, NULL_TAG, 0.01, &made), 3190140);
+    EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, out, arc, 0.01, &made), 3190141);
+    EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, JA_SMART_OBJECT_update_option(7), &made),
+              1520050);
+    const auto within = JA_SMART_OBJECT_update_option_WithinModeling;
+    const std::pair<const char*, std::function<void()>> waiting[] = {
+        {"CreateSmartCompositeCurve",
+         [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, 0.01, &made); }},
+        {"CreateSmartCompositeCurveFromCurve",
+         [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, &made); }},
+        {"CURVE_create_extract",
+         [&] { JAX_CURVES_create_extracted_curve(part, NULL_TAG, 0, 0, NULL_TAG, 0.01, out, &made); }},
+    };
+    for (const auto& [creator, call] : waiting) {
+        SCOPED_TRACE(creator);
+        EXPECT_NE(testsupport::TextOf(call).find(creator), std::string::npos);
+    }
+
+    const TEXT_s firstArc{"ARC(1)"};
+    tag_t found = 7;
+    EXPECT_EQ(XJA_SPLINE_find_object(part, &firstArc, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, NULL_TAG);
+    JAUTL_enum_state_s state{};
+    tag_t walked = NULL_TAG;
+    EXPECT_EQ(XJA_SplineCollection_enumerate(part, &walked, &state), 0);
+    EXPECT_EQ(walked, NULL_TAG);
+}
+
 TEST_F(ConicAutomation, EditsReplayIntoAFreshPartAsRecorded) {
     const auto make = [&](tag_t in) {
         CONTEXT_set_work_part(in);
@@ -234,6 +363,7 @@ TEST_F(ConicAutomation, EditsReplayIntoAFreshPartAsRecorded) {
                                   New(in, kHyperbola, -1.0, 2.0, 3.0, 2.0)};
     };
     const std::vector<tag_t> conics = make(part);
+    tag_t matrix = NULL_TAG;
     const std::string original = testsupport::Journaled([&] {
         const Point3 to{1, 1, 1};
         const Vector3 x{0, 0, 1}, y{1, 0, 0};
@@ -242,7 +372,6 @@ TEST_F(ConicAutomation, EditsReplayIntoAFreshPartAsRecorded) {
         XJA_ELLIPSE_set_angles(conics[0], 0.25, 1.5);
         double a = 0, b = 0;
         XJA_ELLIPSE_get_angles(conics[0], &a, &b);
-        tag_t matrix = NULL_TAG;
         XJA_CONIC_get_matrix(conics[0], &matrix);
         XJA_PARABOLA_set_focal_length(conics[1], 3);
         XJA_PARABOLA_set_d_y_widths(conics[1], -2, 2);
@@ -250,6 +379,14 @@ TEST_F(ConicAutomation, EditsReplayIntoAFreshPartAsRecorded) {
         XJA_HYPERBOLA_set_d_y_widths(conics[2], 1, 3);
         XJA_HYPERBOLA_get_semi_lengths(conics[2], &a, &b);
         XJA_ELLIPSE_set_radii(conics[0], 0, 1);  // refused: recorded with its code
+        // Conics made in the session.
+        const Point3 c{0, 0, 1};
+        const Vector3 dx{1, 0, 0}, dy{0, 1, 0};
+        tag_t made = NULL_TAG;
+        X9JA_CURVES_create_ellipse(part, &c, &dx, &dy, 5, 4, 0.5, 2.5, &made);
+        X8JA_CURVES_create_ellipse(part, &c, 5, 4, 0.5, 2.5, 1.0, matrix, &made);
+        X11JA_CURVES_create_parabola(part, &c, &dx, &dy, 2, -1, 1, &made);
+        X13JA_CURVES_create_hyperbola(part, &c, &dx, &dy, 2, 1, 1, 2, &made);
     });
     const tag_t fresh = testsupport::NewPart("conic_fresh");
     const std::vector<tag_t> again = make(fresh);

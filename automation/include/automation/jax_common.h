@@ -54,6 +54,16 @@ void JA__refuse_conic_write(tag_t conic);
 // (within the number tolerance) goes one turn further.
 void JA__ellipse_parameters_to_angles(double a, double b, const double parameters[2], double angles[2]);
 void JA__ellipse_angles_to_parameters(double a, double b, const double angles[2], double parameters[2]);
+// A new plain conic of the subtype in the part (the collection's) in the plane of
+// the matrix: the centre given in absolute coordinates, the sizes, the limits (in
+// the external form of the conic services) and the rotation in the plane. Its
+// display is regenerated unless an update runs.
+int JA__create_conic(tag_t part, int subtype, const Orvo::Math::Point3& centre, const double sizes[2],
+                     const double limits[2], double rotation, tag_t matrix, tag_t* conic);
+// A new matrix entity in the part whose X is x and whose XY plane holds y (its Y
+// the part of y perpendicular to x): 0, or 3520003 when the two make no frame (a
+// zero x, a y along x), nothing made then.
+int JA__matrix_of_directions(tag_t part, const Orvo::Math::Vector3& x, const Orvo::Math::Vector3& y, tag_t* matrix);
 // The y extent of a hyperbola: both values away from zero (beyond the length
 // tolerance) and apart (beyond the number tolerance), else 1710056.
 int JA__check_hyperbola_d_y(double minimumDY, double maximumDY);
