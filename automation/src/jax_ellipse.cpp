@@ -4,14 +4,14 @@
 // here relies on the first being the major one.
 #include <cmath>
 
+#include "automation/ja_curve_collection.h"
 #include "automation/ja_ellipse.h"
 #include "automation/ja_ellipse_collection.h"
 #include "automation/jax_common.h"
-#include "automation/ja_curve_collection.h"
-#include "docu/part.h"
 #include "core/entity_types.h"
 #include "curves/conic_services.h"
 #include "docu/jautl.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 

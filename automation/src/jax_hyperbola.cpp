@@ -2,14 +2,14 @@
 // y extent, read and written; the hyperbolas of a part.
 #include <cmath>
 
+#include "automation/ja_curve_collection.h"
 #include "automation/ja_hyperbola.h"
 #include "automation/ja_hyperbola_collection.h"
 #include "automation/jax_common.h"
-#include "automation/ja_curve_collection.h"
-#include "docu/part.h"
 #include "core/entity_types.h"
 #include "curves/conic_services.h"
 #include "docu/jautl.h"
+#include "docu/part.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 

@@ -28,6 +28,7 @@
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/update.h"
+#include "scriptor/interfaces.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
@@ -209,6 +210,10 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     }
     EXPECT_EQ(Sizes(ellipse, 0), 2.0);
     EXPECT_EQ(Sizes(smart, 0), 3.0);
+    // Through the unjournalled interface the refusal leaves as an exception.
+    auto* unjournalled = static_cast<Orvo::SCRIPTOR::Ellipse_Interface*>(
+        Orvo::SCRIPTOR::ClassInitializer::GetUnjournalledInterface("Ellipse"));
+    EXPECT_EQ(testsupport::CodeOf([&] { unjournalled->SetRadii(smart, 5, 4); }), JA_ERR_SMART_OBJECT);
     PART_close(assembly);
 }
 
@@ -308,6 +313,14 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
     }
     EXPECT_EQ(testsupport::CountOfType(part, ES_CONIC_TYPE), conics);
     EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
+
+    // The creators call the conic services directly: a matrix on the delete log
+    // stays there.
+    UPDATE_log_entity_to_delete(matrix);
+    tag_t logged = NULL_TAG;
+    ASSERT_EQ(X8JA_CURVES_create_ellipse(part, &centre, 3, 2, 0, 1, 0, matrix, &logged), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(matrix));
+    UPDATE_unlog_entity_from_delete(matrix);
 
     // The collection of a part that is not the work part makes its conic there.
     const tag_t other = testsupport::NewPart("conic_other");

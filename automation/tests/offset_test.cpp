@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/ja_offset.h"
-#include "automation/ja_offset_collection.h"
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_offset.h"
+#include "automation/ja_offset_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
 #include "core/es_arc.h"

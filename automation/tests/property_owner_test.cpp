@@ -17,16 +17,17 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
 #include "bedrock/property.h"
-#include "scalars/SCALAR.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
 #include "docu/exp.h"
+#include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "scriptor/property_mapper.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/memory.h"
 
 namespace {
 
@@ -88,10 +89,14 @@ TEST_F(PropertyOwners, ReadAndWrittenByName) {
     const Orvo::Property::Double three(3.0);
     EXPECT_EQ(testsupport::CodeOf([&] { OwnerOf("Scalar").SetProperty(Of(driven), "Value", &three); }),
               JA_ERR_SMART_OBJECT);
-    // The measurement name is copied into a text value.
+    // The measurement name is copied into a text value; the text the getter made
+    // is given back.
     Orvo::OM::TagToPointer<Orvo::SCALAR>(driven)->SetString("depth");
-    std::unique_ptr<Value> name(OwnerOf("Scalar").GetProperty(Of(driven), "measurement_name"));
-    EXPECT_STREQ(name->GetString(), "depth");
+    {
+        testsupport::HostMemoryBalance balance;
+        std::unique_ptr<Value> name(OwnerOf("Scalar").GetProperty(Of(driven), "measurement_name"));
+        EXPECT_STREQ(name->GetString(), "depth");
+    }
 }
 
 // Names a class does not declare go up the tree: the line's own properties, then
