@@ -24,7 +24,9 @@
 #include "docu/exp.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
+#include "scriptor/autotest.h"
 #include "scriptor/property_mapper.h"
+#include "scriptor/types.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
 #include "testsupport/memory.h"
@@ -178,6 +180,36 @@ TEST_F(PropertyOwners, EveryClassListsAndSetsItsProperties) {
     double read[3];
     origin->GetPoint(read);
     EXPECT_EQ(read[2], 9.0);
+}
+
+// The automatic tests' print functions of the classes print their properties,
+// structs field by field, then their superclass's.
+TEST_F(PropertyOwners, PrintFunctionsPrintEachClass) {
+    Orvo::SCRIPTOR::FileInitializer::InitializeAll();  // the print functions register as their files start
+    const Orvo::Math::Point3 at{1, 2, 3};
+    const Orvo::Math::Vector3 along{0, 0, 1}, x{1, 0, 0}, y{0, 1, 0};
+    tag_t offset = NULL_TAG, xform = NULL_TAG, axis = NULL_TAG;
+    X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset);
+    X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 2.0, &xform);
+    X1JA_AXIS_COLLECTION_create_axis(part, &at, &along, kWithin, &axis);
+    struct Row {
+        tag_t object;
+        const char* cls;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {offset, "Offset", {"GetVector: Vector3d {", "Z = 1"}},
+        {xform, "Xform", {"GetOrientation: Matrix3x3 {", "Zz = 1", "scale = 2"}},
+        {Arc(), "Conic", {"rotation_angle = 0", "GetCenterPoint: Point3d {"}},
+        {axis, "Axis", {"type = ", "GetPoint: error 3520027"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cls);
+        Orvo::SCRIPTOR::Autotest::TakeOutput();
+        Orvo::SCRIPTOR::Autotest::PrintObject(row.object, row.cls, "it");
+        const std::string text = Orvo::SCRIPTOR::Autotest::TakeOutput();
+        for (const std::string& e : row.expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+    }
 }
 
 // No object: GetProperty raises 68, GetProperties gives zero values, a write
