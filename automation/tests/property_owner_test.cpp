@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/ja_axis_collection.h"
+#include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
 #include "automation/ja_offset_collection.h"
+#include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
@@ -180,6 +183,102 @@ TEST_F(PropertyOwners, EveryClassListsAndSetsItsProperties) {
     double read[3];
     origin->GetPoint(read);
     EXPECT_EQ(read[2], 9.0);
+}
+
+// Every settable property of the classes is set by name and read back by name;
+// each write is journaled under its class.
+TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
+    const Orvo::Math::Point3 at{1, 2, 3}, far{5, 0, 0};
+    const Orvo::Math::Vector3 z{0, 0, 1}, x{1, 0, 0}, y{0, 1, 0};
+    tag_t scalar = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG, other = NULL_TAG, axis = NULL_TAG,
+          xform = NULL_TAG, line = NULL_TAG, point = NULL_TAG, parabola = NULL_TAG;
+    X0JA_SCALAR_COLLECTION_create_scalar(part, 1.5, JA_SCALAR_dimensionality_type_Length, kWithin, &scalar);
+    X0JA_OFFSET_COLLECTION_create_offset(part, &at, &z, kWithin, &offset);
+    X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &z, kWithin, &direction);
+    X0JA_DIRECTION_COLLECTION_create_direction(part, &far, &x, kWithin, &other);
+    X0JA_POINT_COLLECTION_create_point(part, &at, &point);
+    X0JA_AXIS_COLLECTION_create_axis(part, point, direction, kWithin, &axis);
+    X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 1.0, &xform);
+    X0JA_CURVES_create_line(part, &at, &far, &line);
+    X11JA_CURVES_create_parabola(part, &at, &x, &y, 1.0, -1, 1, &parabola);
+    tag_t newPoint = NULL_TAG;
+    const Orvo::Math::Point3 elsewhere{0, 9, 0};
+    X0JA_POINT_COLLECTION_create_point(part, &elsewhere, &newPoint);
+
+    const double p[3] = {7, 8, 9}, v[3] = {0, 1, 0};
+    const auto pointValue = [&] {
+        auto* value = new Orvo::Property::Point;
+        value->SetValue(p);
+        return value;
+    };
+    const auto vectorValue = [&] {
+        auto* value = new Orvo::Property::Vector;
+        value->SetValue(v);
+        return value;
+    };
+    // The expected value read back, as a string of the value's own reader.
+    const auto text = [](const Value& value) {
+        double d[3] = {0, 0, 0};
+        switch (value.GetType()) {
+        case Orvo::Property::Type::Point: value.GetPoint(d); break;
+        case Orvo::Property::Type::Vector: value.GetVector(d); break;
+        case Orvo::Property::Type::Double: d[0] = value.GetDouble(); break;
+        case Orvo::Property::Type::Tag: d[0] = value.GetTag(); break;
+        case Orvo::Property::Type::Enum: d[0] = value.GetEnum(); break;
+        default: break;
+        }
+        return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+    };
+    struct Row {
+        const char* cls;
+        tag_t object;
+        const char* name;
+        std::function<Value*()> make;
+    };
+    const Row rows[] = {
+        {"Scalar", scalar, "Value", [] { return new Orvo::Property::Double(4.0); }},
+        {"Offset", offset, "Vector", vectorValue},
+        {"Direction", direction, "Vector", vectorValue},
+        {"Direction", other, "Origin", pointValue},
+        {"Axis", axis, "Point", [&] { return new Orvo::Property::Tag(newPoint); }},
+        {"Axis", axis, "Direction", [&] { return new Orvo::Property::Tag(other); }},
+        {"Xform", xform, "Origin", pointValue},
+        {"Xform", xform, "Scale", [] { return new Orvo::Property::Double(3.0); }},
+        {"Line", line, "start_point", pointValue},
+        {"Line", line, "EndPoint",
+         [] {
+             auto* value = new Orvo::Property::Point;
+             const double e[3] = {9, 9, 9};
+             value->SetValue(e);
+             return value;
+         }},
+        {"Parabola", parabola, "FocalLength", [] { return new Orvo::Property::Double(2.5); }},
+        {"Point", newPoint, "Coordinates", pointValue},
+        {"Arc", Arc(), "Radius", [] { return new Orvo::Property::Double(6.0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.cls) + " " + row.name);
+        std::unique_ptr<Value> value(row.make());
+        const std::string journal = testsupport::Journaled(
+            [&] { EXPECT_EQ(OwnerOf(row.cls).SetProperty(Of(row.object), row.name, value.get()), 0); });
+        EXPECT_NE(journal.find(row.cls), std::string::npos) << journal;
+        std::unique_ptr<Value> read(OwnerOf(row.cls).GetProperty(Of(row.object), row.name));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(text(*read), text(*value));
+    }
+    // The visibility of any smart object, by its enum value.
+    const Orvo::Property::Value* visibility = nullptr;
+    List list;
+    OwnerOf("SmartObject").GetProperties(Of(offset), &list);
+    visibility = list.GetProperty("Visibility");
+    ASSERT_NE(visibility, nullptr);
+    auto* invisible = new Orvo::Property::Enum(*static_cast<const Orvo::Property::Enum*>(visibility));
+    invisible->SetValue(JA_SMART_OBJECT_visibility_option_Invisible);
+    List values;
+    values.SetValue("Visibility", invisible);
+    OwnerOf("Offset").SetProperties(Of(offset), &values);
+    std::unique_ptr<Value> read(OwnerOf("Offset").GetProperty(Of(offset), "visibility"));
+    EXPECT_EQ(read->GetEnum(), JA_SMART_OBJECT_visibility_option_Invisible);
 }
 
 // The automatic tests' print functions of the classes print their properties,
