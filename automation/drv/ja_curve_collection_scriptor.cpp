@@ -35,6 +35,7 @@ struct Types {
     SCRIPTOR_type_class_s* c_Section = nullptr;
     SCRIPTOR_type_class_s* c_Xform = nullptr;
     SCRIPTOR_type_class_s* c_TaggedObjectCollection = nullptr;
+    SCRIPTOR_type_enum_s* e_SmartObject_UpdateOption = nullptr;
     SCRIPTOR_type_struct_s* s_Point3d = nullptr;
     SCRIPTOR_type_struct_s* s_Vector3d = nullptr;
 };
@@ -69,6 +70,7 @@ static void JA_CurveCollection_initialize_file()
     s_types.c_Section = SCRIPTOR_lookup_or_create_class("Section");
     s_types.c_Xform = SCRIPTOR_lookup_or_create_class("Xform");
     s_types.c_TaggedObjectCollection = SCRIPTOR_lookup_or_create_class("TaggedObjectCollection");
+    s_types.e_SmartObject_UpdateOption = SCRIPTOR_lookup_or_create_enum("SmartObject.UpdateOption", 4);
     s_types.s_Point3d = SCRIPTOR_lookup_struct("Point3d");
     s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
     s_types.self = SCRIPTOR_create_class("CurveCollection", "TaggedObjectCollection");
@@ -93,6 +95,17 @@ void JA_CURVES_create_arc_replay4(Call& call);
 void JA_CURVES_create_arc_replay5(Call& call);
 void JA_CURVES_create_arc_replay6(Call& call);
 void JA_CURVES_create_arc_replay7(Call& call);
+void JA_CURVES_create_ellipse_replay8(Call& call);
+void JA_CURVES_create_ellipse_replay9(Call& call);
+void JA_CURVES_create_parabola_replay10(Call& call);
+void JA_CURVES_create_parabola_replay11(Call& call);
+void JA_CURVES_create_hyperbola_replay12(Call& call);
+void JA_CURVES_create_hyperbola_replay13(Call& call);
+void JA_CURVES_create_virtual_blend_curve_replay(Call& call);
+void JA_CURVES_create_virtual_centerline_curve_replay(Call& call);
+void JA_CURVES_create_smart_composite_curve_replay16(Call& call);
+void JA_CURVES_create_smart_composite_curve_replay17(Call& call);
+void JA_CURVES_create_extracted_curve_replay(Call& call);
 
 }  // namespace
 
@@ -292,6 +305,326 @@ int JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const O
     return code;
 }
 
+int JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateEllipse", JA_CURVES_create_ellipse_replay8);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        double c_majorRadius = majorRadius;
+        SCRIPTOR_in_double(&c_majorRadius, "majorRadius", 0);
+        double c_minorRadius = minorRadius;
+        SCRIPTOR_in_double(&c_minorRadius, "minorRadius", 0);
+        double c_startAngle = startAngle;
+        SCRIPTOR_in_double(&c_startAngle, "startAngle", 2);
+        double c_endAngle = endAngle;
+        SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
+        double c_rotationAngle = rotationAngle;
+        SCRIPTOR_in_double(&c_rotationAngle, "rotationAngle", 2);
+        tag_t c_matrix = matrix;
+        SCRIPTOR_in_tag(&c_matrix, "matrix", s_types.c_QVMatrix);
+        SCRIPTOR_result_tag(ellipse, "ellipse", s_types.c_Ellipse);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_ellipse(object, center, c_majorRadius, c_minorRadius, c_startAngle, c_endAngle, c_rotationAngle, c_matrix, ellipse); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateEllipse", JA_CURVES_create_ellipse_replay9);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        SCRIPTOR_in_struct(xDirection, "xDirection", s_types.s_Vector3d);
+        SCRIPTOR_in_struct(yDirection, "yDirection", s_types.s_Vector3d);
+        double c_majorRadius = majorRadius;
+        SCRIPTOR_in_double(&c_majorRadius, "majorRadius", 0);
+        double c_minorRadius = minorRadius;
+        SCRIPTOR_in_double(&c_minorRadius, "minorRadius", 0);
+        double c_startAngle = startAngle;
+        SCRIPTOR_in_double(&c_startAngle, "startAngle", 2);
+        double c_endAngle = endAngle;
+        SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
+        SCRIPTOR_result_tag(ellipse, "ellipse", s_types.c_Ellipse);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_ellipse(object, center, xDirection, yDirection, c_majorRadius, c_minorRadius, c_startAngle, c_endAngle, ellipse); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateParabola", JA_CURVES_create_parabola_replay10);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        double c_focalLength = focalLength;
+        SCRIPTOR_in_double(&c_focalLength, "focalLength", 0);
+        double c_minimumDY = minimumDY;
+        SCRIPTOR_in_double(&c_minimumDY, "minimumDY", 0);
+        double c_maximumDY = maximumDY;
+        SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
+        double c_rotationAngle = rotationAngle;
+        SCRIPTOR_in_double(&c_rotationAngle, "rotationAngle", 2);
+        tag_t c_matrix = matrix;
+        SCRIPTOR_in_tag(&c_matrix, "matrix", s_types.c_QVMatrix);
+        SCRIPTOR_result_tag(parabola, "parabola", s_types.c_Parabola);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_parabola(object, center, c_focalLength, c_minimumDY, c_maximumDY, c_rotationAngle, c_matrix, parabola); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateParabola", JA_CURVES_create_parabola_replay11);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        SCRIPTOR_in_struct(xDirection, "xDirection", s_types.s_Vector3d);
+        SCRIPTOR_in_struct(yDirection, "yDirection", s_types.s_Vector3d);
+        double c_focalLength = focalLength;
+        SCRIPTOR_in_double(&c_focalLength, "focalLength", 0);
+        double c_minimumDY = minimumDY;
+        SCRIPTOR_in_double(&c_minimumDY, "minimumDY", 0);
+        double c_maximumDY = maximumDY;
+        SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
+        SCRIPTOR_result_tag(parabola, "parabola", s_types.c_Parabola);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_parabola(object, center, xDirection, yDirection, c_focalLength, c_minimumDY, c_maximumDY, parabola); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateHyperbola", JA_CURVES_create_hyperbola_replay12);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        double c_semiTransverseLength = semiTransverseLength;
+        SCRIPTOR_in_double(&c_semiTransverseLength, "semiTransverseLength", 0);
+        double c_semiConjugateLength = semiConjugateLength;
+        SCRIPTOR_in_double(&c_semiConjugateLength, "semiConjugateLength", 0);
+        double c_minimumDY = minimumDY;
+        SCRIPTOR_in_double(&c_minimumDY, "minimumDY", 0);
+        double c_maximumDY = maximumDY;
+        SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
+        double c_rotationAngle = rotationAngle;
+        SCRIPTOR_in_double(&c_rotationAngle, "rotationAngle", 2);
+        tag_t c_matrix = matrix;
+        SCRIPTOR_in_tag(&c_matrix, "matrix", s_types.c_QVMatrix);
+        SCRIPTOR_result_tag(hyperbola, "hyperbola", s_types.c_Hyperbola);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_hyperbola(object, center, c_semiTransverseLength, c_semiConjugateLength, c_minimumDY, c_maximumDY, c_rotationAngle, c_matrix, hyperbola); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateHyperbola", JA_CURVES_create_hyperbola_replay13);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(center, "center", s_types.s_Point3d);
+        SCRIPTOR_in_struct(xDirection, "xDirection", s_types.s_Vector3d);
+        SCRIPTOR_in_struct(yDirection, "yDirection", s_types.s_Vector3d);
+        double c_semiTransverseLength = semiTransverseLength;
+        SCRIPTOR_in_double(&c_semiTransverseLength, "semiTransverseLength", 0);
+        double c_semiConjugateLength = semiConjugateLength;
+        SCRIPTOR_in_double(&c_semiConjugateLength, "semiConjugateLength", 0);
+        double c_minimumDY = minimumDY;
+        SCRIPTOR_in_double(&c_minimumDY, "minimumDY", 0);
+        double c_maximumDY = maximumDY;
+        SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
+        SCRIPTOR_result_tag(hyperbola, "hyperbola", s_types.c_Hyperbola);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_hyperbola(object, center, xDirection, yDirection, c_semiTransverseLength, c_semiConjugateLength, c_minimumDY, c_maximumDY, hyperbola); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_virtual_blend_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateVirtualBlendCurve", JA_CURVES_create_virtual_blend_curve_replay);
+        SCRIPTOR_this(object);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        tag_t c_blendface = blendface;
+        SCRIPTOR_in_tag(&c_blendface, "blendface", s_types.c_IParameterizedSurface);
+        double c_tolerance = tolerance;
+        SCRIPTOR_in_double(&c_tolerance, "tolerance", 0);
+        SCRIPTOR_result_tag(virtualblendcurve, "virtualblendcurve", s_types.c_Curve);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_blendface, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_virtual_blend_curve(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_blendface, c_tolerance, virtualblendcurve); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_virtual_centerline_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateVirtualCenterlineCurve", JA_CURVES_create_virtual_centerline_curve_replay);
+        SCRIPTOR_this(object);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        tag_t c_blendface = blendface;
+        SCRIPTOR_in_tag(&c_blendface, "blendface", s_types.c_IParameterizedSurface);
+        double c_tolerance = tolerance;
+        SCRIPTOR_in_double(&c_tolerance, "tolerance", 0);
+        SCRIPTOR_result_tag(virtualcenterlinecurve, "virtualcenterlinecurve", s_types.c_Curve);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_blendface, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_virtual_centerline_curve(object, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_blendface, c_tolerance, virtualcenterlinecurve); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateSmartCompositeCurve", JA_CURVES_create_smart_composite_curve_replay16);
+        SCRIPTOR_this(object);
+        tag_t c_section = section;
+        SCRIPTOR_in_tag(&c_section, "section", s_types.c_Section);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        double c_tolerance = tolerance;
+        SCRIPTOR_in_double(&c_tolerance, "tolerance", 0);
+        SCRIPTOR_result_tag(smartcompositecurve, "smartcompositecurve", s_types.c_Curve);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_section, "Section", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_smart_composite_curve(object, c_section, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_tolerance, smartcompositecurve); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateSmartCompositeCurve", JA_CURVES_create_smart_composite_curve_replay17);
+        SCRIPTOR_this(object);
+        tag_t c_curve = curve;
+        SCRIPTOR_in_tag(&c_curve, "curve", s_types.c_Curve);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(smartcompositecurve, "smartcompositecurve", s_types.c_Curve);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "Curve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_smart_composite_curve(object, c_curve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), smartcompositecurve); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve)
+{
+    if (!s_initialised)
+        JA_CurveCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateExtractedCurve", JA_CURVES_create_extracted_curve_replay);
+        SCRIPTOR_this(object);
+        tag_t c_curveToExtract = curveToExtract;
+        SCRIPTOR_in_tag(&c_curveToExtract, "curveToExtract", s_types.c_ICurve);
+        int c_type = type;
+        SCRIPTOR_in_int(&c_type, "type");
+        int c_subtype = subtype;
+        SCRIPTOR_in_int(&c_subtype, "subtype");
+        tag_t c_xform = xform;
+        SCRIPTOR_in_tag(&c_xform, "xform", s_types.c_Xform);
+        double c_tolerance = tolerance;
+        SCRIPTOR_in_double(&c_tolerance, "tolerance", 0);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(extractedCurve, "extractedCurve", s_types.c_ICurve);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_curveToExtract, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_extracted_curve(object, c_curveToExtract, c_type, c_subtype, c_xform, c_tolerance, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), extractedCurve); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
 extern "C" {
 
 int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line)
@@ -382,6 +715,127 @@ int X7JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const
     }
 }
 
+int X8JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse)
+{
+    try {
+        return JA_CURVES_create_ellipse(object, center, majorRadius, minorRadius, startAngle, endAngle, rotationAngle, matrix, ellipse);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse)
+{
+    try {
+        return JA_CURVES_create_ellipse(object, center, xDirection, yDirection, majorRadius, minorRadius, startAngle, endAngle, ellipse);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola)
+{
+    try {
+        return JA_CURVES_create_parabola(object, center, focalLength, minimumDY, maximumDY, rotationAngle, matrix, parabola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola)
+{
+    try {
+        return JA_CURVES_create_parabola(object, center, xDirection, yDirection, focalLength, minimumDY, maximumDY, parabola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola)
+{
+    try {
+        return JA_CURVES_create_hyperbola(object, center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, rotationAngle, matrix, hyperbola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X13JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola)
+{
+    try {
+        return JA_CURVES_create_hyperbola(object, center, xDirection, yDirection, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, hyperbola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_CURVES_create_virtual_blend_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve)
+{
+    try {
+        return JA_CURVES_create_virtual_blend_curve(object, updateOption, blendface, tolerance, virtualblendcurve);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_CURVES_create_virtual_centerline_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve)
+{
+    try {
+        return JA_CURVES_create_virtual_centerline_curve(object, updateOption, blendface, tolerance, virtualcenterlinecurve);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X16JA_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve)
+{
+    try {
+        return JA_CURVES_create_smart_composite_curve(object, section, updateOption, tolerance, smartcompositecurve);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X17JA_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve)
+{
+    try {
+        return JA_CURVES_create_smart_composite_curve(object, curve, updateOption, smartcompositecurve);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve)
+{
+    try {
+        return JA_CURVES_create_extracted_curve(object, curveToExtract, type, subtype, xform, tolerance, updateOption, extractedCurve);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
 int XJA_CurveCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
     try {
@@ -439,6 +893,61 @@ void JA_CURVES_create_arc_replay7(Call& call)
     call.SetStatus(JA_CURVES_create_arc(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(2)), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetOutputTag(6)));
 }
 
+void JA_CURVES_create_ellipse_replay8(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_ellipse(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), call.GetInputDouble(1), call.GetInputDouble(2), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetInputTag(6), call.GetOutputTag(7)));
+}
+
+void JA_CURVES_create_ellipse_replay9(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_ellipse(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(2)), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetInputDouble(6), call.GetOutputTag(7)));
+}
+
+void JA_CURVES_create_parabola_replay10(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_parabola(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), call.GetInputDouble(1), call.GetInputDouble(2), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputTag(5), call.GetOutputTag(6)));
+}
+
+void JA_CURVES_create_parabola_replay11(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_parabola(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(2)), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetOutputTag(6)));
+}
+
+void JA_CURVES_create_hyperbola_replay12(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_hyperbola(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), call.GetInputDouble(1), call.GetInputDouble(2), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetInputTag(6), call.GetOutputTag(7)));
+}
+
+void JA_CURVES_create_hyperbola_replay13(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_hyperbola(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(2)), call.GetInputDouble(3), call.GetInputDouble(4), call.GetInputDouble(5), call.GetInputDouble(6), call.GetOutputTag(7)));
+}
+
+void JA_CURVES_create_virtual_blend_curve_replay(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_virtual_blend_curve(call.GetThisTag(), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(0)), call.GetInputTag(1), call.GetInputDouble(2), call.GetOutputTag(3)));
+}
+
+void JA_CURVES_create_virtual_centerline_curve_replay(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_virtual_centerline_curve(call.GetThisTag(), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(0)), call.GetInputTag(1), call.GetInputDouble(2), call.GetOutputTag(3)));
+}
+
+void JA_CURVES_create_smart_composite_curve_replay16(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_smart_composite_curve(call.GetThisTag(), call.GetInputTag(0), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(1)), call.GetInputDouble(2), call.GetOutputTag(3)));
+}
+
+void JA_CURVES_create_smart_composite_curve_replay17(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_smart_composite_curve(call.GetThisTag(), call.GetInputTag(0), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(1)), call.GetOutputTag(2)));
+}
+
+void JA_CURVES_create_extracted_curve_replay(Call& call)
+{
+    call.SetStatus(JA_CURVES_create_extracted_curve(call.GetThisTag(), call.GetInputTag(0), call.GetInputInt(1), call.GetInputInt(2), call.GetInputTag(3), call.GetInputDouble(4), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(5)), call.GetOutputTag(6)));
+}
+
 void Print(void* object, const char* label, int level)
 {
     const tag_t tag = object ? *static_cast<const tag_t*>(object) : NULL_TAG;
@@ -466,6 +975,17 @@ public:
     int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) override { return JA_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc); }
     int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) override { return JA_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc); }
     int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) override { return JA_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc); }
+    int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse) override { return JA_CURVES_create_ellipse(object, center, majorRadius, minorRadius, startAngle, endAngle, rotationAngle, matrix, ellipse); }
+    int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse) override { return JA_CURVES_create_ellipse(object, center, xDirection, yDirection, majorRadius, minorRadius, startAngle, endAngle, ellipse); }
+    int CreateParabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola) override { return JA_CURVES_create_parabola(object, center, focalLength, minimumDY, maximumDY, rotationAngle, matrix, parabola); }
+    int CreateParabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola) override { return JA_CURVES_create_parabola(object, center, xDirection, yDirection, focalLength, minimumDY, maximumDY, parabola); }
+    int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola) override { return JA_CURVES_create_hyperbola(object, center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, rotationAngle, matrix, hyperbola); }
+    int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola) override { return JA_CURVES_create_hyperbola(object, center, xDirection, yDirection, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, hyperbola); }
+    int CreateVirtualBlendCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve) override { return JA_CURVES_create_virtual_blend_curve(object, updateOption, blendface, tolerance, virtualblendcurve); }
+    int CreateVirtualCenterlineCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve) override { return JA_CURVES_create_virtual_centerline_curve(object, updateOption, blendface, tolerance, virtualcenterlinecurve); }
+    int CreateSmartCompositeCurve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve) override { return JA_CURVES_create_smart_composite_curve(object, section, updateOption, tolerance, smartcompositecurve); }
+    int CreateSmartCompositeCurve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve) override { return JA_CURVES_create_smart_composite_curve(object, curve, updateOption, smartcompositecurve); }
+    int CreateExtractedCurve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve) override { return JA_CURVES_create_extracted_curve(object, curveToExtract, type, subtype, xform, tolerance, updateOption, extractedCurve); }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_CURVES_enumerate; }
 };
 
@@ -516,6 +1036,70 @@ public:
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         return JAX_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc);
     }
+    int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        return JAX_CURVES_create_ellipse(object, center, majorRadius, minorRadius, startAngle, endAngle, rotationAngle, matrix, ellipse);
+    }
+    int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_ellipse(object, center, xDirection, yDirection, majorRadius, minorRadius, startAngle, endAngle, ellipse);
+    }
+    int CreateParabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        return JAX_CURVES_create_parabola(object, center, focalLength, minimumDY, maximumDY, rotationAngle, matrix, parabola);
+    }
+    int CreateParabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_parabola(object, center, xDirection, yDirection, focalLength, minimumDY, maximumDY, parabola);
+    }
+    int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        return JAX_CURVES_create_hyperbola(object, center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, rotationAngle, matrix, hyperbola);
+    }
+    int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        return JAX_CURVES_create_hyperbola(object, center, xDirection, yDirection, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, hyperbola);
+    }
+    int CreateVirtualBlendCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(blendface, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_CURVES_create_virtual_blend_curve(object, updateOption, blendface, tolerance, virtualblendcurve);
+    }
+    int CreateVirtualCenterlineCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(blendface, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_CURVES_create_virtual_centerline_curve(object, updateOption, blendface, tolerance, virtualcenterlinecurve);
+    }
+    int CreateSmartCompositeCurve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(section, "Section", JA_ERR_GENERAL);
+        return JAX_CURVES_create_smart_composite_curve(object, section, updateOption, tolerance, smartcompositecurve);
+    }
+    int CreateSmartCompositeCurve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curve, "Curve", JA_ERR_GENERAL);
+        return JAX_CURVES_create_smart_composite_curve(object, curve, updateOption, smartcompositecurve);
+    }
+    int CreateExtractedCurve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(curveToExtract, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_CURVES_create_extracted_curve(object, curveToExtract, type, subtype, xform, tolerance, updateOption, extractedCurve);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_CURVES_enumerate; }
 };
 
@@ -531,12 +1115,23 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
     {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
     {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,in rotationAngle double,in matrix tag QVMatrix,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay8},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay9},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in focalLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result parabola tag Parabola", JA_CURVES_create_parabola_replay10},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in focalLength double,in minimumDY double,in maximumDY double,result parabola tag Parabola", JA_CURVES_create_parabola_replay11},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay12},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay13},
+    {CallKind::Method, "CreateVirtualBlendCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualblendcurve tag Curve", JA_CURVES_create_virtual_blend_curve_replay},
+    {CallKind::Method, "CreateVirtualCenterlineCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualcenterlinecurve tag Curve", JA_CURVES_create_virtual_centerline_curve_replay},
+    {CallKind::Method, "CreateSmartCompositeCurve", "in section tag Section,in updateOption enum SmartObject.UpdateOption,in tolerance double,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay16},
+    {CallKind::Method, "CreateSmartCompositeCurve", "in curve tag Curve,in updateOption enum SmartObject.UpdateOption,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay17},
+    {CallKind::Method, "CreateExtractedCurve", "in curveToExtract tag ICurve,in type int,in subtype int,in xform tag Xform,in tolerance double,in updateOption enum SmartObject.UpdateOption,result extractedCurve tag ICurve", JA_CURVES_create_extracted_curve_replay},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("CurveCollection", JA_CurveCollection_initialize_file, JA_CurveCollection_terminate_file);
 ClassInitializer s_class("CurveCollection", &s_journalled, &s_unjournalled);
-ReplayTable s_replay("CurveCollection", kMethods, 8);
+ReplayTable s_replay("CurveCollection", kMethods, 19);
 
 }  // namespace

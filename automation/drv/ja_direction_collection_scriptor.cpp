@@ -21,9 +21,27 @@ const char* const kSource = "ja_direction_collection_scriptor";
 struct Types {
     SCRIPTOR_type_class_s* self = nullptr;
     SCRIPTOR_type_class_s* c_BasePart = nullptr;
+    SCRIPTOR_type_class_s* c_Conic = nullptr;
+    SCRIPTOR_type_class_s* c_DatumAxis = nullptr;
     SCRIPTOR_type_class_s* c_Direction = nullptr;
+    SCRIPTOR_type_class_s* c_Expression = nullptr;
+    SCRIPTOR_type_class_s* c_Face = nullptr;
+    SCRIPTOR_type_class_s* c_IBaseCurve = nullptr;
+    SCRIPTOR_type_class_s* c_IBasePlane = nullptr;
+    SCRIPTOR_type_class_s* c_IParameterizedSurface = nullptr;
+    SCRIPTOR_type_class_s* c_Line = nullptr;
+    SCRIPTOR_type_class_s* c_Point = nullptr;
+    SCRIPTOR_type_class_s* c_Routing_ControlPoint = nullptr;
+    SCRIPTOR_type_class_s* c_Routing_Port = nullptr;
+    SCRIPTOR_type_class_s* c_Scalar = nullptr;
+    SCRIPTOR_type_class_s* c_Sketch = nullptr;
+    SCRIPTOR_type_class_s* c_SmartObject = nullptr;
+    SCRIPTOR_type_class_s* c_Xform = nullptr;
     SCRIPTOR_type_class_s* c_TaggedObjectCollection = nullptr;
     SCRIPTOR_type_enum_s* e_SmartObject_UpdateOption = nullptr;
+    SCRIPTOR_type_enum_s* e_Sense = nullptr;
+    SCRIPTOR_type_enum_s* e_Direction_OnCurveOption = nullptr;
+    SCRIPTOR_type_enum_s* e_Direction_OnFaceOption = nullptr;
     SCRIPTOR_type_struct_s* s_Point3d = nullptr;
     SCRIPTOR_type_struct_s* s_Vector3d = nullptr;
 };
@@ -41,12 +59,32 @@ static void JA_DirectionCollection_initialize_file()
         return;
     s_initialised = 1;
     FileInitializer::Initialize("BasePart");
+    FileInitializer::Initialize("Direction");
     FileInitializer::Initialize("SmartObject");
+    FileInitializer::Initialize("type");
     FileInitializer::Initialize("zwmath");
     s_types.c_BasePart = SCRIPTOR_lookup_or_create_class("BasePart");
+    s_types.c_Conic = SCRIPTOR_lookup_or_create_class("Conic");
+    s_types.c_DatumAxis = SCRIPTOR_lookup_or_create_class("DatumAxis");
     s_types.c_Direction = SCRIPTOR_lookup_or_create_class("Direction");
+    s_types.c_Expression = SCRIPTOR_lookup_or_create_class("Expression");
+    s_types.c_Face = SCRIPTOR_lookup_or_create_class("Face");
+    s_types.c_IBaseCurve = SCRIPTOR_lookup_or_create_class("IBaseCurve");
+    s_types.c_IBasePlane = SCRIPTOR_lookup_or_create_class("IBasePlane");
+    s_types.c_IParameterizedSurface = SCRIPTOR_lookup_or_create_class("IParameterizedSurface");
+    s_types.c_Line = SCRIPTOR_lookup_or_create_class("Line");
+    s_types.c_Point = SCRIPTOR_lookup_or_create_class("Point");
+    s_types.c_Routing_ControlPoint = SCRIPTOR_lookup_or_create_class("Routing.ControlPoint");
+    s_types.c_Routing_Port = SCRIPTOR_lookup_or_create_class("Routing.Port");
+    s_types.c_Scalar = SCRIPTOR_lookup_or_create_class("Scalar");
+    s_types.c_Sketch = SCRIPTOR_lookup_or_create_class("Sketch");
+    s_types.c_SmartObject = SCRIPTOR_lookup_or_create_class("SmartObject");
+    s_types.c_Xform = SCRIPTOR_lookup_or_create_class("Xform");
     s_types.c_TaggedObjectCollection = SCRIPTOR_lookup_or_create_class("TaggedObjectCollection");
     s_types.e_SmartObject_UpdateOption = SCRIPTOR_lookup_or_create_enum("SmartObject.UpdateOption", 4);
+    s_types.e_Sense = SCRIPTOR_lookup_or_create_enum("Sense", 4);
+    s_types.e_Direction_OnCurveOption = SCRIPTOR_lookup_or_create_enum("Direction.OnCurveOption", 4);
+    s_types.e_Direction_OnFaceOption = SCRIPTOR_lookup_or_create_enum("Direction.OnFaceOption", 4);
     s_types.s_Point3d = SCRIPTOR_lookup_struct("Point3d");
     s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
     s_types.self = SCRIPTOR_create_class("DirectionCollection", "TaggedObjectCollection");
@@ -63,7 +101,31 @@ static void JA_DirectionCollection_terminate_file()
 
 namespace {
 
-void JA_DIRECTION_COLLECTION_create_direction_replay(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay0(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_line_replay1(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_edge_replay2(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points_replay4(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_two_points_replay5(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_face_replay6(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_sketch_replay8(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay13(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay14(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay15(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay16(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay17(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_replay18(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_reverse_replay20(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23(Call& call);
+void JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24(Call& call);
 
 }  // namespace
 
@@ -73,7 +135,7 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Poi
         JA_DirectionCollection_initialize_file();
     int code = 0;
     try {
-        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay);
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay0);
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
@@ -90,12 +152,961 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Poi
     return code;
 }
 
+int JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_line_replay1);
+        SCRIPTOR_this(object);
+        tag_t c_line = line;
+        SCRIPTOR_in_tag(&c_line, "line", s_types.c_Line);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_line, "Line", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_line(object, c_line, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_edge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_edge_replay2);
+        SCRIPTOR_this(object);
+        tag_t c_edge = edge;
+        SCRIPTOR_in_tag(&c_edge, "edge", s_types.c_IBaseCurve);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_edge, "IBaseCurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_edge(object, c_edge, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3);
+        SCRIPTOR_this(object);
+        tag_t c_datumAxis = datumAxis;
+        SCRIPTOR_in_tag(&c_datumAxis, "datumAxis", s_types.c_DatumAxis);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_datumAxis, "DatumAxis", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_datum_axis(object, c_datumAxis, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points_replay4);
+        SCRIPTOR_this(object);
+        tag_t c_startPoint = startPoint;
+        SCRIPTOR_in_tag(&c_startPoint, "startPoint", s_types.c_Routing_ControlPoint);
+        tag_t c_endPoint = endPoint;
+        SCRIPTOR_in_tag(&c_endPoint, "endPoint", s_types.c_Routing_ControlPoint);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_startPoint, "Routing.ControlPoint", JA_ERR_GENERAL);
+        JA__check_class(c_endPoint, "Routing.ControlPoint", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(object, c_startPoint, c_endPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5);
+        SCRIPTOR_this(object);
+        tag_t c_startPoint = startPoint;
+        SCRIPTOR_in_tag(&c_startPoint, "startPoint", s_types.c_Point);
+        tag_t c_endPoint = endPoint;
+        SCRIPTOR_in_tag(&c_endPoint, "endPoint", s_types.c_Point);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_startPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_endPoint, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_two_points(object, c_startPoint, c_endPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_face(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_face_replay6);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_IParameterizedSurface);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_face(object, c_face, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_base_plane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7);
+        SCRIPTOR_this(object);
+        tag_t c_plane = plane;
+        SCRIPTOR_in_tag(&c_plane, "plane", s_types.c_IBasePlane);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_plane, "IBasePlane", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_datum_plane(object, c_plane, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_sketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8);
+        SCRIPTOR_this(object);
+        tag_t c_plane = plane;
+        SCRIPTOR_in_tag(&c_plane, "plane", s_types.c_Sketch);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_plane, "Sketch", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_sketch(object, c_plane, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9);
+        SCRIPTOR_this(object);
+        tag_t c_conic = conic;
+        SCRIPTOR_in_tag(&c_conic, "conic", s_types.c_Conic);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_conic, "Conic", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, c_conic, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10);
+        SCRIPTOR_this(object);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_IBaseCurve);
+        tag_t c_t = t;
+        SCRIPTOR_in_tag(&c_t, "t", s_types.c_Scalar);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Direction_OnCurveOption);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_on_curve(object, c_icurve, c_t, static_cast<JA_DIRECTION_on_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11);
+        SCRIPTOR_this(object);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_IBaseCurve);
+        tag_t c_point = point;
+        SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Direction_OnCurveOption);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(object, c_icurve, c_point, static_cast<JA_DIRECTION_on_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirectionOnPointParentCurve", JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_curve = curve;
+        SCRIPTOR_in_tag(&c_curve, "curve", s_types.c_IBaseCurve);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Direction_OnCurveOption);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateoption = static_cast<int>(updateoption);
+        SCRIPTOR_in_enum(&c_updateoption, "updateoption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(object, c_atpoint, c_curve, static_cast<JA_DIRECTION_on_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateoption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay13);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay14);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Direction_OnFaceOption);
+        tag_t c_sectionDirection = sectionDirection;
+        SCRIPTOR_in_tag(&c_sectionDirection, "sectionDirection", s_types.c_Direction);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_DIRECTION_on_face_option>(c_option), c_sectionDirection, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay15);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        tag_t c_sectionAngle = sectionAngle;
+        SCRIPTOR_in_tag(&c_sectionAngle, "sectionAngle", s_types.c_Scalar);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay16);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Direction_OnFaceOption);
+        tag_t c_sectiondirection = sectiondirection;
+        SCRIPTOR_in_tag(&c_sectiondirection, "sectiondirection", s_types.c_SmartObject);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateoption = static_cast<int>(updateoption);
+        SCRIPTOR_in_enum(&c_updateoption, "updateoption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_sectiondirection, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_atpoint, c_face, static_cast<JA_DIRECTION_on_face_option>(c_option), c_sectiondirection, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateoption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay17);
+        SCRIPTOR_this(object);
+        tag_t c_directionExtract = directionExtract;
+        SCRIPTOR_in_tag(&c_directionExtract, "directionExtract", s_types.c_Direction);
+        tag_t c_xform = xform;
+        SCRIPTOR_in_tag(&c_xform, "xform", s_types.c_Xform);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_directionExtract, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_directionExtract, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_replay18);
+        SCRIPTOR_this(object);
+        tag_t c_point = point;
+        SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
+        SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_point, vector, direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19);
+        SCRIPTOR_this(object);
+        tag_t c_geomObj = geomObj;
+        SCRIPTOR_in_tag(&c_geomObj, "geomObj", s_types.c_Face);
+        tag_t c_point = point;
+        SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_geomObj, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(object, c_geomObj, c_point, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20);
+        SCRIPTOR_this(object);
+        tag_t c_direction = direction;
+        SCRIPTOR_in_tag(&c_direction, "direction", s_types.c_Direction);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(reverseDirection, "reverseDirection", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_reverse(object, c_direction, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), reverseDirection); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21);
+        SCRIPTOR_this(object);
+        tag_t c_port = port;
+        SCRIPTOR_in_tag(&c_port, "port", s_types.c_Routing_Port);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(reverseDirection, "reverseDirection", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_port, "Routing.Port", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_from_port_align(object, c_port, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), reverseDirection); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22);
+        SCRIPTOR_this(object);
+        tag_t c_direction1 = direction1;
+        SCRIPTOR_in_tag(&c_direction1, "direction1", s_types.c_Direction);
+        tag_t c_direction2 = direction2;
+        SCRIPTOR_in_tag(&c_direction2, "direction2", s_types.c_Direction);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_direction1, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_direction2, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_two_directions(object, c_direction1, c_direction2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23);
+        SCRIPTOR_this(object);
+        tag_t c_point = point;
+        SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
+        tag_t c_exp = exp;
+        SCRIPTOR_in_tag(&c_exp, "exp", s_types.c_Expression);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_exp, "Expression", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_exp_vector(object, c_point, c_exp, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    if (!s_initialised)
+        JA_DirectionCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateDirection", JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_IParameterizedSurface);
+        tag_t c_point = point;
+        SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
+        int c_sense = static_cast<int>(sense);
+        SCRIPTOR_in_enum(&c_sense, "sense", s_types.e_Sense);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_face_at_point(object, c_face, c_point, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
 extern "C" {
 
-int XJA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
+int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
 {
     try {
         return JA_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X2JA_DIRECTION_COLLECTION_create_direction_edge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_edge(object, edge, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X4JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(object, startPoint, endPoint, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_two_points(object, startPoint, endPoint, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_DIRECTION_COLLECTION_create_direction_face(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_face(object, face, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_DIRECTION_COLLECTION_create_direction_base_plane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_base_plane(object, plane, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_DIRECTION_COLLECTION_create_direction_sketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_sketch(object, plane, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, conic, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_on_curve(object, icurve, t, option, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(object, icurve, point, option, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(object, atpoint, curve, option, sense, updateoption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X13JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X14JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, option, sectionDirection, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X15JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, sectionAngle, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X16JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, atpoint, face, option, sectiondirection, sense, updateoption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X17JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, directionExtract, xform, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X18JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, point, vector, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X19JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(object, geomObj, point, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X20JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_reverse(object, direction, updateOption, reverseDirection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X21JA_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_from_port_align(object, port, sense, updateOption, reverseDirection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X22JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_two_directions(object, direction1, direction2, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_exp_vector(object, point, exp, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_face_at_point(object, face, point, sense, updateOption, direction);
     } catch (...) {
         if (JA__accept_at_entry())
             return JA_ENTRY_EXCEPTION;
@@ -120,9 +1131,129 @@ void XJA_DirectionCollection_force_load() {}
 
 namespace {
 
-void JA_DIRECTION_COLLECTION_create_direction_replay(Call& call)
+void JA_DIRECTION_COLLECTION_create_direction_replay0(Call& call)
 {
     call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_line_replay1(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_line(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_edge_replay2(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_edge(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_datum_axis(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points_replay4(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_two_points_replay5(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_two_points(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_face_replay6(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_face(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_base_plane(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_sketch_replay8(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_sketch(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_on_curve(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_DIRECTION_on_curve_option>(call.GetInputInt(2)), static_cast<int>(call.GetInputInt(3)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_DIRECTION_on_curve_option>(call.GetInputInt(2)), static_cast<int>(call.GetInputInt(3)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_DIRECTION_on_curve_option>(call.GetInputInt(2)), static_cast<int>(call.GetInputInt(3)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay13(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), static_cast<int>(call.GetInputInt(3)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay14(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), static_cast<JA_DIRECTION_on_face_option>(call.GetInputInt(4)), call.GetInputTag(5), static_cast<int>(call.GetInputInt(6)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(7)), call.GetOutputTag(8)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay15(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), call.GetInputTag(4), static_cast<int>(call.GetInputInt(5)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(6)), call.GetOutputTag(7)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay16(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_DIRECTION_on_face_option>(call.GetInputInt(2)), call.GetInputTag(3), static_cast<int>(call.GetInputInt(4)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(5)), call.GetOutputTag(6)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay17(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_replay18(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction(call.GetThisTag(), call.GetInputTag(0), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), call.GetOutputTag(2)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<int>(call.GetInputInt(2)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_reverse_replay20(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_reverse(call.GetThisTag(), call.GetInputTag(0), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(1)), call.GetOutputTag(2)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_from_port_align(call.GetThisTag(), call.GetInputTag(0), static_cast<int>(call.GetInputInt(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_two_directions(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_exp_vector(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<int>(call.GetInputInt(2)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
+}
+
+void JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_COLLECTION_create_direction_face_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<int>(call.GetInputInt(2)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
 }
 
 void Print(void* object, const char* label, int level)
@@ -145,6 +1276,30 @@ class DirectionCollection_JournalledImpl final : public DirectionCollection_Inte
 public:
     unsigned int GetInterfaceConstant() override { return kDirectionCollectionInterfaceConstant; }
     int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction); }
+    int CreateDirectionLine(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction); }
+    int CreateDirectionEdge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_edge(object, edge, sense, updateOption, direction); }
+    int CreateDirectionDatumAxis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction); }
+    int CreateDirectionTwoRoutingControlPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(object, startPoint, endPoint, updateOption, direction); }
+    int CreateDirectionTwoPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_two_points(object, startPoint, endPoint, updateOption, direction); }
+    int CreateDirectionFace(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_face(object, face, sense, updateOption, direction); }
+    int CreateDirectionBasePlane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_base_plane(object, plane, sense, updateOption, direction); }
+    int CreateDirectionSketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_sketch(object, plane, sense, updateOption, direction); }
+    int CreateDirectionAxisOfConic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, conic, sense, updateOption, direction); }
+    int CreateDirectionOnCurve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_on_curve(object, icurve, t, option, sense, updateOption, direction); }
+    int CreateDirectionOnCurveAtPoint(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(object, icurve, point, option, sense, updateOption, direction); }
+    int CreateDirectionOnPointParentCurve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(object, atpoint, curve, option, sense, updateoption, direction); }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, sense, updateOption, direction); }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, option, sectionDirection, sense, updateOption, direction); }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, sectionAngle, sense, updateOption, direction); }
+    int CreateDirection(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, atpoint, face, option, sectiondirection, sense, updateoption, direction); }
+    int CreateDirection(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, directionExtract, xform, updateOption, direction); }
+    int CreateDirection(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction(object, point, vector, direction); }
+    int CreateDirectionNormalToSurface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(object, geomObj, point, sense, updateOption, direction); }
+    int CreateDirectionReverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override { return JA_DIRECTION_COLLECTION_create_direction_reverse(object, direction, updateOption, reverseDirection); }
+    int CreateDirectionFromPortAlign(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override { return JA_DIRECTION_COLLECTION_create_direction_from_port_align(object, port, sense, updateOption, reverseDirection); }
+    int CreateDirectionTwoDirections(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_two_directions(object, direction1, direction2, updateOption, direction); }
+    int CreateDirectionExpVector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_exp_vector(object, point, exp, sense, updateOption, direction); }
+    int CreateDirectionFaceAtPoint(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override { return JA_DIRECTION_COLLECTION_create_direction_face_at_point(object, face, point, sense, updateOption, direction); }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_DIRECTION_COLLECTION_enumerate; }
 };
 
@@ -156,6 +1311,170 @@ public:
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         return JAX_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
     }
+    int CreateDirectionLine(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(line, "Line", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction);
+    }
+    int CreateDirectionEdge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(edge, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_edge(object, edge, sense, updateOption, direction);
+    }
+    int CreateDirectionDatumAxis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(datumAxis, "DatumAxis", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction);
+    }
+    int CreateDirectionTwoRoutingControlPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(startPoint, "Routing.ControlPoint", JA_ERR_GENERAL);
+        JA__check_class(endPoint, "Routing.ControlPoint", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(object, startPoint, endPoint, updateOption, direction);
+    }
+    int CreateDirectionTwoPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(startPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(endPoint, "Point", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_two_points(object, startPoint, endPoint, updateOption, direction);
+    }
+    int CreateDirectionFace(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_face(object, face, sense, updateOption, direction);
+    }
+    int CreateDirectionBasePlane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(plane, "IBasePlane", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_datum_plane(object, plane, sense, updateOption, direction);
+    }
+    int CreateDirectionSketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(plane, "Sketch", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_sketch(object, plane, sense, updateOption, direction);
+    }
+    int CreateDirectionAxisOfConic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(conic, "Conic", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, conic, sense, updateOption, direction);
+    }
+    int CreateDirectionOnCurve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(icurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_on_curve(object, icurve, t, option, sense, updateOption, direction);
+    }
+    int CreateDirectionOnCurveAtPoint(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(icurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(object, icurve, point, option, sense, updateOption, direction);
+    }
+    int CreateDirectionOnPointParentCurve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(object, atpoint, curve, option, sense, updateoption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, sense, updateOption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, option, sectionDirection, sense, updateOption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, sectionAngle, sense, updateOption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(sectiondirection, "SmartObject", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, atpoint, face, option, sectiondirection, sense, updateoption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(directionExtract, "Direction", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, directionExtract, xform, updateOption, direction);
+    }
+    int CreateDirection(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction(object, point, vector, direction);
+    }
+    int CreateDirectionNormalToSurface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(geomObj, "Face", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(object, geomObj, point, sense, updateOption, direction);
+    }
+    int CreateDirectionReverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_reverse(object, direction, updateOption, reverseDirection);
+    }
+    int CreateDirectionFromPortAlign(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(port, "Routing.Port", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_from_port_align(object, port, sense, updateOption, reverseDirection);
+    }
+    int CreateDirectionTwoDirections(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(direction1, "Direction", JA_ERR_GENERAL);
+        JA__check_class(direction2, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_two_directions(object, direction1, direction2, updateOption, direction);
+    }
+    int CreateDirectionExpVector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        JA__check_class(exp, "Expression", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_exp_vector(object, point, exp, sense, updateOption, direction);
+    }
+    int CreateDirectionFaceAtPoint(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        return JAX_DIRECTION_COLLECTION_create_direction_face_at_point(object, face, point, sense, updateOption, direction);
+    }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_DIRECTION_COLLECTION_enumerate; }
 };
 
@@ -163,13 +1482,37 @@ DirectionCollection_JournalledImpl s_journalled;
 DirectionCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay},
+    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
+    {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
+    {CallKind::Method, "CreateDirection", "in edge tag IBaseCurve,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_edge_replay2},
+    {CallKind::Method, "CreateDirection", "in datumAxis tag DatumAxis,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3},
+    {CallKind::Method, "CreateDirection", "in startPoint tag Routing.ControlPoint,in endPoint tag Routing.ControlPoint,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points_replay4},
+    {CallKind::Method, "CreateDirection", "in startPoint tag Point,in endPoint tag Point,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5},
+    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_replay6},
+    {CallKind::Method, "CreateDirection", "in plane tag IBasePlane,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7},
+    {CallKind::Method, "CreateDirection", "in plane tag Sketch,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8},
+    {CallKind::Method, "CreateDirection", "in conic tag Conic,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9},
+    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in t tag Scalar,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10},
+    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in point tag Point,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11},
+    {CallKind::Method, "CreateDirectionOnPointParentCurve", "in atpoint tag Point,in curve tag IBaseCurve,in option enum Direction.OnCurveOption,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay13},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Direction.OnFaceOption,in sectionDirection tag Direction,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay14},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay15},
+    {CallKind::Method, "CreateDirection", "in atpoint tag Point,in face tag Face,in option enum Direction.OnFaceOption,in sectiondirection tag SmartObject,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay16},
+    {CallKind::Method, "CreateDirection", "in directionExtract tag Direction,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay17},
+    {CallKind::Method, "CreateDirection", "in point tag Point,in vector struct Vector3d,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay18},
+    {CallKind::Method, "CreateDirection", "in geomObj tag Face,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19},
+    {CallKind::Method, "CreateDirection", "in direction tag Direction,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20},
+    {CallKind::Method, "CreateDirection", "in port tag Routing.Port,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21},
+    {CallKind::Method, "CreateDirection", "in direction1 tag Direction,in direction2 tag Direction,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22},
+    {CallKind::Method, "CreateDirection", "in point tag Point,in exp tag Expression,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23},
+    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("DirectionCollection", JA_DirectionCollection_initialize_file, JA_DirectionCollection_terminate_file);
 ClassInitializer s_class("DirectionCollection", &s_journalled, &s_unjournalled);
-ReplayTable s_replay("DirectionCollection", kMethods, 1);
+ReplayTable s_replay("DirectionCollection", kMethods, 25);
 
 }  // namespace

@@ -20,7 +20,17 @@ const char* const kSource = "ja_direction_scriptor";
 // The types this file uses, filled by its initialise function.
 struct Types {
     SCRIPTOR_type_class_s* self = nullptr;
+    SCRIPTOR_type_class_s* c_Assemblies_Component = nullptr;
+    SCRIPTOR_type_class_s* c_BasePart = nullptr;
+    SCRIPTOR_type_class_s* c_ILocation = nullptr;
+    SCRIPTOR_type_class_s* c_IQVObject = nullptr;
+    SCRIPTOR_type_class_s* c_IReferenceAxis = nullptr;
     SCRIPTOR_type_class_s* c_SmartObject = nullptr;
+    SCRIPTOR_type_enum_s* e_Sense = nullptr;
+    SCRIPTOR_type_enum_s* e_Direction_OnCurveOption = nullptr;
+    SCRIPTOR_type_enum_s* e_Direction_OnFaceOption = nullptr;
+    SCRIPTOR_type_struct_s* s_Point3d = nullptr;
+    SCRIPTOR_type_struct_s* s_Vector3d = nullptr;
 };
 Types s_types;
 unsigned char s_initialised = 0;
@@ -35,9 +45,30 @@ static void JA_Direction_initialize_file()
     if (s_initialised)
         return;
     s_initialised = 1;
+    FileInitializer::Initialize("type");
+    FileInitializer::Initialize("zwmath");
+    s_types.c_Assemblies_Component = SCRIPTOR_lookup_or_create_class("Assemblies.Component");
+    s_types.c_BasePart = SCRIPTOR_lookup_or_create_class("BasePart");
+    s_types.c_ILocation = SCRIPTOR_lookup_or_create_class("ILocation");
+    s_types.c_IQVObject = SCRIPTOR_lookup_or_create_class("IQVObject");
+    s_types.c_IReferenceAxis = SCRIPTOR_lookup_or_create_class("IReferenceAxis");
     s_types.c_SmartObject = SCRIPTOR_lookup_or_create_class("SmartObject");
+    s_types.e_Sense = SCRIPTOR_lookup_or_create_enum("Sense", 4);
+    s_types.e_Direction_OnCurveOption = SCRIPTOR_lookup_or_create_enum("Direction.OnCurveOption", 4);
+    s_types.e_Direction_OnFaceOption = SCRIPTOR_lookup_or_create_enum("Direction.OnFaceOption", 4);
+    s_types.s_Point3d = SCRIPTOR_lookup_struct("Point3d");
+    s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnCurveOption, "Tangent", 0);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnCurveOption, "Normal", 1);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnCurveOption, "Binormal", 2);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnFaceOption, "IsoU", 0);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnFaceOption, "IsoV", 1);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnFaceOption, "Normal", 2);
+    SCRIPTOR_add_enum_member(s_types.e_Direction_OnFaceOption, "Section", 3);
     s_types.self = SCRIPTOR_create_class("Direction", "SmartObject");
     SCRIPTOR_test_register_print_fn("Direction", Print);
+    SCRIPTOR_add_interface(s_types.self, "IReferenceAxis");
+    SCRIPTOR_add_interface(s_types.self, "ILocation");
 }
 
 static void JA_Direction_terminate_file()
@@ -50,16 +81,232 @@ static void JA_Direction_terminate_file()
 
 namespace {
 
+void JA_DIRECTION_reverse_direction_replay(Call& call);
+void JA_DIRECTION_get_sense_replay(Call& call);
+void JA_DIRECTION_get_vector_replay(Call& call);
+void JA_DIRECTION_get_origin_replay(Call& call);
+void JA_DIRECTION_set_origin_replay(Call& call);
+void JA_DIRECTION_set_vector_replay(Call& call);
 
 }  // namespace
 
+int JA_DIRECTION_reverse_direction(tag_t object, bool* success)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "ReverseDirection", JA_DIRECTION_reverse_direction_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_logical(success, "success");
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_reverse_direction(object, success); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_get_sense(tag_t object, int* sense)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_get, "Sense", JA_DIRECTION_get_sense_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_enum(reinterpret_cast<int*>(sense), "sense", s_types.e_Sense);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_sense(object, sense); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_get_vector(tag_t object, Orvo::Math::Vector3* vector)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_get, "Vector", JA_DIRECTION_get_vector_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_struct(vector, "vector", s_types.s_Vector3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_vector(object, vector); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_get_origin(tag_t object, Orvo::Math::Point3* origin)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_get, "Origin", JA_DIRECTION_get_origin_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_origin(object, origin); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_set_origin(tag_t object, const Orvo::Math::Point3* origin)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_set, "Origin", JA_DIRECTION_set_origin_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_set_origin(object, origin); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_DIRECTION_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
+{
+    if (!s_initialised)
+        JA_Direction_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_set, "Vector", JA_DIRECTION_set_vector_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_set_vector(object, vector); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
 extern "C" {
+
+int XJA_DIRECTION_reverse_direction(tag_t object, bool* success)
+{
+    try {
+        return JA_DIRECTION_reverse_direction(object, success);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_get_sense(tag_t object, int* sense)
+{
+    try {
+        return JA_DIRECTION_get_sense(object, sense);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_get_vector(tag_t object, Orvo::Math::Vector3* vector)
+{
+    try {
+        return JA_DIRECTION_get_vector(object, vector);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_get_origin(tag_t object, Orvo::Math::Point3* origin)
+{
+    try {
+        return JA_DIRECTION_get_origin(object, origin);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_set_origin(tag_t object, const Orvo::Math::Point3* origin)
+{
+    try {
+        return JA_DIRECTION_set_origin(object, origin);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_DIRECTION_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
+{
+    try {
+        return JA_DIRECTION_set_vector(object, vector);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
 
 void XJA_Direction_force_load() {}
 
 }  // extern "C"
 
 namespace {
+
+void JA_DIRECTION_reverse_direction_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_reverse_direction(call.GetThisTag(), call.GetOutputLogical(0)));
+}
+
+void JA_DIRECTION_get_sense_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_get_sense(call.GetThisTag(), reinterpret_cast<int*>(call.GetOutputInt(0))));
+}
+
+void JA_DIRECTION_get_vector_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_get_vector(call.GetThisTag(), static_cast<Orvo::Math::Vector3*>(call.GetReference(0))));
+}
+
+void JA_DIRECTION_get_origin_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_get_origin(call.GetThisTag(), static_cast<Orvo::Math::Point3*>(call.GetReference(0))));
+}
+
+void JA_DIRECTION_set_origin_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_set_origin(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0))));
+}
+
+void JA_DIRECTION_set_vector_replay(Call& call)
+{
+    call.SetStatus(JA_DIRECTION_set_vector(call.GetThisTag(), static_cast<const Orvo::Math::Vector3*>(call.GetReference(0))));
+}
 
 void Print(void* object, const char* label, int level)
 {
@@ -68,17 +315,124 @@ void Print(void* object, const char* label, int level)
     if (label)
         SCRIPTOR_test_print_tag_start(tag, label, level);
     if (Autotest::APIPrintEnabled("Direction")) {
+        SCRIPTOR_test_print_enum_prop(
+            "GetSense", tag, s_types.e_Sense,
+            [](tag_t t, int* v) { return JAX_DIRECTION_get_sense(t, reinterpret_cast<int*>(v)); }, "sense", "Sense");
+        {
+            SCRIPTOR_test_print_method_start("GetVector");
+            Orvo::Math::Vector3 value{};
+            int code = 0;
+            try {
+                code = JAX_DIRECTION_get_vector(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Vector3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Vector3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetVector", code);
+            }
+            SCRIPTOR_test_print_method_end("GetVector");
+        }
+        {
+            SCRIPTOR_test_print_method_start("GetOrigin");
+            Orvo::Math::Point3 value{};
+            int code = 0;
+            try {
+                code = JAX_DIRECTION_get_origin(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Point3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Point3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetOrigin", code);
+            }
+            SCRIPTOR_test_print_method_end("GetOrigin");
+        }
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "SmartObject", nullptr, 0);
+        SCRIPTOR_test_print_tag_of_class(tag, "IReferenceAxis", nullptr, 0);
+        SCRIPTOR_test_print_tag_of_class(tag, "ILocation", nullptr, 0);
     }
     SCRIPTOR_test_print_call_custom_print_fn(object, label, "Direction");
     if (label)
         SCRIPTOR_test_print_tag_end();
 }
 
+class Direction_JournalledImpl final : public Direction_Interface {
+public:
+    unsigned int GetInterfaceConstant() override { return kDirectionInterfaceConstant; }
+    int ReverseDirection(tag_t object, bool* success) override { return JA_DIRECTION_reverse_direction(object, success); }
+    int GetSense(tag_t object, int* sense) override { return JA_DIRECTION_get_sense(object, sense); }
+    int GetVector(tag_t object, Orvo::Math::Vector3* vector) override { return JA_DIRECTION_get_vector(object, vector); }
+    int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override { return JA_DIRECTION_get_origin(object, origin); }
+    int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) override { return JA_DIRECTION_set_origin(object, origin); }
+    int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override { return JA_DIRECTION_set_vector(object, vector); }
+};
+
+class Direction_UnjournalledImpl final : public Direction_Interface {
+public:
+    unsigned int GetInterfaceConstant() override { return kDirectionInterfaceConstant; }
+    int ReverseDirection(tag_t object, bool* success) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_reverse_direction(object, success);
+    }
+    int GetSense(tag_t object, int* sense) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_get_sense(object, sense);
+    }
+    int GetVector(tag_t object, Orvo::Math::Vector3* vector) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_get_vector(object, vector);
+    }
+    int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_get_origin(object, origin);
+    }
+    int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_set_origin(object, origin);
+    }
+    int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override
+    {
+        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        return JAX_DIRECTION_set_vector(object, vector);
+    }
+};
+
+Direction_JournalledImpl s_journalled;
+Direction_UnjournalledImpl s_unjournalled;
+
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "ReverseDirection", "result success logical", JA_DIRECTION_reverse_direction_replay},
+    {CallKind::Get, "Sense", "result sense enum Sense", JA_DIRECTION_get_sense_replay},
+    {CallKind::Get, "Vector", "result vector struct Vector3d", JA_DIRECTION_get_vector_replay},
+    {CallKind::Get, "Origin", "result origin struct Point3d", JA_DIRECTION_get_origin_replay},
+    {CallKind::Set, "Origin", "in origin struct Point3d", JA_DIRECTION_set_origin_replay},
+    {CallKind::Set, "Vector", "in vector struct Vector3d", JA_DIRECTION_set_vector_replay},
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Direction", JA_Direction_initialize_file, JA_Direction_terminate_file);
+ClassInitializer s_class("Direction", &s_journalled, &s_unjournalled);
+ReplayTable s_replay("Direction", kMethods, 6);
 
 }  // namespace

@@ -21,9 +21,17 @@ const char* const kSource = "ja_offset_collection_scriptor";
 struct Types {
     SCRIPTOR_type_class_s* self = nullptr;
     SCRIPTOR_type_class_s* c_BasePart = nullptr;
+    SCRIPTOR_type_class_s* c_Direction = nullptr;
+    SCRIPTOR_type_class_s* c_Face = nullptr;
+    SCRIPTOR_type_class_s* c_ICurve = nullptr;
     SCRIPTOR_type_class_s* c_Offset = nullptr;
+    SCRIPTOR_type_class_s* c_Point = nullptr;
+    SCRIPTOR_type_class_s* c_Scalar = nullptr;
+    SCRIPTOR_type_class_s* c_SmartObject = nullptr;
+    SCRIPTOR_type_class_s* c_Xform = nullptr;
     SCRIPTOR_type_class_s* c_TaggedObjectCollection = nullptr;
     SCRIPTOR_type_enum_s* e_SmartObject_UpdateOption = nullptr;
+    SCRIPTOR_type_enum_s* e_Offset_OnFaceOption = nullptr;
     SCRIPTOR_type_struct_s* s_Point3d = nullptr;
     SCRIPTOR_type_struct_s* s_Vector3d = nullptr;
 };
@@ -41,12 +49,21 @@ static void JA_OffsetCollection_initialize_file()
         return;
     s_initialised = 1;
     FileInitializer::Initialize("BasePart");
+    FileInitializer::Initialize("Offset");
     FileInitializer::Initialize("SmartObject");
     FileInitializer::Initialize("zwmath");
     s_types.c_BasePart = SCRIPTOR_lookup_or_create_class("BasePart");
+    s_types.c_Direction = SCRIPTOR_lookup_or_create_class("Direction");
+    s_types.c_Face = SCRIPTOR_lookup_or_create_class("Face");
+    s_types.c_ICurve = SCRIPTOR_lookup_or_create_class("ICurve");
     s_types.c_Offset = SCRIPTOR_lookup_or_create_class("Offset");
+    s_types.c_Point = SCRIPTOR_lookup_or_create_class("Point");
+    s_types.c_Scalar = SCRIPTOR_lookup_or_create_class("Scalar");
+    s_types.c_SmartObject = SCRIPTOR_lookup_or_create_class("SmartObject");
+    s_types.c_Xform = SCRIPTOR_lookup_or_create_class("Xform");
     s_types.c_TaggedObjectCollection = SCRIPTOR_lookup_or_create_class("TaggedObjectCollection");
     s_types.e_SmartObject_UpdateOption = SCRIPTOR_lookup_or_create_enum("SmartObject.UpdateOption", 4);
+    s_types.e_Offset_OnFaceOption = SCRIPTOR_lookup_or_create_enum("Offset.OnFaceOption", 4);
     s_types.s_Point3d = SCRIPTOR_lookup_struct("Point3d");
     s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
     s_types.self = SCRIPTOR_create_class("OffsetCollection", "TaggedObjectCollection");
@@ -63,26 +80,530 @@ static void JA_OffsetCollection_terminate_file()
 
 namespace {
 
-void JA_OFFSET_COLLECTION_create_offset_replay(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_replay0(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_rectangular_replay(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_cylindrical_replay(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_spherical_replay(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_vector_replay(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_replay5(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_replay6(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_at_point_replay7(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay8(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_replay10(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay11(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_at_point_replay12(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_replay14(Call& call);
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay15(Call& call);
+void JA_OFFSET_COLLECTION_create_offset_extract_replay16(Call& call);
 
 }  // namespace
 
-int JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset)
+int JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
 {
     if (!s_initialised)
         JA_OffsetCollection_initialize_file();
     int code = 0;
     try {
-        SCRIPTOR_start_call(s_types.self, "CreateOffset", JA_OFFSET_COLLECTION_create_offset_replay);
+        SCRIPTOR_start_call(s_types.self, "CreateOffset", JA_OFFSET_COLLECTION_create_offset_replay0);
         SCRIPTOR_this(object);
-        SCRIPTOR_in_struct(point, "point", s_types.s_Point3d);
+        SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
-        int c_update = static_cast<int>(update);
-        SCRIPTOR_in_enum(&c_update, "update", s_types.e_SmartObject_UpdateOption);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, static_cast<JA_SMART_OBJECT_update_option>(c_update), offset); });
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset(object, origin, vector, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffsetRectangular", JA_OFFSET_COLLECTION_create_offset_rectangular_replay);
+        SCRIPTOR_this(object);
+        tag_t c_deltaX = deltaX;
+        SCRIPTOR_in_tag(&c_deltaX, "deltaX", s_types.c_Scalar);
+        tag_t c_deltaY = deltaY;
+        SCRIPTOR_in_tag(&c_deltaY, "deltaY", s_types.c_Scalar);
+        tag_t c_deltaZ = deltaZ;
+        SCRIPTOR_in_tag(&c_deltaZ, "deltaZ", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_deltaX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_deltaY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_deltaZ, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_rectangular(object, c_deltaX, c_deltaY, c_deltaZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffsetCylindrical", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay);
+        SCRIPTOR_this(object);
+        tag_t c_radius = radius;
+        SCRIPTOR_in_tag(&c_radius, "radius", s_types.c_Scalar);
+        tag_t c_angle = angle;
+        SCRIPTOR_in_tag(&c_angle, "angle", s_types.c_Scalar);
+        tag_t c_deltaZ = deltaZ;
+        SCRIPTOR_in_tag(&c_deltaZ, "deltaZ", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_radius, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_angle, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_deltaZ, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_cylindrical(object, c_radius, c_angle, c_deltaZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffsetSpherical", JA_OFFSET_COLLECTION_create_offset_spherical_replay);
+        SCRIPTOR_this(object);
+        tag_t c_radius = radius;
+        SCRIPTOR_in_tag(&c_radius, "radius", s_types.c_Scalar);
+        tag_t c_angle1 = angle1;
+        SCRIPTOR_in_tag(&c_angle1, "angle1", s_types.c_Scalar);
+        tag_t c_angle2 = angle2;
+        SCRIPTOR_in_tag(&c_angle2, "angle2", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_radius, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_angle1, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_angle2, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_spherical(object, c_radius, c_angle1, c_angle2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffsetVector", JA_OFFSET_COLLECTION_create_offset_vector_replay);
+        SCRIPTOR_set_method_attributes(1);
+        SCRIPTOR_this(object);
+        tag_t c_direction = direction;
+        SCRIPTOR_in_tag(&c_direction, "direction", s_types.c_Direction);
+        tag_t c_distance = distance;
+        SCRIPTOR_in_tag(&c_distance, "distance", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_distance, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_vector(object, c_direction, c_distance, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffset", JA_OFFSET_COLLECTION_create_offset_replay5);
+        SCRIPTOR_this(object);
+        tag_t c_direction = direction;
+        SCRIPTOR_in_tag(&c_direction, "direction", s_types.c_Direction);
+        tag_t c_distance = distance;
+        SCRIPTOR_in_tag(&c_distance, "distance", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_distance, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset(object, c_direction, c_distance, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvature", JA_OFFSET_COLLECTION_create_curvature_replay6);
+        SCRIPTOR_this(object);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_ICurve);
+        tag_t c_t = t;
+        SCRIPTOR_in_tag(&c_t, "t", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_icurve, c_t, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvature", JA_OFFSET_COLLECTION_create_curvature_at_point_replay7);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_ICurve);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, c_atpoint, c_icurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvatureDerivative", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8);
+        SCRIPTOR_this(object);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_ICurve);
+        tag_t c_t = t;
+        SCRIPTOR_in_tag(&c_t, "t", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_icurve, c_t, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvatureDerivative", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_icurve = icurve;
+        SCRIPTOR_in_tag(&c_icurve, "icurve", s_types.c_ICurve);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, c_atpoint, c_icurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvature", JA_OFFSET_COLLECTION_create_curvature_replay10);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Offset_OnFaceOption);
+        tag_t c_sectionDirection = sectionDirection;
+        SCRIPTOR_in_tag(&c_sectionDirection, "sectionDirection", s_types.c_Direction);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvatureDerivative", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Offset_OnFaceOption);
+        tag_t c_sectionDirection = sectionDirection;
+        SCRIPTOR_in_tag(&c_sectionDirection, "sectionDirection", s_types.c_Direction);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvature", JA_OFFSET_COLLECTION_create_curvature_at_point_replay12);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Offset_OnFaceOption);
+        tag_t c_sectionDirection = sectionDirection;
+        SCRIPTOR_in_tag(&c_sectionDirection, "sectionDirection", s_types.c_SmartObject);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_sectionDirection, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, c_atpoint, c_face, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvatureDerivative", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13);
+        SCRIPTOR_this(object);
+        tag_t c_atpoint = atpoint;
+        SCRIPTOR_in_tag(&c_atpoint, "atpoint", s_types.c_Point);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        int c_option = static_cast<int>(option);
+        SCRIPTOR_in_enum(&c_option, "option", s_types.e_Offset_OnFaceOption);
+        tag_t c_sectionDirection = sectionDirection;
+        SCRIPTOR_in_tag(&c_sectionDirection, "sectionDirection", s_types.c_SmartObject);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_sectionDirection, "SmartObject", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, c_atpoint, c_face, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvature", JA_OFFSET_COLLECTION_create_curvature_replay14);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        tag_t c_sectionAngle = sectionAngle;
+        SCRIPTOR_in_tag(&c_sectionAngle, "sectionAngle", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateCurvatureDerivative", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15);
+        SCRIPTOR_this(object);
+        tag_t c_face = face;
+        SCRIPTOR_in_tag(&c_face, "face", s_types.c_Face);
+        tag_t c_u = u;
+        SCRIPTOR_in_tag(&c_u, "u", s_types.c_Scalar);
+        tag_t c_v = v;
+        SCRIPTOR_in_tag(&c_v, "v", s_types.c_Scalar);
+        bool c_absoluteUv = absoluteUv;
+        SCRIPTOR_in_logical(&c_absoluteUv, "absoluteUv");
+        tag_t c_sectionAngle = sectionAngle;
+        SCRIPTOR_in_tag(&c_sectionAngle, "sectionAngle", s_types.c_Scalar);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_face, "Face", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    if (!s_initialised)
+        JA_OffsetCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "CreateOffset", JA_OFFSET_COLLECTION_create_offset_extract_replay16);
+        SCRIPTOR_this(object);
+        tag_t c_offsetIn = offsetIn;
+        SCRIPTOR_in_tag(&c_offsetIn, "offsetIn", s_types.c_Offset);
+        tag_t c_xform = xform;
+        SCRIPTOR_in_tag(&c_xform, "xform", s_types.c_Xform);
+        int c_updateOption = static_cast<int>(updateOption);
+        SCRIPTOR_in_enum(&c_updateOption, "updateOption", s_types.e_SmartObject_UpdateOption);
+        SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(c_offsetIn, "Offset", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_extract(object, c_offsetIn, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
     }
@@ -92,10 +613,186 @@ int JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* p
 
 extern "C" {
 
-int XJA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset)
+int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
 {
     try {
-        return JA_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset);
+        return JA_OFFSET_COLLECTION_create_offset(object, origin, vector, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, icurve, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, icurve, t, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, icurve, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X14JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X15JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X16JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_extract(object, offsetIn, xform, updateOption, offset);
     } catch (...) {
         if (JA__accept_at_entry())
             return JA_ENTRY_EXCEPTION;
@@ -120,9 +817,89 @@ void XJA_OffsetCollection_force_load() {}
 
 namespace {
 
-void JA_OFFSET_COLLECTION_create_offset_replay(Call& call)
+void JA_OFFSET_COLLECTION_create_offset_replay0(Call& call)
 {
     call.SetStatus(JA_OFFSET_COLLECTION_create_offset(call.GetThisTag(), static_cast<const Orvo::Math::Point3*>(call.GetReference(0)), static_cast<const Orvo::Math::Vector3*>(call.GetReference(1)), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_rectangular_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset_rectangular(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_cylindrical_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset_cylindrical(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_spherical_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset_spherical(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(3)), call.GetOutputTag(4)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_vector_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset_vector(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_replay5(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_replay6(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_at_point_replay7(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay8(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_derivative(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_replay10(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), static_cast<JA_OFFSET_on_face_option>(call.GetInputInt(4)), call.GetInputTag(5), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(6)), call.GetOutputTag(7)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay11(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_derivative(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), static_cast<JA_OFFSET_on_face_option>(call.GetInputInt(4)), call.GetInputTag(5), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(6)), call.GetOutputTag(7)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_at_point_replay12(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_OFFSET_on_face_option>(call.GetInputInt(2)), call.GetInputTag(3), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_OFFSET_on_face_option>(call.GetInputInt(2)), call.GetInputTag(3), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(4)), call.GetOutputTag(5)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_replay14(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), call.GetInputTag(4), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(5)), call.GetOutputTag(6)));
+}
+
+void JA_OFFSET_COLLECTION_create_curvature_derivative_replay15(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_curvature_derivative(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), call.GetInputTag(2), call.GetInputLogical(3), call.GetInputTag(4), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(5)), call.GetOutputTag(6)));
+}
+
+void JA_OFFSET_COLLECTION_create_offset_extract_replay16(Call& call)
+{
+    call.SetStatus(JA_OFFSET_COLLECTION_create_offset_extract(call.GetThisTag(), call.GetInputTag(0), call.GetInputTag(1), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(2)), call.GetOutputTag(3)));
 }
 
 void Print(void* object, const char* label, int level)
@@ -144,17 +921,158 @@ void Print(void* object, const char* label, int level)
 class OffsetCollection_JournalledImpl final : public OffsetCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kOffsetCollectionInterfaceConstant; }
-    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset); }
+    int CreateOffset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset(object, origin, vector, updateOption, offset); }
+    int CreateOffsetRectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset); }
+    int CreateOffsetCylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset); }
+    int CreateOffsetSpherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset); }
+    int CreateOffsetVector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset); }
+    int CreateOffset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset); }
+    int CreateCurvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override { return JA_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature); }
+    int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override { return JA_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, icurve, updateOption, curvature); }
+    int CreateCurvatureDerivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override { return JA_OFFSET_COLLECTION_create_curvature_derivative(object, icurve, t, updateOption, curvatureDerivative); }
+    int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override { return JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, icurve, updateOption, curvatureDerivative); }
+    int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override { return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvature); }
+    int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override { return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvatureDerivative); }
+    int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override { return JA_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvature); }
+    int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override { return JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvatureDerivative); }
+    int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override { return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvature); }
+    int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override { return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvatureDerivative); }
+    int CreateOffsetExtract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override { return JA_OFFSET_COLLECTION_create_offset_extract(object, offsetIn, xform, updateOption, offset); }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_OFFSET_COLLECTION_enumerate; }
 };
 
 class OffsetCollection_UnjournalledImpl final : public OffsetCollection_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kOffsetCollectionInterfaceConstant; }
-    int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) override
+    int CreateOffset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        return JAX_OFFSET_COLLECTION_create_offset(object, point, vector, update, offset);
+        return JAX_OFFSET_COLLECTION_create_offset(object, origin, vector, updateOption, offset);
+    }
+    int CreateOffsetRectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(deltaX, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(deltaY, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(deltaZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset);
+    }
+    int CreateOffsetCylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(radius, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(angle, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(deltaZ, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset);
+    }
+    int CreateOffsetSpherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(radius, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(angle1, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(angle2, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset);
+    }
+    int CreateOffsetVector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset);
+    }
+    int CreateOffset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
+    }
+    int CreateCurvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature);
+    }
+    int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, icurve, updateOption, curvature);
+    }
+    int CreateCurvatureDerivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, icurve, t, updateOption, curvatureDerivative);
+    }
+    int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, icurve, updateOption, curvatureDerivative);
+    }
+    int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvature);
+    }
+    int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvatureDerivative);
+    }
+    int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(sectionDirection, "SmartObject", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvature);
+    }
+    int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(sectionDirection, "SmartObject", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvatureDerivative);
+    }
+    int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvature);
+    }
+    int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(face, "Face", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvatureDerivative);
+    }
+    int CreateOffsetExtract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
+    {
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        JA__check_class(offsetIn, "Offset", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        return JAX_OFFSET_COLLECTION_create_offset_extract(object, offsetIn, xform, updateOption, offset);
     }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_OFFSET_COLLECTION_enumerate; }
 };
@@ -163,13 +1081,29 @@ OffsetCollection_JournalledImpl s_journalled;
 OffsetCollection_UnjournalledImpl s_unjournalled;
 
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateOffset", "in point struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay},
+    {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
+    {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
+    {CallKind::Method, "CreateOffsetCylindrical", "in radius tag Scalar,in angle tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay},
+    {CallKind::Method, "CreateOffsetSpherical", "in radius tag Scalar,in angle1 tag Scalar,in angle2 tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_spherical_replay},
+    {CallKind::Method, "CreateOffsetVector", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_vector_replay},
+    {CallKind::Method, "CreateOffset", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay5},
+    {CallKind::Method, "CreateCurvature", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay6},
+    {CallKind::Method, "CreateCurvature", "in atpoint tag Point,in icurve tag ICurve,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_at_point_replay7},
+    {CallKind::Method, "CreateCurvatureDerivative", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8},
+    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in icurve tag ICurve,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9},
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay10},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11},
+    {CallKind::Method, "CreateCurvature", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_at_point_replay12},
+    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13},
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay14},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15},
+    {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
 };
 
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("OffsetCollection", JA_OffsetCollection_initialize_file, JA_OffsetCollection_terminate_file);
 ClassInitializer s_class("OffsetCollection", &s_journalled, &s_unjournalled);
-ReplayTable s_replay("OffsetCollection", kMethods, 1);
+ReplayTable s_replay("OffsetCollection", kMethods, 17);
 
 }  // namespace

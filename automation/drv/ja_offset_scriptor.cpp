@@ -21,6 +21,8 @@ const char* const kSource = "ja_offset_scriptor";
 struct Types {
     SCRIPTOR_type_class_s* self = nullptr;
     SCRIPTOR_type_class_s* c_SmartObject = nullptr;
+    SCRIPTOR_type_enum_s* e_Offset_OnFaceOption = nullptr;
+    SCRIPTOR_type_struct_s* s_Vector3d = nullptr;
 };
 Types s_types;
 unsigned char s_initialised = 0;
@@ -35,7 +37,13 @@ static void JA_Offset_initialize_file()
     if (s_initialised)
         return;
     s_initialised = 1;
+    FileInitializer::Initialize("zwmath");
     s_types.c_SmartObject = SCRIPTOR_lookup_or_create_class("SmartObject");
+    s_types.e_Offset_OnFaceOption = SCRIPTOR_lookup_or_create_enum("Offset.OnFaceOption", 4);
+    s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
+    SCRIPTOR_add_enum_member(s_types.e_Offset_OnFaceOption, "U", 0);
+    SCRIPTOR_add_enum_member(s_types.e_Offset_OnFaceOption, "V", 1);
+    SCRIPTOR_add_enum_member(s_types.e_Offset_OnFaceOption, "Section", 2);
     s_types.self = SCRIPTOR_create_class("Offset", "SmartObject");
     SCRIPTOR_test_register_print_fn("Offset", Print);
 }
@@ -50,16 +58,124 @@ static void JA_Offset_terminate_file()
 
 namespace {
 
+void JA_OFFSET_reverse_direction_replay(Call& call);
+void JA_OFFSET_get_vector_replay(Call& call);
+void JA_OFFSET_set_vector_replay(Call& call);
 
 }  // namespace
 
+int JA_OFFSET_reverse_direction(tag_t object, bool* success)
+{
+    if (!s_initialised)
+        JA_Offset_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "ReverseDirection", JA_OFFSET_reverse_direction_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_logical(success, "success");
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_reverse_direction(object, success); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_get_vector(tag_t object, Orvo::Math::Vector3* vector)
+{
+    if (!s_initialised)
+        JA_Offset_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_get, "Vector", JA_OFFSET_get_vector_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_result_struct(vector, "vector", s_types.s_Vector3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_get_vector(object, vector); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+int JA_OFFSET_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
+{
+    if (!s_initialised)
+        JA_Offset_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_property_call(s_types.self, SCRIPTOR_property_set, "Vector", JA_OFFSET_set_vector_replay);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_set_vector(object, vector); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
 extern "C" {
+
+int XJA_OFFSET_reverse_direction(tag_t object, bool* success)
+{
+    try {
+        return JA_OFFSET_reverse_direction(object, success);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_get_vector(tag_t object, Orvo::Math::Vector3* vector)
+{
+    try {
+        return JA_OFFSET_get_vector(object, vector);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
+{
+    try {
+        return JA_OFFSET_set_vector(object, vector);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
 
 void XJA_Offset_force_load() {}
 
 }  // extern "C"
 
 namespace {
+
+void JA_OFFSET_reverse_direction_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_reverse_direction(call.GetThisTag(), call.GetOutputLogical(0)));
+}
+
+void JA_OFFSET_get_vector_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_get_vector(call.GetThisTag(), static_cast<Orvo::Math::Vector3*>(call.GetReference(0))));
+}
+
+void JA_OFFSET_set_vector_replay(Call& call)
+{
+    call.SetStatus(JA_OFFSET_set_vector(call.GetThisTag(), static_cast<const Orvo::Math::Vector3*>(call.GetReference(0))));
+}
 
 void Print(void* object, const char* label, int level)
 {
@@ -68,6 +184,27 @@ void Print(void* object, const char* label, int level)
     if (label)
         SCRIPTOR_test_print_tag_start(tag, label, level);
     if (Autotest::APIPrintEnabled("Offset")) {
+        {
+            SCRIPTOR_test_print_method_start("GetVector");
+            Orvo::Math::Vector3 value{};
+            int code = 0;
+            try {
+                code = JAX_OFFSET_get_vector(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Vector3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Vector3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetVector", code);
+            }
+            SCRIPTOR_test_print_method_end("GetVector");
+        }
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "SmartObject", nullptr, 0);
@@ -77,8 +214,47 @@ void Print(void* object, const char* label, int level)
         SCRIPTOR_test_print_tag_end();
 }
 
+class Offset_JournalledImpl final : public Offset_Interface {
+public:
+    unsigned int GetInterfaceConstant() override { return kOffsetInterfaceConstant; }
+    int ReverseDirection(tag_t object, bool* success) override { return JA_OFFSET_reverse_direction(object, success); }
+    int GetVector(tag_t object, Orvo::Math::Vector3* vector) override { return JA_OFFSET_get_vector(object, vector); }
+    int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override { return JA_OFFSET_set_vector(object, vector); }
+};
+
+class Offset_UnjournalledImpl final : public Offset_Interface {
+public:
+    unsigned int GetInterfaceConstant() override { return kOffsetInterfaceConstant; }
+    int ReverseDirection(tag_t object, bool* success) override
+    {
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        return JAX_OFFSET_reverse_direction(object, success);
+    }
+    int GetVector(tag_t object, Orvo::Math::Vector3* vector) override
+    {
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        return JAX_OFFSET_get_vector(object, vector);
+    }
+    int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override
+    {
+        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        return JAX_OFFSET_set_vector(object, vector);
+    }
+};
+
+Offset_JournalledImpl s_journalled;
+Offset_UnjournalledImpl s_unjournalled;
+
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "ReverseDirection", "result success logical", JA_OFFSET_reverse_direction_replay},
+    {CallKind::Get, "Vector", "result vector struct Vector3d", JA_OFFSET_get_vector_replay},
+    {CallKind::Set, "Vector", "in vector struct Vector3d", JA_OFFSET_set_vector_replay},
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Offset", JA_Offset_initialize_file, JA_Offset_terminate_file);
+ClassInitializer s_class("Offset", &s_journalled, &s_unjournalled);
+ReplayTable s_replay("Offset", kMethods, 3);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/solid.h"
+#include "frames/axis.h"
 #include "frames/dirr.h"
 #include "instances/occ.h"
 #include "scriptor/call.h"
@@ -36,6 +37,9 @@ constexpr int kAnySubtype = -1;
 // Subtypes of the objects the automation classes stand for.
 constexpr int kInfiniteLineSubtype = 2;
 constexpr int kSolidEdge = 3;
+constexpr int kEllipseSubtype = 2;
+constexpr int kParabolaSubtype = 3;
+constexpr int kHyperbolaSubtype = 4;
 
 // The automation classes told apart by entity type.
 struct EntityClass {
@@ -47,6 +51,10 @@ const EntityClass kEntityClasses[] = {
     {"Line", {{ES_LINE_TYPE, kAnySubtype}}},
     {"InfiniteLine", {{ES_LINE_TYPE, kInfiniteLineSubtype}}},
     {"Arc", {{ES_ARC_TYPE, kAnySubtype}}},
+    {"Conic", {{ES_ARC_TYPE, kAnySubtype}, {ES_CONIC_TYPE, kAnySubtype}}},
+    {"Ellipse", {{ES_CONIC_TYPE, kEllipseSubtype}}},
+    {"Parabola", {{ES_CONIC_TYPE, kParabolaSubtype}}},
+    {"Hyperbola", {{ES_CONIC_TYPE, kHyperbolaSubtype}}},
     {"IBaseCurve",
      {{ES_LINE_TYPE, kAnySubtype},
       {ES_ARC_TYPE, kAnySubtype},
@@ -58,6 +66,8 @@ const EntityClass kEntityClasses[] = {
     {"Scalar", {{SCALAR_ENTITY_TYPE, kAnySubtype}}},
     {"Offset", {{OFFSET_ENTITY_TYPE, kAnySubtype}}},
     {"Direction", {{DIRR_ENTITY_TYPE, kAnySubtype}}},
+    {"Axis", {{AXIS_ENTITY_TYPE, kAnySubtype}}},
+    {"DatumAxis", {{DAXIS_TYPE, kAnySubtype}}},
     {"Xform", {{XFORM_ENTITY_TYPE, kAnySubtype}}},
 };
 
@@ -77,6 +87,8 @@ bool IsOfClass(tag_t tag, int classId) {
 
 // Whether the live object is of the automation class (see JA__check_class).
 bool IsOfAutomationClass(tag_t tag, const char* name) {
+    // "ICurve" extends "IBaseCurve" by nothing the check can tell apart.
+    if (std::strcmp(name, "ICurve") == 0) name = "IBaseCurve";
     const auto is = [name](const char* which) { return std::strcmp(name, which) == 0; };
     if (is("BasePart")) return IsOfClass(tag, Orvo::PART_part::ThisClassId);
     if (IsOfClass(tag, Orvo::PART_part::ThisClassId)) return false;  // a part is none of the others
@@ -135,13 +147,19 @@ void JA__raise_not_available(tag_t object, const char* kind) {
                 "The following object is currently not supported for this %s type: %u", kind, object);
 }
 
+tag_t JA__prototype_of(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+
+void JA__raise_creator_waits(const char* method, const char* creator) {
+    ERROR_internal(__FILE__, __LINE__, "%s: waits for %s", method, creator);
+}
+
 void JA__assert(bool condition, const char* text, const char* file, int line) {
     if (MACH__checking_level > 0 && !condition) ERROR_assertion_failed(file, line, "%s", text);
 }
 
 bool JAUTL_SMART_OBJECT_ensure_update_protected(tag_t object, const char* name) {
     if (object == NULL_TAG) return false;
-    const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    const tag_t prototype = JA__prototype_of(object);
     if (PART_is_part_fully_loaded(PART_ask_part_of_object(prototype))) return false;
     JAUTL_UPDATE__ensure_update_protected(name);
     return true;

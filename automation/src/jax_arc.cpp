@@ -23,7 +23,7 @@ namespace {
 // The arc of a tag (the prototype of an occurrence); another object raises the
 // object manager's error, at every checking level.
 const Orvo::ARC& ArcOf(tag_t arc) {
-    if (OCC_is_occurrence(arc)) arc = OCC_ask_prototype_of_occ(arc);
+    arc = JA__prototype_of(arc);
     OM_check_tag_class(__FILE__, __LINE__, arc, Orvo::ARC::ThisClassId);
     if (arc == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     return *static_cast<const Orvo::ARC*>(TAG_ask_pointer_of_tag(arc));

@@ -4,9 +4,13 @@
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/ustring.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
+#include "instances/occ.h"
+#include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 
@@ -39,4 +43,28 @@ int JA__check_arc_angles(double start, double end) {
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]) {
     const double p[3] = {point[0], point[1], point[2]};
     for (int r = 0; r < 3; ++r) out[r] = Orvo::Math::Dot(m.m + 3 * r, p);
+}
+
+void JA__refuse_conic_write(tag_t conic) {
+    if (OCC_is_occurrence(conic)) ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Not valid for occurrence");
+    if (SO_is_so(conic)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+}
+
+namespace {
+
+// The second of a pair goes one turn on when it is not beyond the first.
+void EndAfterStart(double pair[2]) {
+    if (pair[1] < pair[0] + EQ_ask_number_tolerance()) pair[1] += 2 * M_PI;
+}
+
+}  // namespace
+
+void JA__ellipse_parameters_to_angles(double a, double b, const double parameters[2], double angles[2]) {
+    for (int i = 0; i < 2; ++i) angles[i] = h053(b * std::sin(parameters[i]), a * std::cos(parameters[i]));
+    EndAfterStart(angles);
+}
+
+void JA__ellipse_angles_to_parameters(double a, double b, const double angles[2], double parameters[2]) {
+    for (int i = 0; i < 2; ++i) parameters[i] = h053(a * std::sin(angles[i]), b * std::cos(angles[i]));
+    EndAfterStart(parameters);
 }

@@ -6,8 +6,10 @@
 
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_spline_collection.h"
 #include "automation/jax_common.h"
 #include "bedrock/error.h"
+#include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
@@ -162,4 +164,76 @@ int JAX_CURVES_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
         ++index;
     }
     return 0;
+}
+
+namespace {
+
+// The blend face and the update option of the virtual blend curves, tested in
+// this order before anything is made.
+constexpr int kNoBlendFace = 3190140;
+constexpr int kBlendUpdateOption = 3190141;
+// An update option outside the four the smart composite curves take.
+constexpr int kCompositeUpdateOption = 1520050;
+constexpr int kLastUpdateOption = 3;
+
+int CheckBlend(JA_SMART_OBJECT_update_option updateOption, tag_t blendface) {
+    if (blendface == NULL_TAG) return kNoBlendFace;
+    if (updateOption < 0 || updateOption > kLastUpdateOption) return kBlendUpdateOption;
+    return 0;
+}
+
+void CheckCompositeOption(JA_SMART_OBJECT_update_option updateOption) {
+    if (updateOption < 0 || updateOption > kLastUpdateOption)
+        ERROR_raise(__FILE__, __LINE__, kCompositeUpdateOption,
+                    "Unable to create Smart Composite Curve from given input");
+}
+
+[[noreturn]] void Waits(tag_t* curve, const char* method, const char* creator) {
+    *curve = NULL_TAG;
+    JA__raise_creator_waits(method, creator);
+}
+
+}  // namespace
+
+int JAX_CURVES_create_virtual_blend_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double,
+                                          tag_t* virtualblendcurve) {
+    *virtualblendcurve = NULL_TAG;
+    if (const int refused = CheckBlend(updateOption, blendface)) return refused;
+    Waits(virtualblendcurve, "JAX_CURVES_create_virtual_blend_curve", "the virtual blend sharp-edge curve");
+}
+
+int JAX_CURVES_create_virtual_centerline_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
+                                               double, tag_t* virtualcenterlinecurve) {
+    *virtualcenterlinecurve = NULL_TAG;
+    if (const int refused = CheckBlend(updateOption, blendface)) return refused;
+    Waits(virtualcenterlinecurve, "JAX_CURVES_create_virtual_centerline_curve", "the virtual blend centerline curve");
+}
+
+int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update_option updateOption, double,
+                                            tag_t* smartcompositecurve) {
+    *smartcompositecurve = NULL_TAG;
+    CheckCompositeOption(updateOption);
+    Waits(smartcompositecurve, "JAX_CURVES_create_smart_composite_curve", "CreateSmartCompositeCurve");
+}
+
+int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update_option updateOption,
+                                            tag_t* smartcompositecurve) {
+    *smartcompositecurve = NULL_TAG;
+    CheckCompositeOption(updateOption);
+    Waits(smartcompositecurve, "JAX_CURVES_create_smart_composite_curve", "CreateSmartCompositeCurveFromCurve");
+}
+
+// The update option is passed on without a range test.
+int JAX_CURVES_create_extracted_curve(tag_t, tag_t, int, int, tag_t, double, JA_SMART_OBJECT_update_option,
+                                      tag_t* extractedCurve) {
+    Waits(extractedCurve, "JAX_CURVES_create_extracted_curve", "CURVE_create_extract");
+}
+
+// "SplineCollection": the splines of a part found by journal identifier and walked.
+int JAX_SPLINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* spline) {
+    return JA__find_entity(object, journalIdentifier, ES_BCURVE_TYPE, -1, spline);
+}
+
+int JAX_SPLINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
+    return JAUTL_PART__type_enumerate(part, ES_BCURVE_TYPE, tag, state);
 }

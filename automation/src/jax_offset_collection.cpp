@@ -1,20 +1,152 @@
-// "OffsetCollection": offsets of a part made at a point with a vector. A creation
-// that fails leaves nothing in the part.
+// "OffsetCollection": the offsets of a part. Every creator follows the creating
+// convention (JA__create): the inputs the table names are taken off the delete
+// log, update protection is tried on the listed inputs under the method's name,
+// and the offset family's creator runs with the part and the update option. The
+// lists are kept as the methods have always had them, gaps included: the face
+// curvatures by a direction, and the curvature by a section angle, leave the
+// section input on the log. Methods whose creator the offset family does not
+// offer yet raise an internal error naming it, before they change anything.
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/jax_common.h"
 #include "core/entity_types.h"
 #include "core/undoable.h"
 #include "docu/jautl.h"
 #include "docu/so.h"
 #include "scalars/offset.h"
 
-int JAX_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* point,
-                                        const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update,
+namespace {
+
+SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_cast<SO_update_option_t>(option); }
+
+constexpr const char* kCurvature = "JAX_OFFSET_COLLECTION_create_curvature";
+constexpr const char* kCurvatureDerivative = "JAX_OFFSET_COLLECTION_create_curvature_derivative";
+// The face option that measures along a section, fixed by the methods given a
+// section angle.
+constexpr int kSectionOption = 2;
+
+}  // namespace
+
+int JAX_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin,
+                                        const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption,
                                         tag_t* offset) {
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset", {}, {}, offset, [&] {
+        return Orvo::Core::RunUndoable(
+            [&] { return OFFSET_create_doubles(object, Option(updateOption), origin, vector); });
+    });
+}
+
+int JAX_OFFSET_COLLECTION_create_offset_rectangular(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+                                                    tag_t* offset) {
     *offset = NULL_TAG;
-    *offset = Orvo::Core::RunUndoable(
-        [&] { return OFFSET_create_doubles(object, static_cast<SO_update_option_t>(update), point, vector); });
-    return 0;
+    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_rectangular", "OFFSET_create_three_scalars");
+}
+
+int JAX_OFFSET_COLLECTION_create_offset_cylindrical(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+                                                    tag_t* offset) {
+    *offset = NULL_TAG;
+    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_cylindrical", "OFFSET_create_cylindrical");
+}
+
+int JAX_OFFSET_COLLECTION_create_offset_spherical(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+                                                  tag_t* offset) {
+    *offset = NULL_TAG;
+    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_spherical", "OFFSET_create_spherical");
+}
+
+// The same creation as "CreateOffset" by a direction and a distance; only the
+// journal record differs (its method attribute).
+int JAX_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag_t distance,
+                                               JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    return JAX_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
+}
+
+int JAX_OFFSET_COLLECTION_create_offset(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* offset) {
+    *offset = NULL_TAG;
+    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset", "OFFSET_create_dir_dist");
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t,
+                                           JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) {
+    return JA__create(kCurvature, {icurve, t}, {icurve, t}, curvature,
+                      [&] { return OFFSET_create_curve_cvtr(object, Option(updateOption), icurve, t); });
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+                                                    tag_t* curvature) {
+    *curvature = NULL_TAG;
+    JA__raise_creator_waits(kCurvature, "Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset");
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t,
+                                                      JA_SMART_OBJECT_update_option updateOption,
+                                                      tag_t* curvatureDerivative) {
+    return JA__create(kCurvatureDerivative, {icurve, t}, {icurve, t}, curvatureDerivative,
+                      [&] { return OFFSET_create_curve_cvtr_derivative(object, Option(updateOption), icurve, t); });
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+                                                               tag_t* curvatureDerivative) {
+    *curvatureDerivative = NULL_TAG;
+    JA__raise_creator_waits(kCurvatureDerivative, "Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset");
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
+                                           JA_OFFSET_on_face_option option, tag_t sectionDirection,
+                                           JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) {
+    const tag_t uv[2] = {u, v};
+    return JA__create(kCurvature, {u, v}, {face, u, v}, curvature, [&] {
+        return OFFSET_create_surf_cvtr(object, Option(updateOption), face, uv, absoluteUv, option, sectionDirection);
+    });
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
+                                                      JA_OFFSET_on_face_option option, tag_t sectionDirection,
+                                                      JA_SMART_OBJECT_update_option updateOption,
+                                                      tag_t* curvatureDerivative) {
+    const tag_t uv[2] = {u, v};
+    return JA__create(kCurvatureDerivative, {u, v}, {face, u, v}, curvatureDerivative, [&] {
+        return OFFSET_create_surf_cvtr_derivative(object, Option(updateOption), face, uv, absoluteUv, option,
+                                                  sectionDirection);
+    });
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t, tag_t, tag_t, JA_OFFSET_on_face_option, tag_t,
+                                                    JA_SMART_OBJECT_update_option, tag_t* curvature) {
+    *curvature = NULL_TAG;
+    JA__raise_creator_waits(kCurvature, "Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset");
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t, tag_t, tag_t, JA_OFFSET_on_face_option, tag_t,
+                                                               JA_SMART_OBJECT_update_option,
+                                                               tag_t* curvatureDerivative) {
+    *curvatureDerivative = NULL_TAG;
+    JA__raise_creator_waits(kCurvatureDerivative, "Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset");
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
+                                           tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption,
+                                           tag_t* curvature) {
+    const tag_t uv[2] = {u, v};
+    return JA__create(kCurvature, {u, v}, {face, u, v}, curvature, [&] {
+        return OFFSET_create_surf_cvtr(object, Option(updateOption), face, uv, absoluteUv, kSectionOption,
+                                       sectionAngle);
+    });
+}
+
+int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
+                                                      tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption,
+                                                      tag_t* curvatureDerivative) {
+    const tag_t uv[2] = {u, v};
+    return JA__create(kCurvatureDerivative, {u, v, sectionAngle}, {face, u, v}, curvatureDerivative, [&] {
+        return OFFSET_create_surf_cvtr_derivative(object, Option(updateOption), face, uv, absoluteUv, kSectionOption,
+                                                  sectionAngle);
+    });
+}
+
+int JAX_OFFSET_COLLECTION_create_offset_extract(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* offset) {
+    *offset = NULL_TAG;
+    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_extract", "OFFSET_create_extract");
 }
 
 int JAX_OFFSET_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

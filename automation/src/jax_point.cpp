@@ -40,7 +40,7 @@ int JAX_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed) {
 }
 
 int JAX_POINT_get_is_reference(tag_t object, bool* isref) {
-    const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    const tag_t prototype = JA__prototype_of(object);
     *isref = ES_read_bit_state_of_APATTRecord(prototype, ES_APATTR_REFERENCE_BIT);
     return 0;
 }

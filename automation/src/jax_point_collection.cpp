@@ -31,29 +31,6 @@ namespace {
 
 constexpr const char* kSource = "jax_point_collection";
 
-// The creating convention: the inputs the new point will use are taken off the
-// update's delete log, the update is protected for the first input that needs it,
-// and the creator runs. A creator that fails puts the inputs it took off the log
-// back on it, so that a failed creation leaves the log as it found it.
-template <class Creator>
-int Create(const char* label, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> protectedInputs,
-           tag_t* point, Creator creator) {
-    std::vector<tag_t> relog;
-    for (tag_t input : unlogged) {
-        if (input != NULL_TAG && UPDATE_is_entity_logged_to_delete(input)) relog.push_back(input);
-        UPDATE_unlog_entity_from_delete(input);
-    }
-    const std::vector<tag_t> inputs(protectedInputs);
-    JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(inputs.size()), inputs.data());
-    try {
-        *point = creator();
-    } catch (...) {
-        for (tag_t input : relog) UPDATE_log_entity_to_delete(input);
-        throw;
-    }
-    return 0;
-}
-
 SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_cast<SO_update_option_t>(option); }
 
 }  // namespace
@@ -84,25 +61,26 @@ int JAX_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, 
 
 int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT,
                                                JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
-    return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point,
-                  [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, false); });
+    return JA__create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point,
+                      [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, false); });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT,
                                                JA_POINT_COLLECTION_on_curve_location_option locationOption,
                                                JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
-    return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point, [&] {
-        return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT,
-                                     static_cast<POINT_on_curve_location_option_t>(locationOption), false);
-    });
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point, [&] {
+            return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT,
+                                         static_cast<POINT_on_curve_location_option_t>(locationOption), false);
+        });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, tag_t scalarT,
                                                  JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter,
                                                  tag_t* point) {
-    return Create("JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point, [&] {
-        return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, usereverseparameter);
-    });
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_on_curve", {edgeCurve, scalarT}, {edgeCurve, scalarT}, point,
+        [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, usereverseparameter); });
 }
 
 int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t, tag_t edgeCurve, tag_t, tag_t,
@@ -212,7 +190,7 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
                                                     JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG && projectedPoint != NULL_TAG,
                "part != NULL_TAG && surface != NULL_TAG && pointtoproject != NULL_TAG", kSource, __LINE__);
-    return Create("JAX_POINT_COLLECTION_create_point_project_point", {}, {face, projectedPoint}, point, [&] {
+    return JA__create("JAX_POINT_COLLECTION_create_point_project_point", {}, {face, projectedPoint}, point, [&] {
         return CAEGEOM_UTILITY_point_create_projected(object, Option(updateOption), face, projectedPoint);
     });
 }

@@ -20,8 +20,8 @@ TEST_F(DirectionOffsetAutomation, MadeAtAPointAndWalked) {
     const Orvo::Math::Point3 at{1, 2, 3};
     const Orvo::Math::Vector3 along{0, 3, 4};
     tag_t direction = NULL_TAG, offset = NULL_TAG;
-    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction(part, &at, &along, kWithin, &direction), 0);
-    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset), 0);
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &along, kWithin, &direction), 0);
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset), 0);
     const Orvo::Math::Vector3 unit = DIRR_ask_direction(direction), vector = OFFSET_ask_offset(offset);
     EXPECT_DOUBLE_EQ(unit.y, 0.6);
     EXPECT_DOUBLE_EQ(unit.z, 0.8);
@@ -31,7 +31,7 @@ TEST_F(DirectionOffsetAutomation, MadeAtAPointAndWalked) {
     // A direction along nothing is refused and leaves nothing behind.
     const Orvo::Math::Vector3 zero{0, 0, 0};
     tag_t refused = 7;
-    EXPECT_NE(XJA_DIRECTION_COLLECTION_create_direction(part, &at, &zero, kWithin, &refused), 0);
+    EXPECT_NE(X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &zero, kWithin, &refused), 0);
     EXPECT_EQ(refused, NULL_TAG);
 
     JAUTL_enum_state_s state{};

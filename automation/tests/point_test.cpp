@@ -104,8 +104,8 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const tag_t csys = NULL_TAG;  // no coordinate systems in this session: null passes
     const double at[3] = {1, 2, 3};
     ES_create_point_in_part(part, at, &q);
-    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset(part, &origin, &x, kWithin, &offset), 0);
-    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction), 0);
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &x, kWithin, &offset), 0);
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction), 0);
     const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {

@@ -132,6 +132,13 @@ TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder) {
     // built yet. A misspelt name in a description would show up beside them.
     const std::set<std::string> expected = {"class Annotations.Annotation",
                                             "class Assemblies.Component",
+                                            "class Assemblies.Explosion",
+                                            "class Axis",
+                                            "class CoordinateSystem",
+                                            "class DatumAxis",
+                                            "class Features.Feature",
+                                            "class Routing.ControlPoint",
+                                            "class Sketch",
                                             "class CAE.CAEFace",
                                             "class CartesianCoordinateSystem",
                                             "class Direction",

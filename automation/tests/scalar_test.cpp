@@ -111,6 +111,29 @@ TEST_F(ScalarAutomation, ARefusedCreationLeavesNothing) {
     PART_close(other);
 }
 
+// The extract takes its inputs off the delete log; the reciprocal and the
+// expression scalar leave theirs on it, as they always have.
+TEST_F(ScalarAutomation, OnlyTheExtractTakesItsInputsOffTheDeleteLog) {
+    const tag_t source = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
+    const tag_t expression = EXP_create_exp_tag(part, "w = 3");
+    tag_t made = NULL_TAG;
+    UPDATE_log_entity_to_delete(source);
+    UPDATE_log_entity_to_delete(expression);
+    ASSERT_EQ(XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(part, source, JA_SCALAR_dimensionality_type_None,
+                                                                   kDontUpdate, &made),
+              0);
+    ASSERT_EQ(XJA_SCALAR_COLLECTION_create_scalar_expression(part, expression, JA_SCALAR_dimensionality_type_None,
+                                                             kDontUpdate, &made),
+              0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(source));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(expression));
+    ASSERT_EQ(X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, NULL_TAG, JA_SCALAR_dimensionality_type_None,
+                                                           kDontUpdate, &made),
+              0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(source));
+    UPDATE_unlog_entity_from_delete(expression);
+}
+
 TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {
     const double ends[6] = {0, 0, 0, 10, 0, 0};
     tag_t line = NULL_TAG;

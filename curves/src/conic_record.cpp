@@ -160,16 +160,18 @@ Orvo::CONIC* ConicOf(tag_t tag) { return OfClass<Orvo::CONIC>(tag, "CONIC_c"); }
 // ---- Creation -------------------------------------------------------------------------
 
 void es0600(const int* subtype, const double values[13], const tag_t* matrix, tag_t* conic) {
+    CONIC_create_in_part(NULL_TAG, *subtype, values, *matrix, conic);
+}
+
+void CONIC_create_in_part(tag_t part, int subtype, const double values[13], tag_t matrix, tag_t* conic) {
     // Checked before a hyperbola's limits go through the arc tangent, which takes
     // an infinite limit to a finite angle.
     RequireFinite(values, CONIC_RECORD_ITEMS);
     double stored[13];
     std::copy(values, values + 13, stored);
-    if (*subtype == kSubtypeHyperbola)
+    if (subtype == kSubtypeHyperbola)
         for (int i = 0; i < 2; ++i) stored[i] = HyperbolaStored(values[i], values[10]);
-    const tag_t part = NULL_TAG;
-    tag_t m = *matrix;
-    es0601(subtype, stored, &part, &m, conic);
+    es0601(&subtype, stored, &part, &matrix, conic);
 }
 
 void es0601(const int* subtype, const double values[13], const tag_t* part, tag_t* matrix, tag_t* conic) {

@@ -84,6 +84,28 @@ class Numbering(unittest.TestCase):
         self.assertIn('#include "automation/ja_arc_interface.h"', header)
         self.assertIn("int JAX_ARC_set_parameters(tag_t object, double radius);", header)
 
+    def test_tag_arrays_and_an_argument_named_object(self):
+        frames = {"file": "XformCollection", "superclass": "TaggedObjectCollection", "prefix": "XFORM_COLLECTION",
+                  "constant": "0xB7B26468", "methods": [
+                      {"name": "CreateXformDeltaXyz", "c_name": "create_xform_delta_xyz",
+                       "in": [{"name": "delta", "type": "tags", "class": "Scalar"}],
+                       "result": {"name": "xform", "type": "tag", "class": "Xform"}},
+                      {"name": "CreateXform", "c_name": "create_xform",
+                       "in": [{"name": "object", "type": "tag", "class": "QVObject"}]}]}
+        f = [f for f in load(ZWMATH, frames) if f.name == "XformCollection"][0]
+        source = automation.emit_source(f)
+        # A tag array travels as its count and its tags, is recorded with its
+        # class, checked element by element and replayed from its reference.
+        self.assertIn("int XJA_XFORM_COLLECTION_create_xform_delta_xyz(tag_t object, int deltaCount, "
+                      "const tag_t* delta, tag_t* xform)", source)
+        self.assertIn('SCRIPTOR_in_tag_array(s_types.c_Scalar, deltaCount, delta, "delta");', source)
+        self.assertIn('JA__check_class(delta[i], "Scalar", JA_ERR_GENERAL);', source)
+        self.assertIn("call.GetInputArrayLength(0), static_cast<const tag_t*>(call.GetReference(0))", source)
+        # An input named "object" leaves the method's object another name.
+        self.assertIn("int XJA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object)", source)
+        self.assertIn('JA__check_class(thisObject, "BasePart", JA_ERR_GENERAL);', source)
+        self.assertIn("SCRIPTOR_this(thisObject);", source)
+
 
 class Checks(unittest.TestCase):
     def refused(self, change, message):

@@ -41,12 +41,19 @@ bool JA__accept_at_entry();
 // object: "The following object is currently not supported for this point type:
 // %u" (or the kind of object the method makes in place of "point").
 [[noreturn]] void JA__raise_not_available(tag_t object, const char* kind = "point");
+// The object a reading method reads: the prototype of an occurrence, else the
+// tag itself.
+tag_t JA__prototype_of(tag_t object);
+// Raises the host's internal error for a method whose creator (or definition
+// service) its family does not offer yet: "<method>: waits for <creator>". The
+// internal error travels past the wrapper as every internal error does.
+[[noreturn]] void JA__raise_creator_waits(const char* method, const char* creator);
 // The class check of a tag a method is given (its object or a tag input), made
 // by the wrapper before the implementation runs, at every checking level: the
 // null tag passes (each method says what null means to it); a tag that names no
 // live object, or an object that is not of the automation class, raises `code`
 // "Tag %u is not a <class>". An occurrence is judged by its prototype. The
-// classes the library knows are told apart by entity type ("Point", "IBaseCurve":
+// classes the library knows are told apart by entity type ("Point", "IBaseCurve" and "ICurve":
 // lines, arcs, conics, splines and solid edges; "SmartObject": any entity) or
 // object class ("Expression", "BasePart"); any other class (those of the host, "TaggedObject")
 // takes any live object but a part.

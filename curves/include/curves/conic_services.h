@@ -71,6 +71,8 @@ struct CALC_CURVE_conic_s {
 // From the 13 values in external form (a hyperbola's limits its own y): es0601 in
 // the work part.
 void es0600(const int* subtype, const double values[13], const tag_t* matrix, tag_t* conic);
+// The same in the given part (0: as es0600), with the matrix as it is given.
+void CONIC_create_in_part(tag_t part, int subtype, const double values[13], tag_t matrix, tag_t* conic);
 // From the 13 values as stored. `part` 0 is the work part; then, when the root
 // part is not the work part, the matrix is copied into a new matrix of the work
 // part, whose tag replaces *matrix. Subtypes other than 2, 3, 4 are an internal

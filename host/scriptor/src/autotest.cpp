@@ -4,11 +4,24 @@
 #include <map>
 #include <set>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "docu/so.h"
 #include "scriptor_internal.h"
 
 namespace {
+
+// The code of a property getter's call: its answer, or the code of the host error
+// it raised (handled here, so that one failing property does not end the print).
+template <class Call>
+int Guarded(Call&& call) {
+    try {
+        return call();
+    } catch (const Orvo::Error::Exception& e) {
+        e.MarkHandled(0);
+        return e.askCode();
+    }
+}
 
 struct Printer {
     std::string text;
@@ -83,7 +96,7 @@ void SCRIPTOR_test_print_ptr_end() {
 void SCRIPTOR_test_print_double_prop(const char* method, tag_t object, SCRIPTOR_double_getter_t getter,
                                      const char* name) {
     double v = 0.0;
-    const int code = getter ? getter(object, &v) : 0;
+    const int code = getter ? Guarded([&] { return getter(object, &v); }) : 0;
     if (code)
         SCRIPTOR_test_print_error(method, code);
     else
@@ -93,7 +106,7 @@ void SCRIPTOR_test_print_double_prop(const char* method, tag_t object, SCRIPTOR_
 void SCRIPTOR_test_print_string_prop(const char* method, tag_t object, SCRIPTOR_string_getter_t getter,
                                      const char* name) {
     char* v = nullptr;
-    const int code = getter ? getter(object, &v) : 0;
+    const int code = getter ? Guarded([&] { return getter(object, &v); }) : 0;
     if (code)
         SCRIPTOR_test_print_error(method, code);
     else
@@ -104,7 +117,7 @@ void SCRIPTOR_test_print_string_prop(const char* method, tag_t object, SCRIPTOR_
 void SCRIPTOR_test_print_logical_prop(const char* method, tag_t object, SCRIPTOR_logical_getter_t getter,
                                       const char* name) {
     bool v = false;
-    const int code = getter ? getter(object, &v) : 0;
+    const int code = getter ? Guarded([&] { return getter(object, &v); }) : 0;
     if (code)
         SCRIPTOR_test_print_error(method, code);
     else
@@ -114,7 +127,7 @@ void SCRIPTOR_test_print_logical_prop(const char* method, tag_t object, SCRIPTOR
 void SCRIPTOR_test_print_enum_prop(const char* method, tag_t object, SCRIPTOR_type_enum_s* type,
                                    SCRIPTOR_enum_getter_t getter, const char* name, const char* memberTypeName) {
     int v = 0;
-    const int code = getter ? getter(object, &v) : 0;
+    const int code = getter ? Guarded([&] { return getter(object, &v); }) : 0;
     if (code) {
         SCRIPTOR_test_print_error(method, code);
         return;
@@ -128,7 +141,7 @@ void SCRIPTOR_test_print_enum_prop(const char* method, tag_t object, SCRIPTOR_ty
 void SCRIPTOR_test_print_object_prop(const char* method, tag_t object, SCRIPTOR_object_getter_t getter,
                                      const char* name) {
     tag_t v = NULL_TAG;
-    const int code = getter ? getter(object, &v) : 0;
+    const int code = getter ? Guarded([&] { return getter(object, &v); }) : 0;
     if (code)
         SCRIPTOR_test_print_error(method, code);
     else

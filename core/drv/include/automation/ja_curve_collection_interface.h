@@ -6,6 +6,7 @@
 #include "bedrock/text.h"
 #include "docu/jautl.h"
 #include "scriptor/interfaces.h"
+#include "automation/ja_smart_object_interface.h"
 #include "numera/types.h"
 
 using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
@@ -27,6 +28,17 @@ public:
     virtual int CreateArc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc) = 0;
     virtual int CreateArc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc) = 0;
     virtual int CreateArc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc) = 0;
+    virtual int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse) = 0;
+    virtual int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse) = 0;
+    virtual int CreateParabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola) = 0;
+    virtual int CreateParabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola) = 0;
+    virtual int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola) = 0;
+    virtual int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola) = 0;
+    virtual int CreateVirtualBlendCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve) = 0;
+    virtual int CreateVirtualCenterlineCurve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve) = 0;
+    virtual int CreateSmartCompositeCurve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve) = 0;
+    virtual int CreateSmartCompositeCurve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve) = 0;
+    virtual int CreateExtractedCurve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve) = 0;
     virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
 
 protected:

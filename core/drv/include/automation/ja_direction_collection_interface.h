@@ -6,6 +6,7 @@
 #include "bedrock/text.h"
 #include "docu/jautl.h"
 #include "scriptor/interfaces.h"
+#include "automation/ja_direction_interface.h"
 #include "automation/ja_smart_object_interface.h"
 #include "numera/types.h"
 
@@ -13,7 +14,7 @@ using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* st
 
 namespace Orvo::SCRIPTOR {
 
-inline constexpr unsigned int kDirectionCollectionInterfaceConstant = 0x5D1C0A17u;
+inline constexpr unsigned int kDirectionCollectionInterfaceConstant = 0x44821AAAu;
 
 // The operations in slot order; the journalled object runs the wrappers, the
 // unjournalled one the implementations.
@@ -21,6 +22,30 @@ class DirectionCollection_Interface : public IJAInterface {
 public:
     virtual unsigned int GetInterfaceConstant() = 0;
     virtual int CreateDirection(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction) = 0;
+    virtual int CreateDirectionLine(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionEdge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionDatumAxis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionTwoRoutingControlPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionTwoPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionFace(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionBasePlane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionSketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionAxisOfConic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionOnCurve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionOnCurveAtPoint(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionOnPointParentCurve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirection(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction) = 0;
+    virtual int CreateDirectionNormalToSurface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionReverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) = 0;
+    virtual int CreateDirectionFromPortAlign(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) = 0;
+    virtual int CreateDirectionTwoDirections(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionExpVector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
+    virtual int CreateDirectionFaceAtPoint(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) = 0;
     virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
 
 protected:

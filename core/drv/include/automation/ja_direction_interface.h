@@ -6,4 +6,42 @@
 #include "bedrock/text.h"
 #include "docu/jautl.h"
 #include "scriptor/interfaces.h"
+#include "numera/types.h"
 
+// Enum "Direction.OnCurveOption" (4 bytes).
+enum JA_DIRECTION_on_curve_option : int {
+    JA_DIRECTION_on_curve_option_Tangent = 0,
+    JA_DIRECTION_on_curve_option_Normal = 1,
+    JA_DIRECTION_on_curve_option_Binormal = 2,
+};
+
+// Enum "Direction.OnFaceOption" (4 bytes).
+enum JA_DIRECTION_on_face_option : int {
+    JA_DIRECTION_on_face_option_IsoU = 0,
+    JA_DIRECTION_on_face_option_IsoV = 1,
+    JA_DIRECTION_on_face_option_Normal = 2,
+    JA_DIRECTION_on_face_option_Section = 3,
+};
+
+namespace Orvo::SCRIPTOR {
+
+inline constexpr unsigned int kDirectionInterfaceConstant = 0x318743A4u;
+
+// The operations in slot order; the journalled object runs the wrappers, the
+// unjournalled one the implementations.
+class Direction_Interface : public IJAInterface {
+public:
+    virtual unsigned int GetInterfaceConstant() = 0;
+    virtual int ReverseDirection(tag_t object, bool* success) = 0;
+    virtual int GetSense(tag_t object, int* sense) = 0;
+    virtual int GetVector(tag_t object, Orvo::Math::Vector3* vector) = 0;
+    virtual int GetOrigin(tag_t object, Orvo::Math::Point3* origin) = 0;
+    virtual int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) = 0;
+    virtual int SetVector(tag_t object, const Orvo::Math::Vector3* vector) = 0;
+
+protected:
+    Direction_Interface() = default;
+    ~Direction_Interface() = default;
+};
+
+}  // namespace Orvo::SCRIPTOR

@@ -6,6 +6,7 @@
 #include "bedrock/text.h"
 #include "docu/jautl.h"
 #include "scriptor/interfaces.h"
+#include "automation/ja_offset_interface.h"
 #include "automation/ja_smart_object_interface.h"
 #include "numera/types.h"
 
@@ -13,14 +14,30 @@ using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* st
 
 namespace Orvo::SCRIPTOR {
 
-inline constexpr unsigned int kOffsetCollectionInterfaceConstant = 0x0FF5E7C0u;
+inline constexpr unsigned int kOffsetCollectionInterfaceConstant = 0x5AAF2D85u;
 
 // The operations in slot order; the journalled object runs the wrappers, the
 // unjournalled one the implementations.
 class OffsetCollection_Interface : public IJAInterface {
 public:
     virtual unsigned int GetInterfaceConstant() = 0;
-    virtual int CreateOffset(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* offset) = 0;
+    virtual int CreateOffset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateOffsetRectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateOffsetCylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateOffsetSpherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateOffsetVector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateOffset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
+    virtual int CreateCurvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) = 0;
+    virtual int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) = 0;
+    virtual int CreateCurvatureDerivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) = 0;
+    virtual int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) = 0;
+    virtual int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) = 0;
+    virtual int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) = 0;
+    virtual int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) = 0;
+    virtual int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) = 0;
+    virtual int CreateCurvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) = 0;
+    virtual int CreateCurvatureDerivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) = 0;
+    virtual int CreateOffsetExtract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) = 0;
     virtual JA_enumerate_fn_t GetEnumerateFunction() = 0;
 
 protected:

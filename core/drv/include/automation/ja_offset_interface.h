@@ -6,4 +6,31 @@
 #include "bedrock/text.h"
 #include "docu/jautl.h"
 #include "scriptor/interfaces.h"
+#include "numera/types.h"
 
+// Enum "Offset.OnFaceOption" (4 bytes).
+enum JA_OFFSET_on_face_option : int {
+    JA_OFFSET_on_face_option_U = 0,
+    JA_OFFSET_on_face_option_V = 1,
+    JA_OFFSET_on_face_option_Section = 2,
+};
+
+namespace Orvo::SCRIPTOR {
+
+inline constexpr unsigned int kOffsetInterfaceConstant = 0x47E32328u;
+
+// The operations in slot order; the journalled object runs the wrappers, the
+// unjournalled one the implementations.
+class Offset_Interface : public IJAInterface {
+public:
+    virtual unsigned int GetInterfaceConstant() = 0;
+    virtual int ReverseDirection(tag_t object, bool* success) = 0;
+    virtual int GetVector(tag_t object, Orvo::Math::Vector3* vector) = 0;
+    virtual int SetVector(tag_t object, const Orvo::Math::Vector3* vector) = 0;
+
+protected:
+    Offset_Interface() = default;
+    ~Offset_Interface() = default;
+};
+
+}  // namespace Orvo::SCRIPTOR

@@ -5,7 +5,8 @@
 // The text: a labelled object opens with "<label> <tag> {" and closes with "}"
 // (a pointer object with "} (ptr)"); each property is a line "<name> = <value>",
 // a struct "<method>: <struct> { <field> = <value> ... }", a failed read
-// "<method>: error <code>". Lines are indented by two blanks per nesting level.
+// "<method>: error <code>" (also when the getter raised a host error, which the
+// print takes as handled). Lines are indented by two blanks per nesting level.
 #pragma once
 
 #include <string>

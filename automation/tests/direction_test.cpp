@@ -1,0 +1,293 @@
+// The automation classes Direction and DirectionCollection: directions read,
+// written (smart ones refused; occurrences handed to the direction services
+// as they are), their sense and reversal; the creators of the direction family
+// with their guards (no input taken off the delete log, protection asked for
+// always by the point-based and reversed directions), the methods whose creators
+// wait, and a session that replays into a fresh part as recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/ja_curve_collection.h"
+#include "automation/ja_direction.h"
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_protocol.h"
+#include "automation/ja_scalar_collection.h"
+#include "core/entity_types.h"
+#include "core/es_arc.h"
+#include "core/es_point.h"
+#include "docu/jautl.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "scalars/scalar.h"
+#include "testsupport/automation.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+constexpr auto kDontUpdate = JA_SMART_OBJECT_update_option_DontUpdate;
+constexpr int kForward = 0;
+constexpr int kReverse = 1;
+
+class DirectionAutomation : public testsupport::AutomationTest {
+protected:
+    tag_t Scalar(double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
+    tag_t Plain(tag_t in, const Point3& at, const Vector3& along) {
+        tag_t direction = NULL_TAG;
+        EXPECT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(in, &at, &along, kWithin, &direction), 0);
+        return direction;
+    }
+    // An arc of radius 2 about the origin over [0, pi].
+    tag_t Arc() {
+        const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+};
+
+TEST_F(DirectionAutomation, ReadWrittenSensedAndReversed) {
+    const tag_t plain = Plain(part, {1, 2, 3}, {0, 3, 4});
+    Vector3 vector{};
+    Point3 origin{};
+    int sense = -1;
+    EXPECT_EQ(XJA_DIRECTION_get_vector(plain, &vector), 0);
+    EXPECT_EQ(XJA_DIRECTION_get_origin(plain, &origin), 0);
+    EXPECT_EQ(XJA_DIRECTION_get_sense(plain, &sense), 0);
+    testsupport::ExpectNear3(vector, 0, 0.6, 0.8, 1e-15);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    EXPECT_EQ(sense, kForward);
+
+    UPDATE_clear_log();
+    const Point3 moved{4, 4, 4};
+    const Vector3 along{0, 0, 2};
+    EXPECT_EQ(XJA_DIRECTION_set_origin(plain, &moved), 0);
+    EXPECT_EQ(XJA_DIRECTION_set_vector(plain, &along), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    testsupport::ExpectNear3(DIRR_ask_point(plain), 4, 4, 4, 0.0);
+    UPDATE_clear_log();
+    bool success = false;
+    EXPECT_EQ(XJA_DIRECTION_reverse_direction(plain, &success), 0);
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    EXPECT_LT(DIRR_ask_direction(plain).z, 0.0);
+    EXPECT_EQ(XJA_DIRECTION_get_sense(plain, &sense), 0);
+    EXPECT_EQ(sense, kForward);  // a plain direction has no sense of its own
+
+    // A reversed tangent of an arc: the sense says so, and its values are refused.
+    tag_t tangent = NULL_TAG;
+    ASSERT_EQ(X10JA_DIRECTION_COLLECTION_create_direction_on_curve(
+                  part, Arc(), Scalar(0.5), JA_DIRECTION_on_curve_option_Tangent, kReverse, kWithin, &tangent),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(tangent), 1, 0, 0, 1e-12);
+    EXPECT_EQ(XJA_DIRECTION_get_sense(tangent, &sense), 0);
+    EXPECT_EQ(sense, kReverse);
+    EXPECT_EQ(XJA_DIRECTION_set_vector(tangent, &along), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_DIRECTION_set_origin(tangent, &moved), JA_ERR_SMART_OBJECT);
+    testsupport::ExpectNear3(DIRR_ask_direction(tangent), 1, 0, 0, 1e-12);
+
+    // An extract of a direction of another part is not reversed here: result 0,
+    // success false, nothing logged.
+    const tag_t other = testsupport::NewPart("direction_other");
+    tag_t extract = NULL_TAG;
+    ASSERT_EQ(X17JA_DIRECTION_COLLECTION_create_direction(part, Plain(other, {0, 0, 0}, {1, 0, 0}), NULL_TAG, kWithin,
+                                                          &extract),
+              0);
+    UPDATE_clear_log();
+    success = true;
+    EXPECT_EQ(XJA_DIRECTION_reverse_direction(extract, &success), 0);
+    EXPECT_FALSE(success);
+    EXPECT_FALSE(UPDATE_is_entity_logged(extract));
+    PART_close(other);
+}
+
+// The direction's tag goes to the direction services as given: an occurrence is
+// neither read through its prototype nor refused with the occurrence code; the
+// services' class check answers, and the prototype keeps its values.
+TEST_F(DirectionAutomation, OccurrencesGoToTheDirectionServicesAsGiven) {
+    const tag_t plain = Plain(part, {1, 0, 0}, {1, 0, 0});
+    const tag_t assembly = testsupport::NewPart("direction_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const Point3 at{9, 9, 9};
+    const int code = XJA_DIRECTION_set_origin(occurrence, &at);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, JA_ERR_OCCURRENCE);
+    testsupport::ExpectNear3(DIRR_ask_point(plain), 1, 0, 0, 0.0);
+    Vector3 read{};
+    EXPECT_NE(XJA_DIRECTION_get_vector(occurrence, &read), 0);
+    PART_close(assembly);
+}
+
+// Faces, extracts and points: the creators' own results; the guards ask for no
+// protection in a fully loaded part, while the direction based on a point and
+// the reversed direction always ask; no creator takes its inputs off the delete
+// log; a point of another part makes nothing.
+TEST_F(DirectionAutomation, CreatorsAndTheirGuards) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t u = Scalar(0.0), v = Scalar(0.5);
+    UPDATE_do_update();  // no protection asked for before
+    ASSERT_EQ(JAUTL_UPDATE__ask_update_protection(), nullptr);
+
+    tag_t normal = NULL_TAG, section = NULL_TAG, pending = NULL_TAG;
+    ASSERT_EQ(X13JA_DIRECTION_COLLECTION_create_direction(part, face, u, v, kForward, kWithin, &normal), 0);
+    ASSERT_EQ(
+        X15JA_DIRECTION_COLLECTION_create_direction(part, face, u, v, false, Scalar(90.0), kForward, kWithin, &section),
+        0);
+    UPDATE_log_entity_to_delete(u);
+    ASSERT_EQ(X13JA_DIRECTION_COLLECTION_create_direction(part, face, u, v, kForward, kDontUpdate, &pending), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(u));
+    UPDATE_unlog_entity_from_delete(u);
+    EXPECT_EQ(JAUTL_UPDATE__ask_update_protection(), nullptr);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(normal), 1, 0, 0, 1e-12);   // away from the axis at (20, 0, 15)
+    testsupport::ExpectNear3(DIRR_ask_direction(section), 0, 0, 1, 1e-12);  // 90 degrees from u: along the axis
+
+    tag_t reversed = NULL_TAG;
+    ASSERT_EQ(X20JA_DIRECTION_COLLECTION_create_direction_reverse(part, normal, kWithin, &reversed), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(reversed), -1, 0, 0, 1e-12);
+    ASSERT_NE(JAUTL_UPDATE__ask_update_protection(), nullptr);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG, based = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const Vector3 along{0, 1, 0};
+    ASSERT_EQ(X18JA_DIRECTION_COLLECTION_create_direction(part, point, &along, &based), 0);
+    testsupport::ExpectNear3(DIRR_ask_point(based), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(DIRR_ask_direction(based), 0, 1, 0, 0.0);
+    EXPECT_NE(JAUTL_UPDATE__ask_update_protection(), nullptr);
+
+    const tag_t other = testsupport::NewPart("direction_points");
+    tag_t foreign = NULL_TAG;
+    ES_create_point_in_part(other, at, &foreign);
+    const int directions = testsupport::CountOfType(part, DIRR_ENTITY_TYPE);
+    based = 7;
+    EXPECT_EQ(X18JA_DIRECTION_COLLECTION_create_direction(part, foreign, &along, &based), 641018);
+    EXPECT_EQ(based, NULL_TAG);
+    EXPECT_EQ(testsupport::CountOfType(part, DIRR_ENTITY_TYPE), directions);
+    PART_close(other);
+}
+
+// The methods whose definitions the direction family does not offer yet raise
+// an internal error naming the creator, with a null result.
+TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
+    const tag_t n = NULL_TAG;
+    constexpr auto kTangent = JA_DIRECTION_on_curve_option_Tangent;
+    struct Row {
+        const char* creator;
+        std::function<void(tag_t*)> call;
+    };
+    const Row rows[] = {
+        {"DIRR_create_line", [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_line(part, n, 0, kWithin, o); }},
+        {"DIRR_create_axis_of_conic",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_edge(part, n, 0, kWithin, o); }},
+        {"DIRR_create_line",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_axis(part, n, 0, kWithin, o); }},
+        {"DIRR_create_two_points",
+         [&](tag_t* o) {
+             JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(part, n, n, kWithin, o);
+         }},
+        {"DIRR_create_two_points",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_two_points(part, n, n, kWithin, o); }},
+        {"DIRR_create_axis_of_surface",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face(part, n, 0, kWithin, o); }},
+        {"DIRR_create_plane",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, n, 0, kWithin, o); }},
+        {"DIRR_create_plane",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_sketch(part, n, 0, kWithin, o); }},
+        {"DIRR_create_axis_of_conic",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(part, n, 0, kWithin, o); }},
+        {"DIRR_create_on_curve_at_point_checked",
+         [&](tag_t* o) {
+             JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(part, n, n, kTangent, 0, kWithin, o);
+         }},
+        {"DirectionOnParentCurveAtPointParms",
+         [&](tag_t* o) {
+             JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(part, n, n, kTangent, 0, kWithin, o);
+         }},
+        {"DirectionOnSurfaceAtPointParms",
+         [&](tag_t* o) {
+             JAX_DIRECTION_COLLECTION_create_direction(part, n, n, JA_DIRECTION_on_face_option_Normal, n, 0, kWithin,
+                                                       o);
+         }},
+        {"DIRR_create_nor_to_surf_pt",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(part, n, n, 0, kWithin, o); }},
+        {"port-align",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, n, 0, kWithin, o); }},
+        {"DIRR_create_two_dirs",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_two_directions(part, n, n, kWithin, o); }},
+        {"DirrCreateExpVector",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_exp_vector(part, n, n, 0, kWithin, o); }},
+        {"DIRR_create_nor_to_surf_pt",
+         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face_at_point(part, n, n, 0, kWithin, o); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.creator);
+        tag_t made = 7;
+        const std::string text = testsupport::TextOf([&] { row.call(&made); });
+        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
+        EXPECT_EQ(made, NULL_TAG);
+    }
+}
+
+TEST_F(DirectionAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
+    const std::string original = testsupport::Journaled([&] {
+        const Point3 centre{0, 0, 0};
+        const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        tag_t arc = NULL_TAG, t = NULL_TAG, tangent = NULL_TAG, plain = NULL_TAG, extract = NULL_TAG,
+              reversed = NULL_TAG;
+        X7JA_CURVES_create_arc(part, &centre, &x, &y, 2.0, 0.0, M_PI, &arc);
+        X0JA_SCALAR_COLLECTION_create_scalar(part, 0.25, JA_SCALAR_dimensionality_type_None, kWithin, &t);
+        X10JA_DIRECTION_COLLECTION_create_direction_on_curve(part, arc, t, JA_DIRECTION_on_curve_option_Normal,
+                                                             kForward, kWithin, &tangent);
+        X0JA_DIRECTION_COLLECTION_create_direction(part, &centre, &y, kWithin, &plain);
+        X17JA_DIRECTION_COLLECTION_create_direction(part, plain, NULL_TAG, kWithin, &extract);
+        X20JA_DIRECTION_COLLECTION_create_direction_reverse(part, tangent, kWithin, &reversed);
+        const Point3 moved{3, 3, 3};
+        XJA_DIRECTION_set_origin(plain, &moved);
+        XJA_DIRECTION_set_vector(plain, &x);
+        bool success = false;
+        XJA_DIRECTION_reverse_direction(tangent, &success);
+        int sense = 0;
+        XJA_DIRECTION_get_sense(tangent, &sense);
+        Vector3 v{};
+        XJA_DIRECTION_get_vector(tangent, &v);
+        Point3 o{};
+        XJA_DIRECTION_get_origin(extract, &o);
+    });
+    EXPECT_NE(original.find("reverseDirection"), std::string::npos) << original;
+    const tag_t fresh = testsupport::NewPart("direction_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
+    EXPECT_EQ(replayed, original);
+    std::vector<tag_t> walked;
+    JAUTL_enum_state_s state{};
+    for (tag_t d = NULL_TAG; XJA_DirectionCollection_enumerate(fresh, &d, &state) == 0 && d != NULL_TAG;)
+        walked.push_back(d);
+    ASSERT_EQ(walked.size(), 4u);
+    testsupport::ExpectNear3(DIRR_ask_point(walked[1]), 3, 3, 3, 0.0);
+    EXPECT_TRUE(DIRR_is_flipped(walked[0]));
+    PART_close(fresh);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The automation classes Offset and OffsetCollection: plain offsets read,
+// written and reversed (smart offsets and occurrences refused, an offset that
+// cannot be reversed answers false), curvature offsets of curves and faces with
+// the inputs each creator takes off the delete log, the methods whose creators
+// wait, and a session that replays into a fresh part as recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/ja_curve_collection.h"
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_offset.h"
+#include "automation/ja_offset_collection.h"
+#include "automation/ja_protocol.h"
+#include "automation/ja_scalar_collection.h"
+#include "core/es_arc.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "scalars/OFFSET.h"
+#include "scalars/offset.h"
+#include "scalars/scalar.h"
+#include "testsupport/automation.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+// Created without an update, so that no update deletes what stays on the delete log.
+constexpr auto kDontUpdate = JA_SMART_OBJECT_update_option_DontUpdate;
+
+class OffsetAutomation : public testsupport::AutomationTest {
+protected:
+    tag_t Scalar(double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); }
+    tag_t Plain(const Vector3& v) {
+        const Point3 origin{0, 0, 0};
+        tag_t offset = NULL_TAG;
+        EXPECT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &v, kWithin, &offset), 0);
+        return offset;
+    }
+    // An arc of radius 2 about the origin over [0, pi].
+    tag_t Arc() {
+        const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+    // A quarter cylinder sheet of radius 20 mm about z: the face.
+    tag_t CylinderFace() {
+        int surface = 0, sheet = 0;
+        const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+        PX_create_body_entities(part, sheet);
+        return pxlook(testsupport::FacesOf(sheet).front());
+    }
+};
+
+TEST_F(OffsetAutomation, PlainOffsetsReadWrittenAndReversed) {
+    const tag_t offset = Plain({1, 2, 3});
+    Vector3 read{};
+    EXPECT_EQ(XJA_OFFSET_get_vector(offset, &read), 0);
+    testsupport::ExpectNear3(read, 1, 2, 3, 0.0);
+
+    UPDATE_clear_log();
+    bool success = false;
+    EXPECT_EQ(XJA_OFFSET_reverse_direction(offset, &success), 0);
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(UPDATE_is_entity_logged(offset));
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), -1, -2, -3, 0.0);
+
+    UPDATE_clear_log();
+    const Vector3 written{4, 5, 6};
+    EXPECT_EQ(XJA_OFFSET_set_vector(offset, &written), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(offset));
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 4, 5, 6, 0.0);
+
+    // A curvature offset is computed: its vector is not written; reversed, its
+    // flip toggles.
+    tag_t curvature = NULL_TAG;
+    ASSERT_EQ(X6JA_OFFSET_COLLECTION_create_curvature(part, Arc(), Scalar(0.5), kWithin, &curvature), 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(curvature), 0, -0.5, 0, 1e-12);
+    EXPECT_EQ(XJA_OFFSET_set_vector(curvature, &written), JA_ERR_SMART_OBJECT);
+    testsupport::ExpectNear3(OFFSET_ask_offset(curvature), 0, -0.5, 0, 1e-12);
+    EXPECT_EQ(XJA_OFFSET_reverse_direction(curvature, &success), 0);
+    EXPECT_TRUE(success);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(curvature), 0, 0.5, 0, 1e-12);
+
+    // An offset driven by a direction and a distance is reversed through them:
+    // result 0, success false, nothing logged.
+    const tag_t driven = OFFSET__create(part, Orvo::OFFSET_dir_dist_parmsClassId);
+    UPDATE_clear_log();
+    success = true;
+    EXPECT_EQ(XJA_OFFSET_reverse_direction(driven, &success), 0);
+    EXPECT_FALSE(success);
+    EXPECT_FALSE(UPDATE_is_entity_logged(driven));
+
+    // Through an occurrence: read from the prototype, written and reversed never.
+    const tag_t assembly = testsupport::NewPart("offset_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, offset, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_OFFSET_get_vector(occurrence, &read), 0);
+    testsupport::ExpectNear3(read, 4, 5, 6, 1e-12);
+    EXPECT_EQ(XJA_OFFSET_set_vector(occurrence, &read), JA_ERR_OCCURRENCE);
+    EXPECT_EQ(XJA_OFFSET_reverse_direction(occurrence, &success), JA_ERR_OCCURRENCE);
+    EXPECT_FALSE(success);
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 4, 5, 6, 0.0);
+    PART_close(assembly);
+}
+
+// Each curvature creator takes its own list of inputs off the delete log: the
+// face curvatures leave their section input on it, except the derivative by a
+// section angle. The section-angle forms measure along the section (option 2).
+TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
+    const tag_t face = CylinderFace();
+    const tag_t arc = Arc();
+    struct Row {
+        const char* what;
+        std::function<int(tag_t, tag_t, tag_t, tag_t, tag_t*)> create;  // (first, u, v, section) -> code
+        bool sectionUnlogged;
+    };
+    const Row rows[] = {
+        {"curve curvature",
+         [&](tag_t, tag_t t, tag_t, tag_t, tag_t* out) {
+             return X6JA_OFFSET_COLLECTION_create_curvature(part, arc, t, kDontUpdate, out);
+         },
+         false},
+        {"curve curvature derivative",
+         [&](tag_t, tag_t t, tag_t, tag_t, tag_t* out) {
+             return X8JA_OFFSET_COLLECTION_create_curvature_derivative(part, arc, t, kDontUpdate, out);
+         },
+         false},
+        {"face curvature by a section angle",
+         [&](tag_t, tag_t u, tag_t v, tag_t angle, tag_t* out) {
+             return X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, angle, kDontUpdate, out);
+         },
+         false},
+        {"face curvature derivative by a section angle",
+         [&](tag_t, tag_t u, tag_t v, tag_t angle, tag_t* out) {
+             return X15JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, angle, kDontUpdate,
+                                                                        out);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const tag_t u = Scalar(0.0), v = Scalar(0.5), angle = Scalar(0.0);
+        for (tag_t input : {u, v, angle}) UPDATE_log_entity_to_delete(input);
+        tag_t made = NULL_TAG;
+        ASSERT_EQ(row.create(NULL_TAG, u, v, angle, &made), 0);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(u));
+        EXPECT_EQ(UPDATE_is_entity_logged_to_delete(angle), !row.sectionUnlogged);
+        for (tag_t input : {u, v, angle}) UPDATE_unlog_entity_from_delete(input);
+    }
+
+    // The face forms: by a section angle along the section; by an option along
+    // the u line, whose section direction stays on the delete log.
+    tag_t bySection = NULL_TAG, byU = NULL_TAG;
+    const tag_t u = Scalar(0.0), v = Scalar(0.5);
+    ASSERT_EQ(X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, Scalar(0.0), kWithin, &bySection), 0);
+    const Orvo::OFFSET_surf_cvtr_parms* parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(bySection));
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_Section);
+    testsupport::ExpectNear3(OFFSET_ask_offset(bySection), -0.05, 0, 0, 1e-12);
+    const Point3 origin{0, 0, 0};
+    const Vector3 along{0, 1, 0};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    UPDATE_log_entity_to_delete(direction);
+    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_U, direction,
+                                                       kDontUpdate, &byU),
+              0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(direction));
+    UPDATE_unlog_entity_from_delete(direction);
+    parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(byU));
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
+}
+
+// The methods whose offset definitions the family does not offer yet raise an
+// internal error that names the creator they wait for, and make nothing.
+TEST_F(OffsetAutomation, MethodsWaitingForTheirCreatorsNameThem) {
+    const tag_t s = Scalar(1.0);
+    const tag_t offset = Plain({1, 0, 0});
+    struct Row {
+        const char* creator;
+        std::function<int(tag_t*)> call;
+    };
+    const Row rows[] = {
+        {"OFFSET_create_three_scalars",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_rectangular(part, s, s, s, kWithin, o); }},
+        {"OFFSET_create_cylindrical",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_cylindrical(part, s, s, s, kWithin, o); }},
+        {"OFFSET_create_spherical",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_spherical(part, s, s, s, kWithin, o); }},
+        {"OFFSET_create_dir_dist",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_vector(part, NULL_TAG, s, kWithin, o); }},
+        {"OFFSET_create_dir_dist",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset(part, NULL_TAG, s, kWithin, o); }},
+        {"OffsetCurveCurvatureAtPointParms",
+         [&](tag_t* o) {
+             return JAX_OFFSET_COLLECTION_create_curvature_at_point(part, NULL_TAG, NULL_TAG, kWithin, o);
+         }},
+        {"OffsetCurveDCurvatureAtPointParms",
+         [&](tag_t* o) {
+             return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, NULL_TAG, NULL_TAG, kWithin, o);
+         }},
+        {"OffsetSurfaceCurvatureAtPointParms",
+         [&](tag_t* o) {
+             return JAX_OFFSET_COLLECTION_create_curvature_at_point(part, NULL_TAG, NULL_TAG,
+                                                                    JA_OFFSET_on_face_option_U, NULL_TAG, kWithin, o);
+         }},
+        {"OffsetSurfaceDCurvatureAtPointParms",
+         [&](tag_t* o) {
+             return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(
+                 part, NULL_TAG, NULL_TAG, JA_OFFSET_on_face_option_U, NULL_TAG, kWithin, o);
+         }},
+        {"OFFSET_create_extract",
+         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_extract(part, offset, NULL_TAG, kWithin, o); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.creator);
+        tag_t made = 7;
+        const std::string text = testsupport::TextOf([&] { row.call(&made); });
+        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
+        EXPECT_EQ(made, NULL_TAG);
+    }
+}
+
+TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
+    const std::string original = testsupport::Journaled([&] {
+        const Point3 origin{1, 1, 1};
+        const Vector3 v{1, 2, 3};
+        tag_t plain = NULL_TAG;
+        X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &v, kWithin, &plain);
+        bool success = false;
+        XJA_OFFSET_reverse_direction(plain, &success);
+        const Vector3 w{0, 0, 7};
+        XJA_OFFSET_set_vector(plain, &w);
+        Vector3 read{};
+        XJA_OFFSET_get_vector(plain, &read);
+        // Curvature offsets of an arc made in the session, at a scalar made in it.
+        const Point3 centre{0, 0, 0};
+        const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        tag_t arc = NULL_TAG, t = NULL_TAG, k = NULL_TAG, dk = NULL_TAG;
+        X7JA_CURVES_create_arc(part, &centre, &x, &y, 2.0, 0.0, M_PI, &arc);
+        X0JA_SCALAR_COLLECTION_create_scalar(part, 0.5, JA_SCALAR_dimensionality_type_None, kWithin, &t);
+        X6JA_OFFSET_COLLECTION_create_curvature(part, arc, t, kWithin, &k);
+        X8JA_OFFSET_COLLECTION_create_curvature_derivative(part, arc, t, kWithin, &dk);
+        XJA_OFFSET_reverse_direction(k, &success);
+    });
+    EXPECT_NE(original.find("CreateOffset"), std::string::npos) << original;
+    EXPECT_NE(original.find("updateOption"), std::string::npos) << original;
+    const tag_t fresh = testsupport::NewPart("offset_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
+    EXPECT_EQ(replayed, original);
+    std::vector<tag_t> walked;
+    JAUTL_enum_state_s state{};
+    for (tag_t t = NULL_TAG; XJA_OffsetCollection_enumerate(fresh, &t, &state) == 0 && t != NULL_TAG;)
+        walked.push_back(t);
+    ASSERT_EQ(walked.size(), 3u);
+    testsupport::ExpectNear3(OFFSET_ask_offset(walked[0]), 0, 0, 7, 0.0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(walked[1]), 0, 0.5, 0, 1e-12);
+    PART_close(fresh);
+}
+
+}  // namespace

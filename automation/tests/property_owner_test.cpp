@@ -1,0 +1,338 @@
+// Property owners of the automation classes: properties listed, read and set by
+// name (CamelCase in any case, or snake_case), unknown names passed up the class
+// tree to the host's owners, read-only writes answered 0 without a change,
+// reads not journaled and writes journaled, refused writes raised, no object
+// and missing list entries guarded, and owners that unregister when destroyed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/ja_axis_collection.h"
+#include "automation/ja_curve_collection.h"
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_offset_collection.h"
+#include "automation/ja_point_collection.h"
+#include "automation/ja_protocol.h"
+#include "automation/ja_scalar_collection.h"
+#include "automation/ja_xform_collection.h"
+#include "bedrock/property.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "curves/ARC.h"
+#include "docu/exp.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+#include "scriptor/autotest.h"
+#include "scriptor/property_mapper.h"
+#include "scriptor/types.h"
+#include "testsupport/automation.h"
+#include "testsupport/errors.h"
+#include "testsupport/memory.h"
+
+namespace {
+
+using Orvo::Property::List;
+using Orvo::Property::Owner;
+using Orvo::Property::Value;
+using Orvo::SCRIPTOR::PropertyMapper;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+
+class PropertyOwners : public testsupport::AutomationTest {
+protected:
+    static Owner& OwnerOf(const char* cls) { return *PropertyMapper::GetPropertyOwner(cls); }
+    static Orvo::OM::Object* Of(tag_t tag) { return TAG_ask_pointer_of_tag(tag); }
+    static std::vector<std::string> Names(const List& list) {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.Name(i));
+        return names;
+    }
+    tag_t Arc() {
+        const double data[6] = {0.0, M_PI / 2, 0, 0, 0, 2};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+};
+
+// Names in any case and in snake_case find the property; a read-only write
+// answers 0 and changes nothing; a write goes into the journal, a read does not.
+TEST_F(PropertyOwners, ReadAndWrittenByName) {
+    const tag_t arc = Arc();
+    Owner& owner = OwnerOf("Arc");
+    for (const char* name : {"StartAngle", "start_angle", "sTaRtAnGlE", "START_ANGLE"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Value> value(owner.GetProperty(Of(arc), name));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetDouble(), 0.0);
+    }
+    const Orvo::Property::Double radius(5.0), angle(1.0);
+    std::string journal = testsupport::Journaled([&] {
+        std::unique_ptr<Value> read(owner.GetProperty(Of(arc), "Radius"));
+        EXPECT_EQ(owner.SetProperty(Of(arc), "EndAngle", &angle), 0);
+    });
+    EXPECT_EQ(journal.find("Radius"), std::string::npos) << journal;
+    EXPECT_NEAR(static_cast<const Orvo::ARC*>(Of(arc))->ask_radius(), 2.0, 0.0);
+    double end = 0;
+    static_cast<const Orvo::ARC*>(Of(arc))->ask_start_and_end_angle(nullptr, &end);
+    EXPECT_NEAR(end, M_PI / 2, 1e-15);
+    journal = testsupport::Journaled([&] { EXPECT_EQ(owner.SetProperty(Of(arc), "radius", &radius), 0); });
+    EXPECT_NE(journal.find("Radius"), std::string::npos) << journal;
+    EXPECT_EQ(static_cast<const Orvo::ARC*>(Of(arc))->ask_radius(), 5.0);
+
+    // A refused write is raised with the implementation's code.
+    const tag_t expression = EXP_create_exp_tag(part, "p = 2");
+    tag_t driven = NULL_TAG;
+    ASSERT_EQ(XJA_SCALAR_COLLECTION_create_scalar_expression(part, expression, JA_SCALAR_dimensionality_type_None,
+                                                             kWithin, &driven),
+              0);
+    const Orvo::Property::Double three(3.0);
+    EXPECT_EQ(testsupport::CodeOf([&] { OwnerOf("Scalar").SetProperty(Of(driven), "Value", &three); }),
+              JA_ERR_SMART_OBJECT);
+    // The measurement name is copied into a text value; the text the getter made
+    // is given back.
+    Orvo::OM::TagToPointer<Orvo::SCALAR>(driven)->SetString("depth");
+    {
+        testsupport::HostMemoryBalance balance;
+        std::unique_ptr<Value> name(OwnerOf("Scalar").GetProperty(Of(driven), "measurement_name"));
+        EXPECT_STREQ(name->GetString(), "depth");
+    }
+}
+
+// Names a class does not declare go up the tree: the line's own properties, then
+// the curve's, then the smart object's, then the host's (which know none here).
+TEST_F(PropertyOwners, UnknownNamesGoUpTheClassTree) {
+    const double ends[6] = {0, 0, 0, 3, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    List list;
+    OwnerOf("Line").GetProperties(Of(line), &list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"StartPoint", "EndPoint", "IsReference", "Update", "Visibility"}));
+    std::unique_ptr<Value> update(OwnerOf("InfiniteLine").GetProperty(Of(line), "Update"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->GetType(), Orvo::Property::Type::Enum);
+
+    // "Radius" is no property of an ellipse or of anything above it.
+    EXPECT_EQ(std::unique_ptr<Value>(OwnerOf("Ellipse").GetProperty(Of(line), "Radius")), nullptr);
+    // A matrix property has no form: an integer at its default.
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 2.0, &xform), 0);
+    std::unique_ptr<Value> orientation(OwnerOf("Xform").GetProperty(Of(xform), "Orientation"));
+    EXPECT_EQ(orientation->GetType(), Orvo::Property::Type::Integer);
+    EXPECT_EQ(orientation->GetInteger(), 0);
+}
+
+// Each class lists its own properties in order, and the settable ones are set
+// from a list; the read-only ones keep their values.
+TEST_F(PropertyOwners, EveryClassListsAndSetsItsProperties) {
+    const Orvo::Math::Point3 at{1, 2, 3};
+    const Orvo::Math::Vector3 along{0, 0, 1};
+    tag_t scalar = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG, axis = NULL_TAG, xform = NULL_TAG;
+    X0JA_SCALAR_COLLECTION_create_scalar(part, 1.5, JA_SCALAR_dimensionality_type_Length, kWithin, &scalar);
+    X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset);
+    X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &along, kWithin, &direction);
+    // An axis on a point and a direction: a plain axis has no parents to list.
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at.data(), &point);
+    X0JA_AXIS_COLLECTION_create_axis(part, point, direction, kWithin, &axis);
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 1.0, &xform);
+    struct Row {
+        const char* cls;
+        tag_t object;
+        std::vector<std::string> own;
+    };
+    const Row rows[] = {
+        {"Scalar", scalar, {"Value", "Dimensionality", "MeasurementName"}},
+        {"Offset", offset, {"Vector"}},
+        {"Direction", direction, {"Sense", "Vector", "Origin"}},
+        {"Axis", axis, {"Type", "Point", "Direction", "Origin", "DirectionVector"}},
+        {"Xform", xform, {"Origin", "Orientation", "Scale"}},
+        {"Arc", Arc(), {"Radius", "StartAngle", "EndAngle", "CenterPoint", "RotationAngle", "Matrix", "IsReference"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cls);
+        List list;
+        OwnerOf(row.cls).GetProperties(Of(row.object), &list);
+        std::vector<std::string> names = Names(list);
+        names.resize(row.own.size());
+        EXPECT_EQ(names, row.own);
+    }
+
+    // Set from a list: only the names it has; a list without them changes nothing.
+    List values;
+    const double moved[3] = {7, 8, 9};
+    auto* newOrigin = new Orvo::Property::Point;
+    newOrigin->SetValue(moved);
+    values.SetValue("Origin", newOrigin);
+    values.SetValue("Scale", new Orvo::Property::Double(4.0));
+    OwnerOf("Xform").SetProperties(Of(xform), &values);
+    std::unique_ptr<Value> scale(OwnerOf("Xform").GetProperty(Of(xform), "scale"));
+    EXPECT_EQ(scale->GetDouble(), 4.0);
+    List empty;
+    OwnerOf("Axis").SetProperties(Of(axis), &empty);
+    OwnerOf("Direction").SetProperties(Of(direction), &values);  // its origin is set, nothing else
+    std::unique_ptr<Value> origin(OwnerOf("Direction").GetProperty(Of(direction), "Origin"));
+    double read[3];
+    origin->GetPoint(read);
+    EXPECT_EQ(read[2], 9.0);
+}
+
+// Every settable property of the classes is set by name and read back by name;
+// each write is journaled under its class.
+TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
+    const Orvo::Math::Point3 at{1, 2, 3}, far{5, 0, 0};
+    const Orvo::Math::Vector3 z{0, 0, 1}, x{1, 0, 0}, y{0, 1, 0};
+    tag_t scalar = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG, other = NULL_TAG, axis = NULL_TAG,
+          xform = NULL_TAG, line = NULL_TAG, point = NULL_TAG, parabola = NULL_TAG;
+    X0JA_SCALAR_COLLECTION_create_scalar(part, 1.5, JA_SCALAR_dimensionality_type_Length, kWithin, &scalar);
+    X0JA_OFFSET_COLLECTION_create_offset(part, &at, &z, kWithin, &offset);
+    X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &z, kWithin, &direction);
+    X0JA_DIRECTION_COLLECTION_create_direction(part, &far, &x, kWithin, &other);
+    X0JA_POINT_COLLECTION_create_point(part, &at, &point);
+    X0JA_AXIS_COLLECTION_create_axis(part, point, direction, kWithin, &axis);
+    X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 1.0, &xform);
+    X0JA_CURVES_create_line(part, &at, &far, &line);
+    X11JA_CURVES_create_parabola(part, &at, &x, &y, 1.0, -1, 1, &parabola);
+    tag_t newPoint = NULL_TAG;
+    const Orvo::Math::Point3 elsewhere{0, 9, 0};
+    X0JA_POINT_COLLECTION_create_point(part, &elsewhere, &newPoint);
+
+    const double p[3] = {7, 8, 9}, v[3] = {0, 1, 0};
+    const auto pointValue = [&] {
+        auto* value = new Orvo::Property::Point;
+        value->SetValue(p);
+        return value;
+    };
+    const auto vectorValue = [&] {
+        auto* value = new Orvo::Property::Vector;
+        value->SetValue(v);
+        return value;
+    };
+    // The expected value read back, as a string of the value's own reader.
+    const auto text = [](const Value& value) {
+        double d[3] = {0, 0, 0};
+        switch (value.GetType()) {
+        case Orvo::Property::Type::Point: value.GetPoint(d); break;
+        case Orvo::Property::Type::Vector: value.GetVector(d); break;
+        case Orvo::Property::Type::Double: d[0] = value.GetDouble(); break;
+        case Orvo::Property::Type::Tag: d[0] = value.GetTag(); break;
+        case Orvo::Property::Type::Enum: d[0] = value.GetEnum(); break;
+        default: break;
+        }
+        return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+    };
+    struct Row {
+        const char* cls;
+        tag_t object;
+        const char* name;
+        std::function<Value*()> make;
+    };
+    const Row rows[] = {
+        {"Scalar", scalar, "Value", [] { return new Orvo::Property::Double(4.0); }},
+        {"Offset", offset, "Vector", vectorValue},
+        {"Direction", direction, "Vector", vectorValue},
+        {"Direction", other, "Origin", pointValue},
+        {"Axis", axis, "Point", [&] { return new Orvo::Property::Tag(newPoint); }},
+        {"Axis", axis, "Direction", [&] { return new Orvo::Property::Tag(other); }},
+        {"Xform", xform, "Origin", pointValue},
+        {"Xform", xform, "Scale", [] { return new Orvo::Property::Double(3.0); }},
+        {"Line", line, "start_point", pointValue},
+        {"Line", line, "EndPoint",
+         [] {
+             auto* value = new Orvo::Property::Point;
+             const double e[3] = {9, 9, 9};
+             value->SetValue(e);
+             return value;
+         }},
+        {"Parabola", parabola, "FocalLength", [] { return new Orvo::Property::Double(2.5); }},
+        {"Point", newPoint, "Coordinates", pointValue},
+        {"Arc", Arc(), "Radius", [] { return new Orvo::Property::Double(6.0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.cls) + " " + row.name);
+        std::unique_ptr<Value> value(row.make());
+        const std::string journal = testsupport::Journaled(
+            [&] { EXPECT_EQ(OwnerOf(row.cls).SetProperty(Of(row.object), row.name, value.get()), 0); });
+        EXPECT_NE(journal.find(row.cls), std::string::npos) << journal;
+        std::unique_ptr<Value> read(OwnerOf(row.cls).GetProperty(Of(row.object), row.name));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(text(*read), text(*value));
+    }
+    // The visibility of any smart object, by its enum value.
+    const Orvo::Property::Value* visibility = nullptr;
+    List list;
+    OwnerOf("SmartObject").GetProperties(Of(offset), &list);
+    visibility = list.GetProperty("Visibility");
+    ASSERT_NE(visibility, nullptr);
+    auto* invisible = new Orvo::Property::Enum(*static_cast<const Orvo::Property::Enum*>(visibility));
+    invisible->SetValue(JA_SMART_OBJECT_visibility_option_Invisible);
+    List values;
+    values.SetValue("Visibility", invisible);
+    OwnerOf("Offset").SetProperties(Of(offset), &values);
+    std::unique_ptr<Value> read(OwnerOf("Offset").GetProperty(Of(offset), "visibility"));
+    EXPECT_EQ(read->GetEnum(), JA_SMART_OBJECT_visibility_option_Invisible);
+}
+
+// The automatic tests' print functions of the classes print their properties,
+// structs field by field, then their superclass's.
+TEST_F(PropertyOwners, PrintFunctionsPrintEachClass) {
+    Orvo::SCRIPTOR::FileInitializer::InitializeAll();  // the print functions register as their files start
+    const Orvo::Math::Point3 at{1, 2, 3};
+    const Orvo::Math::Vector3 along{0, 0, 1}, x{1, 0, 0}, y{0, 1, 0};
+    tag_t offset = NULL_TAG, xform = NULL_TAG, axis = NULL_TAG;
+    X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset);
+    X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 2.0, &xform);
+    X1JA_AXIS_COLLECTION_create_axis(part, &at, &along, kWithin, &axis);
+    struct Row {
+        tag_t object;
+        const char* cls;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {offset, "Offset", {"GetVector: Vector3d {", "Z = 1"}},
+        {xform, "Xform", {"GetOrientation: Matrix3x3 {", "Zz = 1", "scale = 2"}},
+        {Arc(), "Conic", {"rotation_angle = 0", "GetCenterPoint: Point3d {"}},
+        {axis, "Axis", {"type = ", "GetPoint: error 3520027"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cls);
+        Orvo::SCRIPTOR::Autotest::TakeOutput();
+        Orvo::SCRIPTOR::Autotest::PrintObject(row.object, row.cls, "it");
+        const std::string text = Orvo::SCRIPTOR::Autotest::TakeOutput();
+        for (const std::string& e : row.expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+    }
+}
+
+// No object: GetProperty raises 68, GetProperties gives zero values, a write
+// raises 68 instead of reading through nothing, SetProperties does nothing.
+TEST_F(PropertyOwners, NoObjectAndDestroyedOwners) {
+    EXPECT_EQ(testsupport::CodeOf([] { OwnerOf("Scalar").GetProperty(nullptr, "Value"); }), 68);
+    List list;
+    OwnerOf("Scalar").GetProperties(nullptr, &list);
+    ASSERT_NE(list.GetProperty("Value"), nullptr);
+    EXPECT_EQ(list.GetProperty("Value")->GetDouble(), 0.0);
+    EXPECT_STREQ(list.GetProperty("MeasurementName")->GetString(), "");
+    const Orvo::Property::Double value(1.0);
+    EXPECT_EQ(testsupport::CodeOf([&] { OwnerOf("Scalar").SetProperty(nullptr, "Value", &value); }), 68);
+    EXPECT_EQ(OwnerOf("Scalar").SetProperty(nullptr, "Dimensionality", &value), 0);  // read-only: nothing
+    OwnerOf("Scalar").SetProperties(nullptr, &list);
+
+    // An owner that is destroyed leaves the mapper.
+    Owner* before = &OwnerOf("TestTemporaryClass");
+    {
+        Orvo::SCRIPTOR::TaggedObjectPropertyOwner temporary("TestTemporaryClass", "SmartObject");
+        EXPECT_EQ(&OwnerOf("TestTemporaryClass"), &temporary);
+        EXPECT_EQ(PropertyMapper::GetSuperclassOwner(&temporary), &OwnerOf("SmartObject"));
+    }
+    EXPECT_EQ(&OwnerOf("TestTemporaryClass"), before);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The automation classes Xform and XformCollection: frames made from values
+// (the third matrix row unread, parallel axes refused leaving nothing), read,
+// and written (smart frames and occurrences refused), the axis and array
+// checks made before a creator is needed, the methods whose creators wait, and
+// a session that replays into a fresh part as recorded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "automation/ja_protocol.h"
+#include "automation/ja_scalar_collection.h"
+#include "automation/ja_xform.h"
+#include "automation/ja_xform_collection.h"
+#include "core/entity_types.h"
+#include "docu/update.h"
+#include "scalars/scalar.h"
+#include "testsupport/automation.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+
+class XformAutomation : public testsupport::AutomationTest {
+protected:
+    tag_t Frame(const Point3& origin, const Vector3& x, const Vector3& y, double scale) {
+        tag_t xform = NULL_TAG;
+        EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, scale, &xform), 0);
+        return xform;
+    }
+};
+
+TEST_F(XformAutomation, FramesFromValuesReadAndWritten) {
+    const tag_t xform = Frame({1, 2, 3}, {0, 2, 0}, {-1, 0, 0}, 2.0);
+    ASSERT_NE(xform, NULL_TAG);
+    Point3 origin{};
+    MTX3_s orientation{};
+    double scale = 0;
+    EXPECT_EQ(XJA_XFORM_get_origin(xform, &origin), 0);
+    EXPECT_EQ(XJA_XFORM_get_orientation(xform, &orientation), 0);
+    EXPECT_EQ(XJA_XFORM_get_scale(xform, &scale), 0);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(orientation.m, 0, 1, 0, 1e-15);       // X made unit
+    testsupport::ExpectNear3(orientation.m + 3, -1, 0, 0, 1e-15);  // Y
+    testsupport::ExpectNear3(orientation.m + 6, 0, 0, 1, 1e-15);   // Z = X x Y
+    EXPECT_EQ(scale, 2.0);
+
+    // From a matrix: two matrices that differ only in the third row give one frame.
+    const Point3 at{0, 0, 0};
+    const MTX3_s a{{1, 0, 0, 0, 1, 0, 0, 0, 1}}, b{{1, 0, 0, 0, 1, 0, 7, 7, 7}};
+    tag_t fromA = NULL_TAG, fromB = NULL_TAG;
+    ASSERT_EQ(X1JA_XFORM_COLLECTION_create_xform(part, &at, &a, kWithin, 1.0, &fromA), 0);
+    ASSERT_EQ(X1JA_XFORM_COLLECTION_create_xform(part, &at, &b, kWithin, 1.0, &fromB), 0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(fromB), 0, 0, 1, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(fromB), 0, 1, 0, 0.0);
+
+    // The writers change a plain frame and log it.
+    UPDATE_clear_log();
+    const Point3 moved{5, 5, 5};
+    const MTX3_s turned{{0, 0, 1, 1, 0, 0, 9, 9, 9}};
+    EXPECT_EQ(XJA_XFORM_set_origin(xform, &moved), 0);
+    EXPECT_EQ(XJA_XFORM_set_orientation(xform, &turned), 0);
+    EXPECT_EQ(XJA_XFORM_set_scale(xform, 0.5), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(xform));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 5, 5, 5, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-15);
+    EXPECT_EQ(XFORM_ask_scale(xform), 0.5);
+}
+
+// Parallel axes and a zero scale are the creator's refusals: nothing is made,
+// no scalar either, and the result stays null.
+TEST_F(XformAutomation, RefusedValuesLeaveNothing) {
+    const Point3 origin{0, 0, 0};
+    const Vector3 x{1, 0, 0}, alsoX{2, 0, 0}, y{0, 1, 0};
+    const int frames = testsupport::CountOfType(part, XFORM_ENTITY_TYPE);
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    tag_t xform = 7;
+    EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &alsoX, kWithin, 1.0, &xform), XFORM_ERR_PARALLEL);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 0.0, &xform), XFORM_ERR_ZERO_SCALE);
+    EXPECT_EQ(testsupport::CountOfType(part, XFORM_ENTITY_TYPE), frames);
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+}
+
+// A frame a definition computes refuses every write with 3520021; an
+// occurrence is read through its prototype and refuses writes with 3520025.
+TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
+    const tag_t smart = XFORM__create(part, Orvo::XFORM_three_points_parmsClassId);
+    const tag_t plain = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    const tag_t assembly = testsupport::NewPart("xform_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const Point3 at{9, 9, 9};
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    struct Row {
+        const char* what;
+        std::function<int(tag_t)> write;
+    };
+    const Row rows[] = {
+        {"origin", [&](tag_t t) { return XJA_XFORM_set_origin(t, &at); }},
+        {"orientation", [&](tag_t t) { return XJA_XFORM_set_orientation(t, &identity); }},
+        {"scale", [&](tag_t t) { return XJA_XFORM_set_scale(t, 3.0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.write(smart), JA_ERR_SMART_OBJECT);
+        EXPECT_EQ(row.write(occurrence), JA_ERR_OCCURRENCE);
+    }
+    testsupport::ExpectNear3(XFORM_ask_point(plain), 1, 0, 0, 0.0);
+    EXPECT_EQ(XFORM_ask_scale(plain), 1.0);
+    Point3 read{};
+    EXPECT_EQ(XJA_XFORM_get_origin(occurrence, &read), 0);
+    testsupport::ExpectNear3(read, 1, 0, 0, 0.0);
+    PART_close(assembly);
+}
+
+// What is checked before a creator is needed: an axis other than X, Y or Z
+// answers 0 with a null result and makes nothing; scalar arrays of other
+// lengths than three (and nine for the matrix) are refused.
+TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
+    tag_t xform = 7;
+    EXPECT_EQ(JAX_XFORM_COLLECTION_create_xform(part, NULL_TAG, 3, NULL_TAG, NULL_TAG, kWithin, &xform), 0);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(JAX_XFORM_COLLECTION_create_xform(part, NULL_TAG, -1, NULL_TAG, NULL_TAG, kWithin, &xform), 0);
+
+    tag_t s[9];
+    for (tag_t& t : s) t = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 2, s, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, nullptr, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 8, s, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 4, s, 9, s, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(xform, NULL_TAG);
+    // Right lengths reach the creator, which waits.
+    EXPECT_NE(testsupport::TextOf([&] {
+                  JAX_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, s, kWithin, &xform);
+              }).find("XformDeltaXYZParmsCreate"),
+              std::string::npos);
+}
+
+// The methods whose definitions the transform family does not offer yet raise
+// an internal error naming the creator, with a null result.
+TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
+    const tag_t n = NULL_TAG;
+    tag_t s[9] = {};
+    tag_t proto = NULL_TAG;
+    struct Row {
+        const char* creator;
+        std::function<void(tag_t*)> call;
+    };
+    const Row rows[] = {
+        {"XFORM_create_from_absolute",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 1, o); }},
+        {"XFORM_create_three_points",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_points(part, n, n, n, kWithin, 1, o); }},
+        {"XFORM_create_three_planes",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_planes(part, n, n, n, kWithin, 1, o); }},
+        {"XFORM_create_offset_xform",
+         [&](tag_t* o) {
+             JAX_XFORM_COLLECTION_create_xform_by_point_from_csys(part, n, n, n, n, n, n, 0, kWithin, 1, o);
+         }},
+        {"XFORM_create_view", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_view(part, n, kWithin, o); }},
+        {"XFORM_create_offset_xform",
+         [&](tag_t* o) {
+             JAX_XFORM_COLLECTION_create_xform_by_offset_from_csys(part, n, n, n, n, n, n, 0, kWithin, 1, o);
+         }},
+        {"XFORM_create_dynamic_offset",
+         [&](tag_t* o) {
+             const Vector3 v{};
+             const MTX3_s m{};
+             JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, n, &v, &m, kWithin, 1, o);
+         }},
+        {"XFORM_create_point_xy_dirs",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(part, n, n, n, kWithin, 1, o); }},
+        {"XFORM_create_point_zx_dirs",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(part, n, n, n, kWithin, 1, o); }},
+        {"XFORM_create_point_zy_dirs",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(part, n, n, n, kWithin, 1, o); }},
+        {"XFORM_create_two_dirs",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_two_vectors(part, n, n, kWithin, 1, o); }},
+        {"XFORM_create_plane_axis",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, n, n, kWithin, 1, o); }},
+        {"XFORM_create_zaxis_xpoint",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_x_point_z_axis(part, n, n, kWithin, o); }},
+        {"XFORM_create_point_perp_curve",
+         [&](tag_t* o) {
+             JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, n, n, n, kWithin, o);
+         }},
+        {"XFORM_assy_context_parms_create",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_assy_context(part, n, n, kWithin, o); }},
+        {"RTENV_ask_env", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 1, o); }},
+        {"XFORM_create_from_object", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, kWithin, o); }},
+        {"XFORM_create_extract_xform_with_explosion",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, kWithin, o); }},
+        {"XFORM_assy_context_parms_create",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_extract_xform(part, n, kWithin, true, &proto, o); }},
+        {"XFORM_create_shadow_delta", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, n, kWithin, o); }},
+        {"XFORM_create_point_x_dir",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 0, n, n, kWithin, o); }},
+        {"XFORM_create_point_y_dir",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 1, n, n, kWithin, o); }},
+        {"XFORM_create_point_z_dir",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 2, n, n, kWithin, o); }},
+        {"XFORM_reverse_normal",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_reverse_normal(part, n, kWithin, o); }},
+        {"XformDistanceDirectionParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_direction(part, n, n, kWithin, o); }},
+        {"XformDistanceBetweenPtsParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_between_points(part, n, n, n, n, n, kWithin, o); }},
+        {"XformDistanceRadialParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_radial(part, n, n, n, n, kWithin, o); }},
+        {"XformAngleAxisParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_angle_axis(part, n, n, kWithin, o); }},
+        {"XformTwoPointsParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_two_points(part, n, n, kWithin, o); }},
+        {"XformRotateThreePtsParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_rotate_three_points(part, n, n, n, kWithin, o); }},
+        {"XformAxisToVectorParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_axis_vector(part, n, n, kWithin, o); }},
+        {"XformCsysToCsysParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_csys_to_csys(part, n, n, kWithin, o); }},
+        {"XformDistanceAngleParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_angle(part, n, n, n, n, kWithin, o); }},
+        {"XformDynamicParmsCreate",
+         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, s, kWithin, o); }},
+        {"XformPlaneXaxisPointParmsCreate",
+         [&](tag_t* o) {
+             JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, n, n, n, kWithin, 1, false, false, o);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.creator);
+        tag_t made = 7;
+        const std::string text = testsupport::TextOf([&] { row.call(&made); });
+        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
+        EXPECT_EQ(made, NULL_TAG);
+    }
+}
+
+TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
+    const std::string original = testsupport::Journaled([&] {
+        const Point3 origin{1, 2, 3};
+        const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        const MTX3_s m{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+        tag_t a = NULL_TAG, b = NULL_TAG;
+        X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 1.5, &a);
+        X1JA_XFORM_COLLECTION_create_xform(part, &origin, &m, kWithin, 1.0, &b);
+        const Point3 moved{4, 5, 6};
+        XJA_XFORM_set_origin(a, &moved);
+        XJA_XFORM_set_orientation(a, &m);
+        XJA_XFORM_set_scale(b, 2.5);
+        Point3 read{};
+        MTX3_s orientation{};
+        double scale = 0;
+        XJA_XFORM_get_origin(a, &read);
+        XJA_XFORM_get_orientation(a, &orientation);
+        XJA_XFORM_get_scale(b, &scale);
+        // A tag array recorded and replayed: two scalars are one too few.
+        tag_t s[2] = {};
+        for (tag_t& t : s)
+            X0JA_SCALAR_COLLECTION_create_scalar(part, 1.0, JA_SCALAR_dimensionality_type_None, kWithin, &t);
+        tag_t none = NULL_TAG;
+        XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 2, s, kWithin, &none);
+    });
+    EXPECT_NE(original.find("CreateXformDeltaXyz"), std::string::npos) << original;
+    const tag_t fresh = testsupport::NewPart("xform_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
+    EXPECT_EQ(replayed, original);
+    JAUTL_enum_state_s state{};
+    tag_t first = NULL_TAG;
+    ASSERT_EQ(XJA_XformCollection_enumerate(fresh, &first, &state), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(first), 4, 5, 6, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(first), 0, 1, 0, 0.0);
+    PART_close(fresh);
+}
+
+}  // namespace
