@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "bedrock/om_refcache.h"
 #include "docu/so.h"
 
 namespace Orvo::WireFrame {
@@ -97,6 +98,13 @@ class Curve : public Orvo::SO {
     Orvo::OM::Object* GetUserAttributeSource() const;
     // Takes an edge or a curve as the source (other objects are ignored); null clears it.
     void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
+    // Reference caches of a curve of a transient part (WireFrame_Curve_ReferenceCache.cpp).
+    Orvo::OM::ReferenceStateSignature* AskDefaultRefStateSignature() override;
+    Orvo::OM::ReferenceId* CreateRefId() override;
+    Orvo::OM::ReferenceState* CreateRefState(const Orvo::OM::ReferenceStateSignature* signature) override;
+    Orvo::OM::ReferenceChangeData::Type CompareRefState(const Orvo::OM::ReferenceState* stored, const Orvo::OM::ReferenceStateSignature* signature) override;
+    // The curve a reference id stands for in the part of the tag file (registered as "Foreign QK Curve").
+    static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
 
  protected:
     void SetCurveInterNeedleDensity(int value);
