@@ -17,6 +17,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/qk_reference_cache.h"
+#include "curves/qk_reference_checksum.h"
 #include "docu/qk_reference.h"
 #include "frames/dplane.h"
 #include "testsupport/curve_part.h"
@@ -265,6 +266,41 @@ TEST_F(ReferenceCache, StateComparesUnchangedUntilTheBoundsChange) {
     EXPECT_EQ(empty->GetElementCount(), 0);
     EXPECT_EQ(TAG_ask_pointer_of_tag(plain)->CompareRefState(empty, signature),
               Orvo::OM::ReferenceChangeData::kUnchanged);
+}
+
+}  // namespace
+
+namespace {
+
+// A failure while the current state is computed: the curves' comparison raises it
+// (once the element is deleted); the comparison the caches of points and datums use
+// notes it and goes on with the answer it had.
+bool g_checksumFails = false;
+std::string FailingChecksum(const Orvo::OM::Object* object, int mode, std::uint16_t version) {
+    if (g_checksumFails) ERROR_internal(__FILE__, __LINE__, "checksum failed");
+    return Orvo::WireFrame::QkReferenceChecksum(object).GetChecksum(mode, version);
+}
+bool AcceptsNothing(const Orvo::OM::Object*, const std::vector<int>&) { return false; }
+int NoType(const std::vector<int>&) { return 0; }
+
+TEST_F(ReferenceCache, FailedComparisonIsRaisedForCurvesAndNotedForOthers) {
+    Foreign foreign{{kLine}};
+    BuildPart(foreign);
+    const Orvo::Core::QkCacheClass cls{"Foreign QK Test", {0}, &FailingChecksum, &AcceptsNothing, &NoType, 0};
+    Orvo::OM::Object* curve = TAG_ask_pointer_of_tag(foreign.made[0]);
+    ReferenceStateSignature* signature = Orvo::Core::AskDefaultQkRefStateSignature(curve);
+    loose.push_back(signature);
+    ReferenceState* state = Orvo::Core::CreateQkRefState(cls, curve, signature);
+    loose.push_back(state);
+    g_checksumFails = true;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  Orvo::Core::CompareQkRefState(cls, curve, state, signature, Orvo::Core::QkCompareFailure::kRaise);
+              }),
+              Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(
+        Orvo::Core::CompareQkRefState(cls, curve, state, signature, Orvo::Core::QkCompareFailure::kNoteAndContinue),
+        Orvo::OM::ReferenceChangeData::kUnchanged);
+    g_checksumFails = false;
 }
 
 }  // namespace
