@@ -216,6 +216,14 @@ TEST_F(ReferenceCache, ResolutionRefusesOtherKeysDatasetsAndSchemas) {
     }
     Foreign other{{kLine}};
     EXPECT_EQ(id->Resolve(FileOf(BuildPart(other, PART_TRANSIENT_STABLE_NAMES, "ds-2"))), nullptr);
+    // A part whose occurrence part is not loaded resolves nothing; one without stands for itself.
+    Foreign closed{{kLine}};
+    const tag_t gone = BuildPart(closed);
+    PART_set_occ_part_of_part(transient, gone);
+    PART_close(gone);
+    EXPECT_EQ(Curve::ResolveRefId(file, id, "Foreign QK Curve"), nullptr);
+    PART_set_occ_part_of_part(transient, NULL_TAG);
+    EXPECT_EQ(Curve::ResolveRefId(file, id, "Foreign QK Curve"), TAG_ask_pointer_of_tag(foreign.made[0]));
 
     auto* element = id->FindElement(Orvo::OM::ReferenceCache::GetSignatureId("Foreign QK Curve"));
     element->SetIntegers({2, 3, 4, 0});
