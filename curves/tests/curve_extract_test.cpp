@@ -17,6 +17,7 @@
 #include "core/interpart.h"
 #include "curves/conic_services.h"
 #include "curves/curve_extract.h"
+#include "docu/om_table.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 #include "docutools/docutools.h"
@@ -342,6 +343,55 @@ TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {
     EXPECT_EQ(Parms(copy)->copy(copy, nullptr, copy), 670001);
     EXPECT_EQ(Parms(copy)->GetXform(), xform);
     CMCP_delete_closure(closure);
+}
+
+// An object of another library that references a curve and listens for its new curves.
+class CurveWatcher : public Orvo::RM_displayable_entity, public Orvo::WireFrame::INewCurveCreatedListener {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    static inline std::vector<std::pair<tag_t, tag_t>> told;
+    void OnNewCurveCreated(tag_t oldCurve, tag_t newCurve) override { told.emplace_back(oldCurve, newCurve); }
+    tag_t m_curve;
+
+    static tag_t Watch(tag_t part, tag_t curve) {
+        namespace OM = Orvo::OM;
+        static OM::ClassAttributeStruct atts[] = {Orvo::Docu::AttributeEntry(&classId, &curveAttId, "curve", 101,
+                                                                             OM_FIELD_OFFSET(CurveWatcher, m_curve),
+                                                                             OM::kTypeTag, OM::kAttReference)};
+        static OM::ClassRegistrant registrant("Test::CurveWatcher", 0, nullptr, &classId, 1, 0, 1, atts,
+                                              "Orvo::RM_displayable_entity", "Test::CurveWatcher", 0, nullptr, 1,
+                                              Orvo::Docu::ClassAccess::Create<CurveWatcher>,
+                                              Orvo::Docu::ClassAccess::Size<CurveWatcher>, nullptr, nullptr);
+        static const bool mapped = (RM_set_ambiguous_subtype_mapping(906, classId), true);
+        (void)mapped;
+        Orvo::OM::Object* object = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
+        Orvo::OM::SetReferencedObject(object, curveAttId, curve);
+        return tag;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveWatcher(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+inline int& CurveWatcher::ThisClassId = CurveWatcher::classId;
+
+TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
+    const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 2, 3));
+    CurveWatcher::Watch(part, copy);
+    CurveWatcher::told.clear();
+    Parms(copy)->set_flip_direction(true);
+    UpdateEdited(copy);
+    ASSERT_EQ(CurveWatcher::told.size(), 1u);
+    EXPECT_EQ(CurveWatcher::told[0].first, copy);
+    EXPECT_NE(CurveWatcher::told[0].second, copy);
+    CurveWatcher::told.clear();
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(copy, copy);
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(copy, NULL_TAG);
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(NULL_TAG, copy);
+    EXPECT_TRUE(CurveWatcher::told.empty());
 }
 
 }  // namespace
