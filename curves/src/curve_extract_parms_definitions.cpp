@@ -18,6 +18,7 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "numera/tol.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
@@ -120,6 +121,14 @@ bool CopyToEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
     }
     kcrvev(bcurve.curve, entity, &status);
     return status == 0 && *entity;
+}
+
+// Whether the paste or replace command recorded the new parent as picked running
+// against the old one.
+bool PickedReversed(tag_t oldParent, tag_t newParent) {
+    double pick[3];
+    int reversed = 0;
+    return CMCP_ask_object_pick_point(oldParent, newParent, pick, &reversed) && reversed != 0;
 }
 
 // Replaces the owned evaluator by its image under p -> linear p + translation.
@@ -239,6 +248,17 @@ bool CurveExtractParms::detect_save_as(tag_t** parents, tag_t** xforms, int* cou
     const bool base = CurveParms::detect_save_as(parents, xforms, count);
     const bool moved = IP_detect_save_as(GetCurve(), GetXform(), count, xforms, parents);
     return base || moved;
+}
+
+int CurveExtractParms::replace_parents(const OM_tag_map* map) {
+    const tag_t oldParent = GetCurve();
+    const tag_t newParent = oldParent && map ? OM_lookup_in_tag_map(map, oldParent) : NULL_TAG;
+    const int status = CurveParms::replace_parents(map);
+    if (status != 0 || !newParent) return status;
+    if (PickedReversed(oldParent, newParent) ||
+        (OCC_is_entity_occurrence(newParent) && PickedReversed(oldParent, OCC_ask_prototype_of_occ(newParent))))
+        set_flip_direction(!ask_if_flip_direction());
+    return 0;
 }
 
 int CurveExtractParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {

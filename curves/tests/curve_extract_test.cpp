@@ -304,6 +304,26 @@ TEST_F(ExtractedCurves, EditorsAndRefusals) {
     ExpectSamePoints(Samples(fromCurve), Samples(second));
 }
 
+TEST_F(ExtractedCurves, ParentPickedReversedInvertsTheFlip) {
+    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
+    const tag_t third = Line(part, 0, 0, 0, 0, 0, 2);
+    const tag_t copy = Extract(first);
+    const double pick[3] = {0, 1, 0};
+    CMCP_set_object_pick_point(first, second, pick, 1);
+    CMCP_set_object_pick_point(second, third, pick, 0);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, first, second);
+    OM_insert_into_tag_map(map, second, third);
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
+    EXPECT_EQ(Parms(copy)->GetCurve(), second);
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // picked along: the flip stays
+    EXPECT_EQ(Parms(copy)->GetCurve(), third);
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    OM_delete_tag_map(map);
+    CMCP_clear_object_pick_points();
+}
+
 TEST_F(ExtractedCurves, CurveDataIsTheCallersAndLeavesNothingBehind) {
     const tag_t parent = Line(part, 0, 0, 0, 3, 4, 0);
     const tag_t copy = Extract(parent);

@@ -89,6 +89,8 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     // The base answer, or-ed with the interpart save-as test of the parent and the transform.
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    // The base replacement; a new parent picked as running against the old one inverts the flip request.
+    int replace_parents(const OM_tag_map* map) override;
     // The base copy without the transform, which is restored however the copy ends.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     tag_t ask_parent_curve() const { return GetCurve(); }
