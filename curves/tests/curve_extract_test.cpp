@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/om_undo.h"
+#include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -140,8 +141,23 @@ TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
         kcrvev(handle.curve, &bcurve, &status);
         ASSERT_EQ(status, 0);
     }
+    // A polynomial cubic B-curve of 8 poles.
+    tag_t cubic = NULL_TAG;
+    {
+        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+        double poles[32];
+        for (int k = 0; k < 8; ++k) {
+            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+            std::copy(pole, pole + 4, poles + 4 * k);
+        }
+        em0952(poles, record);
+        EVC_scoped_curve handle(ev09p1(record));
+        int status = -1;
+        kcrvev(handle.curve, &cubic, &status);
+        ASSERT_EQ(status, 0);
+    }
     const tag_t xform = Frame(part, 2.0);
-    for (tag_t parent : {Line(part, 1, 2, 3, -4, 0.5, 7), arc, ellipse, bcurve}) {
+    for (tag_t parent : {Line(part, 1, 2, 3, -4, 0.5, 7), arc, ellipse, bcurve, cubic}) {
         SCOPED_TRACE(RM_ask_entity_type(parent));
         const tag_t copy = Extract(parent, xform);
         EXPECT_EQ(RM_ask_entity_type(copy), RM_ask_entity_type(parent));
@@ -186,6 +202,33 @@ TEST_F(ExtractedCurves, FollowsItsParentThroughUpdateUndoAndReload) {
     EXPECT_NEAR(Samples(copy).back().x, Mapped(xform, {1, 1, 9}).x, kTol);
     EXPECT_NEAR(Samples(copy).back().z, Mapped(xform, {1, 1, 9}).z, kTol);
     CONTEXT_set_work_part(part);
+}
+
+TEST_F(ExtractedCurves, FollowsItsTransform) {
+    // A line and a polynomial cubic B-curve of 8 poles.
+    BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+    double poles[32];
+    for (int k = 0; k < 8; ++k) {
+        const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+        std::copy(pole, pole + 4, poles + 4 * k);
+    }
+    em0952(poles, record);
+    EVC_scoped_curve handle(ev09p1(record));
+    tag_t cubic = NULL_TAG;
+    int status = -1;
+    kcrvev(handle.curve, &cubic, &status);
+    ASSERT_EQ(status, 0);
+    for (tag_t parent : {Line(part, 1, 2, 3, 4, 6, 3), cubic}) {
+        const tag_t xform = Frame(part);
+        const tag_t copy = Extract(parent, xform);
+        const Orvo::Math::Vector3 x{0, 1, 0}, y{0, 0, 1};
+        XFORM_set_xy_directions(xform, &x, &y);
+        UPDATE_log_entity_changed(xform);
+        UpdateLinked(copy);
+        std::vector<Point3> expected;
+        for (const Point3& p : Samples(parent)) expected.push_back(Mapped(xform, p));
+        ExpectSamePoints(Samples(copy), expected);
+    }
 }
 
 TEST_F(ExtractedCurves, ScalesFromTheParentsUnitsIntoItsOwn) {
