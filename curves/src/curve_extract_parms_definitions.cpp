@@ -182,9 +182,16 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
     EVC_scoped_curve owned(curve);  // follows `curve` through its replacements below
     bool reversed = false;
     if (fromParent) {
-        reversed = EdgeReversed(owner, this, parent);
-        SetDirFlags(static_cast<char>(reversed ? (GetDirFlags() | CURVE_EXTRACT_EDGE_REVERSED)
-                                               : (GetDirFlags() & ~CURVE_EXTRACT_EDGE_REVERSED)));
+        // The newer edge handling keeps the stored reversal in updates after modelling.
+        const bool retest = (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) == 0 ||
+                            SO_ask_update_option(owner) != SO_update_after_modeling;
+        if (retest) {
+            reversed = EdgeReversed(owner, this, parent);
+            SetDirFlags(static_cast<char>(reversed ? (GetDirFlags() | CURVE_EXTRACT_EDGE_REVERSED)
+                                                   : (GetDirFlags() & ~CURVE_EXTRACT_EDGE_REVERSED)));
+        } else {
+            reversed = (GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0;
+        }
         if (reversed) flip = !flip;
         if (flip) {
             CALC_CURVE_struct_s* turned = nullptr;

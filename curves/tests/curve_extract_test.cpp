@@ -231,6 +231,24 @@ TEST_F(ExtractedCurves, FollowsItsTransform) {
     }
 }
 
+// While the link is not followed (a late update of a curve whose parent lies in
+// another part, the host not delaying it), the curve is rebuilt from its own
+// geometry moved by the transform's change only (none for a value frame): neither
+// the parent's edit nor the flip request reaches it.
+TEST_F(ExtractedCurves, LinkNotFollowedRebuildsFromItsOwnGeometry) {
+    testsupport::ScratchPart other("extract_other.prt");
+    CONTEXT_set_work_part(part);
+    const tag_t parent = Line(other.Tag(), 1, 2, 3, 4, 6, 3);
+    const tag_t xform = Frame(part);
+    const tag_t copy = Extract(parent, xform);
+    const std::vector<Point3> before = Samples(copy);
+    LINE_set_end_points(parent, {0, 0, 0}, {9, 9, 9});
+    Parms(copy)->set_flip_direction(true);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(Parms(copy)->evaluate_curve_parms(SO_update_mode_late, copy, &made), SO_evaluate_ok);
+    ExpectSamePoints(Samples(made), before);
+}
+
 TEST_F(ExtractedCurves, ScalesFromTheParentsUnitsIntoItsOwn) {
     testsupport::ScratchPart inches("extract_inches.prt", PART_UNITS_INCHES);
     CONTEXT_set_work_part(part);
