@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -25,18 +26,30 @@ namespace inherited_names {
 struct OnlyGetAttributeSource { int GetAttributeSource; };
 template <class Base> struct ProbeGetAttributeSource : Base, OnlyGetAttributeSource {};
 template <class Base> concept NoGetAttributeSource = requires { &ProbeGetAttributeSource<Base>::GetAttributeSource; };
+struct OnlyGetCurve { int GetCurve; };
+template <class Base> struct ProbeGetCurve : Base, OnlyGetCurve {};
+template <class Base> concept NoGetCurve = requires { &ProbeGetCurve<Base>::GetCurve; };
 struct OnlyGetCurveInterNeedleDensity { int GetCurveInterNeedleDensity; };
 template <class Base> struct ProbeGetCurveInterNeedleDensity : Base, OnlyGetCurveInterNeedleDensity {};
 template <class Base> concept NoGetCurveInterNeedleDensity = requires { &ProbeGetCurveInterNeedleDensity<Base>::GetCurveInterNeedleDensity; };
+struct OnlyGetDirFlags { int GetDirFlags; };
+template <class Base> struct ProbeGetDirFlags : Base, OnlyGetDirFlags {};
+template <class Base> concept NoGetDirFlags = requires { &ProbeGetDirFlags<Base>::GetDirFlags; };
 struct OnlyGetOptAttValues { int GetOptAttValues; };
 template <class Base> struct ProbeGetOptAttValues : Base, OnlyGetOptAttValues {};
 template <class Base> concept NoGetOptAttValues = requires { &ProbeGetOptAttValues<Base>::GetOptAttValues; };
 struct OnlyGetSubtype { int GetSubtype; };
 template <class Base> struct ProbeGetSubtype : Base, OnlyGetSubtype {};
 template <class Base> concept NoGetSubtype = requires { &ProbeGetSubtype<Base>::GetSubtype; };
+struct OnlyGetTolerance { int GetTolerance; };
+template <class Base> struct ProbeGetTolerance : Base, OnlyGetTolerance {};
+template <class Base> concept NoGetTolerance = requires { &ProbeGetTolerance<Base>::GetTolerance; };
 struct OnlyGetType { int GetType; };
 template <class Base> struct ProbeGetType : Base, OnlyGetType {};
 template <class Base> concept NoGetType = requires { &ProbeGetType<Base>::GetType; };
+struct OnlyGetXform { int GetXform; };
+template <class Base> struct ProbeGetXform : Base, OnlyGetXform {};
+template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetXform; };
 struct OnlyHasAttributeSource { int HasAttributeSource; };
 template <class Base> struct ProbeHasAttributeSource : Base, OnlyHasAttributeSource {};
 template <class Base> concept NoHasAttributeSource = requires { &ProbeHasAttributeSource<Base>::HasAttributeSource; };
@@ -46,20 +59,40 @@ template <class Base> concept NoRemoveAttributeSourceAtt = requires { &ProbeRemo
 struct OnlySetAttributeSource { int SetAttributeSource; };
 template <class Base> struct ProbeSetAttributeSource : Base, OnlySetAttributeSource {};
 template <class Base> concept NoSetAttributeSource = requires { &ProbeSetAttributeSource<Base>::SetAttributeSource; };
+struct OnlySetCurve { int SetCurve; };
+template <class Base> struct ProbeSetCurve : Base, OnlySetCurve {};
+template <class Base> concept NoSetCurve = requires { &ProbeSetCurve<Base>::SetCurve; };
 struct OnlySetCurveInterNeedleDensity { int SetCurveInterNeedleDensity; };
 template <class Base> struct ProbeSetCurveInterNeedleDensity : Base, OnlySetCurveInterNeedleDensity {};
 template <class Base> concept NoSetCurveInterNeedleDensity = requires { &ProbeSetCurveInterNeedleDensity<Base>::SetCurveInterNeedleDensity; };
+struct OnlySetDirFlags { int SetDirFlags; };
+template <class Base> struct ProbeSetDirFlags : Base, OnlySetDirFlags {};
+template <class Base> concept NoSetDirFlags = requires { &ProbeSetDirFlags<Base>::SetDirFlags; };
 struct OnlySetSubtype { int SetSubtype; };
 template <class Base> struct ProbeSetSubtype : Base, OnlySetSubtype {};
 template <class Base> concept NoSetSubtype = requires { &ProbeSetSubtype<Base>::SetSubtype; };
+struct OnlySetTolerance { int SetTolerance; };
+template <class Base> struct ProbeSetTolerance : Base, OnlySetTolerance {};
+template <class Base> concept NoSetTolerance = requires { &ProbeSetTolerance<Base>::SetTolerance; };
 struct OnlySetType { int SetType; };
 template <class Base> struct ProbeSetType : Base, OnlySetType {};
 template <class Base> concept NoSetType = requires { &ProbeSetType<Base>::SetType; };
+struct OnlySetXform { int SetXform; };
+template <class Base> struct ProbeSetXform : Base, OnlySetXform {};
+template <class Base> concept NoSetXform = requires { &ProbeSetXform<Base>::SetXform; };
 
 static_assert(NoGetType<Orvo::SO_parms>, "CurveParms::GetType, an accessor of type, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetType<Orvo::SO_parms>, "CurveParms::SetType, an accessor of type, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetSubtype<Orvo::SO_parms>, "CurveParms::GetSubtype, an accessor of subtype, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetSubtype<Orvo::SO_parms>, "CurveParms::SetSubtype, an accessor of subtype, hides a member of Orvo::SO_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetTolerance<Orvo::WireFrame::CurveParms>, "CurveExtractParms::GetTolerance, an accessor of tolerance, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetTolerance<Orvo::WireFrame::CurveParms>, "CurveExtractParms::SetTolerance, an accessor of tolerance, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetCurve<Orvo::WireFrame::CurveParms>, "CurveExtractParms::GetCurve, an accessor of curve, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCurve<Orvo::WireFrame::CurveParms>, "CurveExtractParms::SetCurve, an accessor of curve, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::WireFrame::CurveParms>, "CurveExtractParms::GetXform, an accessor of xform, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::WireFrame::CurveParms>, "CurveExtractParms::SetXform, an accessor of xform, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDirFlags<Orvo::WireFrame::CurveParms>, "CurveExtractParms::GetDirFlags, an accessor of dir_flags, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDirFlags<Orvo::WireFrame::CurveParms>, "CurveExtractParms::SetDirFlags, an accessor of dir_flags, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetCurveInterNeedleDensity<Orvo::SO>, "Curve::GetCurveInterNeedleDensity, an accessor of curve_inter_needle_density, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCurveInterNeedleDensity<Orvo::SO>, "Curve::SetCurveInterNeedleDensity, an accessor of curve_inter_needle_density, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetOptAttValues<Orvo::SO>, "Curve::GetOptAttValues, an accessor of om_opt_att_values, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -151,6 +184,124 @@ CurveParmsRegistrantHolder::CurveParmsRegistrantHolder() {
 }
 
 CurveParmsRegistrantHolder::~CurveParmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo::WireFrame
+
+namespace Orvo::WireFrame {
+
+// ---- Orvo::WireFrame::CurveExtractParms ----
+
+int CurveExtractParmsClassId = 0;
+int& CurveExtractParms::ThisClassId = CurveExtractParmsClassId;
+Orvo::OM::AttributeId CurveExtractParms::toleranceAttId;
+Orvo::OM::AttributeId CurveExtractParms::curveAttId;
+Orvo::OM::AttributeId CurveExtractParms::xformAttId;
+Orvo::OM::AttributeId CurveExtractParms::dir_flagsAttId;
+
+CurveExtractParms::CurveExtractParms(int classId, void* omData) : Orvo::WireFrame::CurveParms(classId, omData) {}
+CurveExtractParms::~CurveExtractParms() = default;
+
+Orvo::OM::Object* CurveExtractParms::CreateCurveExtractParmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) CurveExtractParms(classId, omData);
+}
+
+std::size_t CurveExtractParms::SizeOfCurveExtractParmsCallback(void*) { return sizeof(CurveExtractParms); }
+
+CurveExtractParms* CurveExtractParmsFactory::Create() {
+    auto* object = static_cast<CurveExtractParms*>(Orvo::OM::ObjectFactory::CreateObject(CurveExtractParmsClassId, 1, nullptr));
+    return object;
+}
+
+double CurveExtractParms::GetTolerance() const {
+    return OM_ask_real(this, toleranceAttId);
+}
+
+void CurveExtractParms::SetTolerance(double value) {
+    OM_set_real(this, toleranceAttId, value);
+}
+
+tag_t CurveExtractParms::GetCurve() const {
+    return OM_ask_tag(this, curveAttId);
+}
+
+void CurveExtractParms::SetCurve(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, curveAttId, value);
+}
+
+tag_t CurveExtractParms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void CurveExtractParms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+char CurveExtractParms::GetDirFlags() const {
+    return OM_ask_char(this, dir_flagsAttId);
+}
+
+void CurveExtractParms::SetDirFlags(char value) {
+    OM_set_char(this, dir_flagsAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class CurveExtractParmsRegistrantHolder {
+ public:
+    CurveExtractParmsRegistrantHolder();
+    ~CurveExtractParmsRegistrantHolder();
+    CurveExtractParmsRegistrantHolder(const CurveExtractParmsRegistrantHolder&) = delete;
+    CurveExtractParmsRegistrantHolder& operator=(const CurveExtractParmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+CurveExtractParmsRegistrantHolder::CurveExtractParmsRegistrantHolder() {
+    static const char* const formerNames[] = {"CURVE_extract_parms", "Orvo::CURVE_extract_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&CurveExtractParmsClassId, &CurveExtractParms::toleranceAttId, "tolerance",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 203u, 0u, OM_FIELD_OFFSET(CurveExtractParms, tolerance), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&CurveExtractParmsClassId, &CurveExtractParms::curveAttId, "curve",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 201u, 0u, OM_FIELD_OFFSET(CurveExtractParms, curve), 0x40604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&CurveExtractParmsClassId, &CurveExtractParms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 202u, 0u, OM_FIELD_OFFSET(CurveExtractParms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&CurveExtractParmsClassId, &CurveExtractParms::dir_flagsAttId, "dir_flags",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 204u, 0u, OM_FIELD_OFFSET(CurveExtractParms, dir_flags), 0x0u, 0u,
+         /* type, count, default kind, targets */ 7, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::WireFrame::CurveExtractParms", 2, formerNames, &CurveExtractParmsClassId, 200u, 0x200u,
+            4, attributes, "Orvo::WireFrame::CurveParms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &CurveExtractParms::CreateCurveExtractParmsCallback, &CurveExtractParms::SizeOfCurveExtractParmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(CurveExtractParmsClassId, &CurveExtractParms::curveAttId, false);
+    SO_declare_parent_attribute(CurveExtractParmsClassId, &CurveExtractParms::xformAttId, false);
+}
+
+CurveExtractParmsRegistrantHolder::~CurveExtractParmsRegistrantHolder() {
     Orvo::OM::ClassRegistrant::Destroy(m_registrant);
     m_registrant = nullptr;
 }
@@ -284,5 +435,6 @@ CurveRegistrantHolder::~CurveRegistrantHolder() {
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_WireFrame_Curve() {
     static Orvo::WireFrame::CurveParmsRegistrantHolder holderCurveParms;
+    static Orvo::WireFrame::CurveExtractParmsRegistrantHolder holderCurveExtractParms;
     static Orvo::WireFrame::CurveRegistrantHolder holderCurve;
 }

@@ -175,7 +175,10 @@ void Curve::implement_destroy() {}
 
 }  // namespace Orvo::WireFrame
 
-void CURVE_init_module() { CURVE_register_solid_entity_services(); }
+void CURVE_init_module() {
+    CURVE_register_solid_entity_services();
+    curves::RegisterReferenceCache();
+}
 
 void CONIC_init_module() { CURVE_register_conic_services(); }
 

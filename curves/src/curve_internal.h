@@ -50,4 +50,7 @@ bool IsIdentityTransform(const MTX3_s& a, const double t[3]);
 // each relative point q becomes q + shift (shift = M' t, M' the new matrix).
 void TurnMatrixOfEntity(tag_t entity, const MTX3_s& a, const double t[3], double shift[3]);
 
+// Start-up of the curves' reference caches (WireFrame_Curve_ReferenceCache.cpp).
+void RegisterReferenceCache();
+
 }  // namespace curves

@@ -43,9 +43,7 @@ void DAXIS_set_end_points(tag_t daxis, const Orvo::Math::Point3& start, const Or
 Orvo::Math::Point3 DAXIS__ask_point(tag_t daxis);
 Orvo::Math::Vector3 DAXIS__ask_direction(tag_t daxis);
 void DAXIS__ask_end_points(tag_t daxis, double start[3], double end[3]);
-Orvo::Math::Point3 DAXIS_ask_point(tag_t daxis);
-Orvo::Math::Vector3 DAXIS_ask_direction(tag_t daxis);
-// DAXIS_ask_end_points: core/es_daxis.h.
+// DAXIS_ask_point, DAXIS_ask_direction, DAXIS_ask_end_points: core/es_daxis.h.
 
 // Moves both ends of a value axis as homogeneous points; a smart axis is left alone.
 void DAXIS_transform(tag_t daxis, const MTX4_s* matrix);

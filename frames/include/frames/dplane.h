@@ -13,6 +13,7 @@
 
 #include "bedrock/om.h"
 #include "core/entity_types.h"
+#include "core/es_dplane.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -49,8 +50,7 @@ void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]);
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]);
 
 // Occurrence-aware readers.
-Orvo::Math::Point3 DPLANE_ask_point(tag_t dplane);
-Orvo::Math::Vector3 DPLANE_ask_direction(tag_t dplane);
+// DPLANE_ask_point, DPLANE_ask_direction: core/es_dplane.h.
 void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]);
 Orvo::Math::Point3 DPLANE_ask_center_point(tag_t dplane);
 // The prototype's matrix, its Z turned to agree with the stored normal (Y and Z

@@ -145,7 +145,10 @@ void RegisterRefCacheClasses() {
 }
 
 bool IsCreateQkRefCacheEnabled() { return CachesOn(); }
-bool IsCreateQkNameRefCacheEnabled() { return CachesOn(); }
+bool IsCreateQkNameRefCacheEnabled() {
+    Orvo::System::EnvironmentVariable useNames("KVTR_OM_USE_NAME_REF_CACHES");
+    return CachesOn() && (!useNames.IsSet() || useNames.IsEnabled());
+}
 bool IsResolveQkRefCacheEnabled() { return CachesOn(); }
 
 // ---- Elements -----------------------------------------------------------------------------

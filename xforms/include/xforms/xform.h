@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/es_xform.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -74,8 +75,7 @@ Orvo::Math::Vector3 XFORM_ask_x_direction(tag_t xform);
 Orvo::Math::Vector3 XFORM_ask_y_direction(tag_t xform);
 Orvo::Math::Vector3 XFORM_ask_z_direction(tag_t xform);
 double XFORM_ask_scale(tag_t xform);
-// The null tag is the absolute frame (identity); any other tag is checked.
-MTX4_s XFORM_ask_xform(tag_t xform);
+// XFORM_ask_xform: core/es_xform.h.
 // Whether the tag names a frame (no error for other classes or the null tag).
 bool XFORM_is_xform(tag_t tag);
 
@@ -102,10 +102,7 @@ void XFORM_transform(tag_t xform, const MTX4_s* m);
 bool XFORM_can_be_left_handed(tag_t xform);  // true without a definition
 bool XFORM_has_update_delta(tag_t xform);    // false without a definition
 bool XFORM_references_alternate_instance(tag_t xform, bool* active, tag_t* instance);
-// The definition's delta while the frame is logged for update and its definition
-// has one (XFORM_has_update_delta); otherwise, and for a frame without a
-// definition, the identity.
-MTX4_s XFORM_ask_delta(tag_t xform);
+// XFORM_ask_delta: core/es_xform.h.
 // Whether a linked frame is inactive: bit value 2 in *flags for an inactive
 // alternate instance, 4 for a suppressed instance (or-ed, never cleared). False
 // for the null tag and for dumb frames.

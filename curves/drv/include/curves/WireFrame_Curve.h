@@ -6,12 +6,16 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "bedrock/om_refcache.h"
 #include "docu/so.h"
 
 namespace Orvo::WireFrame {
 
 class CurveParms;
 extern int CurveParmsClassId;
+class CurveExtractParms;
+class CurveExtractParmsFactory;
+extern int CurveExtractParmsClassId;
 class Curve;
 extern int CurveClassId;
 
@@ -51,6 +55,71 @@ class CurveParms : public Orvo::SO_parms {
     // The object manager's storage of the attributes (offsets in the attribute table).
     int type;
     int subtype;
+};
+
+// An extracted curve: a copy of a parent curve or edge, mapped by a transform (also across parts).
+// Orvo::WireFrame::CurveExtractParms: class number 200, flags 0x200 (concrete, sub-object).
+class CurveExtractParms : public Orvo::WireFrame::CurveParms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId toleranceAttId;  // 203, double: distance tolerance of an edge parent; not above 1e-10 in magnitude: the mathematics library's default
+    static Orvo::OM::AttributeId curveAttId;  // 201, tag: the parent curve or edge (may be an occurrence)
+    static Orvo::OM::AttributeId xformAttId;  // 202, tag: transform applied to the copy; 0 for none
+    static Orvo::OM::AttributeId dir_flagsAttId;  // 204, char: bit 0: the stored reversal of an edge parent; bit 1: flip requested
+
+    double GetTolerance() const;
+    void SetTolerance(double value);
+    tag_t GetCurve() const;
+    void SetCurve(tag_t value);
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+    char GetDirFlags() const;
+    void SetDirFlags(char value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The parent's curve copied, reversed as asked, scaled between units and moved by the transform (curve_extract_parms_definitions.cpp).
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // Pruned in an update after a change exactly when the owner was not logged for an interpart change.
+    bool ask_prune_update(int reason) const override;
+    // Interpart owners ask the interpart services, others the base.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // One parent and its transform (SM_alloc arrays the caller frees).
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // The base answer, or-ed with the interpart save-as test of the parent and the transform.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    // The base replacement; a new parent picked as running against the old one inverts the flip request.
+    int replace_parents(const OM_tag_map* map) override;
+    // The base copy without the transform, which is restored however the copy ends.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    tag_t ask_parent_curve() const { return GetCurve(); }
+    // Sets or clears the flip request (bit 1 of dir_flags).
+    void set_flip_direction(bool flip);
+    bool ask_if_flip_direction() const;
+
+ protected:
+    CurveExtractParms(int classId, void* omData);
+    ~CurveExtractParms() override;
+
+ private:
+    friend class CurveExtractParmsRegistrantHolder;
+    friend class CurveExtractParmsFactory;
+    static Orvo::OM::Object* CreateCurveExtractParmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfCurveExtractParmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    double tolerance;
+    tag_t curve;
+    tag_t xform;
+    char dir_flags;
+};
+
+// Creates CurveExtractParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class CurveExtractParmsFactory {
+ public:
+    static CurveExtractParms* Create();
 };
 
 // Base of every curve entity (lines, arcs, conics, B-curves).
@@ -97,6 +166,13 @@ class Curve : public Orvo::SO {
     Orvo::OM::Object* GetUserAttributeSource() const;
     // Takes an edge or a curve as the source (other objects are ignored); null clears it.
     void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
+    // Reference caches of a curve of a transient part (WireFrame_Curve_ReferenceCache.cpp).
+    Orvo::OM::ReferenceStateSignature* AskDefaultRefStateSignature() override;
+    Orvo::OM::ReferenceId* CreateRefId() override;
+    Orvo::OM::ReferenceState* CreateRefState(const Orvo::OM::ReferenceStateSignature* signature) override;
+    Orvo::OM::ReferenceChangeData::Type CompareRefState(const Orvo::OM::ReferenceState* stored, const Orvo::OM::ReferenceStateSignature* signature) override;
+    // The curve a reference id stands for in the part of the tag file (registered as "Foreign QK Curve").
+    static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
 
  protected:
     void SetCurveInterNeedleDensity(int value);

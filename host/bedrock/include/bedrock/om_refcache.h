@@ -31,7 +31,8 @@ namespace Orvo::OM {
 
 // Switches of the reference caches: the environment variable
 // KVTR_OM_USE_REF_CACHES set to "off" (or "0", "false", "no") turns creating and
-// resolving caches off; unset or anything else leaves them on.
+// resolving caches off; unset or anything else leaves them on. Name caches (user
+// names stored in ids) also need KVTR_OM_USE_NAME_REF_CACHES not set to "off".
 bool IsCreateQkRefCacheEnabled();
 bool IsCreateQkNameRefCacheEnabled();
 bool IsResolveQkRefCacheEnabled();

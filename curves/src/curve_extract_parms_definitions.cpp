@@ -1,0 +1,409 @@
+// Extracted curves (curves/curve_extract.h): the definition's evaluation, its
+// interpart answers and copy, the creators and editors, the new-curve notification.
+#include <cmath>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+#include "core/es_xform.h"
+#include "core/interpart.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/curve_extract.h"
+#include "curves/curve_services.h"
+#include "curves/line_services.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "instances/occ.h"
+#include "numera/tol.h"
+#include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+using Orvo::WireFrame::Curve;
+using Orvo::WireFrame::CurveExtractParms;
+
+// The algorithm word of a definition CURVE_extract_set_definition makes.
+constexpr int kSetDefinitionAlgorithmWord = 31;
+// Paste failures of an extracted curve: its parent has no copy (reported as 671254),
+// the base copy failed (its own code is reported).
+constexpr int kPasteParentMissing = 674417;
+constexpr int kPasteFailed = 671254;
+constexpr int kPasteBaseFailed = 674470;
+// Algorithm-word bit of the newer edge handling.
+constexpr int kNewerEdgeHandling = 1;
+
+[[noreturn]] void RaiseCannotExtract(tag_t tag) {
+    ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_CANNOT_EXTRACT, "Cannot extract curve %u", tag);
+}
+
+CurveExtractParms* ExtractParmsOf(tag_t curve) {
+    Orvo::SO_parms* parms = SO_is_so(curve) ? SO_ask_parms(curve) : nullptr;
+    if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), CurveExtractParms::ThisClassId)) return nullptr;
+    return static_cast<CurveExtractParms*>(parms);
+}
+
+bool IsEdge(tag_t tag) {
+    int type = 0, subtype = 0;
+    if (!RM_is_entity(tag)) return false;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
+}
+
+// Makes the part the work part for the life of the object (new entities are made in
+// the work part), and restores the former work part however the scope ends.
+class WorkPartScope {
+public:
+    explicit WorkPartScope(tag_t part) : m_saved(CONTEXT_ask_work_part()) {
+        if (part) CONTEXT_set_work_part(part);
+    }
+    ~WorkPartScope() {
+        if (m_saved) CONTEXT_set_work_part(m_saved);
+    }
+    WorkPartScope(const WorkPartScope&) = delete;
+    WorkPartScope& operator=(const WorkPartScope&) = delete;
+
+private:
+    tag_t m_saved;
+};
+
+// The evaluator extraction copies from `source`: edges and curve entities through
+// their evaluators; null when there is none.
+CALC_CURVE_struct_s* SourceEvaluator(tag_t source) { return source ? evcrvu_go(source) : nullptr; }
+
+// Whether the edge parent's fin runs against its curve (the copy then runs the
+// other way). A parent in a partially loaded part keeps the stored answer.
+bool EdgeReversed(tag_t owner, const CurveExtractParms* parms, tag_t parent) {
+    const tag_t parentPart = parent ? PART_ask_part_of_object(parent) : NULL_TAG;
+    if (parentPart && PART_partially_loaded(parentPart))
+        return parms && (parms->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0;
+    if (!IsEdge(parent)) return false;
+    const int edge = es7010_occ(&parent);
+    int count = 0;
+    TK_ENTITY_t* fins = nullptr;
+    if (!edge || TK_EDGE_ask_fins(edge, &count, &fins) != TK_ERROR_no_errors || count < 1) {
+        if (fins) TK_MEMORY_free(fins);
+        return false;
+    }
+    const TK_ENTITY_t fin = fins[0];
+    TK_MEMORY_free(fins);
+    TK_LOGICAL_t positive = 1;
+    if (TK_FIN_is_positive(fin, &positive) != TK_ERROR_no_errors) return false;
+    const bool reversed = positive == 0;
+    if (MACH__checking_level > 0 && RDEBUG_ask_flag("SO") == 1)
+        ERROR_lprintf("SO[%u] : %s version : reverse[%s] fin[%d] fin_cv_sense[%d]\n", owner,
+                      parms && (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) ? "V16" : "Pre-V16",
+                      reversed ? "t" : "f", fin, positive != 0 ? 1 : 0);
+    return reversed;
+}
+
+// A new curve entity of the work part from the evaluator: lines, arcs, conics and
+// B-curves as entities of their kind; a kernel or callback curve (an edge's) as the
+// B-curve of its record. False when none can be made.
+bool CopyToEntity(CALC_CURVE_struct_s* curve, tag_t* entity) {
+    int status = 1;
+    *entity = NULL_TAG;
+    kcrvev(curve, entity, &status);
+    if (status == 0 && *entity) return true;
+    const int type = EVC_ask_curve_type(curve);
+    if (type != EVC_kernel && type != EVC_callback) return false;
+    BCURVE_DATA* record = em0960(curve, 1, &status);
+    if (!record) return false;
+    EVC_scoped_curve bcurve(ev09p1(record));
+    if (!bcurve.curve) {
+        ev0952(record);
+        return false;
+    }
+    kcrvev(bcurve.curve, entity, &status);
+    return status == 0 && *entity;
+}
+
+// Whether the paste or replace command recorded the new parent as picked running
+// against the old one.
+bool PickedReversed(tag_t oldParent, tag_t newParent) {
+    double pick[3];
+    int reversed = 0;
+    return CMCP_ask_object_pick_point(oldParent, newParent, pick, &reversed) && reversed != 0;
+}
+
+// Replaces the owned evaluator by its image under p -> linear p + translation.
+void MapEvaluator(CALC_CURVE_struct_s*& curve, const double linear[9], const double translation[3], tag_t parent) {
+    CALC_CURVE_struct_s* mapped = evcrvx(curve, linear, translation);
+    if (!mapped) RaiseCannotExtract(parent);
+    evcrvf(curve);
+    curve = mapped;
+}
+
+// The point mapping of a 4x4 frame (rows X, Y, Z with the origin in column 3, last
+// row (0, 0, 0, w)) as a linear part and a translation, both divided by w.
+void AffineOf(const MTX4_s& m, double linear[9], double translation[3]) {
+    const double w = m.m[15];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) linear[3 * r + c] = m.m[4 * r + c] / w;
+        translation[r] = m.m[4 * r + 3] / w;
+    }
+}
+
+// A line's stored direction carried to the new line: mapped as a direction (the upper
+// 3x3 block of the transform; a translation does not turn a direction) and turned
+// over when the copy runs the other way.
+void CarryLineDirection(tag_t from, tag_t to, const MTX4_s* frame, bool reversed) {
+    if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(from) != 3 || !LINE_has_direction_data(from)) return;
+    const Orvo::Math::Vector3 d = LINE_ask_direction(from);
+    double v[3] = {d.x, d.y, d.z};
+    if (frame) {
+        const double* m = frame->m;
+        const double x = v[0], y = v[1], z = v[2];
+        for (int r = 0; r < 3; ++r) v[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z;
+    }
+    const double sign = reversed ? -1.0 : 1.0;
+    LINE_add_direction_data(to);
+    LINE_set_direction_data(to, {sign * v[0], sign * v[1], sign * v[2]});
+}
+
+}  // namespace
+
+namespace Orvo::WireFrame {
+
+SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mode, tag_t owner, tag_t* new_curve) {
+    const tag_t parent = GetCurve();
+    const tag_t xform = GetXform();
+    const bool fromParent = IP_update_using_definition(owner, parent, xform, mode);
+    const tag_t source = fromParent ? parent : owner;
+    bool flip = (GetDirFlags() & CURVE_EXTRACT_FLIP) != 0;
+
+    CALC_CURVE_struct_s* curve = SourceEvaluator(source);
+    if (!curve) RaiseCannotExtract(source);
+    EVC_scoped_curve owned(curve);  // follows `curve` through its replacements below
+    bool reversed = false;
+    if (fromParent) {
+        // The newer edge handling keeps the stored reversal in updates after modelling.
+        const bool retest = (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) == 0 ||
+                            SO_ask_update_option(owner) != SO_update_after_modeling;
+        if (retest) {
+            reversed = EdgeReversed(owner, this, parent);
+            SetDirFlags(static_cast<char>(reversed ? (GetDirFlags() | CURVE_EXTRACT_EDGE_REVERSED)
+                                                   : (GetDirFlags() & ~CURVE_EXTRACT_EDGE_REVERSED)));
+        } else {
+            reversed = (GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0;
+        }
+        if (reversed) flip = !flip;
+        if (flip) {
+            CALC_CURVE_struct_s* turned = nullptr;
+            if (ev_rev_dir(owned.curve, &turned) != 0 || !turned) RaiseCannotExtract(parent);
+            evcrvf(owned.curve);
+            owned.curve = turned;
+        }
+        // From the parent's part units into the curve's: kernel-to-part factors.
+        double parentFactors[2], ownerFactors[2];
+        PART_ask_tv_scale_factors(parent, parentFactors);
+        PART_ask_tv_scale_factors(owner, ownerFactors);
+        const double scale = ownerFactors[0] / parentFactors[0];
+        if (scale != 1.0) {
+            const double linear[9] = {scale, 0, 0, 0, scale, 0, 0, 0, scale}, none[3] = {0, 0, 0};
+            MapEvaluator(owned.curve, linear, none, parent);
+        }
+    }
+    MTX4_s frame{};
+    if (xform) {
+        frame = fromParent ? XFORM_ask_xform(xform) : XFORM_ask_delta(xform);
+        double linear[9], translation[3];
+        AffineOf(frame, linear, translation);
+        MapEvaluator(owned.curve, linear, translation, source);
+    }
+
+    tag_t made = NULL_TAG;
+    bool copied = false;
+    {
+        WorkPartScope inOwnersPart(PART_ask_part_of_object(owner));
+        copied = CopyToEntity(owned.curve, &made);
+    }
+    if (!copied) RaiseCannotExtract(source);
+    CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
+    *new_curve = made;
+    NewCurveCreatedEvent::Notify(owner, made);
+    return SO_evaluate_ok;
+}
+
+// The curve definitions' annotation guard is not asked: an extracted curve that an
+// annotation follows may be pruned too.
+bool CurveExtractParms::ask_prune_update(int reason) const {
+    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+}
+
+bool CurveExtractParms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const bool answer = CurveParms::can_so_update(blocking, pending);
+    const tag_t owner = AskOwnerTag();
+    if (!SO_is_an_ip_so(owner, false)) return answer;
+    return IP_can_ip_so_update(owner, GetXform(), answer);
+}
+
+int CurveExtractParms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetCurve();
+    (*xforms)[0] = GetXform();
+    return 1;
+}
+
+bool CurveExtractParms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    const bool base = CurveParms::detect_save_as(parents, xforms, count);
+    const bool moved = IP_detect_save_as(GetCurve(), GetXform(), count, xforms, parents);
+    return base || moved;
+}
+
+int CurveExtractParms::replace_parents(const OM_tag_map* map) {
+    const tag_t oldParent = GetCurve();
+    const tag_t newParent = oldParent && map ? OM_lookup_in_tag_map(map, oldParent) : NULL_TAG;
+    const int status = CurveParms::replace_parents(map);
+    if (status != 0 || !newParent) return status;
+    if (PickedReversed(oldParent, newParent) ||
+        (OCC_is_entity_occurrence(newParent) && PickedReversed(oldParent, OCC_ask_prototype_of_occ(newParent))))
+        set_flip_direction(!ask_if_flip_direction());
+    return 0;
+}
+
+int CurveExtractParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    // The copy carries no transform; this definition gets its own back however the
+    // base copy ends.
+    struct RestoreXform {
+        CurveExtractParms* parms;
+        tag_t xform;
+        ~RestoreXform() {
+            if (parms->GetXform() != xform) parms->SetXform(xform);
+        }
+    } restore{this, GetXform()};
+    // A paste without a copy of the parent cannot copy the curve.
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    if (map && !OM_lookup_in_tag_map(map, GetCurve())) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteParentMissing);
+        return kPasteFailed;
+    }
+    if (restore.xform) SetXform(NULL_TAG);
+    const int status = CurveParms::copy(source, closure, target);
+    if (status != 0 && map) CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteBaseFailed);
+    return status;
+}
+
+void CurveExtractParms::set_flip_direction(bool flip) {
+    const char flags = GetDirFlags();
+    SetDirFlags(static_cast<char>(flip ? (flags | CURVE_EXTRACT_FLIP) : (flags & ~CURVE_EXTRACT_FLIP)));
+}
+
+bool CurveExtractParms::ask_if_flip_direction() const { return (GetDirFlags() & CURVE_EXTRACT_FLIP) != 0; }
+
+void NewCurveCreatedEvent::Notify(tag_t oldCurve, tag_t newCurve) {
+    if (!oldCurve || !newCurve || oldCurve == newCurve) return;
+    const OM::Object* old = TAG_ask_pointer_of_tag(oldCurve);
+    if (!old) return;
+    std::vector<OM::Object*> referrers;
+    OM_ask_referencing_top_objects(old, OM::Object::ThisClassId, referrers);
+    for (OM::Object* referrer : referrers)
+        if (auto* listener = dynamic_cast<INewCurveCreatedListener*>(referrer))
+            listener->OnNewCurveCreated(oldCurve, newCurve);
+}
+
+}  // namespace Orvo::WireFrame
+
+namespace {
+
+void PopulateParms(tag_t curve, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
+                   double tolerance) {
+    CurveExtractParms* parms = ExtractParmsOf(curve);
+    parms->SetCurve(parent);
+    parms->SetType(type);
+    parms->SetSubtype(subtype);
+    parms->SetXform(xform);
+    parms->SetTolerance(tolerance);
+    SO_update_called_from_create(curve, option);
+}
+
+}  // namespace
+
+tag_t CURVE_create_extract(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
+                           double tolerance) {
+    return CURVE_create_extract_with_parent_load_option(part, option, parent, type, subtype, xform, tolerance, true);
+}
+
+tag_t CURVE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t parent, int type,
+                                                   int subtype, tag_t xform, double tolerance, bool) {
+    const tag_t curve = CURVE__create(part, CurveExtractParms::ThisClassId);
+    PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
+    return curve;
+}
+
+tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype,
+                                      tag_t xform, double tolerance) {
+    const int parentType = RM_ask_entity_type(parent);
+    if (parentType != 3 && parentType != 5 && parentType != 6 && parentType != 9)
+        ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_NOT_A_CURVE, "Tag %u (type %d) is not a curve type",
+                        parent, parentType);
+    tag_t curve = NULL_TAG;
+    {
+        EVC_scoped_curve source(evcrvu(parent));
+        int status = 1;
+        if (source.curve) {
+            WorkPartScope inPart(part);
+            kcrvev(source.curve, &curve, &status);
+        }
+        if (status != 0 || !curve) curve = NULL_TAG;
+    }
+    if (curve) {
+        static_cast<Curve*>(TAG_ask_pointer_of_tag(curve))
+            ->SetParms(static_cast<Orvo::SO_parms*>(OM_create_object(CurveExtractParms::ThisClassId)));
+    } else {
+        curve = CURVE__create(part, CurveExtractParms::ThisClassId);
+    }
+    PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
+    return curve;
+}
+
+void CURVE_extract_set_xform(tag_t curve, tag_t xform) {
+    CurveExtractParms* parms = ExtractParmsOf(curve);
+    if (!parms) return;
+    const tag_t former = parms->GetXform();
+    const bool dropFormer = former && former != OM_ask_tombstone_tag() && RM_is_entity(former) &&
+                            RM_ask_condemned_state(former);
+    parms->SetXform(xform);
+    if (dropFormer && former != xform) UPDATE_log_entity_to_delete(former);
+}
+
+void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t parent, tag_t xform, bool delay) {
+    if (!ExtractParmsOf(curve)) {
+        auto* parms = static_cast<CurveExtractParms*>(OM_create_object(CurveExtractParms::ThisClassId));
+        static_cast<Curve*>(TAG_ask_pointer_of_tag(curve))->SetParms(parms);
+        SO_set_algorithm_version(curve, kSetDefinitionAlgorithmWord);
+        parms->SetTolerance(srfc1.distance_tolerance);
+    }
+    ExtractParmsOf(curve)->SetCurve(parent);
+    CURVE_extract_set_xform(curve, xform);
+    // The link's change is logged before the update is asked, so that an update run
+    // now (within modeling) does not pass the curve by.
+    const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(curve);
+    if (!delayed) {
+        IP_log_for_change(curve);
+        IP_log_definition_set(curve);
+    }
+    SO_update_called_from_replace(curve, option, delayed);
+}
+
+void CURVE_extract_replace_parent(tag_t curve, tag_t parent, tag_t* oldParent) {
+    *oldParent = NULL_TAG;
+    CurveExtractParms* parms = ExtractParmsOf(curve);
+    if (!parms) return;
+    *oldParent = parms->GetCurve();
+    parms->SetCurve(NULL_TAG);
+    parms->SetCurve(parent);
+}
+
+CALC_CURVE_struct_s* CURVE_extract_curve_data(tag_t curve, tag_t parent, bool* reversed) {
+    CALC_CURVE_struct_s* evaluator = SourceEvaluator(parent);
+    if (!evaluator) RaiseCannotExtract(parent);
+    *reversed = EdgeReversed(curve, ExtractParmsOf(curve), parent);
+    return evaluator;
+}

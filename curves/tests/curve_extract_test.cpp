@@ -1,0 +1,478 @@
+// Extracted curves: copies of lines, arcs, conics, B-curves and edges that follow
+// their parents through update, undo and reload, through transforms and across part
+// units; the flip request and the edge reversal; line directions carried as
+// directions; the editors; refusals; the caller-owned evaluator of the curve data;
+// the pruning and the copy's transform that survives a failed base copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/om_undo.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "core/interpart.h"
+#include "curves/conic_services.h"
+#include "curves/curve_extract.h"
+#include "docu/om_table.h"
+#include "docu/update.h"
+#include "numera/tol.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+using Orvo::WireFrame::CurveExtractParms;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+CurveExtractParms* Parms(tag_t curve) { return static_cast<CurveExtractParms*>(SO_ask_parms(curve)); }
+
+// Points of a curve at n + 1 evenly spaced parameters of its range.
+std::vector<Point3> Samples(tag_t curve, int n = 8) {
+    EVC_scoped_curve c(EVC_initialize(curve));
+    EXPECT_NE(c.curve, nullptr);
+    if (!c.curve) return {};
+    double range[2];
+    EVC_ask_curve_limits(c.curve, range);
+    std::vector<Point3> out;
+    for (int i = 0; i <= n; ++i) {
+        double p[3];
+        EVC_evaluate(c.curve, 0, range[0] + (range[1] - range[0]) * i / n, p);
+        out.push_back({p[0], p[1], p[2]});
+    }
+    return out;
+}
+
+// A frame: origin (3, -2, 5), X and Y turned about Z by 30 degrees and about X by 20, scale s.
+tag_t Frame(tag_t part, double scale = 1.0) {
+    const double a = 0.5235987755982988, b = 0.3490658503988659;
+    const Point3 origin{3, -2, 5};
+    const Orvo::Math::Vector3 x{std::cos(a), std::sin(a), 0};
+    const Orvo::Math::Vector3 y{-std::sin(a) * std::cos(b), std::cos(a) * std::cos(b), std::sin(b)};
+    return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, scale);
+}
+
+// The parent's point mapped as the transform maps points: a column, divided by w.
+Point3 Mapped(tag_t xform, const Point3& p) {
+    const MTX4_s m = XFORM_ask_xform(xform);
+    double out[3];
+    for (int r = 0; r < 3; ++r)
+        out[r] = (m.m[4 * r] * p.x + m.m[4 * r + 1] * p.y + m.m[4 * r + 2] * p.z + m.m[4 * r + 3]) / m.m[15];
+    return {out[0], out[1], out[2]};
+}
+
+void ExpectSamePoints(const std::vector<Point3>& a, const std::vector<Point3>& b, double tol = kTol) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, tol) << i;
+        EXPECT_NEAR(a[i].y, b[i].y, tol) << i;
+        EXPECT_NEAR(a[i].z, b[i].z, tol) << i;
+    }
+}
+
+class ExtractedCurves : public testsupport::LibraryPartTest {
+protected:
+    tag_t Line(tag_t inPart, double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(inPart, c, &line);
+        return line;
+    }
+    tag_t Extract(tag_t parent, tag_t xform = NULL_TAG, tag_t inPart = NULL_TAG) {
+        return CURVE_create_extract(inPart ? inPart : part, SO_update_within_modeling, parent, 0, -1, xform, 0.0);
+    }
+    // Extracted curves follow their parents in updates where the interpart services
+    // logged them for a change (otherwise an update after a change passes them by).
+    static void UpdateLinked(tag_t curve) {
+        IP_log_for_change(curve);
+        UPDATE_do_update();
+    }
+    // An edit of the definition itself: the curve is evaluated again, as a change of
+    // its link.
+    static void UpdateEdited(tag_t curve) {
+        IP_log_for_change(curve);
+        UPDATE_log_entity_to_update(curve);
+        UPDATE_do_update();
+    }
+};
+
+// The extracted curve of a part: the curve entity whose definition is an extract.
+tag_t ExtractedCurveOf(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag))
+        if (SO_is_so(tag) && SO_ask_parms(tag) &&
+            Orvo::OM::IsSubClass(SO_ask_parms(tag)->GetClassId(), CurveExtractParms::ThisClassId))
+            return tag;
+    return NULL_TAG;
+}
+
+TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
+    const double x[3] = {0, 0.6, 0.8}, y[3] = {1, 0, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    const double arcData[6] = {0.25, 2.5, 1.0, -2.0, 0.5, 3.0};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, matrix, &arc);
+    int ellipseType = 2;
+    const double conic[13] = {0.2, 2.9, 0.5, 0, 0, 0, 0, 1.0, -2.0, 5.0, 2.0, std::sin(0.3), std::cos(0.3)};
+    tag_t ellipse = NULL_TAG;
+    es0600(&ellipseType, conic, &matrix, &ellipse);
+    // A rational B-curve: the arc's record made an entity.
+    tag_t bcurve = NULL_TAG;
+    {
+        EVC_scoped_curve source(EVC_initialize(arc));
+        int status = -1;
+        BCURVE_DATA* record = em0960(source.curve, 1, &status);
+        ASSERT_NE(record, nullptr);
+        EVC_scoped_curve handle(ev09p1(record));
+        kcrvev(handle.curve, &bcurve, &status);
+        ASSERT_EQ(status, 0);
+    }
+    // A polynomial cubic B-curve of 8 poles.
+    tag_t cubic = NULL_TAG;
+    {
+        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+        double poles[32];
+        for (int k = 0; k < 8; ++k) {
+            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+            std::copy(pole, pole + 4, poles + 4 * k);
+        }
+        em0952(poles, record);
+        EVC_scoped_curve handle(ev09p1(record));
+        int status = -1;
+        kcrvev(handle.curve, &cubic, &status);
+        ASSERT_EQ(status, 0);
+    }
+    const tag_t xform = Frame(part, 2.0);
+    for (tag_t parent : {Line(part, 1, 2, 3, -4, 0.5, 7), arc, ellipse, bcurve, cubic}) {
+        SCOPED_TRACE(RM_ask_entity_type(parent));
+        const tag_t copy = Extract(parent, xform);
+        EXPECT_EQ(RM_ask_entity_type(copy), RM_ask_entity_type(parent));
+        std::vector<Point3> expected;
+        for (const Point3& p : Samples(parent)) expected.push_back(Mapped(xform, p));
+        ExpectSamePoints(Samples(copy), expected);
+    }
+}
+
+TEST_F(ExtractedCurves, FollowsItsParentThroughUpdateUndoAndReload) {
+    testsupport::ScratchPart scratch("extract_follow.prt");
+    tag_t parent = Line(scratch.Tag(), 1, 2, 3, 4, 6, 3);
+    tag_t xform = Frame(scratch.Tag());
+    tag_t copy = Extract(parent, xform, scratch.Tag());
+    const std::vector<Point3> before = Samples(copy);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    LINE_set_end_points(parent, {0, 0, 0}, {2, 2, 2});
+    UPDATE_log_entity_changed(parent);
+    UpdateLinked(copy);
+    ExpectSamePoints(Samples(copy),
+                     {Mapped(xform, {0, 0, 0}), Mapped(xform, {0.25, 0.25, 0.25}), Mapped(xform, {0.5, 0.5, 0.5}),
+                      Mapped(xform, {0.75, 0.75, 0.75}), Mapped(xform, {1, 1, 1}), Mapped(xform, {1.25, 1.25, 1.25}),
+                      Mapped(xform, {1.5, 1.5, 1.5}), Mapped(xform, {1.75, 1.75, 1.75}), Mapped(xform, {2, 2, 2})});
+    OM_rollback_to_mark(mark);
+    ExpectSamePoints(Samples(copy), before);
+
+    // Saved and loaded (objects get new tags), the definition keeps its parent and
+    // transform and still follows.
+    scratch.SaveAndReopen();
+    CONTEXT_set_work_part(scratch.Tag());
+    copy = ExtractedCurveOf(scratch.Tag());
+    ASSERT_NE(copy, NULL_TAG);
+    ExpectSamePoints(Samples(copy), before);
+    parent = Parms(copy)->GetCurve();
+    xform = Parms(copy)->GetXform();
+    ASSERT_EQ(RM_ask_entity_type(parent), 3);
+    ASSERT_NE(xform, NULL_TAG);
+    LINE_set_end_points(parent, {1, 1, 1}, {1, 1, 9});
+    UPDATE_log_entity_changed(parent);
+    UpdateLinked(copy);
+    EXPECT_NEAR(Samples(copy).back().x, Mapped(xform, {1, 1, 9}).x, kTol);
+    EXPECT_NEAR(Samples(copy).back().z, Mapped(xform, {1, 1, 9}).z, kTol);
+    CONTEXT_set_work_part(part);
+}
+
+TEST_F(ExtractedCurves, FollowsItsTransform) {
+    // A line and a polynomial cubic B-curve of 8 poles.
+    BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+    double poles[32];
+    for (int k = 0; k < 8; ++k) {
+        const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+        std::copy(pole, pole + 4, poles + 4 * k);
+    }
+    em0952(poles, record);
+    EVC_scoped_curve handle(ev09p1(record));
+    tag_t cubic = NULL_TAG;
+    int status = -1;
+    kcrvev(handle.curve, &cubic, &status);
+    ASSERT_EQ(status, 0);
+    for (tag_t parent : {Line(part, 1, 2, 3, 4, 6, 3), cubic}) {
+        const tag_t xform = Frame(part);
+        const tag_t copy = Extract(parent, xform);
+        const Orvo::Math::Vector3 x{0, 1, 0}, y{0, 0, 1};
+        XFORM_set_xy_directions(xform, &x, &y);
+        UPDATE_log_entity_changed(xform);
+        UpdateLinked(copy);
+        std::vector<Point3> expected;
+        for (const Point3& p : Samples(parent)) expected.push_back(Mapped(xform, p));
+        ExpectSamePoints(Samples(copy), expected);
+    }
+}
+
+// While the link is not followed (a late update of a curve whose parent lies in
+// another part, the host not delaying it), the curve is rebuilt from its own
+// geometry moved by the transform's change only (none for a value frame): neither
+// the parent's edit nor the flip request reaches it.
+TEST_F(ExtractedCurves, LinkNotFollowedRebuildsFromItsOwnGeometry) {
+    testsupport::ScratchPart other("extract_other.prt");
+    CONTEXT_set_work_part(part);
+    const tag_t parent = Line(other.Tag(), 1, 2, 3, 4, 6, 3);
+    const tag_t xform = Frame(part);
+    const tag_t copy = Extract(parent, xform);
+    const std::vector<Point3> before = Samples(copy);
+    LINE_set_end_points(parent, {0, 0, 0}, {9, 9, 9});
+    Parms(copy)->set_flip_direction(true);
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(Parms(copy)->evaluate_curve_parms(SO_update_mode_late, copy, &made), SO_evaluate_ok);
+    ExpectSamePoints(Samples(made), before);
+}
+
+TEST_F(ExtractedCurves, ScalesFromTheParentsUnitsIntoItsOwn) {
+    testsupport::ScratchPart inches("extract_inches.prt", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(part);
+    const tag_t parent = Line(part, 25.4, 50.8, 0, 254, 0, -25.4);  // millimetres
+    const tag_t copy = Extract(parent, NULL_TAG, inches.Tag());
+    EXPECT_EQ(PART_ask_part_of_object(copy), inches.Tag());
+    std::vector<Point3> expected;
+    for (const Point3& p : Samples(parent)) expected.push_back({p.x / 25.4, p.y / 25.4, p.z / 25.4});
+    ExpectSamePoints(Samples(copy), expected);
+}
+
+TEST_F(ExtractedCurves, LineDirectionIsCarriedAsADirectionAndTurnsWithTheFlip) {
+    const tag_t parent = Line(part, 1, 2, 3, 4, 6, 3);
+    LINE_add_direction_data(parent);
+    const tag_t xform = Frame(part);  // with a translation (3, -2, 5)
+    const tag_t copy = Extract(parent, xform);
+    const MTX4_s m = XFORM_ask_xform(xform);
+    const Orvo::Math::Vector3 d = LINE_ask_direction(parent);
+    double expected[3];
+    for (int r = 0; r < 3; ++r) expected[r] = m.m[4 * r] * d.x + m.m[4 * r + 1] * d.y + m.m[4 * r + 2] * d.z;
+    ASSERT_TRUE(LINE_has_direction_data(copy));
+    Orvo::Math::Vector3 carried = LINE_ask_direction(copy);
+    EXPECT_NEAR(carried.x, expected[0], kTol);
+    EXPECT_NEAR(carried.y, expected[1], kTol);
+    EXPECT_NEAR(carried.z, expected[2], kTol);
+
+    const std::vector<Point3> forward = Samples(copy);
+    Parms(copy)->set_flip_direction(true);
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    UpdateEdited(copy);
+    const std::vector<Point3> flipped = Samples(copy);
+    ExpectSamePoints({flipped.front(), flipped.back()}, {forward.back(), forward.front()});
+    carried = LINE_ask_direction(copy);
+    EXPECT_NEAR(carried.x, -expected[0], kTol);
+    EXPECT_NEAR(carried.z, -expected[2], kTol);
+}
+
+TEST_F(ExtractedCurves, EdgeParentRunsAlongItsFinAndTheFlipInvertsIt) {
+    int body = testsupport::SolidBlockMm(20.0);
+    int reversedEdges = 0;
+    for (int edge : testsupport::EdgesOf(body)) {
+        const tag_t parent = PX_create_solid_entity(part, edge);
+        const tag_t copy = Extract(parent);
+        int n = 0;
+        TK_ENTITY_t* fins = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_fins(edge, &n, &fins), TK_ERROR_no_errors);
+        TK_LOGICAL_t positive = 1;
+        TK_FIN_is_positive(fins[0], &positive);
+        TK_MEMORY_free(fins);
+        EXPECT_EQ((Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0, positive == 0);
+        std::vector<Point3> edgePoints = Samples(parent);
+        const std::vector<Point3> copyPoints = Samples(copy);
+        if (positive == 0) std::reverse(edgePoints.begin(), edgePoints.end());
+        reversedEdges += positive == 0 ? 1 : 0;
+        ExpectSamePoints(copyPoints, edgePoints, 1e-7);
+        // A flip on a reversed edge runs along the edge again: two inversions cancel.
+        Parms(copy)->set_flip_direction(true);
+        UpdateEdited(copy);
+        const std::vector<Point3> again = Samples(copy);
+        ExpectSamePoints({again.front()}, {copyPoints.back()}, 1e-7);
+    }
+    EXPECT_GT(reversedEdges, 0);  // the block's first fins run both ways
+    TK_ENTITY_delete(1, &body);
+}
+
+TEST_F(ExtractedCurves, EditorsAndRefusals) {
+    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
+    const tag_t copy = Extract(first);
+    tag_t old = NULL_TAG;
+    CURVE_extract_replace_parent(copy, second, &old);
+    EXPECT_EQ(old, first);
+    EXPECT_EQ(Parms(copy)->GetCurve(), second);
+    CURVE_extract_replace_parent(first, second, &old);  // a plain curve
+    EXPECT_EQ(old, NULL_TAG);
+
+    // set_definition keeps the word and tolerance of a definition; a plain curve gets 31 and the default.
+    SO_set_algorithm_version(copy, 5);
+    Parms(copy)->SetTolerance(0.25);
+    CURVE_extract_set_definition(copy, SO_update_within_modeling, first, NULL_TAG, false);
+    EXPECT_EQ(SO_ask_algorithm_version(copy), 5);
+    EXPECT_EQ(Parms(copy)->GetTolerance(), 0.25);
+    EXPECT_EQ(Parms(copy)->GetCurve(), first);
+    const tag_t plain = Line(part, 0, 0, 0, 0, 0, 3);
+    CURVE_extract_set_definition(plain, SO_update_within_modeling, second, NULL_TAG, false);
+    ASSERT_NE(Parms(plain), nullptr);
+    EXPECT_EQ(SO_ask_algorithm_version(plain), 31);
+    EXPECT_EQ(Parms(plain)->GetTolerance(), srfc1.distance_tolerance);
+    ExpectSamePoints(Samples(plain), Samples(second));
+
+    // A condemned former transform is logged for deletion when replaced.
+    const tag_t xform = Frame(part);
+    RM_ask_entity_of_tag(xform, 0)->condemn();
+    CURVE_extract_set_xform(copy, xform);
+    CURVE_extract_set_xform(copy, NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(xform));
+    UPDATE_unlog_entity_from_delete(xform);
+
+    const double at[3] = {1, 1, 1};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  CURVE_create_extract_from_curve(part, SO_update_within_modeling, point, 0, -1, NULL_TAG, 0.0);
+              }),
+              CURVE_EXTRACT_ERR_NOT_A_CURVE);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    bool reversed = true;
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_extract_curve_data(copy, point, &reversed); }),
+              CURVE_EXTRACT_ERR_CANNOT_EXTRACT);
+
+    // From a curve: the copy starts as the parent, the definition keeps it there.
+    const tag_t fromCurve = CURVE_create_extract_from_curve(part, SO_update_within_modeling, second, 0, -1, NULL_TAG,
+                                                            0.0);
+    ExpectSamePoints(Samples(fromCurve), Samples(second));
+}
+
+TEST_F(ExtractedCurves, ParentPickedReversedInvertsTheFlip) {
+    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
+    const tag_t third = Line(part, 0, 0, 0, 0, 0, 2);
+    const tag_t copy = Extract(first);
+    const double pick[3] = {0, 1, 0};
+    CMCP_set_object_pick_point(first, second, pick, 1);
+    CMCP_set_object_pick_point(second, third, pick, 0);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, first, second);
+    OM_insert_into_tag_map(map, second, third);
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
+    EXPECT_EQ(Parms(copy)->GetCurve(), second);
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // picked along: the flip stays
+    EXPECT_EQ(Parms(copy)->GetCurve(), third);
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    OM_delete_tag_map(map);
+    CMCP_clear_object_pick_points();
+}
+
+TEST_F(ExtractedCurves, CurveDataIsTheCallersAndLeavesNothingBehind) {
+    const tag_t parent = Line(part, 0, 0, 0, 3, 4, 0);
+    const tag_t copy = Extract(parent);
+    testsupport::MemoryBalance balance;
+    bool reversed = true;
+    CALC_CURVE_struct_s* curve = CURVE_extract_curve_data(copy, parent, &reversed);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_FALSE(reversed);
+    EXPECT_EQ(EVC_ask_curve_type(curve), EVC_line);
+    evcrvf(curve);
+}
+
+// The curve definitions' annotation guard is not asked: an update after a change
+// passes an extracted curve by unless it was logged for an interpart change.
+TEST_F(ExtractedCurves, PrunedInAnUpdateAfterAChangeUnlessLoggedForInterpartChange) {
+    const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 1, 1));
+    EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
+    EXPECT_FALSE(Parms(copy)->ask_prune_update(0));
+    EXPECT_FALSE(Parms(copy)->ask_prune_update(2));
+}
+
+TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {
+    const tag_t xform = Frame(part);
+    const tag_t parent = Line(part, 0, 0, 0, 1, 1, 1);
+    const tag_t copy = Extract(parent, xform);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t notSmart = testsupport::NewMatrix(part, x, y);
+    // No copy of the parent in the paste: refused and registered.
+    EXPECT_EQ(Parms(copy)->copy(copy, closure, notSmart), 671254);
+    ASSERT_EQ(CMCP_ask_paste_failures(closure).size(), 1u);
+    EXPECT_EQ(CMCP_ask_paste_failures(closure)[0].code, 674417);
+    // The target is no smart object: the base copy raises after the transform was cleared.
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, parent);
+    EXPECT_NE(testsupport::CodeOf([&] { Parms(copy)->copy(copy, closure, notSmart); }), 0);
+    EXPECT_EQ(Parms(copy)->GetXform(), xform);
+    EXPECT_EQ(Parms(copy)->copy(copy, nullptr, copy), 670001);
+    EXPECT_EQ(Parms(copy)->GetXform(), xform);
+    CMCP_delete_closure(closure);
+}
+
+// An object of another library that references a curve and listens for its new curves.
+class CurveWatcher : public Orvo::RM_displayable_entity, public Orvo::WireFrame::INewCurveCreatedListener {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    static inline std::vector<std::pair<tag_t, tag_t>> told;
+    void OnNewCurveCreated(tag_t oldCurve, tag_t newCurve) override { told.emplace_back(oldCurve, newCurve); }
+    tag_t m_curve;
+
+    static tag_t Watch(tag_t part, tag_t curve) {
+        namespace OM = Orvo::OM;
+        static OM::ClassAttributeStruct atts[] = {Orvo::Docu::AttributeEntry(&classId, &curveAttId, "curve", 101,
+                                                                             OM_FIELD_OFFSET(CurveWatcher, m_curve),
+                                                                             OM::kTypeTag, OM::kAttReference)};
+        static OM::ClassRegistrant registrant("Test::CurveWatcher", 0, nullptr, &classId, 1, 0, 1, atts,
+                                              "Orvo::RM_displayable_entity", "Test::CurveWatcher", 0, nullptr, 1,
+                                              Orvo::Docu::ClassAccess::Create<CurveWatcher>,
+                                              Orvo::Docu::ClassAccess::Size<CurveWatcher>, nullptr, nullptr);
+        static const bool mapped = (RM_set_ambiguous_subtype_mapping(906, classId), true);
+        (void)mapped;
+        Orvo::OM::Object* object = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
+        Orvo::OM::SetReferencedObject(object, curveAttId, curve);
+        return tag;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveWatcher(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+inline int& CurveWatcher::ThisClassId = CurveWatcher::classId;
+
+TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
+    const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 2, 3));
+    CurveWatcher::Watch(part, copy);
+    CurveWatcher::told.clear();
+    Parms(copy)->set_flip_direction(true);
+    UpdateEdited(copy);
+    ASSERT_EQ(CurveWatcher::told.size(), 1u);
+    EXPECT_EQ(CurveWatcher::told[0].first, copy);
+    EXPECT_NE(CurveWatcher::told[0].second, copy);
+    CurveWatcher::told.clear();
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(copy, copy);
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(copy, NULL_TAG);
+    Orvo::WireFrame::NewCurveCreatedEvent::Notify(NULL_TAG, copy);
+    EXPECT_TRUE(CurveWatcher::told.empty());
+}
+
+}  // namespace

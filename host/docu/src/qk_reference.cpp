@@ -1,0 +1,201 @@
+// Transient parts, their dataset ids, the checksum base, the checksum index and the
+// user-name iteration (docu/qk_reference.h).
+#include "docu/qk_reference.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "docu/errors.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+struct TransientPart {
+    std::string datasetId;
+    unsigned flags = 0;
+};
+
+// Session state of the transient parts, by part tag. Tags are never reused, so an
+// entry of a closed part is never mistaken for another part; queries also test that
+// the part is live.
+std::map<tag_t, TransientPart>& TransientParts() {
+    static std::map<tag_t, TransientPart> parts;
+    return parts;
+}
+
+const TransientPart* FindTransient(tag_t part) {
+    if (!part || !PART_is_part_loaded(part)) return nullptr;
+    const auto& parts = TransientParts();
+    auto it = parts.find(part);
+    return it == parts.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<int, Part::QkChecksumFn>>& ChecksumFns() {
+    static std::vector<std::pair<int, Part::QkChecksumFn>> fns;
+    return fns;
+}
+
+// The object set of the last ambiguous search of each part, deleted at its next search.
+std::map<tag_t, tag_t>& AmbiguitySets() {
+    static std::map<tag_t, tag_t> sets;
+    return sets;
+}
+
+OM_rog_t GroupOfPart(tag_t part) { return OM_ask_root_object_group(Docu::Part(part)); }
+
+}  // namespace
+
+tag_t PART_build_transient_part(const char* fileName, int units, const char* datasetId, unsigned flags,
+                                PART_transient_builder_t builder, void* data) {
+    Docu::EnsureErrorTexts();
+    if (!datasetId || !*datasetId || !builder)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "A transient part needs a dataset id and a builder");
+    tag_t part = NULL_TAG;
+    PART_create_part(fileName, units, &part);
+    TransientParts()[part] = TransientPart{datasetId, flags};
+    try {
+        builder(part, data);
+    } catch (...) {
+        TransientParts().erase(part);
+        PART_close(part);
+        throw;
+    }
+    return part;
+}
+
+bool PART_ask_transient_object(const OM::Object* object) {
+    if (!object) return false;
+    return FindTransient(Docu::PartOfObject(object)) != nullptr;
+}
+
+bool PART_ask_initially_transient_p(const PART_part* part) {
+    return part && FindTransient(OM_ask_object_tag(part)) != nullptr;
+}
+
+bool PART_ask_initially_transient(tag_t part) { return FindTransient(part) != nullptr; }
+
+namespace Orvo::Part {
+
+std::string ForeignData::EstablishDatasetId(tag_t part) {
+    const TransientPart* transient = FindTransient(part);
+    return transient ? transient->datasetId : std::string();
+}
+
+bool ForeignData::CompareDatasetIds(tag_t part, const std::string& datasetId) {
+    return !datasetId.empty() && EstablishDatasetId(part) == datasetId;
+}
+
+bool QkContainsStableNames(tag_t part) {
+    const TransientPart* transient = FindTransient(part);
+    return transient && (transient->flags & PART_TRANSIENT_STABLE_NAMES) != 0;
+}
+
+bool GetUnresolvedQkRefsFlag(tag_t part) {
+    const TransientPart* transient = FindTransient(part);
+    return transient && (transient->flags & PART_TRANSIENT_KEEP_UNRESOLVED) != 0;
+}
+
+std::string QkReferenceChecksum::GetChecksum(int mode, std::uint16_t streamVersion) const {
+    try {
+        return ComputeChecksum(mode, streamVersion);
+    } catch (const Error::Severe& error) {
+        if (ERROR_should_be_reraised(error.Code())) throw;
+        if (MACH__checking_level > 0)
+            ERROR_lprintf("QkReferenceChecksum: no checksum of %s: %d %s", OM_ask_debug_object_name(m_object),
+                          error.Code(), error.what());
+        return kInvalidChecksum;
+    }
+}
+
+void QkReferenceManager::RegisterChecksumFn(int classId, QkChecksumFn fn) {
+    auto& fns = ChecksumFns();
+    for (auto& entry : fns)
+        if (entry.first == classId) {
+            entry.second = fn;
+            return;
+        }
+    fns.emplace_back(classId, fn);
+}
+
+QkChecksumFn QkReferenceManager::FindChecksumFn(int classId) {
+    // The most derived registered class serves: a subclass's own function wins over
+    // its base's.
+    QkChecksumFn best = nullptr;
+    int bestClass = 0;
+    for (const auto& [registered, fn] : ChecksumFns()) {
+        if (!fn || !OM::IsSubClass(classId, registered)) continue;
+        if (!best || OM::IsSubClass(registered, bestClass)) {
+            best = fn;
+            bestClass = registered;
+        }
+    }
+    return best;
+}
+
+QkReferenceManager QkReferenceManager::Of(tag_t part) {
+    (void)Docu::Part(part);
+    return QkReferenceManager(part);
+}
+
+OM::Object* QkReferenceManager::DetermineQvObjectFromChecksum(int mode, std::uint16_t streamVersion,
+                                                              const std::string& checksum) {
+    auto& sets = AmbiguitySets();
+    if (auto it = sets.find(m_part); it != sets.end()) {
+        if (OM::Object* former = TAG_ask_pointer_of_tag(it->second)) OM_delete_object(former);
+        sets.erase(it);
+    }
+    if (checksum.empty() || checksum == QkReferenceChecksum::kInvalidChecksum) return nullptr;
+
+    std::vector<tag_t> found;
+    const OM_rog_t group = GroupOfPart(m_part);
+    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag)) {
+        const OM::Object* object = TAG_ask_pointer_of_tag(tag);
+        if (!object || OM_is_stub(object)) continue;
+        QkChecksumFn fn = FindChecksumFn(object->GetClassId());
+        if (fn && fn(object, mode, streamVersion) == checksum) found.push_back(tag);
+    }
+    if (found.empty()) return nullptr;
+    if (found.size() == 1) return TAG_ask_pointer_of_tag(found.front());
+    OM::Set* set = OM_create_set();
+    for (tag_t tag : found) set->Insert(tag);
+    sets[m_part] = OM_ask_object_tag(set);
+    return set;
+}
+
+UserNameIterator::UserNameIterator(tag_t part, int entityType, const char* name)
+    : m_part(part), m_entityType(entityType), m_name(name ? name : "") {}
+
+void UserNameIterator::Begin() {
+    m_current = NULL_TAG;
+    if (m_name.empty() || !PART_is_part_loaded(m_part)) return;
+    m_current = OM_cycle_root_object_group(GroupOfPart(m_part), NULL_TAG);
+    Settle();
+}
+
+bool UserNameIterator::Finished() const { return m_current == NULL_TAG; }
+
+tag_t UserNameIterator::Current() const { return m_current; }
+
+void UserNameIterator::Next() {
+    if (!m_current) return;
+    m_current = OM_cycle_root_object_group(GroupOfPart(m_part), m_current);
+    Settle();
+}
+
+// Moves on from m_current to the first member that is an entity of the type and bears the name.
+void UserNameIterator::Settle() {
+    const OM_rog_t group = GroupOfPart(m_part);
+    for (; m_current; m_current = OM_cycle_root_object_group(group, m_current)) {
+        if (!RM_is_entity(m_current) || RM_ask_entity_type(m_current) != m_entityType) continue;
+        if (OM::UserObjectName::Get(TAG_ask_pointer_of_tag(m_current)) == m_name) return;
+    }
+}
+
+}  // namespace Orvo::Part
