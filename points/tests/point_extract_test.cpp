@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
@@ -353,4 +354,51 @@ TEST_F(ExtractedPoints, UndoSaveAndLoad) {
     Move(plain, {0, 0, 0});
     InterpartUpdate({point});
     ExpectNear3(PositionOf(point).data(), 10, 0, 0, kClose);
+}
+
+// A source outside the source part of the frame's context was saved as another
+// part; only a source of another part than the point's is asked about. The
+// point itself may move to the context's source instance; its source reference
+// may too, through its own frame or the frame its readers see it through.
+TEST_F(ExtractedPoints, SaveAsAndReassociation) {
+    testsupport::TestTransforms xforms;
+    ScratchPart elsewhere{"xpt_elsewhere.prt"};
+    CONTEXT_set_work_part(assembly.Tag());
+    const tag_t sourceInstance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), component.Tag());
+    xforms[xform].sourceInstance = sourceInstance;
+    auto extracted = [&](tag_t source) {
+        const tag_t point = POINT__create(assembly.Tag(), POINT_extract_parmsClassId);
+        Parms(point)->SetPoint(source);
+        Parms(point)->SetXform(xform);
+        return point;
+    };
+    const tag_t inSource = extracted(Plain(component.Tag(), {}));
+    const tag_t moved = extracted(Plain(elsewhere.Tag(), {}));
+    const tag_t local = extracted(Plain(assembly.Tag(), {}));
+
+    int count = 0;
+    tag_t* objects = nullptr;
+    tag_t* instances = nullptr;
+    EXPECT_FALSE(Parms(inSource)->detect_save_as(&objects, &instances, &count));
+    EXPECT_FALSE(Parms(local)->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(Parms(moved)->detect_save_as(&objects, &instances, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(objects[0], Parms(moved)->GetPoint());
+    EXPECT_EQ(instances[0], sourceInstance);
+    SM_free(objects);
+    SM_free(instances);
+
+    POINT_extract_parms* parms = Parms(moved);
+    OM::Object* other = TAG_ask_pointer_of_tag(sourceInstance);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms->AskOwner(), 3, false, sourceInstance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms->AskOwner(), 3, false, xform));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));   // the source
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 1, false, sourceInstance));  // the frame
+    // Without a frame of its own, the frame a reader links the point through.
+    parms->SetXform(NULL_TAG);
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
+    testsupport::NewLinked(assembly.Tag(), {{moved, xform}});
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
 }
