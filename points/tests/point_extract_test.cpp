@@ -57,6 +57,35 @@ void ExpectAt(const Math::Point3& actual, const Math::Point3& expected, double t
     ExpectNear3(actual, expected.x, expected.y, expected.z, tol);
 }
 
+// A routing control point of the host's routing library, which this host does
+// not register: a plain entity that refers to a point.
+class RouteControlPoint : public RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline OM::AttributeId pointAttId;
+    tag_t m_point;
+
+    static tag_t Create(tag_t part, tag_t point) {
+        static OM::ClassAttributeStruct atts[] = {Docu::AttributeEntry(&classId, &pointAttId, "point", 101,
+                                                                       OM_FIELD_OFFSET(RouteControlPoint, m_point),
+                                                                       OM::kTypeTag, OM::kAttReference)};
+        static OM::ClassRegistrant registrant("ROUTE_control_point", 0, nullptr, &classId, 1, 0, 1, atts,
+                                              "Orvo::RM_displayable_entity", "Test::Routing", 0, nullptr, 1,
+                                              Docu::ClassAccess::Create<RouteControlPoint>,
+                                              Docu::ClassAccess::Size<RouteControlPoint>, nullptr, nullptr);
+        OM::Object* object = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
+        OM_set_tag(object, pointAttId, point);
+        return tag;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    RouteControlPoint(int id, void* omData) : RM_displayable_entity(id, omData) {}
+};
+inline int& RouteControlPoint::ThisClassId = RouteControlPoint::classId;
+
 class ExtractedPoints : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
@@ -401,4 +430,27 @@ TEST_F(ExtractedPoints, SaveAsAndReassociation) {
     EXPECT_FALSE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
     testsupport::NewLinked(assembly.Tag(), {{moved, xform}});
     EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
+}
+
+// A point that a routing control point reads is copied as a plain point when it
+// has a frame: the copy loses its definition and its condemned source is made
+// alive (and left without a reader). Without a frame the copy stays extracted.
+TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
+    const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
+    for (bool withFrame : {true, false}) {
+        SCOPED_TRACE(withFrame ? "with a frame" : "without a frame");
+        const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+        RM_condemn_entity_quick(source);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source,
+                                                 withFrame ? xform : NULL_TAG);
+        RouteControlPoint::Create(assembly.Tag(), point);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(POINT_is_extracted_point(copy), !withFrame);
+        EXPECT_EQ(SO_is_so(copy), !withFrame);
+        EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
+        EXPECT_TRUE(POINT_is_extracted_point(point));
+    }
 }
