@@ -454,3 +454,32 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
         EXPECT_TRUE(POINT_is_extracted_point(point));
     }
 }
+
+// A linked point loads while its source's part is not loaded: it keeps its
+// position and names its unloaded source, sees no save-as, and an update leaves
+// it where it is.
+TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    PART_save(component.Tag(), nullptr);
+    PART_save(assembly.Tag(), nullptr);
+    PART_close(assembly.Tag());
+    PART_close(component.Tag());
+    const tag_t part = PART_open(assembly.Path().c_str());
+    assembly.Reopened(part);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    tag_t point = NULL_TAG, state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+    ASSERT_TRUE(POINT_is_extracted_point(point));
+    const tag_t unloaded = Parms(point)->GetPoint();
+    EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    EXPECT_EQ(Parms(point)->ask_source_entity(), unloaded);  // another part's source is named as it is
+    int count = 0;
+    tag_t *objects = nullptr, *instances = nullptr;
+    EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
+    InterpartUpdate({point});
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+}
