@@ -19,6 +19,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docu/xfer.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
 #include "instances/occ.h"
@@ -482,4 +483,33 @@ TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
     InterpartUpdate({point});
     ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+}
+
+// A point transferred into another part keeps its definition and parents (reading
+// them across parts), or reads the copy of a parent transferred with it; it goes
+// on following its source.
+TEST_F(ExtractedPoints, TransferredPointKeepsItsDefinitionAndParents) {
+    ScratchPart other{"xpt_other.prt"};
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t xform = Frame(assembly.Tag(), {10, 0, 0}, 1.0);
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+
+    tag_t alone = NULL_TAG;
+    XFER_transfer_entities(1, &point, other.Tag(), &alone);
+    ASSERT_TRUE(POINT_is_extracted_point(alone));
+    EXPECT_EQ(PART_ask_part_of_object(alone), other.Tag());
+    EXPECT_EQ(Parms(alone)->GetPoint(), source);
+    EXPECT_EQ(Parms(alone)->GetXform(), xform);
+    ExpectAt(PositionOf(alone), {8, 1, 3}, 0.0);
+
+    const tag_t both[2] = {source, point};
+    tag_t copies[2] = {};
+    XFER_transfer_entities(2, both, other.Tag(), copies);
+    EXPECT_EQ(Parms(copies[1])->GetPoint(), copies[0]);
+    EXPECT_EQ(Parms(copies[1])->GetXform(), xform);
+
+    Move(source, {0, 0, 0});
+    InterpartUpdate({alone, point});
+    ExpectAt(PositionOf(alone), {10, 0, 0}, kClose);
+    ExpectAt(PositionOf(copies[1]), {8, 1, 3}, kClose);  // its own source did not move
 }
