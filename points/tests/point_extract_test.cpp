@@ -301,6 +301,8 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(assembly.Tag()));
     Parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{source});
+    // A source without a direction of its own gives the point none.
+    EXPECT_EQ(Parms(point)->create_direction(SO_update_within_modeling), NULL_TAG);
 
     // A source of the point's own part that was condemned is no source entity.
     const tag_t local = Plain(assembly.Tag(), {});
@@ -323,6 +325,13 @@ TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(own));
     POINT_extract_set_xform(point, NULL_TAG);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));  // alive: kept
+
+    // A replaced frame that another point still reads is kept.
+    const tag_t sharedOwn = XFORM__create(assembly.Tag(), -1);
+    const tag_t first = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    POINT_extract_set_definition(first, SO_update_dont_update, source, shared, false);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(sharedOwn));
 
     const tag_t plain = Plain(assembly.Tag(), {});
     POINT_extract_set_definition(plain, SO_update_dont_update, source, NULL_TAG, false);
