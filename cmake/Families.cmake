@@ -14,7 +14,7 @@ set(FIGUR_FAMILY_TABLE
   "scalars    scalars    : core xforms"
   "curves     curves     : core"
   "text       text       : core curves"
-  "points     points     : core scalars curves"
+  "points     points     : core xforms scalars curves"
   "frames     frames     : core xforms scalars points"
   "entity     entity     : core curves points frames"
   "splines    splines    : core xforms scalars curves points frames"

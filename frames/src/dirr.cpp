@@ -16,6 +16,7 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
+#include "points/point_extract.h"
 
 using namespace Orvo;
 
@@ -62,6 +63,8 @@ void DIRR_init_module() {
          {"DIRR_from_port_align_parms", "DIRR_from_port_rotate_parms", "DIRR_from_segment_end_parms"})
         OM_declare_class_moved("DIRR", 14, name, "ROUTE_DIRR", 1, name, 0, nullptr);
     RM_set_type_class_mapping(DIRR_ENTITY_TYPE, 0, DIRRClassId);
+    // Extracted points carry their source's direction along as an extracted direction.
+    POINT_set_extract_direction_creator(DIRR_create_extract);
 }
 
 tag_t DIRR__create(tag_t part, int parmsClassId) {

@@ -25,6 +25,7 @@
 #include "numera/vector.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 
 using namespace Orvo;
 
@@ -280,15 +281,7 @@ SO_evaluate_status_t DIRR_extract_parms::evaluate_dirr_parms(SO_update_mode_t, c
         return SO_evaluate_ok;
     }
     const MTX4_s m = XFORM_ask_xform(xform);
-    if (SO_is_qv6_version_set(AskOwnerTag())) {
-        // t + m15 (R p): the frame's scale multiplies the rotated point.
-        Math::Vector3 rp;
-        MTX4_transform_vector(&m, p.data(), rp.data());
-        *newPoint = {m.m[3] + m.m[15] * rp.x, m.m[7] + m.m[15] * rp.y, m.m[11] + m.m[15] * rp.z};
-    } else {
-        // Older objects: the homogeneous image (R p + t) / w.
-        MTX4_transform_point(&m, p.data(), newPoint->data());
-    }
+    *newPoint = XFORM_carry_extract_anchor(m, p, SO_is_qv6_version_set(AskOwnerTag()));
     Math::Vector3 v;
     MTX4_transform_vector(&m, d.data(), v.data());
     const double scale = XFORM_ask_scale(xform);

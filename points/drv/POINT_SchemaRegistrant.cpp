@@ -1871,6 +1871,11 @@ void POINT_extract_parms::SetInCreation(bool value) {
     OM_set_logical(this, m_bInCreateAttId, value);
 }
 
+void POINT_extract_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_extract_parmsRegistrantHolder {
  public:

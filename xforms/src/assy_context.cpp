@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -288,10 +289,28 @@ bool XFORM_assy_context::HasKey(const InterPartLinkContextKey& key) const {
     return UpEntries(this) == key.up && DownEntries(this) == key.down && GetExplosion() == key.explosion;
 }
 
+namespace {
+
+// The kind of the update's shared entry that keeps a context's suppression.
+const char kSuppressionEntry = 0;
+
+}  // namespace
+
 bool XFORM_assy_context::IsLinkSuppressed() {
+    // Every object linked through the context asks this at each update, and the
+    // answer reads the configurations of the parts along the path: it is found
+    // once per update and shared.
+    const tag_t self = ask_tag();
+    if (std::shared_ptr<void> kept = UPDATE_ask_cached_data(self, &kSuppressionEntry))
+        return *static_cast<const bool*>(kept.get());
+    bool suppressed = false;
     for (tag_t entry : AllEntries(this))
-        if (Loaded(entry) && !CONFG_is_component_unsuppressed(entry)) return true;
-    return false;
+        if (Loaded(entry) && !CONFG_is_component_unsuppressed(entry)) {
+            suppressed = true;
+            break;
+        }
+    UPDATE_cache_data(self, &kSuppressionEntry, std::make_shared<bool>(suppressed));
+    return suppressed;
 }
 
 bool XFORM_assy_context::IsLinkBroken() {

@@ -308,9 +308,10 @@ enum OM_deleted_ref_action_t : int {
     OM_deleted_ref_delete_referrer = 4,  // the referring top object is deleted as well
 };
 
-// Records of a transfer of objects between parts (copy and import). The object
-// manager of this host transfers nothing yet; the records are declared so that
-// the transfer hooks have their signatures.
+// Records of a transfer of objects between parts (copy and import). The part
+// library makes transfers of entities and defines the transfer record
+// (docu/xfer.h); the traversal record is declared so that the hooks have their
+// signatures.
 struct OM_xfer_data_s;
 struct TRAV_data_s;
 

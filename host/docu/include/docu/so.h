@@ -99,7 +99,7 @@ public:
     virtual bool is_displayable() const;
     // After a transfer between parts (a copy or an import) made the object from
     // `source`: sets up what the transfer does not carry over. The base has nothing
-    // to do. This host's object manager transfers no objects yet.
+    // to do. Transfers are made by XFER_transfer_entities (docu/xfer.h).
     virtual void init_xfered_object(OM::MethodicObject* source, OM_xfer_data_s* transfer);
 
     // Reference hooks of the object manager: a reference held by the definition

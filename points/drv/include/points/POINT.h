@@ -508,15 +508,16 @@ class POINT_on_surface_parmsFactory {
     static POINT_on_surface_parms* Create();
 };
 
+// A linked copy of another point, possibly carried through a frame into another part.
 // Orvo::POINT_extract_parms: class number 700, flags 0x200 (concrete, sub-object).
 class POINT_extract_parms : public Orvo::POINT_parms {
  public:
     static int& ThisClassId;
 
     // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId pointAttId;  // 701, tag
-    static Orvo::OM::AttributeId xformAttId;  // 702, tag
-    static Orvo::OM::AttributeId m_bInCreateAttId;  // 0x80000000, logical, transient
+    static Orvo::OM::AttributeId pointAttId;  // 701, tag: the source: a point, or a routing object standing for one
+    static Orvo::OM::AttributeId xformAttId;  // 702, tag: the frame, 0 for none
+    static Orvo::OM::AttributeId m_bInCreateAttId;  // 0x80000000, logical, transient: set while the point is being created
 
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
@@ -525,7 +526,37 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     bool GetInCreation() const;
     void SetInCreation(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the source follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The source read through the interpart rules, carried through the frame.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // A parent that moved by a delta is followed as in a normal evaluation.
+    SO_evaluate_status_t evaluate_point_delta(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // Passed by exactly in an update after a change while not logged for an interpart change.
+    bool ask_prune_update(int reason) const override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    tag_t create_direction(SO_update_option_t option) override;
+    // Whether the point is an interpart smart object (its source lies in another part or is one).
+    bool is_ip_so(bool flag);
+    // The parents a user picked for the definition: the source, when the definition has an owner.
+    std::vector<tag_t> AskSoUiParents() const;
+    // The object whose user attributes the point carries (null without source).
+    Orvo::OM::Object* GetUserAttributeSource() const;
+    // The object the point stands for (see the point services); with checkLoaded an unloaded source in the point's part gives 0.
+    virtual tag_t ask_source_entity();
+    tag_t AskSourceEntity(bool checkLoaded);
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_extract_parms(int classId, void* omData);
     ~POINT_extract_parms() override;
 

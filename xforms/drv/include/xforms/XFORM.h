@@ -733,6 +733,20 @@ class XFORM_assy_context_parms : public Orvo::XFORM_parms {
     tag_t GetContext() const;
     void SetContext(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The frame is the context's current transform.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // What the context's last change did to geometry it carries.
+    MTX4_s ask_delta_transform() override;
+    bool has_update_delta() override;
+    // A linked frame may always update; its context decides what it follows.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // Passed by in an update after a change unless its frame is logged for an interpart change.
+    bool ask_prune_update(int mode) const override;
+    // The base copy; a copy that shares the context counts as one more user of it.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    bool references_alternate_instance(bool* active, tag_t* instance) override;
+
  protected:
     XFORM_assy_context_parms(int classId, void* omData);
     ~XFORM_assy_context_parms() override;
@@ -1011,6 +1025,12 @@ class XFORM_plane_axis_parms : public Orvo::XFORM_parms {
 class XFORM_pilo_parms : public Orvo::XFORM_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The part's own coordinates: always the absolute frame.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // The identity: the part's own coordinates do not move.
+    MTX4_s ask_delta_transform() override;
 
  protected:
     XFORM_pilo_parms(int classId, void* omData);

@@ -1,0 +1,396 @@
+// Extracted points: creation, the evaluation through the interpart rules and the
+// link's frame, the interpart answers of the definition, the replacement of its
+// source and frame, the direction of the source carried along, and the copy.
+#include <string_view>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/es_point.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
+#include "docu/docunav.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "instances/occ.h"
+#include "numera/vector.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_extract.h"
+#include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "xforms/xform.h"
+#include "xforms/xform_extract.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr int kPointType = 2;
+// Routing objects that stand for a point: a control point and an anchor.
+constexpr int kRoutingControlType = 220;
+constexpr int kRoutingAnchorType = 225;
+// Position of the `point` reference among the definition's parents.
+constexpr int kSourceReference = 0;
+
+POINT_extract_direction_creator_t g_directionCreator = nullptr;
+
+bool IsRoutingType(int type) { return type == kRoutingControlType || type == kRoutingAnchorType; }
+
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool IsLoaded(tag_t tag) { return IsSet(tag) && TAG_ask_tag_loaded(tag); }
+
+POINT_extract_parms* ExtractParmsOf(tag_t point) {
+    if (!SO_is_so(point)) return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), POINT_extract_parmsClassId)
+               ? static_cast<POINT_extract_parms*>(parms)
+               : nullptr;
+}
+
+// The refusals of the creators and setters, before anything is made or written.
+void CheckSource(tag_t source) {
+    if (!IsLoaded(source)) return;
+    const int type = RM_is_entity(source) ? RM_ask_entity_type(source) : -1;
+    if (type != kPointType && !IsRoutingType(type))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT_SOURCE,
+                    "Cannot compute point as %s is not a point or anchor type",
+                    OM_ask_debug_object_name_of_tag(source));
+}
+
+void CheckXform(tag_t xform) {
+    if (xform != NULL_TAG && !XFORM_is_xform(xform))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not of class XFORM_c",
+                    OM_ask_debug_object_name_of_tag(xform), xform);
+}
+
+// A frame made for the link alone (condemned) that `next` replaces.
+tag_t ReplacedOwnFrame(tag_t old, tag_t next) {
+    return IsSet(old) && TAG_ask_tag_loaded(old) && RM_ask_condemned_state(old) && old != next ? old : NULL_TAG;
+}
+
+// Whether any object reads the frame through an `xform` attribute.
+bool IsFrameStillRead(tag_t xform) {
+    std::vector<OM_reference_s> references;
+    OM_ask_references_to_tag(xform, references);
+    for (const OM_reference_s& reference : references)
+        if (std::string_view(OM_ask_attribute_name(reference.attribute)) == "xform") return true;
+    return false;
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Source --------------------------------------------------------------------------------
+
+tag_t POINT_extract_parms::AskSourceEntity(bool checkLoaded) {
+    const tag_t source = GetPoint();
+    if (!IsSet(source)) return NULL_TAG;
+    if (!IP_are_objects_in_same_part(AskOwnerTag(), source)) return source;
+    if (!TAG_ask_tag_loaded(source)) return checkLoaded ? NULL_TAG : source;
+    if (!RM_ask_alive_state(source))
+        return SO_is_so(source) && SO_is_an_ip_so(source, false) ? IP_ask_defining_entity_of_so(source) : NULL_TAG;
+    return source;
+}
+
+tag_t POINT_extract_parms::ask_source_entity() { return AskSourceEntity(false); }
+
+Orvo::OM::Object* POINT_extract_parms::GetUserAttributeSource() const {
+    const tag_t source = GetPoint();
+    return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
+}
+
+std::vector<tag_t> POINT_extract_parms::AskSoUiParents() const {
+    const tag_t source = GetPoint();
+    if (!IsSet(source) || !OM_ask_subobject_owner(this)) return {};
+    return {source};
+}
+
+void POINT_extract_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    OM::Object* source = GetUserAttributeSource();
+    if (source) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &source);
+}
+
+// ---- Evaluation ----------------------------------------------------------------------------
+
+SO_evaluate_status_t POINT_extract_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                                               Math::Point3* position) {
+    const tag_t point = AskOwnerTag();
+    const tag_t source = GetPoint();
+    const tag_t xform = GetXform();
+    const bool useDefinition = IP_update_using_definition(point, source, xform, mode);
+    Math::Point3 p = current;
+    if (useDefinition) {
+        // The source is read only when it is there: an unloaded or deleted one
+        // leaves the point where it is, out of date.
+        if (!IsLoaded(source))
+            return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
+                                 "point %u: source %u missing or not loaded", point, source);
+        const int type = RM_is_entity(source) ? RM_ask_entity_type(source) : -1;
+        if (IsRoutingType(type))
+            // Routing objects are positioned by the routing module, which this host
+            // does not load: nothing to read.
+            return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
+                                 "point %u: routing source %u without a routing module", point, source);
+        if (type != kPointType)
+            ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT_SOURCE,
+                        "Cannot compute point as %s is not a point or anchor type",
+                        OM_ask_debug_object_name_of_tag(source));
+        ES_ask_coordinates_of_point(source, p.data());
+        IP_scale_point_if_mixed_units(point, source, p.data());
+    }
+    if (xform == NULL_TAG) {
+        *position = p;
+    } else {
+        // The frame's matrix when the source was read, else the change the frame
+        // makes in this update (the identity while it is not logged).
+        const MTX4_s m = useDefinition ? XFORM_ask_xform(xform) : XFORM_ask_delta(xform);
+        *position = XFORM_carry_extract_anchor(m, p, SO_is_qv6_version_set(point));
+    }
+    if (!Math::IsFinite(*position))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
+                             "point %u: carried position not finite", point);
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t POINT_extract_parms::evaluate_point_delta(SO_update_mode_t mode, const Math::Point3& current,
+                                                               Math::Point3* position) {
+    return evaluate_point_parms(mode, current, position);
+}
+
+// ---- Interpart answers ---------------------------------------------------------------------
+
+bool POINT_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const bool answer = POINT_parms::can_so_update(blocking, pending);
+    const tag_t point = AskOwnerTag();
+    const tag_t source = GetPoint();
+    if (!IsSet(source)) return answer;
+    const bool linked = SO_is_an_ip_so(point, false) || (IsLoaded(source) && RM_ask_condemned_state(source) &&
+                                                         SO_is_so(source) && SO_is_an_ip_so(source, false));
+    return linked ? IP_can_ip_so_update(point, GetXform(), answer) : answer;
+}
+
+bool POINT_extract_parms::is_ip_so(bool flag) {
+    const tag_t source = GetPoint();
+    if (!IsSet(source)) return false;
+    const tag_t point = AskOwnerTag();
+    if (SO_is_an_ip_so(point, flag)) return true;
+    // Parent features that are interpart links belong to the host's feature
+    // framework, which records none here; the source decides.
+    return IsLoaded(source) && SO_is_so(source) && SO_is_an_ip_so(source, false);
+}
+
+bool POINT_extract_parms::ask_prune_update(int reason) const {
+    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+}
+
+int POINT_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetPoint();
+    (*xforms)[0] = GetXform();
+    return 1;
+}
+
+bool POINT_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    const tag_t source = GetPoint();
+    if (!IsSet(source)) return false;
+    const bool saved = POINT_parms::detect_save_as(parents, xforms, count);
+    const tag_t resolved = AskSourceEntity(true);
+    if (resolved == NULL_TAG || IP_are_objects_in_same_part(resolved, AskOwnerTag())) return saved;
+    const bool moved = IP_detect_save_as(source, GetXform(), count, xforms, parents);
+    return moved || saved;
+}
+
+bool POINT_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
+    // Asked about the point itself: whether the frame's source instance is the candidate.
+    if (referrer == this || referrer == AskOwner()) return IP_can_be_reassociated(GetXform(), candidate);
+    // Asked about the source reference: through this definition's frame, else
+    // through the frame that links the point's readers to it.
+    if (IP_can_be_reassociated(kSourceReference, GetXform(), candidate, index)) return true;
+    return IP_can_be_reassociated(kSourceReference, IP_ask_xform_of_point_parms(AskOwnerTag()), candidate, index);
+}
+
+// ---- The source's direction ------------------------------------------------------------------
+
+tag_t POINT_extract_parms::create_direction(SO_update_option_t option) {
+    const tag_t source = GetPoint();
+    if (!IsSet(source)) return NULL_TAG;
+    const tag_t part = PART_ask_part_of_object(AskOwnerTag());
+    if (!PART_is_part_fully_loaded(part))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_DIRECTION_PART, "Cannot create direction in %u", part);
+    SO_parms* sourceParms = IsLoaded(source) && SO_is_so(source) ? SO_ask_parms(source) : nullptr;
+    if (!sourceParms || !OM::IsSubClass(sourceParms->GetClassId(), POINT_parmsClassId)) return NULL_TAG;
+    const tag_t direction = static_cast<POINT_parms*>(sourceParms)->create_direction(option);
+    if (direction == NULL_TAG || !g_directionCreator) return NULL_TAG;
+    const tag_t xform = GetXform();
+    // The direction gets a frame of its own that follows the same link. Shadow
+    // promotion frames are made by explosions, which this library cannot copy yet.
+    if (XFORM_is_shadow_prom_xform(xform))
+        return RDEBUG_REFUSE(NULL_TAG, "POINT_extract_parms::create_direction",
+                             "point %u: frame %u is a shadow promotion frame", AskOwnerTag(), xform);
+    return g_directionCreator(part, option, direction, XFORM_copy_assy_context_xform(xform, option));
+}
+
+// ---- Copy ----------------------------------------------------------------------------------
+
+int POINT_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const tag_t point = AskOwnerTag();
+    // A point that a routing control point or a fixed-length B-curve reads is
+    // copied as a plain point (when the host registers those classes at all).
+    bool forcedPlain = false;
+    OM::Object* self = TAG_ask_pointer_of_tag(point);
+    if (const int control = OM_lookup_class("ROUTE_control_point"); control > 0)
+        forcedPlain = OM_count_referencing_top_objects(self, control) > 0;
+    const int bcurve = OM_lookup_class("Orvo::BCURVE");
+    const int fixedLength = OM_lookup_class("BCURVE_fixed_length_parms");
+    if (!forcedPlain && bcurve > 0 && fixedLength > 0) {
+        std::vector<OM::Object*> curves;
+        OM_ask_referencing_top_objects(self, bcurve, curves);
+        for (OM::Object* curve : curves) {
+            const SO_parms* parms = SO_ask_parms_p(curve);
+            if (parms && OM::IsSubClass(parms->GetClassId(), fixedLength)) forcedPlain = true;
+        }
+    }
+    if (!SO_is_so(point)) return 0;
+
+    // Parents the user picked that the paste copied: their map entries name the
+    // prototype of a copy that is an occurrence while the definition is copied.
+    OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    std::vector<std::pair<tag_t, tag_t>> copiedParents;
+    for (tag_t parent : AskSoUiParents()) {
+        const tag_t copied = OM_lookup_in_tag_map(map, parent);
+        if (copied == NULL_TAG) continue;
+        copiedParents.emplace_back(parent, copied);
+        if (OCC_is_occurrence(copied)) OM_insert_into_tag_map(map, parent, OCC_ask_prototype_of_occ(copied));
+    }
+    // The base copy does not carry the frame: the copy decides on its own below.
+    const tag_t xform = GetXform();
+    SetXform(NULL_TAG);
+    int result = 0;
+    try {
+        result = POINT_parms::copy(source, closure, target);
+    } catch (...) {
+        SetXform(xform);
+        for (const auto& [parent, copied] : copiedParents) OM_insert_into_tag_map(map, parent, copied);
+        throw;
+    }
+    SetXform(xform);
+    for (const auto& [parent, copied] : copiedParents) OM_insert_into_tag_map(map, parent, copied);
+    if (result != 0) return result;
+
+    auto* made = static_cast<POINT_extract_parms*>(SO_ask_parms(target));
+    if (const int routed = OM_lookup_class("POINT_at_route_pos_parms");
+        routed > 0 && OM::IsSubClass(made->GetClassId(), routed))
+        return 0;
+    made->SetXform(NULL_TAG);
+    const tag_t copiedSource = made->GetPoint();
+    if (forcedPlain && xform != NULL_TAG) {
+        // The copy becomes a plain point at its position; its source is kept alive.
+        if (IsLoaded(copiedSource) && RM_ask_condemned_state(copiedSource)) RM_uncondemn_entity(copiedSource);
+        SO_delete_parms(target);
+        RM_set_tombstone_refs_state(target, false);
+        RM_set_got_dumb_state(target, false);
+        if (RM_ask_condemned_state(target)) RM_uncondemn_entity(target);
+        return 0;
+    }
+    if (OCC_is_occurrence(copiedSource)) return 0;
+    if (IsSet(copiedSource) && xform != NULL_TAG) {
+        // The copy of the frame that the paste made; without one the copy reads
+        // its source untransformed (a new link frame for a pasted feature is made
+        // by the feature framework's extract utilities, which this host lacks).
+        made->SetXform(OM_lookup_in_tag_map(map, xform));
+    }
+    return 0;
+}
+
+}  // namespace Orvo
+
+// ---- Creators and setters ------------------------------------------------------------------
+
+void POINT_set_extract_direction_creator(POINT_extract_direction_creator_t creator) { g_directionCreator = creator; }
+
+tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                   bool) {
+    CheckSource(source);
+    CheckXform(xform);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_extract_parmsClassId);
+        Math::Point3 start{0.0, 0.0, 0.0};
+        if (IsLoaded(source) && RM_ask_entity_type(source) == kPointType)
+            ES_ask_coordinates_of_point(source, start.data());
+        POINT__set_coordinates(point, start);
+        auto* parms = static_cast<POINT_extract_parms*>(SO_ask_parms(point));
+        parms->SetPoint(source);
+        parms->SetXform(xform);
+        SO_set_interpart(point, parms->is_ip_so(true));
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {
+    return POINT_create_extract_with_parent_load_option(part, option, source, xform, true);
+}
+
+tag_t POINT_create_extract_without_loading(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {
+    return POINT_create_extract_with_parent_load_option(part, option, source, xform, false);
+}
+
+bool POINT_is_extracted_point(tag_t point) { return ExtractParmsOf(point) != nullptr; }
+
+void POINT_ask_extract_point(tag_t point, tag_t* source) {
+    const POINT_extract_parms* parms = ExtractParmsOf(point);
+    *source = parms ? parms->GetPoint() : NULL_TAG;
+}
+
+void POINT_extract_set_xform(tag_t point, tag_t xform) {
+    POINT_extract_parms* parms = ExtractParmsOf(point);
+    if (!parms)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not an extracted point",
+                    OM_ask_debug_object_name_of_tag(point), point);
+    CheckXform(xform);
+    const tag_t replaced = ReplacedOwnFrame(parms->GetXform(), xform);
+    parms->SetXform(xform);
+    if (replaced != NULL_TAG) UPDATE_log_entity_to_delete(replaced);
+}
+
+void POINT_extract_set_definition(tag_t point, SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
+    if (!RM_is_entity(point) || RM_ask_entity_type(point) != kPointType)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not of class POINT",
+                    OM_ask_debug_object_name_of_tag(point), point);
+    POINT_extract_parms* parms = ExtractParmsOf(point);
+    if (!parms && SO_is_so(point))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%s %u is not an extracted point",
+                    OM_ask_debug_object_name_of_tag(point), point);
+    CheckSource(source);
+    CheckXform(xform);
+    Core::RunUndoable([&] {
+        if (!parms) {
+            SO_set_parms(point, static_cast<SO_parms*>(OM_create_object(POINT_extract_parmsClassId)));
+            parms = ExtractParmsOf(point);
+        }
+        const tag_t replaced = ReplacedOwnFrame(parms->GetXform(), xform);
+        parms->SetPoint(source);
+        parms->SetXform(xform);
+        if (replaced != NULL_TAG && !IsFrameStillRead(replaced)) UPDATE_log_entity_to_delete(replaced);
+        SO_set_interpart(point, parms->is_ip_so(true));
+        if (delay && IP_delay_so_and_its_owner_after_defining_data_change(point)) return 0;
+        IP_log_definition_set(point);
+        SO_update_called_from_replace(point, option);
+        IP_log_for_change(point);
+        // A source not settled in a loaded part (or not made by a feature) is
+        // brought up to date and logged too.
+        if (IsLoaded(source) && (!PART_is_part_fully_loaded(PART_ask_part_of_object(source)) ||
+                                 MODL_ask_feature_of_rm_entity(source) == NULL_TAG)) {
+            SO_update_called_from_replace(source, option);
+            IP_log_for_change(source);
+        }
+        return 0;
+    });
+}

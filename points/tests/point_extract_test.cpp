@@ -1,0 +1,524 @@
+// Extracted points: a point of an assembly that follows a point of a component
+// through an assembly-context frame, as the source moves and as the component
+// moves; the two anchor formulas behind the qv6 gate; the evaluation that keeps
+// the position and follows only the frame's change; pruning; the refusals of the
+// creators and setters; replacing the frame and the definition; the copy with its
+// intended behaviours; undo, save and load.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/es_point.h"
+#include "core/interpart.h"
+#include "core/startup.h"
+#include "docu/docunav.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docu/xfer.h"
+#include "frames/DIRR.h"
+#include "frames/dirr.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_extract.h"
+#include "testsupport/curves.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/interpart.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+#include "xforms/xform_extract.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+using testsupport::ScratchPart;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+
+// The component's placement: a quarter turn about Z, then a move by (10, 20, 30);
+// p maps to (-y + 10, x + 20, z + 30).
+constexpr double kPlacement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+Math::Point3 Placed(const Math::Point3& p) { return {-p.y + 10, p.x + 20, p.z + 30}; }
+
+void ExpectAt(const Math::Point3& actual, const Math::Point3& expected, double tol) {
+    ExpectNear3(actual, expected.x, expected.y, expected.z, tol);
+}
+
+// A routing control point of the host's routing library, which this host does
+// not register: a plain entity that refers to a point.
+class RouteControlPoint : public RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline OM::AttributeId pointAttId;
+    tag_t m_point;
+
+    static tag_t Create(tag_t part, tag_t point) {
+        static OM::ClassAttributeStruct atts[] = {Docu::AttributeEntry(&classId, &pointAttId, "point", 101,
+                                                                       OM_FIELD_OFFSET(RouteControlPoint, m_point),
+                                                                       OM::kTypeTag, OM::kAttReference)};
+        static OM::ClassRegistrant registrant("ROUTE_control_point", 0, nullptr, &classId, 1, 0, 1, atts,
+                                              "Orvo::RM_displayable_entity", "Test::Routing", 0, nullptr, 1,
+                                              Docu::ClassAccess::Create<RouteControlPoint>,
+                                              Docu::ClassAccess::Size<RouteControlPoint>, nullptr, nullptr);
+        OM::Object* object = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
+        OM_set_tag(object, pointAttId, point);
+        return tag;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    RouteControlPoint(int id, void* omData) : RM_displayable_entity(id, omData) {}
+};
+inline int& RouteControlPoint::ThisClassId = RouteControlPoint::classId;
+
+class ExtractedPoints : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        UPDATE_clear_log();
+        instance = OCC_create_instance(assembly.Tag(), component.Tag(), kPlacement, "C");
+        CONTEXT_set_work_part(assembly.Tag());
+        CONTEXT_set_root_part_quiet(assembly.Tag());
+    }
+    void TearDown() override { UPDATE_clear_log(); }
+
+    // A frame of the assembly through a context whose down path is the component's instance.
+    tag_t LinkFrame() {
+        if (!context) {
+            OCC_instance_path_ptr up(OCC_build_ipath_of_instances(0, nullptr));
+            OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &instance));
+            context = XFORM_assy_contextFactory::Object(assembly.Tag(), up.get(), down.get(), NULL_TAG, nullptr);
+        }
+        const tag_t xform = XFORM__create(assembly.Tag(), XFORM_assy_context_parmsClassId);
+        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform))->SetContext(context->ask_tag());
+        context->IncrementReferenceCount();
+        SO_update_called_from_create(xform, SO_update_within_modeling);
+        return xform;
+    }
+    static tag_t Plain(tag_t part, const Math::Point3& p) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p.data(), &point);
+        return point;
+    }
+    static tag_t Frame(tag_t part, const Math::Point3& origin, double scale) {
+        const Math::Vector3 x{0, -1, 0}, y{1, 0, 0};  // a quarter turn about Z: R p = (-y, x, z)
+        return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, scale);
+    }
+    static POINT_extract_parms* Parms(tag_t point) { return static_cast<POINT_extract_parms*>(SO_ask_parms(point)); }
+    // The interpart update of the host: with updates delayed, the linked objects
+    // logged for an interpart change are brought up to date.
+    static void InterpartUpdate(std::initializer_list<tag_t> linked) {
+        DUC_set_delayed_update(true);
+        for (tag_t object : linked) IP_log_for_change(object);
+        UPDATE_do_update();
+        DUC_set_delayed_update(false);
+    }
+    // Updates a point whose definition was set (an update after a change passes
+    // an extracted point by otherwise).
+    static void DefinitionSet(tag_t point) {
+        IP_log_definition_set(point);
+        SO_update_called_from_replace(point, SO_update_within_modeling);
+    }
+    static void Move(tag_t source, const Math::Point3& p) {
+        POINT_set_coordinates(source, p);
+        UPDATE_log_entity_changed(source);
+    }
+
+    ScratchPart component{"xpt_component.prt"};
+    ScratchPart assembly{"xpt_assembly.prt"};
+    tag_t instance = NULL_TAG;
+    XFORM_assy_context* context = nullptr;
+};
+
+}  // namespace
+
+// The point stands where the source lies in the assembly; it follows the source
+// and the component's move when logged for an interpart change, and is passed by
+// otherwise.
+TEST_F(ExtractedPoints, FollowsTheSourceThroughTheAssemblyContext) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    ASSERT_TRUE(POINT_is_extracted_point(point));
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    EXPECT_TRUE(SO_is_an_ip_so(point, false));
+
+    // A change that is no interpart change passes the point by; one logged for an
+    // interpart change but not delayed holds it too (only a new definition lets a
+    // logged linked object update then).
+    Move(source, {4, 5, 6});
+    UPDATE_do_update();
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    Move(source, {4, 5, 6});
+    IP_log_for_change(point);
+    UPDATE_do_update();
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    Move(source, {4, 5, 6});
+    InterpartUpdate({point});
+    ExpectAt(PositionOf(point), Placed({4, 5, 6}), kClose);
+
+    // The component moves 100 along X: the context takes the new placement, its
+    // frame follows, and so does the point.
+    double moved[16];
+    std::copy(kPlacement, kPlacement + 16, moved);
+    moved[3] += 100;
+    OCC_set_instance_transform(instance, moved);
+    context->UpdateTransformation();
+    UPDATE_log_object_to_update(context);
+    UPDATE_log_entity_to_update(Parms(point)->GetXform());
+    InterpartUpdate({point});
+    const Math::Point3 expected = Placed({4, 5, 6});
+    ExpectNear3(PositionOf(point).data(), expected.x + 100, expected.y, expected.z, kClose);
+}
+
+// Through a frame of scale 2 (origin t, rotation R): the qv6 gate places p at
+// t + 2 R p, an older point at the homogeneous image (R p + t) / 2. An extracted
+// direction through the same frame shares the anchor.
+TEST_F(ExtractedPoints, AnchorFormulaOfTheVersionGate) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t xform = Frame(assembly.Tag(), {10, 0, 0}, 2.0);
+    const Math::Point3 rotated{-2, 1, 3};  // R p
+    struct Case {
+        const char* name;
+        bool qv6;
+        Math::Point3 expected;
+    };
+    const Case cases[] = {
+        {"qv6: t + s R p", true, {10 + 2 * rotated.x, 2 * rotated.y, 2 * rotated.z}},
+        {"older: (R p + t) / s", false, {(rotated.x + 10) / 2, rotated.y / 2, rotated.z / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, xform);
+        EXPECT_TRUE(SO_is_qv6_version_set(point));  // new objects take the newer formula
+        if (!c.qv6) SO_set_version_gates(point, SO_VERSION_CURRENT & ~SO_VERSION_QV6);
+        DefinitionSet(point);
+        ExpectAt(PositionOf(point), c.expected, kClose);
+    }
+    const tag_t parent = DIRR_create_doubles(assembly.Tag(), SO_update_within_modeling, {1, 2, 3}, {1, 0, 0});
+    const tag_t direction = DIRR_create_extract(assembly.Tag(), SO_update_within_modeling, parent, xform);
+    ExpectAt(DIRR_ask_point(direction), cases[0].expected, kClose);
+}
+
+// A parent moved by a delta is followed as in a normal update. When the
+// interpart rules say not to read the source, the point keeps its position and
+// takes only the frame's change: none while the frame is not logged.
+TEST_F(ExtractedPoints, DeltaEvaluationAndHeldPosition) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    POINT_extract_parms* parms = Parms(point);
+    const Math::Point3 current = PositionOf(point);
+    Math::Point3 normal{}, delta{}, held{};
+    POINT_set_coordinates(source, {7, 8, 9});
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, current, &normal), SO_evaluate_ok);
+    ASSERT_EQ(parms->evaluate_point_delta(SO_update_mode_normal, current, &delta), SO_evaluate_ok);
+    ExpectAt(normal, Placed({7, 8, 9}), kClose);
+    ExpectAt(delta, normal, 0.0);
+
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, current, &held), SO_evaluate_ok);
+    ExpectAt(held, current, kClose);
+}
+
+// Pruning is the reverse of the base's for an unlogged point: the argument 1 alone
+// passes the point by, until it is logged for an interpart change.
+TEST_F(ExtractedPoints, PrunedOnlyForAnUpdateAfterAChange) {
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, Plain(component.Tag(), {}),
+                                             LinkFrame());
+    const POINT_extract_parms* parms = Parms(point);
+    EXPECT_TRUE(parms->ask_prune_update(1));
+    EXPECT_FALSE(parms->ask_prune_update(0));
+    EXPECT_FALSE(parms->ask_prune_update(2));
+    IP_log_for_change(point);
+    EXPECT_FALSE(parms->ask_prune_update(1));
+}
+
+// Creators and setters refuse a source that is no point and a frame that is no
+// frame, creating and changing nothing.
+TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
+    const tag_t notAPoint = testsupport::TypedEntity<905>::Create(assembly.Tag());
+    const tag_t source = Plain(assembly.Tag(), {1, 0, 0});
+    const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    const tag_t plain = Plain(assembly.Tag(), {});
+    auto state = [&] {
+        return std::vector<double>{static_cast<double>(Parms(point)->GetPoint()),
+                                   static_cast<double>(Parms(point)->GetXform()), SO_is_so(plain) ? 1.0 : 0.0,
+                                   static_cast<double>(testsupport::CountOfType(assembly.Tag(), 2))};
+    };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"create from no point", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, notAPoint, xform); }, state},
+        {"create through no frame", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, source); }, state},
+        {"frame of a plain point", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(plain, xform); }, state},
+        {"frame that is no frame", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(point, source); }, state},
+        {"definition from no point", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_extract_set_definition(point, SO_update_within_modeling, notAPoint, NULL_TAG, false); }, state},
+        {"definition of a plain point through no frame", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_extract_set_definition(plain, SO_update_within_modeling, source, source, false); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// Creation writes the source's raw coordinates first: with DontUpdate the point
+// keeps them, untransformed. The defining data, the source query and the
+// navigator entry name the source.
+TEST_F(ExtractedPoints, CreationAndQueries) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t xform = LinkFrame();
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, xform);
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0.0);
+    tag_t asked = NULL_TAG;
+    POINT_ask_extract_point(point, &asked);
+    EXPECT_EQ(asked, source);
+    POINT_ask_extract_point(source, &asked);
+    EXPECT_EQ(asked, NULL_TAG);
+    EXPECT_FALSE(POINT_is_extracted_point(source));
+
+    tag_t entity = NULL_TAG, through = NULL_TAG;
+    IP_ask_data_of_extract_so(point, &entity, &through);
+    EXPECT_EQ(entity, source);
+    EXPECT_EQ(through, xform);
+    EXPECT_EQ(Parms(point)->ask_source_entity(), source);
+    EXPECT_EQ(Parms(point)->GetUserAttributeSource(), TAG_ask_pointer_of_tag(source));
+    EXPECT_EQ(Parms(point)->AskSoUiParents(), std::vector<tag_t>{source});
+
+    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(assembly.Tag()));
+    Parms(point)->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{source});
+    // A source without a direction of its own gives the point none.
+    EXPECT_EQ(Parms(point)->create_direction(SO_update_within_modeling), NULL_TAG);
+
+    // A source of the point's own part that was condemned is no source entity.
+    const tag_t local = Plain(assembly.Tag(), {});
+    const tag_t localPoint = POINT_create_extract(assembly.Tag(), SO_update_dont_update, local, NULL_TAG);
+    RM_condemn_entity_quick(local);
+    EXPECT_EQ(Parms(localPoint)->ask_source_entity(), NULL_TAG);
+}
+
+// A new frame replaces the old; an old frame made for the point alone
+// (condemned) is logged for deletion. Setting a definition gives a plain point
+// one, logs it for the definition set and for an interpart change in that
+// order, and follows the new source.
+TEST_F(ExtractedPoints, ReplacingTheFrameAndTheDefinition) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t own = XFORM__create(assembly.Tag(), -1);  // condemned
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, own);
+    const tag_t shared = Frame(assembly.Tag(), {}, 1.0);
+    POINT_extract_set_xform(point, shared);
+    EXPECT_EQ(Parms(point)->GetXform(), shared);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(own));
+    POINT_extract_set_xform(point, NULL_TAG);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));  // alive: kept
+
+    // A replaced frame that another point still reads is kept.
+    const tag_t sharedOwn = XFORM__create(assembly.Tag(), -1);
+    const tag_t first = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    POINT_create_extract(assembly.Tag(), SO_update_dont_update, source, sharedOwn);
+    POINT_extract_set_definition(first, SO_update_dont_update, source, shared, false);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(sharedOwn));
+
+    const tag_t plain = Plain(assembly.Tag(), {});
+    POINT_extract_set_definition(plain, SO_update_dont_update, source, NULL_TAG, false);
+    ASSERT_TRUE(POINT_is_extracted_point(plain));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(plain, IP_definition_set_reason()));
+    EXPECT_TRUE(IP_logged_for_change(plain));
+    UPDATE_do_update();
+    ExpectNear3(PositionOf(plain).data(), 1, 2, 3, kClose);
+}
+
+// A copy keeps reading its source; it reads through the paste's copy of the
+// frame, and without one the frame stays 0, so that the copy evaluates at the
+// source's untransformed position.
+TEST_F(ExtractedPoints, CopyTakesTheFramesCopyOrNone) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t xform = Frame(assembly.Tag(), {10, 0, 0}, 1.0);
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    const tag_t other = Frame(assembly.Tag(), {0, 50, 0}, 1.0);
+    for (bool frameCopied : {true, false}) {
+        SCOPED_TRACE(frameCopied ? "frame copied" : "no copy of the frame");
+        CMCP_closure* closure = CMCP_create_closure(true);
+        if (frameCopied) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), xform, other);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+        CMCP_delete_closure(closure);
+        ASSERT_TRUE(POINT_is_extracted_point(copy));
+        EXPECT_EQ(Parms(copy)->GetPoint(), source);
+        EXPECT_EQ(Parms(copy)->GetXform(), frameCopied ? other : NULL_TAG);
+        EXPECT_EQ(Parms(point)->GetXform(), xform);  // the original keeps its frame
+        DefinitionSet(copy);
+        if (frameCopied)
+            ExpectNear3(PositionOf(copy).data(), -2, 51, 3, kClose);
+        else
+            ExpectNear3(PositionOf(copy).data(), 1, 2, 3, kClose);
+    }
+}
+
+// An extracted point is gone after undo of its creation, and keeps its definition
+// and frame through a saved part.
+TEST_F(ExtractedPoints, UndoSaveAndLoad) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t xform = Frame(assembly.Tag(), {10, 0, 0}, 1.0);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const tag_t undone = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(undone), nullptr);
+
+    POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    const tag_t part = assembly.SaveAndReopen();
+    CONTEXT_set_work_part(part);
+    tag_t point = NULL_TAG, plain = NULL_TAG, state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) (POINT_is_extracted_point(t) ? point : plain) = t;
+    ASSERT_NE(point, NULL_TAG);
+    ASSERT_NE(plain, NULL_TAG);
+    EXPECT_EQ(Parms(point)->GetPoint(), plain);
+    EXPECT_TRUE(XFORM_is_xform(Parms(point)->GetXform()));
+    ExpectNear3(PositionOf(point).data(), 8, 1, 3, kClose);
+    Move(plain, {0, 0, 0});
+    InterpartUpdate({point});
+    ExpectNear3(PositionOf(point).data(), 10, 0, 0, kClose);
+}
+
+// A source outside the source part of the frame's context was saved as another
+// part; only a source of another part than the point's is asked about. The
+// point itself may move to the context's source instance; its source reference
+// may too, through its own frame or the frame its readers see it through.
+TEST_F(ExtractedPoints, SaveAsAndReassociation) {
+    testsupport::TestTransforms xforms;
+    ScratchPart elsewhere{"xpt_elsewhere.prt"};
+    CONTEXT_set_work_part(assembly.Tag());
+    const tag_t sourceInstance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), component.Tag());
+    xforms[xform].sourceInstance = sourceInstance;
+    auto extracted = [&](tag_t source) {
+        const tag_t point = POINT__create(assembly.Tag(), POINT_extract_parmsClassId);
+        Parms(point)->SetPoint(source);
+        Parms(point)->SetXform(xform);
+        return point;
+    };
+    const tag_t inSource = extracted(Plain(component.Tag(), {}));
+    const tag_t moved = extracted(Plain(elsewhere.Tag(), {}));
+    const tag_t local = extracted(Plain(assembly.Tag(), {}));
+
+    int count = 0;
+    tag_t* objects = nullptr;
+    tag_t* instances = nullptr;
+    EXPECT_FALSE(Parms(inSource)->detect_save_as(&objects, &instances, &count));
+    EXPECT_FALSE(Parms(local)->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(Parms(moved)->detect_save_as(&objects, &instances, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(objects[0], Parms(moved)->GetPoint());
+    EXPECT_EQ(instances[0], sourceInstance);
+    SM_free(objects);
+    SM_free(instances);
+
+    POINT_extract_parms* parms = Parms(moved);
+    OM::Object* other = TAG_ask_pointer_of_tag(sourceInstance);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms->AskOwner(), 3, false, sourceInstance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms->AskOwner(), 3, false, xform));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));   // the source
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 1, false, sourceInstance));  // the frame
+    // Without a frame of its own, the frame a reader links the point through.
+    parms->SetXform(NULL_TAG);
+    EXPECT_FALSE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
+    testsupport::NewLinked(assembly.Tag(), {{moved, xform}});
+    EXPECT_TRUE(parms->can_reference_be_reassociated(other, 0, false, sourceInstance));
+}
+
+// A point that a routing control point reads is copied as a plain point when it
+// has a frame: the copy loses its definition and its condemned source is made
+// alive (and left without a reader). Without a frame the copy stays extracted.
+TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
+    const tag_t xform = Frame(assembly.Tag(), {}, 1.0);
+    for (bool withFrame : {true, false}) {
+        SCOPED_TRACE(withFrame ? "with a frame" : "without a frame");
+        const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+        RM_condemn_entity_quick(source);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_dont_update, source,
+                                                 withFrame ? xform : NULL_TAG);
+        RouteControlPoint::Create(assembly.Tag(), point);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(POINT_is_extracted_point(copy), !withFrame);
+        EXPECT_EQ(SO_is_so(copy), !withFrame);
+        EXPECT_EQ(RM_ask_condemned_state(source), !withFrame);
+        EXPECT_TRUE(POINT_is_extracted_point(point));
+    }
+}
+
+// A linked point loads while its source's part is not loaded: it keeps its
+// position and names its unloaded source, sees no save-as, and an update leaves
+// it where it is.
+TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    PART_save(component.Tag(), nullptr);
+    PART_save(assembly.Tag(), nullptr);
+    PART_close(assembly.Tag());
+    PART_close(component.Tag());
+    const tag_t part = PART_open(assembly.Path().c_str());
+    assembly.Reopened(part);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    tag_t point = NULL_TAG, state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+    ASSERT_TRUE(POINT_is_extracted_point(point));
+    const tag_t unloaded = Parms(point)->GetPoint();
+    EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    EXPECT_EQ(Parms(point)->ask_source_entity(), unloaded);  // another part's source is named as it is
+    int count = 0;
+    tag_t *objects = nullptr, *instances = nullptr;
+    EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
+    InterpartUpdate({point});
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+}
+
+// A point transferred into another part keeps its definition and parents (reading
+// them across parts), or reads the copy of a parent transferred with it; it goes
+// on following its source.
+TEST_F(ExtractedPoints, TransferredPointKeepsItsDefinitionAndParents) {
+    ScratchPart other{"xpt_other.prt"};
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t xform = Frame(assembly.Tag(), {10, 0, 0}, 1.0);
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+
+    tag_t alone = NULL_TAG;
+    XFER_transfer_entities(1, &point, other.Tag(), &alone);
+    ASSERT_TRUE(POINT_is_extracted_point(alone));
+    EXPECT_EQ(PART_ask_part_of_object(alone), other.Tag());
+    EXPECT_EQ(Parms(alone)->GetPoint(), source);
+    EXPECT_EQ(Parms(alone)->GetXform(), xform);
+    ExpectAt(PositionOf(alone), {8, 1, 3}, 0.0);
+
+    const tag_t both[2] = {source, point};
+    tag_t copies[2] = {};
+    XFER_transfer_entities(2, both, other.Tag(), copies);
+    EXPECT_EQ(Parms(copies[1])->GetPoint(), copies[0]);
+    EXPECT_EQ(Parms(copies[1])->GetXform(), xform);
+
+    Move(source, {0, 0, 0});
+    InterpartUpdate({alone, point});
+    ExpectAt(PositionOf(alone), {10, 0, 0}, kClose);
+    ExpectAt(PositionOf(copies[1]), {8, 1, 3}, kClose);  // its own source did not move
+}

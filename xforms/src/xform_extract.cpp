@@ -1,0 +1,60 @@
+// The anchor of extracted objects, and the queries and copies of the frames that
+// links go through.
+#include "xforms/xform_extract.h"
+
+#include "bedrock/error.h"
+#include "core/undoable.h"
+#include "docu/part.h"
+#include "numera/mtx.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+
+namespace {
+
+// The definition of a smart frame when it is of the class (or a subclass).
+template <class T>
+T* DefinitionOf(tag_t xform) {
+    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag() || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform))
+        return nullptr;
+    SO_parms* parms = SO_ask_parms(xform);
+    return parms && OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<T*>(parms) : nullptr;
+}
+
+}  // namespace
+
+Math::Point3 XFORM_carry_extract_anchor(const MTX4_s& m, const Math::Point3& p, bool qv6) {
+    Math::Point3 image;
+    if (qv6) {
+        Math::Vector3 rp;
+        MTX4_transform_vector(&m, p.data(), rp.data());
+        image = {m.m[3] + m.m[15] * rp.x, m.m[7] + m.m[15] * rp.y, m.m[11] + m.m[15] * rp.z};
+    } else {
+        MTX4_transform_point(&m, p.data(), image.data());
+    }
+    return image;
+}
+
+bool XFORM_is_smart_assy_context_xform(tag_t xform) {
+    if (!DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
+    const tag_t context = XFORM_ask_assy_context_of_xform(xform);
+    return context != NULL_TAG && TAG_ask_tag_loaded(context) && XFORM_is_assy_context(context) &&
+           !XFORM_is_assy_context_dumb(context);
+}
+
+tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
+    if (!DefinitionOf<XFORM_assy_context_parms>(xform)) return NULL_TAG;
+    const tag_t context = XFORM_ask_assy_context_of_xform(xform);
+    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
+    return Core::RunUndoable([&] {
+        const tag_t copy = XFORM__create(PART_ask_part_of_object(xform), XFORM_assy_context_parmsClassId);
+        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(copy))->SetContext(context);
+        OM::TagToPointer<XFORM_assy_context>(context)->IncrementReferenceCount();
+        SO_update_called_from_create(copy, option);
+        return copy;
+    });
+}
+
+bool XFORM_is_shadow_prom_xform(tag_t xform) { return DefinitionOf<XFORM_shadow_prom_parms>(xform) != nullptr; }

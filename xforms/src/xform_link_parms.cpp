@@ -1,0 +1,104 @@
+// The definitions of frames that links go through: the assembly-context frame,
+// whose frame is its context's transform, and the per-part identity frame, which
+// stands for a part's own coordinates.
+#include "bedrock/debug.h"
+#include "core/interpart.h"
+#include "instances/link_context.h"
+#include "numera/mtx.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+// The frame a 4x4 transform stands for: origin from column 3, X and Y from rows
+// 0 and 1, the scale from the last element.
+void ReadFrame(const double t[16], Point3* origin, Vector3* x, Vector3* y, double* scale) {
+    *origin = {t[3], t[7], t[11]};
+    *x = {t[0], t[1], t[2]};
+    *y = {t[4], t[5], t[6]};
+    *scale = t[15];
+}
+
+XFORM_assy_context* LoadedContext(tag_t context) {
+    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return nullptr;
+    return OM::TagToPointer<XFORM_assy_context>(context);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Assembly-context frame ----------------------------------------------------------------
+
+SO_evaluate_status_t XFORM_assy_context_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                    const Vector3*, double, Point3* new_origin,
+                                                                    Vector3* new_x, Vector3* new_y, double* new_scale) {
+    const XFORM_assy_context* context = LoadedContext(GetContext());
+    if (!context)
+        return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_assy_context_parms::evaluate_xform_parms",
+                             "context %u missing or not loaded", GetContext());
+    double t[16];
+    context->GetTransform(t);
+    ReadFrame(t, new_origin, new_x, new_y, new_scale);
+    return SO_evaluate_ok;
+}
+
+MTX4_s XFORM_assy_context_parms::ask_delta_transform() {
+    MTX4_s delta;
+    if (const XFORM_assy_context* context = LoadedContext(GetContext()))
+        context->GetDeltaTransform(delta.m);
+    else
+        MTX4_identity(&delta);
+    return delta;
+}
+
+bool XFORM_assy_context_parms::has_update_delta() { return true; }
+
+bool XFORM_assy_context_parms::can_so_update(OM::Set* const, OM::Set* const) { return true; }
+
+bool XFORM_assy_context_parms::ask_prune_update(int mode) const {
+    return mode == 1 && !IP_logged_for_change(AskOwnerTag());
+}
+
+int XFORM_assy_context_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const tag_t before = GetContext();
+    XFORM_assy_context* context = LoadedContext(before);
+    const int users = context ? context->GetReferenceCount() : 0;
+    const int result = XFORM_parms::copy(source, closure, target);
+    // A copy that still goes through the same context is one more user of it.
+    if (result == 0 && context && GetContext() == before && context->GetReferenceCount() == users)
+        context->SetReferenceCount(users + 1);
+    return result;
+}
+
+bool XFORM_assy_context_parms::references_alternate_instance(bool* active, tag_t* instance) {
+    *active = false;
+    *instance = NULL_TAG;
+    XFORM_assy_context* context = LoadedContext(GetContext());
+    return context && context->references_alternate_instance(active, instance);
+}
+
+// ---- Per-part identity frame ---------------------------------------------------------------
+
+SO_evaluate_status_t XFORM_pilo_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                            const Vector3*, double, Point3* new_origin, Vector3* new_x,
+                                                            Vector3* new_y, double* new_scale) {
+    *new_origin = {0.0, 0.0, 0.0};
+    *new_x = {1.0, 0.0, 0.0};
+    *new_y = {0.0, 1.0, 0.0};
+    *new_scale = 1.0;
+    return SO_evaluate_ok;
+}
+
+MTX4_s XFORM_pilo_parms::ask_delta_transform() {
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    return identity;
+}
+
+}  // namespace Orvo
