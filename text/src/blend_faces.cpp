@@ -5,12 +5,12 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
-#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "solidops/find_utils.h"
+#include "text/blend_edge_curve.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
 
@@ -81,66 +81,6 @@ bool IsPeriodicSurface(int surface) {
 
 double AngularToleranceRadians() { return TOLER_ask_angular_tol() * kRadiansPerDegree; }
 
-// The nearest point of the kernel geometry to a position: distance and the
-// parameter there; false when the kernel finds none.
-bool NearestOnCurve(int curve, const TK_VECTOR_s& position, double* distance, double* parameter) {
-    const TK_range_o_s options{
-        2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
-    int n = 0;
-    TK_range_1_r_s* ranges = nullptr;
-    if (TK_GEOM_range_local_vector(curve, &position, &options, &n, &ranges) != TK_ERROR_no_errors) return false;
-    double best = kUnmeasuredDistance;
-    bool found = false;
-    for (int i = 0; i < n; ++i) {
-        if (ranges[i].distance < best - kBlendTolerance) {
-            best = ranges[i].distance;
-            *parameter = ranges[i].end.parameters[0];
-            found = true;
-        }
-    }
-    TK_MEMORY_free(ranges);
-    *distance = best;
-    return found;
-}
-
-// The intersection of the two surfaces without a box: the one curve, or of
-// several the one nearest the blend face's mid-point (the others are deleted).
-// 0 when the surfaces do not meet.
-int IntersectSurfacesNearBlend(tag_t blend, int surface0, int surface1) {
-    TK_SURF_intersect_surf_o_s options{};
-    options.o_t_version = 1;
-    options.have_box = 0;
-    int nVectors = 0, nCurves = 0;
-    TK_VECTOR_s* vectors = nullptr;
-    int* curves = nullptr;
-    if (TK_SURF_intersect_surf(surface0, surface1, &options, &nVectors, &vectors, &nCurves, &curves) !=
-        TK_ERROR_no_errors)
-        return 0;
-    TK_MEMORY_free(vectors);
-    int winner = 0;
-    if (nCurves == 1) {
-        winner = curves[0];
-    } else if (nCurves > 1) {
-        double point[3], normal[3], factors[2];
-        int reversed = 0;
-        PX_face_ask_normal_at_midpoint(blend, point, normal, &reversed);
-        PART_ask_tv_scale_factors(blend, factors);
-        const TK_VECTOR_s mid{{point[0] * factors[1], point[1] * factors[1], point[2] * factors[1]}};
-        double best = kUnmeasuredDistance;
-        for (int i = 0; i < nCurves; ++i) {
-            double d = 0, t = 0;
-            if (NearestOnCurve(curves[i], mid, &d, &t) && d < best - kBlendTolerance) {
-                best = d;
-                winner = curves[i];
-            }
-        }
-        for (int i = 0; i < nCurves; ++i)
-            if (curves[i] != winner) TK_ENTITY_delete(1, &curves[i]);
-    }
-    TK_MEMORY_free(curves);
-    return winner;
-}
-
 // The first common edge of the blend with the face: its kernel curve's point
 // and unit tangent at the middle of the edge; false when there is none.
 bool MiddleOfCommonEdge(tag_t blend, tag_t face, TK_VECTOR_s* point, TK_VECTOR_s* tangent) {
@@ -173,7 +113,7 @@ bool FollowsSharpEdge(tag_t blend, const tag_t faces[2], int c) {
         TK_VECTOR_s point{}, tangent{};
         if (!MiddleOfCommonEdge(blend, faces[i], &point, &tangent)) return false;
         double t = 0;
-        if (!NearestOnCurve(c, point, &distance[i], &t)) return false;
+        if (!BlendEdgeCurve::NearestOnCurve(c, point.coord, TK_range_type_minimum, &distance[i], &t)) return false;
         TK_VECTOR_s onC[2];
         if (TK_CURVE_eval(c, t, 1, onC) != TK_ERROR_no_errors) return false;
         double length = 0, a[3], b[3];
@@ -200,7 +140,9 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
     const int surfaces[2] = {SurfaceOf(pair[0]), SurfaceOf(pair[1])};
     if (!IsPeriodicSurface(surfaces[0]) && !IsPeriodicSurface(surfaces[1])) return false;
     if (surfaces[0] == 0 || surfaces[1] == 0) return true;
-    const int c = IntersectSurfacesNearBlend(face, surfaces[0], surfaces[1]);
+    double range[2];
+    int status = 0;
+    const int c = BlendEdgeCurve::ConstructEdgeCurve(face, pair, 0, nullptr, range, &status);
     if (c == 0) return true;
     const bool follows = FollowsSharpEdge(face, pair, c);
     TK_ENTITY_delete(1, &c);

@@ -16,79 +16,17 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "blend_fixture.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
 
 using Orvo::WireFrame::BlendFaces;
+using namespace blendfixture;
+using BlendFacesTest = BlendPartTest;
 using testsupport::FacesOf;
 using testsupport::TakeKernelArray;
-
-constexpr double kMm = 0.001;  // kernel lengths are metres
-
-TK_BOX_s BoxOf(int topol) {
-    TK_BOX_s b{};
-    EXPECT_EQ(TK_TOPOL_find_box(topol, &b), TK_ERROR_no_errors);
-    return b;
-}
-
-bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
-
-// The kernel edge of the body whose box is the segment between the two
-// corners (x0, y0, z0) and (x1, y1, z1), in millimetres.
-int KernelEdge(int body, double x0, double y0, double z0, double x1, double y1, double z1) {
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(body, &n, &a);
-    for (int e : TakeKernelArray(a, n)) {
-        const TK_BOX_s b = BoxOf(e);
-        if (Near(b.coord[0], x0 * kMm) && Near(b.coord[1], y0 * kMm) && Near(b.coord[2], z0 * kMm) &&
-            Near(b.coord[3], x1 * kMm) && Near(b.coord[4], y1 * kMm) && Near(b.coord[5], z1 * kMm))
-            return e;
-    }
-    return 0;
-}
-
-int SurfaceClass(int kernelFace) {
-    int s = 0;
-    TK_CLASS_t c = 0;
-    TK_FACE_ask_surf(kernelFace, &s);
-    TK_ENTITY_ask_class(s, &c);
-    return c;
-}
-
-// The host faces of the body's kernel faces on surfaces of the class.
-std::vector<tag_t> HostFacesOfClass(int body, int surfaceClass) {
-    std::vector<tag_t> faces;
-    for (int f : FacesOf(body))
-        if (SurfaceClass(f) == surfaceClass) faces.push_back(pxlook(f));
-    return faces;
-}
-
-// The host face of the block whose kernel box is flat at the coordinate.
-tag_t BlockFace(int body, int axis, double value_mm) {
-    for (int f : FacesOf(body)) {
-        const TK_BOX_s b = BoxOf(f);
-        if (SurfaceClass(f) == TK_CLASS_plane && Near(b.coord[axis], value_mm * kMm) &&
-            Near(b.coord[axis + 3], value_mm * kMm))
-            return pxlook(f);
-    }
-    return NULL_TAG;
-}
-
-class BlendFacesTest : public testsupport::LibraryPartTest {
-protected:
-    // A 10 mm block whose top edge along x (y = z = 10) is rounded with r mm.
-    int RoundedBlock(double r_mm) {
-        const int block = testsupport::SolidBlockMm(10);
-        int edge = KernelEdge(block, 0, 10, 10, 10, 10, 10);
-        EXPECT_NE(edge, 0);
-        EXPECT_EQ(TK_BODY_blend_edges(block, 1, &edge, r_mm * kMm), TK_ERROR_no_errors);
-        return block;
-    }
-    void MakeHostEntities(int block) { PX_create_body_entities(part, block); }
-};
 
 TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     const int block = RoundedBlock(2);

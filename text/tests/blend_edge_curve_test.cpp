@@ -1,0 +1,235 @@
+// The kernel curve of a blend's construction faces, its trim interval on a
+// closed curve and on the host curve made from it. The edge a fillet replaced
+// is the oracle of the sharp edge.
+#include "text/blend_edge_curve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "blend_fixture.h"
+#include "core/es_line.h"
+#include "testsupport/errors.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+
+namespace {
+
+using namespace blendfixture;
+using Orvo::WireFrame::BlendEdgeCurve;
+using Orvo::WireFrame::kVirtualBlendNoIntersection;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+class BlendEdgeCurveTest : public BlendPartTest {
+protected:
+    // The rounded block's blend face and its two planes (top, side).
+    void RoundBlock() {
+        block = RoundedBlock(2);
+        MakeHostEntities(block);
+        blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+        faces[0] = BlockFace(block, 2, 10);
+        faces[1] = BlockFace(block, 1, 10);
+    }
+    int block = 0;
+    tag_t blend = NULL_TAG;
+    tag_t faces[2] = {NULL_TAG, NULL_TAG};
+};
+
+// Points of the kernel curve over its range, in millimetres.
+std::vector<TK_VECTOR_s> Samples(int curve, const double range[2], int n) {
+    std::vector<TK_VECTOR_s> points;
+    for (int k = 0; k <= n; ++k) {
+        TK_VECTOR_s p[1];
+        EXPECT_EQ(TK_CURVE_eval(curve, range[0] + (range[1] - range[0]) * k / n, 0, p), TK_ERROR_no_errors);
+        for (double& c : p[0].coord) c /= kMm;
+        points.push_back(p[0]);
+    }
+    return points;
+}
+
+TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
+    RoundBlock();
+    const int before = TK_SESSION_ask_entity_count();
+    double range[2] = {0, 0};
+    int status = -1;
+    // Unbounded, and bounded by the boxes of the faces at the blend's ends.
+    Orvo::OM::Set* ends = OM_create_tag_set();
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
+    for (int setCount : {0, 1}) {
+        const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, setCount, &ends, range, &status);
+        ASSERT_NE(curve, 0);
+        EXPECT_EQ(status, 0);
+        for (const TK_VECTOR_s& p : Samples(curve, range, 8)) {
+            EXPECT_NEAR(p.coord[1], 10, 1e-7);
+            EXPECT_NEAR(p.coord[2], 10, 1e-7);
+        }
+        if (setCount == 1) {
+            // The curve spans the grown box: the 10 mm block and 5% more.
+            const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+            EXPECT_NEAR(std::fabs(p[1].coord[0] - p[0].coord[0]), 10.5, 1e-6);
+        }
+        TK_ENTITY_delete(1, &curve);
+    }
+    OM_delete_object(ends);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);  // nothing left behind
+}
+
+TEST_F(BlendEdgeCurveTest, FacesThatDoNotMeetReportNoIntersection) {
+    RoundBlock();
+    const tag_t parallel[2] = {faces[0], BlockFace(block, 2, 0)};
+    double range[2] = {0, 0};
+    int status = 0;
+    EXPECT_EQ(BlendEdgeCurve::ConstructEdgeCurve(blend, parallel, 0, nullptr, range, &status), 0);
+    EXPECT_EQ(status, kVirtualBlendNoIntersection);
+    EXPECT_EQ(testsupport::CodeOf([&] { BlendEdgeCurve::ConstructEdgeCurve(blend, parallel, 0, nullptr, range); }),
+              kVirtualBlendNoIntersection);
+    const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(parallel[0]), ES_solid_ask_tavrid_tag(parallel[1])};
+    EXPECT_EQ(testsupport::CodeOf([&] { BlendEdgeCurve::ConstructEdgeCurve(blend, kernelFaces, range); }),
+              kVirtualBlendNoIntersection);
+}
+
+// A plane through a cylinder's axis meets it along two lines: the one nearer
+// the given face's mid-point is kept, the other deleted.
+TEST_F(BlendEdgeCurveTest, OfSeveralCurvesTheOneNearestTheBlendIsKept) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 10 * kMm, &frame, &cyl), TK_ERROR_no_errors);
+    const int box = testsupport::SolidBlockMm(10);
+    MakeHostEntities(cyl);
+    MakeHostEntities(box);
+    const tag_t pair[2] = {HostFacesOfClass(cyl, TK_CLASS_cyl).at(0), BlockFace(box, 0, 0)};
+    const tag_t near = BlockFace(box, 1, 10);  // its mid-point lies at y = 10
+    const int before = TK_SESSION_ask_entity_count();
+    double range[2];
+    int status = 0;
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(near, pair, 0, nullptr, range, &status);
+    ASSERT_NE(curve, 0);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before + 1);
+    for (const TK_VECTOR_s& p : Samples(curve, range, 2)) {
+        EXPECT_NEAR(p.coord[0], 0, 1e-7);
+        EXPECT_NEAR(p.coord[1], 4, 1e-7);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {
+    const int plain = testsupport::SolidBlockMm(10);
+    MakeHostEntities(plain);
+    const tag_t top = BlockFace(plain, 2, 10), side = BlockFace(plain, 1, 10);
+    const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(top), ES_solid_ask_tavrid_tag(side)};
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(top, kernelFaces, range);
+    ASSERT_NE(curve, 0);
+    const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+    EXPECT_NEAR(std::fabs(p[1].coord[0] - p[0].coord[0]), 10, 1e-7);  // bounded by both faces
+    for (const TK_VECTOR_s& q : p) {
+        EXPECT_NEAR(q.coord[1], 10, 1e-7);
+        EXPECT_NEAR(q.coord[2], 10, 1e-7);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+TEST_F(BlendEdgeCurveTest, OpenIntervalIsOrderedAndReportsTheSwap) {
+    RoundBlock();
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+    const double lo = range[0] + 0.25 * (range[1] - range[0]), hi = range[0] + 0.75 * (range[1] - range[0]);
+    struct Case {
+        double t0, t1;
+        bool swapped;
+    };
+    for (const Case& c : {Case{lo, hi, false}, Case{hi, lo, true}}) {
+        const double t[2] = {c.t0, c.t1};
+        double ki[2];
+        bool swapped = !c.swapped;
+        BlendEdgeCurve::GetKiCurveRange(blend, curve, t, ki, &swapped);
+        EXPECT_DOUBLE_EQ(ki[0], lo);
+        EXPECT_DOUBLE_EQ(ki[1], hi);
+        EXPECT_EQ(swapped, c.swapped);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+// Whether u lies on the arc that runs forward from a to b on a circle of
+// period 2 pi starting at 0 (through the seam when b < a).
+bool OnForwardArc(double u, double a, double b) { return a <= b ? (u >= a && u <= b) : (u >= a || u <= b); }
+
+// The rim of a cylinder rounded by a torus: its sharp edge is a circle. The interval must run along the arc that passes the
+// blend face's mid-point, whichever way the ends are given and wherever the
+// seam lies.
+TEST_F(BlendEdgeCurveTest, ClosedCurveIsCutOnTheArcThatPassesTheBlend) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int rim = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const tag_t torus = HostFacesOfClass(body, TK_CLASS_torus).at(0);
+    // The sharp edge of the rim: the circle of the cylinder's radius at its top.
+    const int circle = testsupport::Circle(testsupport::Frame(0, 0, 6 * kMm), 4 * kMm);
+    ASSERT_NE(circle, 0);
+    TK_CURVE_param_s param{};
+    TK_CURVE_ask_param(circle, &param);
+    ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
+    ASSERT_NEAR(param.interval.value[1] - param.interval.value[0], kTwoPi, 1e-12);
+    double mid[3], d = 0, tm = 0;
+    BlendEdgeCurve::BlendMidPoint(torus, mid);
+    ASSERT_TRUE(BlendEdgeCurve::NearestOnCurve(circle, mid, TK_range_type_minimum_curve, &d, &tm));
+    const auto wrap = [](double u) { return std::fmod(std::fmod(u, kTwoPi) + kTwoPi, kTwoPi); };
+
+    // Ends a short and a long way round the mid-point, in either order.
+    for (double half : {0.4, 2.5}) {
+        for (int order = 0; order < 2; ++order) {
+            const double e0 = wrap(tm - half), e1 = wrap(tm + half);
+            const double t[2] = {order ? e1 : e0, order ? e0 : e1};
+            double ki[2];
+            bool swapped = false;
+            BlendEdgeCurve::GetKiCurveRange(torus, circle, t, ki, &swapped);
+            EXPECT_TRUE(OnForwardArc(tm, ki[0], ki[1])) << "half " << half << " order " << order;
+            EXPECT_EQ(swapped, std::fabs(ki[0] - t[0]) > 1e-10);
+            EXPECT_TRUE((ki[0] == e0 && ki[1] == e1)) << ki[0] << " " << ki[1];
+        }
+    }
+    // The whole period stays as given and leaves the swap flag alone.
+    const double whole[2] = {0, kTwoPi};
+    double ki[2];
+    bool swapped = true;
+    BlendEdgeCurve::GetKiCurveRange(torus, circle, whole, ki, &swapped);
+    EXPECT_EQ(ki[0], 0);
+    EXPECT_EQ(ki[1], kTwoPi);
+    EXPECT_TRUE(swapped);
+    TK_ENTITY_delete(1, &circle);
+}
+
+TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {
+    RoundBlock();
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(curve, range[0], 0, p);
+    const bool startsAtX0 = p[0].coord[0] < 5 * kMm;
+    const double forward[6] = {0, 10, 10, 10, 10, 10};
+    const double backward[6] = {10, 10, 10, 0, 10, 10};
+    tag_t along = NULL_TAG, against = NULL_TAG;
+    ES_create_line_in_part(part, startsAtX0 ? forward : backward, &along);
+    ES_create_line_in_part(part, startsAtX0 ? backward : forward, &against);
+    double out[2];
+    bool periodic = true;
+    BlendEdgeCurve::UpdateCurveRange(curve, range, along, out, &periodic);
+    EXPECT_FALSE(periodic);
+    EXPECT_LT(out[0], out[1]);
+    BlendEdgeCurve::UpdateCurveRange(curve, range, against, out, &periodic);
+    EXPECT_FALSE(periodic);
+    EXPECT_GT(out[0], out[1]);
+    TK_ENTITY_delete(1, &curve);
+}
+
+}  // namespace
