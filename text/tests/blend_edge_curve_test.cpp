@@ -153,8 +153,8 @@ TEST_F(BlendEdgeCurveTest, OpenIntervalIsOrderedAndReportsTheSwap) {
     TK_ENTITY_delete(1, &curve);
 }
 
-// Whether u lies on the arc that runs forward from a to b on a circle of
-// period 2 pi starting at 0 (through the seam when b < a).
+// Whether u lies on the arc that runs forward from a to b on a closed curve
+// (through the seam when b < a).
 bool OnForwardArc(double u, double a, double b) { return a <= b ? (u >= a && u <= b) : (u >= a || u <= b); }
 
 // The rim of a cylinder rounded by a torus: its sharp edge is a circle. The interval must run along the arc that passes the
@@ -173,39 +173,61 @@ TEST_F(BlendEdgeCurveTest, ClosedCurveIsCutOnTheArcThatPassesTheBlend) {
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
     MakeHostEntities(body);
     const tag_t torus = HostFacesOfClass(body, TK_CLASS_torus).at(0);
-    // The sharp edge of the rim: the circle of the cylinder's radius at its top.
+    // The sharp edge of the rim: the circle of the cylinder's radius at its
+    // top; and a closed B-curve near it whose period starts at -4, not 0.
     const int circle = testsupport::Circle(testsupport::Frame(0, 0, 6 * kMm), 4 * kMm);
-    ASSERT_NE(circle, 0);
-    TK_CURVE_param_s param{};
-    TK_CURVE_ask_param(circle, &param);
-    ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
-    ASSERT_NEAR(param.interval.value[1] - param.interval.value[0], kTwoPi, 1e-12);
-    double mid[3], d = 0, tm = 0;
+    // It is turned so that its seam lies just before the blend's mid-point:
+    // short arcs round the mid-point cross the seam.
+    double mid[3];
     BlendEdgeCurve::BlendMidPoint(torus, mid);
-    ASSERT_TRUE(BlendEdgeCurve::NearestOnCurve(circle, mid, TK_range_type_minimum_curve, &d, &tm));
-    const auto wrap = [](double u) { return std::fmod(std::fmod(u, kTwoPi) + kTwoPi, kTwoPi); };
-
-    // Ends a short and a long way round the mid-point, in either order.
-    for (double half : {0.4, 2.5}) {
-        for (int order = 0; order < 2; ++order) {
-            const double e0 = wrap(tm - half), e1 = wrap(tm + half);
-            const double t[2] = {order ? e1 : e0, order ? e0 : e1};
-            double ki[2];
-            bool swapped = false;
-            BlendEdgeCurve::GetKiCurveRange(torus, circle, t, ki, &swapped);
-            EXPECT_TRUE(OnForwardArc(tm, ki[0], ki[1])) << "half " << half << " order " << order;
-            EXPECT_EQ(swapped, std::fabs(ki[0] - t[0]) > 1e-10);
-            EXPECT_TRUE((ki[0] == e0 && ki[1] == e1)) << ki[0] << " " << ki[1];
-        }
+    const double turn = std::atan2(mid[1], mid[0]) - 1.1;
+    double vertices[8 * 3];
+    for (int i = 0; i < 8; ++i) {
+        vertices[3 * i] = 4.5 * kMm * std::cos(turn + kTwoPi * i / 8);
+        vertices[3 * i + 1] = 4.5 * kMm * std::sin(turn + kTwoPi * i / 8);
+        vertices[3 * i + 2] = 6 * kMm;
     }
-    // The whole period stays as given and leaves the swap flag alone.
-    const double whole[2] = {0, kTwoPi};
-    double ki[2];
-    bool swapped = true;
-    BlendEdgeCurve::GetKiCurveRange(torus, circle, whole, ki, &swapped);
-    EXPECT_EQ(ki[0], 0);
-    EXPECT_EQ(ki[1], kTwoPi);
-    EXPECT_TRUE(swapped);
+    int mult[9];
+    double knots[9];
+    for (int i = 0; i < 9; ++i) {
+        mult[i] = 1;
+        knots[i] = -4 + i;
+    }
+    const TK_BCURVE_sf_s sf{3, 8, 3, 0, vertices, 9, mult, knots, 1, 0};
+    int loop = 0;
+    ASSERT_EQ(TK_BCURVE_create(&sf, &loop), TK_ERROR_no_errors);
+
+    for (int curve : {circle, loop}) {
+        TK_CURVE_param_s param{};
+        TK_CURVE_ask_param(curve, &param);
+        ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
+        const double p0 = param.interval.value[0], period = param.interval.value[1] - p0;
+        double d = 0, tm = 0;
+        ASSERT_TRUE(BlendEdgeCurve::NearestOnCurve(curve, mid, TK_range_type_minimum_curve, &d, &tm));
+        const auto wrap = [p0, period](double u) { return p0 + std::fmod(std::fmod(u - p0, period) + period, period); };
+        // Ends a short and a long way round the mid-point, in either order.
+        for (double share : {0.07, 0.4}) {
+            for (int order = 0; order < 2; ++order) {
+                const double e0 = wrap(tm - share * period), e1 = wrap(tm + share * period);
+                const double t[2] = {order ? e1 : e0, order ? e0 : e1};
+                double ki[2];
+                bool swapped = false;
+                BlendEdgeCurve::GetKiCurveRange(torus, curve, t, ki, &swapped);
+                EXPECT_TRUE(OnForwardArc(tm, ki[0], ki[1])) << "share " << share << " order " << order;
+                EXPECT_EQ(swapped, std::fabs(ki[0] - t[0]) > 1e-10);
+                EXPECT_TRUE((ki[0] == e0 && ki[1] == e1)) << ki[0] << " " << ki[1];
+            }
+        }
+        // The whole period stays as given and leaves the swap flag alone.
+        const double whole[2] = {p0, p0 + period};
+        double ki[2];
+        bool swapped = true;
+        BlendEdgeCurve::GetKiCurveRange(torus, curve, whole, ki, &swapped);
+        EXPECT_EQ(ki[0], whole[0]);
+        EXPECT_EQ(ki[1], whole[1]);
+        EXPECT_TRUE(swapped);
+    }
+    TK_ENTITY_delete(1, &loop);
     TK_ENTITY_delete(1, &circle);
 }
 
