@@ -104,6 +104,46 @@ bool BlendEdgeCurve::NearestOnCurve(int curve, const double position[3], int ran
     return found;
 }
 
+namespace {
+
+// The kernel's range query between a topology and a geometry, minimum by the
+// range type; only a found result counts.
+bool RangeTopologyToGeometry(int topology, int geometry, int rangeType, TK_range_2_r_s* range) {
+    const TK_range_o_s options{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, rangeType, 0.0};
+    int result = TK_range_not_found;
+    return TK_TOPOL_range_geom(topology, geometry, &options, &result, range) == TK_ERROR_no_errors &&
+           result == TK_range_found;
+}
+
+}  // namespace
+
+bool BlendEdgeCurve::DistanceToTopology(int topology, const double position[3], double* distance,
+                                        double parameters[2]) {
+    *distance = kUnmeasuredDistance;
+    const TK_POINT_sf_s sf{{{position[0], position[1], position[2]}}};
+    int point = 0;
+    if (TK_POINT_create(&sf, &point) != TK_ERROR_no_errors) return false;
+    TK_range_2_r_s range{};
+    const bool found = RangeTopologyToGeometry(topology, point, TK_range_type_minimum, &range);
+    Delete(point);
+    if (!found) return false;
+    *distance = range.distance;
+    // The parameters of whichever end lies on the topology.
+    const TK_range_end_s& on = range.end[1].entity == topology ? range.end[1] : range.end[0];
+    for (int i = 0; i < on.n_parameters && i < 2; ++i) parameters[i] = on.parameters[i];
+    return true;
+}
+
+bool BlendEdgeCurve::NearestApproachOfCurve(int face, int curve, double* distance, double* parameter) {
+    *distance = kUnmeasuredDistance;
+    TK_range_2_r_s range{};
+    if (!RangeTopologyToGeometry(face, curve, TK_range_type_minimum_curve, &range)) return false;
+    *distance = range.distance;
+    const TK_range_end_s& on = range.end[0].entity == curve ? range.end[0] : range.end[1];
+    *parameter = on.parameters[0];
+    return true;
+}
+
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                        double range[2], int* status) {
     *status = 0;

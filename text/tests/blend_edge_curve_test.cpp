@@ -21,6 +21,7 @@ using Orvo::WireFrame::BlendEdgeCurve;
 using Orvo::WireFrame::kVirtualBlendNoIntersection;
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kNoParam = -1e300;  // a parameter not written
 
 class BlendEdgeCurveTest : public BlendPartTest {
 protected:
@@ -252,6 +253,67 @@ TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {
     EXPECT_FALSE(periodic);
     EXPECT_GT(out[0], out[1]);
     TK_ENTITY_delete(1, &curve);
+}
+
+}  // namespace
+
+namespace {
+
+// Distances of positions and curves to the faces and edges of a plain block,
+// against the distances worked out by hand.
+TEST_F(BlendEdgeCurveTest, DistancesToFacesEdgesAndCurves) {
+    const int plain = testsupport::SolidBlockMm(10);
+    MakeHostEntities(plain);
+    const int top = ES_solid_ask_tavrid_tag(BlockFace(plain, 2, 10));
+    const int edge = KernelEdge(plain, 0, 10, 10, 10, 10, 10);  // along x at y = z = 10
+    const int before = TK_SESSION_ask_entity_count();
+    struct Case {
+        const char* name;
+        int topology;
+        double x, y, z;   // mm
+        double distance;  // mm
+    };
+    const Case cases[] = {
+        {"above the face", top, 5, 5, 13, 3},
+        {"beside the face: its border is nearest", top, 15, 5, 13, std::sqrt(25.0 + 9.0)},
+        {"on the face", top, 2, 7, 10, 0},
+        {"off the edge", edge, 5, 13, 13, std::sqrt(18.0)},
+        {"beyond the edge's end", edge, -4, 10, 13, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double p[3] = {c.x * kMm, c.y * kMm, c.z * kMm};
+        double d = 0, params[2] = {kNoParam, kNoParam};
+        ASSERT_TRUE(BlendEdgeCurve::DistanceToTopology(c.topology, p, &d, params));
+        EXPECT_NEAR(d, c.distance * kMm, 1e-9);
+        EXPECT_NE(params[0], kNoParam);
+    }
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);  // the kernel points are gone
+    // The parameter on the edge is that of its nearest point.
+    const double off[3] = {5 * kMm, 13 * kMm, 13 * kMm};
+    double d = 0, params[2] = {0, 0};
+    ASSERT_TRUE(BlendEdgeCurve::DistanceToTopology(edge, off, &d, params));
+    int curve = 0;
+    TK_EDGE_ask_curve(edge, &curve);
+    TK_VECTOR_s q[1];
+    TK_CURVE_eval(curve, params[0], 0, q);
+    EXPECT_NEAR(q[0].coord[0], 5 * kMm, 1e-9);
+
+    // A vertical line beside the block comes nearest to the top face at its
+    // border's height; a line through the face meets it.
+    const int beside = testsupport::Line({{15 * kMm, 5 * kMm, 0}}, {{0, 0, 1}});
+    double t = 0;
+    ASSERT_TRUE(BlendEdgeCurve::NearestApproachOfCurve(top, beside, &d, &t));
+    EXPECT_NEAR(d, 5 * kMm, 1e-9);
+    TK_CURVE_eval(beside, t, 0, q);
+    EXPECT_NEAR(q[0].coord[2], 10 * kMm, 1e-9);
+    const int through = testsupport::Line({{5 * kMm, 5 * kMm, 0}}, {{0, 0, 1}});
+    ASSERT_TRUE(BlendEdgeCurve::NearestApproachOfCurve(top, through, &d, &t));
+    EXPECT_NEAR(d, 0, 1e-9);
+    TK_CURVE_eval(through, t, 0, q);
+    EXPECT_NEAR(q[0].coord[2], 10 * kMm, 1e-9);
+    const int lines[2] = {beside, through};
+    TK_ENTITY_delete(2, lines);
 }
 
 }  // namespace

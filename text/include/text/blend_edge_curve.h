@@ -51,6 +51,15 @@ public:
     // by the kernel's range type: its distance and the curve parameter there;
     // false when the kernel finds none.
     static bool NearestOnCurve(int curve, const double position[3], int rangeType, double* distance, double* parameter);
+
+    // The distance from a kernel-unit position to a kernel face or edge and the
+    // parameters of the nearest point on it (u, v on a face; t in parameters[0]
+    // on an edge); false, with the distance kUnmeasuredDistance and the
+    // parameters untouched, when the kernel finds none.
+    static bool DistanceToTopology(int topology, const double position[3], double* distance, double parameters[2]);
+    // The nearest approach of a kernel curve to a kernel face: the distance and
+    // the curve parameter there; false as above.
+    static bool NearestApproachOfCurve(int face, int curve, double* distance, double* parameter);
 };
 
 }  // namespace Orvo::WireFrame
