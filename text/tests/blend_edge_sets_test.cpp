@@ -9,6 +9,9 @@
 
 #include "bedrock/memory.h"
 #include "blend_fixture.h"
+#include "testsupport/errors.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
 
 namespace {
 
@@ -114,6 +117,78 @@ TEST_F(BlendEdgeSetsTest, PathEndsAreWhereItsWalkStartedAndStopped) {
     SM_free(chains);
     SM_free(ends);
     OM_delete_object(set);
+}
+
+}  // namespace
+
+namespace {
+
+using Orvo::WireFrame::BlendFaces;
+
+void DeleteSets(int count, Orvo::OM::Set** sets) {
+    for (int i = 0; i < count; ++i) OM_delete_object(sets[i]);
+    SM_free(sets);
+}
+
+// The fillet of one block edge: it meets its two planes along one edge each,
+// ends in one arc at each end face, and those end faces trim it.
+TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blend);
+    const int n = static_cast<int>(construction.size());
+
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindConstructionEdgeSets(blend, n, construction.data(), &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        Orvo::OM::Set* common = OM_create_tag_set();
+        BlendFaces::AddCommonEdges(blend, construction[i], common);
+        EXPECT_EQ(chains[i]->Member(0), common->Member(0));
+        OM_delete_object(common);
+    }
+    DeleteSets(count, chains);
+
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(chains[i]->Member(0)));
+        EXPECT_NEAR(b.coord[0], b.coord[3], 1e-12);  // an arc in an end face
+    }
+    DeleteSets(count, chains);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    std::vector<tag_t> ends{faceSets[0]->Member(0), faceSets[1]->Member(0)};
+    std::sort(ends.begin(), ends.end());
+    std::vector<tag_t> expected{BlockFace(block, 0, 0), BlockFace(block, 0, 10)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ends, expected);
+    EXPECT_EQ(faceSets[0]->Size(), 1);
+    EXPECT_EQ(faceSets[1]->Size(), 1);
+    DeleteSets(faceSetCount, faceSets);
+
+    // A closed blend is not searched.
+    EXPECT_FALSE(BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), true, &faceSetCount, &faceSets,
+                                                   &edgeSetCount, &edgeSets));
+    EXPECT_EQ(faceSetCount + edgeSetCount, 0);
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), true, &count, &chains);
+    EXPECT_EQ(count, 0);
+
+    // Taken as standing on all four faces around it, the blend has no end.
+    const tag_t around[4] = {construction[0], construction[1], BlockFace(block, 0, 0), BlockFace(block, 0, 10)};
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { BlendEdgeSets::FindBoundingEdgeSets(blend, 4, around, false, &count, &chains); }),
+        Orvo::WireFrame::kVirtualBlendTwoEdges);
 }
 
 }  // namespace
