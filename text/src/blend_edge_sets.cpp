@@ -181,6 +181,23 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
     return true;
 }
 
+void BlendEdgeSets::FindTrimFaceSet(tag_t blend, int faceCount, const tag_t* constructionFaces,
+                                    const Orvo::OM::Set* faces, std::vector<tag_t>& trimFaces) {
+    std::vector<tag_t> known;
+    for (int i = 0; faces && i < faces->Size(); ++i) {
+        const tag_t f = faces->Member(i);
+        if (!BlendFaces::IsBlendFace(f)) {
+            trimFaces.push_back(f);
+            continue;
+        }
+        if (known.empty()) {
+            known.push_back(blend);
+            known.insert(known.end(), constructionFaces, constructionFaces + faceCount);
+        }
+        BlendFaces::FindNonBlendUnders(f, known, trimFaces);
+    }
+}
+
 void BlendEdgeSets::FindSetsOfConnectedEdges(const Orvo::OM::Set* edges, int* count, Orvo::OM::Set*** chains,
                                              int** ends) {
     *count = 0;

@@ -192,3 +192,53 @@ TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fillet whose end runs into a second fillet over it: beyond that end lies
+// the second fillet, and the trim face in its place is the face beneath it
+// that the first fillet does not stand on.
+TEST_F(BlendEdgeSetsTest, BlendBeyondAnEndIsReplacedByTheFacesBeneathIt) {
+    const int block = RoundedBlock(3);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arcEdge = 0;
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arcEdge = e;
+    }
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    tag_t first = NULL_TAG;
+    for (int f : FacesOf(block))
+        if (SurfaceClass(f) == TK_CLASS_cyl && Near(BoxOf(f).coord[0], 0)) first = pxlook(f);
+    ASSERT_NE(first, NULL_TAG);
+    const tag_t second = HostFacesOfClass(block, TK_CLASS_torus).at(0);
+    const std::vector<tag_t> construction = Orvo::WireFrame::BlendFaces::FindConstructionFaceCandidates(first);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(first, 2, construction.data(), false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    // The end at x = 10 meets the second fillet, a blend over three planes.
+    int atSecond = -1;
+    for (int j = 0; j < 2; ++j)
+        if (faceSets[j]->Contains(second)) atSecond = j;
+    ASSERT_GE(atSecond, 0);
+    std::vector<tag_t> trim;
+    BlendEdgeSets::FindTrimFaceSet(first, 2, construction.data(), faceSets[atSecond], trim);
+    EXPECT_EQ(trim, std::vector<tag_t>{BlockFace(block, 0, 10)});
+    // The other end's plane stays itself.
+    trim.clear();
+    BlendEdgeSets::FindTrimFaceSet(first, 2, construction.data(), faceSets[1 - atSecond], trim);
+    EXPECT_EQ(trim, std::vector<tag_t>{BlockFace(block, 0, 0)});
+    DeleteSets(faceSetCount, faceSets);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // meets its construction faces or ends.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
 namespace Orvo::WireFrame {
@@ -40,6 +42,13 @@ public:
     static bool FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
                                    int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount,
                                    Orvo::OM::Set*** edgeSets);
+
+    // The faces of one face set beyond an end of the blend, with each blend
+    // among them replaced by the faces beneath it (FindNonBlendUnders), the
+    // blend face and its construction faces counting as known blends from the
+    // first blend met on, and the blends walked accumulating over the set.
+    static void FindTrimFaceSet(tag_t blend, int faceCount, const tag_t* constructionFaces, const Orvo::OM::Set* faces,
+                                std::vector<tag_t>& trimFaces);
 };
 
 }  // namespace Orvo::WireFrame
