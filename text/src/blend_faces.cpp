@@ -349,8 +349,8 @@ bool BlendFaces::IsConnectedBlend(tag_t face) {
 
 bool BlendFaces::IsConnectedBlend(tag_t face, tag_t other) {
     if (face == NULL_TAG || other == NULL_TAG) return false;
-    for (tag_t f : {face, other})
-        if (ES_solid_ask_tavrid_tag(f) != 0 && !IsBlendFace(f)) return false;
+    // Both must be blends: a face without a kernel face is none either.
+    if (!IsBlendFace(face) || !IsBlendFace(other)) return false;
     Orvo::OM::Set* shared = OM_create_tag_set();
     AddCommonEdges(face, other, shared);
     const int n = OM_ask_set_size(shared);

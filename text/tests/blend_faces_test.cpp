@@ -146,6 +146,21 @@ TEST_F(BlendFacesTest, BlendBuiltOnABlendWalksDownToThePlanes) {
     EXPECT_TRUE(BlendFaces::IsConnectedBlend(second, first));
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, end));
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, BlockFace(block, 2, 0)));  // no shared edge
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, NULL_TAG));
+    // A face whose kernel face is gone is no blend, whatever it was.
+    // Rounding the first fillet's arc at x = 0 replaces its kernel face.
+    int again = 0;
+    TK_BODY_ask_edges(block, &n, &a);
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 0) && Near(b.coord[3], 0) && Near(b.coord[1], 7 * kMm) && Near(b.coord[2], 7 * kMm))
+            again = e;
+    }
+    ASSERT_NE(again, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &again, 1 * kMm), TK_ERROR_no_errors);
+    ASSERT_EQ(ES_solid_ask_tavrid_tag(first), 0);
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, second));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(second, first));
 }
 
 TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {

@@ -68,8 +68,8 @@ public:
 
     // Whether the blend runs on into another blend across one of its end edges.
     static bool IsConnectedBlend(tag_t face);
-    // Whether two faces (neither a face with a non-blend kernel face) share at
-    // least one edge and every shared edge is smooth.
+    // Whether two blend faces share at least one edge and every shared edge is
+    // smooth; false when either is no blend or has no kernel face.
     static bool IsConnectedBlend(tag_t face, tag_t other);
 
     // Whether the edge is one of the blend's edges shared with one of its
