@@ -1,6 +1,8 @@
-// The text family's start-up: the texts of its error codes.
+// The text family's start-up: the texts of its error codes and of the virtual
+// blend curves' codes.
 #include "bedrock/error.h"
 #include "text/ttg.h"
+#include "text/virtual_blend_errors.h"
 
 namespace {
 
@@ -27,8 +29,30 @@ const ERROR_table_entry_s kTextErrors[] = {
     {0, nullptr},
 };
 
+using namespace Orvo::WireFrame;
+
+const ERROR_table_entry_s kVirtualBlendErrors[] = {
+    {kVirtualBlendNotTangent, "The blend face is not tangent to two faces."},
+    {kVirtualBlendCorner, "The blend face is a corner blend."},
+    {kVirtualBlendCannotTrim, "The blend curve cannot be trimmed by the specified faces."},
+    {kVirtualBlendNoIntersection, "The faces don't intersect."},
+    {kVirtualBlendTwoEdges, "The blend face has only two edges."},
+    {kVirtualBlendNoTrimObject, "The blend face has neither trim faces nor trim edges."},
+    {kVirtualBlendNotBlend, "The face is not a blend face."},
+    {kVirtualBlendNoFace, "No blend face given."},
+    {kVirtualBlendBadOption, "Invalid update option."},
+    {kVirtualBlendNoCurve, "The blend curve could not be converted."},
+    {0, nullptr},
+};
+
 }  // namespace
+
+void Orvo::WireFrame::RaiseVirtualBlendError(int code) {
+    ERROR_raise(__FILE__, __LINE__, code, "%s", ERROR_decode(code));
+}
 
 void TTG_init_module() {
     ERROR_register_decoder_fn(kFirstTextError, kTextErrorRange, ERROR_decode_in_table, kTextErrors);
+    ERROR_register_decoder_fn(kFirstVirtualBlendError, kLastVirtualBlendError - kFirstVirtualBlendError + 1,
+                              ERROR_decode_in_table, kVirtualBlendErrors);
 }

@@ -120,3 +120,5 @@ tag_t PX_create_body_entities(tag_t part, int body);
 bool ES_solid_is_a_body(tag_t tag);
 bool ES_solid_is_a_face(tag_t tag);
 bool ES_solid_is_a_edge(tag_t tag);
+// A body entity whose kernel body is a sheet (false for anything else, 0 included).
+bool ES_solid_is_a_sheet_body(tag_t tag);

@@ -1,0 +1,298 @@
+#include "text/blend_edge_curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "docu/part.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "numera/vector.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+#include "tvkernel/tvkernel.h"
+
+namespace Orvo::WireFrame {
+
+namespace {
+
+// The bounding box of the intersection grows by this factor about its centre,
+// so that curves running just to a face's border are not cut short.
+constexpr double kBoxGrowth = 1.05;
+
+bool IsLive(int entity) {
+    TK_LOGICAL_t alive = 0;
+    return entity != 0 && TK_ENTITY_is(entity, &alive) == TK_ERROR_no_errors && alive;
+}
+
+void Delete(int entity) {
+    if (IsLive(entity)) TK_ENTITY_delete(1, &entity);
+}
+
+// Widens the box by the kernel box of the host face's kernel face.
+void AddFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
+    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    TK_BOX_s b{};
+    if (kernelFace == 0 || TK_TOPOL_find_box(kernelFace, &b) != TK_ERROR_no_errors) return;
+    for (int k = 0; k < 3; ++k) {
+        box->coord[k] = *any ? std::min(box->coord[k], b.coord[k]) : b.coord[k];
+        box->coord[k + 3] = *any ? std::max(box->coord[k + 3], b.coord[k + 3]) : b.coord[k + 3];
+    }
+    *any = true;
+}
+
+// Of the curves, the one nearest the blend face's mid-point (0 when none is
+// measured); every other curve is deleted.
+int KeepNearestCurve(tag_t blend, int count, const int* curves) {
+    double mid[3];
+    BlendEdgeCurve::BlendMidPoint(blend, mid);
+    int winner = 0;
+    double best = kUnmeasuredDistance;
+    for (int i = 0; i < count; ++i) {
+        double d = 0, t = 0;
+        if (BlendEdgeCurve::NearestOnCurve(curves[i], mid, TK_range_type_minimum_curve, &d, &t) &&
+            d < best - kBlendTolerance) {
+            best = d;
+            winner = curves[i];
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        if (curves[i] != winner) Delete(curves[i]);
+    return winner;
+}
+
+int SurfaceOfFace(tag_t face) {
+    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    int surface = 0;
+    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
+    return surface;
+}
+
+double Distance(const double a[3], const double b[3]) {
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return Orvo::Math::Norm(d);
+}
+
+}  // namespace
+
+void BlendEdgeCurve::BlendMidPoint(tag_t blend, double point[3]) {
+    double normal[3], factors[2];
+    int reversed = 0;
+    PX_face_ask_normal_at_midpoint(blend, point, normal, &reversed);
+    PART_ask_tv_scale_factors(blend, factors);
+    for (int k = 0; k < 3; ++k) point[k] *= factors[1];
+}
+
+bool BlendEdgeCurve::NearestOnCurve(int curve, const double position[3], int rangeType, double* distance,
+                                    double* parameter) {
+    const TK_range_o_s options{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, rangeType, 0.0};
+    const TK_VECTOR_s p{{position[0], position[1], position[2]}};
+    int n = 0;
+    TK_range_1_r_s* ranges = nullptr;
+    *distance = kUnmeasuredDistance;
+    if (TK_GEOM_range_local_vector(curve, &p, &options, &n, &ranges) != TK_ERROR_no_errors) return false;
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+        if (ranges[i].end.entity == curve && ranges[i].distance < *distance - kBlendTolerance) {
+            *distance = ranges[i].distance;
+            *parameter = ranges[i].end.parameters[0];
+            found = true;
+        }
+    }
+    TK_MEMORY_free(ranges);
+    return found;
+}
+
+namespace {
+
+// The kernel's range query between a topology and a geometry, minimum by the
+// range type; only a found result counts.
+bool RangeTopologyToGeometry(int topology, int geometry, int rangeType, TK_range_2_r_s* range) {
+    const TK_range_o_s options{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, rangeType, 0.0};
+    int result = TK_range_not_found;
+    return TK_TOPOL_range_geom(topology, geometry, &options, &result, range) == TK_ERROR_no_errors &&
+           result == TK_range_found;
+}
+
+}  // namespace
+
+bool BlendEdgeCurve::DistanceToTopology(int topology, const double position[3], double* distance,
+                                        double parameters[2]) {
+    *distance = kUnmeasuredDistance;
+    const TK_POINT_sf_s sf{{{position[0], position[1], position[2]}}};
+    int point = 0;
+    if (TK_POINT_create(&sf, &point) != TK_ERROR_no_errors) return false;
+    TK_range_2_r_s range{};
+    const bool found = RangeTopologyToGeometry(topology, point, TK_range_type_minimum, &range);
+    Delete(point);
+    if (!found) return false;
+    *distance = range.distance;
+    // The parameters of whichever end lies on the topology.
+    const TK_range_end_s& on = range.end[1].entity == topology ? range.end[1] : range.end[0];
+    for (int i = 0; i < on.n_parameters && i < 2; ++i) parameters[i] = on.parameters[i];
+    return true;
+}
+
+bool BlendEdgeCurve::NearestApproachOfCurve(int face, int curve, double* distance, double* parameter) {
+    *distance = kUnmeasuredDistance;
+    TK_range_2_r_s range{};
+    if (!RangeTopologyToGeometry(face, curve, TK_range_type_minimum_curve, &range)) return false;
+    *distance = range.distance;
+    const TK_range_end_s& on = range.end[0].entity == curve ? range.end[0] : range.end[1];
+    *parameter = on.parameters[0];
+    return true;
+}
+
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
+                                       double range[2], int* status) {
+    *status = 0;
+    const int surfaces[2] = {SurfaceOfFace(faces[0]), SurfaceOfFace(faces[1])};
+    TK_SURF_intersect_surf_o_s options{};
+    options.o_t_version = 1;
+    options.have_box = 0;
+    if (setCount > 0 && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
+        bool any = false;
+        AddFaceBox(blend, &options.box, &any);
+        AddFaceBox(faces[0], &options.box, &any);
+        AddFaceBox(faces[1], &options.box, &any);
+        for (int s = 0; s < setCount; ++s)
+            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) AddFaceBox(sets[s]->Member(i), &options.box, &any);
+        for (int k = 0; k < 3 && any; ++k) {
+            const double m = 0.5 * (options.box.coord[k] + options.box.coord[k + 3]);
+            options.box.coord[k] = (options.box.coord[k] - m) * kBoxGrowth + m;
+            options.box.coord[k + 3] = (options.box.coord[k + 3] - m) * kBoxGrowth + m;
+        }
+        options.have_box = any ? 1 : 0;
+    }
+    int nVectors = 0, nCurves = 0;
+    TK_VECTOR_s* vectors = nullptr;
+    int* curves = nullptr;
+    TK_ERROR_t err = TK_SURF_intersect_surf(surfaces[0], surfaces[1], &options, &nVectors, &vectors, &nCurves, &curves);
+    if (err == TK_ERROR_no_errors && nCurves == 0 && options.have_box) {
+        TK_MEMORY_free(vectors);
+        TK_MEMORY_free(curves);
+        vectors = nullptr;
+        curves = nullptr;
+        options.have_box = 0;
+        err = TK_SURF_intersect_surf(surfaces[0], surfaces[1], &options, &nVectors, &vectors, &nCurves, &curves);
+    }
+    TK_MEMORY_free(vectors);
+    int result = 0;
+    if (err == TK_ERROR_no_errors && nCurves == 1)
+        result = curves[0];
+    else if (err == TK_ERROR_no_errors && nCurves > 1)
+        result = KeepNearestCurve(blend, nCurves, curves);
+    TK_MEMORY_free(curves);
+    TK_INTERVAL_s interval{};
+    if (result != 0 && TK_CURVE_ask_interval(result, &interval) != TK_ERROR_no_errors) {
+        Delete(result);
+        result = 0;
+    }
+    if (result == 0) {
+        *status = kVirtualBlendNoIntersection;
+        return 0;
+    }
+    range[0] = interval.value[0];
+    range[1] = interval.value[1];
+    return result;
+}
+
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
+                                       double range[2]) {
+    int status = 0;
+    const int curve = ConstructEdgeCurve(blend, faces, setCount, sets, range, &status);
+    if (status != 0) RaiseVirtualBlendError(status);
+    return curve;
+}
+
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const int kernelFaces[2], double range[2]) {
+    int n = 0;
+    int* curves = nullptr;
+    TK_INTERVAL_s* intervals = nullptr;
+    if (TK_FACE_intersect_face(kernelFaces[0], kernelFaces[1], &n, &curves, &intervals) != TK_ERROR_no_errors)
+        RaiseVirtualBlendError(kVirtualBlendNoIntersection);
+    const int result = n == 1 ? curves[0] : KeepNearestCurve(blend, n, curves);
+    TK_INTERVAL_s interval{};
+    for (int i = 0; i < n; ++i)
+        if (curves[i] == result) interval = intervals[i];
+    TK_MEMORY_free(curves);
+    TK_MEMORY_free(intervals);
+    if (result == 0) RaiseVirtualBlendError(kVirtualBlendNoIntersection);
+    range[0] = interval.value[0];
+    range[1] = interval.value[1];
+    return result;
+}
+
+void BlendEdgeCurve::GetKiCurveRange(tag_t blend, int curve, const double t[2], double ki[2], bool* swapped) {
+    TK_CURVE_param_s param{};
+    TK_CURVE_ask_param(curve, &param);
+    const bool periodic = param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed;
+    const auto toKi = [curve](double u) {
+        double k = u;
+        TK_CURVE_convert_parm_to_ki(curve, u, &k);
+        return k;
+    };
+    const double k0 = toKi(t[0]), k1 = toKi(t[1]);
+    if (!periodic) {
+        ki[0] = k0;
+        ki[1] = k1;
+        if (ki[0] > ki[1] + kBlendTolerance) std::swap(ki[0], ki[1]);
+        *swapped = std::fabs(ki[0] - k0) > kBlendTolerance;
+        return;
+    }
+    const double p0 = param.interval.value[0];
+    const double period = param.interval.value[1] - p0;
+    if (std::fabs(std::fabs(t[1] - t[0]) - period) <= kBlendTolerance) {
+        // The whole period: the interval as it stands.
+        ki[0] = t[0];
+        ki[1] = t[1];
+        return;
+    }
+    // The middles of the two arcs between t0 and t1, kept within the period
+    // [p0, p0 + P] wherever the period starts.
+    const auto reduce = [p0, period](double u) { return u > p0 + period + kBlendTolerance ? u - period : u; };
+    double a, b;
+    if (t[1] <= t[0] + kBlendTolerance) {
+        a = reduce(0.5 * (t[0] + t[1] + period));
+        b = 0.5 * (t[0] + t[1]);
+    } else {
+        a = 0.5 * (t[0] + t[1]);
+        b = reduce(0.5 * (t[0] + t[1] + period));
+    }
+    double mid[3];
+    BlendMidPoint(blend, mid);
+    TK_VECTOR_s pa[1], pb[1];
+    TK_CURVE_eval(curve, a, 0, pa);
+    TK_CURVE_eval(curve, b, 0, pb);
+    const double m = Distance(pb[0].coord, mid) <= Distance(pa[0].coord, mid) + kBlendTolerance ? b : a;
+    const double km = toKi(m);
+    const bool outside = (km > k0 + kBlendTolerance && km > k1 + kBlendTolerance) ||
+                         (km < k0 - kBlendTolerance && km < k1 - kBlendTolerance);
+    // Outside the span of k0 and k1 the arc wraps through the seam: it runs
+    // from the larger to the smaller.
+    ki[0] = outside ? std::max(k0, k1) : std::min(k0, k1);
+    ki[1] = outside ? std::min(k0, k1) : std::max(k0, k1);
+    *swapped = std::fabs(ki[0] - k0) > kBlendTolerance;
+}
+
+void BlendEdgeCurve::UpdateCurveRange(int curve, const double t[2], tag_t newCurve, double out[2], bool* periodic) {
+    CALC_CURVE_struct_s* evaluator = evcrvu(newCurve);
+    EVC_scoped_curve owner{evaluator};
+    *periodic = evaluator && evaluator->closure == 1;
+    if (!evaluator || *periodic) return;
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(curve, t[0], 0, p);
+    double factors[2];
+    PART_ask_tv_scale_factors(newCurve, factors);
+    const double start[3] = {p[0].coord[0] * factors[0], p[0].coord[1] * factors[0], p[0].coord[2] * factors[0]};
+    const double s = evaluator->start, e = evaluator->start + evaluator->span;
+    double atStart[3], atEnd[3];
+    evcrve(evaluator, 0, s, atStart);
+    evcrve(evaluator, 0, e, atEnd);
+    const bool endNearer = Distance(atEnd, start) < Distance(atStart, start) - kBlendTolerance;
+    out[0] = endNearer ? e : s;
+    out[1] = endNearer ? s : e;
+}
+
+}  // namespace Orvo::WireFrame

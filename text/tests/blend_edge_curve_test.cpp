@@ -1,0 +1,319 @@
+// The kernel curve of a blend's construction faces, its trim interval on a
+// closed curve and on the host curve made from it. The edge a fillet replaced
+// is the oracle of the sharp edge.
+#include "text/blend_edge_curve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "blend_fixture.h"
+#include "core/es_line.h"
+#include "testsupport/errors.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+
+namespace {
+
+using namespace blendfixture;
+using Orvo::WireFrame::BlendEdgeCurve;
+using Orvo::WireFrame::kVirtualBlendNoIntersection;
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kNoParam = -1e300;  // a parameter not written
+
+class BlendEdgeCurveTest : public BlendPartTest {
+protected:
+    // The rounded block's blend face and its two planes (top, side).
+    void RoundBlock() {
+        block = RoundedBlock(2);
+        MakeHostEntities(block);
+        blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+        faces[0] = BlockFace(block, 2, 10);
+        faces[1] = BlockFace(block, 1, 10);
+    }
+    int block = 0;
+    tag_t blend = NULL_TAG;
+    tag_t faces[2] = {NULL_TAG, NULL_TAG};
+};
+
+// Points of the kernel curve over its range, in millimetres.
+std::vector<TK_VECTOR_s> Samples(int curve, const double range[2], int n) {
+    std::vector<TK_VECTOR_s> points;
+    for (int k = 0; k <= n; ++k) {
+        TK_VECTOR_s p[1];
+        EXPECT_EQ(TK_CURVE_eval(curve, range[0] + (range[1] - range[0]) * k / n, 0, p), TK_ERROR_no_errors);
+        for (double& c : p[0].coord) c /= kMm;
+        points.push_back(p[0]);
+    }
+    return points;
+}
+
+TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
+    RoundBlock();
+    const int before = TK_SESSION_ask_entity_count();
+    double range[2] = {0, 0};
+    int status = -1;
+    // Unbounded, and bounded by the boxes of the faces at the blend's ends.
+    Orvo::OM::Set* ends = OM_create_tag_set();
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
+    OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
+    for (int setCount : {0, 1}) {
+        const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, setCount, &ends, range, &status);
+        ASSERT_NE(curve, 0);
+        EXPECT_EQ(status, 0);
+        for (const TK_VECTOR_s& p : Samples(curve, range, 8)) {
+            EXPECT_NEAR(p.coord[1], 10, 1e-7);
+            EXPECT_NEAR(p.coord[2], 10, 1e-7);
+        }
+        if (setCount == 1) {
+            // The curve spans the grown box: the 10 mm block and 5% more.
+            const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+            EXPECT_NEAR(std::fabs(p[1].coord[0] - p[0].coord[0]), 10.5, 1e-6);
+        }
+        TK_ENTITY_delete(1, &curve);
+    }
+    OM_delete_object(ends);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);  // nothing left behind
+}
+
+TEST_F(BlendEdgeCurveTest, FacesThatDoNotMeetReportNoIntersection) {
+    RoundBlock();
+    const tag_t parallel[2] = {faces[0], BlockFace(block, 2, 0)};
+    double range[2] = {0, 0};
+    int status = 0;
+    EXPECT_EQ(BlendEdgeCurve::ConstructEdgeCurve(blend, parallel, 0, nullptr, range, &status), 0);
+    EXPECT_EQ(status, kVirtualBlendNoIntersection);
+    EXPECT_EQ(testsupport::CodeOf([&] { BlendEdgeCurve::ConstructEdgeCurve(blend, parallel, 0, nullptr, range); }),
+              kVirtualBlendNoIntersection);
+    const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(parallel[0]), ES_solid_ask_tavrid_tag(parallel[1])};
+    EXPECT_EQ(testsupport::CodeOf([&] { BlendEdgeCurve::ConstructEdgeCurve(blend, kernelFaces, range); }),
+              kVirtualBlendNoIntersection);
+}
+
+// A plane through a cylinder's axis meets it along two lines: the one nearer
+// the given face's mid-point is kept, the other deleted.
+TEST_F(BlendEdgeCurveTest, OfSeveralCurvesTheOneNearestTheBlendIsKept) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 10 * kMm, &frame, &cyl), TK_ERROR_no_errors);
+    const int box = testsupport::SolidBlockMm(10);
+    MakeHostEntities(cyl);
+    MakeHostEntities(box);
+    const tag_t pair[2] = {HostFacesOfClass(cyl, TK_CLASS_cyl).at(0), BlockFace(box, 0, 0)};
+    const tag_t near = BlockFace(box, 1, 10);  // its mid-point lies at y = 10
+    const int before = TK_SESSION_ask_entity_count();
+    double range[2];
+    int status = 0;
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(near, pair, 0, nullptr, range, &status);
+    ASSERT_NE(curve, 0);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before + 1);
+    for (const TK_VECTOR_s& p : Samples(curve, range, 2)) {
+        EXPECT_NEAR(p.coord[0], 0, 1e-7);
+        EXPECT_NEAR(p.coord[1], 4, 1e-7);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+TEST_F(BlendEdgeCurveTest, KernelFacesMeetAlongTheirCommonEdge) {
+    const int plain = testsupport::SolidBlockMm(10);
+    MakeHostEntities(plain);
+    const tag_t top = BlockFace(plain, 2, 10), side = BlockFace(plain, 1, 10);
+    const int kernelFaces[2] = {ES_solid_ask_tavrid_tag(top), ES_solid_ask_tavrid_tag(side)};
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(top, kernelFaces, range);
+    ASSERT_NE(curve, 0);
+    const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+    EXPECT_NEAR(std::fabs(p[1].coord[0] - p[0].coord[0]), 10, 1e-7);  // bounded by both faces
+    for (const TK_VECTOR_s& q : p) {
+        EXPECT_NEAR(q.coord[1], 10, 1e-7);
+        EXPECT_NEAR(q.coord[2], 10, 1e-7);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+TEST_F(BlendEdgeCurveTest, OpenIntervalIsOrderedAndReportsTheSwap) {
+    RoundBlock();
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+    const double lo = range[0] + 0.25 * (range[1] - range[0]), hi = range[0] + 0.75 * (range[1] - range[0]);
+    struct Case {
+        double t0, t1;
+        bool swapped;
+    };
+    for (const Case& c : {Case{lo, hi, false}, Case{hi, lo, true}}) {
+        const double t[2] = {c.t0, c.t1};
+        double ki[2];
+        bool swapped = !c.swapped;
+        BlendEdgeCurve::GetKiCurveRange(blend, curve, t, ki, &swapped);
+        EXPECT_DOUBLE_EQ(ki[0], lo);
+        EXPECT_DOUBLE_EQ(ki[1], hi);
+        EXPECT_EQ(swapped, c.swapped);
+    }
+    TK_ENTITY_delete(1, &curve);
+}
+
+// Whether u lies on the arc that runs forward from a to b on a closed curve
+// (through the seam when b < a).
+bool OnForwardArc(double u, double a, double b) { return a <= b ? (u >= a && u <= b) : (u >= a || u <= b); }
+
+// The rim of a cylinder rounded by a torus: its sharp edge is a circle. The interval must run along the arc that passes the
+// blend face's mid-point, whichever way the ends are given and wherever the
+// seam lies.
+TEST_F(BlendEdgeCurveTest, ClosedCurveIsCutOnTheArcThatPassesTheBlend) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int rim = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const tag_t torus = HostFacesOfClass(body, TK_CLASS_torus).at(0);
+    // The sharp edge of the rim: the circle of the cylinder's radius at its
+    // top; and a closed B-curve near it whose period starts at -4, not 0.
+    const int circle = testsupport::Circle(testsupport::Frame(0, 0, 6 * kMm), 4 * kMm);
+    // It is turned so that its seam lies just before the blend's mid-point:
+    // short arcs round the mid-point cross the seam.
+    double mid[3];
+    BlendEdgeCurve::BlendMidPoint(torus, mid);
+    const double turn = std::atan2(mid[1], mid[0]) - 1.1;
+    double vertices[8 * 3];
+    for (int i = 0; i < 8; ++i) {
+        vertices[3 * i] = 4.5 * kMm * std::cos(turn + kTwoPi * i / 8);
+        vertices[3 * i + 1] = 4.5 * kMm * std::sin(turn + kTwoPi * i / 8);
+        vertices[3 * i + 2] = 6 * kMm;
+    }
+    int mult[9];
+    double knots[9];
+    for (int i = 0; i < 9; ++i) {
+        mult[i] = 1;
+        knots[i] = -4 + i;
+    }
+    const TK_BCURVE_sf_s sf{3, 8, 3, 0, vertices, 9, mult, knots, 1, 0};
+    int loop = 0;
+    ASSERT_EQ(TK_BCURVE_create(&sf, &loop), TK_ERROR_no_errors);
+
+    for (int curve : {circle, loop}) {
+        TK_CURVE_param_s param{};
+        TK_CURVE_ask_param(curve, &param);
+        ASSERT_EQ(param.periodic, TK_PARAM_periodic_yes);
+        const double p0 = param.interval.value[0], period = param.interval.value[1] - p0;
+        double d = 0, tm = 0;
+        ASSERT_TRUE(BlendEdgeCurve::NearestOnCurve(curve, mid, TK_range_type_minimum_curve, &d, &tm));
+        const auto wrap = [p0, period](double u) { return p0 + std::fmod(std::fmod(u - p0, period) + period, period); };
+        // Ends a short and a long way round the mid-point, in either order.
+        for (double share : {0.07, 0.4}) {
+            for (int order = 0; order < 2; ++order) {
+                const double e0 = wrap(tm - share * period), e1 = wrap(tm + share * period);
+                const double t[2] = {order ? e1 : e0, order ? e0 : e1};
+                double ki[2];
+                bool swapped = false;
+                BlendEdgeCurve::GetKiCurveRange(torus, curve, t, ki, &swapped);
+                EXPECT_TRUE(OnForwardArc(tm, ki[0], ki[1])) << "share " << share << " order " << order;
+                EXPECT_EQ(swapped, std::fabs(ki[0] - t[0]) > 1e-10);
+                EXPECT_TRUE((ki[0] == e0 && ki[1] == e1)) << ki[0] << " " << ki[1];
+            }
+        }
+        // The whole period stays as given and leaves the swap flag alone.
+        const double whole[2] = {p0, p0 + period};
+        double ki[2];
+        bool swapped = true;
+        BlendEdgeCurve::GetKiCurveRange(torus, curve, whole, ki, &swapped);
+        EXPECT_EQ(ki[0], whole[0]);
+        EXPECT_EQ(ki[1], whole[1]);
+        EXPECT_TRUE(swapped);
+    }
+    TK_ENTITY_delete(1, &loop);
+    TK_ENTITY_delete(1, &circle);
+}
+
+TEST_F(BlendEdgeCurveTest, TrimIntervalFollowsTheHostCurvesDirection) {
+    RoundBlock();
+    double range[2];
+    const int curve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+    TK_VECTOR_s p[1];
+    TK_CURVE_eval(curve, range[0], 0, p);
+    const bool startsAtX0 = p[0].coord[0] < 5 * kMm;
+    const double forward[6] = {0, 10, 10, 10, 10, 10};
+    const double backward[6] = {10, 10, 10, 0, 10, 10};
+    tag_t along = NULL_TAG, against = NULL_TAG;
+    ES_create_line_in_part(part, startsAtX0 ? forward : backward, &along);
+    ES_create_line_in_part(part, startsAtX0 ? backward : forward, &against);
+    double out[2];
+    bool periodic = true;
+    BlendEdgeCurve::UpdateCurveRange(curve, range, along, out, &periodic);
+    EXPECT_FALSE(periodic);
+    EXPECT_LT(out[0], out[1]);
+    BlendEdgeCurve::UpdateCurveRange(curve, range, against, out, &periodic);
+    EXPECT_FALSE(periodic);
+    EXPECT_GT(out[0], out[1]);
+    TK_ENTITY_delete(1, &curve);
+}
+
+}  // namespace
+
+namespace {
+
+// Distances of positions and curves to the faces and edges of a plain block,
+// against the distances worked out by hand.
+TEST_F(BlendEdgeCurveTest, DistancesToFacesEdgesAndCurves) {
+    const int plain = testsupport::SolidBlockMm(10);
+    MakeHostEntities(plain);
+    const int top = ES_solid_ask_tavrid_tag(BlockFace(plain, 2, 10));
+    const int edge = KernelEdge(plain, 0, 10, 10, 10, 10, 10);  // along x at y = z = 10
+    const int before = TK_SESSION_ask_entity_count();
+    struct Case {
+        const char* name;
+        int topology;
+        double x, y, z;   // mm
+        double distance;  // mm
+    };
+    const Case cases[] = {
+        {"above the face", top, 5, 5, 13, 3},
+        {"beside the face: its border is nearest", top, 15, 5, 13, std::sqrt(25.0 + 9.0)},
+        {"on the face", top, 2, 7, 10, 0},
+        {"off the edge", edge, 5, 13, 13, std::sqrt(18.0)},
+        {"beyond the edge's end", edge, -4, 10, 13, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double p[3] = {c.x * kMm, c.y * kMm, c.z * kMm};
+        double d = 0, params[2] = {kNoParam, kNoParam};
+        ASSERT_TRUE(BlendEdgeCurve::DistanceToTopology(c.topology, p, &d, params));
+        EXPECT_NEAR(d, c.distance * kMm, 1e-9);
+        EXPECT_NE(params[0], kNoParam);
+    }
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);  // the kernel points are gone
+    // The parameter on the edge is that of its nearest point.
+    const double off[3] = {5 * kMm, 13 * kMm, 13 * kMm};
+    double d = 0, params[2] = {0, 0};
+    ASSERT_TRUE(BlendEdgeCurve::DistanceToTopology(edge, off, &d, params));
+    int curve = 0;
+    TK_EDGE_ask_curve(edge, &curve);
+    TK_VECTOR_s q[1];
+    TK_CURVE_eval(curve, params[0], 0, q);
+    EXPECT_NEAR(q[0].coord[0], 5 * kMm, 1e-9);
+
+    // A vertical line beside the block comes nearest to the top face at its
+    // border's height; a line through the face meets it.
+    const int beside = testsupport::Line({{15 * kMm, 5 * kMm, 0}}, {{0, 0, 1}});
+    double t = 0;
+    ASSERT_TRUE(BlendEdgeCurve::NearestApproachOfCurve(top, beside, &d, &t));
+    EXPECT_NEAR(d, 5 * kMm, 1e-9);
+    TK_CURVE_eval(beside, t, 0, q);
+    EXPECT_NEAR(q[0].coord[2], 10 * kMm, 1e-9);
+    const int through = testsupport::Line({{5 * kMm, 5 * kMm, 0}}, {{0, 0, 1}});
+    ASSERT_TRUE(BlendEdgeCurve::NearestApproachOfCurve(top, through, &d, &t));
+    EXPECT_NEAR(d, 0, 1e-9);
+    TK_CURVE_eval(through, t, 0, q);
+    EXPECT_NEAR(q[0].coord[2], 10 * kMm, 1e-9);
+    const int lines[2] = {beside, through};
+    TK_ENTITY_delete(2, lines);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Chains of connected edges, on the edges of a 10 mm block.
+#include "text/blend_edge_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "blend_fixture.h"
+#include "testsupport/errors.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+
+namespace {
+
+using namespace blendfixture;
+using Orvo::WireFrame::BlendEdgeSets;
+
+// An edge of the block by the corners of its box, in millimetres.
+using EdgeBox = std::array<double, 6>;
+
+// The top loop (z = 10), three edges at the corner (10, 10, 10), and others.
+const EdgeBox kTopBack{0, 10, 10, 10, 10, 10};   // along x at y = z = 10
+const EdgeBox kTopRight{10, 0, 10, 10, 10, 10};  // along y at x = 10, z = 10
+const EdgeBox kTopLeft{0, 0, 10, 0, 10, 10};     // along y at x = 0, z = 10
+const EdgeBox kTopFront{0, 0, 10, 10, 0, 10};    // along x at y = 0, z = 10
+const EdgeBox kUpRight{10, 10, 0, 10, 10, 10};   // along z at x = y = 10
+const EdgeBox kBottomFront{0, 0, 0, 10, 0, 0};   // along x at y = z = 0
+
+struct Case {
+    const char* name;
+    std::vector<EdgeBox> edges;
+    int chains;
+    std::vector<int> chainSizes;  // sorted
+};
+
+class BlendEdgeSetsTest : public BlendPartTest {};
+
+TEST_F(BlendEdgeSetsTest, EdgesSplitIntoChainsEachEdgeOnce) {
+    const int block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    const std::vector<Case> cases = {
+        {"no edges", {}, 0, {}},
+        {"one edge", {kTopBack}, 1, {1}},
+        {"two apart", {kTopBack, kBottomFront}, 2, {1, 1}},
+        {"open path of three", {kTopRight, kTopLeft, kTopBack}, 1, {3}},
+        // Three edges at one vertex: three ends, two walks. Counting chains as
+        // half the ends would give one chain for two walks.
+        {"branch at a corner", {kTopBack, kTopRight, kUpRight}, 2, {1, 2}},
+        // A closed loop has no end to start from: no chain.
+        {"closed loop", {kTopBack, kTopRight, kTopLeft, kTopFront}, 0, {}},
+        {"closed loop and an edge apart", {kTopBack, kTopRight, kTopLeft, kTopFront, kBottomFront}, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orvo::OM::Set* set = OM_create_tag_set();
+        for (const EdgeBox& b : c.edges) {
+            const int e = KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]);
+            ASSERT_NE(e, 0);
+            OM_insert_into_tag_set(set, pxlook(e));
+        }
+        int count = -1;
+        Orvo::OM::Set** chains = nullptr;
+        int* ends = nullptr;
+        BlendEdgeSets::FindSetsOfConnectedEdges(set, &count, &chains, &ends);
+        ASSERT_EQ(count, c.chains);
+        std::vector<int> sizes;
+        std::vector<tag_t> seen;
+        for (int i = 0; i < count; ++i) {
+            sizes.push_back(chains[i]->Size());
+            for (int k = 0; k < chains[i]->Size(); ++k) {
+                const tag_t e = chains[i]->Member(k);
+                EXPECT_TRUE(set->Contains(e));
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), e), 0);
+                seen.push_back(e);
+            }
+            // Each chain runs between two distinct vertices of its edges.
+            EXPECT_NE(ends[2 * i], 0);
+            EXPECT_NE(ends[2 * i + 1], 0);
+            EXPECT_NE(ends[2 * i], ends[2 * i + 1]);
+            OM_delete_object(chains[i]);
+        }
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, c.chainSizes);
+        SM_free(chains);
+        SM_free(ends);
+        OM_delete_object(set);
+    }
+}
+
+TEST_F(BlendEdgeSetsTest, PathEndsAreWhereItsWalkStartedAndStopped) {
+    const int block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    Orvo::OM::Set* set = OM_create_tag_set();
+    for (const EdgeBox& b : {kTopRight, kTopLeft, kTopBack})
+        OM_insert_into_tag_set(set, pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5])));
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    int* ends = nullptr;
+    BlendEdgeSets::FindSetsOfConnectedEdges(set, &count, &chains, &ends);
+    ASSERT_EQ(count, 1);
+    // The open ends of the path: (10, 0, 10) and (0, 0, 10), in either order.
+    std::vector<double> xs;
+    for (int i = 0; i < 2; ++i) {
+        TK_VECTOR_s p{};
+        ASSERT_EQ(TK_VERTEX_ask_position(ends[i], &p), TK_ERROR_no_errors);
+        EXPECT_NEAR(p.coord[1], 0, 1e-12);
+        EXPECT_NEAR(p.coord[2], 10 * kMm, 1e-12);
+        xs.push_back(p.coord[0] / kMm);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[0], 0, 1e-9);
+    EXPECT_NEAR(xs[1], 10, 1e-9);
+    OM_delete_object(chains[0]);
+    SM_free(chains);
+    SM_free(ends);
+    OM_delete_object(set);
+}
+
+}  // namespace
+
+namespace {
+
+using Orvo::WireFrame::BlendFaces;
+
+void DeleteSets(int count, Orvo::OM::Set** sets) {
+    for (int i = 0; i < count; ++i) OM_delete_object(sets[i]);
+    SM_free(sets);
+}
+
+// The fillet of one block edge: it meets its two planes along one edge each,
+// ends in one arc at each end face, and those end faces trim it.
+TEST_F(BlendEdgeSetsTest, FilletMeetsItsPlanesAndEndsAtTheEndFaces) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blend);
+    const int n = static_cast<int>(construction.size());
+
+    int count = 0;
+    Orvo::OM::Set** chains = nullptr;
+    BlendEdgeSets::FindConstructionEdgeSets(blend, n, construction.data(), &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        Orvo::OM::Set* common = OM_create_tag_set();
+        BlendFaces::AddCommonEdges(blend, construction[i], common);
+        EXPECT_EQ(chains[i]->Member(0), common->Member(0));
+        OM_delete_object(common);
+    }
+    DeleteSets(count, chains);
+
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), false, &count, &chains);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chains[i]->Size(), 1);
+        const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(chains[i]->Member(0)));
+        EXPECT_NEAR(b.coord[0], b.coord[3], 1e-12);  // an arc in an end face
+    }
+    DeleteSets(count, chains);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    std::vector<tag_t> ends{faceSets[0]->Member(0), faceSets[1]->Member(0)};
+    std::sort(ends.begin(), ends.end());
+    std::vector<tag_t> expected{BlockFace(block, 0, 0), BlockFace(block, 0, 10)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ends, expected);
+    EXPECT_EQ(faceSets[0]->Size(), 1);
+    EXPECT_EQ(faceSets[1]->Size(), 1);
+    DeleteSets(faceSetCount, faceSets);
+
+    // A closed blend is not searched.
+    EXPECT_FALSE(BlendEdgeSets::FindBlendNeighbors(blend, n, construction.data(), true, &faceSetCount, &faceSets,
+                                                   &edgeSetCount, &edgeSets));
+    EXPECT_EQ(faceSetCount + edgeSetCount, 0);
+    BlendEdgeSets::FindBoundingEdgeSets(blend, n, construction.data(), true, &count, &chains);
+    EXPECT_EQ(count, 0);
+
+    // Taken as standing on all four faces around it, the blend has no end.
+    const tag_t around[4] = {construction[0], construction[1], BlockFace(block, 0, 0), BlockFace(block, 0, 10)};
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { BlendEdgeSets::FindBoundingEdgeSets(blend, 4, around, false, &count, &chains); }),
+        Orvo::WireFrame::kVirtualBlendTwoEdges);
+}
+
+}  // namespace
+
+namespace {
+
+// A fillet whose end runs into a second fillet over it: beyond that end lies
+// the second fillet, and the trim face in its place is the face beneath it
+// that the first fillet does not stand on.
+TEST_F(BlendEdgeSetsTest, BlendBeyondAnEndIsReplacedByTheFacesBeneathIt) {
+    const int block = RoundedBlock(3);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arcEdge = 0;
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arcEdge = e;
+    }
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    tag_t first = NULL_TAG;
+    for (int f : FacesOf(block))
+        if (SurfaceClass(f) == TK_CLASS_cyl && Near(BoxOf(f).coord[0], 0)) first = pxlook(f);
+    ASSERT_NE(first, NULL_TAG);
+    const tag_t second = HostFacesOfClass(block, TK_CLASS_torus).at(0);
+    const std::vector<tag_t> construction = Orvo::WireFrame::BlendFaces::FindConstructionFaceCandidates(first);
+
+    int faceSetCount = 0, edgeSetCount = 0;
+    Orvo::OM::Set** faceSets = nullptr;
+    Orvo::OM::Set** edgeSets = nullptr;
+    ASSERT_TRUE(BlendEdgeSets::FindBlendNeighbors(first, 2, construction.data(), false, &faceSetCount, &faceSets,
+                                                  &edgeSetCount, &edgeSets));
+    EXPECT_EQ(edgeSetCount, 0);
+    ASSERT_EQ(faceSetCount, 2);
+    // The end at x = 10 meets the second fillet, a blend over three planes.
+    int atSecond = -1;
+    for (int j = 0; j < 2; ++j)
+        if (faceSets[j]->Contains(second)) atSecond = j;
+    ASSERT_GE(atSecond, 0);
+    std::vector<tag_t> trim;
+    BlendEdgeSets::FindTrimFaceSet(first, 2, construction.data(), faceSets[atSecond], trim);
+    EXPECT_EQ(trim, std::vector<tag_t>{BlockFace(block, 0, 10)});
+    // The other end's plane stays itself.
+    trim.clear();
+    BlendEdgeSets::FindTrimFaceSet(first, 2, construction.data(), faceSets[1 - atSecond], trim);
+    EXPECT_EQ(trim, std::vector<tag_t>{BlockFace(block, 0, 0)});
+    DeleteSets(faceSetCount, faceSets);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Classification of the faces around a blend face, on filleted kernel bodies:
+// construction faces through blends built on blends, radius, closed, corner,
+// character and connected blends.
+#include "text/blend_faces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "solidops/find_utils.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "blend_fixture.h"
+#include "text/virtual_blend_errors.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+using Orvo::WireFrame::BlendFaces;
+using namespace blendfixture;
+using BlendFacesTest = BlendPartTest;
+using testsupport::FacesOf;
+using testsupport::TakeKernelArray;
+
+TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const std::vector<tag_t> blends = HostFacesOfClass(block, TK_CLASS_cyl);
+    ASSERT_EQ(blends.size(), 1u);
+    const tag_t blend = blends[0];
+    const tag_t top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10);
+    ASSERT_NE(top, NULL_TAG);
+    ASSERT_NE(side, NULL_TAG);
+
+    EXPECT_TRUE(BlendFaces::IsBlendFace(blend));
+    EXPECT_FALSE(BlendFaces::IsBlendFace(top));
+    std::vector<tag_t> unders;
+    BlendFaces::FindBlendUnders(blend, unders);
+    EXPECT_EQ(unders.size(), 2u);
+    const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blend);
+    ASSERT_EQ(construction.size(), 2u);
+    EXPECT_TRUE((construction[0] == top && construction[1] == side) ||
+                (construction[0] == side && construction[1] == top));
+
+    EXPECT_NEAR(BlendFaces::FindBlendRadius(blend), 2 * kMm, 1e-12);
+    EXPECT_EQ(BlendFaces::FindBlendRadius(top), 0.0);  // a plane has no blend radius
+    EXPECT_FALSE(BlendFaces::IsBlendPeriodic(blend));
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(blend));  // planes: no boundary to check
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(blend));
+
+    bool isBlend = false;
+    EXPECT_FALSE(BlendFaces::IsCornerBlend(blend, &isBlend));
+    EXPECT_TRUE(isBlend);
+    EXPECT_FALSE(BlendFaces::IsCornerBlend(top, &isBlend));
+    EXPECT_FALSE(isBlend);
+    EXPECT_FALSE(BlendFaces::IsCornerBlend(NULL_TAG, &isBlend));
+    EXPECT_FALSE(isBlend);
+
+    // The blend's edges on the two planes are its construction edges; its end
+    // edges on the block's sides are not.
+    Orvo::OM::Set* common = OM_create_tag_set();
+    BlendFaces::AddCommonEdges(blend, top, common);
+    ASSERT_EQ(OM_ask_set_size(common), 1);
+    EXPECT_TRUE(BlendFaces::EdgeIsConstructionEdge(common->Member(0), blend));
+    OM_delete_object(common);
+    common = OM_create_tag_set();
+    BlendFaces::AddCommonEdges(blend, BlockFace(block, 0, 0), common);
+    ASSERT_EQ(OM_ask_set_size(common), 1);
+    EXPECT_FALSE(BlendFaces::EdgeIsConstructionEdge(common->Member(0), blend));
+    OM_delete_object(common);
+}
+
+TEST_F(BlendFacesTest, FaceThatIsNoBlendHasNoConstructionFaces) {
+    const int block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    const tag_t top = BlockFace(block, 2, 10);
+    std::vector<tag_t> unders;
+    BlendFaces::FindBlendUnders(top, unders);
+    BlendFaces::FindBlendUnders(NULL_TAG, unders);
+    EXPECT_TRUE(unders.empty());
+    const std::string text = testsupport::RaisedText(Orvo::WireFrame::kVirtualBlendNotTangent,
+                                                     [&] { BlendFaces::FindConstructionFaceCandidates(top); });
+    EXPECT_NE(text.find("not tangent to two faces"), std::string::npos) << text;
+    EXPECT_FALSE(Orvo::ModlDirect::FindUtils::IsBlend(0));
+    EXPECT_FALSE(Orvo::ModlDirect::FindUtils::IsBlend(ES_solid_ask_tavrid_tag(top)));
+}
+
+// A second fillet over the first: its walk goes down through the first blend
+// to the three planes, and the first blend is the under that reaches the
+// planes the second fillet does not touch.
+TEST_F(BlendFacesTest, BlendBuiltOnABlendWalksDownToThePlanes) {
+    const int block = RoundedBlock(3);
+    // The edge where the first blend meets the end face x = 10 runs along a
+    // quarter circle; round it.
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arcEdge = 0;
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arcEdge = e;
+    }
+    ASSERT_NE(arcEdge, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+
+    // The fillet runs on along the tangent chain: two straight end edges get
+    // cylinders, the arc a torus built on the first blend and the end face.
+    tag_t first = NULL_TAG;
+    for (int f : FacesOf(block))
+        if (SurfaceClass(f) == TK_CLASS_cyl && Near(BoxOf(f).coord[0], 0)) first = pxlook(f);
+    ASSERT_NE(first, NULL_TAG);
+    const std::vector<tag_t> tori = HostFacesOfClass(block, TK_CLASS_torus);
+    ASSERT_EQ(tori.size(), 1u);
+    const tag_t second = tori[0];
+    std::vector<tag_t> blends, nonBlends;
+    BlendFaces::FindNonBlendUnders(second, blends, nonBlends);
+    ASSERT_EQ(blends.size(), 2u);
+    EXPECT_EQ(blends[0], second);
+    EXPECT_EQ(blends[1], first);
+    const tag_t end = BlockFace(block, 0, 10), top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10);
+    std::vector<tag_t> expected{end, top, side};
+    std::vector<tag_t> sorted = nonBlends;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    // Three planes under the second fillet: a corner blend.
+    bool isBlend = false;
+    EXPECT_TRUE(BlendFaces::IsCornerBlend(second, &isBlend));
+    EXPECT_TRUE(isBlend);
+    EXPECT_EQ(Orvo::WireFrame::kVirtualBlendCorner,
+              testsupport::CodeOf([&] { BlendFaces::FindConstructionFaceCandidates(second); }));
+
+    EXPECT_EQ(BlendFaces::FindUnderForConstructionFace(second, top), first);
+    EXPECT_EQ(BlendFaces::FindUnderForConstructionFace(second, BlockFace(block, 1, 0)), NULL_TAG);
+    // The two blends meet along a smooth edge: connected; the first blend and
+    // the end face meet at a sharp one.
+    EXPECT_TRUE(BlendFaces::IsConnectedBlend(second, first));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, end));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, BlockFace(block, 2, 0)));  // no shared edge
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, NULL_TAG));
+    // A face whose kernel face is gone is no blend, whatever it was.
+    // Rounding the first fillet's arc at x = 0 replaces its kernel face.
+    int again = 0;
+    TK_BODY_ask_edges(block, &n, &a);
+    for (int e : TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 0) && Near(b.coord[3], 0) && Near(b.coord[1], 7 * kMm) && Near(b.coord[2], 7 * kMm))
+            again = e;
+    }
+    ASSERT_NE(again, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &again, 1 * kMm), TK_ERROR_no_errors);
+    ASSERT_EQ(ES_solid_ask_tavrid_tag(first), 0);
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, second));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(second, first));
+}
+
+TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10);
+    const tag_t faces[5] = {top, NULL_TAG, side, top, side};
+    tag_t* unique = nullptr;
+    EXPECT_EQ(BlendFaces::FindFacesUniquePkSurfs(5, faces, &unique), 2);
+    ASSERT_NE(unique, nullptr);
+    EXPECT_EQ(unique[0], top);
+    EXPECT_EQ(unique[1], side);
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(unique[i], NULL_TAG);
+    SM_free(unique);
+    EXPECT_EQ(BlendFaces::FindFacesUniquePkSurfs(0, nullptr, nullptr), 0);
+}
+
+// A rounded rim of a cylinder: a torus that closes on itself, its minor
+// radius the blend radius; it stands on the cylinder (periodic) and the top
+// plane and follows their sharp edge, so it is no character blend.
+TEST_F(BlendFacesTest, RoundedRimIsAClosedTorusBlendThatFollowsItsSharpEdge) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int top = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[2] > 5 * kMm) top = e;
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &top, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const std::vector<tag_t> tori = HostFacesOfClass(body, TK_CLASS_torus);
+    ASSERT_EQ(tori.size(), 1u);
+    EXPECT_TRUE(BlendFaces::IsBlendPeriodic(tori[0]));
+    EXPECT_NEAR(BlendFaces::FindBlendRadius(tori[0]), 1 * kMm, 1e-12);
+    EXPECT_FALSE(BlendFaces::IsCharacterBlend(tori[0]));
+    EXPECT_EQ(BlendFaces::FindConstructionFaceCandidates(tori[0]).size(), 2u);
+}
+
+// A free-form blend between a lofted side and the top plane: the larger of
+// the blend surface's two radii (a body of metres: the kernel's own units).
+TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
+    int c[3] = {0, 0, 0};
+    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
+    for (int i = 0; i < 3; ++i) {
+        TK_CIRCLE_sf_s sf{{{{0, 0, z[i]}}, {{0, 0, 1}}, {{1, 0, 0}}}, r[i]};
+        ASSERT_EQ(TK_CIRCLE_create(&sf, &c[i]), TK_ERROR_no_errors);
+    }
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(3, c, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int rim = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[2] > 2.9) rim = e;
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_blend);
+    ASSERT_EQ(blends.size(), 1u);
+    EXPECT_NEAR(BlendFaces::FindBlendRadius(blends[0]), 0.2, 1e-12);
+    EXPECT_TRUE(BlendFaces::IsBlendPeriodic(blends[0]));
+}
+
+}  // namespace
