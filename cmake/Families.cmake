@@ -16,7 +16,7 @@ set(FIGUR_FAMILY_TABLE
   "points     points     : core scalars curves"
   "frames     frames     : core xforms scalars points"
   "entity     entity     : core curves points frames"
-  "splines    splines    : core xforms scalars curves points frames"
+  "splines    splines    : core numerics xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
   "core_top   core/top   : core xforms scalars curves points frames splines"

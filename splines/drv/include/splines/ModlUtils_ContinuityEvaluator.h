@@ -8,6 +8,7 @@
 #include "bedrock/om.h"
 #include "splines/pole_editing_forward.h"
 #include "solidops/edit_data.h"
+#include "numera/types.h"
 
 namespace Orvo::ModlUtils {
 
@@ -141,6 +142,66 @@ class ContinuityEvaluator : public Orvo::OM::SubObject {
     void SetBSurfaceDataObj(Orvo::ModlSurface::BSurfaceData* data);
     Orvo::ModlCurve::BCurveData* GetBCurveDataObj() const;
     void SetBCurveDataObj(Orvo::ModlCurve::BCurveData* data);
+    // End-derivative coefficients C, beta and gamma of the edge from the curve record when
+    // given, else the surface record (FFU_move_pole_calc_coefficients); neither: nothing changes.
+    virtual void InitializeMovePoleCoefficients(BSURF_DATA* surface, BCURVE_DATA* curve);
+    // Reparametrisation factors f0, f1, f2 of the current drag towards dragPosition
+    // (one column) or by the drag measure x (several columns), into m_poleFactors.
+    virtual void CalculateMovePoleFactors(const double dragPosition[3], double x, int columns, int order);
+    // Cartesian position of pole i of a curve, of pole (i along u, row j along v) of a surface.
+    virtual void GetCurvePoleGeometry(int i, BCURVE_DATA* curve, double out[3]);
+    virtual void GetSurfacePoleGeometry(int i, int j, BSURF_DATA* surface, double out[3]);
+    // At drag begin: the work view's matrix, the quadruple of pole i and its begin-drag positions.
+    virtual void SetupCurveG1G2G3BeginDragData(int i, BCURVE_DATA* curve);
+    // The quadruple q0..q3 of pole i towards the edge, its positions, the dragged index.
+    virtual void GetCurveQuadruplePoles(int i, BCURVE_DATA* curve);
+    // Factors of the drag to the projected position, then the new poles.
+    virtual void ComputeCurveG1G2G3Poles(int i, double x, BCURVE_DATA* curve, bool moved[4], double poles[12]);
+    // The new positions of q0..q3 (poles) and which of them move (moved) for a drag of pole i.
+    virtual void UpdateCurvePolesOnG1G2G3Drag(int i, BCURVE_DATA* curve, bool moved[4], double poles[12]);
+    // Ends a drag: the four column arrays hold no point.
+    virtual void CleanUpSurfaceG1G2G3DragData();
+    // Does nothing: positions are computed on demand.
+    virtual void UpdatePositions();
+    virtual void GetPoleFactors(double factors[3]) const;
+    virtual void SetPoleFactors(const double factors[3]);
+    virtual void GetPoleDragVector(double vector[3]) const;
+    virtual void SetPoleDragVector(const double vector[3]);
+    virtual void GetCoefficients(double coefficients[4][4]) const;
+    virtual void SetCoefficients(const double coefficients[4][4]);
+    // Which continuity orders a drag keeps.
+    virtual void SetContinuity(bool g0, bool g1, bool g2, bool g3);
+    virtual void GetNeighborPoleGeometry(double poles[12]) const;
+    virtual void SetNeighborPoleGeometry(const double poles[12]);
+    virtual void GetQuadruplePoleIndex(int indices[4]) const;
+    virtual void SetQuadruplePoleIndex(const int indices[4]);
+    // Begin-drag positions of q0 .. q3, one point per column: room for `points` points;
+    // the getter leaves its output untouched and the setter writes nothing for a column
+    // outside the points held.
+    virtual void SetC0PolesArraySize(int points);
+    virtual void GetC0Poles(int column, Orvo::Math::Point3* point) const;
+    virtual void SetC0Poles(int column, const Orvo::Math::Point3* point);
+    virtual void SetC1PolesArraySize(int points);
+    virtual void GetC1Poles(int column, Orvo::Math::Point3* point) const;
+    virtual void SetC1Poles(int column, const Orvo::Math::Point3* point);
+    virtual void SetC2PolesArraySize(int points);
+    virtual void GetC2Poles(int column, Orvo::Math::Point3* point) const;
+    virtual void SetC2Poles(int column, const Orvo::Math::Point3* point);
+    virtual void SetC3PolesArraySize(int points);
+    virtual void GetC3Poles(int column, Orvo::Math::Point3* point) const;
+    virtual void SetC3Poles(int column, const Orvo::Math::Point3* point);
+    virtual void GetBeginDragVDC(double vdc[3]) const;
+    virtual void SetBeginDragVDC(const double vdc[3]);
+    virtual void GetBeginDragPoleGeometry(double poles[12]) const;
+    virtual void SetBeginDragPoleGeometry(const double poles[12]);
+    virtual void GetPolylineBeginDragPoints(double points[6]) const;
+    virtual void SetPolylineBeginDragPoints(const double points[6]);
+    virtual void GetViewPlaneMatrix(double matrix[9]) const;
+    virtual void SetViewPlaneMatrix(const double matrix[9]);
+    virtual void GetProjectedPoleDragPosition(double position[3]) const;
+    virtual void SetProjectedPoleDragPosition(const double position[3]);
+    virtual void GetAllContinuityTypes(int types[4]) const;
+    virtual void SetAllContinuityTypes(const int types[4]);
 
  protected:
     ContinuityEvaluator(int classId, void* omData);
