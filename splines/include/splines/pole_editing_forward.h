@@ -3,9 +3,17 @@
 #pragma once
 
 #include "bedrock/om_class.h"
+#include "calculus/records.h"
 
 namespace Orvo::ModlUtils {
 class BCurveLockZone;
 class BSurfaceLockZone;
 class ContinuityEvaluator;
 }  // namespace Orvo::ModlUtils
+
+// Lock status of a lock zone.
+enum BCLZ_lock_status_e : int {
+    BCLZ_lock_none = 0,   // no pole locked (inactive)
+    BCLZ_lock_range = 1,  // a range of poles locked
+    BCLZ_lock_all = 2,    // every pole locked
+};

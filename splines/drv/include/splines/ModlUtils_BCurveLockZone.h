@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "splines/pole_editing_forward.h"
+#include "solidops/edit_data.h"
 
 namespace Orvo::ModlUtils {
 
@@ -90,6 +91,37 @@ class BCurveLockZone : public Orvo::OM::SubObject {
     int GetFlex1() const;
     void SetFlex1(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    // An inactive zone over the whole curve of the data object's record (none: nothing changes).
+    virtual void InitLock(Orvo::ModlCurve::BCurveData* data, double tol, double rmTol);
+    virtual bool IsInLock(double t) const;
+    // Indices and status recomputed for the record's present knots.
+    virtual void UpdateLock(BCURVE_DATA* bc);
+    // Empties the saved knots and poles.
+    virtual void DeleteLock();
+    virtual bool IsPoleLocked(int i) const;
+    // Saves the record's knots and poles for the gesture.
+    virtual void BeginSetLock(BCURVE_DATA* bc);
+    // Restores the saved curve into the record, locks [para0, para1] and raises the
+    // multiplicity of the knots at the zone's ends up to the flexibilities asked.
+    virtual void SetLock(BCURVE_DATA* bc, double para0, double para1, int flexStart, int flexEnd);
+    virtual void EndSetLock();
+    // 0; 1 no record; 2 start outside the range; 3 end outside it (nothing changed then).
+    virtual int SetLockInternal(BCURVE_DATA* bc, double para0, double para1, double tol);
+    // Removes the knots the flexibility inserted, within the snap tolerance.
+    virtual void UndoFlexibility(BCURVE_DATA** bc);
+    virtual int AskMaxFlexibility() const;
+    virtual BCLZ_lock_status_e AskLockStatus() const;
+    virtual void DeactivateLock();
+    virtual void ReactivateLock();
+    virtual double AskUStart() const;
+    virtual double AskUEnd() const;
+    virtual int AskUFlexStart() const;
+    virtual int AskUFlexEnd() const;
+    virtual int AskUMultStart() const;
+    virtual int AskUMultEnd() const;
+    virtual void UpdateStatus();
+
  protected:
     BCurveLockZone(int classId, void* omData);
     ~BCurveLockZone() override;
@@ -99,6 +131,15 @@ class BCurveLockZone : public Orvo::OM::SubObject {
     friend class BCurveLockZoneFactory;
     static Orvo::OM::Object* CreateBCurveLockZoneCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfBCurveLockZoneCallback(void* object);
+
+    // Declared by the class description; defined inline or in src/.
+    virtual void SaveKnotsAndPoles(BCURVE_DATA* bc);
+    // Raises the object manager's index error, changing nothing, when fewer values
+    // were saved than the saved curve needs; else replaces the record's arrays.
+    virtual void ResetKnotsAndPoles(BCURVE_DATA* bc);
+    virtual void IncreaseFlexibility(BCURVE_DATA* bc, int flexStart, int flexEnd);
+    // Whether the zone starts (ends) on the seam of a periodic curve.
+    bool StartsOnSeam() const;
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     double m_tol;
