@@ -11,6 +11,7 @@
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
 #include "calculus/records.h"
+#include "lock_zone_line.h"
 #include "splines/ModlUtils_BCurveLockZone.h"
 
 namespace Orvo::ModlUtils {
@@ -23,6 +24,27 @@ constexpr double kShortestZone = 1e-10;
 
 // Knot i of a record.
 double T(const BCURVE_DATA* bc, int i) { return bc->knots[i]; }
+
+// The knots of a curve record.
+class CurveLine : public KnotLine {
+public:
+    explicit CurveLine(BCURVE_DATA* bc) : m_bc(bc) {}
+    int Order() const override { return m_bc->order; }
+    int PoleCount() const override { return m_bc->pole_count; }
+    const double* Knots() const override { return m_bc->knots; }
+    bool Periodic() const override { return m_bc->closure == 1; }
+    int LeftMultiplicity(int i) const override { return bcData_left_multiplicity(m_bc, i); }
+    int RightMultiplicity(int i) const override { return bcData_right_multiplicity(m_bc, i); }
+    int Insert(double u, int index, int mult, int times) override {
+        return bcData_insert_knot_with_index(m_bc, u, index, mult, times);
+    }
+    int Remove(int index, int mult, int* count, double tol) override {
+        return bcData_remove_knot(m_bc, index, mult, count, tol);
+    }
+
+private:
+    BCURVE_DATA* m_bc;
+};
 
 }  // namespace
 
@@ -77,65 +99,12 @@ bool BCurveLockZone::IsPoleLocked(int i) const {
     return i + m <= last || i - m >= first;
 }
 
-bool BCurveLockZone::StartsOnSeam() const { return GetDups() != 0 && GetIndx0() == GetOrder() - 1 && GetMult0() != 0; }
-
 // ---- Setting the zone -----------------------------------------------------------------
 
 int BCurveLockZone::SetLockInternal(BCURVE_DATA* bc, double p0, double p1, double tol) {
     if (!bc) return 1;
-    const int n = bc->pole_count, k = bc->order;
-    if (!(p0 >= T(bc, k - 1) && p0 <= T(bc, n))) return 2;
-    if (!(p1 >= T(bc, k - 1) && p1 <= T(bc, n))) return 3;
-
-    SetTol(tol);
-    double adjusted = tol;
-    BCLZ__adjust_snap_tol(&adjusted, bc->knots, k, n);
-    SetTol(adjusted);
-
-    SetOrder(k);
-    SetDups(bc->closure == 1 ? k - bcData_left_multiplicity(bc, k - 1) : 0);
-    SetNpol(n);
-
-    // The snaps compare with the tolerance given; the indices stay in the range.
-    int i0 = n;
-    while (i0 > k - 1 && p0 < T(bc, i0) - tol) --i0;
-    SetIndx0(i0);
-    if (p0 > T(bc, i0) + tol) {
-        SetPara0(p0);
-        SetMult0(0);
-    } else if (i0 == n) {
-        SetMult0(bcData_right_multiplicity(bc, i0));
-        SetPara0(T(bc, i0 + GetMult0() - 1));
-    } else {
-        SetMult0(bcData_left_multiplicity(bc, i0));
-        SetPara0(T(bc, i0));
-    }
-
-    int i1 = k - 1;
-    while (i1 < n && p1 > T(bc, i1) + tol) ++i1;
-    SetIndx1(i1);
-    if (p1 < T(bc, i1) - tol) {
-        SetPara1(p1);
-        SetMult1(0);
-    } else if (i1 == k - 1) {
-        SetMult1(bcData_left_multiplicity(bc, i1));
-        SetPara1(T(bc, i1));
-    } else {
-        SetMult1(bcData_right_multiplicity(bc, i1));
-        SetPara1(T(bc, i1 + GetMult1() - 1));
-    }
-
-    SetFlex0(0);
-    SetFlex1(0);
-    SetType(p0 > p1 ? 1 : 0);
-    SetLckx0(GetIndx0() - k + 1);
-    SetLckx1(GetIndx1() - 1);
-    if (bc->closure != 1) {
-        if (GetIndx0() == n) SetLckx0(n - 1);
-        if (GetIndx1() == k - 1) SetLckx1(0);
-    }
-    UpdateStatus();
-    return 0;
+    CurveLine line(bc);
+    return LockLine(*this, line, p0, p1, tol, false);
 }
 
 void BCurveLockZone::InitLock(ModlCurve::BCurveData* data, double tol, double rmTol) {
@@ -208,85 +177,16 @@ void BCurveLockZone::ResetKnotsAndPoles(BCURVE_DATA* bc) {
 
 void BCurveLockZone::IncreaseFlexibility(BCURVE_DATA* bc, int w0, int w1) {
     if (!bc) return;
-    const int k = bc->order;
-    bool inserted = false;
-
-    const int f0 = std::max(std::min(w0, GetMaxFlex()), GetMult0());
-    const int d0 = f0 - GetMult0();
-    if (d0 > 0 && bcData_insert_knot_with_index(bc, GetPara0(), GetIndx0(), GetMult0(), d0) == 0) {
-        inserted = true;
-        if (!StartsOnSeam()) {
-            SetIndx0(GetIndx0() + d0);
-            SetLckx0(GetLckx0() + d0);
-            if (GetType() == 0) {
-                SetIndx1(GetIndx1() + d0);
-                SetLckx1(GetLckx1() + d0);
-            }
-        }
-        SetNpol(bc->pole_count);
-    }
-    SetFlex0(d0 > 0 && !inserted ? GetMult0() : f0);
-    if (inserted && GetDups() > 0) SetDups(GetOrder() - bcData_left_multiplicity(bc, k - 1));
-
-    const int f1 = std::max(std::min(w1, GetMaxFlex()), GetMult1());
-    const int d1 = f1 - GetMult1();
-    bool insertedEnd = false;
-    if (d1 > 0 && bcData_insert_knot_with_index(bc, GetPara1(), GetMult1() + GetIndx1() - 1, GetMult1(), d1) == 0) {
-        insertedEnd = true;
-        const bool endsOnSeam = GetDups() != 0 && GetIndx1() + GetMult1() == GetOrder() && GetMult1() != 0;
-        if (endsOnSeam) {
-            SetIndx1(GetIndx1() - d1);
-            SetLckx1(GetLckx1() - d1);
-        } else if (GetType() != 0) {
-            SetIndx0(GetIndx0() + d1);
-            SetLckx0(GetLckx0() + d1);
-        }
-        SetNpol(bc->pole_count);
-    }
-    SetFlex1(d1 > 0 && !insertedEnd ? GetMult1() : f1);
-    if ((inserted || insertedEnd) && GetDups() > 0) SetDups(GetOrder() - bcData_left_multiplicity(bc, k - 1));
-    UpdateStatus();
+    CurveLine line(bc);
+    RaiseLineFlexibility(*this, line, w0, w1);
 }
 
 // Knots are removed within the snap tolerance m_tol.
 void BCurveLockZone::UndoFlexibility(BCURVE_DATA** address) {
     BCURVE_DATA* bc = address ? *address : nullptr;
     if (!bc) return;
-    bool removed = false;
-
-    int r = GetFlex0() - GetMult0();
-    if (r > 0) {
-        bcData_remove_knot(bc, GetIndx0(), GetFlex0(), &r, GetTol());
-        if (r > 0) removed = true;
-        if (!StartsOnSeam()) {
-            SetIndx0(GetIndx0() - r);
-            SetLckx0(GetLckx0() - r);
-            if (GetType() == 0) {
-                SetIndx1(GetIndx1() - r);
-                SetLckx1(GetLckx1() - r);
-            }
-        }
-        SetFlex0(GetFlex0() - r);
-        SetNpol(bc->pole_count);
-    }
-
-    r = GetFlex1() - GetMult1();
-    if (r > 0) {
-        bcData_remove_knot(bc, GetIndx1() + GetFlex1() - 1, GetFlex1(), &r, GetTol());
-        if (r > 0) removed = true;
-        const bool endsOnSeam = GetDups() != 0 && GetIndx1() + GetFlex1() == GetOrder() && GetMult1() != 0;
-        if (endsOnSeam) {
-            SetIndx1(GetIndx1() + r);
-            SetLckx1(GetLckx1() + r);
-        } else if (GetType() != 0) {
-            SetIndx0(GetIndx0() - r);
-            SetLckx0(GetLckx0() - r);
-        }
-        SetFlex1(GetFlex1() - r);
-        SetNpol(bc->pole_count);
-    }
-    if (removed && GetDups() > 0) SetDups(GetOrder() - bcData_left_multiplicity(bc, bc->order - 1));
-    UpdateStatus();
+    CurveLine line(bc);
+    UndoLineFlexibility(*this, line, GetTol());
 }
 
 }  // namespace Orvo::ModlUtils

@@ -138,8 +138,6 @@ class BCurveLockZone : public Orvo::OM::SubObject {
     // were saved than the saved curve needs; else replaces the record's arrays.
     virtual void ResetKnotsAndPoles(BCURVE_DATA* bc);
     virtual void IncreaseFlexibility(BCURVE_DATA* bc, int flexStart, int flexEnd);
-    // Whether the zone starts (ends) on the seam of a periodic curve.
-    bool StartsOnSeam() const;
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     double m_tol;

@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "splines/pole_editing_forward.h"
+#include "solidops/edit_data.h"
 
 namespace Orvo::ModlUtils {
 
@@ -53,6 +54,39 @@ class BSurfaceLockZone : public Orvo::OM::SubObject {
     void SetULock(BCurveLockZone* zone);
     BCurveLockZone* GetVLock() const;
     void SetVLock(BCurveLockZone* zone);
+    // Inactive zones over the whole surface of the data object's record (none: nothing changes).
+    virtual void InitLock(Orvo::ModlSurface::BSurfaceData* data, double tol, double rmTol);
+    virtual bool IsInLock(double u, double v) const;
+    virtual void UpdateLock(BSURF_DATA* bs);
+    virtual void DeleteLock();
+    // i along u, j along v.
+    virtual bool IsPoleLocked(int i, int j) const;
+    virtual void BeginSetLock(BSURF_DATA* bs);
+    virtual void SetLock(BSURF_DATA* bs, double uStart, double uEnd, int uFlexStart, int uFlexEnd, double vStart, double vEnd, int vFlexStart, int vFlexEnd);
+    virtual void EndSetLock();
+    // Locks both directions; answers the v direction's code (0, 1 no record, 2, 3 as the curve zone's).
+    virtual int SetLockInternal(BSURF_DATA* bs, double uStart, double uEnd, double vStart, double vEnd, double tol);
+    // direction 0 u, 1 v.
+    virtual int SetLockInternalAux(BSURF_DATA* bs, double p0, double p1, double tol, int direction);
+    // Undoes the flexibility of both directions.
+    virtual void BSurfaceDataUndolexibility(BSURF_DATA* bs);
+    // Removes one direction's inserted knots within that zone's knot-removal tolerance.
+    virtual void UndoFlexibility(BSURF_DATA* bs, int direction);
+    // These answer 0 (the direction zones hold the values).
+    virtual int AskMaxUFlexibility() const;
+    virtual int AskMaxVFlexibility() const;
+    virtual BSLZ_lock_status_e AskLockStatus() const;
+    virtual void DeactivateLock();
+    virtual void ReactivateLock();
+    // These answer 0 (the direction zones hold the values).
+    virtual double AskUStart() const;
+    virtual double AskUEnd() const;
+    virtual int AskUFlexStart() const;
+    virtual int AskUFlexEnd() const;
+    virtual int AskUMultStart() const;
+    virtual int AskUMultEnd() const;
+    // 2 when either direction locks every pole, 1 when either locks some, else 0.
+    virtual void UpdateStatus();
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -79,6 +113,15 @@ class BSurfaceLockZone : public Orvo::OM::SubObject {
     friend class BSurfaceLockZoneFactory;
     static Orvo::OM::Object* CreateBSurfaceLockZoneCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfBSurfaceLockZoneCallback(void* object);
+
+    // Declared by the class description; defined inline or in src/.
+    virtual void SaveKnotsAndPoles(BSURF_DATA* bs);
+    // Raises the object manager's index error, changing nothing, when fewer values
+    // were saved than the saved surface needs; else replaces the record's arrays.
+    virtual void ResetKnotsAndPoles(BSURF_DATA* bs);
+    virtual void IncreaseFlexibilityAux(BSURF_DATA* bs, int flexStart, int flexEnd, int direction);
+    virtual void IncreaseFlexibility(BSURF_DATA* bs, int uFlexStart, int uFlexEnd, int vFlexStart, int vFlexEnd);
+    BCurveLockZone* Direction(int direction) const;
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     double m_tol;

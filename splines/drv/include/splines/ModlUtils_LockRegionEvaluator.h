@@ -43,6 +43,21 @@ class LockRegionEvaluator : public Orvo::OM::SubObject {
     void SetBSLZObj(BSurfaceLockZone* zone);
     BCurveLockZone* GetBCLZObj() const;
     void SetBCLZObj(BCurveLockZone* zone);
+    // Each operation but IsPoleLocked does nothing while the region is inactive or its
+    // kind (1 curve, 2 surface) is another; a data object without a record changes nothing.
+    virtual void UpdateLock();
+    virtual void CurveLockRegionInit(Orvo::ModlCurve::BCurveData* data, double tol, double rmTol);
+    virtual void SurfaceLockRegionInit(Orvo::ModlSurface::BSurfaceData* data, double tol, double rmTol);
+    virtual void BeginSetLockZone();
+    virtual void SetLockZone(double p0, double p1, double q0, double q1, int flexStart0, int flexEnd0, int flexStart1, int flexEnd1);
+    virtual void EndSetLockZone();
+    // Undoes the flexibility, drops the saved geometry and leaves the zones inactive.
+    virtual void DeleteLockZone();
+    // By the zone of the kind, whether or not the region is active.
+    virtual bool IsPoleLocked(int i, int j) const;
+    // A null data object keeps the one held.
+    virtual void SetBSurfaceData(Orvo::ModlSurface::BSurfaceData* data);
+    virtual void SetBCurveData(Orvo::ModlCurve::BCurveData* data);
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
