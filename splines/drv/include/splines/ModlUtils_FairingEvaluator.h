@@ -77,6 +77,29 @@ class FairingEvaluator : public Orvo::OM::SubObject {
     // the class's own clean-up, then the base's
     void cascade_destroy() override;
 
+    // Declared by the class description; defined inline or in src/.
+    virtual void GetDecayRate(double rate[2]) const;
+    virtual void SetDecayRate(const double rate[2]);
+    virtual void GetFairWindowsSize(int sizes[4]) const;
+    virtual void SetFairWindowsSize(const int sizes[4]);
+    // The factors of the last calculation (SM_alloc, the caller frees; null for none).
+    virtual void GetFairingFactors(int* count, double** factors) const;
+    virtual void GetPeriodic(bool periodic[2]) const;
+    virtual void SetPeriodic(const bool periodic[2]);
+    virtual void GetPolesShift(int shift[2]) const;
+    virtual void SetPolesShift(const int shift[2]);
+    // The selected poles' flat indices (SM_alloc, the caller frees; null for none).
+    virtual void GetSelectedPolesIndex(int* count, int** indices) const;
+    virtual void SetSelectedPolesIndex(int count, const int* indices);
+    // The calculations: *status is 0. Selected poles outside the poles given are
+    // ignored, negative window sizes count as 0, a seam pole outside the row as pole 0.
+    virtual void CalculateCurveFairFactors(int n, int* status);
+    virtual void CalculateSurfaceFairFactors(const int dims[2], int* status);
+    virtual void CalculateCurveGaussianFairFactors(int n, int* status);
+    virtual void CalculateSurfaceGaussianFairFactors(const int dims[2], int* status);
+    // Does nothing.
+    virtual void DebugPrint();
+
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_destroy();
@@ -89,6 +112,9 @@ class FairingEvaluator : public Orvo::OM::SubObject {
     friend class FairingEvaluatorFactory;
     static Orvo::OM::Object* CreateFairingEvaluatorCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfFairingEvaluatorCallback(void* object);
+
+    // Declared by the class description; defined inline or in src/.
+    virtual void SetFairingFactors(int count, const double* factors);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     double m_decayRate[2];
