@@ -6,11 +6,13 @@
 // G0 to G3. A drag of one of them reparametrises the end: the new derivatives
 // there are the old ones under a parameter change with factors f0, f1, f2, and
 // the dependent poles follow from the end-derivative coefficients C.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "bedrock/om.h"
 #include "numera/vector.h"
+#include "numera/numbered.h"
 #include "numerics/ffu_pole_move.h"
 #include "show/work_view.h"
 #include "splines/ModlUtils_ContinuityEvaluator.h"
@@ -245,26 +247,30 @@ void ContinuityEvaluator::UpdateCurvePolesOnG1G2G3Drag(int i, BCURVE_DATA* curve
     if (!curve) return;
     GetCurveQuadruplePoles(i, curve);
     GetNeighborPoleGeometry(poles);
-
     // A curve has two ends; on any other edge the coefficients are not those
-    // of the quadruple taken, so nothing moves. Nor does anything move before
-    // the coefficients were set up (C[0][0] is 1 once they are).
+    // of the quadruple taken, so nothing moves.
+    const int edge = GetEdgeIndex();
+    if (edge != kCurveStart && edge != kCurveEnd) return;
+    MoveQuadruple(curve->order, 0, moved, poles);
+}
+
+void ContinuityEvaluator::MoveQuadruple(int k, int column, bool moved[4], double poles[12]) {
+    for (int j = 0; j < kQuadruple; ++j) moved[j] = false;
+    // Nothing moves before the coefficients were set up (C[0][0] is 1 once they are).
     double c[4][4];
     GetCoefficients(c);
-    const int edge = GetEdgeIndex();
-    if ((edge != kCurveStart && edge != kCurveEnd) || c[0][0] != 1.0) return;
+    if (c[0][0] != 1.0) return;
 
     int index[kQuadruple];
     GetQuadruplePoleIndex(index);
     const bool has[kQuadruple] = {index[0] != -1, index[1] != -1, index[2] != -1, index[3] != -1};
     Point3 p[kQuadruple];
-    GetC0Poles(0, &p[0]);
-    GetC1Poles(0, &p[1]);
-    if (has[2]) GetC2Poles(0, &p[2]);
-    if (has[3]) GetC3Poles(0, &p[3]);
+    GetC0Poles(column, &p[0]);
+    GetC1Poles(column, &p[1]);
+    if (has[2]) GetC2Poles(column, &p[2]);
+    if (has[3]) GetC3Poles(column, &p[3]);
     double f[3];
     GetPoleFactors(f);
-    const int k = curve->order;
     const int d = GetPoleDraggedIndex();
     const bool g1 = GetKeepG1(), g2 = GetKeepG2(), g3 = GetKeepG3();
     double q[kQuadruple][3];
@@ -321,6 +327,249 @@ void ContinuityEvaluator::UpdateCurvePolesOnG1G2G3Drag(int i, BCURVE_DATA* curve
     for (int j = 0; j < kQuadruple; ++j)
         if (moved[j])
             for (int c3 = 0; c3 < 3; ++c3) poles[3 * j + c3] = q[j][c3];
+}
+
+
+// ---- Surface edges -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kUStart = 1, kUEnd = 2, kVStart = 3, kVEnd = 4;
+
+// Pole count of a direction without the repeated poles of a periodic one.
+int EffectiveCount(int n, int order, const double* knots, bool periodic) {
+    return periodic ? n - em0928(n, order, knots) : n;
+}
+int EffectiveU(const BSURF_DATA* s) {
+    return EffectiveCount(s->num_poles_u, s->order_u, s->knots_u, s->closure_u == 1);
+}
+int EffectiveV(const BSURF_DATA* s) {
+    return EffectiveCount(s->num_poles_v, s->order_v, s->knots_v, s->closure_v == 1);
+}
+
+// The first of the four poles from the edge, in a row of n, for a pole at x
+// (towards the start when `fromStart`).
+int QuadrupleStart(int x, int n, bool fromStart) {
+    if (fromStart) return x <= 3 ? 0 : x;
+    return (x == n - 1 || n - x == 2 || n - x == 3 || n - x == 4) ? n - 1 : x;
+}
+
+}  // namespace
+
+void ContinuityEvaluator::GetSurfaceQuadruplePoles(int i, int j, BSURF_DATA* surface) {
+    if (!surface) return;
+    const int edge = GetEdgeIndex();
+    if (edge < kUStart || edge > kVEnd) return;
+    const int nu = EffectiveU(surface), nv = EffectiveV(surface);
+    if (i < 0 || j < 0 || i >= nu || j >= nv) return;
+    const bool alongU = edge == kUStart || edge == kUEnd;
+    const bool fromStart = edge == kUStart || edge == kVStart;
+    const int n = alongU ? nu : nv, x = alongU ? i : j;
+    const int s = QuadrupleStart(x, n, fromStart);
+    int index[kQuadruple];
+    double geometry[3 * kQuadruple] = {};
+    for (int q = 0; q < kQuadruple; ++q) {
+        const int y = fromStart ? s + q : s - q;
+        index[q] = y >= 0 && y <= n - 1 ? y : -1;
+        if (index[q] >= 0)
+            GetSurfacePoleGeometry(alongU ? index[q] : i, alongU ? j : index[q], surface, geometry + 3 * q);
+    }
+    SetQuadruplePoleIndex(index);
+    SetNeighborPoleGeometry(geometry);
+    SetPoleDraggedIndex(fromStart ? x : n - 1 - x);
+    SetConstraintColumnIndex(alongU ? j : i);
+}
+
+void ContinuityEvaluator::SetupSurfaceG1G2G3BeginDragData(const int* first, const int* second, int count,
+                                                          BSURF_DATA* surface) {
+    double matrix[9];
+    DSS_VIEW_ask_3x3(DSS_VIEW_ask_work_view(), matrix);
+    SetViewPlaneMatrix(matrix);
+    if (!surface || !first || !second || count < 1) return;
+    const int edge = GetEdgeIndex();
+    GetSurfaceQuadruplePoles(first[0], second[0], surface);
+    double geometry[3 * kQuadruple];
+    GetNeighborPoleGeometry(geometry);
+    int index[kQuadruple];
+    GetQuadruplePoleIndex(index);
+    if (GetSinglePoleDrag()) {
+        SetC0PolesArraySize(1);
+        SetC1PolesArraySize(1);
+        SetC2PolesArraySize(1);
+        SetC3PolesArraySize(1);
+        SetBeginDragPoleGeometry(geometry);
+        const Point3 q[kQuadruple] = {At(geometry, 0), At(geometry, 1), At(geometry, 2), At(geometry, 3)};
+        SetC0Poles(0, &q[0]);
+        SetC1Poles(0, &q[1]);
+        if (index[2] != -1) SetC2Poles(0, &q[2]);
+        if (index[3] != -1) SetC3Poles(0, &q[3]);
+        return;
+    }
+    // The columns are the poles' indices along the edge: room for every pole
+    // along it, whatever part of the row the polyline covers.
+    const bool alongU = edge == kUStart || edge == kUEnd;
+    const int columns = alongU ? EffectiveV(surface) : EffectiveU(surface);
+    const bool withQ2 = index[2] != -1, withQ3 = index[3] != -1;
+    SetC0PolesArraySize(columns);
+    SetC1PolesArraySize(columns);
+    SetC2PolesArraySize(withQ2 ? columns : 0);
+    SetC3PolesArraySize(withQ3 ? columns : 0);
+    for (int k = 0; k < count; ++k) {
+        const int column = alongU ? second[k] : first[k];
+        if (column < 0 || column >= columns) continue;
+        GetSurfaceQuadruplePoles(first[k], second[k], surface);
+        GetNeighborPoleGeometry(geometry);
+        const Point3 q[kQuadruple] = {At(geometry, 0), At(geometry, 1), At(geometry, 2), At(geometry, 3)};
+        SetC0Poles(column, &q[0]);
+        SetC1Poles(column, &q[1]);
+        if (withQ2) SetC2Poles(column, &q[2]);
+        if (withQ3) SetC3Poles(column, &q[3]);
+    }
+}
+
+void ContinuityEvaluator::ComputeSurfaceG1G2G3Poles(int i, int j, double x, bool polyline, BSURF_DATA* surface,
+                                                    bool moved[4], double poles[12]) {
+    for (int q = 0; q < kQuadruple; ++q) moved[q] = false;
+    if (!surface) return;
+    GetSurfaceQuadruplePoles(i, j, surface);
+    double s[3];
+    GetProjectedPoleDragPosition(s);
+    const int edge = GetEdgeIndex();
+    const bool alongU = edge == kUStart || edge == kUEnd;
+    const int columns = GetSinglePoleDrag() ? 1 : (alongU ? EffectiveV(surface) : EffectiveU(surface));
+    const int order = alongU ? surface->order_u : surface->order_v;
+    CalculateMovePoleFactors(s, polyline ? x : -1.0, columns, order);
+    UpdateSurfacePolesOnG1G2G3Drag(i, j, polyline, surface, moved, poles);
+}
+
+void ContinuityEvaluator::UpdateSurfacePolesOnG1G2G3Drag(int i, int j, bool polyline, BSURF_DATA* surface,
+                                                         bool moved[4], double poles[12]) {
+    for (int q = 0; q < kQuadruple; ++q) moved[q] = false;
+    if (!surface) return;
+    const int edge = GetEdgeIndex();
+    if (edge < kUStart || edge > kVEnd) return;
+    GetSurfaceQuadruplePoles(i, j, surface);
+    GetNeighborPoleGeometry(poles);
+    const bool alongU = edge == kUStart || edge == kUEnd;
+    MoveQuadruple(alongU ? surface->order_u : surface->order_v, polyline ? GetConstraintColumnIndex() : 0, moved,
+                  poles);
+}
+
+// ---- Drag validation -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kShortRow = 8;  // rows shorter than this go to SpecialPolesValidation
+
+// The general edge tests: whether position x of a row of n poles touches the
+// start (end) edge of continuity type t; other types are no constraint.
+bool TouchesStart(int t, int x) {
+    switch (t) {
+    case 0: return x == 0;
+    case 1: return x <= 1;
+    case 2:
+    case 3: return x <= t;
+    default: return false;
+    }
+}
+bool TouchesEnd(int t, int x, int n) {
+    switch (t) {
+    case 0: return x == n - 1;
+    case 1: return x >= n - 2;
+    case 2: return x >= n - 3;
+    case 3: return x >= n - 4;
+    default: return false;
+    }
+}
+bool Constrained(int t) { return t >= 0 && t <= 3; }
+
+}  // namespace
+
+bool ContinuityEvaluator::SpecialPolesValidation(int x, int n) {
+    if (n < 1 || x < 0 || x >= n) return false;
+    int types[4];
+    GetAllContinuityTypes(types);
+    const int edge = GetEdgeIndex();
+    const int ts = edge >= kVStart ? types[2] : types[0], te = edge >= kVStart ? types[3] : types[1];
+    const bool atStart = TouchesStart(ts, x), atEnd = TouchesEnd(te, x, n);
+    if (!atStart && !atEnd) return false;
+    int k = GetKeepG3() ? 3 : GetKeepG2() ? 2 : GetKeepG1() ? 1 : GetKeepG0() ? 0 : -1;
+    const int ends = (Constrained(ts) ? 1 : 0) + (Constrained(te) ? 1 : 0);
+    // The poles that carry the orders at each constrained end must fit.
+    while (k >= 0 && ends * (k + 1) > n) --k;
+    // The position must be among the poles that carry the order at an edge it touches.
+    while (k >= 0 && !((atStart && x <= k) || (atEnd && n - 1 - x <= k))) --k;
+    if (k < 0) return false;
+    SetContinuity(true, k >= 1, k >= 2, k >= 3);
+    return true;
+}
+
+bool ContinuityEvaluator::CurvePoleDragValidation(int i) {
+    ModlCurve::BCurveData* data = GetBCurveDataObj();
+    BCURVE_DATA* record = data ? data->AskBCurveRecord() : nullptr;
+    if (!record) return false;
+    const int m = EffectiveCount(record->pole_count, record->order, record->knots, record->closure == 1);
+    ev0952(record);
+    if (m < kShortRow) return SpecialPolesValidation(i, m);
+    int types[4];
+    GetAllContinuityTypes(types);
+    return i < m / 2 ? TouchesStart(types[0], i) : TouchesEnd(types[1], i, m);
+}
+
+bool ContinuityEvaluator::SurfacePoleDragValidation(int a) {
+    ModlSurface::BSurfaceData* data = GetBSurfaceDataObj();
+    BSURF_DATA* record = data ? data->AskBSurfaceRecord() : nullptr;
+    if (!record) return false;
+    const int N1 = EffectiveU(record), N2 = EffectiveV(record);
+    ev4350(record);
+    if (N2 < 1 || a < 0 || a >= N1 * N2) return false;
+    const int r = a / N2, c = a % N2;
+    const int edge = GetEdgeIndex();
+    if ((edge == kUStart || edge == kUEnd) && N1 < kShortRow) return SpecialPolesValidation(r, N1);
+    if ((edge == kVStart || edge == kVEnd) && N2 < kShortRow) return SpecialPolesValidation(c, N2);
+    int t[4];
+    GetAllContinuityTypes(t);
+    const bool row = r < N1 / 2 ? TouchesStart(t[0], r) : TouchesEnd(t[1], r, N1);
+    const bool column = c < N2 / 2 ? TouchesStart(t[2], c) : TouchesEnd(t[3], c, N2);
+    return row || column;
+}
+
+bool ContinuityEvaluator::SurfacePolylineDragValidation(int x) {
+    if (GetKeepG3()) return KeepContinuityPolylineCanPreserveG3(x);
+    if (GetKeepG2()) return KeepContinuityPolylineCanPreserveG2(x);
+    if (GetKeepG1()) return KeepContinuityPolylineCanPreserveG1(x);
+    if (GetKeepG0()) return KeepContinuityPolylineCanPreserveG0(x);
+    return KeepContinuityPolylineCanPreserveFree(x);
+}
+
+bool ContinuityEvaluator::PolylineCanPreserve(int x, int k) {
+    ModlSurface::BSurfaceData* data = GetBSurfaceDataObj();
+    BSURF_DATA* record = data ? data->AskBSurfaceRecord() : nullptr;
+    if (!record) return false;
+    const int N1 = EffectiveU(record), N2 = EffectiveV(record);
+    const bool p0 = record->closure_u == 1, p1 = record->closure_v == 1;
+    ev4350(record);
+    if (x < 0 || x >= N1 + N2) return false;
+    const bool second = x >= N2;
+    const int n = second ? N1 : N2, position = second ? x - N2 : x;
+    const bool periodic = second ? p0 : p1;
+    if (n < kShortRow) return SpecialPolesValidation(position, n);
+    if (k < 0) return false;
+    const bool nearEnd = position <= k || position >= n - 1 - k;
+    return nearEnd && n >= std::max(2, k + 1) && !periodic;
+}
+
+bool ContinuityEvaluator::KeepContinuityPolylineCanPreserveG0(int x) { return PolylineCanPreserve(x, 0); }
+bool ContinuityEvaluator::KeepContinuityPolylineCanPreserveG1(int x) { return PolylineCanPreserve(x, 1); }
+bool ContinuityEvaluator::KeepContinuityPolylineCanPreserveG2(int x) { return PolylineCanPreserve(x, 2); }
+bool ContinuityEvaluator::KeepContinuityPolylineCanPreserveG3(int x) { return PolylineCanPreserve(x, 3); }
+bool ContinuityEvaluator::KeepContinuityPolylineCanPreserveFree(int x) { return PolylineCanPreserve(x, -1); }
+
+bool ContinuityEvaluator::KeepContinuityDragValidation(bool singlePole, int index) {
+    if (GetBSurfaceDataObj())
+        return singlePole ? SurfacePoleDragValidation(index) : SurfacePolylineDragValidation(index);
+    if (GetBCurveDataObj()) return CurvePoleDragValidation(index);
+    return false;
 }
 
 }  // namespace Orvo::ModlUtils

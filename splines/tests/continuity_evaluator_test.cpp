@@ -1,14 +1,17 @@
-// Continuity-preserving pole drags at the ends of B-curves: after each drag the
+// Continuity-preserving pole drags at the ends of B-curves and the edges of
+// B-surfaces, and the drag validation: after each drag the
 // orders kept are measured on the moved curve itself (position, tangent
 // direction, curvature vector, curvature derivative along the arc), and the
 // poles that may move, and those that may not, are checked.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
+#include "calculus/surface.h"
 #include "numera/vector.h"
 #include "show/work_view.h"
 #include "solidops/edit_data.h"
@@ -270,4 +273,200 @@ TEST(ContinuityDrag, BeginDragDataAndColumnArrays) {
     EXPECT_EQ(s.x, 9.0);
     OM_delete_object(e);
     DSS_VIEW_close_all();
+}
+
+namespace {
+
+const std::vector<double> kSurfaceKnotsU = {0, 0, 0, 0, 1, 2.5, 3, 4, 5, 5, 5, 5};  // 8 poles
+const std::vector<double> kSurfaceKnotsV = {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};       // 7 poles
+
+testsupport::Surface Patch(int nu = 8, int nv = 7) {
+    std::vector<double> ku(4, 0.0), kv(4, 0.0);
+    for (int i = 1; i < nu - 3; ++i) ku.push_back(i);
+    ku.insert(ku.end(), 4, nu - 3.0);
+    for (int j = 1; j < nv - 3; ++j) kv.push_back(j);
+    kv.insert(kv.end(), 4, nv - 3.0);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            pts.push_back({i + 0.1 * j * j, j + 0.2 * std::sin(i), std::sin(0.7 * i) * std::cos(0.5 * j), 1.0});
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, ku, kv, pts));
+}
+
+// Position, tangent direction and curvature vector of the u iso-curve at (0, v).
+Local IsoU(const BSURF_DATA* s, double v) {
+    const double uv[2] = {0.0, v};
+    SRF_VALUE value{};
+    EXPECT_EQ(ev4300(s, SRF_REQ_SUU, uv, &value), 0);
+    const Math::Vector3 d1{value.su[0], value.su[1], value.su[2]}, d2{value.suu[0], value.suu[1], value.suu[2]};
+    const double speed = Math::Norm(d1);
+    Local l{};
+    l.position = {value.position[0], value.position[1], value.position[2]};
+    l.tangent = (1.0 / speed) * d1;
+    l.curvature = (1.0 / (speed * speed)) * (d2 - Math::Dot(d2, l.tangent) * l.tangent);
+    return l;
+}
+
+}  // namespace
+
+TEST(ContinuityDrag, SurfacePolylineAlongAnEdgeKeepsTheEdge) {
+    // Every pole of the second column from the u start edge dragged together
+    // by a drag ratio: tangent direction and curvature of the u iso-curves at
+    // the edge stay, all along it.
+    testsupport::Surface surface = Patch();
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    e->SetContinuity(true, true, true, false);
+    e->SetSinglePoleDrag(false);
+    std::vector<int> first(7, 1), second;
+    for (int j = 0; j < 7; ++j) second.push_back(j);
+    e->InitializeMovePoleCoefficients(surface.get(), nullptr);
+    e->SetupSurfaceG1G2G3BeginDragData(first.data(), second.data(), 7, surface.get());
+    std::vector<Local> before;
+    for (double v : {0.0, 0.7, 1.9, 3.2, 4.0}) before.push_back(IsoU(surface.get(), v));
+    const double target[3] = {0, 0, 0};
+    e->SetProjectedPoleDragPosition(target);
+    std::vector<std::vector<double>> rows(7);
+    std::vector<std::array<bool, 4>> flags(7);
+    for (int j = 0; j < 7; ++j) {
+        bool moved[4];
+        double poles[12];
+        e->ComputeSurfaceG1G2G3Poles(1, j, 0.3, true, surface.get(), moved, poles);
+        rows[j].assign(poles, poles + 12);
+        std::copy(moved, moved + 4, flags[j].begin());
+    }
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_TRUE(flags[j][1] && flags[j][2] && !flags[j][0] && !flags[j][3]) << j;
+        for (int q = 0; q < 4; ++q)
+            if (flags[j][q])
+                for (int c = 0; c < 3; ++c) surface->poles[j][4 * q + c] = rows[j][3 * q + c];
+    }
+    int k = 0;
+    for (double v : {0.0, 0.7, 1.9, 3.2, 4.0}) {
+        const Local after = IsoU(surface.get(), v);
+        EXPECT_LT(Gap(after.position, before[k].position), kKept) << v;
+        EXPECT_LT(Gap(after.tangent, before[k].tangent), kKept) << v;
+        EXPECT_LT(Gap(after.curvature, before[k].curvature), kKept) << v;
+        ++k;
+    }
+    testsupport::Surface saved(data->AskBSurfaceRecord());  // the record as given
+    EXPECT_GT(Math::Distance(surface->poles[3] + 4, saved->poles[3] + 4), 0.1);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
+    testsupport::Surface surface = Patch();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    struct Case {
+        int edge, i, j;
+        std::vector<int> index;
+        int dragged, column;
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},
+                 {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+                 {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+                 {4, 4, 2, {2, 1, 0, -1}, 4, 4}};  // far from the v end: its own quadruple
+    for (const Case& t : cases) {
+        e->SetEdgeIndex(t.edge);
+        e->GetSurfaceQuadruplePoles(t.i, t.j, surface.get());
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        EXPECT_EQ(std::vector<int>(index, index + 4), t.index) << t.edge;
+        EXPECT_EQ(e->GetPoleDraggedIndex(), t.dragged) << t.edge;
+        EXPECT_EQ(e->GetConstraintColumnIndex(), t.column) << t.edge;
+    }
+    // A polyline whose first quadruple has no q3 (three poles along u) stores none.
+    testsupport::Surface narrow(testsupport::MakeSurface(3, 4, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                         {{0, 0, 0, 1},
+                                                          {1, 0, 0, 1},
+                                                          {2, 0, 0, 1},
+                                                          {0, 1, 0, 1},
+                                                          {1, 1, 1, 1},
+                                                          {2, 1, 0, 1},
+                                                          {0, 2, 0, 1},
+                                                          {1, 2, 1, 1},
+                                                          {2, 2, 0, 1},
+                                                          {0, 3, 0, 1},
+                                                          {1, 3, 0, 1},
+                                                          {2, 3, 0, 1}}));
+    e->SetEdgeIndex(1);
+    e->SetSinglePoleDrag(false);
+    const int first[2] = {1, 1}, second[2] = {1, 2};
+    e->SetupSurfaceG1G2G3BeginDragData(first, second, 2, narrow.get());
+    Point3 q3{9, 9, 9};
+    e->GetC3Poles(1, &q3);
+    EXPECT_EQ(q3.x, 9.0);
+    Point3 q1;
+    e->GetC1Poles(2, &q1);
+    EXPECT_EQ(q1.y, 2.0);
+    OM_delete_object(e);
+}
+
+TEST(ContinuityDrag, DragValidation) {
+    testsupport::Surface grid = Patch(10, 10);
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(grid.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    const int g1[4] = {1, 1, 1, 1};
+    e->SetAllContinuityTypes(g1);
+    EXPECT_FALSE(e->KeepContinuityDragValidation(true, 5 * 10 + 5));  // the middle
+    EXPECT_TRUE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));   // row 1
+    const int none[4] = {4, 4, 4, 4};
+    e->SetAllContinuityTypes(none);
+    EXPECT_FALSE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));
+    // Polylines: with no order kept, runs of 8 poles or more refuse every position.
+    e->SetContinuity(false, false, false, false);
+    for (int x = 0; x < 20; ++x) EXPECT_FALSE(e->KeepContinuityDragValidation(false, x)) << x;
+    e->SetContinuity(true, true, false, false);
+    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 1));
+    EXPECT_FALSE(e->KeepContinuityDragValidation(false, 5));
+    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 19));
+    // Neither data object: false.
+    ContinuityEvaluator* bare = ContinuityEvaluatorFactory::Create();
+    EXPECT_FALSE(bare->KeepContinuityDragValidation(true, 0));
+    OM_delete_object(bare);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, ShortRowsKeepWhatFits) {
+    // (count, position, types of the edge pair, kept order) -> answer and the
+    // order kept afterwards (-1: the flags unchanged).
+    struct Case {
+        int n, x, ts, te, kept;
+        bool answer;
+        int after;
+    } cases[] = {
+        {7, 1, 1, 1, 1, true, 1},    // beside the start edge, G1 fits at both ends
+        {7, 3, 1, 1, 1, false, -1},  // the middle of the row
+        {7, 0, 3, 3, 3, true, 2},    // G3 needs 8 poles at two ends: G2 left
+        {3, 0, 1, 1, 1, true, 0},    // two constrained ends of 3 poles: G0 only
+        {3, 1, 1, 1, 1, false, -1},  // nothing left that the middle pole carries
+        {4, 2, 2, 4, 2, true, 2},    // one constrained end: G2 fits
+        {2, 1, 0, 0, 1, true, 0},    // the end pole of a two-pole row
+        {5, 4, 4, 2, 3, true, 3},    // only the end constrained: G3 fits in 5 poles
+        {6, 2, 0, 0, 2, false, -1},  // G0 edges touch only their end poles
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << t.n << ", x " << t.x);
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+        e->SetEdgeIndex(1);
+        const int types[4] = {t.ts, t.te, 4, 4};
+        e->SetAllContinuityTypes(types);
+        e->SetContinuity(true, t.kept >= 1, t.kept >= 2, t.kept >= 3);
+        EXPECT_EQ(e->SpecialPolesValidation(t.x, t.n), t.answer);
+        const int after = t.after < 0 ? t.kept : t.after;
+        EXPECT_TRUE(e->GetKeepG0());
+        EXPECT_EQ(e->GetKeepG1(), after >= 1);
+        EXPECT_EQ(e->GetKeepG2(), after >= 2);
+        EXPECT_EQ(e->GetKeepG3(), after >= 3);
+        // The general edge tests agree at the position nearest each edge.
+        if (t.x == 0 && t.ts >= 0 && t.ts <= 3) {
+            EXPECT_TRUE(t.answer);
+        }
+        OM_delete_object(e);
+    }
 }

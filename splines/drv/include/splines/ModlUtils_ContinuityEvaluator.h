@@ -202,6 +202,34 @@ class ContinuityEvaluator : public Orvo::OM::SubObject {
     virtual void SetProjectedPoleDragPosition(const double position[3]);
     virtual void GetAllContinuityTypes(int types[4]) const;
     virtual void SetAllContinuityTypes(const int types[4]);
+    // The quadruple of pole (i along u, j along v) towards the surface edge (1 u start,
+    // 2 u end, 3 v start, 4 v end), counting a periodic direction's poles without
+    // the repeated ones; nothing for another edge or a pole outside the surface.
+    virtual void GetSurfaceQuadruplePoles(int i, int j, BSURF_DATA* surface);
+    // Begin-drag data of one pole, or of a polyline of `count` poles along the edge
+    // (first: u indices, second: v indices), stored at the pole's index along the edge.
+    virtual void SetupSurfaceG1G2G3BeginDragData(const int* first, const int* second, int count, BSURF_DATA* surface);
+    virtual void ComputeSurfaceG1G2G3Poles(int i, int j, double x, bool polyline, BSURF_DATA* surface, bool moved[4], double poles[12]);
+    virtual void UpdateSurfacePolesOnG1G2G3Drag(int i, int j, bool polyline, BSURF_DATA* surface, bool moved[4], double poles[12]);
+    // Whether dragging a pole (flat index) or a polyline position touches an edge
+    // continuity constraint; false with neither data object.
+    virtual bool KeepContinuityDragValidation(bool singlePole, int index);
+    virtual bool SurfacePoleDragValidation(int index);
+    virtual bool CurvePoleDragValidation(int index);
+    virtual bool SurfacePolylineDragValidation(int index);
+    // Rows of 2 to 7 poles: whether the position touches an edge of the current edge
+    // pair by the general edge tests, and the keep flags reset to the orders the row can
+    // keep: the highest kept order k (at most 3) is lowered until the k + 1 poles that
+    // carry it at each constrained edge fit in the row without sharing a pole (k + 1 <= n
+    // with one constrained edge, 2 (k + 1) <= n with two), and until the position lies
+    // among the k + 1 poles of an edge it touches. No order left (or none kept, or no
+    // edge touched): false, and the flags are left as they were.
+    virtual bool SpecialPolesValidation(int position, int count);
+    virtual bool KeepContinuityPolylineCanPreserveG0(int position);
+    virtual bool KeepContinuityPolylineCanPreserveG1(int position);
+    virtual bool KeepContinuityPolylineCanPreserveG2(int position);
+    virtual bool KeepContinuityPolylineCanPreserveG3(int position);
+    virtual bool KeepContinuityPolylineCanPreserveFree(int position);
 
  protected:
     ContinuityEvaluator(int classId, void* omData);
@@ -225,6 +253,12 @@ class ContinuityEvaluator : public Orvo::OM::SubObject {
     friend class ContinuityEvaluatorFactory;
     static Orvo::OM::Object* CreateContinuityEvaluatorCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfContinuityEvaluatorCallback(void* object);
+
+    // Declared by the class description; defined inline or in src/.
+    // The moves of a drag on the quadruple last taken, with the begin-drag points of a column.
+    void MoveQuadruple(int order, int column, bool moved[4], double poles[12]);
+    // The polyline rule of order k (-1 for none kept) at a position.
+    bool PolylineCanPreserve(int position, int k);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
     double m_betaFactor;
