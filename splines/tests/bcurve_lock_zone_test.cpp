@@ -194,3 +194,28 @@ TEST(BCurveLockZone, ALockWithoutASavedCurveLeavesTheRecordAlone) {
     EXPECT_EQ(Knots(curve.get()), before);
     OM_delete_object(zone);
 }
+
+TEST(BCurveLockZone, AWrappedZoneIsMeasuredOnAPeriodOfOne) {
+    // Across the seam of a periodic curve, a zone is empty when
+    // 1 - start + end < 1e-10, whatever the curve's period.
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    zone->SetType(1);
+    zone->SetDups(3);
+    zone->SetNpol(13);
+    zone->SetLckx0(8);
+    zone->SetLckx1(2);
+    zone->SetPara0(0.6);
+    zone->SetPara1(0.6 - 1.0 + 5e-11);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    zone->SetPara1(0.6 - 1.0 + 1e-6);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    // On a period of 7, a zone from 6 round the seam to 5 (six units long)
+    // measures 1 - 6 + 5 = 0 and reads as empty.
+    zone->SetPara0(6.0);
+    zone->SetPara1(5.0);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    OM_delete_object(zone);
+}
