@@ -14,6 +14,8 @@
 #include "numera/vector.h"
 #include "numera/numbered.h"
 #include "numerics/ffu_pole_move.h"
+#include "instances/context.h"
+#include "sheet/view_map.h"
 #include "show/work_view.h"
 #include "splines/ModlUtils_ContinuityEvaluator.h"
 
@@ -453,6 +455,59 @@ void ContinuityEvaluator::UpdateSurfacePolesOnG1G2G3Drag(int i, int j, bool poly
     const bool alongU = edge == kUStart || edge == kUEnd;
     MoveQuadruple(alongU ? surface->order_u : surface->order_v, polyline ? GetConstraintColumnIndex() : 0, moved,
                   poles);
+}
+
+void ContinuityEvaluator::ComputePolylineBeginDragPoints(int i0, int j0, int i1, int j1, BSURF_DATA* surface) {
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
+    SetPolylineBeginDragPoints(zeros);
+    if (!surface) return;
+    double a[3 * kQuadruple], b[3 * kQuadruple];
+    int ia[kQuadruple], ib[kQuadruple];
+    GetSurfaceQuadruplePoles(i0, j0, surface);
+    GetNeighborPoleGeometry(a);
+    GetQuadruplePoleIndex(ia);
+    GetSurfaceQuadruplePoles(i1, j1, surface);
+    GetNeighborPoleGeometry(b);
+    GetQuadruplePoleIndex(ib);
+    // The dragged pole must be one of the quadruple's, in both rows.
+    const int d = GetPoleDraggedIndex();
+    if (d < 0 || d >= kQuadruple || ia[d] == -1 || ib[d] == -1) return;
+
+    double pa[3] = {a[3 * d], a[3 * d + 1], a[3 * d + 2]}, pb[3] = {b[3 * d], b[3 * d + 1], b[3 * d + 2]};
+    const bool inContext = CONTEXT_ask_in_context();
+    if (inContext) {
+        double work[3];
+        std::copy(pa, pa + 3, work);
+        CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, work, CONTEXT_GEOMETRY_ROOT, pa);
+        std::copy(pb, pb + 3, work);
+        CONTEXT_adjust_point(CONTEXT_GEOMETRY_WORK, work, CONTEXT_GEOMETRY_ROOT, pb);
+    }
+    VIEW_base* view = DSS_VIEW_ask_work_view();
+    double matrix[9], va[3], vb[3], vc[3], vdc[3];
+    DSS_VIEW_ask_3x3(view, matrix);
+    MAP_model_to_view(matrix, pa, va);
+    MAP_model_to_view(matrix, pb, vb);
+    int same = 0;
+    h202(va, vb, &same);
+    if (same == 1) return;
+    GetBeginDragVDC(vdc);
+    MAP_vdc_to_view(DSS_VIEW_ask_vseq_of_tag(view), vdc, vc);
+    const double t = h314(vc, va, vb);
+    int atStart = 0;
+    h805(t, 0.0, 0, &atStart);
+    if (atStart == 1) return;
+
+    double points[6], leg[3];
+    for (int c = 0; c < 3; ++c) {
+        points[c] = (1.0 - t) * pa[c] + t * pb[c];
+        leg[c] = ((1.0 - t) * a[3 + c] + t * b[3 + c]) - ((1.0 - t) * a[c] + t * b[c]);
+    }
+    if (inContext) {
+        const double work[3] = {leg[0], leg[1], leg[2]};
+        CONTEXT_adjust_vector(CONTEXT_GEOMETRY_WORK, work, CONTEXT_GEOMETRY_ROOT, leg);
+    }
+    for (int c = 0; c < 3; ++c) points[3 + c] = points[c] + leg[c];
+    SetPolylineBeginDragPoints(points);
 }
 
 // ---- Drag validation -----------------------------------------------------------------

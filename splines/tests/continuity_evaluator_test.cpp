@@ -470,3 +470,46 @@ TEST(ContinuityDrag, ShortRowsKeepWhatFits) {
         OM_delete_object(e);
     }
 }
+
+TEST(ContinuityDrag, PolylineBeginDragPoints) {
+    // The rows of the second column from the u start: the cursor 30 % of the way
+    // from the first row's dragged pole to the last's, as the work view shows it.
+    testsupport::Surface surface = Patch();
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    view->SetMatrix(front);
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    auto pole = [&](int i, int j) {
+        const double* p = surface->poles[j] + 4 * i;
+        return Math::Vector3{p[0], p[1], p[2]};
+    };
+    const Math::Vector3 pa = pole(1, 0), pb = pole(1, 6);
+    const Math::Vector3 cursor = 0.7 * pa + 0.3 * pb;
+    const double vdc[3] = {Math::Dot({front[0], front[1], front[2]}, cursor),
+                           Math::Dot({front[3], front[4], front[5]}, cursor),
+                           Math::Dot({front[6], front[7], front[8]}, cursor)};
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
+    double points[6];
+    e->GetPolylineBeginDragPoints(points);
+    const Math::Vector3 leg = 0.7 * (pole(1, 0) - pole(0, 0)) + 0.3 * (pole(1, 6) - pole(0, 6));
+    EXPECT_LT(Gap({points[0], points[1], points[2]}, cursor), 1e-12);
+    EXPECT_LT(Gap({points[3], points[4], points[5]}, cursor + leg), 1e-12);
+
+    // Six zeros: the cursor on the first row's pole, or a pole beyond q3.
+    const double atFirst[3] = {Math::Dot({front[0], front[1], front[2]}, pa),
+                               Math::Dot({front[3], front[4], front[5]}, pa),
+                               Math::Dot({front[6], front[7], front[8]}, pa)};
+    e->SetBeginDragVDC(atFirst);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(5, 0, 5, 6, surface.get());
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    OM_delete_object(e);
+    DSS_VIEW_close_all();
+}

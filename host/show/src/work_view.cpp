@@ -22,3 +22,5 @@ int DSS_VIEW_ask_3x3(const VIEW_base* view, double matrix[9]) {
     for (int i = 0; i < 9; ++i) matrix[i] = from[i];
     return view ? 0 : 1;
 }
+
+int DSS_VIEW_ask_vseq_of_tag(const VIEW_base* view) { return view ? view->Number() : 0; }

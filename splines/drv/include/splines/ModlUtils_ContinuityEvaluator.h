@@ -211,6 +211,12 @@ class ContinuityEvaluator : public Orvo::OM::SubObject {
     virtual void SetupSurfaceG1G2G3BeginDragData(const int* first, const int* second, int count, BSURF_DATA* surface);
     virtual void ComputeSurfaceG1G2G3Poles(int i, int j, double x, bool polyline, BSURF_DATA* surface, bool moved[4], double poles[12]);
     virtual void UpdateSurfacePolesOnG1G2G3Drag(int i, int j, bool polyline, BSURF_DATA* surface, bool moved[4], double poles[12]);
+    // The two begin-drag points of a polyline whose end poles are (i0, j0) and (i1, j1):
+    // where the cursor (m_beginDragVDC) falls between the rows' dragged poles as the work
+    // view shows them, and that point moved by the edge leg there. Six zeros stay when the
+    // dragged poles coincide in the view, when the cursor falls on the first of them
+    // (parameter 0), or when the dragged pole is none of q0 .. q3.
+    virtual void ComputePolylineBeginDragPoints(int i0, int j0, int i1, int j1, BSURF_DATA* surface);
     // Whether dragging a pole (flat index) or a polyline position touches an edge
     // continuity constraint; false with neither data object.
     virtual bool KeepContinuityDragValidation(bool singlePole, int index);
