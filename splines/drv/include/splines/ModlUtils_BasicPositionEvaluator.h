@@ -7,6 +7,8 @@
 
 #include "bedrock/om.h"
 #include "splines/pole_editing_forward.h"
+#include "numera/types.h"
+#include "calculus/evaluator.h"
 
 namespace Orvo::ModlUtils {
 
@@ -19,6 +21,50 @@ extern int BasicPositionEvaluatorClassId;
 class BasicPositionEvaluator : public Orvo::OM::SubObject {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // Pole lists are n points of three doubles; every new list is SM_alloc memory (3n
+    // doubles) that the caller frees. Directions are normalised in place (the caller's).
+    virtual void EvaluateTranslateAlongVector(double direction[3], const double drag[3], int n, const double* poles, double** out);
+    virtual void EvaluateTranslateAlongVectorWithFairing(double direction[3], const double drag[3], int n, const double* weights, const double* poles, double** out);
+    virtual void EvaluateTranslateOnPlane(const double from[3], const double to[3], int n, const double* poles, double** out);
+    virtual void EvaluateRotateOn3D(const double centre[3], const double axis[3], double degrees, int n, const double* poles, double** out);
+    virtual void EvaluateScaleNonuniform(const double centre[3], const double factors[3], int n, const double* poles, double** out);
+    virtual void EvaluateScale3D(const double centre[3], double factor, int n, const double* poles, double** out);
+    // Scales the offset from the centre within the plane (orientation's Z row its normal).
+    virtual void EvaluateScale2D(const double plane_point[3], const double orientation[9], const double centre[3], double factor, int n, const double* poles, double** out);
+    virtual void EvaluateScale1D(const double direction[3], const double centre[3], double factor, int n, const double* poles, double** out);
+    // The Greville parameters of pole (i, j); an index outside the poles raises the internal error.
+    virtual void GetParmFromIndx(const BSURF_DATA* surface, const int index[2], double uv[2]);
+    virtual void GetSurfaceNormal(const BSURF_DATA* surface, const double uv[2], double normal[3]);
+    // The surface normal at a pole's Greville parameters, turned as the face's normal is.
+    virtual void EvaluateNormalDirectionForBsrf(tag_t face, const BSURF_DATA* surface, const int size[2], int index, double normal[3]);
+    // The principal normal of the curve at a pole's Greville parameter, the in-plane normal of a
+    // straight piece of a planar curve, else a perpendicular of the tangent.
+    virtual void EvaluateNormalDirectionForBcrv(CALC_CURVE_struct_s* curve, int index, double direction[3]);
+    virtual void EvaluateTranslateAlongConstraint(double direction[3], double distance, const double point[3], double out[3]);
+    // Unit vector from a pole towards its neighbour (kinds 0, 1 the previous and next row, 2, 3
+    // the previous and next column); a row or column of one pole gives a zero vector.
+    virtual void EvaluatePolylineDirectionForBsrf(const double* poles, const int size[2], int index, int kind, double out[3], bool periodic_u, bool periodic_v);
+    virtual void EvaluatePolylineDirectionForBcrv(const double* poles, int n, int index, int kind, double out[3], bool periodic);
+    // i = index div n_v, j = index mod n_v; outside the grid raises the internal error.
+    virtual void EvaluateIJIndx(int n_u, int n_v, int index, int* i, int* j);
+    virtual void BSGetPointAtParam(const BSURF_DATA* surface, int mode, const double uv[2], double* values, double* normal);
+    virtual void BCGetPointAtParam(CALC_CURVE_struct_s* curve, int derivatives, double t, double* values);
+    virtual void ProjectPolesToPlane(const double plane_point[3], const double orientation[9], int n, const double* poles, double** out);
+    // Flat indices of column j (kind 0, n_u of them) or row i (kind 1, n_v); *count receives
+    // their number (0 for another kind); *indices is SM_alloc memory.
+    virtual void AskPoleIndexByUV(const int size[2], int i, int j, int kind, int* count, int** indices);
+    virtual BSURF_DATA* ChangeDegreeToSurface(const BSURF_DATA* surface, const int degrees[2], int* status);
+    virtual BCURVE_DATA* ChangeDegreeToCurve(const BCURVE_DATA* curve, int degree, int* status);
+    virtual void BsurfGetMultiplicity(const BSURF_DATA* surface, int direction, int* multiplicity);
+    virtual void BcrvGetMultiplicity(const BCURVE_DATA* curve, int* multiplicity);
+    virtual void GetFalloffData(const double centre[3], int n, const int* unused, const double* points, double* largest, double* distances);
+    // 1 at the centre, 0 at and beyond the radius; kind 0 linear, else exponential of
+    // power p (linear when p is 0); 1 for a radius of no size.
+    virtual double ComputeFalloffScale(int kind, double power, double radius, double distance);
+    // origin + |drag| scale direction (negated against the direction); a zero drag gives (0, 0, 0).
+    virtual void EvaluateFalloff(double power, double radius, double distance, double direction[3], const double drag[3], const double origin[3], double out[3]);
 
  protected:
     BasicPositionEvaluator(int classId, void* omData);
