@@ -9,11 +9,15 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "calculus/fitting.h"
+#include "calculus/rebuild_fix.h"
 #include "calculus/surface.h"
 #include "docutools/docutools.h"
 #include "numera/numbered.h"
+#include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "solidops/refit_manual.h"
 #include "splines/ModlUtils_BasicPositionEvaluator.h"
 
 namespace Orvo::ModlUtils {
@@ -345,6 +349,32 @@ BSURF_DATA* BasicPositionEvaluator::ChangeDegreeToSurface(const BSURF_DATA* surf
 BCURVE_DATA* BasicPositionEvaluator::ChangeDegreeToCurve(const BCURVE_DATA* curve, int degree, int* status) {
     BCURVE_DATA* raised = em0950(curve, degree, status);
     return *status == 0 ? raised : nullptr;
+}
+
+BSURF_DATA* BasicPositionEvaluator::ChangePatchToSurface(const BSURF_DATA* surface, const int first[2],
+                                                         const int second[2], int* status) {
+    constexpr int kRefitVersion = 90;
+    REFIT_CORE_data_t setup{};
+    setup.degree_u = first[0];
+    setup.segments_u = second[0];
+    setup.degree_v = first[1];
+    setup.segments_v = second[1];
+    for (int& flag : setup.flags) flag = 1;
+    setup.version = kRefitVersion;
+    const int passes[2] = {1, 1};
+    BSURF_DATA* refitted = nullptr;
+    *status = REFITSRF_manual(1, surface, &setup, passes, &refitted);
+    return *status == 0 ? refitted : nullptr;
+}
+
+BCURVE_DATA* BasicPositionEvaluator::ChangePatchToCurve(CALC_CURVE_struct_s* curve, int degree, int segments,
+                                                        int* status) {
+    constexpr int kLowestFitVersion = 90;
+    const BSRF_crvfit_version_scope scope;
+    int version = 0;
+    BSRF_crvfit_qur_vers(&version);
+    if (version < kLowestFitVersion) BSRF_crvfit_version(kLowestFitVersion);
+    return bc_rebuild_fix_a_curve(curve, degree, segments, srfc1.distance_tolerance, status);
 }
 
 void BasicPositionEvaluator::BsurfGetMultiplicity(const BSURF_DATA* surface, int direction, int* multiplicity) {

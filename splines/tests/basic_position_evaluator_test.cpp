@@ -9,7 +9,9 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "calculus/surface.h"
 #include "splines/ModlUtils_BasicPositionEvaluator.h"
 #include "testsupport/errors.h"
 #include "testsupport/records.h"
@@ -189,4 +191,54 @@ TEST(BasicPositionEvaluator, NormalsAtCurvePoles) {
     ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
     ExpectNear({n[0], n[1], n[2]}, {0, -1, 0});
     evcrvf(curve);
+}
+
+TEST(BasicPositionEvaluator, RefitsReproduceWhatTheirSpaceHolds) {
+    // A cubic Bezier piece refitted as a cubic of 4 segments, and a bicubic
+    // patch as bicubic of 2 x 3 segments: both lie in the refit's space, so the
+    // least-squares fits give them back.
+    Evaluator ev;
+    testsupport::Curve piece(
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 2, 2, 2, 2}, {{0, 0, 0}, {1, 2, 0}, {3, -1, 1}, {4, 1, 0}}));
+    CALC_CURVE_struct_s* handle = ev09p1(BCEV_copy_bcurve_data(piece.get()));
+    int status = -1;
+    testsupport::Curve refitted(ev.e->ChangePatchToCurve(handle, 3, 4, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(refitted->order, 4);
+    EXPECT_EQ(refitted->pole_count, 7);
+    double range[2];
+    BCEV_ask_range(refitted.get(), range);
+    EXPECT_EQ(range[1], 2.0);
+    for (int s = 0; s <= 20; ++s) {
+        double a[3], b[3];
+        BCEV_evaluate(piece.get(), 0.1 * s, 0, a);
+        BCEV_evaluate(refitted.get(), 0.1 * s, 0, b);
+        EXPECT_LT(Orvo::Math::Distance(a, b), 1e-10) << s;
+    }
+    EXPECT_EQ(ev.e->ChangePatchToCurve(handle, 0, 4, &status), nullptr);
+    EXPECT_NE(status, 0);
+    evcrvf(handle);
+
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), 0.3 * ((i * j) % 3) - 0.1 * i, 1});
+    testsupport::Surface patch(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, pts));
+    const int degrees[2] = {3, 3}, segments[2] = {2, 3};
+    testsupport::Surface surface(ev.e->ChangePatchToSurface(patch.get(), degrees, segments, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(surface->num_poles_u, 5);
+    EXPECT_EQ(surface->num_poles_v, 6);
+    double most = 0.0;
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double uv[2] = {0.1 * a, 0.1 * b};
+            SRF_VALUE p{}, q{};
+            ev4300(patch.get(), 0, uv, &p);
+            ev4300(surface.get(), 0, uv, &q);
+            most = std::max(most, Orvo::Math::Distance(p.position, q.position));
+        }
+    EXPECT_LT(most, 1e-10);
+    const int none[2] = {0, 3};
+    EXPECT_EQ(ev.e->ChangePatchToSurface(patch.get(), none, segments, &status), nullptr);
+    EXPECT_NE(status, 0);
 }

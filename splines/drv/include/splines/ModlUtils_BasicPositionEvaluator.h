@@ -57,6 +57,12 @@ class BasicPositionEvaluator : public Orvo::OM::SubObject {
     virtual void AskPoleIndexByUV(const int size[2], int i, int j, int kind, int* count, int** indices);
     virtual BSURF_DATA* ChangeDegreeToSurface(const BSURF_DATA* surface, const int degrees[2], int* status);
     virtual BCURVE_DATA* ChangeDegreeToCurve(const BCURVE_DATA* curve, int degree, int* status);
+    // A refit of the surface at degrees (first) and segment counts (second) per direction
+    // (REFITSRF_manual); null with a non-zero status.
+    virtual BSURF_DATA* ChangePatchToSurface(const BSURF_DATA* surface, const int first[2], const int second[2], int* status);
+    // A refit of the curve at a degree and a segment count (bc_rebuild_fix_a_curve, at fitting
+    // version 90 at least); null with a non-zero status.
+    virtual BCURVE_DATA* ChangePatchToCurve(CALC_CURVE_struct_s* curve, int degree, int segments, int* status);
     virtual void BsurfGetMultiplicity(const BSURF_DATA* surface, int direction, int* multiplicity);
     virtual void BcrvGetMultiplicity(const BCURVE_DATA* curve, int* multiplicity);
     virtual void GetFalloffData(const double centre[3], int n, const int* unused, const double* points, double* largest, double* distances);
