@@ -17,7 +17,7 @@ set(FIGUR_FAMILY_TABLE
   "points     points     : core xforms scalars curves"
   "frames     frames     : core xforms scalars points"
   "entity     entity     : core curves points frames"
-  "splines    splines    : core xforms scalars curves points frames"
+  "splines    splines    : core numerics xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
   "core_top   core/top   : core numerics xforms scalars curves points frames splines text"

@@ -319,16 +319,32 @@ struct TangentData {
     std::vector<double> curvatures;
 };
 
-TangentData Tangents(int n) {
+// The spiral's points with chord-length parameters, and its total chord length.
+TangentData SpiralPoints(int n, double* length) {
     TangentData d;
     d.pts = Cloud(n);
     d.u.resize(n);
     BCEV_parameterise_points(n, d.pts.data(), BCEV_PARAM_CHORD, d.u.data());
+    *length = 0;
+    for (int i = 1; i < n; ++i) *length += Orvo::Math::Distance(&d.pts[3 * (i - 1)], &d.pts[3 * i]);
+    return d;
+}
+
+// The spiral's tangent at point i of n, the spiral parameter t and its radius r.
+void SpiralTangent(int i, int n, double v[3], double* t, double* r) {
+    *t = 20.0 * i / (n - 1);
+    *r = 1 + 0.1 * *t;
+    v[0] = -std::sin(*t) * *r + 0.1 * std::cos(*t);
+    v[1] = std::cos(*t) * *r + 0.1 * std::sin(*t);
+    v[2] = 0.2;
+}
+
+TangentData Tangents(int n) {
     double length = 0;
-    for (int i = 1; i < n; ++i) length += Orvo::Math::Distance(&d.pts[3 * (i - 1)], &d.pts[3 * i]);
+    TangentData d = SpiralPoints(n, &length);
     for (int i = 0; i < n; i += 5) {
-        const double t = 20.0 * i / (n - 1), r = 1 + 0.1 * t;
-        double v[3] = {-std::sin(t) * r + 0.1 * std::cos(t), std::cos(t) * r + 0.1 * std::sin(t), 0.2};
+        double v[3], t, r;
+        SpiralTangent(i, n, v, &t, &r);
         const double s = length / Orvo::Math::Norm(v);
         d.at.push_back(i);
         d.kinds.push_back(BCRVFIT_TANGENT_VECTOR);
@@ -459,6 +475,76 @@ void Interpolate_Tangents(benchmark::State& st) {
     st.counters["ours_g2_curvature_dev"] = gk;  // relative to the curvature vector
 }
 
+// --- Through-points fit with end slopes -------------------------------------------------
+
+// The spline through points with both end slopes as derivative vectors (slope
+// type 2): the record that BCRVFIT_thru_pts_endslopes makes into an entity (the
+// option triple 1, 1, 1), beside GeomAPI_Interpolate with the same parameters
+// and the same two tangent vectors.
+void Interpolate_EndSlopes(benchmark::State& st) {
+    const int n = static_cast<int>(st.range(0));
+    double length = 0;
+    TangentData d = SpiralPoints(n, &length);
+    for (int i : {0, n - 1}) {
+        double v[3], t, r;
+        SpiralTangent(i, n, v, &t, &r);
+        const double s = length / Orvo::Math::Norm(v);
+        d.at.push_back(i);
+        d.kinds.push_back(BCRVFIT_TANGENT_VECTOR);
+        d.vecs.insert(d.vecs.end(), {v[0] * s, v[1] * s, v[2] * s});
+    }
+    const int sizes[6] = {3, 0, n, 2, 0, 0};
+    const int options[3] = {1, 1, 1};
+    Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, n);
+    for (int i = 0; i < n; ++i) {
+        hp->SetValue(i + 1, gp_Pnt(d.pts[3 * i], d.pts[3 * i + 1], d.pts[3 * i + 2]));
+        hu->SetValue(i + 1, d.u[i]);
+    }
+    const gp_Vec start(d.vecs[0], d.vecs[1], d.vecs[2]), end(d.vecs[3], d.vecs[4], d.vecs[5]);
+    auto ours = [&] {
+        int status = 0;
+        return BCEV_interpolate_general(sizes, options, d.pts.data(), d.u.data(), d.at.data(), d.kinds.data(),
+                                        d.vecs.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status);
+    };
+    auto ref = [&] {
+        GeomAPI_Interpolate w(hp, hu, Standard_False, 1e-9);
+        w.Load(start, end, Standard_False);
+        w.Perform();
+        return w.Curve();
+    };
+    testsupport::Curve mine(ours());
+    Handle(Geom_BSplineCurve) theirs = ref();
+    if (!mine || theirs.IsNull()) {
+        st.SkipWithError("a fit failed");
+        return;
+    }
+    double dp = 0, dt = 0, rp = 0, rt = 0;
+    Deviations(
+        d, [&](double t, double* e) { BCEV_evaluate(mine.get(), t, 1, e); }, &dp, &dt);
+    Deviations(
+        d,
+        [&](double t, double* e) {
+            gp_Pnt p;
+            gp_Vec v;
+            theirs->D1(t, p, v);
+            e[0] = p.X(), e[1] = p.Y(), e[2] = p.Z(), e[3] = v.X(), e[4] = v.Y(), e[5] = v.Z();
+        },
+        &rp, &rt);
+    InterleavedPair(
+        st, 1,
+        [&] {
+            BCURVE_DATA* c = ours();
+            benchmark::DoNotOptimize(c);
+            ev0952(c);
+        },
+        [&] { benchmark::DoNotOptimize(ref().get()); });
+    st.counters["ours_point_dev"] = dp;    // largest distance from a point
+    st.counters["ours_tangent_dev"] = dt;  // largest relative gap to an end slope
+    st.counters["ref_point_dev"] = rp;
+    st.counters["ref_tangent_dev"] = rt;
+}
+
 }  // namespace
 
 BENCHMARK(Eval_Point)->ArgName("rational")->Arg(0)->Arg(1)->UseRealTime();
@@ -469,5 +555,6 @@ BENCHMARK(Edit_InsertKnot)->UseRealTime();
 BENCHMARK(Edit_ElevateDegree)->UseRealTime();
 BENCHMARK(Interpolate_1000)->UseRealTime();
 BENCHMARK(Interpolate_Tangents)->ArgName("points")->Arg(50)->Arg(500)->UseRealTime();
+BENCHMARK(Interpolate_EndSlopes)->ArgName("points")->Arg(50)->Arg(500)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "calculus/surface_copy.h"
 #include "numera/tol.h"
 
 namespace {
@@ -112,25 +113,7 @@ BCURVE_DATA* FFU_copy_a_BCURVE_DATA(const BCURVE_DATA* curve) {
     }
 }
 
-BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) {
-    if (!surface || !surface->knots_u || !surface->knots_v || !surface->poles || surface->num_poles_u < 1 ||
-        surface->num_poles_v < 1 || surface->num_knots_u < 1 || surface->num_knots_v < 1)
-        return RDEBUG_REFUSE(nullptr, __func__, "no surface, knots or poles, or no poles or knots in a direction");
-    const int nu = surface->num_poles_u, nv = surface->num_poles_v;
-    const int header[6] = {nu, nv, surface->order_u, surface->order_v, surface->closure_u, surface->closure_v};
-    try {
-        EvArrays arrays;
-        double* knots_u = arrays.doubles(static_cast<std::size_t>(surface->num_knots_u));
-        double* knots_v = arrays.doubles(static_cast<std::size_t>(surface->num_knots_v));
-        std::memcpy(knots_u, surface->knots_u, sizeof(double) * static_cast<std::size_t>(surface->num_knots_u));
-        std::memcpy(knots_v, surface->knots_v, sizeof(double) * static_cast<std::size_t>(surface->num_knots_v));
-        double** rows = arrays.pole_rows(nu, nv, false);
-        for (int j = 0; j < nv; ++j) std::memcpy(rows[j], surface->poles[j], sizeof(double) * 4 * nu);
-        return adopt(arrays, ev43p0(header, knots_u, knots_v, rows));
-    } catch (const Orvo::Error::Severe&) {
-        return RDEBUG_REFUSE(nullptr, __func__, "no evaluator memory for %d x %d poles", nu, nv);
-    }
-}
+BSURF_DATA* FFU_copy_a_BSURF_DATA(const BSURF_DATA* surface) { return BSEV_copy_bsurf_data(surface); }
 
 BCURVE_DATA* FFU_create_empty_BCURVE_DATA(int order, int pole_count, int closure) {
     // orders beyond the records' limit are refused before anything is allocated

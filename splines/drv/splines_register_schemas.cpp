@@ -6,10 +6,24 @@ void FIGUR_register_schema_BCURVE();
 void FIGUR_register_schema_ModlCurve_CurveOnSurfaceParms();
 void FIGUR_register_schema_ModlCurve_SplineCache();
 void FIGUR_register_schema_ModlCurve_StudioSplineExtender();
+void FIGUR_register_schema_ModlUtils_BCurveLockZone();
+void FIGUR_register_schema_ModlUtils_BSurfaceLockZone();
+void FIGUR_register_schema_ModlUtils_BasicPositionEvaluator();
+void FIGUR_register_schema_ModlUtils_ContinuityEvaluator();
+void FIGUR_register_schema_ModlUtils_FairingEvaluator();
+void FIGUR_register_schema_ModlUtils_LockRegionEvaluator();
+void FIGUR_register_schema_ModlUtils_PositionEvaluator();
 
 void FIGUR_register_splines_schemas() {
     FIGUR_register_schema_BCURVE();  // Orvo::BCURVE
     FIGUR_register_schema_ModlCurve_CurveOnSurfaceParms();  // Orvo::ModlCurve::CurveOnSurfaceParms
     FIGUR_register_schema_ModlCurve_SplineCache();  // Orvo::ModlCurve::SplineCache
     FIGUR_register_schema_ModlCurve_StudioSplineExtender();  // Orvo::ModlCurve::StudioSplineExtender
+    FIGUR_register_schema_ModlUtils_BCurveLockZone();  // Orvo::ModlUtils::BCurveLockZone
+    FIGUR_register_schema_ModlUtils_BSurfaceLockZone();  // Orvo::ModlUtils::BSurfaceLockZone
+    FIGUR_register_schema_ModlUtils_BasicPositionEvaluator();  // Orvo::ModlUtils::BasicPositionEvaluator
+    FIGUR_register_schema_ModlUtils_ContinuityEvaluator();  // Orvo::ModlUtils::ContinuityEvaluator
+    FIGUR_register_schema_ModlUtils_FairingEvaluator();  // Orvo::ModlUtils::FairingEvaluator
+    FIGUR_register_schema_ModlUtils_LockRegionEvaluator();  // Orvo::ModlUtils::LockRegionEvaluator
+    FIGUR_register_schema_ModlUtils_PositionEvaluator();  // Orvo::ModlUtils::PositionEvaluator
 }

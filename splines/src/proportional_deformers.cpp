@@ -1,11 +1,12 @@
 // Proportional deformers: the vector system that picks one by the number of
 // associative points, the translation, the two-point deformer and the free-form
-// deformer's place.
+// deformer.
 #include "splines/proportional_deformers.h"
 
 #include <cmath>
 
 #include "bedrock/om.h"
+#include "calculus/volume_deformation.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -21,6 +22,21 @@ namespace {
 
 // Displacements, frame axes and parameter steps at or below this are nothing.
 constexpr double kSmall = Orvo::Numera::kZeroVectorTolerance;
+
+// The free-form deformer's box: ten times the points' extreme coordinates,
+// which move the box's bounds only by more than the slack.
+constexpr double kBoxScale = 10.0;
+constexpr double kBoxSlack = 1e-10;
+// Its volume deformation (calculus/volume_deformation.h): a quadratic lattice
+// of three-dimensional points, its associative points carried within 1e-9
+// with up to six refinement steps; the pair and the direction are not read.
+constexpr int kLatticeDegree = 2;
+constexpr int kDimension = 3;
+constexpr double kUnusedPair[2] = {0.0254, 0.5};
+constexpr double kUnusedDirection[3] = {0.0, 0.0, -1.0};
+constexpr double kFullScale = 1.0;
+constexpr double kCarryTolerance = 1e-9;
+constexpr int kKindAndSteps[2] = {0, 6};
 
 }  // namespace
 
@@ -45,7 +61,57 @@ bool BCurveProportionalDeformerTranslate::DeformVectors(VectorSystemElements&) {
 
 // ---- Free-form --------------------------------------------------------------------
 
-bool BCurveProportionalDeformerFFD::DeformPoints(VectorSystemElements&) { return false; }
+bool BCurveProportionalDeformerFFD::GetBoundingBox(const std::vector<Point3>& points, double box[6]) const {
+    if (points.empty()) return false;
+    double lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) lo[c] = hi[c] = points[0].data()[c];
+    for (std::size_t i = 1; i < points.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+            const double v = points[i].data()[c];
+            if (v < lo[c] - kBoxSlack) lo[c] = v;
+            if (v > hi[c] + kBoxSlack) hi[c] = v;
+        }
+    for (int c = 0; c < 3; ++c) {
+        box[c] = -kBoxScale * std::fabs(lo[c]);
+        box[3 + c] = kBoxScale * std::fabs(hi[c]);
+        if (std::fabs(lo[c]) <= kBoxSlack && std::fabs(hi[c]) <= kBoxSlack) {
+            box[c] = -kBoxScale;
+            box[3 + c] = kBoxScale;
+        }
+    }
+    return true;
+}
+
+bool BCurveProportionalDeformerFFD::DeformPoints(VectorSystemElements& elements) {
+    std::vector<Point3> old;
+    std::vector<double> from, to;
+    for (const VectorSystemElement& e : elements) {
+        old.push_back(e.oldPosition);
+        if (!e.isAssociative) continue;
+        from.insert(from.end(), e.oldPosition.data(), e.oldPosition.data() + 3);
+        to.insert(to.end(), e.newPosition.data(), e.newPosition.data() + 3);
+    }
+    double box[6];
+    if (!GetBoundingBox(old, box)) return false;
+    EVM_trivariate_def_s* definition = nullptr;
+    double miss = 0.0;
+    int lattice = 0;
+    FFD_create_volume_deformation_2(box, kLatticeDegree, kDimension, kUnusedPair, kUnusedDirection, kFullScale,
+                                    kCarryTolerance, kKindAndSteps, static_cast<int>(from.size() / 3), from.data(),
+                                    to.data(), &definition, &miss, &lattice);
+    if (!definition) return false;
+    std::vector<Point3> deformed(old.size());
+    for (std::size_t k = 0; k < old.size(); ++k) {
+        double size = 0.0;
+        if (FFD_apply_volume_deformation_to_point(old[k].data(), nullptr, definition, deformed[k].data(), &size) != 0) {
+            EVM_free_trivariate_def(&definition);
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < old.size(); ++k) elements[k].deformedPosition = deformed[k];
+    EVM_free_trivariate_def(&definition);
+    return true;
+}
 
 bool BCurveProportionalDeformerFFD::DeformVectors(VectorSystemElements&) { return true; }
 

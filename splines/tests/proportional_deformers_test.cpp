@@ -1,7 +1,8 @@
 // Proportional deformers: the vector system's choice by the number of associative
-// points and its fallback to the old positions, the translation, and the
+// points and its fallback to the old positions, the translation, the
 // two-point deformer against positions worked out by hand (open and closed
-// loops) with its frame, parameters and vector scaling.
+// loops) with its frame, parameters and vector scaling, and the free-form
+// deformer's box and deformation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
+using Orvo::ModlCurve::BCurveProportionalDeformerFFD;
 using Orvo::ModlCurve::BCurveProportionalDeformerScodef;
 using Orvo::ModlUtils::VectorSystemDeformer;
 using Orvo::ModlUtils::VectorSystemElement;
@@ -71,15 +73,19 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
         system.DeformPoints();
         testsupport::ExpectNear3(system.GetElement(1).deformedPosition, 2, 0, 0, 1e-12);
     }
-    {  // three: the free-form deformer does not deform yet, so all go back to their
-        // old positions, associative ones too; vectors stay as they are
+    {  // three: the free-form deformer carries the associative points onto their
+        // new positions and the plain one along; vectors stay as they are
         VectorSystemDeformer system;
         for (int i = 0; i < 4; ++i) system.PushElement(Element({double(i), 0, 0}, {double(i), 1, 0}, i != 2));
         system.GetElement(2).hasTangent = true;
         system.GetElement(2).tangent = {0, 3, 0};
         system.DeformPoints();
         system.DeformVectors();
-        for (int i = 0; i < 4; ++i) testsupport::ExpectNear3(system.GetElement(i).deformedPosition, i, 0, 0, 1e-12);
+        for (int i = 0; i < 4; ++i) {
+            if (i == 2) continue;
+            testsupport::ExpectNear3(system.GetElement(i).deformedPosition, i, 1, 0, 1e-9);
+        }
+        EXPECT_GT(system.GetElement(2).deformedPosition.y, 0.5);
         EXPECT_EQ(system.GetElement(2).tangent.y, 3.0);
     }
     {  // two associative points that both stay: the deformer cannot, old positions back
@@ -223,3 +229,65 @@ TEST(TwoPointDeformer, VectorsScaleWithTheDistanceOfTheTwoPoints) {
 }
 
 }  // namespace
+
+TEST(FreeFormDeformer, BoxAboutTheOrigin) {
+    struct Case {
+        const char* what;
+        std::vector<Point3> points;
+        double box[6];
+    } cases[] = {
+        {"every x within 1e-10 of 0", {{0, 1, 2}, {1e-11, 3, 4}, {-1e-11, 2, 5}}, {-10, -10, -20, 10, 30, 50}},
+        {"x from 2 to 5", {{2, -1, 1}, {5, 1, 1}, {3, 0, 1}}, {-20, -10, -10, 50, 10, 10}},
+        {"just below the running minimum: not lowered",
+         {{2, 1, 1}, {2 - 5e-11, 2, 1}, {4, 3, 1}},
+         {-20, -10, -10, 40, 30, 10}},
+    };
+    BCurveProportionalDeformerFFD ffd;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        double box[6];
+        ASSERT_TRUE(ffd.GetBoundingBox(t.points, box));
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(box[c], t.box[c]) << c;
+    }
+    double box[6];
+    EXPECT_FALSE(ffd.GetBoundingBox({}, box));
+}
+
+TEST(FreeFormDeformer, CarriesTheAssociativePointsExactly) {
+    // A wavy row of points near the origin and one far from it (x near 1000,
+    // spread 5, its box thousands of times larger than the points).
+    for (double centre : {0.0, 1000.0}) {
+        SCOPED_TRACE(centre);
+        Orvo::ModlUtils::VectorSystemElements elements;
+        for (int i = 0; i < 9; ++i) {
+            const double s = i / 8.0;
+            const Point3 old{centre + 5 * s, centre + std::sin(4 * s), centre + 0.5 * std::cos(3 * s)};
+            const bool associative = i % 2 == 0;
+            const Point3 now = associative ? Plus(old, {0.1 * std::cos(i), 0.2 * s, -0.05 * i}) : old;
+            elements.push_back(Element(old, now, associative));
+        }
+        const Orvo::ModlUtils::VectorSystemElements before = elements;
+        BCurveProportionalDeformerFFD ffd;
+        ASSERT_TRUE(ffd.DeformPoints(elements));
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (!elements[i].isAssociative) continue;
+            EXPECT_LT(Orvo::Math::Distance(elements[i].deformedPosition.data(), before[i].newPosition.data()), 1e-9)
+                << i;
+        }
+        // Nothing moved: every point stays where it was.
+        for (auto& e : elements) e.newPosition = e.oldPosition;
+        ASSERT_TRUE(ffd.DeformPoints(elements));
+        for (const auto& e : elements)
+            EXPECT_EQ(Orvo::Math::Distance(e.deformedPosition.data(), e.oldPosition.data()), 0.0);
+    }
+}
+
+TEST(FreeFormDeformer, APointItCannotMapLeavesEveryPointAsItWas) {
+    Orvo::ModlUtils::VectorSystemElements elements;
+    for (int i = 0; i < 3; ++i) elements.push_back(Element({double(i), 0, 0}, {double(i), 1, 0}, true));
+    elements.push_back(Element({std::nan(""), 0, 0}, {7, 7, 7}, false));
+    BCurveProportionalDeformerFFD ffd;
+    EXPECT_FALSE(ffd.DeformPoints(elements));
+    for (int i = 0; i < 3; ++i) testsupport::ExpectNear3(elements[i].deformedPosition, i, 1, 0, 0.0);
+    testsupport::ExpectNear3(elements[3].deformedPosition, 7, 7, 7, 0.0);
+}

@@ -96,13 +96,21 @@ public:
     static bool MakeClosedLoopParameters(int b, int a, std::vector<double>& parameters);
 };
 
-// Three or more associative points: the free-form deformer. Its volume
-// deformation is not built yet: it answers false, so that the vector system
-// leaves every point at its cached position, and leaves vectors alone.
+// Three or more associative points: the free-form deformer. A volume
+// deformation of a box about the points (calculus/volume_deformation.h)
+// carries each associative point from its old to its new position, and every
+// point's old position is passed through it. Vectors are left as they are.
 class BCurveProportionalDeformerFFD : public IBCurveProportionalDeformer {
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
+    // Does nothing and answers true: plain vectors do not follow this deformer.
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
+
+    // The box of the deformation (min x, y, z, max x, y, z): ten times the
+    // points' extreme coordinates about the world origin, so it always holds
+    // the origin; an axis on which every point lies within 1e-10 of 0 spans
+    // -10 .. 10. False without points. Open to tests.
+    bool GetBoundingBox(const std::vector<Math::Point3>& points, double box[6]) const;
 };
 
 }  // namespace Orvo::ModlCurve

@@ -21,11 +21,18 @@ public:
     const std::string& Name() const { return m_name; }
     bool Hides(tag_t object) const;
     void Hide(tag_t object);
+    // The view's 3x3 orientation: rows X, Y, Z of the view in model
+    // coordinates (MTX3_s layout); the identity until set.
+    const double* Matrix() const { return m_matrix; }
+    void SetMatrix(const double matrix[9]) {
+        for (int i = 0; i < 9; ++i) m_matrix[i] = matrix[i];
+    }
 
 private:
     int m_number;
     std::string m_name;
     std::vector<tag_t> m_hidden;
+    double m_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
 // Opens a new view (the display does; so do tests); the view lives until the

@@ -195,6 +195,21 @@ class BCURVE_thru_points_parms : public Orvo::BCURVE_parms {
     short GetEndSlopeType() const;
     void SetEndSlopeType(short value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Fits the spline through the points (and end slopes of a cubic); raises 1520020
+    // when the fit fails and 1710049 when parameters are stored for another number of points.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // The point tags (SM_alloc, the caller frees; null for none) and their number.
+    virtual void ask_points(int* count, tag_t** points) const;
+    virtual void ask_degree_periodic(int* degree, int* periodic) const;
+    // Start and end slope tags, start and end slope types.
+    virtual void ask_slope_data(tag_t slopes[2], int types[2]) const;
+    // The stored parameters (SM_alloc, the caller frees; null for none) and their number.
+    virtual void ask_parameters(int* count, double** parameters) const;
+    // New points: the old ones are logged for deletion with the update. Raises 1710049
+    // when parameters are stored for another number of points.
+    virtual void replace_points(int count, const tag_t* points);
+
  protected:
     BCURVE_thru_points_parms(int classId, void* omData);
     ~BCURVE_thru_points_parms() override;
@@ -229,6 +244,11 @@ class BCURVE_slope_extens_parms : public Orvo::BCURVE_thru_points_parms {
     void SetStartExtension(tag_t value);
     tag_t GetEndExtension() const;
     void SetEndExtension(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Fits through the points with three more points along each extended end slope.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    virtual void ask_extension_data(tag_t* start_extension, tag_t* end_extension) const;
 
  protected:
     BCURVE_slope_extens_parms(int classId, void* omData);
@@ -288,6 +308,10 @@ class BCURVE_endcvtr_parms : public Orvo::BCURVE_thru_points_parms {
     void SetStartCvtrType(short value);
     short GetEndCvtrType() const;
     void SetEndCvtrType(short value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Fits through the points with end slopes and curvatures from points, expressions or curves.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
 
  protected:
     BCURVE_endcvtr_parms(int classId, void* omData);

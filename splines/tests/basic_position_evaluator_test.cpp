@@ -1,0 +1,244 @@
+// The geometric operations of pole editing: moves of pole lists, the falloff
+// of a drag, pole index arithmetic, polyline directions and normals at poles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "calculus/bspline.h"
+#include "calculus/evaluator.h"
+#include "calculus/surface.h"
+#include "splines/ModlUtils_BasicPositionEvaluator.h"
+#include "testsupport/errors.h"
+#include "testsupport/records.h"
+
+using Orvo::ModlUtils::BasicPositionEvaluator;
+using Orvo::ModlUtils::BasicPositionEvaluatorFactory;
+
+namespace {
+
+struct Evaluator {
+    BasicPositionEvaluator* e = BasicPositionEvaluatorFactory::Create();
+    ~Evaluator() { OM_delete_object(e); }
+};
+
+std::vector<double> Take(double* list, int n) {
+    std::vector<double> v(list, list + 3 * n);
+    SM_free(list);
+    return v;
+}
+
+void ExpectNear(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-12) << i;
+}
+
+const std::vector<double> kPoles = {1, 0, 0, 2, 3, 4, 0, 0, 5};
+
+}  // namespace
+
+TEST(BasicPositionEvaluator, MovesOfPoleLists) {
+    Evaluator ev;
+    double* out = nullptr;
+    // Along a vector: the caller's direction is normalised in place.
+    double direction[3] = {0, 0, 2};
+    const double drag[3] = {1, 1, 3};
+    ev.e->EvaluateTranslateAlongVector(direction, drag, 3, kPoles.data(), &out);
+    EXPECT_EQ(direction[2], 1.0);
+    ExpectNear(Take(out, 3), {1, 0, 3, 2, 3, 7, 0, 0, 8});
+    const double weights[3] = {1.0, 0.5, 1e-11};
+    ev.e->EvaluateTranslateAlongVectorWithFairing(direction, drag, 3, weights, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, 0, 3, 2, 3, 5.5, 0, 0, 5});
+    const double from[3] = {1, 1, 1}, to[3] = {2, 3, 1};
+    ev.e->EvaluateTranslateOnPlane(from, to, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {2, 2, 0, 3, 5, 4, 1, 2, 5});
+    // A quarter turn about z through the origin; a pole on the axis stays.
+    const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 3};
+    ev.e->EvaluateRotateOn3D(origin, z, 90.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {0, 1, 0, -3, 2, 4, 0, 0, 5});
+    const double centre[3] = {1, 1, 1}, factors[3] = {2, 1, 0};
+    ev.e->EvaluateScaleNonuniform(centre, factors, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, 0, 1, 3, 3, 1, -1, 0, 1});
+    ev.e->EvaluateScale3D(centre, 2.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, -1, -1, 3, 5, 7, -1, -1, 9});
+    // In the plane z = 0: the in-plane offset scales, the height stays.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ev.e->EvaluateScale2D(origin, identity, centre, 2.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, -1, 0, 3, 5, 4, -1, -1, 5});
+    // Along x: only the x offset scales.
+    const double x[3] = {5, 0, 0};
+    ev.e->EvaluateScale1D(x, centre, 2.0, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, 0, 0, 3, 3, 4, -1, 0, 5});
+    ev.e->ProjectPolesToPlane(origin, identity, 3, kPoles.data(), &out);
+    ExpectNear(Take(out, 3), {1, 0, 0, 2, 3, 0, 0, 0, 0});
+    double constraint[3] = {3, 4, 0}, moved[3];
+    ev.e->EvaluateTranslateAlongConstraint(constraint, 10.0, origin, moved);
+    ExpectNear({moved[0], moved[1], moved[2]}, {6, 8, 0});
+    EXPECT_DOUBLE_EQ(constraint[0], 0.6);
+}
+
+TEST(BasicPositionEvaluator, Falloff) {
+    Evaluator ev;
+    struct Case {
+        int kind;
+        double p, r, d, scale;
+    } cases[] = {
+        {0, 0, 10, 0, 1.0},     {1, 2, 10, 0, 1.0},    {0, 0, 10, 10, 0.0}, {1, 2, 10, 10, 0.0},
+        {1, 2, 10, 5, 1.0 / 3}, {0, 0, 10, 2.5, 0.75}, {0, 0, 10, 15, 0.0},  // beyond the radius: no move, not one against the drag
+        {1, 0, 10, 5, 0.5},  // an exponential of power 0: the linear form
+        {1, 2, 0, 5, 1.0},   // a radius of no size
+    };
+    for (const Case& t : cases)
+        EXPECT_DOUBLE_EQ(ev.e->ComputeFalloffScale(t.kind, t.p, t.r, t.d), t.scale)
+            << t.kind << " " << t.p << " " << t.r << " " << t.d;
+
+    double direction[3] = {0, 2, 0}, out[3];
+    const double origin[3] = {1, 1, 1}, against[3] = {0, -4, 0}, none[3] = {0, 0, 0};
+    ev.e->EvaluateFalloff(0.0, 10.0, 5.0, direction, against, origin, out);
+    EXPECT_EQ(direction[1], 1.0);
+    ExpectNear({out[0], out[1], out[2]}, {1, -1, 1});  // backwards by |drag| times 0.5
+    ev.e->EvaluateFalloff(0.0, 10.0, 5.0, direction, none, origin, out);
+    ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});  // a zero drag answers (0, 0, 0)
+
+    const double pts[6] = {1, 1, 1, 4, 5, 1};
+    double largest = -1, distances[2];
+    ev.e->GetFalloffData(origin, 2, nullptr, pts, &largest, distances);
+    EXPECT_DOUBLE_EQ(distances[1], 5.0);
+    EXPECT_DOUBLE_EQ(largest, 5.0);
+}
+
+TEST(BasicPositionEvaluator, PoleIndicesOfAGrid) {
+    Evaluator ev;
+    int i = -1, j = -1;
+    ev.e->EvaluateIJIndx(3, 4, 9, &i, &j);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(j, 1);
+    // Checked at every checking level; no endless split for an empty row.
+    for (auto [n_u, n_v, index] : {std::tuple{3, 4, 12}, std::tuple{3, 4, -1}, std::tuple{3, 0, 2}})
+        EXPECT_EQ(testsupport::CodeOf([&] { ev.e->EvaluateIJIndx(n_u, n_v, index, &i, &j); }),
+                  Orvo::Error::kInternalErrorCode);
+    int count = 0, *indices = nullptr;
+    const int size[2] = {3, 4};
+    ev.e->AskPoleIndexByUV(size, 1, 2, 0, &count, &indices);
+    EXPECT_EQ(std::vector<int>(indices, indices + count), (std::vector<int>{2, 6, 10}));
+    SM_free(indices);
+    ev.e->AskPoleIndexByUV(size, 1, 2, 1, &count, &indices);
+    EXPECT_EQ(std::vector<int>(indices, indices + count), (std::vector<int>{4, 5, 6, 7}));
+    SM_free(indices);
+    ev.e->AskPoleIndexByUV(size, 1, 2, 5, &count, &indices);
+    EXPECT_EQ(count, 0);
+
+    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 2, 3, 3, 3, 3}));
+    const int pole[2] = {1, 2};
+    double uv[2];
+    ev.e->GetParmFromIndx(patch.get(), pole, uv);
+    EXPECT_DOUBLE_EQ(uv[0], 1.0 / 3);
+    EXPECT_DOUBLE_EQ(uv[1], (0.5 + 2.0) / 2);
+    const int outside[2] = {6, 0};
+    EXPECT_EQ(testsupport::CodeOf([&] { ev.e->GetParmFromIndx(patch.get(), outside, uv); }),
+              Orvo::Error::kInternalErrorCode);
+    int m = 0;
+    ev.e->BsurfGetMultiplicity(patch.get(), 2, &m);
+    EXPECT_EQ(m, 1);
+    ev.e->BsurfGetMultiplicity(patch.get(), 7, &m);
+    EXPECT_EQ(m, 1);
+}
+
+TEST(BasicPositionEvaluator, PolylineDirections) {
+    Evaluator ev;
+    // A 3 x 2 grid: pole (i, j) at (i, 2 j, 0).
+    std::vector<double> grid;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) grid.insert(grid.end(), {double(i), 2.0 * j, 0});
+    const int size[2] = {3, 2};
+    double out[3];
+    // Kind 0 at row 0, not periodic: from pole (1, j) to pole (0, j).
+    ev.e->EvaluatePolylineDirectionForBsrf(grid.data(), size, 1, 0, out, false, false);
+    ExpectNear({out[0], out[1], out[2]}, {-1, 0, 0});
+    // Periodic in u: row 0 looks to row 2.
+    ev.e->EvaluatePolylineDirectionForBsrf(grid.data(), size, 1, 0, out, true, false);
+    ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
+    ev.e->EvaluatePolylineDirectionForBsrf(grid.data(), size, 2, 3, out, false, false);
+    ExpectNear({out[0], out[1], out[2]}, {0, 1, 0});
+    // A column of one pole has no neighbour: zero.
+    const int single[2] = {3, 1};
+    std::vector<double> column = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    ev.e->EvaluatePolylineDirectionForBsrf(column.data(), single, 1, 2, out, false, false);
+    ExpectNear({out[0], out[1], out[2]}, {0, 0, 0});
+    // A curve's last pole, not periodic: from the inner neighbour to it.
+    ev.e->EvaluatePolylineDirectionForBcrv(column.data(), 3, 2, 1, out, false);
+    ExpectNear({out[0], out[1], out[2]}, {1, 0, 0});
+}
+
+TEST(BasicPositionEvaluator, NormalsAtCurvePoles) {
+    Evaluator ev;
+    // A straight cubic: a unit vector perpendicular to the line.
+    testsupport::Curve line(
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}));
+    CALC_CURVE_struct_s* curve = ev09p1(line.release());  // the handle takes the record
+    double n[3];
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    EXPECT_NEAR(n[0] + n[1], 0.0, 1e-12);
+    EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
+    evcrvf(curve);
+    // A bent planar curve: the principal normal, in the plane, towards the bend.
+    testsupport::Curve bent(testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}));
+    curve = ev09p1(bent.release());
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 1, n);
+    ExpectNear({n[0], n[1], n[2]}, {0, -1, 0});
+    evcrvf(curve);
+}
+
+TEST(BasicPositionEvaluator, RefitsReproduceWhatTheirSpaceHolds) {
+    // A cubic Bezier piece refitted as a cubic of 4 segments, and a bicubic
+    // patch as bicubic of 2 x 3 segments: both lie in the refit's space, so the
+    // least-squares fits give them back.
+    Evaluator ev;
+    testsupport::Curve piece(
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 2, 2, 2, 2}, {{0, 0, 0}, {1, 2, 0}, {3, -1, 1}, {4, 1, 0}}));
+    CALC_CURVE_struct_s* handle = ev09p1(BCEV_copy_bcurve_data(piece.get()));
+    int status = -1;
+    testsupport::Curve refitted(ev.e->ChangePatchToCurve(handle, 3, 4, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(refitted->order, 4);
+    EXPECT_EQ(refitted->pole_count, 7);
+    double range[2];
+    BCEV_ask_range(refitted.get(), range);
+    EXPECT_EQ(range[1], 2.0);
+    for (int s = 0; s <= 20; ++s) {
+        double a[3], b[3];
+        BCEV_evaluate(piece.get(), 0.1 * s, 0, a);
+        BCEV_evaluate(refitted.get(), 0.1 * s, 0, b);
+        EXPECT_LT(Orvo::Math::Distance(a, b), 1e-10) << s;
+    }
+    EXPECT_EQ(ev.e->ChangePatchToCurve(handle, 0, 4, &status), nullptr);
+    EXPECT_NE(status, 0);
+    evcrvf(handle);
+
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) pts.push_back({double(i), double(j), 0.3 * ((i * j) % 3) - 0.1 * i, 1});
+    testsupport::Surface patch(testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, pts));
+    const int degrees[2] = {3, 3}, segments[2] = {2, 3};
+    testsupport::Surface surface(ev.e->ChangePatchToSurface(patch.get(), degrees, segments, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(surface->num_poles_u, 5);
+    EXPECT_EQ(surface->num_poles_v, 6);
+    double most = 0.0;
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double uv[2] = {0.1 * a, 0.1 * b};
+            SRF_VALUE p{}, q{};
+            ev4300(patch.get(), 0, uv, &p);
+            ev4300(surface.get(), 0, uv, &q);
+            most = std::max(most, Orvo::Math::Distance(p.position, q.position));
+        }
+    EXPECT_LT(most, 1e-10);
+    const int none[2] = {0, 3};
+    EXPECT_EQ(ev.e->ChangePatchToSurface(patch.get(), none, segments, &status), nullptr);
+    EXPECT_NE(status, 0);
+}

@@ -1,0 +1,221 @@
+// The lock zone of a B-curve: with flexibility inserted the locked part stays
+// put whatever the free poles do, and undo takes the knots out again; the
+// snaps of the zone's ends onto knots, wrapped and empty zones, the limits of
+// the flexibility, and a lock set without a saved curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "calculus/bspline.h"
+#include "solidops/edit_data.h"
+#include "splines/ModlUtils_BCurveLockZone.h"
+#include "testsupport/errors.h"
+#include "testsupport/records.h"
+
+using Orvo::ModlUtils::BCurveLockZone;
+using Orvo::ModlUtils::BCurveLockZoneFactory;
+
+namespace {
+
+constexpr double kTol = 1e-3;
+
+// An open cubic of ten poles on knots 0 .. 7.
+testsupport::Curve Cubic() {
+    std::vector<Orvo::Math::Point3> poles;
+    for (int i = 0; i < 10; ++i) poles.push_back({0.8 * i, std::sin(1.3 * i), 0.1 * i * i});
+    return testsupport::Curve(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7}, poles));
+}
+
+std::vector<double> Knots(const BCURVE_DATA* c) { return {c->knots, c->knots + c->pole_count + c->order}; }
+
+std::vector<double> Samples(BCURVE_DATA* c, double a, double b) {
+    std::vector<double> out;
+    for (int i = 0; i <= 40; ++i) {
+        double v[3];
+        EXPECT_EQ(BCEV_evaluate(c, a + (b - a) * i / 40.0, 0, v), 0);
+        out.insert(out.end(), v, v + 3);
+    }
+    return out;
+}
+
+double LargestGap(const std::vector<double>& a, const std::vector<double>& b) {
+    double g = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) g = std::max(g, std::fabs(a[i] - b[i]));
+    return g;
+}
+
+// A zone initialised on the curve through its data object.
+BCurveLockZone* Zone(const BCURVE_DATA* curve) {
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve);
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    zone->InitLock(data, kTol, kTol);
+    OM_delete_object(data);
+    return zone;
+}
+
+}  // namespace
+
+TEST(BCurveLockZone, LockedPartStaysWhateverTheFreePolesDo) {
+    testsupport::Curve original = Cubic();
+    testsupport::Curve curve(BCEV_copy_bcurve_data(original.get()));
+    BCurveLockZone* zone = Zone(curve.get());
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_EQ(zone->AskMaxFlexibility(), 3);
+
+    zone->BeginSetLock(curve.get());
+    zone->SetLock(curve.get(), 2.5, 4.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    EXPECT_EQ(zone->AskUFlexStart(), 3);
+    EXPECT_EQ(zone->AskUFlexEnd(), 3);
+    EXPECT_EQ(curve->pole_count, 16);
+    // The insertions keep the curve.
+    EXPECT_LT(LargestGap(Samples(curve.get(), 0, 7), Samples(original.get(), 0, 7)), 1e-12);
+
+    const std::vector<double> inside = Samples(curve.get(), 2.5, 4.5);
+    testsupport::Curve moved(BCEV_copy_bcurve_data(curve.get()));
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int free = 0;
+    for (int i = 0; i < moved->pole_count; ++i) {
+        if (zone->IsPoleLocked(i)) continue;
+        ++free;
+        for (int c = 0; c < 3; ++c) moved->poles[4 * i + c] += u(rng);
+    }
+    EXPECT_GE(free, 10);
+    EXPECT_LT(LargestGap(Samples(moved.get(), 2.5, 4.5), inside), 1e-12);
+
+    // Undo on the unmoved curve restores the knots and the shape.
+    BCURVE_DATA* record = curve.get();
+    zone->UndoFlexibility(&record);
+    EXPECT_EQ(Knots(curve.get()), Knots(original.get()));
+    EXPECT_LT(LargestGap(Samples(curve.get(), 0, 7), Samples(original.get(), 0, 7)), 1e-12);
+    EXPECT_EQ(zone->AskUFlexStart(), 0);
+    EXPECT_EQ(zone->AskUFlexEnd(), 0);
+
+    // Knots are removed within the snap tolerance: once the poles beside the
+    // zone moved, they stay.
+    testsupport::Curve again(BCEV_copy_bcurve_data(original.get()));
+    zone->BeginSetLock(again.get());
+    zone->SetLock(again.get(), 2.5, 4.5, 3, 3);
+    for (int i = 0; i < again->pole_count; ++i)
+        if (!zone->IsPoleLocked(i)) again->poles[4 * i + 1] += 0.5;
+    record = again.get();
+    zone->UndoFlexibility(&record);
+    EXPECT_GT(again->pole_count, 10);
+    zone->EndSetLock();
+    OM_delete_object(zone);
+}
+
+TEST(BCurveLockZone, SnapsAndLockedPoles) {
+    struct Case {
+        const char* what;
+        double p0, p1;
+        double para0, para1;
+        int mult0, lckx0, lckx1, type, status;
+    } cases[] = {
+        {"between knots", 2.5, 4.5, 2.5, 4.5, 0, 2, 7, 0, BCLZ_lock_range},
+        {"start near an interior knot", 2.0004, 4.5, 2.0, 4.5, 1, 2, 7, 0, BCLZ_lock_range},
+        {"start near the range end", 7.0 - 4e-4, 7.0, 7.0, 7.0, 4, 9, 9, 0, BCLZ_lock_none},
+        {"end near the range start", 0.0, 4e-4, 0.0, 0.0, 4, 0, 0, 0, BCLZ_lock_none},
+        {"a zone of no length", 3.3, 3.3, 3.3, 3.3, 0, 3, 6, 0, BCLZ_lock_none},
+        {"wrapped: start after end", 5.5, 0.5, 5.5, 0.5, 0, 5, 3, 1, BCLZ_lock_range},
+        {"wrapped, no free pole between", 5.5, 1.5, 5.5, 1.5, 0, 5, 4, 1, BCLZ_lock_all},
+        {"the whole curve", 0.0, 7.0, 0.0, 7.0, 4, 0, 9, 0, BCLZ_lock_all},
+    };
+    testsupport::Curve curve = Cubic();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        BCurveLockZone* zone = Zone(curve.get());
+        ASSERT_EQ(zone->SetLockInternal(curve.get(), t.p0, t.p1, kTol), 0);
+        EXPECT_EQ(zone->AskUStart(), t.para0);
+        EXPECT_EQ(zone->AskUEnd(), t.para1);
+        EXPECT_EQ(zone->AskUMultStart(), t.mult0);
+        EXPECT_EQ(zone->GetLckx0(), t.lckx0);
+        EXPECT_EQ(zone->GetLckx1(), t.lckx1);
+        EXPECT_EQ(zone->GetType(), t.type);
+        EXPECT_EQ(zone->AskLockStatus(), t.status);
+        if (t.type == 1 && t.status == BCLZ_lock_range) {
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(zone->IsPoleLocked(i), i >= t.lckx0 || i <= t.lckx1) << i;
+            EXPECT_TRUE(zone->IsInLock(6.0));
+            EXPECT_FALSE(zone->IsInLock(3.0));
+        }
+        OM_delete_object(zone);
+    }
+    // Ends outside the range: refused, nothing changed.
+    BCurveLockZone* zone = Zone(curve.get());
+    EXPECT_EQ(zone->SetLockInternal(nullptr, 1, 2, kTol), 1);
+    EXPECT_EQ(zone->SetLockInternal(curve.get(), -1, 2, kTol), 2);
+    EXPECT_EQ(zone->SetLockInternal(curve.get(), 1, 7.5, kTol), 3);
+    EXPECT_EQ(zone->SetLockInternal(curve.get(), std::nan(""), 2, kTol), 2);
+    EXPECT_EQ(zone->AskUEnd(), 7.0);  // as InitLock left it
+    OM_delete_object(zone);
+}
+
+TEST(BCurveLockZone, FlexibilityLimits) {
+    testsupport::Curve curve = Cubic();
+    BCurveLockZone* zone = Zone(curve.get());
+    for (auto [stored, answer] : {std::pair{-2, 0}, std::pair{2, 2}, std::pair{10, 3}}) {
+        zone->SetMaxFlex(stored);
+        EXPECT_EQ(zone->AskMaxFlexibility(), answer) << stored;
+    }
+    zone->SetMaxFlex(3);
+    // A flexibility below the knot's multiplicity inserts nothing and is the multiplicity.
+    zone->BeginSetLock(curve.get());
+    zone->SetLock(curve.get(), 2.0, 4.5, 0, 1);
+    EXPECT_EQ(zone->AskUFlexStart(), 1);
+    EXPECT_EQ(zone->AskUFlexEnd(), 1);
+    EXPECT_EQ(curve->pole_count, 11);  // one knot at 4.5 only
+    // A second lock starts from the saved curve, not from the first lock's knots.
+    zone->SetLock(curve.get(), 2.0, 4.5, 0, 1);
+    EXPECT_EQ(curve->pole_count, 11);
+    zone->SetLock(curve.get(), 2.5, 4.5, 3, 3);
+    EXPECT_EQ(curve->pole_count, 16);
+    OM_delete_object(zone);
+}
+
+TEST(BCurveLockZone, ALockWithoutASavedCurveLeavesTheRecordAlone) {
+    testsupport::Curve curve = Cubic();
+    BCurveLockZone* zone = Zone(curve.get());
+    const double* knots = curve->knots;
+    const std::vector<double> before = Knots(curve.get());
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->SetLock(curve.get(), 2.5, 4.5, 3, 3); }),
+              Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(curve->knots, knots);
+    EXPECT_EQ(Knots(curve.get()), before);
+    // After EndSetLock the saved curve is gone too.
+    zone->BeginSetLock(curve.get());
+    zone->EndSetLock();
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->SetLock(curve.get(), 2.5, 4.5, 3, 3); }),
+              Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(Knots(curve.get()), before);
+    OM_delete_object(zone);
+}
+
+TEST(BCurveLockZone, AWrappedZoneIsMeasuredOnAPeriodOfOne) {
+    // Across the seam of a periodic curve, a zone is empty when
+    // 1 - start + end < 1e-10, whatever the curve's period.
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    zone->SetType(1);
+    zone->SetDups(3);
+    zone->SetNpol(13);
+    zone->SetLckx0(8);
+    zone->SetLckx1(2);
+    zone->SetPara0(0.6);
+    zone->SetPara1(0.6 - 1.0 + 5e-11);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    zone->SetPara1(0.6 - 1.0 + 1e-6);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    // On a period of 7, a zone from 6 round the seam to 5 (six units long)
+    // measures 1 - 6 + 5 = 0 and reads as empty.
+    zone->SetPara0(6.0);
+    zone->SetPara1(5.0);
+    zone->UpdateStatus();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    OM_delete_object(zone);
+}

@@ -1,0 +1,515 @@
+// Continuity-preserving pole drags at the ends of B-curves and the edges of
+// B-surfaces, and the drag validation: after each drag the
+// orders kept are measured on the moved curve itself (position, tangent
+// direction, curvature vector, curvature derivative along the arc), and the
+// poles that may move, and those that may not, are checked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "calculus/bspline.h"
+#include "calculus/surface.h"
+#include "numera/vector.h"
+#include "show/work_view.h"
+#include "solidops/edit_data.h"
+#include "splines/ModlUtils_ContinuityEvaluator.h"
+#include "testsupport/records.h"
+
+using namespace Orvo;
+using ModlUtils::ContinuityEvaluator;
+using ModlUtils::ContinuityEvaluatorFactory;
+using Orvo::Math::Point3;
+
+namespace {
+
+// An open cubic and an open quintic in space on non-uniform clamped knots.
+testsupport::Curve Cubic() {
+    return testsupport::Curve(testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 0.7, 1.5, 2.0, 3.2, 3.2, 3.2, 3.2},
+        {{0, 0, 0}, {1, 0.8, 0.2}, {2.2, 1.1, -0.3}, {3, 0.2, 0.5}, {4.1, -0.6, 0.1}, {5, 0.4, 0.9}, {6.3, 1.2, 0.4}}));
+}
+testsupport::Curve Quintic() {
+    return testsupport::Curve(
+        testsupport::MakePolynomialCurve(6, {0, 0, 0, 0, 0, 0, 0.6, 1.1, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0},
+                                         {{0, 0, 0},
+                                          {0.8, 0.5, 0.1},
+                                          {1.9, 0.9, -0.2},
+                                          {2.7, 0.4, 0.6},
+                                          {3.5, -0.5, 0.3},
+                                          {4.6, 0.1, 0.8},
+                                          {5.4, 0.9, 0.2},
+                                          {6.5, 0.3, -0.4}}));
+}
+
+// What the curve shows at a parameter: position, unit tangent, curvature
+// vector and the derivative of the curvature along the arc.
+struct Local {
+    Math::Vector3 position, tangent, curvature;
+    double curvature_rate;
+};
+
+Local Measure(BCURVE_DATA* curve, double t) {
+    double d[12];
+    EXPECT_EQ(BCEV_evaluate(curve, t, 3, d), 0);
+    const double *d1 = d + 3, *d2 = d + 6, *d3 = d + 9;
+    const double speed = Math::Norm(d1);
+    double b[3], b3[3];
+    Math::Cross(d1, d2, b);
+    Math::Cross(d1, d3, b3);
+    Local l;
+    l.position = {d[0], d[1], d[2]};
+    l.tangent = {d1[0] / speed, d1[1] / speed, d1[2] / speed};
+    const double along = Math::Dot(d2, d1) / speed;
+    l.curvature = {(d2[0] - along * l.tangent.x) / (speed * speed), (d2[1] - along * l.tangent.y) / (speed * speed),
+                   (d2[2] - along * l.tangent.z) / (speed * speed)};
+    const double cross = Math::Norm(b);
+    const double rate = Math::Dot(b, b3) / cross / std::pow(speed, 3) -
+                        3.0 * cross * Math::Dot(d1, d2) / std::pow(speed, 5);
+    l.curvature_rate = rate / speed;
+    return l;
+}
+
+double Gap(const Math::Vector3& a, const Math::Vector3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+Point3 PoleOf(const BCURVE_DATA* c, int i) { return {c->poles[4 * i], c->poles[4 * i + 1], c->poles[4 * i + 2]}; }
+
+
+// One drag: the evaluator set up on the data object of the curve, pole i
+// dragged towards `target` (or q0 by `vector`); the moved poles are written
+// into the curve.
+void RunDrag(BCURVE_DATA* curve, int edge, int pole, bool g1, bool g2, bool g3, const double target[3],
+             const double vector[3], bool moved[4]) {
+    ModlCurve::BCurveData* data = ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve);
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBCurveData(data);
+    e->SetEdgeIndex(edge);
+    e->SetContinuity(true, g1, g2, g3);
+    e->InitializeMovePoleCoefficients(nullptr, curve);
+    e->SetupCurveG1G2G3BeginDragData(pole, curve);
+    e->SetProjectedPoleDragPosition(target);
+    if (vector) e->SetPoleDragVector(vector);
+    double poles[12];
+    e->ComputeCurveG1G2G3Poles(pole, 0.0, curve, moved, poles);
+    int index[4];
+    e->GetQuadruplePoleIndex(index);
+    for (int j = 0; j < 4; ++j) {
+        if (!moved[j]) continue;
+        for (int c = 0; c < 3; ++c) curve->poles[4 * index[j] + c] = poles[3 * j + c];
+    }
+    curve->span_cache = -1;
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+constexpr double kKept = 1e-9;
+
+}  // namespace
+
+TEST(ContinuityDrag, KeptOrdersHoldOnTheMovedCurve) {
+    struct Case {
+        const char* what;
+        bool quintic;
+        int edge, from_edge;  // dragged pole counted from the edge
+        bool g1, g2, g3;
+        std::vector<bool> moved;
+    } cases[] = {
+        {"cubic start, q1, G1", false, 1, 1, true, false, false, {false, true, false, false}},
+        {"cubic end, q1, G2", false, 2, 1, true, true, false, {false, true, true, false}},
+        {"cubic start, q2, G2", false, 1, 2, true, true, false, {false, false, true, false}},
+        {"cubic end, q2, G3", false, 2, 2, true, true, true, {false, false, true, true}},
+        {"quintic start, q1, G3", true, 1, 1, true, true, true, {false, true, true, true}},
+        {"quintic end, q1, G3", true, 2, 1, true, true, true, {false, true, true, true}},
+        {"quintic end, q2, G3", true, 2, 2, true, true, true, {false, false, true, true}},
+        {"quintic start, q3, G3", true, 1, 3, true, true, true, {false, false, false, true}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        testsupport::Curve curve = t.quintic ? Quintic() : Cubic();
+        const int n = curve->pole_count;
+        const int pole = t.edge == 1 ? t.from_edge : n - 1 - t.from_edge;
+        double range[2];
+        BCEV_ask_range(curve.get(), range);
+        const double at = t.edge == 1 ? range[0] : range[1];
+        const Local before = Measure(curve.get(), at);
+        const Point3 old = PoleOf(curve.get(), pole);
+        // Off the line of the end leg, so that the projection matters.
+        const double target[3] = {old.x + 0.35, old.y - 0.2, old.z + 0.25};
+        bool moved[4];
+        RunDrag(curve.get(), t.edge, pole, t.g1, t.g2, t.g3, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), t.moved);
+        EXPECT_GT(Math::Distance(PoleOf(curve.get(), pole).data(), old.data()), 0.01);
+
+        const Local after = Measure(curve.get(), at);
+        EXPECT_LT(Gap(after.position, before.position), kKept);
+        EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
+        if (t.g2 || t.g3) {
+            EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+        }
+        if (t.g3) {
+            EXPECT_NEAR(after.curvature_rate, before.curvature_rate, kKept);
+        }
+    }
+}
+
+TEST(ContinuityDrag, EndPoleDragCarriesItsNeighboursAlong) {
+    // q0 dragged by V with G2 kept: q0, q1, q2 move by V, so the end moves by V
+    // and its tangent and curvature stay.
+    testsupport::Curve curve = Quintic();
+    const Local before = Measure(curve.get(), 0.0);
+    const double v[3] = {0.1, -0.3, 0.2};
+    const double target[3] = {0, 0, 0};
+    bool moved[4];
+    RunDrag(curve.get(), 1, 0, true, true, false, target, v, moved);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{true, true, true, false}));
+    const Local after = Measure(curve.get(), 0.0);
+    EXPECT_LT(Gap(after.position, {before.position.x + v[0], before.position.y + v[1], before.position.z + v[2]}),
+              kKept);
+    EXPECT_LT(Gap(after.tangent, before.tangent), kKept);
+    EXPECT_LT(Gap(after.curvature, before.curvature), kKept);
+}
+
+TEST(ContinuityDrag, WhatMayNotMove) {
+    struct Case {
+        const char* what;
+        int order, edge, pole;
+        bool g1, g2, g3;
+        std::vector<bool> moved;
+    } cases[] = {
+        // Three poles: q3 does not exist, so G3 moves no fourth pole.
+        {"three poles, q1 from the start, G3", 3, 1, 1, true, true, true, {false, true, true, false}},
+        // Only G0 kept: the end pole's drag flags nothing (the caller moves it).
+        {"end pole, G0 only", 4, 2, 6, false, false, false, {false, false, false, false}},
+        // Five places from the end: its own quadruple, nothing moves.
+        {"pole five from the end", 4, 2, 1, true, true, true, {false, false, false, false}},
+        // A curve has no third edge: nothing moves rather than poles from wrong coefficients.
+        {"edge 3 of a curve", 4, 3, 1, true, true, false, {false, false, false, false}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        testsupport::Curve curve = t.order == 3 ? testsupport::Curve(testsupport::MakePolynomialCurve(
+                                                      3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}}))
+                                                : Cubic();
+        const double target[3] = {0.5, 0.9, -0.4};
+        bool moved[4];
+        RunDrag(curve.get(), t.edge, t.pole, t.g1, t.g2, t.g3, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), t.moved);
+    }
+}
+
+TEST(ContinuityDrag, TangentDragWithG1OnlySlidesQ1AlongItsLeg) {
+    testsupport::Curve curve = Cubic();
+    const Point3 q0 = PoleOf(curve.get(), 0), q1 = PoleOf(curve.get(), 1), q2 = PoleOf(curve.get(), 2);
+    const double target[3] = {q1.x + 0.5, q1.y + 0.4, q1.z - 0.3};
+    bool moved[4];
+    RunDrag(curve.get(), 1, 1, true, false, false, target, nullptr, moved);
+    const Point3 now = PoleOf(curve.get(), 1);
+    // On the line q0 -> q1, at the target's projection onto it.
+    const double leg[3] = {q1.x - q0.x, q1.y - q0.y, q1.z - q0.z};
+    const double to_target[3] = {target[0] - q0.x, target[1] - q0.y, target[2] - q0.z};
+    const double f = Math::Dot(to_target, leg) / Math::Dot(leg, leg);
+    EXPECT_NEAR(now.x, q0.x + f * leg[0], 1e-12);
+    EXPECT_NEAR(now.y, q0.y + f * leg[1], 1e-12);
+    EXPECT_NEAR(now.z, q0.z + f * leg[2], 1e-12);
+    EXPECT_EQ(Math::Distance(PoleOf(curve.get(), 2).data(), q2.data()), 0.0);
+}
+
+TEST(ContinuityDrag, NoCoefficientsMoveNothing) {
+    // A drag set up without its coefficients (no record was given to them)
+    // moves nothing instead of dividing by their zeros.
+    testsupport::Curve curve = Quintic();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    e->SetContinuity(true, true, true, true);
+    e->InitializeMovePoleCoefficients(nullptr, nullptr);
+    e->SetupCurveG1G2G3BeginDragData(1, curve.get());
+    const double target[3] = {1, 1, 1};
+    e->SetProjectedPoleDragPosition(target);
+    bool moved[4] = {true, true, true, true};
+    double poles[12];
+    e->ComputeCurveG1G2G3Poles(1, 0.0, curve.get(), moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    for (double p : poles) EXPECT_TRUE(std::isfinite(p));
+    OM_delete_object(e);
+}
+
+TEST(ContinuityDrag, BeginDragDataAndColumnArrays) {
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    view->SetMatrix(front);
+    testsupport::Curve curve(
+        testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}}));
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(2);
+    e->SetupCurveG1G2G3BeginDragData(1, curve.get());
+    double m[9];
+    e->GetViewPlaneMatrix(m);
+    EXPECT_EQ(std::vector<double>(m, m + 9), std::vector<double>(front, front + 9));
+    int index[4];
+    e->GetQuadruplePoleIndex(index);
+    EXPECT_EQ(std::vector<int>(index, index + 4), (std::vector<int>{2, 1, 0, -1}));
+    EXPECT_EQ(e->GetPoleDraggedIndex(), 1);
+    EXPECT_EQ(e->GetConstraintColumnIndex(), 1);
+    Point3 p{7, 7, 7};
+    e->GetC0Poles(0, &p);
+    EXPECT_EQ(p.x, 2.0);
+    e->GetC0Poles(1, &p);  // beyond the points held: untouched
+    EXPECT_EQ(p.x, 2.0);
+    e->SetC3PolesArraySize(3);
+    const Point3 q{4, 5, 6};
+    e->SetC3Poles(2, &q);
+    e->SetC3Poles(3, &q);  // beyond: nothing written
+    Point3 r;
+    e->GetC3Poles(2, &r);
+    EXPECT_EQ(r.z, 6.0);
+    e->CleanUpSurfaceG1G2G3DragData();
+    Point3 s{9, 9, 9};
+    e->GetC3Poles(0, &s);
+    EXPECT_EQ(s.x, 9.0);
+    OM_delete_object(e);
+    DSS_VIEW_close_all();
+}
+
+namespace {
+
+const std::vector<double> kSurfaceKnotsU = {0, 0, 0, 0, 1, 2.5, 3, 4, 5, 5, 5, 5};  // 8 poles
+const std::vector<double> kSurfaceKnotsV = {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};       // 7 poles
+
+testsupport::Surface Patch(int nu = 8, int nv = 7) {
+    std::vector<double> ku(4, 0.0), kv(4, 0.0);
+    for (int i = 1; i < nu - 3; ++i) ku.push_back(i);
+    ku.insert(ku.end(), 4, nu - 3.0);
+    for (int j = 1; j < nv - 3; ++j) kv.push_back(j);
+    kv.insert(kv.end(), 4, nv - 3.0);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            pts.push_back({i + 0.1 * j * j, j + 0.2 * std::sin(i), std::sin(0.7 * i) * std::cos(0.5 * j), 1.0});
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, ku, kv, pts));
+}
+
+// Position, tangent direction and curvature vector of the u iso-curve at (0, v).
+Local IsoU(const BSURF_DATA* s, double v) {
+    const double uv[2] = {0.0, v};
+    SRF_VALUE value{};
+    EXPECT_EQ(ev4300(s, SRF_REQ_SUU, uv, &value), 0);
+    const Math::Vector3 d1{value.su[0], value.su[1], value.su[2]}, d2{value.suu[0], value.suu[1], value.suu[2]};
+    const double speed = Math::Norm(d1);
+    Local l{};
+    l.position = {value.position[0], value.position[1], value.position[2]};
+    l.tangent = (1.0 / speed) * d1;
+    l.curvature = (1.0 / (speed * speed)) * (d2 - Math::Dot(d2, l.tangent) * l.tangent);
+    return l;
+}
+
+}  // namespace
+
+TEST(ContinuityDrag, SurfacePolylineAlongAnEdgeKeepsTheEdge) {
+    // Every pole of the second column from the u start edge dragged together
+    // by a drag ratio: tangent direction and curvature of the u iso-curves at
+    // the edge stay, all along it.
+    testsupport::Surface surface = Patch();
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    e->SetContinuity(true, true, true, false);
+    e->SetSinglePoleDrag(false);
+    std::vector<int> first(7, 1), second;
+    for (int j = 0; j < 7; ++j) second.push_back(j);
+    e->InitializeMovePoleCoefficients(surface.get(), nullptr);
+    e->SetupSurfaceG1G2G3BeginDragData(first.data(), second.data(), 7, surface.get());
+    std::vector<Local> before;
+    for (double v : {0.0, 0.7, 1.9, 3.2, 4.0}) before.push_back(IsoU(surface.get(), v));
+    const double target[3] = {0, 0, 0};
+    e->SetProjectedPoleDragPosition(target);
+    std::vector<std::vector<double>> rows(7);
+    std::vector<std::array<bool, 4>> flags(7);
+    for (int j = 0; j < 7; ++j) {
+        bool moved[4];
+        double poles[12];
+        e->ComputeSurfaceG1G2G3Poles(1, j, 0.3, true, surface.get(), moved, poles);
+        rows[j].assign(poles, poles + 12);
+        std::copy(moved, moved + 4, flags[j].begin());
+    }
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_TRUE(flags[j][1] && flags[j][2] && !flags[j][0] && !flags[j][3]) << j;
+        for (int q = 0; q < 4; ++q)
+            if (flags[j][q])
+                for (int c = 0; c < 3; ++c) surface->poles[j][4 * q + c] = rows[j][3 * q + c];
+    }
+    int k = 0;
+    for (double v : {0.0, 0.7, 1.9, 3.2, 4.0}) {
+        const Local after = IsoU(surface.get(), v);
+        EXPECT_LT(Gap(after.position, before[k].position), kKept) << v;
+        EXPECT_LT(Gap(after.tangent, before[k].tangent), kKept) << v;
+        EXPECT_LT(Gap(after.curvature, before[k].curvature), kKept) << v;
+        ++k;
+    }
+    testsupport::Surface saved(data->AskBSurfaceRecord());  // the record as given
+    EXPECT_GT(Math::Distance(surface->poles[3] + 4, saved->poles[3] + 4), 0.1);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
+    testsupport::Surface surface = Patch();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    struct Case {
+        int edge, i, j;
+        std::vector<int> index;
+        int dragged, column;
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},
+                 {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+                 {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+                 {4, 4, 2, {2, 1, 0, -1}, 4, 4}};  // far from the v end: its own quadruple
+    for (const Case& t : cases) {
+        e->SetEdgeIndex(t.edge);
+        e->GetSurfaceQuadruplePoles(t.i, t.j, surface.get());
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        EXPECT_EQ(std::vector<int>(index, index + 4), t.index) << t.edge;
+        EXPECT_EQ(e->GetPoleDraggedIndex(), t.dragged) << t.edge;
+        EXPECT_EQ(e->GetConstraintColumnIndex(), t.column) << t.edge;
+    }
+    // A polyline whose first quadruple has no q3 (three poles along u) stores none.
+    testsupport::Surface narrow(testsupport::MakeSurface(3, 4, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                         {{0, 0, 0, 1},
+                                                          {1, 0, 0, 1},
+                                                          {2, 0, 0, 1},
+                                                          {0, 1, 0, 1},
+                                                          {1, 1, 1, 1},
+                                                          {2, 1, 0, 1},
+                                                          {0, 2, 0, 1},
+                                                          {1, 2, 1, 1},
+                                                          {2, 2, 0, 1},
+                                                          {0, 3, 0, 1},
+                                                          {1, 3, 0, 1},
+                                                          {2, 3, 0, 1}}));
+    e->SetEdgeIndex(1);
+    e->SetSinglePoleDrag(false);
+    const int first[2] = {1, 1}, second[2] = {1, 2};
+    e->SetupSurfaceG1G2G3BeginDragData(first, second, 2, narrow.get());
+    Point3 q3{9, 9, 9};
+    e->GetC3Poles(1, &q3);
+    EXPECT_EQ(q3.x, 9.0);
+    Point3 q1;
+    e->GetC1Poles(2, &q1);
+    EXPECT_EQ(q1.y, 2.0);
+    OM_delete_object(e);
+}
+
+TEST(ContinuityDrag, DragValidation) {
+    testsupport::Surface grid = Patch(10, 10);
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(grid.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    const int g1[4] = {1, 1, 1, 1};
+    e->SetAllContinuityTypes(g1);
+    EXPECT_FALSE(e->KeepContinuityDragValidation(true, 5 * 10 + 5));  // the middle
+    EXPECT_TRUE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));   // row 1
+    const int none[4] = {4, 4, 4, 4};
+    e->SetAllContinuityTypes(none);
+    EXPECT_FALSE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));
+    // Polylines: with no order kept, runs of 8 poles or more refuse every position.
+    e->SetContinuity(false, false, false, false);
+    for (int x = 0; x < 20; ++x) EXPECT_FALSE(e->KeepContinuityDragValidation(false, x)) << x;
+    e->SetContinuity(true, true, false, false);
+    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 1));
+    EXPECT_FALSE(e->KeepContinuityDragValidation(false, 5));
+    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 19));
+    // Neither data object: false.
+    ContinuityEvaluator* bare = ContinuityEvaluatorFactory::Create();
+    EXPECT_FALSE(bare->KeepContinuityDragValidation(true, 0));
+    OM_delete_object(bare);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, ShortRowsKeepWhatFits) {
+    // (count, position, types of the edge pair, kept order) -> answer and the
+    // order kept afterwards (-1: the flags unchanged).
+    struct Case {
+        int n, x, ts, te, kept;
+        bool answer;
+        int after;
+    } cases[] = {
+        {7, 1, 1, 1, 1, true, 1},    // beside the start edge, G1 fits at both ends
+        {7, 3, 1, 1, 1, false, -1},  // the middle of the row
+        {7, 0, 3, 3, 3, true, 2},    // G3 needs 8 poles at two ends: G2 left
+        {3, 0, 1, 1, 1, true, 0},    // two constrained ends of 3 poles: G0 only
+        {3, 1, 1, 1, 1, false, -1},  // nothing left that the middle pole carries
+        {4, 2, 2, 4, 2, true, 2},    // one constrained end: G2 fits
+        {2, 1, 0, 0, 1, true, 0},    // the end pole of a two-pole row
+        {5, 4, 4, 2, 3, true, 3},    // only the end constrained: G3 fits in 5 poles
+        {6, 2, 0, 0, 2, false, -1},  // G0 edges touch only their end poles
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << t.n << ", x " << t.x);
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+        e->SetEdgeIndex(1);
+        const int types[4] = {t.ts, t.te, 4, 4};
+        e->SetAllContinuityTypes(types);
+        e->SetContinuity(true, t.kept >= 1, t.kept >= 2, t.kept >= 3);
+        EXPECT_EQ(e->SpecialPolesValidation(t.x, t.n), t.answer);
+        const int after = t.after < 0 ? t.kept : t.after;
+        EXPECT_TRUE(e->GetKeepG0());
+        EXPECT_EQ(e->GetKeepG1(), after >= 1);
+        EXPECT_EQ(e->GetKeepG2(), after >= 2);
+        EXPECT_EQ(e->GetKeepG3(), after >= 3);
+        // The general edge tests agree at the position nearest each edge.
+        if (t.x == 0 && t.ts >= 0 && t.ts <= 3) {
+            EXPECT_TRUE(t.answer);
+        }
+        OM_delete_object(e);
+    }
+}
+
+TEST(ContinuityDrag, PolylineBeginDragPoints) {
+    // The rows of the second column from the u start: the cursor 30 % of the way
+    // from the first row's dragged pole to the last's, as the work view shows it.
+    testsupport::Surface surface = Patch();
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    view->SetMatrix(front);
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    auto pole = [&](int i, int j) {
+        const double* p = surface->poles[j] + 4 * i;
+        return Math::Vector3{p[0], p[1], p[2]};
+    };
+    const Math::Vector3 pa = pole(1, 0), pb = pole(1, 6);
+    const Math::Vector3 cursor = 0.7 * pa + 0.3 * pb;
+    const double vdc[3] = {Math::Dot({front[0], front[1], front[2]}, cursor),
+                           Math::Dot({front[3], front[4], front[5]}, cursor),
+                           Math::Dot({front[6], front[7], front[8]}, cursor)};
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
+    double points[6];
+    e->GetPolylineBeginDragPoints(points);
+    const Math::Vector3 leg = 0.7 * (pole(1, 0) - pole(0, 0)) + 0.3 * (pole(1, 6) - pole(0, 6));
+    EXPECT_LT(Gap({points[0], points[1], points[2]}, cursor), 1e-12);
+    EXPECT_LT(Gap({points[3], points[4], points[5]}, cursor + leg), 1e-12);
+
+    // Six zeros: the cursor on the first row's pole, or a pole beyond q3.
+    const double atFirst[3] = {Math::Dot({front[0], front[1], front[2]}, pa),
+                               Math::Dot({front[3], front[4], front[5]}, pa),
+                               Math::Dot({front[6], front[7], front[8]}, pa)};
+    e->SetBeginDragVDC(atFirst);
+    e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    e->SetBeginDragVDC(vdc);
+    e->ComputePolylineBeginDragPoints(5, 0, 5, 6, surface.get());
+    e->GetPolylineBeginDragPoints(points);
+    EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
+    OM_delete_object(e);
+    DSS_VIEW_close_all();
+}

@@ -1,0 +1,165 @@
+// Fairing factors: curve and surface windows (linear and exponential tents,
+// whole rows, periodic rows), the geometric decay, and selections or windows
+// outside the poles given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "splines/ModlUtils_FairingEvaluator.h"
+#include "testsupport/errors.h"
+
+using Orvo::ModlUtils::FairingEvaluator;
+using Orvo::ModlUtils::FairingEvaluatorFactory;
+
+namespace {
+
+struct Fairing {
+    FairingEvaluator* e = FairingEvaluatorFactory::Create();
+    ~Fairing() { OM_delete_object(e); }
+    void Set(std::vector<int> selected, std::vector<int> window, double d0, double d1 = 0.0) {
+        e->SetSelectedPolesIndex(static_cast<int>(selected.size()), selected.data());
+        e->SetFairWindowsSize(window.data());
+        const double rate[2] = {d0, d1};
+        e->SetDecayRate(rate);
+    }
+    std::vector<double> Factors() const {
+        int n = 0;
+        double* f = nullptr;
+        e->GetFairingFactors(&n, &f);
+        std::vector<double> out(f, f + n);
+        SM_free(f);
+        return out;
+    }
+    std::vector<double> Curve(int n) {
+        int status = -1;
+        e->CalculateCurveFairFactors(n, &status);
+        EXPECT_EQ(status, 0);
+        return Factors();
+    }
+    std::vector<double> Surface(int n1, int n2) {
+        int status = -1;
+        const int dims[2] = {n1, n2};
+        e->CalculateSurfaceFairFactors(dims, &status);
+        EXPECT_EQ(status, 0);
+        return Factors();
+    }
+};
+
+double Exp(double x, double w, double p) { return (std::exp2(p * (w - x) / w) - 1.0) / (std::exp2(p) - 1.0); }
+
+}  // namespace
+
+TEST(Fairing, NoSelectedPoleGivesZeros) {
+    Fairing f;
+    f.Set({}, {2, 2, 2, 2}, 0.5);
+    const int dims[2] = {3, 4};
+    int status = -1;
+    EXPECT_EQ(f.Curve(6), std::vector<double>(6, 0.0));
+    f.e->CalculateCurveGaussianFairFactors(5, &status);
+    EXPECT_EQ(f.Factors(), std::vector<double>(5, 0.0));
+    EXPECT_EQ(f.Surface(3, 4), std::vector<double>(12, 0.0));
+    f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+    EXPECT_EQ(f.Factors(), std::vector<double>(12, 0.0));
+}
+
+TEST(Fairing, CurveWindows) {
+    Fairing f;
+    f.Set({4}, {3, 4}, 0.0);
+    std::vector<double> F = f.Curve(10);
+    const std::vector<double> linear = {0, 0, 1.0 / 3, 2.0 / 3, 0, 0.75, 0.5, 0.25, 0, 0};
+    for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(F[i], linear[i]) << i;
+    f.Set({4}, {3, 4}, 2.0);
+    F = f.Curve(10);
+    EXPECT_DOUBLE_EQ(F[5], Exp(1, 4, 2.0));
+    EXPECT_DOUBLE_EQ(F[3], Exp(1, 3, 2.0));
+    EXPECT_EQ(F[8], 0.0);
+
+    // The whole row of an open curve: zero exactly at both ends.
+    f.e->SetFairAllU(true);
+    f.Set({4}, {1, 1}, 0.0);
+    F = f.Curve(10);
+    EXPECT_EQ(F[0], 0.0);
+    EXPECT_EQ(F[9], 0.0);
+    EXPECT_DOUBLE_EQ(F[1], 0.25);
+    EXPECT_DOUBLE_EQ(F[8], 0.2);
+    f.e->SetFairAllU(false);
+
+    // Periodic: past the last pole the window goes on at pole 0, before pole 0 at the last.
+    const bool periodic[2] = {true, false};
+    f.e->SetPeriodic(periodic);
+    f.Set({6}, {1, 4}, 0.0);
+    F = f.Curve(8);
+    EXPECT_DOUBLE_EQ(F[7], 0.75);
+    EXPECT_DOUBLE_EQ(F[0], 0.5);
+    EXPECT_DOUBLE_EQ(F[1], 0.25);
+    f.Set({1}, {3, 1}, 0.0);
+    F = f.Curve(8);
+    EXPECT_DOUBLE_EQ(F[0], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(F[7], 1.0 / 3);
+}
+
+TEST(Fairing, CurveDecayCentresOnTheFirstSelectedPole) {
+    Fairing f;
+    f.Set({2, 5}, {10, 10}, 0.5);
+    int status = -1;
+    f.e->CalculateCurveGaussianFairFactors(8, &status);
+    const std::vector<double> F = f.Factors();
+    for (int i = 0; i < 8; ++i) {
+        const double want = i == 2 || i == 5 ? 0.0 : std::pow(0.5, std::abs(i - 2));
+        EXPECT_DOUBLE_EQ(F[i], want) << i;
+    }
+    // A base outside [0, 1] decays nothing.
+    f.Set({2}, {10, 10}, 1.5);
+    f.e->CalculateCurveGaussianFairFactors(8, &status);
+    EXPECT_EQ(f.Factors(), std::vector<double>(8, 0.0));
+}
+
+TEST(Fairing, SurfaceWindowsAndDecay) {
+    Fairing f;
+    // Pole (2, 2) of 6 x 6, windows of 3 each way. The steep side of each
+    // quadrant's diagonal uses d0, the flat side d1: different values at
+    // mirrored offsets.
+    f.Set({2 * 6 + 2}, {3, 3, 3, 3}, 2.0, 0.5);
+    std::vector<double> R = f.Surface(6, 6);
+    auto at = [&](int i, int k) { return R[i * 6 + k]; };
+    EXPECT_EQ(at(2, 2), 0.0);
+    EXPECT_DOUBLE_EQ(at(2, 3), Exp(1, 3, 2.0));  // a = 0: along the second direction
+    EXPECT_DOUBLE_EQ(at(3, 2), Exp(1, 3, 0.5));  // b = 0: the flat side
+    EXPECT_NE(at(2, 3), at(3, 2));
+    // An exponent of 0 on one side gives the linear tent there, never 0 / 0.
+    f.Set({2 * 6 + 2}, {3, 3, 3, 3}, 2.0, 0.0);
+    R = f.Surface(6, 6);
+    EXPECT_DOUBLE_EQ(at(3, 2), 2.0 / 3);
+    for (double r : R) EXPECT_TRUE(std::isfinite(r) && r >= 0.0 && r <= 1.0);
+
+    // Decay with both whole-row flags and the pole at a corner: only the two
+    // boundary lines away from that corner are zero.
+    f.e->SetFairAllU(true);
+    f.e->SetFairAllV(true);
+    f.Set({0}, {0, 0, 0, 0}, 0.5);
+    const int dims[2] = {4, 5};
+    int status = -1;
+    f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+    R = f.Factors();
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 5; ++k) {
+            const double want = (i == 0 && k == 0) || i == 3 || k == 4 ? 0.0 : std::pow(0.5, i + k);
+            EXPECT_DOUBLE_EQ(R[i * 5 + k], want) << i << ", " << k;
+        }
+}
+
+TEST(Fairing, SelectionsAndWindowsOutsideThePolesAreIgnored) {
+    Fairing f;
+    f.Set({12, -1}, {-4, -2}, 0.0);
+    EXPECT_EQ(f.Curve(10), std::vector<double>(10, 0.0));
+    f.Set({3, 12}, {-4, 2}, 0.0);
+    const std::vector<double> F = f.Curve(10);
+    EXPECT_EQ(F[2], 0.0);  // no window before the pole
+    EXPECT_DOUBLE_EQ(F[4], 0.5);
+    f.Set({36, 5}, {1, 1, 1, 1}, 0.0);
+    EXPECT_EQ(f.Surface(3, 4).size(), 12u);
+    EXPECT_EQ(testsupport::CodeOf([&] { f.e->GetDimensions(2); }), Orvo::OM::kIndexOutOfRangeError);
+}

@@ -1,0 +1,239 @@
+// The lock zone of a B-surface and the lock region evaluator: with
+// flexibility inserted the locked rectangle stays put whatever the free poles
+// do, and undo takes the knots out within the removal tolerance; the way the
+// two directions combine; the region's gesture through the sibling's data
+// object, its kinds and a dropped lock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bedrock/om.h"
+#include "calculus/surface.h"
+#include "solidops/edit_data.h"
+#include "splines/ModlUtils_BCurveLockZone.h"
+#include "splines/ModlUtils_BSurfaceLockZone.h"
+#include "splines/ModlUtils_LockRegionEvaluator.h"
+#include "testsupport/records.h"
+
+using namespace Orvo::ModlUtils;
+
+namespace {
+
+constexpr double kTol = 1e-3;
+const std::vector<double> kKnotsU = {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5};  // 8 poles
+const std::vector<double> kKnotsV = {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};     // 7 poles
+
+testsupport::Surface Patch() {
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) pts.push_back({double(i), double(j), std::sin(0.7 * i) * std::cos(0.5 * j), 1.0});
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, kKnotsU, kKnotsV, pts));
+}
+
+testsupport::Curve Cubic() {
+    std::vector<Orvo::Math::Point3> poles;
+    for (int i = 0; i < 10; ++i) poles.push_back({0.8 * i, std::sin(1.3 * i), 0.1 * i * i});
+    return testsupport::Curve(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7}, poles));
+}
+
+std::vector<double> Samples(const BSURF_DATA* s, double u0, double u1, double v0, double v1) {
+    std::vector<double> out;
+    for (int a = 0; a <= 12; ++a)
+        for (int b = 0; b <= 12; ++b) {
+            const double uv[2] = {u0 + (u1 - u0) * a / 12.0, v0 + (v1 - v0) * b / 12.0};
+            SRF_VALUE value{};
+            EXPECT_EQ(ev4300(s, 0, uv, &value), 0);
+            out.insert(out.end(), value.position, value.position + 3);
+        }
+    return out;
+}
+
+double LargestGap(const std::vector<double>& a, const std::vector<double>& b) {
+    double g = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) g = std::max(g, std::fabs(a[i] - b[i]));
+    return g;
+}
+
+BSurfaceLockZone* SurfaceZone(const BSURF_DATA* surface, double rmTol) {
+    Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface);
+    BSurfaceLockZone* zone = BSurfaceLockZoneFactory::Create();
+    zone->InitLock(data, kTol, rmTol);
+    OM_delete_object(data);
+    return zone;
+}
+
+}  // namespace
+
+TEST(BSurfaceLockZone, LockedRectangleStaysWhateverTheFreePolesDo) {
+    testsupport::Surface original = Patch();
+    testsupport::Surface surface(testsupport::CopySurface(original.get()));
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_none);
+    zone->BeginSetLock(surface.get());
+    zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+    EXPECT_EQ(zone->AskLockStatus(), BSLZ_lock_partial);
+    EXPECT_EQ(surface->num_poles_u, 14);
+    EXPECT_EQ(surface->num_poles_v, 13);
+    for (int e = 0; e < surface->eval_cache_count; ++e) {
+        EXPECT_EQ(surface->eval_cache[e].span_u, -1);
+        EXPECT_EQ(surface->eval_cache[e].span_v, -1);
+        EXPECT_EQ(surface->eval_cache[e].filled, 0);
+    }
+    EXPECT_LT(LargestGap(Samples(surface.get(), 0, 5, 0, 4), Samples(original.get(), 0, 5, 0, 4)), 1e-12);
+
+    const std::vector<double> inside = Samples(surface.get(), 1.5, 3.5, 1.5, 2.5);
+    testsupport::Surface moved(testsupport::CopySurface(surface.get()));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int locked = 0;
+    for (int j = 0; j < moved->num_poles_v; ++j)
+        for (int i = 0; i < moved->num_poles_u; ++i) {
+            if (zone->IsPoleLocked(i, j)) {
+                ++locked;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) moved->poles[j][4 * i + c] += u(rng);
+        }
+    EXPECT_GT(locked, 0);
+    EXPECT_LT(LargestGap(Samples(moved.get(), 1.5, 3.5, 1.5, 2.5), inside), 1e-12);
+
+    zone->BSurfaceDataUndolexibility(surface.get());
+    EXPECT_EQ(std::vector<double>(surface->knots_u, surface->knots_u + surface->num_knots_u), kKnotsU);
+    EXPECT_EQ(std::vector<double>(surface->knots_v, surface->knots_v + surface->num_knots_v), kKnotsV);
+    OM_delete_object(zone);
+}
+
+TEST(BSurfaceLockZone, DirectionsCombine) {
+    testsupport::Surface surface = Patch();
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 1.5, 3.5, 1.5, 2.5, kTol), 0);
+    BCurveLockZone* u = zone->GetULock();
+    BCurveLockZone* v = zone->GetVLock();
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(zone->IsPoleLocked(i, j), u->IsPoleLocked(i) && v->IsPoleLocked(j)) << i << ", " << j;
+    // An inactive u zone: the v zone answers alone, whatever i is.
+    u->DeactivateLock();
+    for (int j = 0; j < 7; ++j)
+        for (int i : {0, 7}) EXPECT_EQ(zone->IsPoleLocked(i, j), v->IsPoleLocked(j));
+
+    // Only the v direction's code reaches the caller: a u start outside the
+    // range is lost and the u zone keeps its indices.
+    const int lckx0 = u->GetLckx0();
+    EXPECT_EQ(zone->SetLockInternal(surface.get(), -5.0, 3.5, 0.5, 3.5, kTol), 0);
+    EXPECT_EQ(u->GetLckx0(), lckx0);
+    EXPECT_EQ(zone->SetLockInternal(surface.get(), 1.0, 3.5, 0.5, 9.0, kTol), 3);
+    // The surface zone's own flexibility and interval queries answer 0.
+    EXPECT_EQ(zone->AskMaxUFlexibility(), 0);
+    EXPECT_EQ(zone->AskMaxVFlexibility(), 0);
+    EXPECT_EQ(zone->AskUStart(), 0.0);
+    EXPECT_EQ(zone->AskUEnd(), 0.0);
+
+    // UpdateLock lowers a direction's largest flexibility to order - 1, never raises it.
+    u->SetMaxFlex(10);
+    v->SetMaxFlex(1);
+    zone->UpdateLock(surface.get());
+    EXPECT_EQ(u->GetMaxFlex(), 3);
+    EXPECT_EQ(v->GetMaxFlex(), 1);
+    OM_delete_object(zone);
+}
+
+TEST(BSurfaceLockZone, UndoRemovesWithinTheRemovalTolerance) {
+    // A pole beside the zone moved by 1e-6: the knots come out within a
+    // removal tolerance of 1e-3, and stay within 1e-9 (the snap tolerance is
+    // 1e-3 in both cases).
+    for (double rmTol : {1e-3, 1e-9}) {
+        SCOPED_TRACE(rmTol);
+        testsupport::Surface surface = Patch();
+        BSurfaceLockZone* zone = SurfaceZone(surface.get(), rmTol);
+        zone->BeginSetLock(surface.get());
+        zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 0, 0);
+        ASSERT_EQ(surface->num_poles_u, 14);
+        for (int j = 0; j < surface->num_poles_v; ++j)
+            for (int i = 0; i < surface->num_poles_u; ++i)
+                if (!zone->IsPoleLocked(i, j)) surface->poles[j][4 * i + 2] += 1e-6;
+        zone->BSurfaceDataUndolexibility(surface.get());
+        EXPECT_EQ(surface->num_poles_u, rmTol > 1e-6 ? 8 : 14);
+        OM_delete_object(zone);
+    }
+}
+
+TEST(LockRegion, CurveGestureThroughTheDataObject) {
+    testsupport::Curve curve = Cubic();
+    Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve.get());
+    LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+    auto poleCount = [&] {
+        testsupport::Curve now(data->AskBCurveRecord());
+        return now->pole_count;
+    };
+
+    // Kind 0: nothing happens.
+    region->SetBCurveData(data);
+    region->CurveLockRegionInit(data, kTol, kTol);
+    region->BeginSetLockZone();
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    EXPECT_EQ(poleCount(), 10);
+    EXPECT_FALSE(region->IsPoleLocked(4, 0));
+
+    region->SetType(1);
+    region->SetBCurveData(nullptr);  // keeps the data object
+    EXPECT_EQ(region->GetBCurveData(), data);
+    region->BeginSetLockZone();
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    EXPECT_EQ(poleCount(), 16);
+    EXPECT_TRUE(region->IsPoleLocked(8, 0));
+    // Ending the gesture keeps the inserted knots; the next gesture takes them out.
+    region->EndSetLockZone();
+    EXPECT_EQ(poleCount(), 16);
+    region->BeginSetLockZone();
+    EXPECT_EQ(poleCount(), 10);
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    // IsPoleLocked does not look at the activation.
+    region->SetActivate(false);
+    EXPECT_TRUE(region->IsPoleLocked(8, 0));
+    region->SetActivate(true);
+    // Dropping the lock removes the knots and unlocks every pole.
+    region->DeleteLockZone();
+    EXPECT_EQ(poleCount(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(region->IsPoleLocked(i, 0)) << i;
+
+    // A data object without a record: the requests change nothing.
+    Orvo::ModlCurve::BCurveData* empty = Orvo::ModlCurve::BCurveData::Create();
+    region->SetBCurveData(empty);
+    region->BeginSetLockZone();
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    region->DeleteLockZone();
+    EXPECT_EQ(empty->AskBCurveRecord(), nullptr);
+    OM_delete_object(region);
+    OM_delete_object(empty);
+    OM_delete_object(data);
+}
+
+TEST(LockRegion, SurfaceGesture) {
+    testsupport::Surface surface = Patch();
+    Orvo::ModlSurface::BSurfaceData* data = Orvo::ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(surface.get());
+    LockRegionEvaluator* region = LockRegionEvaluatorFactory::Create();
+    region->SetType(2);
+    region->SetBSurfaceData(data);
+    region->SurfaceLockRegionInit(data, kTol, kTol);
+    region->BeginSetLockZone();
+    region->SetLockZone(1.5, 3.5, 1.5, 2.5, 3, 3, 3, 3);
+    {
+        testsupport::Surface now(data->AskBSurfaceRecord());
+        EXPECT_EQ(now->num_poles_u, 14);
+        EXPECT_EQ(now->num_poles_v, 13);
+    }
+    region->DeleteLockZone();
+    testsupport::Surface now(data->AskBSurfaceRecord());
+    EXPECT_EQ(now->num_poles_u, 8);
+    EXPECT_EQ(now->num_poles_v, 7);
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) EXPECT_FALSE(region->IsPoleLocked(i, j));
+    OM_delete_object(region);
+    OM_delete_object(data);
+}

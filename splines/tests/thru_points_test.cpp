@@ -1,0 +1,285 @@
+// Splines through points: the curve passes through its points and meets its
+// end slopes and curvatures, measured on the result; a periodic definition
+// leaves its repeated point out; the slope extensions add their points; the
+// parameters must match the points at every checking level; the creator's
+// refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calculus/thru_points.h"
+#include "docu/so.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve.h"
+#include "splines/bcurve_thru_points.h"
+#include "splines/spline_errors.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+
+using Orvo::Math::Norm;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::Gap;
+
+namespace {
+
+constexpr double kTol = 1e-8;
+constexpr int kMismatch = 1710049;
+
+Vector3 Unit(const Vector3& v) { return (1.0 / Norm(v)) * v; }
+
+class ThruPoints : public testsupport::GeneralSplineTest {
+protected:
+    std::vector<Point3> Wave(int n, double x0 = 0.0) {
+        std::vector<Point3> p(n);
+        for (int i = 0; i < n; ++i) p[i] = {x0 + 1.3 * i, std::sin(0.9 * i), 0.2 * i * i};
+        return p;
+    }
+    std::vector<tag_t> Points(const std::vector<Point3>& at) {
+        std::vector<tag_t> t;
+        for (const Point3& p : at) t.push_back(PointAt(p));
+        return t;
+    }
+    static std::vector<double> Uniform(int n) {
+        std::vector<double> t(n);
+        for (int i = 0; i < n; ++i) t[i] = static_cast<double>(i) / (n - 1);
+        return t;
+    }
+    // The curve of a direct fit of the same data, to compare definitions with.
+    static tag_t Direct(int degree, const std::vector<Point3>& at, const double* slopes = nullptr,
+                        const int* types = nullptr) {
+        std::vector<double> flat;
+        for (const Point3& p : at) flat.insert(flat.end(), p.data(), p.data() + 3);
+        const int spec[3] = {degree, 0, static_cast<int>(at.size())};
+        const int options[3] = {1, 1, 1};
+        unsigned int curve = 0;
+        int status = -1;
+        if (slopes)
+            BCRVFIT_thru_pts_endslopes(spec, options, flat.data(), nullptr, slopes, types, &curve, &status);
+        else
+            BCRVFIT_thru_pts(spec, options, flat.data(), nullptr, &curve, &status);
+        EXPECT_EQ(status, 0);
+        return curve;
+    }
+    void ExpectSameCurve(tag_t a, tag_t b) {
+        Curve ca(a), cb(b);
+        ASSERT_EQ(ca.record->pole_count, cb.record->pole_count);
+        for (int i = 0; i < ca.record->pole_count; ++i) EXPECT_LT(Gap(ca.Pole(i), cb.Pole(i)), 1e-12) << i;
+    }
+    static Orvo::BCURVE_thru_points_parms* ThruParms(tag_t spline) {
+        return static_cast<Orvo::BCURVE_thru_points_parms*>(SO_ask_parms(spline));
+    }
+};
+
+TEST_F(ThruPoints, PassesThroughItsPointsAndMeetsItsEndSlopes) {
+    const std::vector<Point3> at = Wave(6);
+    const std::vector<tag_t> points = Points(at);
+    const std::vector<double> t = Uniform(6);
+    // The slope objects' coordinates are taken as they are: the slope point
+    // lies far from the start, and the start tangent runs along its coordinates.
+    const tag_t startSlope = PointAt({1, 1, 0});
+    const tag_t endSlope = PointAt({0.5, -2, 1});
+    struct Case {
+        int startType, endType;
+    } cases[] = {{1, 1}, {2, 2}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startType << ", " << c.endType);
+        const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 6, points.data(), t.data(), 3, 0,
+                                                       startSlope, endSlope, c.startType, c.endType);
+        Curve curve(spline);
+        for (int i = 0; i < 6; ++i) EXPECT_LT(Gap(curve.At(t[i]).p, {at[i].x, at[i].y, at[i].z}), kTol) << i;
+        const Vector3 d0 = curve.At(0.0).d1, d1 = curve.At(1.0).d1;
+        if (c.startType == 2) {
+            EXPECT_LT(Gap(d0, {1, 1, 0}), kTol);
+            EXPECT_LT(Gap(d1, {0.5, -2, 1}), kTol);
+        } else {
+            EXPECT_LT(Gap(Unit(d0), Unit({1, 1, 0})), kTol);
+        }
+        if (c.endType == 1) {
+            EXPECT_LT(Gap(Unit(d1), Unit({0.5, -2, 1})), kTol);
+        }
+        // An end without a slope is a natural end: no second derivative.
+        if (c.endType == 0) {
+            EXPECT_LT(Norm(curve.At(1.0).d2), kTol);
+        }
+    }
+}
+
+TEST_F(ThruPoints, SlopesOnlyForAnOpenCubic) {
+    // Degree 5 ignores the slope attributes: the same curve as without them.
+    const std::vector<Point3> at = Wave(7);
+    const std::vector<tag_t> points = Points(at);
+    const tag_t slope = PointAt({0, 0, 1});
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 7, points.data(), nullptr, 5, 0, slope,
+                                                   slope, 1, 1);
+    ExpectSameCurve(spline, Direct(5, at));
+}
+
+TEST_F(ThruPoints, PeriodicLeavesTheRepeatedPointOut) {
+    std::vector<Point3> at = {{0, 0, 0}, {2, 0, 0.5}, {2, 2, 1}, {0, 2, 0.3}};
+    std::vector<tag_t> points = Points(at);
+    points.push_back(points[0]);
+    // Five parameters for four points and the return to the first.
+    const std::vector<double> t = {0, 0.25, 0.5, 0.75, 1.0};
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 5, points.data(), t.data(), 3, 1,
+                                                   NULL_TAG, NULL_TAG, 0, 0);
+    Curve curve(spline);
+    EXPECT_EQ(curve.record->closure, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Gap(curve.At(t[i]).p, {at[i].x, at[i].y, at[i].z}), kTol) << i;
+    EXPECT_LT(Gap(curve.At(1.0).p, curve.At(0.0).p), kTol);
+}
+
+TEST_F(ThruPoints, ParametersMustMatchThePoints) {
+    // Checked at every checking level: the fit reads one parameter per point.
+    const std::vector<tag_t> points = Points(Wave(4));
+    const std::vector<double> three = {0, 0.5, 1};
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0, NULL_TAG,
+                                                   NULL_TAG, 0, 0);
+    Orvo::BCURVE_thru_points_parms* parms = ThruParms(spline);
+    parms->SetParametersLength(3);
+    for (int i = 0; i < 3; ++i) parms->SetParametersElem(i, three[i]);
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result); }),
+              kMismatch);
+
+    // replace_points: a count other than the stored parameters' is refused;
+    // without parameters any count is taken.
+    const std::vector<tag_t> five = Points(Wave(5, 3.0));
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->replace_points(5, five.data()); }), kMismatch);
+    EXPECT_EQ(parms->GetPointsLength(), 4);
+    parms->SetParametersLength(0);
+    parms->replace_points(5, five.data());
+    int count = 0;
+    tag_t* asked = nullptr;
+    parms->ask_points(&count, &asked);
+    EXPECT_EQ(std::vector<tag_t>(asked, asked + count), five);
+    SM_free(asked);
+}
+
+TEST_F(ThruPoints, ACreationThatCannotFitLeavesNothing) {
+    // Nothing is tested when the spline is made: a single point fails its
+    // first update, which takes the creation back.
+    const tag_t point = PointAt({1, 2, 3});
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  BCURVE_create_thru_points(SO_update_within_modeling, 1, &point, nullptr, 3, 0, NULL_TAG, NULL_TAG, 0,
+                                            0);
+              }),
+              kSplineErrorCode);
+}
+
+TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
+    const std::vector<Point3> at = Wave(5);
+    const std::vector<tag_t> points = Points(at);
+    const std::vector<double> t = Uniform(5);
+    const Vector3 dStart = Unit({-1, 0.2, 0}), dEnd = Unit({1, 0.3, 0.5});
+    const tag_t startDir = Direction(dStart), endDir = Direction(dEnd);
+    const double L = 2.0, Le = 1.5;
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, endDir,
+                                         1, 1, Scalar(L), Scalar(Le), &spline),
+              0);
+    // No parameters stored: they would not fit the added points.
+    EXPECT_EQ(ThruParms(spline)->GetParametersLength(), 0);
+    std::vector<Point3> built = {at[0]};
+    for (double s : {0.5, 1.0, 1.25})
+        built.push_back({at[0].x + s * L * dStart.x, at[0].y + s * L * dStart.y, at[0].z + s * L * dStart.z});
+    for (int i = 1; i < 4; ++i) built.push_back(at[i]);
+    for (double s : {1.25, 1.0, 0.5})
+        built.push_back({at[4].x - s * Le * dEnd.x, at[4].y - s * Le * dEnd.y, at[4].z - s * Le * dEnd.z});
+    built.push_back(at[4]);
+    const double slopes[6] = {dStart.x, dStart.y, dStart.z, dEnd.x, dEnd.y, dEnd.z};
+    const int types[2] = {1, 1};
+    ExpectSameCurve(spline, Direct(3, built, slopes, types));
+
+    // One slope type set: the extension is built, but no slope is imposed.
+    tag_t oneSided = NULL_TAG;
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), nullptr, 3, 0, startDir, NULL_TAG,
+                                         1, 0, Scalar(L), NULL_TAG, &oneSided),
+              0);
+    std::vector<Point3> startOnly(built.begin(), built.begin() + 7);
+    startOnly.push_back(at[4]);
+    ExpectSameCurve(oneSided, Direct(3, startOnly));
+
+    // A zero length piles the added points onto the end point: the fit fails.
+    tag_t none = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), nullptr, 3, 0, startDir,
+                                             endDir, 1, 1, Scalar(0.0), NULL_TAG, &none);
+              }),
+              kSplineErrorCode);
+}
+
+TEST_F(ThruPoints, SlopeExtensionRefusals) {
+    const std::vector<tag_t> points = Points(Wave(4));
+    const tag_t dir = Direction({1, 0, 0});
+    const tag_t length = Scalar(1.0);
+    const tag_t notAPoint = length;
+    struct Case {
+        const char* what;
+        std::vector<tag_t> points;
+        int degree, periodic;
+        tag_t slope;
+        int type;
+        tag_t extension;
+        int code;
+    } cases[] = {
+        {"a null point", {points[0], NULL_TAG, points[2]}, 3, 0, dir, 1, length, BCURVE_ERR_NOT_A_POINT},
+        {"a scalar for a point", {points[0], notAPoint}, 3, 0, dir, 1, length, BCURVE_ERR_NOT_A_POINT},
+        {"a slope on a quintic", points, 5, 0, dir, 1, NULL_TAG, BCURVE_ERR_SLOPES_NEED_OPEN_CUBIC},
+        {"an extension on a periodic cubic", points, 3, 1, NULL_TAG, 0, length, BCURVE_ERR_SLOPES_NEED_OPEN_CUBIC},
+        {"a point for a slope", points, 3, 0, points[1], 1, length, BCURVE_ERR_SLOPE_NOT_A_DIRECTION},
+        {"a direction for a length", points, 3, 0, dir, 1, dir, BCURVE_ERR_EXTENSION_NOT_A_SCALAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag_t curve = 99;
+        EXPECT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, static_cast<int>(c.points.size()),
+                                             c.points.data(), nullptr, c.degree, c.periodic, c.slope, NULL_TAG, c.type,
+                                             0, c.extension, NULL_TAG, &curve),
+                  c.code);
+        EXPECT_EQ(curve, NULL_TAG);
+    }
+}
+
+TEST_F(ThruPoints, EndCurvatureConditionsFromACurveAndFromPoints) {
+    // A stored end-curvature definition (the library makes none): its start
+    // slope from a curve's derivative with a magnitude (type 2), flipped to
+    // run with the chord; its end with a curvature type but no slope type.
+    const std::vector<Point3> at = Wave(5);
+    const std::vector<tag_t> points = Points(at);
+    const std::vector<Point3> guideAt = {{3, 3, 3}, {2, 3.5, 3}, {1, 3.2, 2.5}, {0, 4, 2}};  // runs against the chord
+    const std::vector<tag_t> guidePoints = Points(guideAt);
+    const tag_t guide = BCURVE_create_thru_points(SO_update_within_modeling, 4, guidePoints.data(), nullptr, 3, 0,
+                                                  NULL_TAG, NULL_TAG, 0, 0);
+    const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    parms->SetPointsLength(5);
+    for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, points[i]);
+    parms->SetDegree(3);
+    parms->SetStartSlopeType(2);
+    parms->SetStartEvalType(1);
+    parms->SetStartCurve(guide);
+    parms->SetStartPar(0.4);
+    parms->SetStartMag(3.0);
+    parms->SetEndCvtrType(1);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+
+    Curve guideCurve(guide), curve(result);
+    const Vector3 D1 = guideCurve.At(0.4).d1;
+    const Vector3 chord{at[4].x - at[0].x, at[4].y - at[0].y, at[4].z - at[0].z};
+    ASSERT_LT(Orvo::Math::Dot(D1, chord), 0.0);
+    const Vector3 S = (-3.0 / Orvo::Math::Dot(D1, D1)) * D1;
+    EXPECT_LT(Gap(curve.At(curve.Start()).d1, S), kTol);
+    // The end: a zero curvature vector imposed.
+    EXPECT_LT(Norm(curve.At(curve.End()).curvature), 1e-7);
+    for (int i : {0, 4}) {
+        double r[2];
+        BCEV_ask_range(curve.record, r);
+        const double ti = i == 0 ? r[0] : r[1];
+        EXPECT_LT(Gap(curve.At(ti).p, {at[i].x, at[i].y, at[i].z}), kTol);
+    }
+}
+
+}  // namespace
