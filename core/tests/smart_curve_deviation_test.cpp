@@ -1,21 +1,25 @@
 // Deviation of a curve from a master curve: settings and their validation,
 // copies, runs in both sampling modes with the four flags of the test print,
 // the angle rule, samples that fail (a zero tangent), the run that compares
-// nothing, and the equal arc-length sampler.
+// nothing, the summary in the listing window, and the equal arc-length sampler.
 #include "core/smart_curve_deviation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "core/es_line.h"
+#include "docu/part.h"
 #include "docusolid/deviation.h"
 #include "docutools/bcurve_entities.h"
+#include "docutools/measurement_units.h"
 #include "testsupport/curve_part.h"
 #include "timeline/autotest_print.h"
+#include "toolbox/listwin.h"
 
 namespace Orvo::ModlUtils {
 
@@ -241,6 +245,69 @@ TEST_F(Deviation, ARunOfNoSamplesReportsEveryFlagTrue) {
     ASSERT_EQ(AskSmartCurveDeviationPrints().size(), 1u);
     const auto& print = AskSmartCurveDeviationPrints()[0];
     EXPECT_TRUE(print.distance && print.angle && print.curvature && print.torsion);
+}
+
+// The summary in the listing window, for the tolerances in use and the display
+// units of distances.
+std::vector<std::string> Summary(const std::string& units, const std::string& samples,
+                                 const std::vector<std::string>& distance, const std::vector<std::string>& angle,
+                                 const std::vector<std::string>& curvature, const std::vector<std::string>& torsion) {
+    std::vector<std::string> lines{units, "Deviation Checking  ", "Error Summary   ", BASE_LISTWIN_SEPARATOR,
+                                   "Number of Points Checked =   " + samples};
+    const std::vector<std::string>* blocks[] = {&distance, &angle, &curvature, &torsion};
+    for (const auto* block : blocks) {
+        lines.insert(lines.end(), block->begin(), block->end());
+        lines.push_back(BASE_LISTWIN_SEPARATOR);
+    }
+    return lines;
+}
+
+TEST_F(Deviation, TheListingSummarisesEachMeasureInsteadOfPrinting) {
+    // Two parallel lines 0.5 apart, listed with distances in inches: 0.5 mm lists
+    // as 0.5 / 25.4.
+    Data data = Pair(Line(0, 0, 0, 10, 0, 0), Line(0, 0.5, 0, 10, 0.5, 0), false);
+    data.number_of_points = 5;
+    data.distance_tolerance = 0.254;
+    data.relative_curvature = false;
+    data.curvature_tolerance = 0.5;
+    data.show_listing = true;
+    base_ListWin_Clear();
+    ASSERT_TRUE(MEASUREMENT_UTIL_set_display_units(PART_UNITS_INCHES));
+    EXPECT_TRUE(Run(data).empty());
+    MEASUREMENT_UTIL_set_display_units(0);
+    EXPECT_FALSE(base_ListWin_IsOpen());
+    EXPECT_EQ(base_ListWin_AskLines(),
+              Summary("Units : in", "5",
+                      {"Distance Tolerance       0.01", "Number Over Distance Tolerance =   5",
+                       "Minimum Distance Error   0.01968503937", "Maximum Distance Error   0.01968503937",
+                       "Average Distance Error   0.01968503937"},
+                      {"Angle Tolerance (Degree) 1e-10", "Number Over Angle Tolerance    =   0",
+                       "Minimum Angle Error      0", "Maximum Angle Error      0", "Average Angle Error      0"},
+                      {"Curvature Tolerance  0.5", "Number Over Curvature Tolerance =   0",
+                       "Minimum Curvature Error   0", "Maximum Curvature Error   0", "Average Curvature Error   0"},
+                      {"Torsion Tolerance (Percentaage) 1e-10", "Number Over Torsion Tolerance =   0",
+                       "Minimum Torsion Error   0", "Maximum Torsion Error   0", "Average Torsion Error   0"}));
+}
+
+// A run that compared nothing lists zero statistics for all four measures.
+TEST_F(Deviation, TheListingOfNoSamplesShowsZeroStatistics) {
+    Data data;
+    data.master_curve = Line(0, 0, 0, 1, 0, 0);
+    data.show_listing = true;
+    base_ListWin_Clear();
+    SmartCurveDeviationProbe::ReportAll(SmartCurveDeviation(&data), 0, nullptr);
+    EXPECT_TRUE(AskSmartCurveDeviationPrints().empty());
+    const auto zeros = [](const char* measure, const char* tolerance, const char* pad, const char* overPad) {
+        const std::string m = measure;
+        return std::vector<std::string>{tolerance, "Number Over " + m + " Tolerance" + overPad + "=   0",
+                                        "Minimum " + m + " Error" + pad + " 0", "Maximum " + m + " Error" + pad + " 0",
+                                        "Average " + m + " Error" + pad + " 0"};
+    };
+    EXPECT_EQ(base_ListWin_AskLines(),
+              Summary("Units : mm", "0", zeros("Distance", "Distance Tolerance       1e-10", "  ", " "),
+                      zeros("Angle", "Angle Tolerance (Degree) 1e-10", "     ", "    "),
+                      zeros("Curvature", "Curvature Tolerance (Percentaage) 1e-10", "  ", " "),
+                      zeros("Torsion", "Torsion Tolerance (Percentaage) 1e-10", "  ", " ")));
 }
 
 TEST_F(Deviation, TheArcLengthSamplerStepsEquallyAndRefusesBadSpacing) {

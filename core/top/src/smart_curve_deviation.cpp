@@ -12,12 +12,14 @@
 #include "bedrock/temporary_name.h"
 #include "calculus/evaluator.h"
 #include "docusolid/deviation.h"
+#include "docutools/measurement_units.h"
 #include "numera/curve_pts.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numerics/ffu_sampling.h"
 #include "timeline/autotest_print.h"
+#include "toolbox/listwin.h"
 
 namespace Orvo::ModlUtils {
 
@@ -301,10 +303,46 @@ void SmartCurveDeviation::ReportAll(int n, const double* rows) const {
     SM_free(text);
 }
 
-void SmartCurveDeviation::ShowDeviationReport(int, const double*) const {
-    // The summary goes to the host's listing window, which this build does not
-    // have: the run says so on the log and lists nothing.
-    RDEBUG_REFUSAL(kCall, "no listing window to show the deviation report of curve %u in", m_data->master_curve);
+void SmartCurveDeviation::ShowDeviationReport(int n, const double* rows) const {
+    const Data& d = *m_data;
+    ColumnStats stats[4];
+    AllStats(d, n, rows, &SmartCurveDeviation::DevStats, stats);
+    // Distances are shown in the display units; angles in degrees, curvature and
+    // torsion differences as measured.
+    const double f = MEASUREMENT_UTIL_get_units_convert(MEASUREMENT_UNITS_LENGTH);
+    BASE_LISTWIN_open_device();
+    base_ListWin_OutputLine(MEASUREMENT_UTIL_make_units_label(MEASUREMENT_UNITS_LENGTH));
+    base_ListWin_OutputLine("Deviation Checking  ");
+    base_ListWin_OutputLine("Error Summary   ");
+    base_ListWin_OutputSep(0);
+    base_ListWin_OutputInteger("Number of Points Checked =  ", n);
+    base_ListWin_OutputReal("Distance Tolerance      ", d.distance_tolerance * f);
+    base_ListWin_OutputInteger("Number Over Distance Tolerance =  ", stats[kDistance].over);
+    base_ListWin_OutputReal("Minimum Distance Error  ", stats[kDistance].minimum * f);
+    base_ListWin_OutputReal("Maximum Distance Error  ", stats[kDistance].maximum * f);
+    base_ListWin_OutputReal("Average Distance Error  ", stats[kDistance].mean * f);
+    base_ListWin_OutputSep(0);
+    base_ListWin_OutputReal("Angle Tolerance (Degree)", d.angle_tolerance);
+    base_ListWin_OutputInteger("Number Over Angle Tolerance    =  ", stats[kAngle].over);
+    base_ListWin_OutputReal("Minimum Angle Error     ", stats[kAngle].minimum);
+    base_ListWin_OutputReal("Maximum Angle Error     ", stats[kAngle].maximum);
+    base_ListWin_OutputReal("Average Angle Error     ", stats[kAngle].mean);
+    base_ListWin_OutputSep(0);
+    base_ListWin_OutputReal(d.relative_curvature ? "Curvature Tolerance (Percentaage)" : "Curvature Tolerance ",
+                            d.relative_curvature ? d.curvature_percent_tolerance : d.curvature_tolerance);
+    base_ListWin_OutputInteger("Number Over Curvature Tolerance =  ", stats[kCurvature].over);
+    base_ListWin_OutputReal("Minimum Curvature Error  ", stats[kCurvature].minimum);
+    base_ListWin_OutputReal("Maximum Curvature Error  ", stats[kCurvature].maximum);
+    base_ListWin_OutputReal("Average Curvature Error  ", stats[kCurvature].mean);
+    base_ListWin_OutputSep(0);
+    base_ListWin_OutputReal(d.relative_torsion ? "Torsion Tolerance (Percentaage)" : "Torsion Tolerance ",
+                            d.relative_torsion ? d.torsion_percent_tolerance : d.torsion_tolerance);
+    base_ListWin_OutputInteger("Number Over Torsion Tolerance =  ", stats[kTorsion].over);
+    base_ListWin_OutputReal("Minimum Torsion Error  ", stats[kTorsion].minimum);
+    base_ListWin_OutputReal("Maximum Torsion Error  ", stats[kTorsion].maximum);
+    base_ListWin_OutputReal("Average Torsion Error  ", stats[kTorsion].mean);
+    base_ListWin_OutputSep(0);
+    BASE_LISTWIN_close_device();
 }
 
 void SmartCurveDeviation::CleanUp(Run& run) {

@@ -29,10 +29,13 @@ const char* nat110(const char* token) {
     TextTable& table = Table();
     auto it = table.texts.find(std::string_view(token));
     if (it != table.texts.end()) return it->second;
-    // "##NN" marks a token that shares its words with another one; the words are the text.
-    if (token[0] == '#' && token[1] == '#' && std::isdigit(static_cast<unsigned char>(token[2])) &&
-        std::isdigit(static_cast<unsigned char>(token[3])))
-        return token + 4;
+    // "##" and a number of two or more digits mark a token that shares its words with
+    // another one; the words are the text.
+    if (token[0] == '#' && token[1] == '#') {
+        const char* words = token + 2;
+        while (std::isdigit(static_cast<unsigned char>(*words))) ++words;
+        if (words - token >= 4) return words;
+    }
     return token;
 }
 

@@ -2,7 +2,10 @@
 // arc-length steps, or the master at equal parameter steps and projected onto
 // the other curve), and at each pair of samples the distance, the tangent angle
 // and the differences of curvature and torsion are measured. A run reports to
-// the automation test print whether every sample lies within each tolerance.
+// the automation test print whether every sample lies within each tolerance,
+// or, when the settings ask for it, lists a summary of the four measures
+// (tolerance, count over it, minimum, maximum, mean; distances in display units)
+// in the listing window.
 // A run with invalid settings, a failed sampling or any failed sample (a
 // projection that finds nothing, a zero tangent) reports nothing.
 #pragma once

@@ -8,7 +8,7 @@ struct NAT_text_entry_s {
 };
 
 // The text for a token. A registered translation wins; otherwise a token of the form
-// "##<two digits><text>" (a disambiguated token such as "##14in") gives <text>, and
+// "##<two or more digits><text>" (a disambiguated token such as "##14in") gives <text>, and
 // any other token is its own text. Null gives "". The result stays valid for the life
 // of the process.
 const char* nat110(const char* token);
