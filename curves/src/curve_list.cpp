@@ -67,12 +67,12 @@ void FreeElement(cnode* element) {
 }
 
 // Joins element e (a curve or a chain) into chain c by their contact code; a
-// chain's head is freed. With code 5 a chain e that meets c start to start and end
-// to end is reversed first, so that neighbours in the result keep touching.
-void JoinToChain(cnode* e, cnode* c, int code, double tolerance) {
+// chain's head is freed. A chain e that closes c (code 5) goes in front as it is:
+// chains in the list never touch one another, so a grown element meets a later
+// chain at both ends only where more than two ends meet at a point.
+void JoinToChain(cnode* e, cnode* c, int code) {
     const bool chain = IsHead(e);
-    bool reverse = chain && (code == 1 || code == 4);
-    if (chain && code == 5 && CRV_LST_ask_end_contact_for_senses(e, c, tolerance) == 5) reverse = true;
+    const bool reverse = chain && (code == 1 || code == 4);
     switch (code) {
     case 1: std::memcpy(c->start, e->end, sizeof(c->start)); break;
     case 2: std::memcpy(c->end, e->end, sizeof(c->end)); break;
@@ -184,7 +184,7 @@ int MakeLoops(bool check_ambiguity, int n, const Source& source, double toleranc
             cnode* following = chain->next_list;
             (previous ? previous->next_list : lists.chains) = following;
             chain->next_list = nullptr;
-            JoinToChain(lists.pending, chain, code, tolerance);
+            JoinToChain(lists.pending, chain, code);
             lists.pending = chain;
             if (code == 5) {
                 closed = true;
