@@ -1,0 +1,380 @@
+// Curve lists and loops: loops and chains of part and kernel curves, the senses
+// of a loop's curves, the ambiguity check and its routing exception, and the
+// curve records of curve trimming.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "curves/curve_list.h"
+#include "docu/routing.h"
+#include "numera/vector.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/memory.h"
+#include "tvkernel/tvkernel.h"
+
+namespace {
+
+constexpr double kTol = 1e-6;
+constexpr double kPi = 3.141592653589793;
+
+// The loops and chains of one call, freed at the end of the scope.
+struct Loops {
+    int status = -1;
+    int n_loops = -1, n_chains = -1;
+    cnode* loops = nullptr;
+    cnode* chains = nullptr;
+    ~Loops() {
+        CRV_LST_free_curve_list(loops);
+        CRV_LST_free_curve_list(chains);
+    }
+};
+
+std::vector<tag_t> TagsOf(const cnode* head) {
+    std::vector<tag_t> tags;
+    for (const cnode* c = head->next; c; c = c->next) tags.push_back(c->eid);
+    return tags;
+}
+
+std::vector<std::vector<tag_t>> ListOf(const cnode* list) {
+    std::vector<std::vector<tag_t>> out;
+    for (; list; list = list->next_list) out.push_back(TagsOf(list));
+    return out;
+}
+
+// Expects the curves of the loop, run in their senses, to go once round: each
+// ends where the next begins, the last where the first begins.
+void ExpectRunsRound(const cnode* head, double tol) {
+    int n = 0;
+    tag_t* eids = nullptr;
+    int* senses = nullptr;
+    CRV_LST_get_eids_and_senses_in_loop(head, &n, &eids, &senses, tol);
+    testsupport::HostBlock<tag_t> eid_owner(eids);
+    testsupport::HostBlock<int> sense_owner(senses);
+    ASSERT_EQ(n, CRV_LST_count_curves_in_loop(head));
+    std::vector<const cnode*> curves;
+    for (const cnode* c = head->next; c; c = c->next) curves.push_back(c);
+    for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(eids[k], curves[k]->eid);
+        ASSERT_TRUE(senses[k] == 1 || senses[k] == -1) << k;
+        const cnode* a = curves[k];
+        const cnode* b = curves[(k + 1) % n];
+        const double* a_out = senses[k] > 0 ? a->end : a->start;
+        const double* b_in = senses[(k + 1) % n] > 0 ? b->start : b->end;
+        EXPECT_LE(Orvo::Math::Distance(a_out, b_in), tol) << "between curve " << k << " and the next";
+    }
+}
+
+class CurveLists : public testsupport::LibraryPartTest {
+protected:
+    tag_t Line(double x0, double y0, double x1, double y1) {
+        const double c[6] = {x0, y0, 0, x1, y1, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c, &line);
+        return line;
+    }
+    // An arc about (cx, cy) in the XY plane from angle a0 to a1.
+    tag_t Arc(double cx, double cy, double r, double a0, double a1) {
+        const double data[6] = {a0, a1, cx, cy, 0, r};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    }
+    void Make(Loops& out, const std::vector<tag_t>& tags, bool check = true, double tol = kTol) {
+        out.status = CRV_LST_make_loops(check, static_cast<int>(tags.size()), tags.data(), tol, &out.n_loops,
+                                        &out.n_chains, &out.loops, &out.chains);
+    }
+};
+
+TEST_F(CurveLists, ShuffledReversedTriangleIsOneLoopRunOnceRound) {
+    const tag_t a = Line(0, 0, 4, 0), b = Line(0, 3, 4, 0) /* reversed */, c = Line(0, 3, 0, 0);
+    testsupport::MemoryBalance balance;
+    for (const std::vector<tag_t>& order : {std::vector<tag_t>{a, b, c}, {c, a, b}, {b, c, a}}) {
+        Loops out;
+        Make(out, order);
+        ASSERT_EQ(out.status, CRV_LST_DONE);
+        EXPECT_EQ(out.n_loops, 1);
+        EXPECT_EQ(out.n_chains, 0);
+        ASSERT_NE(out.loops, nullptr);
+        EXPECT_EQ(out.chains, nullptr);
+        const std::vector<tag_t> got = TagsOf(out.loops);
+        EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, b, c}));
+        ExpectRunsRound(out.loops, kTol);
+    }
+}
+
+TEST_F(CurveLists, ClosedCurvesAreLoopsUnlessDegenerate) {
+    const tag_t circle = Arc(10, 0, 2, 0, 2 * kPi);
+    const tag_t tiny = Arc(20, 0, 5e-8, 0, 2 * kPi);
+    const tag_t point_line = Line(1, 1, 1, 1);
+    const tag_t open = Line(0, 0, 1, 0);
+    ASSERT_NE(tiny, NULL_TAG);
+    ASSERT_NE(point_line, NULL_TAG);
+    testsupport::MemoryBalance balance;
+    Loops out;
+    Make(out, {tiny, circle, point_line, open, circle /* repeated */});
+    ASSERT_EQ(out.status, CRV_LST_DONE);
+    EXPECT_EQ(ListOf(out.loops), (std::vector<std::vector<tag_t>>{{circle}}));
+    EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{open}}));
+    EXPECT_EQ(out.n_loops, 1);
+    EXPECT_EQ(out.n_chains, 1);
+    ExpectRunsRound(out.loops, kTol);
+}
+
+TEST_F(CurveLists, ThreeCurvesAtOnePointAreAmbiguousUnlessTheCheckIsOff) {
+    const tag_t a = Line(0, 0, 1, 0), b = Line(1, 0, 2, 1), c = Line(1, 0, 2, -1);
+    testsupport::MemoryBalance balance;
+    {
+        Loops out;
+        Make(out, {a, b, c}, true);
+        EXPECT_EQ(out.status, CRV_LST_AMBIGUOUS);
+        EXPECT_EQ(out.n_loops, 0);
+        EXPECT_EQ(out.n_chains, 0);
+        EXPECT_EQ(out.loops, nullptr);
+        EXPECT_EQ(out.chains, nullptr);
+    }
+    {
+        Loops out;
+        Make(out, {a, b, c}, false);
+        EXPECT_EQ(out.status, CRV_LST_DONE);
+        EXPECT_EQ(out.n_loops, 0);
+        EXPECT_EQ(out.n_chains, 2);
+        // The third is pushed last, so it heads the list; the first two were joined
+        // a then b and come back reversed.
+        EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{c}, {b, a}}));
+    }
+}
+
+TEST_F(CurveLists, RoutingGuideCurveSwitchesTheAmbiguityCheckOff) {
+    const tag_t a = Line(0, 0, 1, 0), b = Line(1, 0, 2, 1), c = Line(1, 0, 2, -1);
+    struct Guides : Orvo::Routing::ModuleRoot {
+        tag_t guide;
+        explicit Guides(tag_t g) : guide(g) {}
+        bool IsGuideCurve(tag_t curve) const override { return curve == guide; }
+    };
+    Guides routing(a);
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    Loops guided, unguided;
+    Make(guided, {a, b, c});
+    Make(unguided, {b, a, c});
+    Orvo::Part::SetRoutingModuleRoot(nullptr);
+    EXPECT_EQ(guided.status, CRV_LST_DONE);
+    EXPECT_EQ(guided.n_chains, 2);
+    EXPECT_EQ(unguided.status, CRV_LST_AMBIGUOUS);
+}
+
+TEST_F(CurveLists, TwoArcsMeetingPairwiseTakeTheirSensesFromTheFirst) {
+    // Both run counter-clockwise: the upper from angle 0 to pi, the lower from pi
+    // to 2 pi; and a second pair where the lower runs the other way round.
+    const tag_t upper = Arc(0, 0, 1, 0, kPi), lower = Arc(0, 0, 1, kPi, 2 * kPi);
+    const tag_t upper2 = Arc(5, 0, 1, 0, kPi);
+    const tag_t lower2 = Line(4, 0, 6, 0);  // start at start, end at end of upper2
+    testsupport::MemoryBalance balance;
+    for (const auto& pair : {std::vector<tag_t>{upper, lower}, {upper2, lower2}}) {
+        Loops out;
+        Make(out, pair);
+        ASSERT_EQ(out.status, CRV_LST_DONE);
+        ASSERT_EQ(out.n_loops, 1);
+        EXPECT_EQ(out.n_chains, 0);
+        ExpectRunsRound(out.loops, kTol);
+        int n = 0;
+        tag_t* eids = nullptr;
+        int* senses = nullptr;
+        CRV_LST_get_eids_and_senses_in_loop(out.loops, &n, &eids, &senses, kTol);
+        testsupport::HostBlock<tag_t> e(eids);
+        testsupport::HostBlock<int> s(senses);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(senses[0], 1);  // no pair decides: the first curve is taken as run forwards
+    }
+}
+
+TEST_F(CurveLists, OpenChainComesBackReversedWithItsHeadPointsAsBuilt) {
+    const tag_t a = Line(0, 0, 1, 0), b = Line(1, 0, 2, 0), c = Line(3, 0, 2, 0);
+    Loops out;
+    Make(out, {a, b, c});
+    ASSERT_EQ(out.status, CRV_LST_DONE);
+    ASSERT_EQ(out.n_chains, 1);
+    EXPECT_EQ(TagsOf(out.chains), (std::vector<tag_t>{c, b, a}));
+    EXPECT_EQ(out.chains->last->eid, a);
+    // The head's ends keep the order in which the chain was built.
+    EXPECT_DOUBLE_EQ(out.chains->start[0], 0.0);
+    EXPECT_DOUBLE_EQ(out.chains->end[0], 3.0);
+    // Senses of an open chain run along it too (the missing closing pair aside).
+    int n = 0;
+    tag_t* eids = nullptr;
+    int* senses = nullptr;
+    CRV_LST_get_eids_and_senses_in_loop(out.chains, &n, &eids, &senses, kTol);
+    EXPECT_EQ(testsupport::TakeHostArray(senses, n), (std::vector<int>{1, -1, -1}));
+    SM_free(eids);
+}
+
+// An element both of whose ends meet one end of the chain (contact code 6) is
+// appended and goes back to the chains: no curve is lost.
+TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
+    const double tol = 0.1;
+    const tag_t a = Line(0, 0, 1, 0);
+    const tag_t e = Line(0.92, 0, 1.08, 0);  // open (0.16 apart), both within 0.1 of a's end
+    testsupport::MemoryBalance balance;
+    Loops out;
+    Make(out, {a, e}, false, tol);
+    ASSERT_EQ(out.status, CRV_LST_DONE);
+    EXPECT_EQ(out.n_loops, 0);
+    ASSERT_EQ(out.n_chains, 1);
+    const std::vector<tag_t> got = TagsOf(out.chains);
+    EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, e}));
+}
+
+TEST_F(CurveLists, ContactCodes) {
+    // a: the element, b: the other; both ends within tolerance where marked.
+    struct Case {
+        double a0, a1, b0, b1;
+        int code, for_senses;
+    } cases[] = {
+        {0, 1, 0, 5, 1, 1},  // start at start
+        {0, 1, 5, 0, 2, 2},  // start at end
+        {5, 1, 1, 9, 3, 3},  // end at start
+        {5, 1, 9, 1, 4, 4},  // end at end
+        {0, 1, 0, 1, 5, 5},  // start at start, end at end
+        {0, 1, 1, 0, 5, 6},  // start at end, end at start
+        {1, 1, 1, 9, 4, 4},  // start and end both at b's start: the sum of 1 and 3
+        {0, 1, 7, 8, 0, 0},
+    };
+    for (const Case& k : cases) {
+        cnode a{}, b{};
+        a.start[0] = k.a0, a.end[0] = k.a1, b.start[0] = k.b0, b.end[0] = k.b1;
+        EXPECT_EQ(CRV_LST_ask_end_contact(&a, &b, kTol), k.code) << k.a0 << " " << k.a1 << " " << k.b0;
+        EXPECT_EQ(CRV_LST_ask_end_contact_for_senses(&a, &b, kTol), k.for_senses) << k.a0 << " " << k.a1;
+    }
+}
+
+TEST_F(CurveLists, RefusesBadInputAndSkipsWhatIsNoCurve) {
+    const tag_t a = Line(0, 0, 1, 0);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    testsupport::MemoryBalance balance;
+    for (double tol : {-1.0, testsupport::kNaN, testsupport::kInf}) {
+        Loops out;
+        Make(out, {a}, true, tol);
+        EXPECT_EQ(out.status, CRV_LST_BAD_INPUT) << tol;
+        EXPECT_EQ(out.n_loops, 0);
+        EXPECT_EQ(out.chains, nullptr);
+    }
+    Loops negative;
+    negative.status = CRV_LST_make_loops(1, -1, &a, kTol, &negative.n_loops, &negative.n_chains, &negative.loops,
+                                         &negative.chains);
+    EXPECT_EQ(negative.status, CRV_LST_BAD_INPUT);
+    Loops empty;
+    Make(empty, {});
+    EXPECT_EQ(empty.status, CRV_LST_DONE);
+    EXPECT_EQ(empty.n_loops + empty.n_chains, 0);
+    Loops skipped;
+    Make(skipped, {matrix, NULL_TAG, a});
+    EXPECT_EQ(skipped.status, CRV_LST_DONE);
+    EXPECT_EQ(ListOf(skipped.chains), (std::vector<std::vector<tag_t>>{{a}}));
+}
+
+TEST_F(CurveLists, ListQueriesOfEmptyHeads) {
+    int n = -1;
+    tag_t* eids = reinterpret_cast<tag_t*>(&n);
+    CRV_LST_get_eids_in_loop(nullptr, &n, &eids);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(eids, nullptr);
+    cnode head{};
+    int* senses = nullptr;
+    CRV_LST_get_eids_and_senses_in_loop(&head, &n, &eids, &senses, kTol);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(senses, nullptr);
+    EXPECT_EQ(CRV_LST_count_curves_in_loop(nullptr), 0);
+    CRV_LST_reverse_list(nullptr);
+    CRV_LST_free_curve_list(nullptr);
+}
+
+// A kernel segment from p to q (a degree-1 B-curve).
+int KernelSegment(double px, double py, double qx, double qy) {
+    double vertex[6] = {px, py, 0, qx, qy, 0};
+    int mult[2] = {2, 2};
+    double knot[2] = {0, 1};
+    TK_BCURVE_sf_s sf{1, 2, 3, 0, vertex, 2, mult, knot, 0, 0};
+    int curve = 0;
+    EXPECT_EQ(TK_BCURVE_create(&sf, &curve), TK_ERROR_no_errors);
+    return curve;
+}
+
+TEST_F(CurveLists, LoopsAndChainsOfKernelCurves) {
+    const int a = KernelSegment(0, 0, 4, 0), b = KernelSegment(0, 3, 4, 0), c = KernelSegment(0, 3, 0, 0);
+    TK_CIRCLE_sf_s circle_sf{{{{10, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1.0};
+    int circle = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&circle_sf, &circle), TK_ERROR_no_errors);
+    const int open = KernelSegment(20, 0, 21, 0);
+    testsupport::MemoryBalance balance;
+    const std::vector<int> tags = {a, circle, 0, open, b, c};
+    Loops out;
+    out.status = CRV_LST_make_loops_for_tk_curves(1, static_cast<int>(tags.size()), tags.data(), kTol, &out.n_loops,
+                                                  &out.n_chains, &out.loops, &out.chains);
+    ASSERT_EQ(out.status, CRV_LST_DONE);
+    EXPECT_EQ(out.n_loops, 2);
+    EXPECT_EQ(out.n_chains, 1);
+    const auto loops = ListOf(out.loops);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(std::set<tag_t>(loops[0].begin(), loops[0].end()), (std::set<tag_t>{tag_t(a), tag_t(b), tag_t(c)}));
+    EXPECT_EQ(loops[1], (std::vector<tag_t>{tag_t(circle)}));
+    EXPECT_EQ(ListOf(out.chains), (std::vector<std::vector<tag_t>>{{tag_t(open)}}));
+    ExpectRunsRound(out.loops, kTol);
+}
+
+class CurveInfos : public testsupport::LibraryPartTest {};
+
+TEST_F(CurveInfos, RecordsOwnTheirEvaluatorObjects) {
+    const double ends[6] = {0, 0, 0, 3, 4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    testsupport::MemoryBalance balance;
+
+    CURVE_INFO* info = curve_info_initialize(line);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->eid, line);
+    EXPECT_EQ(info->has_curve, 1);
+    ASSERT_NE(info->curve, nullptr);
+    EXPECT_EQ(info->curve->type, CALC_CURVE_LINE);
+    EXPECT_NE(info->curve_def, nullptr);
+
+    CURVE_INFO* copy = curve_info_copy(info);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->eid, line);
+    EXPECT_EQ(copy->has_curve, 1);
+    EXPECT_NE(copy->curve, info->curve);
+    EXPECT_NE(copy->curve_def, info->curve_def);
+    curve_info_free(&info);
+    EXPECT_EQ(info, nullptr);
+    // The copy outlives the original.
+    double p[3];
+    ASSERT_EQ(evcrve(copy->curve, 0, 1.0, p), 0);
+    EXPECT_NEAR(p[0], 3.0, 1e-12);
+    EXPECT_NEAR(p[1], 4.0, 1e-12);
+    curve_info_free(&copy);
+
+    CURVE_INFO* no_curve = curve_info_initialize(matrix);
+    ASSERT_NE(no_curve, nullptr);
+    EXPECT_EQ(no_curve->has_curve, 0);
+    EXPECT_EQ(no_curve->curve, nullptr);
+    EXPECT_EQ(no_curve->curve_def, nullptr);
+    CURVE_INFO* no_curve_copy = curve_info_copy(no_curve);
+    ASSERT_NE(no_curve_copy, nullptr);
+    EXPECT_EQ(no_curve_copy->has_curve, 0);
+    curve_info_free(&no_curve);
+    curve_info_free(&no_curve_copy);
+
+    CURVE_INFO* none = nullptr;
+    curve_info_free(&none);
+    curve_info_free(nullptr);
+    EXPECT_EQ(curve_info_copy(nullptr), nullptr);
+}
+
+}  // namespace
