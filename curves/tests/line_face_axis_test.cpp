@@ -23,6 +23,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
 
 using Orvo::Math::Point3;
 
@@ -132,6 +133,36 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Centerline");
     SM_free(name);
+}
+
+// A revolved face: a circle's arc spun about Z, its extremes inside the face; a
+// transform moves the lengthened line, while the bare line stays in the face
+// part's coordinates.
+TEST_F(FaceAxisLines, ARevolvedFaceAndATransform) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_CIRCLE_sf_s profile{{{{10 * k, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 3 * k};
+    int circle = 0, spun = 0, sheet = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&profile, &circle), TK_ERROR_no_errors);
+    const TK_SPUN_sf_s sf{circle, {{{0, 0, 0}}, {{0, 0, 1}}}};
+    ASSERT_EQ(TK_SPUN_create(&sf, &spun), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(spun, TK_UVBOX_s{{0, -2, 2, 2}}, &sheet), TK_ERROR_no_errors);
+    const tag_t face = FaceOf(sheet, TK_CLASS_spun);
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+    const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, face);
+    const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    ExpectOnAxis(line, origin, z, 3.6, -3.6);
+    ExpectOnAxis(bare, origin, z, 3, -3);
+
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &up, &x, &y, 1.0);
+    for (tag_t l : {line, bare}) {
+        auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(l));
+        parms->SetXform(xform);
+        EXPECT_NE(parms->update_so(SO_update_mode_normal), SO_update_failed);
+    }
+    ExpectOnAxis(line, origin, z, 103.6, 96.4);
+    ExpectOnAxis(bare, origin, z, 3, -3);
 }
 
 // The ends are in the lengths of the line's own part, whatever the work part.
