@@ -9,6 +9,7 @@
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/line_face_axis.h"
 #include "curves/line_services.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -72,17 +73,23 @@ int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* l
     return JA__find_entity(object, journalIdentifier, ES_LINE_TYPE, -1, line);
 }
 
-// The lines on the axes of faces wait for the line definitions that make them.
-int JAX_LINE_create_face_axis(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(face, "line");
+// The lines on the axes of faces; the line is made and updated at once, and a
+// failure raises (nothing is kept).
+int JAX_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) {
+    *line = LINE_create_face_axis(object, static_cast<SO_update_option_t>(updateOption), face, true);
+    return 0;
 }
 
-int JAX_LINE_create_face_axis_no_parent_load_required(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(face, "line");
+int JAX_LINE_create_face_axis_no_parent_load_required(tag_t object, tag_t face,
+                                                      JA_SMART_OBJECT_update_option updateOption, tag_t* line) {
+    *line = LINE_create_face_axis(object, static_cast<SO_update_option_t>(updateOption), face, false);
+    return 0;
 }
 
-int JAX_LINE_create_face_axis_no_extension(tag_t, tag_t face, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(face, "line");
+int JAX_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption,
+                                           tag_t* line) {
+    *line = LINE_create_face_axis_no_extension(object, static_cast<SO_update_option_t>(updateOption), face);
+    return 0;
 }
 
 int JAX_LINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

@@ -19,14 +19,19 @@
 #include "core/matrix.h"
 #include "curves/arc_services.h"
 #include "docu/so.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "docu/update.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/skt_arc.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 
 namespace {
@@ -284,7 +289,7 @@ TEST_F(CurveAutomation, EditsTellTheUpdateAndRefusedEditsDoNot) {
     PART_close(elsewhere);
 }
 
-// Infinite lines and the lines on face axes wait for their line definitions.
+// Infinite lines wait for their line class.
 TEST_F(CurveAutomation, WaitingLineCreators) {
     const Point3 a{0, 0, 0}, close{0, 0, 1e-9}, b{1, 0, 0};
     tag_t made = 77;
@@ -293,14 +298,53 @@ TEST_F(CurveAutomation, WaitingLineCreators) {
     EXPECT_EQ(made, NULL_TAG);
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, Line(), &made), JA_ERR_NO_INFINITE_LINE);
-    const tag_t face = Line();
-    EXPECT_EQ(XJA_LINE_create_face_axis(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
-              JA_ERR_NOT_AVAILABLE);
-    EXPECT_EQ(XJA_LINE_create_face_axis_no_parent_load_required(part, face,
-                                                                JA_SMART_OBJECT_update_option_WithinModeling, &made),
-              JA_ERR_NOT_AVAILABLE);
-    EXPECT_EQ(XJA_LINE_create_face_axis_no_extension(part, face, JA_SMART_OBJECT_update_option_WithinModeling, &made),
-              JA_ERR_NOT_AVAILABLE);
+}
+
+// The three face-axis creators make lines on a cylinder's axis; a line given as
+// the face is refused and nothing is made.
+TEST_F(CurveAutomation, FaceAxisLines) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 10 * k, &frame, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    tag_t face = NULL_TAG;
+    for (int f : testsupport::FacesOf(body)) {
+        int surf = 0;
+        TK_CLASS_t c = 0;
+        TK_FACE_ask_surf(f, &surf);
+        TK_ENTITY_ask_class(surf, &c);
+        if (c == TK_CLASS_cyl) face = pxlook(f);
+    }
+    const auto option = JA_SMART_OBJECT_update_option_WithinModeling;
+    struct Case {
+        const char* name;
+        int (*create)(tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t*);
+        double low, high;
+    };
+    const Case cases[] = {
+        {"CreateFaceAxis", XJA_LINE_create_face_axis, -1, 11},
+        {"CreateFaceAxisNoParentLoadRequired", XJA_LINE_create_face_axis_no_parent_load_required, -1, 11},
+        {"CreateFaceAxisNoExtension", XJA_LINE_create_face_axis_no_extension, 0, 10},
+    };
+    const tag_t notAFace = Line();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tag_t made = NULL_TAG;
+        ASSERT_EQ(c.create(part, face, option, &made), 0);
+        Point3 start, end;
+        XJA_LINE_get_start_point(made, &start);
+        XJA_LINE_get_end_point(made, &end);
+        EXPECT_NEAR(start.z, c.high, 1e-6);
+        EXPECT_NEAR(end.z, c.low, 1e-6);
+        EXPECT_NEAR(std::hypot(start.x, start.y) + std::hypot(end.x, end.y), 0, 1e-6);
+        const int lines = testsupport::CountOfType(part, 3);
+        made = 77;
+        EXPECT_NE(c.create(part, notAFace, option, &made), 0);
+        EXPECT_EQ(testsupport::CountOfType(part, 3), lines);
+    }
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(XJA_LINE_create_face_axis_no_extension(part, notAFace, option, &made), 1520038);
 }
 
 TEST_F(CurveAutomation, FindingAndWalking) {

@@ -32,6 +32,9 @@ template <class Base> concept NoGetEndPoint = requires { &ProbeGetEndPoint<Base>
 struct OnlyGetEndPointElem { int GetEndPointElem; };
 template <class Base> struct ProbeGetEndPointElem : Base, OnlyGetEndPointElem {};
 template <class Base> concept NoGetEndPointElem = requires { &ProbeGetEndPointElem<Base>::GetEndPointElem; };
+struct OnlyGetFace { int GetFace; };
+template <class Base> struct ProbeGetFace : Base, OnlyGetFace {};
+template <class Base> concept NoGetFace = requires { &ProbeGetFace<Base>::GetFace; };
 struct OnlyGetPlane0 { int GetPlane0; };
 template <class Base> struct ProbeGetPlane0 : Base, OnlyGetPlane0 {};
 template <class Base> concept NoGetPlane0 = requires { &ProbeGetPlane0<Base>::GetPlane0; };
@@ -44,6 +47,9 @@ template <class Base> concept NoGetStartPoint = requires { &ProbeGetStartPoint<B
 struct OnlyGetStartPointElem { int GetStartPointElem; };
 template <class Base> struct ProbeGetStartPointElem : Base, OnlyGetStartPointElem {};
 template <class Base> concept NoGetStartPointElem = requires { &ProbeGetStartPointElem<Base>::GetStartPointElem; };
+struct OnlyGetXform { int GetXform; };
+template <class Base> struct ProbeGetXform : Base, OnlyGetXform {};
+template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetXform; };
 struct OnlySetDaxis { int SetDaxis; };
 template <class Base> struct ProbeSetDaxis : Base, OnlySetDaxis {};
 template <class Base> concept NoSetDaxis = requires { &ProbeSetDaxis<Base>::SetDaxis; };
@@ -53,6 +59,9 @@ template <class Base> concept NoSetEndPoint = requires { &ProbeSetEndPoint<Base>
 struct OnlySetEndPointElem { int SetEndPointElem; };
 template <class Base> struct ProbeSetEndPointElem : Base, OnlySetEndPointElem {};
 template <class Base> concept NoSetEndPointElem = requires { &ProbeSetEndPointElem<Base>::SetEndPointElem; };
+struct OnlySetFace { int SetFace; };
+template <class Base> struct ProbeSetFace : Base, OnlySetFace {};
+template <class Base> concept NoSetFace = requires { &ProbeSetFace<Base>::SetFace; };
 struct OnlySetPlane0 { int SetPlane0; };
 template <class Base> struct ProbeSetPlane0 : Base, OnlySetPlane0 {};
 template <class Base> concept NoSetPlane0 = requires { &ProbeSetPlane0<Base>::SetPlane0; };
@@ -65,6 +74,9 @@ template <class Base> concept NoSetStartPoint = requires { &ProbeSetStartPoint<B
 struct OnlySetStartPointElem { int SetStartPointElem; };
 template <class Base> struct ProbeSetStartPointElem : Base, OnlySetStartPointElem {};
 template <class Base> concept NoSetStartPointElem = requires { &ProbeSetStartPointElem<Base>::SetStartPointElem; };
+struct OnlySetXform { int SetXform; };
+template <class Base> struct ProbeSetXform : Base, OnlySetXform {};
+template <class Base> concept NoSetXform = requires { &ProbeSetXform<Base>::SetXform; };
 
 static_assert(NoGetStartPoint<Orvo::WireFrame::LineParms>, "LineTwoPointsParms::GetStartPoint, an accessor of start_point, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetStartPoint<Orvo::WireFrame::LineParms>, "LineTwoPointsParms::SetStartPoint, an accessor of start_point, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -84,6 +96,10 @@ static_assert(NoGetPlane0<Orvo::WireFrame::LineParms>, "LineTwoPlaneParms::GetPl
 static_assert(NoSetPlane0<Orvo::WireFrame::LineParms>, "LineTwoPlaneParms::SetPlane0, an accessor of plane0, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetPlane1<Orvo::WireFrame::LineParms>, "LineTwoPlaneParms::GetPlane1, an accessor of plane1, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetPlane1<Orvo::WireFrame::LineParms>, "LineTwoPlaneParms::SetPlane1, an accessor of plane1, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetFace<Orvo::WireFrame::LineParms>, "LineFaceAxisParms::GetFace, an accessor of face, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetFace<Orvo::WireFrame::LineParms>, "LineFaceAxisParms::SetFace, an accessor of face, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::WireFrame::LineParms>, "LineFaceAxisParms::GetXform, an accessor of xform, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::WireFrame::LineParms>, "LineFaceAxisParms::SetXform, an accessor of xform, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -583,6 +599,151 @@ LineReferenceRegistrantHolder::~LineReferenceRegistrantHolder() {
 
 }  // namespace Orvo::WireFrame
 
+namespace Orvo::WireFrame {
+
+// ---- Orvo::WireFrame::LineFaceAxisParms ----
+
+int LineFaceAxisParmsClassId = 0;
+int& LineFaceAxisParms::ThisClassId = LineFaceAxisParmsClassId;
+Orvo::OM::AttributeId LineFaceAxisParms::faceAttId;
+Orvo::OM::AttributeId LineFaceAxisParms::xformAttId;
+
+LineFaceAxisParms::LineFaceAxisParms(int classId, void* omData) : Orvo::WireFrame::LineParms(classId, omData) {}
+LineFaceAxisParms::~LineFaceAxisParms() = default;
+
+Orvo::OM::Object* LineFaceAxisParms::CreateLineFaceAxisParmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) LineFaceAxisParms(classId, omData);
+}
+
+std::size_t LineFaceAxisParms::SizeOfLineFaceAxisParmsCallback(void*) { return sizeof(LineFaceAxisParms); }
+
+LineFaceAxisParms* LineFaceAxisParmsFactory::Create() {
+    auto* object = static_cast<LineFaceAxisParms*>(Orvo::OM::ObjectFactory::CreateObject(LineFaceAxisParmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t LineFaceAxisParms::GetFace() const {
+    return OM_ask_tag(this, faceAttId);
+}
+
+void LineFaceAxisParms::SetFace(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, faceAttId, value);
+}
+
+tag_t LineFaceAxisParms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void LineFaceAxisParms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class LineFaceAxisParmsRegistrantHolder {
+ public:
+    LineFaceAxisParmsRegistrantHolder();
+    ~LineFaceAxisParmsRegistrantHolder();
+    LineFaceAxisParmsRegistrantHolder(const LineFaceAxisParmsRegistrantHolder&) = delete;
+    LineFaceAxisParmsRegistrantHolder& operator=(const LineFaceAxisParmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+LineFaceAxisParmsRegistrantHolder::LineFaceAxisParmsRegistrantHolder() {
+    static const char* const formerNames[] = {"LINE_face_axis_parms", "Orvo::LINE_face_axis_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&LineFaceAxisParmsClassId, &LineFaceAxisParms::faceAttId, "face",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 702u, 0u, OM_FIELD_OFFSET(LineFaceAxisParms, face), 0x40604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&LineFaceAxisParmsClassId, &LineFaceAxisParms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 703u, 0u, OM_FIELD_OFFSET(LineFaceAxisParms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::WireFrame::LineFaceAxisParms", 2, formerNames, &LineFaceAxisParmsClassId, 700u, 0x200u,
+            2, attributes, "Orvo::WireFrame::LineParms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &LineFaceAxisParms::CreateLineFaceAxisParmsCallback, &LineFaceAxisParms::SizeOfLineFaceAxisParmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(LineFaceAxisParmsClassId, &LineFaceAxisParms::faceAttId, false);
+    SO_declare_parent_attribute(LineFaceAxisParmsClassId, &LineFaceAxisParms::xformAttId, false);
+}
+
+LineFaceAxisParmsRegistrantHolder::~LineFaceAxisParmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo::WireFrame
+
+namespace Orvo::WireFrame {
+
+// ---- Orvo::WireFrame::LineFaceAxisNoExtensionParms ----
+
+int LineFaceAxisNoExtensionParmsClassId = 0;
+int& LineFaceAxisNoExtensionParms::ThisClassId = LineFaceAxisNoExtensionParmsClassId;
+
+LineFaceAxisNoExtensionParms::LineFaceAxisNoExtensionParms(int classId, void* omData) : Orvo::WireFrame::LineFaceAxisParms(classId, omData) {}
+LineFaceAxisNoExtensionParms::~LineFaceAxisNoExtensionParms() = default;
+
+Orvo::OM::Object* LineFaceAxisNoExtensionParms::CreateLineFaceAxisNoExtensionParmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) LineFaceAxisNoExtensionParms(classId, omData);
+}
+
+std::size_t LineFaceAxisNoExtensionParms::SizeOfLineFaceAxisNoExtensionParmsCallback(void*) { return sizeof(LineFaceAxisNoExtensionParms); }
+
+LineFaceAxisNoExtensionParms* LineFaceAxisNoExtensionParmsFactory::Create() {
+    auto* object = static_cast<LineFaceAxisNoExtensionParms*>(Orvo::OM::ObjectFactory::CreateObject(LineFaceAxisNoExtensionParmsClassId, 1, nullptr));
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class LineFaceAxisNoExtensionParmsRegistrantHolder {
+ public:
+    LineFaceAxisNoExtensionParmsRegistrantHolder();
+    ~LineFaceAxisNoExtensionParmsRegistrantHolder();
+    LineFaceAxisNoExtensionParmsRegistrantHolder(const LineFaceAxisNoExtensionParmsRegistrantHolder&) = delete;
+    LineFaceAxisNoExtensionParmsRegistrantHolder& operator=(const LineFaceAxisNoExtensionParmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+LineFaceAxisNoExtensionParmsRegistrantHolder::LineFaceAxisNoExtensionParmsRegistrantHolder() {
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::WireFrame::LineFaceAxisNoExtensionParms", 0, nullptr, &LineFaceAxisNoExtensionParmsClassId, 900u, 0x200u,
+            0, nullptr, "Orvo::WireFrame::LineFaceAxisParms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &LineFaceAxisNoExtensionParms::CreateLineFaceAxisNoExtensionParmsCallback, &LineFaceAxisNoExtensionParms::SizeOfLineFaceAxisNoExtensionParmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+LineFaceAxisNoExtensionParmsRegistrantHolder::~LineFaceAxisNoExtensionParmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo::WireFrame
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_WireFrame_Line() {
     static Orvo::WireFrame::LineParmsRegistrantHolder holderLineParms;
@@ -591,4 +752,6 @@ void FIGUR_register_schema_WireFrame_Line() {
     static Orvo::WireFrame::LineDatumAxisParmsRegistrantHolder holderLineDatumAxisParms;
     static Orvo::WireFrame::LineTwoPlaneParmsRegistrantHolder holderLineTwoPlaneParms;
     static Orvo::WireFrame::LineReferenceRegistrantHolder holderLineReference;
+    static Orvo::WireFrame::LineFaceAxisParmsRegistrantHolder holderLineFaceAxisParms;
+    static Orvo::WireFrame::LineFaceAxisNoExtensionParmsRegistrantHolder holderLineFaceAxisNoExtensionParms;
 }

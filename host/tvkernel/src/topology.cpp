@@ -3,6 +3,7 @@
 // containment and extreme points of faces.
 #include "internal.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -722,6 +723,97 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
     TK_GUARD_END
 }
 
+namespace {
+
+// Lexicographic extreme of a face: furthest along a, ties broken by b, then c.
+// The far-plane distance of OpenCASCADE gives the value along a exactly but only
+// some point of a tied set (a torus's crest, a cylinder's rim), so the tie-breaks
+// are found by a local search of the tilted objective w = a + t b + t^2 c: on the
+// face's edges (1-D) and inside it (2-D, over its uv box, kept where the face
+// contains the point), started from the best of a grid of samples. Along a tied
+// set the a part of w is flat, so a Newton step moves by the tilt terms alone
+// and reaches the set's best point along b; off it the point moves by about
+// t times the radius of curvature.
+struct ExtremeSearch {
+    gp_Vec a, b, c, w;
+    double tie;    // values along a direction closer than this are tied
+    double apart;  // points closer than this are the same point
+
+    // Whether p is a better extreme than q.
+    bool better(const gp_Pnt& p, const gp_Pnt& q) const {
+        const gp_Vec d(q, p);
+        const double da = d.Dot(a);
+        if (std::fabs(da) > tie) return da > 0;
+        if (d.Magnitude() <= apart) return false;
+        const double db = d.Dot(b);
+        if (std::fabs(db) > tie) return db > 0;
+        return d.Dot(c) > tie;
+    }
+};
+
+constexpr double kTieBreakTilt = 1e-7;       // t of the tilted objective
+constexpr int kExtremeGrid = 16;             // samples per uv direction inside the face
+constexpr int kExtremeEdgeSamples = 24;      // samples along each edge
+constexpr int kExtremeStarts = 6;            // searches started inside the face
+constexpr int kExtremeNewtonSteps = 60;      // steps of one local search
+constexpr double kExtremeParamStep = 1e-13;  // a parameter step this small (relative) ends a search
+
+// The parameter on the edge's curve of the largest w near t, within [t0, t1].
+double edge_search(const BRepAdaptor_Curve& curve, const gp_Vec& w, double t, double t0, double t1) {
+    for (int i = 0; i < kExtremeNewtonSteps; ++i) {
+        gp_Pnt p;
+        gp_Vec d1, d2;
+        curve.D2(t, p, d1, d2);
+        const double g = w.Dot(d1), h = w.Dot(d2);
+        double step = h < 0 ? -g / h : (g > 0 ? t1 - t : t0 - t);
+        const double next = std::clamp(t + step, t0, t1);
+        if (std::fabs(next - t) <= kExtremeParamStep * std::max(1.0, std::fabs(t1 - t0))) return next;
+        t = next;
+    }
+    return t;
+}
+
+// The (u, v) of the largest w near uv within the box; a coordinate on the box
+// whose gradient points out stays there and the other one is searched alone.
+gp_Pnt2d surface_search(const BRepAdaptor_Surface& s, const gp_Vec& w, gp_Pnt2d uv, double u0, double u1, double v0,
+                        double v1) {
+    const double span = std::max({1.0, u1 - u0, v1 - v0});
+    for (int i = 0; i < kExtremeNewtonSteps; ++i) {
+        gp_Pnt p;
+        gp_Vec su, sv, suu, svv, suv;
+        s.D2(uv.X(), uv.Y(), p, su, sv, suu, svv, suv);
+        const double gu = w.Dot(su), gv = w.Dot(sv);
+        const double huu = w.Dot(suu), hvv = w.Dot(svv), huv = w.Dot(suv);
+        const bool pin_u = (uv.X() <= u0 && gu < 0) || (uv.X() >= u1 && gu > 0);
+        const bool pin_v = (uv.Y() <= v0 && gv < 0) || (uv.Y() >= v1 && gv > 0);
+        // A step along one parameter: Newton where w is concave, else to the box.
+        auto one = [](double g, double h, double x, double lo, double hi) {
+            return h < 0 ? -g / h : (g > 0 ? hi - x : lo - x);
+        };
+        double du = 0, dv = 0;
+        const double det = huu * hvv - huv * huv;
+        if (pin_u && pin_v) {
+            return uv;
+        } else if (pin_u) {
+            dv = one(gv, hvv, uv.Y(), v0, v1);
+        } else if (pin_v) {
+            du = one(gu, huu, uv.X(), u0, u1);
+        } else if (huu < 0 && det > 0) {  // concave: the Newton step
+            du = -(hvv * gu - huv * gv) / det;
+            dv = -(huu * gv - huv * gu) / det;
+        } else {  // not concave here: each parameter on its own
+            du = one(gu, huu, uv.X(), u0, u1);
+            dv = one(gv, hvv, uv.Y(), v0, v1);
+        }
+        const gp_Pnt2d next(std::clamp(uv.X() + du, u0, u1), std::clamp(uv.Y() + dv, v0, v1));
+        if (next.Distance(uv) <= kExtremeParamStep * span) return next;
+        uv = next;
+    }
+    return uv;
+}
+
+}  // namespace
+
 TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const TK_VECTOR_s* d2, const TK_VECTOR_s* d3,
                                 TK_VECTOR_s* position) {
     if (!d1 || !d2 || !d3 || !position)
@@ -738,43 +830,80 @@ TK_ERROR_t TK_FACE_find_extreme(TK_ENTITY_t face, const TK_VECTOR_s* d1, const T
     a.Normalize();
     if (b.Magnitude() > TK_LINEAR_PRECISION) b.Normalize();
     if (c.Magnitude() > TK_LINEAR_PRECISION) c.Normalize();
+    const TopoDS_Face fc = TopoDS::Face(f->shape);
     Bnd_Box box;
-    BRepBndLib::AddOptimal(f->shape, box, Standard_False, Standard_False);
+    BRepBndLib::AddOptimal(fc, box, Standard_False, Standard_False);
     double x0, y0, z0, x1, y1, z1;
     box.Get(x0, y0, z0, x1, y1, z1);
     gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
     // The face's size (at least kMinSize) scales the far plane and the tie test.
     constexpr double kMinSize = 1e-3;
     const double size = std::max(kMinSize, gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)));
-    // The point nearest a far plane facing the face along the direction is the
-    // extreme one. The two tie-break directions tilt that direction slightly:
-    // of a set of tied points the tilt selects the one furthest along them.
-    auto nearest_to_far_plane = [&](const gp_Vec& dir) -> gp_Pnt {
-        gp_Dir n(dir);
+    // Tied: no further along a direction than the build tolerance (of the size,
+    // at least 1); the same point: apart by no more than kApart of the size (the
+    // tilt slides a unique extreme by about kTieBreakTilt times its radius).
+    constexpr double kApart = 1e-5;
+    const ExtremeSearch search{a,
+                               b,
+                               c,
+                               a + b * kTieBreakTilt + c * (kTieBreakTilt * kTieBreakTilt),
+                               kBuildTolerance * std::max(1.0, size),
+                               kApart * size};
+
+    // The point nearest a far plane facing the face along a: exact along a.
+    gp_Pnt best;
+    {
+        gp_Dir n(a);
         gp_Pnt origin = centre.Translated(gp_Vec(n) * (10.0 * size));
         TopoDS_Face far =
             BRepBuilderAPI_MakeFace(gp_Pln(origin, n), -20 * size, 20 * size, -20 * size, 20 * size).Face();
-        BRepExtrema_DistShapeShape d(f->shape, far);
+        BRepExtrema_DistShapeShape d(fc, far);
         if (!d.IsDone() || d.NbSolution() < 1) Standard_Failure::Raise("no extreme");
-        gp_Pnt best = d.PointOnShape1(1);
-        for (int i = 2; i <= d.NbSolution(); ++i) {
-            gp_Pnt q = d.PointOnShape1(i);
-            if (gp_Vec(q.XYZ()).Dot(dir) > gp_Vec(best.XYZ()).Dot(dir)) best = q;
-        }
-        return best;
+        best = d.PointOnShape1(1);
+        for (int i = 2; i <= d.NbSolution(); ++i)
+            if (search.better(d.PointOnShape1(i), best)) best = d.PointOnShape1(i);
+    }
+    auto offer = [&](const gp_Pnt& p) {
+        if (search.better(p, best)) best = p;
     };
-    constexpr double kTieBreakTilt = 1e-7;  // how far the tie-break directions tilt
-    gp_Pnt plain = nearest_to_far_plane(a);
-    gp_Pnt tilted = nearest_to_far_plane(a + b * kTieBreakTilt + c * (kTieBreakTilt * kTieBreakTilt));
-    // Keep the tilted answer only when it is tied with the plain one along d1
-    // and lies elsewhere: a tilt that merely slides along a curved face (by
-    // about kTieBreakTilt times its radius) breaks no tie, and the plain point is exact.
-    // Tied: no further along d1 than the build tolerance (of the size, at least
-    // 1), yet apart by more than kApart of the size.
-    constexpr double kApart = 1e-5;
-    const double lead = gp_Vec(plain.XYZ() - tilted.XYZ()).Dot(a);
-    const bool tied = lead <= kBuildTolerance * std::max(1.0, size) && plain.Distance(tilted) > kApart * size;
-    *position = tkv(tied ? tilted : plain);
+    for (TopExp_Explorer ex(fc, TopAbs_VERTEX); ex.More(); ex.Next())
+        offer(BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())));
+    // Each edge: the best of its samples, then searched from there.
+    for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+        if (BRep_Tool::Degenerated(e)) continue;
+        BRepAdaptor_Curve curve(e);
+        const double t0 = curve.FirstParameter(), t1 = curve.LastParameter();
+        double start = t0, start_value = -1e300;
+        for (int i = 0; i <= kExtremeEdgeSamples; ++i) {
+            const double t = t0 + (t1 - t0) * i / kExtremeEdgeSamples;
+            const double value = search.w.Dot(gp_Vec(curve.Value(t).XYZ()));
+            if (value > start_value) start_value = value, start = t;
+        }
+        offer(curve.Value(edge_search(curve, search.w, start, t0, t1)));
+    }
+    // Inside: the best samples the face contains, each searched from there.
+    BRepAdaptor_Surface surf(fc);
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(fc, u0, u1, v0, v1);
+    const double inside_tolerance = kBuildTolerance;
+    std::vector<std::pair<double, gp_Pnt2d>> samples;
+    for (int i = 0; i <= kExtremeGrid; ++i)
+        for (int j = 0; j <= kExtremeGrid; ++j) {
+            const gp_Pnt2d uv(u0 + (u1 - u0) * i / kExtremeGrid, v0 + (v1 - v0) * j / kExtremeGrid);
+            BRepClass_FaceClassifier inside(fc, uv, inside_tolerance);
+            if (inside.State() == TopAbs_OUT) continue;
+            samples.emplace_back(search.w.Dot(gp_Vec(surf.Value(uv.X(), uv.Y()).XYZ())), uv);
+        }
+    const size_t starts = std::min<size_t>(kExtremeStarts, samples.size());
+    std::partial_sort(samples.begin(), samples.begin() + starts, samples.end(),
+                      [](const auto& p, const auto& q) { return p.first > q.first; });
+    for (size_t k = 0; k < starts; ++k) {
+        const gp_Pnt2d uv = surface_search(surf, search.w, samples[k].second, u0, u1, v0, v1);
+        BRepClass_FaceClassifier inside(fc, uv, inside_tolerance);
+        if (inside.State() != TopAbs_OUT) offer(surf.Value(uv.X(), uv.Y()));
+    }
+    *position = tkv(best);
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }

@@ -27,6 +27,12 @@ class LineTwoPlaneParmsFactory;
 extern int LineTwoPlaneParmsClassId;
 class LineReference;
 extern int LineReferenceClassId;
+class LineFaceAxisParms;
+class LineFaceAxisParmsFactory;
+extern int LineFaceAxisParmsClassId;
+class LineFaceAxisNoExtensionParms;
+class LineFaceAxisNoExtensionParmsFactory;
+extern int LineFaceAxisNoExtensionParmsClassId;
 
 // Base of the line definitions: they compute two end points and write them into the line itself.
 // Orvo::WireFrame::LineParms: class number 100, flags 0x201 (abstract, sub-object).
@@ -45,6 +51,8 @@ class LineParms : public Orvo::WireFrame::CurveParms {
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     // Called after the line is loaded; the base does nothing.
     virtual void PostLoad();
+    // The name users see for the line's kind; null for the line base's name.
+    virtual char* ask_user_class_name() const;
 
  protected:
     LineParms(int classId, void* omData);
@@ -262,6 +270,81 @@ class LineReference : public Orvo::WireFrame::Line {
     friend class LineReferenceRegistrantHolder;
     static Orvo::OM::Object* CreateLineReferenceCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfLineReferenceCallback(void* object);
+};
+
+// The line on the axis of a cylindrical, conical, toroidal or revolved face, a tenth longer at each end (a "Centerline").
+// Orvo::WireFrame::LineFaceAxisParms: class number 700, flags 0x200 (concrete, sub-object).
+class LineFaceAxisParms : public Orvo::WireFrame::LineParms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId faceAttId;  // 702, tag: the face (its prototype when picked in an occurrence)
+    static Orvo::OM::AttributeId xformAttId;  // 703, tag: assembly-context transform of a face in another part; 0 for none
+
+    tag_t GetFace() const;
+    void SetFace(tag_t value);
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_line_parms(SO_update_mode_t mode, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end, Orvo::Math::Point3* new_start, Orvo::Math::Point3* new_end) override;
+    char* ask_user_class_name() const override;
+    // Interpart owners ask the interpart services, others the base.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // The face and the transform (SM_alloc arrays the caller frees).
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // Removes the definition of a line whose face is gone, and condemns an alive line (logged for deletion when deleteable).
+    void PostLoad() override;
+    tag_t ask_xform() const { return GetXform(); }
+
+ protected:
+    LineFaceAxisParms(int classId, void* omData);
+    ~LineFaceAxisParms() override;
+
+ private:
+    friend class LineFaceAxisParmsRegistrantHolder;
+    friend class LineFaceAxisParmsFactory;
+    static Orvo::OM::Object* CreateLineFaceAxisParmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfLineFaceAxisParmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t face;
+    tag_t xform;
+};
+
+// Creates LineFaceAxisParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class LineFaceAxisParmsFactory {
+ public:
+    static LineFaceAxisParms* Create();
+};
+
+// The bare axis segment of the face, in the face part's coordinates.
+// Orvo::WireFrame::LineFaceAxisNoExtensionParms: class number 900, flags 0x200 (concrete, sub-object).
+class LineFaceAxisNoExtensionParms : public Orvo::WireFrame::LineFaceAxisParms {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_line_parms(SO_update_mode_t mode, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end, Orvo::Math::Point3* new_start, Orvo::Math::Point3* new_end) override;
+
+ protected:
+    LineFaceAxisNoExtensionParms(int classId, void* omData);
+    ~LineFaceAxisNoExtensionParms() override;
+
+ private:
+    friend class LineFaceAxisNoExtensionParmsRegistrantHolder;
+    friend class LineFaceAxisNoExtensionParmsFactory;
+    static Orvo::OM::Object* CreateLineFaceAxisNoExtensionParmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfLineFaceAxisNoExtensionParmsCallback(void* object);
+};
+
+// Creates LineFaceAxisNoExtensionParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class LineFaceAxisNoExtensionParmsFactory {
+ public:
+    static LineFaceAxisNoExtensionParms* Create();
 };
 
 }  // namespace Orvo::WireFrame

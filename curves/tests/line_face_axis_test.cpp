@@ -1,0 +1,217 @@
+// Face-axis lines: the axis segment of cylinders, cones and tori (a torus's
+// extreme lies inside its face), lengthened or bare, the refusals, the queries,
+// the failed update of a line whose face is gone and the cleanup at load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bedrock/memory.h"
+#include "core/es_line.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/curve_extract.h"
+#include "curves/line_definitions.h"
+#include "curves/line_face_axis.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+class FaceAxisLines : public testsupport::CurvePartTest {
+protected:
+    // The host face of the kernel body's face of the class (the first one).
+    tag_t FaceOf(int body, TK_CLASS_t cls) {
+        PX_create_body_entities(part, body);
+        for (int f : testsupport::FacesOf(body)) {
+            int surf = 0;
+            TK_CLASS_t c = 0;
+            TK_FACE_ask_surf(f, &surf);
+            TK_ENTITY_ask_class(surf, &c);
+            if (c == cls) return pxlook(f);
+        }
+        ADD_FAILURE() << "no face of class " << cls;
+        return NULL_TAG;
+    }
+    static void Ends(tag_t line, double e[6]) { ES_ask_coordinates_of_line(line, e); }
+};
+
+// Axis A through L (part lengths): the line's ends lie on it, at the given
+// positions along A, the first end first.
+void ExpectOnAxis(tag_t line, const double l[3], const double a[3], double from, double to) {
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    for (int k = 0; k < 2; ++k) {
+        double d[3] = {e[3 * k] - l[0], e[3 * k + 1] - l[1], e[3 * k + 2] - l[2]};
+        const double along = Orvo::Math::Dot(d, a);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[i] - along * a[i], 0, kTol) << "end " << k << " off the axis";
+        EXPECT_NEAR(along, k == 0 ? from : to, kTol) << "end " << k;
+    }
+}
+
+TEST_F(FaceAxisLines, CylinderConeAndTorusGiveTheirAxisSpanLengthenedByATenthOrBare) {
+    const double k = pxsfac.part_to_kernel;
+    // A tilted frame at (3, -2, 5) mm.
+    double axis[3] = {1, 2, 2}, ref[3] = {2, -1, 0};
+    Orvo::Math::Unit(axis, 0, axis);
+    Orvo::Math::Unit(ref, 0, ref);
+    const double at[3] = {3, -2, 5};
+    const TK_AXIS2_sf_s frame{
+        {{at[0] * k, at[1] * k, at[2] * k}}, {{axis[0], axis[1], axis[2]}}, {{ref[0], ref[1], ref[2]}}};
+    struct Case {
+        const char* name;
+        int body;
+        TK_CLASS_t cls;
+        double low, high;  // the face's span along the axis from the frame's origin (mm)
+    };
+    int cyl = 0, cone = 0, torusSurf = 0, torus = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * k, 20 * k, &frame, &cyl), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_BODY_create_solid_cone(6 * k, 12 * k, 0.3, &frame, &cone), TK_ERROR_no_errors);
+    // A torus patch whose crest (v = pi/2) and trough (v = -pi/2) lie inside it.
+    TK_TORUS_sf_s tsf{frame, 10 * k, 3 * k};
+    ASSERT_EQ(TK_TORUS_create(&tsf, &torusSurf), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(torusSurf, TK_UVBOX_s{{0.2, -2.0, 2.5, 2.0}}, &torus), TK_ERROR_no_errors);
+    const Case cases[] = {
+        {"cylinder", cyl, TK_CLASS_cyl, 0, 20},
+        {"cone", cone, TK_CLASS_cone, 0, 12},
+        {"torus", torus, TK_CLASS_torus, -3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tag_t face = FaceOf(c.body, c.cls);
+        const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+        const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, face);
+        const double h = c.high - c.low;
+        ExpectOnAxis(line, at, axis, c.high + 0.1 * h, c.low - 0.1 * h);
+        ExpectOnAxis(bare, at, axis, c.high, c.low);
+        EXPECT_TRUE(LINE_is_axis_line(line));
+        EXPECT_TRUE(LINE_is_axis_line(bare));
+        MTX4_s m;
+        EXPECT_EQ(LINE_ask_prototype_face_axis(bare, &m), face);
+        EXPECT_TRUE(MTX4_is_identity(&m, 0));
+        EXPECT_EQ(LINE_ask_face_axis(line), face);
+        RM_display_data_s display{};
+        RM_ask_display_data(line, &display);
+        EXPECT_EQ(display.font, 4);
+    }
+}
+
+TEST_F(FaceAxisLines, RefusalsAndQueries) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * k, 10 * k, 10 * k, &frame, &block), TK_ERROR_no_errors);
+    const tag_t planar = FaceOf(block, TK_CLASS_plane);
+    const std::string message = testsupport::RaisedText(
+        1520028, [&] { LINE_create_face_axis(part, SO_update_within_modeling, planar, true); });
+    EXPECT_NE(message.find("is not Cylinder nor a Cone Nor a Torus Nor a Revolve"), std::string::npos) << message;
+    double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t plain = NULL_TAG;
+    ES_create_line_in_part(part, ends, &plain);
+    EXPECT_EQ(testsupport::CodeOf([&] { LINE_create_face_axis_no_extension(part, SO_update_within_modeling, plain); }),
+              1520038);
+    EXPECT_FALSE(LINE_is_axis_line(plain));
+    EXPECT_EQ(LINE_ask_face_axis(plain), NULL_TAG);
+
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, FaceOf(cyl, TK_CLASS_cyl), false);
+    char* name = static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line))->ask_user_class_name();
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Centerline");
+    SM_free(name);
+}
+
+// A revolved face: a circle's arc spun about Z, its extremes inside the face; a
+// transform moves the lengthened line, while the bare line stays in the face
+// part's coordinates.
+TEST_F(FaceAxisLines, ARevolvedFaceAndATransform) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_CIRCLE_sf_s profile{{{{10 * k, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, 3 * k};
+    int circle = 0, spun = 0, sheet = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&profile, &circle), TK_ERROR_no_errors);
+    const TK_SPUN_sf_s sf{circle, {{{0, 0, 0}}, {{0, 0, 1}}}};
+    ASSERT_EQ(TK_SPUN_create(&sf, &spun), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(spun, TK_UVBOX_s{{0, -2, 2, 2}}, &sheet), TK_ERROR_no_errors);
+    const tag_t face = FaceOf(sheet, TK_CLASS_spun);
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+    const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, face);
+    const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    ExpectOnAxis(line, origin, z, 3.6, -3.6);
+    ExpectOnAxis(bare, origin, z, 3, -3);
+
+    const Point3 up{0, 0, 100};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &up, &x, &y, 1.0);
+    for (tag_t l : {line, bare}) {
+        auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(l));
+        parms->SetXform(xform);
+        EXPECT_NE(parms->update_so(SO_update_mode_normal), SO_update_failed);
+    }
+    ExpectOnAxis(line, origin, z, 103.6, 96.4);
+    ExpectOnAxis(bare, origin, z, 3, -3);
+}
+
+// The ends are in the lengths of the line's own part, whatever the work part.
+TEST_F(FaceAxisLines, AWorkPartOfOtherUnitsScalesNothing) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, FaceOf(cyl, TK_CLASS_cyl), true);
+    const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    ExpectOnAxis(line, origin, z, 5.5, -0.5);
+    const tag_t inches = testsupport::NewPart("face_axis_inches", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(inches);
+    EXPECT_EQ(static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line))->update_so(SO_update_mode_normal),
+              SO_update_unchanged);
+    ExpectOnAxis(line, origin, z, 5.5, -0.5);
+    CONTEXT_set_work_part(part);
+    PART_close(inches);
+}
+
+// A line whose face is gone fails its update quietly and keeps its ends, marked
+// as having become dumb; at load it becomes a plain line. A line with its face
+// is condemned at load and removed unless something refers to it.
+TEST_F(FaceAxisLines, GoneFacesAndTheCleanupAtLoad) {
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
+    const tag_t face = FaceOf(cyl, TK_CLASS_cyl);
+    const tag_t orphan = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+    double before[6], after[6];
+    Ends(orphan, before);
+    auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(orphan));
+    parms->SetFace(NULL_TAG);
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
+    Ends(orphan, after);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], before[i]);
+    EXPECT_TRUE(RM_ask_got_dumb_state(orphan));
+    parms->PostLoad();
+    EXPECT_FALSE(SO_is_so(orphan));
+    EXPECT_TRUE(RM_ask_alive_state(orphan));
+
+    const tag_t lone = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+    const tag_t used = LINE_create_face_axis(part, SO_update_within_modeling, face, true);
+    CURVE_create_extract(part, SO_update_within_modeling, used, 0, -1, NULL_TAG, 0.0);
+    for (tag_t line : {lone, used}) static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line))->PostLoad();
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(lone));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(used));
+    EXPECT_FALSE(RM_ask_alive_state(used));
+}
+
+}  // namespace
