@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -23,8 +24,10 @@
 #include "docu/update.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/point.h"
+#include "show/show.h"
 #include "solidshape/constr_parms.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -403,4 +406,83 @@ TEST_F(Planes, OlderMethodTypesAreReportedAsTheDialogsKnowThem) {
         EXPECT_EQ(data.mode, c.version < kPlaneModeTwoVersion ? 2 : 1);
         EXPECT_EQ(Parms(plane)->ask_type(), 20);
     }
+}
+
+// The base size is the kernel's scale factor times 0.0254, as written, whatever
+// the units of that product.
+TEST_F(Planes, DefaultDisplaySizeFromTheConstraintGeometry) {
+    const double s = txsfac_read_tvzw() * 0.0254;
+    double width = 0, height = 0;
+    double point[3] = {0, 0, 0};
+    // Two points 100 by 40 apart: the extents grow by 5 % of the larger.
+    const tag_t spread = Defined(1, {{Point(0, 0, 7), 0}, {Point(100, 40, 7), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(spread, &width, &height, point);
+    ASSERT_LT(s, 45.0);
+    EXPECT_NEAR(width, 105.0, kTol);
+    EXPECT_NEAR(height, 45.0, kTol);
+    testsupport::ExpectNear3(point, 50, 20, 0, kTol);  // the centre, projected onto the plane
+    // A single point: zero extents grow to s.
+    const tag_t single = Defined(1, {{Point(3, 4, 5), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(single, &width, &height, point);
+    EXPECT_EQ(width, s);
+    EXPECT_EQ(height, s);
+    testsupport::ExpectNear3(point, 3, 4, 0, kTol);
+    // Geometry that cannot be boxed: the origin at size s, not the middle of an
+    // empty box.
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(single, &data);
+    data.constraints[0].geom = NULL_TAG;
+    data.origin[0] = 9;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, 9, 0, 0, 0.0);
+    // Methods sized by s alone; type 24 is shown at the origin.
+    PLANE__ask_data(spread, &data);
+    data.method_type = 24;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, data.origin[0], data.origin[1], data.origin[2], 0.0);
+}
+
+TEST_F(Planes, WhatTheDisplayAsks) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    DSS_attention_point_context_s attention{};
+    EXPECT_TRUE(Object(plane)->ask_attention_point(&attention));
+    testsupport::ExpectNear3(attention.point, 1, 2, 3, 0.0);
+    VisualTagPlacement tag;
+    EXPECT_TRUE(Object(plane)->AskVisualTagPositioning(&tag));
+    testsupport::ExpectNear3(tag.GetPosition(), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(tag.Normal(), 0, 0, 1, 0.0);
+    EXPECT_NEAR(Math::Dot(tag.Direction(), tag.Normal()), 0.0, kTol);
+    EXPECT_NEAR(Math::Norm(tag.Direction()), 1.0, kTol);
+    VisualTagPlacement other(Point(0, 0, 0));
+    EXPECT_FALSE(Object(plane)->AskVisualTagPositioning(&other));
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    MTX4_s shift{};
+    for (int i = 0; i < 4; ++i) shift.m[5 * i] = 1.0;
+    shift.m[3] = 10;
+    EXPECT_TRUE(Object(plane)->ask_box_in_view(nullptr, &shift, &box));
+    EXPECT_EQ(box.min_x, 11);
+    EXPECT_EQ(box.max_y, 2);
+}
+
+// An exception inside the evaluation is raised again as "Evaluation of plane %u
+// failed"; a successful evaluation stores the solved record back, so the
+// constraint objects are new after every update.
+TEST_F(Planes, EvaluationRebuildsItsConstraintsAndFailuresRaiseTheirOwnError) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    const OM::Object* before = parms->GetConstraintsElem(0);
+    Move(a, {0, 0, 1});
+    EXPECT_NE(parms->GetConstraintsElem(0), before);
+    // A fourth constraint does not fit the solver's record.
+    CONSTR_MNGMT_constraint_t entry{};
+    entry.geom = a;
+    parms->SetConstraintsLength(4);
+    parms->SetConstraintsElem(3, CONSTR_create_from_entry(&entry));
+    const std::string text = testsupport::RaisedText(PLANE_ERR_EVALUATION_FAILED,
+                                                     [&] { parms->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("Evaluation of plane"), std::string::npos) << text;
 }

@@ -74,3 +74,16 @@ void PLANE__set_data(tag_t plane, CONSTR_MNGMT_data_t* data);
 
 // The distance of a plane definition's offset object (an expression).
 double PLANE_ask_offset_distance(tag_t offset);
+
+// Default display size of a plane (width and height) and the point at which it is
+// shown: from the plane's record, its matrix and origin. The base size s is the
+// kernel's scale factor times 0.0254 (this host keeps no display layout). Without
+// constraints, or with constraint geometry that cannot be boxed, the size is s and
+// the point the record's origin. Otherwise the geometry is boxed in the frame of
+// the record's matrix at the box centre: width and height are its X and Y extents
+// grown by 5 % of the larger, at least s (method types 21 to 24, 26, 29 to 33, 38
+// and 39 take s); the point is the centre moved by the offset and projected onto
+// the plane (type 21 projects the point passed in, type 24 takes the origin,
+// types 22 and 23 keep the moved centre).
+void PLANE__ask_default_size(tag_t plane, double* width, double* height, double point[3]);
+void PLANE__ask_default_size_2(const CONSTR_MNGMT_data_t* data, double* width, double* height, double point[3]);

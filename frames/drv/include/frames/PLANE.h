@@ -65,6 +65,12 @@ class PLANE : public Orvo::SO {
     // Declared by the class description; defined inline or in src/.
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
+    // The origin, carried through the view's matrix, widens the box.
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // The record's origin is the attention point.
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // A tag at the origin, normal to the plane, its reference direction perpendicular to the normal.
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
     // Origin and unit normal: the six reals of the record.
     virtual Orvo::Math::Point3 ask_origin() const;
     virtual void set_origin(const Orvo::Math::Point3& origin);
