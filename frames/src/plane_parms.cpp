@@ -17,6 +17,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "solidshape/constr_parms.h"
+#include "timeline/cmcp.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -190,6 +191,84 @@ int PLANE_CONSTR_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     }
     set_data(&data);
     return data.solve_status;
+}
+
+namespace {
+
+// Whether the map replaces `old` by a copy that the paste recorded as running
+// against it (a pick point with side 1).
+bool IsMirrored(const OM_tag_map* map, tag_t old) {
+    if (old == NULL_TAG) return false;
+    const tag_t now = OM_lookup_in_tag_map(map, old);
+    if (now == NULL_TAG) return false;
+    double pick[3];
+    int reversed = 0;
+    return CMCP_ask_object_pick_point(old, now, pick, &reversed) && reversed == 1;
+}
+
+void Toggle(OM::Object* object, const OM::AttributeId& attribute) {
+    OM_set_logical(object, attribute, !OM_ask_logical(object, attribute));
+}
+
+}  // namespace
+
+int PLANE_CONSTR_parms::replace_parents(const OM_tag_map* map) {
+    if (!map) return PLANE_parms::replace_parents(map);
+    const int count = GetConstraintsLength();
+    auto geometry = [&](int i) { return i < count ? OM_ask_tag(GetConstraintsElem(i), CONSTR_PARMS::geomAttId) : 0u; };
+    auto toggleOffsetFlip = [&] {
+        if (GetOffset() != NULL_TAG) SetOffsetFlip(!GetOffsetFlip());
+    };
+    switch (GetType()) {
+    case 10: {
+        // Two geometries: the first constraint's orientation says which of the
+        // two planes through them is meant.
+        if (count < 2) {
+            if (MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "numGeoms > 1");
+            break;
+        }
+        OM::Object* first = GetConstraintsElem(0);
+        const bool firstMirrored = IsMirrored(map, geometry(0));
+        const bool secondMirrored = IsMirrored(map, geometry(1));
+        const auto toggleOrientation = [&] {
+            OM_set_int(first, CONSTR_PARMS::orientationAttId, 1 - OM_ask_int(first, CONSTR_PARMS::orientationAttId));
+        };
+        if (firstMirrored) {
+            toggleOffsetFlip();
+            SetFlip(!GetFlip());
+            if (!secondMirrored) toggleOrientation();
+        } else if (secondMirrored) {
+            toggleOrientation();
+        }
+        break;
+    }
+    case 19:
+        if (count < 1) {
+            if (MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "numGeoms > 0");
+            break;
+        }
+        if (IsMirrored(map, geometry(0))) {
+            SetFlip(!GetFlip());
+            Toggle(GetConstraintsElem(0), CONSTR_PARMS::flipAttId);
+        }
+        break;
+    case 20: {
+        if (count < 1) break;
+        const bool angleThenCoincidence = count >= 2 &&
+                                          OM::IsSubClass(GetConstraintsElem(0)->GetClassId(),
+                                                         CONSTR_ANG_PARMSClassId) &&
+                                          OM::IsSubClass(GetConstraintsElem(1)->GetClassId(), CONSTR_COIN_PARMSClassId);
+        if (IsMirrored(map, geometry(angleThenCoincidence ? 1 : 0)))
+            CONSTR_MNGMT_negate_exp(OM_ask_tag(GetConstraintsElem(0), CONSTR_PARMS::expAttId));
+        if (IsMirrored(map, geometry(0))) {
+            toggleOffsetFlip();
+            SetFlip(!GetFlip());
+        }
+        break;
+    }
+    default: break;
+    }
+    return PLANE_parms::replace_parents(map);
 }
 
 tag_t PLANE_CONSTR_parms::ask_exp() const {

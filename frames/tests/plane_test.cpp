@@ -34,6 +34,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 
 using namespace Orvo;
 using Math::Point3;
@@ -485,4 +486,33 @@ TEST_F(Planes, EvaluationRebuildsItsConstraintsAndFailuresRaiseTheirOwnError) {
     const std::string text = testsupport::RaisedText(PLANE_ERR_EVALUATION_FAILED,
                                                      [&] { parms->update_so(SO_update_mode_normal); });
     EXPECT_NE(text.find("Evaluation of plane"), std::string::npos) << text;
+}
+
+// Replacing the parent of an offset plane by a copy recorded as running against
+// it reverses both flips, so that the plane stays on the side it was; a copy
+// running along it changes neither.
+TEST_F(Planes, AMirroredNewParentKeepsTheOffsetPlaneOnItsSide) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 5}});
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 5, kTol);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    const double pick[3] = {0, 0, 0};
+    for (int reversed : {0, 1}) {
+        const tag_t replacement = Fixed({0, 0, 1}, {0, 0, reversed ? -1.0 : 1.0});
+        const tag_t old = OM_ask_tag(parms->GetConstraintsElem(0), CONSTR_PARMS::geomAttId);
+        CMCP_set_object_pick_point(old, replacement, pick, reversed);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, old, replacement);
+        const bool flip = parms->ask_flip();
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(OM_ask_tag(parms->GetConstraintsElem(0), CONSTR_PARMS::geomAttId), replacement);
+        EXPECT_EQ(parms->ask_flip(), reversed ? !flip : flip);
+        EXPECT_EQ(OM_ask_logical(parms->GetConstraintsElem(0), CONSTR_PARMS::flipAttId), reversed == 1);
+        UPDATE_log_entity_to_update(plane);
+        UPDATE_do_update();
+        // Five above the new parent's plane at z = 1, on the side it was.
+        testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 6, kTol);
+    }
 }

@@ -3,6 +3,7 @@
 #include "solidshape/constr_parms.h"
 
 #include <cstring>
+#include <string>
 
 #include "bedrock/error.h"
 #include "docu/exp.h"
@@ -137,6 +138,8 @@ CONSTR_PARMS* CONSTR_create_from_entry(const CONSTR_MNGMT_constraint_t* entry) {
     OM_set_double(c, CONSTR_PARMS::valueAttId, entry->value);
     OM_set_int(c, CONSTR_PARMS::orientationAttId, entry->orientation);
     OM_set_int(c, CONSTR_PARMS::roleAttId, entry->role);
+    // A distance's side value is the constraint's flip.
+    if (entry->kind == CONSTR_KIND_DISTANCE) OM_set_logical(c, CONSTR_PARMS::flipAttId, entry->role != 0);
     if (CONSTR_is_dimension(c)) OM_set_tag(c, CONSTR_PARMS::expAttId, entry->exp);
     return c;
 }
@@ -153,6 +156,7 @@ int CONSTR_get_constraint_data(int count, CONSTR_PARMS* const* constraints, CONS
         e.geom_code = OM_ask_int(c, CONSTR_PARMS::geom_codeAttId);
         e.kind = OM_ask_int(c, CONSTR_PARMS::kindAttId);
         e.role = OM_ask_int(c, CONSTR_PARMS::roleAttId);
+        if (e.kind == CONSTR_KIND_DISTANCE) e.role = OM_ask_logical(c, CONSTR_PARMS::flipAttId) ? 1 : 0;
         e.orientation = OM_ask_int(c, CONSTR_PARMS::orientationAttId);
         e.exp = OM_ask_tag(c, CONSTR_PARMS::expAttId);
         if (e.exp != NULL_TAG) {
@@ -201,4 +205,11 @@ void CONSTR_delete_or_reuse_expressions(int count, CONSTR_PARMS* const* constrai
             reused = reused || data->constraints[j].exp == exp;
         if (!reused) UPDATE_log_entity_to_delete(exp);
     }
+}
+
+void CONSTR_MNGMT_negate_exp(tag_t exp) {
+    if (exp == NULL_TAG) return;
+    const char* formula = EXP_ask_formula_of_exp_tag(exp);
+    const std::string negated = std::string("-(") + (formula ? formula : "0") + ")";
+    EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(exp), exp, negated.c_str());
 }

@@ -136,6 +136,7 @@ struct Entry {
     int kind;
     double value;
     int orientation;
+    int role;
 };
 
 bool IsPointThrough(const Entry& e) {
@@ -227,9 +228,11 @@ bool SolveSet(const Entry* entries, int count, Plane* out) {
     if (count == 1) {
         const Entry& e = entries[0];
         if (IsPlaneKind(e, CONSTR_KIND_DISTANCE)) {
+            // The side value reverses the distance.
             const double* n = e.geometry.vector;
-            const double o[3] = {e.geometry.point[0] + e.value * n[0], e.geometry.point[1] + e.value * n[1],
-                                 e.geometry.point[2] + e.value * n[2]};
+            const double d = e.role != 0 ? -e.value : e.value;
+            const double o[3] = {e.geometry.point[0] + d * n[0], e.geometry.point[1] + d * n[1],
+                                 e.geometry.point[2] + d * n[2]};
             return PlaneThrough(o, n, out);
         }
         if (IsPlaneKind(e, CONSTR_KIND_THROUGH)) return PlaneThrough(e.geometry.point, e.geometry.vector, out);
@@ -353,6 +356,7 @@ int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3
         entries[i].kind = c.kind;
         entries[i].value = c.value;
         entries[i].orientation = c.orientation;
+        entries[i].role = c.role;
     }
     Plane plane{};
     if (!SolveSet(entries, count, &plane))

@@ -187,6 +187,8 @@ class PLANE_CONSTR_parms : public Orvo::PLANE_parms {
 
     // Declared by the class description; defined inline or in src/.
     int evaluate_parms(Orvo::Math::Point3* origin, MTX3_s* matrix) override;
+    // Keeps the orientation when a parent is replaced by a mirrored copy (types 10, 19, 20).
+    int replace_parents(const OM_tag_map* map) override;
     bool is_associative() const override;
     bool ask_flip() const override;
     virtual int ask_type() const;

@@ -2,7 +2,8 @@
 // definition owns, one per constraint entry of the constraint-manager record
 // (solidshape/constr_plane.h). Each holds its geometry, geometry code, kind,
 // value or expression, orientation and flip; its class tells the kind
-// (coincidence, parallel, perpendicular, tangent, bisector, distance, angle),
+// (coincidence, parallel, perpendicular, tangent, bisector, distance, angle;
+// a distance's flip is its side value in the record),
 // the distance and angle constraints being dimension constraints, which carry
 // the expression of their value.
 #pragma once
@@ -79,3 +80,5 @@ void CONSTR_delete_or_reuse_expressions(int count, Orvo::CONSTR_PARMS* const* co
                                         const CONSTR_MNGMT_data_t* data);
 // Whether the object is a dimension constraint (distance or angle).
 bool CONSTR_is_dimension(const Orvo::OM::Object* constraint);
+// Negates an expression: its formula becomes "-(formula)".
+void CONSTR_MNGMT_negate_exp(tag_t exp);

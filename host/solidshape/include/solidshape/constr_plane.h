@@ -36,7 +36,7 @@ inline constexpr int CONSTR_KIND_PARALLEL = 1;       // normal perpendicular to 
 inline constexpr int CONSTR_KIND_PERPENDICULAR = 2;  // normal along a line or direction / perpendicular to a plane's
 inline constexpr int CONSTR_KIND_TANGENT = 3;        // tangent to a cylinder
 inline constexpr int CONSTR_KIND_BISECTOR = 4;       // bisects two planes (both entries of this kind)
-inline constexpr int CONSTR_KIND_DISTANCE = 5;       // at the value's distance from a plane
+inline constexpr int CONSTR_KIND_DISTANCE = 5;       // at the value's distance from a plane (role 1: reversed)
 inline constexpr int CONSTR_KIND_ANGLE = 6;          // at the value's angle (degrees) to a plane
 
 // Solver statuses.
