@@ -3,6 +3,7 @@
 // method type, version, flip and offset and hands them to the plane solver
 // through the constraint-manager record.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "bedrock/debug.h"
@@ -318,3 +319,42 @@ void PLANE_CONSTR_parms::SetValue(const std::string& text) {
 void PLANE_CONSTR_parms::set_value(const char* text) { SetValue(text ? text : ""); }
 
 }  // namespace Orvo
+
+namespace {
+
+// A new entry of the plane's expression list: the expression object and a text
+// buffer of 1024 bytes holding its label.
+void AppendExpression(tag_t exp, const char* label, EXP_expression*** exps, char*** texts, int* count) {
+    const auto n = static_cast<std::size_t>(*count) + 1;
+    *exps = static_cast<EXP_expression**>(SM_realloc(*exps, n * sizeof(EXP_expression*)));
+    *texts = static_cast<char**>(SM_realloc(*texts, n * sizeof(char*)));
+    (*exps)[n - 1] = OM::TagToPointer<EXP_expression>(exp);
+    char* text = static_cast<char*>(SM_alloc(kPlaneUiTextSize));
+    std::snprintf(text, kPlaneUiTextSize, "%s", label);
+    (*texts)[n - 1] = text;
+    *count = static_cast<int>(n);
+}
+
+const char* LabelOfMethod(int type) {
+    switch (type) {
+    case 19: return "Plane Offset";
+    case 20: return "Plane Angle";
+    case 21: return "Plane Curve parameter";
+    default: return "Plane Expression";
+    }
+}
+
+}  // namespace
+
+int PLANE_ask_ui_exp(tag_t plane, EXP_expression*** exps, char*** texts, int* count) {
+    auto* object = OM::TagToPointer<PLANE>(plane);
+    SO_parms* parms = object->GetParms();
+    if (!parms || !OM::IsSubClass(parms->GetClassId(), PLANE_CONSTR_parmsClassId)) return 0;
+    auto* definition = static_cast<PLANE_CONSTR_parms*>(parms);
+    const int type = definition->ask_type();
+    if (const tag_t exp = definition->ask_exp(); exp != NULL_TAG)
+        AppendExpression(exp, LabelOfMethod(type), exps, texts, count);
+    if (CONSTR_MNGMT_isOffsetAllowed(type) && definition->GetOffset() != NULL_TAG)
+        AppendExpression(definition->GetOffset(), "Plane Offset", exps, texts, count);
+    return 0;
+}

@@ -516,3 +516,25 @@ TEST_F(Planes, AMirroredNewParentKeepsTheOffsetPlaneOnItsSide) {
         testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 6, kTol);
     }
 }
+
+TEST_F(Planes, ExpressionsOfferedToTheUserInterface) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t gap = EXP_create_exp_tag(part.Tag(), "gap=3");
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 0, gap}});
+    const tag_t shift = EXP_create_exp_tag(part.Tag(), "shift=1");
+    Parms(plane)->SetOffset(shift);
+    EXP_expression** exps = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(OM_ask_object_tag(exps[0]), gap);
+    EXPECT_STREQ(texts[0], "Plane Offset");
+    EXPECT_EQ(OM_ask_object_tag(exps[1]), shift);
+    // A plane without expressions appends nothing.
+    EXPECT_EQ(PLANE_ask_ui_exp(Fixed({0, 0, 0}, {1, 0, 0}), &exps, &texts, &count), 0);
+    EXPECT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) SM_free(texts[i]);
+    SM_free(texts);
+    SM_free(exps);
+}

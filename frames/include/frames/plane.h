@@ -9,6 +9,8 @@
 // origin and a matrix) or PLANE_CAE_parms.
 #pragma once
 
+#include <cstddef>
+
 #include "bedrock/om.h"
 #include "numera/types.h"
 #include "solidshape/constr_plane.h"
@@ -87,3 +89,16 @@ double PLANE_ask_offset_distance(tag_t offset);
 // types 22 and 23 keep the moved centre).
 void PLANE__ask_default_size(tag_t plane, double* width, double* height, double point[3]);
 void PLANE__ask_default_size_2(const CONSTR_MNGMT_data_t* data, double* width, double* height, double point[3]);
+
+// Size of each label buffer of PLANE_ask_ui_exp.
+inline constexpr std::size_t kPlaneUiTextSize = 1024;
+namespace Orvo {
+class EXP_expression;
+}
+// Appends the expressions a constraint-defined plane offers the user interface to
+// the arrays (each grown by one per entry, SM_realloc; the labels are new 1024-byte
+// buffers, SM_free): the dimension expression labelled by the method type ("Plane
+// Offset" 19, "Plane Angle" 20, "Plane Curve parameter" 21, else "Plane
+// Expression"), then, for methods that allow one, the offset expression ("Plane
+// Offset"). Returns 0.
+int PLANE_ask_ui_exp(tag_t plane, Orvo::EXP_expression*** exps, char*** texts, int* count);
