@@ -11,6 +11,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "core/entity_copy.h"
 #include "core/entity_types.h"
 #include "core/es_matrix.h"
 #include "core/es_plane.h"
@@ -158,6 +159,26 @@ namespace Orvo {
 char* PLANE::ask_icon_name() const { return SM_string_copy("plane"); }
 
 char* PLANE::ask_journal_class_name() const { return SM_string_copy("Plane"); }
+
+// The copy is made here, as the datum planes make theirs: a plane of the work
+// part with the source's origin, normal and axes (a matrix entity of its own),
+// entered in the paste; the definition then copies itself onto it and places it
+// at its update.
+int PLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
+    const tag_t source = OM_ask_object_tag(this);
+    double data[6];
+    rm403(source, kRecord, 1, 6, data);
+    const MTX3_s axes = ask_matrix();
+    OM::Object* object = OM_create_object(PLANEClassId);
+    const tag_t made = RM_init_entity(object, CONTEXT_ask_work_part());
+    tag_t matrix = NULL_TAG;
+    ES_create_matrix_in_part(RM_ask_rm_part_of_entity(made), axes.m, ES_MATRIX_NEW, &matrix);
+    ES__set_matrix_of_entity(made, matrix, false);
+    rm203(made, kRecord, 6, data);
+    Core::EnterEntityCopy(closure, *this, made);
+    if (copy) *copy = made;
+    return SO::copy_so(closure, copy);
+}
 
 Point3 PLANE::ask_origin() const {
     double data[6];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -31,6 +32,10 @@ namespace {
 // are unchanged.
 constexpr double kOriginChange2 = 1e-20;
 constexpr double kMatrixChange = 1e-10;
+
+void Toggle(OM::Object* object, const OM::AttributeId& attribute) {
+    OM_set_logical(object, attribute, !OM_ask_logical(object, attribute));
+}
 
 PLANE* OwningPlane(const SO_parms* parms) {
     SO* owner = parms->AskOwner();
@@ -77,6 +82,47 @@ SO_update_status_t PLANE_parms::update_so(SO_update_mode_t) {
 }
 
 bool PLANE_parms::is_associative() const { return false; }
+
+// Offset (19) and angle (20) planes whose parents were pasted as copies running
+// against them keep their side: a distance constraint's flip and the plane's flip
+// are reversed (19); the plane's flip is reversed for its reference, its angle
+// expression negated for its hinge (20). Failures here leave the base copy.
+int PLANE_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int result = SO_parms::copy(source, closure, target);
+    try {
+        auto* from = dynamic_cast<PLANE_CONSTR_parms*>(this);
+        auto* to = dynamic_cast<PLANE_CONSTR_parms*>(SO_ask_parms(target));
+        if (!from || !to || !from->is_associative()) return result;
+        const int type = from->ask_type();
+        if (type != 19 && type != 20) return result;
+        const OM_tag_map* map = CMCP_ask_copy_map(closure);
+        const int count = from->GetConstraintsLength();
+        std::vector<tag_t> geometry(count), copies(count);
+        for (int i = 0; i < count; ++i) {
+            geometry[i] = OM_ask_tag(from->GetConstraintsElem(i), CONSTR_PARMS::geomAttId);
+            copies[i] = map ? OM_lookup_in_tag_map(map, geometry[i]) : NULL_TAG;
+            if (copies[i] == NULL_TAG) return result;
+        }
+        auto sideOne = [&](int i) {
+            double pick[3];
+            int reversed = 0;
+            return CMCP_ask_object_pick_point(geometry[i], copies[i], pick, &reversed) && reversed == 1;
+        };
+        auto exactly = [&](int i, int classId) { return to->GetConstraintsElem(i)->GetClassId() == classId; };
+        if (type == 19 && to->GetConstraintsLength() == 1 && exactly(0, CONSTR_DIST_PARMSClassId) && sideOne(0)) {
+            Toggle(to->GetConstraintsElem(0), CONSTR_PARMS::flipAttId);
+            to->set_flip(!to->ask_flip());
+        }
+        if (type == 20 && to->GetConstraintsLength() == 2 && exactly(0, CONSTR_ANG_PARMSClassId) &&
+            exactly(1, CONSTR_COIN_PARMSClassId)) {
+            if (sideOne(0)) to->set_flip(!to->ask_flip());
+            if (sideOne(1)) CONSTR_MNGMT_negate_exp(to->ask_exp());
+        }
+    } catch (const Error::Exception& e) {
+        RDEBUG_REFUSAL("PLANE_parms::copy", "plane %u: %d %s", target, e.Code(), e.Text().c_str());
+    }
+    return result;
+}
 
 // ---- Constraint-defined planes -----------------------------------------------------------
 
@@ -205,10 +251,6 @@ bool IsMirrored(const OM_tag_map* map, tag_t old) {
     double pick[3];
     int reversed = 0;
     return CMCP_ask_object_pick_point(old, now, pick, &reversed) && reversed == 1;
-}
-
-void Toggle(OM::Object* object, const OM::AttributeId& attribute) {
-    OM_set_logical(object, attribute, !OM_ask_logical(object, attribute));
 }
 
 }  // namespace

@@ -538,3 +538,41 @@ TEST_F(Planes, ExpressionsOfferedToTheUserInterface) {
     SM_free(texts);
     SM_free(exps);
 }
+
+// A pasted plane refers to the copies of its parents and solves on them; an
+// offset plane pasted onto a copy of its parent running against it keeps its
+// side (both flips reversed).
+TEST_F(Planes, PastedPlanesSolveOnTheCopiesOfTheirParents) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    const tag_t a2 = Point(0, 0, 5), b2 = Point(10, 0, 5), c2 = Point(0, 10, 15);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), a, a2);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), b, b2);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), c, c2);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(copy), ES_ask_matrix_tag_of_entity(plane));
+    EXPECT_EQ(OM_ask_tag(Parms(copy)->GetConstraintsElem(2), CONSTR_PARMS::geomAttId), c2);
+
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t offset = Defined(19, {{base, CONSTR_KIND_DISTANCE, 5}});
+    const tag_t baseCopy = Fixed({0, 0, 1}, {0, 0, -1});
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), base, baseCopy);
+    const double pick[3] = {0, 0, 0};
+    CMCP_set_object_pick_point(base, baseCopy, pick, 1);
+    tag_t offsetCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, offset, &offsetCopy), 0);
+    CMCP_clear_object_pick_points();
+    CMCP_delete_closure(closure);
+    EXPECT_TRUE(Parms(offsetCopy)->ask_flip());
+    EXPECT_FALSE(Parms(offset)->ask_flip());
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_log_entity_to_update(offsetCopy);
+    UPDATE_do_update();
+    const double c2At[3] = {0, 10, 15};
+    EXPECT_LT(Distance(copy, c2At), kTol);
+    testsupport::ExpectNear3(PLANE_ask_point(offsetCopy), 0, 0, 6, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(offsetCopy), 0, 0, 1, kTol);
+}

@@ -65,6 +65,8 @@ class PLANE : public Orvo::SO {
     // Declared by the class description; defined inline or in src/.
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
+    // A plane of the work part with the source's record and matrix; the definition copies itself onto it.
+    int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // The origin, carried through the view's matrix, widens the box.
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
     // The record's origin is the attention point.
@@ -146,6 +148,8 @@ class PLANE_parms : public Orvo::SO_parms {
     // Declared by the class description; defined inline or in src/.
     // Evaluates and writes what changed: 0 written, 1 unchanged, 2 failed.
     SO_update_status_t update_so(SO_update_mode_t mode) override;
+    // The base copy; then offset and angle planes pasted onto mirrored copies of their parents keep their side.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     // False in the base: only definitions through geometry follow their parents.
     virtual bool is_associative() const;
 
