@@ -328,9 +328,29 @@ void PLANE::init_from_constraints(tag_t part, const CONSTR_MNGMT_data_t* data, S
 
 // ---- Tag-level accessors ------------------------------------------------------------------
 
-Point3 PLANE_ask_point(tag_t plane) { return PlaneOf(plane)->ask_origin(); }
-Vector3 PLANE_ask_direction(tag_t plane) { return PlaneOf(plane)->ask_direction(); }
-MTX3_s PLANE_ask_matrix(tag_t plane) { return PlaneOf(plane)->ask_matrix(); }
+// Occurrences are read through their prototype, the origin and normal carried
+// into the assembly.
+namespace {
+tag_t PrototypePlane(tag_t plane) {
+    const tag_t prototype = OCC_is_entity_occurrence(plane) ? OCC_ask_prototype_of_occ(plane) : plane;
+    PlaneOf(prototype);
+    return prototype;
+}
+}  // namespace
+
+Point3 PLANE_ask_point(tag_t plane) {
+    PrototypePlane(plane);
+    double data[6];
+    ES_ask_plane_data(plane, data);
+    return {data[0], data[1], data[2]};
+}
+Vector3 PLANE_ask_direction(tag_t plane) {
+    PrototypePlane(plane);
+    double data[6];
+    ES_ask_plane_data(plane, data);
+    return {data[3], data[4], data[5]};
+}
+MTX3_s PLANE_ask_matrix(tag_t plane) { return PlaneOf(PrototypePlane(plane))->ask_matrix(); }
 void PLANE_set_point(tag_t plane, const Point3& point) { PlaneOf(plane)->set_origin(point); }
 void PLANE_set_direction(tag_t plane, const Vector3& direction) { PlaneOf(plane)->set_direction(direction); }
 

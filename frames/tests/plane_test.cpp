@@ -33,6 +33,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 
@@ -575,4 +576,21 @@ TEST_F(Planes, PastedPlanesSolveOnTheCopiesOfTheirParents) {
     EXPECT_LT(Distance(copy, c2At), kTol);
     testsupport::ExpectNear3(PLANE_ask_point(offsetCopy), 0, 0, 6, kTol);
     testsupport::ExpectNear3(PLANE_ask_direction(offsetCopy), 0, 0, 1, kTol);
+}
+
+// Through an occurrence a plane's origin and normal are the prototype's carried
+// into the assembly; writing the record of an occurrence is refused.
+TEST_F(Planes, OccurrencesReadThePrototypeAndCannotBeWritten) {
+    testsupport::ScratchPart assembly{"plane_assembly.prt"};
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), plane, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    double origin[3];
+    es4611(&occurrence, origin);
+    testsupport::ExpectNear3(origin, 101, 2, 3, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(occurrence), 0, 0, 1, kTol);
+    const double record[6] = {0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(CodeOf([&] { es4620(&occurrence, record); }), PLANE_ERR_WRITE_OCCURRENCE);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
 }

@@ -36,7 +36,8 @@ inline constexpr int kPlaneOldDataVersion = 2048;
 void PLANE_init_module();
 
 // Origin, unit normal and axes of a plane; a tag that is not a plane raises the
-// object manager's bad-object error.
+// object manager's bad-object error. Of an occurrence, origin and normal are the
+// prototype's carried into the assembly, the axes the prototype's.
 Orvo::Math::Point3 PLANE_ask_point(tag_t plane);
 Orvo::Math::Vector3 PLANE_ask_direction(tag_t plane);
 MTX3_s PLANE_ask_matrix(tag_t plane);
