@@ -594,3 +594,17 @@ TEST_F(Planes, OccurrencesReadThePrototypeAndCannotBeWritten) {
     EXPECT_EQ(CodeOf([&] { es4620(&occurrence, record); }), PLANE_ERR_WRITE_OCCURRENCE);
     testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
 }
+
+TEST_F(Planes, CreationRollsBackWithItsUndoMark) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const std::size_t objects = OM_ask_object_count();
+    const int matrices = testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const tag_t defined = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const tag_t fixed = Fixed({1, 2, 3}, {0, 1, 0});
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(defined), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(fixed), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+}
