@@ -202,7 +202,7 @@ void ReplaceDeclaredParents(OM::Object* object, const OM_tag_map* map) {
         for (int i = 0; i < n; ++i) {
             if (attribute.access == Docu::DeclaredParent::kSubObjects) {
                 auto* sub = static_cast<OM::Object*>(attribute.array ? OM_ask_pointer_elem(object, *attribute.id, i)
-                                                                      : OM_ask_subobject(object, *attribute.id));
+                                                                     : OM_ask_subobject(object, *attribute.id));
                 if (sub) ReplaceDeclaredParents(sub, map);
                 continue;
             }
