@@ -223,8 +223,8 @@ TEST_F(SmartLines, ALineAlongADatumAxisFollowsIt) {
     UPDATE_log_entity_changed(axis);
     EXPECT_EQ(UPDATE_do_update(), 0);
     ExpectEnds(line, {0, 0, 0}, {2, 0, 0});
-    // An axis of no length.
-    DAXIS_set_end_points(axis, {3, 3, 3}, {3, 3, 3});
+    // An axis of no length (which only the raw setter still writes).
+    DAXIS__set_end_points(axis, {3, 3, 3}, {3, 3, 3});
     UPDATE_log_entity_changed(axis);
     ExpectUpdateFailsOneRaising(1520009);
     ExpectEnds(line, {0, 0, 0}, {2, 0, 0});

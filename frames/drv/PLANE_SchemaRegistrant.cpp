@@ -218,6 +218,30 @@ Orvo::OM::Object* PLANE::CreatePLANECallback(void* memory, int classId, void* om
 
 std::size_t PLANE::SizeOfPLANECallback(void*) { return sizeof(PLANE); }
 
+PLANE* PLANEFactory::from_point_and_direction(tag_t part, const Orvo::Math::Point3& point, const Orvo::Math::Vector3& direction, SO_update_option_t option) {
+    auto* object = static_cast<PLANE*>(Orvo::OM::ObjectFactory::CreateObject(PLANEClassId, 1, nullptr));
+    try {
+        object->init_from_point_and_direction(part, point, direction, option);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+PLANE* PLANEFactory::from_constraints(tag_t part, const CONSTR_MNGMT_data_t* data, SO_update_option_t option) {
+    auto* object = static_cast<PLANE*>(Orvo::OM::ObjectFactory::CreateObject(PLANEClassId, 1, nullptr));
+    try {
+        object->init_from_constraints(part, data, option);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 Orvo::SO_parms* PLANE::GetParms() const {
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
@@ -423,6 +447,18 @@ void PLANE_parms::SetOffsetFlip(bool value) {
     OM_set_logical(this, m_offsetFlipAttId, value);
 }
 
+int PLANE_parms::evaluate_parms(Orvo::Math::Point3* origin, MTX3_s* matrix) {
+    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method PLANE_parms::evaluate_parms on &%p of class %s",
+                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
+}
+
+bool PLANE_parms::ask_flip() const {
+    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method PLANE_parms::ask_flip on &%p of class %s",
+                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class PLANE_parmsRegistrantHolder {
  public:
@@ -491,6 +527,18 @@ Orvo::OM::Object* PLANE_CONSTR_parms::CreatePLANE_CONSTR_parmsCallback(void* mem
 }
 
 std::size_t PLANE_CONSTR_parms::SizeOfPLANE_CONSTR_parmsCallback(void*) { return sizeof(PLANE_CONSTR_parms); }
+
+PLANE_CONSTR_parms* PLANE_CONSTR_parmsFactory::from_constraints(const CONSTR_MNGMT_data_t* data) {
+    auto* object = static_cast<PLANE_CONSTR_parms*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_CONSTR_parmsClassId, 1, nullptr));
+    try {
+        object->init_from_constraints(data);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
 
 int PLANE_CONSTR_parms::GetConstraintsLength() const {
     return OM_ask_array_length(this, constraintsAttId);

@@ -72,9 +72,14 @@ void RequireFinite(const double* values, int count, const char* what) {
         ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_INVALID_INPUT, "Datum axis %s is not finite", what);
 }
 
-void RequireFiniteEnds(const Point3& start, const Point3& end) {
+// Finite ends that give the axis a direction: coincident ends (closer than the
+// zero-vector tolerance) would leave nothing to unitise.
+void RequireSegment(const Point3& start, const Point3& end) {
     RequireFinite(start.data(), 3, "start point");
     RequireFinite(end.data(), 3, "end point");
+    if (Math::Distance(start.data(), end.data()) <= Numera::kZeroVectorTolerance)
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_INVALID_INPUT, "Datum axis end points ( %f, %f, %f ) coincide",
+                    start.x, start.y, start.z);
 }
 
 void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
@@ -137,7 +142,7 @@ tag_t DAXIS__create(tag_t part, int definitionClassId) {
 }
 
 tag_t DAXIS_create_doubles(tag_t part, SO_update_option_t option, const Point3& start, const Point3& end) {
-    RequireFiniteEnds(start, end);
+    RequireSegment(start, end);
     const tag_t tag = DAXIS__create(part, -1);
     DAXIS__set_end_points(tag, start, end);
     SO_update_called_from_create(tag, option);
@@ -148,7 +153,7 @@ void DAXIS__set_end_points(tag_t daxis, const Point3& start, const Point3& end) 
 
 void DAXIS_set_end_points(tag_t daxis, const Point3& start, const Point3& end) {
     DAXIS* axis = ValueAxis(daxis);
-    RequireFiniteEnds(start, end);
+    RequireSegment(start, end);
     WriteEnds(axis, start, end);
 }
 

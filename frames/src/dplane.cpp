@@ -251,6 +251,10 @@ void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
         VEC3_unitize(turned.m + 3 * r, Numera::kZeroVectorTolerance, &length, turned.m + 3 * r);
     }
     RequireFinite(record, kRecordItems, "image");
+    // A shear or an uneven scale leaves the unitised rows out of square: refused
+    // before anything is written, so that the plane is never left half moved.
+    if (!Math::AllFinite(turned.m, 9) || !MTX3_is_ortho_normal(&turned))
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
     Write(plane, 1, kRecordItems, record);
     DPLANE__set_matrix(dplane, turned);
 }
@@ -268,8 +272,8 @@ double DPLANE_ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dp
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
 
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark) {
-    OM_set_int(TAG_ask_pointer_of_tag(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId, mark);
+    OM_set_int(Plane(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId, mark);
 }
 int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane) {
-    return OM_ask_int(TAG_ask_pointer_of_tag(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId);
+    return OM_ask_int(Plane(Prototype(dplane)), DPLANE::isSketchPlaneOfSlaveCSYSAttId);
 }

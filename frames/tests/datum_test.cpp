@@ -164,6 +164,19 @@ TEST_F(Datums, TransformsMoveDumbDatumsAndLeaveSmartOnes) {
     DPLANE_ask_end_points(plane, corners);
     ExpectNear3(corners[1], 0, 1, 2, 1e-15);
 
+    // A shear leaves the unit rows out of square: refused, the plane untouched.
+    MTX4_s shear = t;
+    shear.m[1] = 0.5;
+    const double before[3] = {DPLANE_ask_point(plane).x, DPLANE_ask_point(plane).y, DPLANE_ask_point(plane).z};
+    DPLANE_ask_end_points(plane, corners);
+    const double corner[3] = {corners[1][0], corners[1][1], corners[1][2]};
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_transform(plane, &shear); }), ES_ERR_NOT_ORTHONORMAL);
+    ExpectNear3(DPLANE_ask_point(plane).data(), before[0], before[1], before[2], 0);
+    DPLANE_ask_end_points(plane, corners);
+    ExpectNear3(corners[1], corner[0], corner[1], corner[2], 0);
+    // The slave-coordinate-system mark is a datum plane's only.
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_setSketchPlaneOfSlaveCSYS(axis, 1); }), DPLANE_ERR_NOT_A_DPLANE);
+
     // Smart datums stay where their definitions put them.
     FixedAxisParms::Register();
     const tag_t smartAxis = DAXIS__create(part, FixedAxisParms::classId);

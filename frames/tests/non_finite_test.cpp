@@ -161,6 +161,17 @@ TEST_F(NonFiniteFrames, CreatorsAndWritersChangeNothing) {
              DAXIS_set_end_points(axis, {-kInf, 0, 0}, {0, 0, 1});
          },
          axisState},
+        // Coincident ends give no direction.
+        {"axis of coincident ends", DAXIS_ERR_INVALID_INPUT,
+         [&] {
+             DAXIS_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, {1, 2, 3});
+         },
+         axisState},
+        {"axis ends made coincident", DAXIS_ERR_INVALID_INPUT,
+         [&] {
+             DAXIS_set_end_points(axis, {0, 0, 5}, {0, 0, 5});
+         },
+         axisState},
         {"axis display scale", DAXIS_ERR_INVALID_INPUT, [&] { DAXIS_set_display_scale_factor(axis, kNaN); }, axisState},
         {"axis resized start", DAXIS_ERR_INVALID_INPUT, [&] { DAXIS_set_resized_distance_at_start(axis, kInf); },
          axisState},

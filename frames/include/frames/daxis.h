@@ -20,9 +20,9 @@
 #include "numera/types.h"
 
 inline constexpr int DAXIS_ERR_NOT_A_DAXIS = 660008;
-// An end point, display scale or resized distance that is not finite: the
-// creator from doubles and the public setters refuse it with this before they
-// make or write anything.
+// An end point, display scale or resized distance that is not finite, or end
+// points that coincide: the creator from doubles and the public setters refuse
+// it with this before they make or write anything.
 inline constexpr int DAXIS_ERR_INVALID_INPUT = 1520038;
 
 // Maps entity type 196, subtype 0, to DAXIS.

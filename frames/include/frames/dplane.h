@@ -59,7 +59,8 @@ MTX3_s DPLANE_ask_matrix(tag_t dplane);
 
 // Moves a plane without definition: point and corners as homogeneous points,
 // normal and matrix by the upper 3x3 block (the matrix rows made unit again). A
-// smart plane is left alone.
+// smart plane is left alone. A transform whose rows do not stay square (a shear,
+// an uneven scale) is refused with 660015 before anything is written.
 void DPLANE_transform(tag_t dplane, const MTX4_s* matrix);
 
 // Display settings (setters: plane without definition only; readers occurrence-aware).
@@ -72,6 +73,6 @@ double DPLANE_ask_display_scale_factor(tag_t dplane);
 // The side of the quarter square drawn for a plane of a datum coordinate system.
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor);
 // The session-only mark of the sketch plane of a slave coordinate system (on the
-// prototype; no class check).
+// prototype; a tag that is no datum plane raises DPLANE_ERR_NOT_A_DPLANE).
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark);
 int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane);

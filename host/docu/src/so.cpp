@@ -32,6 +32,10 @@ DeclaredParent Describe(const DeclaredParent& declared) {
     DeclaredParent parent = declared;
     parent.access = DeclaredParent::kThroughManager;
     OM_attribute_info_s info{};
+    if (OM_ask_attribute_info(*declared.id, &info) && info.type == OM::kTypeSubObject) {
+        parent.access = DeclaredParent::kSubObjects;
+        return parent;
+    }
     if (!OM_ask_attribute_info(*declared.id, &info) || info.optional || info.type != OM::kTypeTag ||
         info.fieldOffset != declared.id->offset)
         return parent;
@@ -188,20 +192,35 @@ int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target) {
     return 0;
 }
 
-int SO_parms::replace_parents(const OM_tag_map* map) {
-    if (!map) return 0;
-    for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(GetClassId())) {
-        int n = attribute.array ? OM_ask_array_length(this, *attribute.id) : 1;
+namespace {
+
+// Replaces the declared parents of a definition, or of one of its owned
+// sub-objects that hold parents, by the map.
+void ReplaceDeclaredParents(OM::Object* object, const OM_tag_map* map) {
+    for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(object->GetClassId())) {
+        int n = attribute.array ? OM_ask_array_length(object, *attribute.id) : 1;
         for (int i = 0; i < n; ++i) {
-            tag_t old = attribute.array ? OM_ask_tag_elem(this, *attribute.id, i) : OM_ask_tag(this, *attribute.id);
+            if (attribute.access == Docu::DeclaredParent::kSubObjects) {
+                auto* sub = static_cast<OM::Object*>(attribute.array ? OM_ask_pointer_elem(object, *attribute.id, i)
+                                                                     : OM_ask_subobject(object, *attribute.id));
+                if (sub) ReplaceDeclaredParents(sub, map);
+                continue;
+            }
+            tag_t old = attribute.array ? OM_ask_tag_elem(object, *attribute.id, i) : OM_ask_tag(object, *attribute.id);
             tag_t now = old == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, old);
             if (now == NULL_TAG || now == old) continue;
             if (attribute.array)
-                OM_set_tag_elem(this, *attribute.id, i, now);
+                OM_set_tag_elem(object, *attribute.id, i, now);
             else
-                OM_set_tag(this, *attribute.id, now);
+                OM_set_tag(object, *attribute.id, now);
         }
     }
+}
+
+}  // namespace
+
+int SO_parms::replace_parents(const OM_tag_map* map) {
+    if (map) ReplaceDeclaredParents(this, map);
     return 0;
 }
 

@@ -14,7 +14,9 @@ namespace Orvo::Docu {
 // the field offset names that storage. Optional attributes and fixed arrays go
 // through the object manager's accessors.
 struct DeclaredParent {
-    enum Access : std::uint8_t { kThroughManager, kTagField, kTagArray };
+    // kSubObjects: an attribute of owned sub-objects whose own declared parents
+    // are parents of the definition (constraint objects that name geometry).
+    enum Access : std::uint8_t { kThroughManager, kTagField, kTagArray, kSubObjects };
     const OM::AttributeId* id;
     bool array;
     Access access;
@@ -39,7 +41,7 @@ inline const std::vector<DeclaredParent>& DeclaredParentsOf(int classId) {
 // attributes, in declaration order; a parent held twice is visited twice. The
 // update engine reads parents this way on every update, without building a list.
 template <class F>
-void ForEachParent(const SO_parms* parms, F&& visit) {
+void ForEachParent(const OM::Object* parms, F&& visit) {
     const auto* storage = reinterpret_cast<const unsigned char*>(parms);
     for (const DeclaredParent& parent : DeclaredParentsOf(parms->GetClassId())) {
         switch (parent.access) {
@@ -61,6 +63,13 @@ void ForEachParent(const SO_parms* parms, F&& visit) {
             } else {
                 for (int i = 0, n = OM_ask_array_length(parms, *parent.id); i < n; ++i)
                     if (tag_t tag = OM_ask_tag_elem(parms, *parent.id, i); tag != NULL_TAG) visit(tag);
+            }
+            break;
+        case DeclaredParent::kSubObjects:
+            for (int i = 0, n = parent.array ? OM_ask_array_length(parms, *parent.id) : 1; i < n; ++i) {
+                const auto* sub = static_cast<const OM::Object*>(
+                    parent.array ? OM_ask_pointer_elem(parms, *parent.id, i) : OM_ask_subobject(parms, *parent.id));
+                if (sub) ForEachParent(sub, visit);
             }
             break;
         }

@@ -7,14 +7,18 @@
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "numera/types.h"
+#include "solidshape/constr_plane.h"
 
 namespace Orvo {
 
 class PLANE;
+class PLANEFactory;
 extern int PLANEClassId;
 class PLANE_parms;
 extern int PLANE_parmsClassId;
 class PLANE_CONSTR_parms;
+class PLANE_CONSTR_parmsFactory;
 extern int PLANE_CONSTR_parmsClassId;
 class PLANE_CAE_parms;
 extern int PLANE_CAE_parmsClassId;
@@ -58,12 +62,48 @@ class PLANE : public Orvo::SO {
     bool HasStoredEvaluationOrigin() const;
     void RemoveStoredEvaluationOriginAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    char* ask_icon_name() const override;
+    char* ask_journal_class_name() const override;
+    // A plane of the work part with the source's record and matrix; the definition copies itself onto it.
+    int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    // The origin, carried through the view's matrix, widens the box.
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // The record's origin is the attention point.
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // A tag at the origin, normal to the plane, its reference direction perpendicular to the normal.
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // Origin and unit normal: the six reals of the record.
+    virtual Orvo::Math::Point3 ask_origin() const;
+    virtual void set_origin(const Orvo::Math::Point3& origin);
+    virtual Orvo::Math::Vector3 ask_direction() const;
+    virtual void set_direction(const Orvo::Math::Vector3& direction);
+    // The axes: rows X, Y, Z of the record's matrix entity.
+    virtual MTX3_s ask_matrix() const;
+    virtual void set_matrix(const MTX3_s& matrix);
+    // Re-evaluates from the definition: -1 without one, else 1.
+    virtual int evaluate();
+    // Turns the plane into a fixed plane.
+    virtual void set_fixed();
+    void WatchModifications(bool watch);
+    void MarkAsModified();
+    bool WasModified() const;
+    void GetEvaluationOrigin(double origin[3]);
+    void SetEvaluationOrigin(const double origin[3], bool clear);
+    void GetOffsetHandleOrigin(double origin[3]) const;
+    void SetOffsetHandleOrigin(const double origin[3]);
+
  protected:
     PLANE(int classId, void* omData);
     ~PLANE() override;
 
+    // Declared by the class description; defined inline or in src/.
+    void init_from_point_and_direction(tag_t part, const Orvo::Math::Point3& point, const Orvo::Math::Vector3& direction, SO_update_option_t option);
+    void init_from_constraints(tag_t part, const CONSTR_MNGMT_data_t* data, SO_update_option_t option);
+
  private:
     friend class PLANERegistrantHolder;
+    friend class PLANEFactory;
     static Orvo::OM::Object* CreatePLANECallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfPLANECallback(void* object);
 
@@ -72,6 +112,16 @@ class PLANE : public Orvo::SO {
     tag_t m_sharedExp;
     bool m_usePickPoint;
     Orvo::OM::Object* om_opt_att_values;
+};
+
+// Creates PLANE objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class PLANEFactory {
+ public:
+    // a plane at the point with that normal: a method-0 plane, not associative
+    static PLANE* from_point_and_direction(tag_t part, const Orvo::Math::Point3& point, const Orvo::Math::Vector3& direction, SO_update_option_t option);  // then init_from_point_and_direction
+    // a plane defined by the constraints of the record
+    static PLANE* from_constraints(tag_t part, const CONSTR_MNGMT_data_t* data, SO_update_option_t option);  // then init_from_constraints
 };
 
 // Base of the plane definitions: the optional offset of the plane along its normal.
@@ -88,6 +138,20 @@ class PLANE_parms : public Orvo::SO_parms {
     void SetOffset(tag_t value);
     bool GetOffsetFlip() const;
     void SetOffsetFlip(bool value);
+
+    // Operations a subclass supplies; these bodies raise 580203.
+    // the plane's origin and matrix from the definition; 1 for success
+    virtual int evaluate_parms(Orvo::Math::Point3* origin, MTX3_s* matrix);
+    // whether the solved normal is reversed
+    virtual bool ask_flip() const;
+
+    // Declared by the class description; defined inline or in src/.
+    // Evaluates and writes what changed: 0 written, 1 unchanged, 2 failed.
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
+    // The base copy; then offset and angle planes pasted onto mirrored copies of their parents keep their side.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // False in the base: only definitions through geometry follow their parents.
+    virtual bool is_associative() const;
 
  protected:
     PLANE_parms(int classId, void* omData);
@@ -125,12 +189,39 @@ class PLANE_CONSTR_parms : public Orvo::PLANE_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    int evaluate_parms(Orvo::Math::Point3* origin, MTX3_s* matrix) override;
+    // Keeps the orientation when a parent is replaced by a mirrored copy (types 10, 19, 20).
+    int replace_parents(const OM_tag_map* map) override;
+    bool is_associative() const override;
+    bool ask_flip() const override;
+    virtual int ask_type() const;
+    // Fills the record from the definition; with `solve`, solves it for an associative one.
+    virtual void ask_data(CONSTR_MNGMT_data_t* data, bool solve);
+    // Stores the record: constraints, flip, type, version, offset.
+    virtual void set_data(CONSTR_MNGMT_data_t* data);
+    virtual void set_flip(bool flip);
+    // The expression of the first dimension constraint; 0 when none.
+    virtual tag_t ask_exp() const;
+    virtual bool set_exp(tag_t exp);
+    virtual std::string GetValue() const;
+    // GetValue as a new C string (SM_free), or null when it is empty.
+    virtual char* ask_value() const;
+    virtual void SetValue(const std::string& text);
+    virtual void set_value(const char* text);
+    // The number of constraints; when positive and asked, a new array of them (SM_free).
+    int GetConstraintsParms(Orvo::OM::Object*** constraints) const;
+
  protected:
     PLANE_CONSTR_parms(int classId, void* omData);
     ~PLANE_CONSTR_parms() override;
 
+    // Declared by the class description; defined inline or in src/.
+    void init_from_constraints(const CONSTR_MNGMT_data_t* data);
+
  private:
     friend class PLANE_CONSTR_parmsRegistrantHolder;
+    friend class PLANE_CONSTR_parmsFactory;
     static Orvo::OM::Object* CreatePLANE_CONSTR_parmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfPLANE_CONSTR_parmsCallback(void* object);
 
@@ -139,6 +230,14 @@ class PLANE_CONSTR_parms : public Orvo::PLANE_parms {
     int type;
     int zw_version;
     bool flip;
+};
+
+// Creates PLANE_CONSTR_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class PLANE_CONSTR_parmsFactory {
+ public:
+    // a definition from the record, or an empty one without
+    static PLANE_CONSTR_parms* from_constraints(const CONSTR_MNGMT_data_t* data);  // then init_from_constraints
 };
 
 // A plane computed from objects of the analysis application.

@@ -238,7 +238,9 @@ void SO_replace_parms(tag_t target, tag_t source);
 // Declares a tag attribute (or a fixed or variable tag array) of a definition class
 // as parents: the base ask_parents and replace_parents read and rewrite the declared
 // attributes. A class's generated registration declares the attributes its class
-// description marks as parents.
+// description marks as parents. Declared on an attribute of owned sub-objects, it
+// makes the declared parents of those sub-objects (by their own class) parents of
+// the definition, read and replaced in place (the constraint objects of a plane).
 void SO_declare_parent_attribute(int classId, const Orvo::OM::AttributeId* attribute, bool array);
 
 // Bits of the parent mode: the kinds of parent asked for, and how far.

@@ -1,0 +1,610 @@
+// The plane entity and its constraint definitions: creation, the record
+// accessors and writers with their refusals, the reversed-normal rule, planes
+// solved from associative parents through update, undo and save and load, the
+// update's own tolerances, the offset and its expression, the evaluation origin,
+// the modification watch, fixing, the legacy entries and the legacy method types.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/es_matrix.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/es.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/PLANE.h"
+#include "frames/plane.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "points/point.h"
+#include "show/show.h"
+#include "solidshape/constr_parms.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::CodeOf;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+
+class Planes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    tag_t Point(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), c, &point);
+        return point;
+    }
+    static void Move(tag_t point, Point3 to) {
+        POINT_set_coordinates(point, to);
+        UPDATE_log_entity_changed(point);
+        UPDATE_do_update();
+    }
+    tag_t Fixed(Point3 origin, Vector3 normal) {
+        return OM_ask_object_tag(
+            PLANEFactory::from_point_and_direction(part.Tag(), origin, normal, SO_update_within_modeling));
+    }
+    // A constraint-defined plane of the method type; the constraints are
+    // (geometry, kind) pairs, with a value or an expression.
+    struct Con {
+        tag_t geom;
+        int kind;
+        double value = 0;
+        tag_t exp = NULL_TAG;
+        int role = 0;
+    };
+    tag_t Defined(int method, const std::vector<Con>& cons, SO_update_option_t option = SO_update_within_modeling,
+                  int version = 0) {
+        CONSTR_MNGMT_data_t data;
+        CONSTR_MNGMT_init_data(&data);
+        data.method_type = method;
+        data.version = version;
+        data.num_constraints = data.num_geoms = static_cast<int>(cons.size());
+        for (std::size_t i = 0; i < cons.size(); ++i) {
+            data.constraints[i].geom = cons[i].geom;
+            data.constraints[i].kind = cons[i].kind;
+            data.constraints[i].value = cons[i].value;
+            data.constraints[i].exp = cons[i].exp;
+            data.constraints[i].role = cons[i].role;
+        }
+        return OM_ask_object_tag(PLANEFactory::from_constraints(part.Tag(), &data, option));
+    }
+    static PLANE_CONSTR_parms* Parms(tag_t plane) { return static_cast<PLANE_CONSTR_parms*>(SO_ask_parms(plane)); }
+    static PLANE* Object(tag_t plane) { return OM::TagToPointer<PLANE>(plane); }
+    // Origin, normal and matrix of a plane, for tables of what must not change.
+    static std::vector<double> State(tag_t plane) {
+        const Point3 o = PLANE_ask_point(plane);
+        const Vector3 n = PLANE_ask_direction(plane);
+        const MTX3_s m = PLANE_ask_matrix(plane);
+        std::vector<double> s = {o.x, o.y, o.z, n.x, n.y, n.z};
+        s.insert(s.end(), m.m, m.m + 9);
+        return s;
+    }
+    // The record's normal is the matrix's Z row and is unit.
+    static void ExpectConsistent(tag_t plane) {
+        const Vector3 n = PLANE_ask_direction(plane);
+        const MTX3_s m = PLANE_ask_matrix(plane);
+        EXPECT_NEAR(Math::Norm(n), 1.0, kTol);
+        EXPECT_NEAR(m.m[6], n.x, kTol);
+        EXPECT_NEAR(m.m[7], n.y, kTol);
+        EXPECT_NEAR(m.m[8], n.z, kTol);
+    }
+    static double Distance(tag_t plane, const double* q) {
+        const Point3 o = PLANE_ask_point(plane);
+        const Vector3 n = PLANE_ask_direction(plane);
+        return std::abs((q[0] - o.x) * n.x + (q[1] - o.y) * n.y + (q[2] - o.z) * n.z);
+    }
+
+    testsupport::ScratchPart part{"plane.prt"};
+};
+
+}  // namespace
+
+TEST_F(Planes, APlaneFromPointAndDirectionIsAnUnassociatedMethodZeroPlane) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 2});
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, 0.0);
+    ExpectConsistent(plane);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->ask_type(), 0);
+    EXPECT_EQ(parms->GetZwVersion(), kPlaneDataVersion);
+    EXPECT_FALSE(parms->ask_flip());
+    EXPECT_EQ(parms->GetConstraintsLength(), 0);
+    EXPECT_FALSE(PLANE_is_associative(plane));
+    EXPECT_TRUE(PLANE__is_constraint_based(plane));
+    EXPECT_FALSE(PLANE__is_cae(plane));
+    // Its setters may be used, and an update keeps what they wrote.
+    PLANE_set_point(plane, {4, 5, 6});
+    UPDATE_log_entity_changed(plane);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 4, 5, 6, 0.0);
+    char* icon = Object(plane)->ask_icon_name();
+    char* journal = Object(plane)->ask_journal_class_name();
+    EXPECT_STREQ(icon, "plane");
+    EXPECT_STREQ(journal, "Plane");
+    SM_free(icon);
+    SM_free(journal);
+}
+
+TEST_F(Planes, WritersRefuseWhatIsNoPlaneChangingNothing) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 1, 0});
+    const tag_t point = Point(0, 0, 0);
+    auto state = [&] { return State(plane); };
+    const MTX3_s broken{{1, 0, 0, 0, 1, 0, 0, 0, testsupport::kNaN}};
+    const std::vector<testsupport::CodedRefusalCase> cases = {
+        {"origin not finite", PLANE_ERR_INVALID_INPUT,
+         [&] {
+             PLANE_set_point(plane, {testsupport::kNaN, 0, 0});
+         },
+         state},
+        {"normal not finite", PLANE_ERR_INVALID_INPUT,
+         [&] {
+             PLANE_set_direction(plane, {0, testsupport::kInf, 0});
+         },
+         state},
+        {"zero normal", PLANE_ERR_ZERO_NORMAL,
+         [&] {
+             PLANE_set_direction(plane, {0, 0, 0});
+         },
+         state},
+        {"matrix not finite", ES_ERR_NOT_ORTHONORMAL, [&] { PLANE__set_matrix_s(plane, broken); }, state},
+        {"creation at no point", PLANE_ERR_INVALID_INPUT,
+         [&] {
+             Fixed({testsupport::kNaN, 0, 0}, {0, 0, 1});
+         },
+         state},
+        {"creation with a zero normal", PLANE_ERR_ZERO_NORMAL,
+         [&] {
+             Fixed({0, 0, 0}, {0, 0, 0});
+         },
+         state},
+        // The tag-level accessors verify the class: a point is no plane.
+        {"a point read as a plane", OM::kBadObjectError, [&] { PLANE_ask_point(point); }, state},
+        {"a point written as a plane", OM::kBadObjectError,
+         [&] {
+             PLANE_set_point(point, {1, 1, 1});
+         },
+         state},
+        {"the null tag", OM::kBadObjectError, [&] { PLANE_ask_matrix(NULL_TAG); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+TEST_F(Planes, ANewNormalIsStoredUnitAndAReversalKeepsTheXAxis) {
+    const tag_t plane = Fixed({0, 0, 0}, {0, 0, 1});
+    MTX3_s turned{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    PLANE__set_matrix_s(plane, turned);
+    // Exactly reversed: X kept, Y negated.
+    PLANE_set_direction(plane, {0, 0, -1});
+    MTX3_s m = PLANE_ask_matrix(plane);
+    const std::vector<double> reversed = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], reversed[i], kTol) << i;
+    // Any other normal, also a non-unit one, gives a matrix from the normal alone,
+    // and the record holds it unit.
+    PLANE_set_direction(plane, {0, 3, 4});
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0.6, 0.8, kTol);
+    ExpectConsistent(plane);
+    m = PLANE_ask_matrix(plane);
+    EXPECT_NEAR(Math::Dot(m.m, m.m + 3), 0.0, kTol);
+}
+
+TEST_F(Planes, AThreePointPlaneFollowsItsPointsThroughUpdateUndoAndReload) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    EXPECT_TRUE(PLANE_is_associative(plane));
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, kTol);
+    EXPECT_EQ(Parms(plane)->GetConstraintsLength(), 3);
+    const int matrices = testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Move(c, {0, 10, 10});
+    const double cNow[3] = {0, 10, 10};
+    EXPECT_LT(Distance(plane, cNow), kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, -std::sqrt(0.5), std::sqrt(0.5), kTol);
+    ExpectConsistent(plane);
+    OM_rollback_to_mark(mark);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, 1, kTol);
+
+    // Updates replace the matrix entity each time without leaving the old ones.
+    for (int i = 1; i <= 100; ++i) Move(a, {0, 0, 0.01 * i});
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+
+    const tag_t reopened = part.SaveAndReopen();
+    CONTEXT_set_root_part_quiet(reopened);
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(reopened, ES_PLANE_TYPE, &cycle);
+    const tag_t loaded = RM_next_entity_by_type(&cycle);
+    ASSERT_NE(loaded, NULL_TAG);
+    OM::Object** constraints = nullptr;
+    ASSERT_EQ(Parms(loaded)->GetConstraintsParms(&constraints), 3);
+    const tag_t loadedB = OM_ask_tag(constraints[1], CONSTR_PARMS::geomAttId);
+    SM_free(constraints);
+    Move(loadedB, {10, 0, -5});
+    const double bNow[3] = {10, 0, -5};
+    EXPECT_LT(Distance(loaded, bNow), kTol);
+}
+
+// The update keeps its own fixed tolerances and does not consult its mode: a
+// move below them is no change, even for the initial update.
+TEST_F(Planes, TheUpdateWritesOnlyAChangeAboveItsOwnTolerances) {
+    const tag_t a = Point(1, 1, 1), b = Point(11, 1, 1), c = Point(1, 11, 1);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    POINT_set_coordinates(a, {1 + 5e-11, 1, 1});
+    EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_initial), SO_update_unchanged);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 1, 1, 0.0);
+    POINT_set_coordinates(a, {1.001, 1, 1});
+    EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_normal), SO_update_changed);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1.001, 1, 1, 0.0);
+}
+
+// A solve that fails leaves the plane as it was: its update fails, while the
+// plane's own evaluate still answers 1.
+TEST_F(Planes, AFailedSolveLeavesThePlaneAndEvaluateStillAnswersOne) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const std::vector<double> before = State(plane);
+    Move(c, {20, 0, 0});  // collinear
+    EXPECT_EQ(State(plane), before);
+    EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_normal), SO_update_failed);
+    EXPECT_EQ(Object(plane)->evaluate(), 1);
+    EXPECT_EQ(State(plane), before);
+    EXPECT_EQ(Object(Fixed({0, 0, 0}, {0, 0, 1}))->evaluate(), 1);
+    tag_t bare = NULL_TAG;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {0, 0, 0};
+    es4601(origin, identity, &bare);
+    EXPECT_EQ(Object(bare)->evaluate(), -1);
+}
+
+TEST_F(Planes, AnOffsetPlaneFollowsItsExpressionAndKeepsItsEvaluationOrigin) {
+    const tag_t base = Fixed({0, 0, 2}, {0, 0, 1});
+    const tag_t distance = EXP_create_exp_tag(part.Tag(), "gap=10");
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 0, distance}});
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 12, kTol);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    EXPECT_EQ(parms->ask_exp(), distance);
+    EXPECT_EQ(parms->GetValue(), "10");
+    char* value = parms->ask_value();
+    EXPECT_STREQ(value, "10");
+    SM_free(value);
+    parms->SetValue("25");
+    UPDATE_do_update();
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 27, kTol);
+    // The base plane moves: the offset plane follows.
+    PLANE_set_point(base, {0, 0, -3});
+    UPDATE_log_entity_changed(base);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 22, kTol);
+
+    // An offset of the definition itself moves the plane on; the evaluation
+    // origin is where it stood before.
+    const tag_t shift = EXP_create_exp_tag(part.Tag(), "shift=4");
+    parms->SetOffset(shift);
+    UPDATE_log_entity_to_update(plane);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 26, kTol);
+    double origin[3];
+    Object(plane)->GetEvaluationOrigin(origin);
+    testsupport::ExpectNear3(origin, 0, 0, 22, kTol);
+
+    // Fixing drops the offset (logged for deletion) and the associative definition.
+    Object(plane)->set_fixed();
+    EXPECT_EQ(SO_ask_parms(plane), nullptr);
+    UPDATE_do_update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(shift), nullptr);
+    // A definition that is not associative stays.
+    const tag_t fixed = Fixed({0, 0, 0}, {1, 0, 0});
+    Object(fixed)->set_fixed();
+    EXPECT_NE(SO_ask_parms(fixed), nullptr);
+}
+
+TEST_F(Planes, EvaluationOriginOfAPlaneWithoutDefinitionIsItsOrigin) {
+    tag_t plane = NULL_TAG;
+    const double origin[3] = {1, 2, 3};
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    es4601(origin, identity, &plane);
+    double got[3] = {0, 0, 0};
+    Object(plane)->GetEvaluationOrigin(got);
+    testsupport::ExpectNear3(got, 1, 2, 3, 0.0);
+    // A stored one is kept until cleared.
+    const double stored[3] = {7, 8, 9};
+    Object(plane)->SetEvaluationOrigin(stored, false);
+    Object(plane)->GetEvaluationOrigin(got);
+    testsupport::ExpectNear3(got, 7, 8, 9, 0.0);
+    Object(plane)->SetEvaluationOrigin(nullptr, true);
+    EXPECT_FALSE(Object(plane)->HasStoredEvaluationOrigin());
+    // The offset handle: untouched output while none is stored.
+    double handle[3] = {-1, -1, -1};
+    Object(plane)->GetOffsetHandleOrigin(handle);
+    EXPECT_EQ(handle[0], -1);
+    Object(plane)->SetOffsetHandleOrigin(stored);
+    Object(plane)->GetOffsetHandleOrigin(handle);
+    testsupport::ExpectNear3(handle, 7, 8, 9, 0.0);
+}
+
+TEST_F(Planes, TheModificationWatch) {
+    const tag_t plane = Fixed({0, 0, 0}, {0, 0, 1});
+    PLANE* object = Object(plane);
+    // Unwatched, a plane answers modified (after a failing assertion when checking).
+    if (MACH__checking_level == 0) {
+        EXPECT_TRUE(object->WasModified());
+    }
+    object->MarkAsModified();
+    EXPECT_FALSE(object->HasModifiedFlag());
+    object->WatchModifications(true);
+    EXPECT_FALSE(object->WasModified());
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    PLANE__set_data(plane, &data);
+    EXPECT_TRUE(object->WasModified());
+    object->WatchModifications(true);  // an existing mark is kept
+    EXPECT_TRUE(object->WasModified());
+    object->WatchModifications(false);
+    EXPECT_FALSE(object->HasModifiedFlag());
+}
+
+// An existing matrix whose Z row is opposite to the normal is never shared:
+// the plane gets a matrix of its own whose Z row is its normal.
+TEST_F(Planes, LegacyCreationNeverTakesAnOppositeMatrix) {
+    const double opposite[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+    tag_t existing = NULL_TAG;
+    ES_create_matrix_in_part(part.Tag(), opposite, ES_MATRIX_NEW, &existing);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double origin[3] = {1, 2, 3};
+    tag_t plane = NULL_TAG;
+    es4601(origin, identity, &plane);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(plane), existing);
+    ExpectConsistent(plane);
+    EXPECT_EQ(PLANE_ask_matrix(plane).m[8], 1.0);
+    EXPECT_EQ(SO_ask_parms(plane), nullptr);
+    double read[3];
+    es4611(&plane, read);
+    testsupport::ExpectNear3(read, 1, 2, 3, 0.0);
+    const double record[6] = {4, 5, 6, 0, 0, 1};
+    es4620(&plane, record);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 4, 5, 6, 0.0);
+}
+
+TEST_F(Planes, OlderMethodTypesAreReportedAsTheDialogsKnowThem) {
+    const tag_t hinge = Point(0, 0, 0);
+    const tag_t ground = Fixed({0, 0, 0}, {0, 0, 1});
+    struct Case {
+        int version, kind, role, reported;
+    };
+    // Angle planes (20): newer data by the angle constraint's side, older data by
+    // its kind.
+    for (const Case& c :
+         {Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 1, 9}, Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 2, 5},
+          Case{kPlaneDataVersion, CONSTR_KIND_ANGLE, 0, 20}, Case{1000, CONSTR_KIND_PERPENDICULAR, 0, 9},
+          Case{1000, CONSTR_KIND_PARALLEL, 0, 5}, Case{1000, CONSTR_KIND_ANGLE, 0, 20}}) {
+        const tag_t plane = Defined(20, {{hinge, CONSTR_KIND_THROUGH}, {ground, c.kind, 30, NULL_TAG, c.role}},
+                                    SO_update_dont_update, c.version);
+        CONSTR_MNGMT_data_t data;
+        PLANE__ask_data(plane, &data);
+        EXPECT_EQ(data.method_type, c.reported) << c.version << " " << c.kind << " " << c.role;
+        EXPECT_EQ(data.mode, c.version < kPlaneModeTwoVersion ? 2 : 1);
+        EXPECT_EQ(Parms(plane)->ask_type(), 20);
+    }
+}
+
+// The base size is the kernel's scale factor times 0.0254, as written, whatever
+// the units of that product.
+TEST_F(Planes, DefaultDisplaySizeFromTheConstraintGeometry) {
+    const double s = txsfac_read_tvzw() * 0.0254;
+    double width = 0, height = 0;
+    double point[3] = {0, 0, 0};
+    // Two points 100 by 40 apart: the extents grow by 5 % of the larger.
+    const tag_t spread = Defined(1, {{Point(0, 0, 7), 0}, {Point(100, 40, 7), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(spread, &width, &height, point);
+    ASSERT_LT(s, 45.0);
+    EXPECT_NEAR(width, 105.0, kTol);
+    EXPECT_NEAR(height, 45.0, kTol);
+    testsupport::ExpectNear3(point, 50, 20, 0, kTol);  // the centre, projected onto the plane
+    // A single point: zero extents grow to s.
+    const tag_t single = Defined(1, {{Point(3, 4, 5), 0}}, SO_update_dont_update);
+    PLANE__ask_default_size(single, &width, &height, point);
+    EXPECT_EQ(width, s);
+    EXPECT_EQ(height, s);
+    testsupport::ExpectNear3(point, 3, 4, 0, kTol);
+    // Geometry that cannot be boxed: the origin at size s, not the middle of an
+    // empty box.
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(single, &data);
+    data.constraints[0].geom = NULL_TAG;
+    data.origin[0] = 9;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, 9, 0, 0, 0.0);
+    // Methods sized by s alone; type 24 is shown at the origin.
+    PLANE__ask_data(spread, &data);
+    data.method_type = 24;
+    PLANE__ask_default_size_2(&data, &width, &height, point);
+    EXPECT_EQ(width, s);
+    testsupport::ExpectNear3(point, data.origin[0], data.origin[1], data.origin[2], 0.0);
+}
+
+TEST_F(Planes, WhatTheDisplayAsks) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    DSS_attention_point_context_s attention{};
+    EXPECT_TRUE(Object(plane)->ask_attention_point(&attention));
+    testsupport::ExpectNear3(attention.point, 1, 2, 3, 0.0);
+    VisualTagPlacement tag;
+    EXPECT_TRUE(Object(plane)->AskVisualTagPositioning(&tag));
+    testsupport::ExpectNear3(tag.GetPosition(), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(tag.Normal(), 0, 0, 1, 0.0);
+    EXPECT_NEAR(Math::Dot(tag.Direction(), tag.Normal()), 0.0, kTol);
+    EXPECT_NEAR(Math::Norm(tag.Direction()), 1.0, kTol);
+    VisualTagPlacement other(Point(0, 0, 0));
+    EXPECT_FALSE(Object(plane)->AskVisualTagPositioning(&other));
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    MTX4_s shift{};
+    for (int i = 0; i < 4; ++i) shift.m[5 * i] = 1.0;
+    shift.m[3] = 10;
+    EXPECT_TRUE(Object(plane)->ask_box_in_view(nullptr, &shift, &box));
+    EXPECT_EQ(box.min_x, 11);
+    EXPECT_EQ(box.max_y, 2);
+}
+
+// An exception inside the evaluation is raised again as "Evaluation of plane %u
+// failed"; a successful evaluation stores the solved record back, so the
+// constraint objects are new after every update.
+TEST_F(Planes, EvaluationRebuildsItsConstraintsAndFailuresRaiseTheirOwnError) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    const OM::Object* before = parms->GetConstraintsElem(0);
+    Move(a, {0, 0, 1});
+    EXPECT_NE(parms->GetConstraintsElem(0), before);
+    // A fourth constraint does not fit the solver's record.
+    CONSTR_MNGMT_constraint_t entry{};
+    entry.geom = a;
+    parms->SetConstraintsLength(4);
+    parms->SetConstraintsElem(3, CONSTR_create_from_entry(&entry));
+    const std::string text = testsupport::RaisedText(PLANE_ERR_EVALUATION_FAILED,
+                                                     [&] { parms->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("Evaluation of plane"), std::string::npos) << text;
+}
+
+// Replacing the parent of an offset plane by a copy recorded as running against
+// it reverses both flips, so that the plane stays on the side it was; a copy
+// running along it changes neither.
+TEST_F(Planes, AMirroredNewParentKeepsTheOffsetPlaneOnItsSide) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 5}});
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 5, kTol);
+    PLANE_CONSTR_parms* parms = Parms(plane);
+    const double pick[3] = {0, 0, 0};
+    for (int reversed : {0, 1}) {
+        const tag_t replacement = Fixed({0, 0, 1}, {0, 0, reversed ? -1.0 : 1.0});
+        const tag_t old = OM_ask_tag(parms->GetConstraintsElem(0), CONSTR_PARMS::geomAttId);
+        CMCP_set_object_pick_point(old, replacement, pick, reversed);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, old, replacement);
+        const bool flip = parms->ask_flip();
+        parms->replace_parents(map);
+        OM_delete_tag_map(map);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(OM_ask_tag(parms->GetConstraintsElem(0), CONSTR_PARMS::geomAttId), replacement);
+        EXPECT_EQ(parms->ask_flip(), reversed ? !flip : flip);
+        EXPECT_EQ(OM_ask_logical(parms->GetConstraintsElem(0), CONSTR_PARMS::flipAttId), reversed == 1);
+        UPDATE_log_entity_to_update(plane);
+        UPDATE_do_update();
+        // Five above the new parent's plane at z = 1, on the side it was.
+        testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 6, kTol);
+    }
+}
+
+TEST_F(Planes, ExpressionsOfferedToTheUserInterface) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t gap = EXP_create_exp_tag(part.Tag(), "gap=3");
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 0, gap}});
+    const tag_t shift = EXP_create_exp_tag(part.Tag(), "shift=1");
+    Parms(plane)->SetOffset(shift);
+    EXP_expression** exps = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    EXPECT_EQ(PLANE_ask_ui_exp(plane, &exps, &texts, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(OM_ask_object_tag(exps[0]), gap);
+    EXPECT_STREQ(texts[0], "Plane Offset");
+    EXPECT_EQ(OM_ask_object_tag(exps[1]), shift);
+    // A plane without expressions appends nothing.
+    EXPECT_EQ(PLANE_ask_ui_exp(Fixed({0, 0, 0}, {1, 0, 0}), &exps, &texts, &count), 0);
+    EXPECT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) SM_free(texts[i]);
+    SM_free(texts);
+    SM_free(exps);
+}
+
+// A pasted plane refers to the copies of its parents and solves on them; an
+// offset plane pasted onto a copy of its parent running against it keeps its
+// side (both flips reversed).
+TEST_F(Planes, PastedPlanesSolveOnTheCopiesOfTheirParents) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const tag_t plane = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    CMCP_closure* closure = CMCP_create_closure(false);
+    const tag_t a2 = Point(0, 0, 5), b2 = Point(10, 0, 5), c2 = Point(0, 10, 15);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), a, a2);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), b, b2);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), c, c2);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, plane, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(copy), ES_ask_matrix_tag_of_entity(plane));
+    EXPECT_EQ(OM_ask_tag(Parms(copy)->GetConstraintsElem(2), CONSTR_PARMS::geomAttId), c2);
+
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t offset = Defined(19, {{base, CONSTR_KIND_DISTANCE, 5}});
+    const tag_t baseCopy = Fixed({0, 0, 1}, {0, 0, -1});
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), base, baseCopy);
+    const double pick[3] = {0, 0, 0};
+    CMCP_set_object_pick_point(base, baseCopy, pick, 1);
+    tag_t offsetCopy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, offset, &offsetCopy), 0);
+    CMCP_clear_object_pick_points();
+    CMCP_delete_closure(closure);
+    EXPECT_TRUE(Parms(offsetCopy)->ask_flip());
+    EXPECT_FALSE(Parms(offset)->ask_flip());
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_log_entity_to_update(offsetCopy);
+    UPDATE_do_update();
+    const double c2At[3] = {0, 10, 15};
+    EXPECT_LT(Distance(copy, c2At), kTol);
+    testsupport::ExpectNear3(PLANE_ask_point(offsetCopy), 0, 0, 6, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(offsetCopy), 0, 0, 1, kTol);
+}
+
+// Through an occurrence a plane's origin and normal are the prototype's carried
+// into the assembly; writing the record of an occurrence is refused.
+TEST_F(Planes, OccurrencesReadThePrototypeAndCannotBeWritten) {
+    testsupport::ScratchPart assembly{"plane_assembly.prt"};
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), plane, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    double origin[3];
+    es4611(&occurrence, origin);
+    testsupport::ExpectNear3(origin, 101, 2, 3, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(occurrence), 0, 0, 1, kTol);
+    const double record[6] = {0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(CodeOf([&] { es4620(&occurrence, record); }), PLANE_ERR_WRITE_OCCURRENCE);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+}
+
+TEST_F(Planes, CreationRollsBackWithItsUndoMark) {
+    const tag_t a = Point(0, 0, 0), b = Point(10, 0, 0), c = Point(0, 10, 0);
+    const std::size_t objects = OM_ask_object_count();
+    const int matrices = testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const tag_t defined = Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const tag_t fixed = Fixed({1, 2, 3}, {0, 1, 0});
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(defined), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(fixed), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+}

@@ -1,0 +1,374 @@
+// The plane solver of the constraint manager: each constraint set it claims,
+// solved on skewed data and checked by the geometric conditions of the set (the
+// three-point plane against OpenCASCADE's gce_MakePln), the degenerate sets it
+// refuses, the flip and offset, faces read through the kernel, and the record's
+// layout and initial values.
+#include <gtest/gtest.h>
+
+#include <gce_MakePln.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "numera/vector.h"
+#include "solidshape/constr_plane.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+
+namespace {
+
+using Orvo::Math::Cross;
+using Orvo::Math::Dot;
+using Orvo::Math::Norm;
+
+constexpr double kTol = 1e-9;
+
+// Geometry the tests name by tags far above any kernel entity.
+std::map<tag_t, CONSTR_MNGMT_geometry_s> g_geometry;
+tag_t g_next = 1000000;
+
+bool Resolve(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
+    auto it = g_geometry.find(tag);
+    if (it == g_geometry.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+tag_t Add(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p, std::vector<double> v = {0, 0, 0},
+          double radius = 0) {
+    CONSTR_MNGMT_geometry_s g;
+    g.kind = kind;
+    std::copy(p.begin(), p.end(), g.point);
+    std::copy(v.begin(), v.end(), g.vector);
+    g.radius = radius;
+    g_geometry[++g_next] = g;
+    return g_next;
+}
+
+struct Con {
+    tag_t geom;
+    int kind;
+    double value = 0;
+    int orientation = 0;
+};
+
+CONSTR_MNGMT_data_t Record(const std::vector<Con>& cons) {
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.num_constraints = data.num_geoms = static_cast<int>(cons.size());
+    for (std::size_t i = 0; i < cons.size() && i < 3; ++i) {
+        data.constraints[i].geom = cons[i].geom;
+        data.constraints[i].kind = cons[i].kind;
+        data.constraints[i].value = cons[i].value;
+        data.constraints[i].orientation = cons[i].orientation;
+    }
+    return data;
+}
+
+struct Solved {
+    int status = -1;
+    int error = -1;
+    double origin[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 0};
+    MTX3_s matrix{};
+};
+
+Solved Solve(const CONSTR_MNGMT_data_t& data) {
+    Solved s;
+    s.status = CONSTR_MNGMT_plane_evaluate(&data, s.origin, s.normal, &s.matrix, &s.error);
+    return s;
+}
+
+double DistanceToPlane(const Solved& s, const double* q) {
+    const double w[3] = {q[0] - s.origin[0], q[1] - s.origin[1], q[2] - s.origin[2]};
+    return std::abs(Dot(w, s.normal));
+}
+
+double Unit(double* v) {
+    const double n = Norm(v);
+    for (int i = 0; i < 3; ++i) v[i] /= n;
+    return n;
+}
+
+class PlaneSolver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_geometry.clear();
+        CONSTR_MNGMT_set_geometry_resolver(&Resolve);
+    }
+    void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
+
+    // Every solved plane has a unit normal equal to its matrix's Z row, and a
+    // right-handed orthonormal matrix.
+    static void ExpectFrame(const Solved& s) {
+        EXPECT_NEAR(Norm(s.normal), 1.0, kTol);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.matrix.m[6 + i], s.normal[i], kTol);
+        double z[3];
+        Cross(s.matrix.m, s.matrix.m + 3, z);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(z[i], s.normal[i], kTol);
+        EXPECT_NEAR(Dot(s.matrix.m, s.matrix.m + 3), 0.0, kTol);
+    }
+};
+
+}  // namespace
+
+TEST(PlaneRecord, LayoutAndInitialValues) {
+    CONSTR_MNGMT_data_t data;
+    std::memset(static_cast<void*>(&data), 0x5a, sizeof(data));
+    CONSTR_MNGMT_init_data(&data);
+    EXPECT_EQ(data.num_constraints, 0);
+    EXPECT_STREQ(data.constraints[2].exp_name, "0.0");
+    EXPECT_EQ(data.normal[2], 1.0);
+    EXPECT_EQ(data.matrix[0] + data.matrix[4] + data.matrix[8], 3.0);
+    EXPECT_EQ(data.offset.offset, NULL_TAG);
+    // The byte positions shared with the plane dialogs and the datum planes.
+    const auto* base = reinterpret_cast<const unsigned char*>(&data);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&data.constraints[1].value) - base, 8 + 1072 + 0x18);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&data.constraints[2].exp) - base, 8 + 2 * 1072 + 0x420);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&data.method_type) - base, 3596);
+}
+
+TEST_F(PlaneSolver, ThreePointsAgreeWithTheReference) {
+    // Well spread, nearly collinear and far from the origin.
+    const std::vector<std::vector<std::vector<double>>> cases = {
+        {{1, 2, 3}, {4, -1, 2}, {0.5, 7, -3}},
+        {{0, 0, 0}, {100, 0, 0}, {50, 1e-3, 0}},
+        {{1e4, 2e4, -3e4}, {1e4 + 1, 2e4, -3e4}, {1e4, 2e4 + 1, -3e4 + 1}},
+    };
+    for (const auto& c : cases) {
+        const CONSTR_MNGMT_data_t data = Record({{Add(CONSTR_GEOMETRY_POINT, c[0]), CONSTR_KIND_THROUGH},
+                                                 {Add(CONSTR_GEOMETRY_POINT, c[1]), CONSTR_KIND_THROUGH},
+                                                 {Add(CONSTR_GEOMETRY_POINT, c[2]), CONSTR_KIND_THROUGH}});
+        const Solved s = Solve(data);
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        ExpectFrame(s);
+        gce_MakePln reference(gp_Pnt(c[0][0], c[0][1], c[0][2]), gp_Pnt(c[1][0], c[1][1], c[1][2]),
+                              gp_Pnt(c[2][0], c[2][1], c[2][2]));
+        ASSERT_TRUE(reference.IsDone());
+        const gp_Dir n = reference.Value().Axis().Direction();
+        const double along[3] = {n.X(), n.Y(), n.Z()};
+        EXPECT_NEAR(Dot(along, s.normal), 1.0, 1e-12);
+        for (const auto& p : c) EXPECT_LT(DistanceToPlane(s, p.data()), kTol);
+    }
+}
+
+TEST_F(PlaneSolver, PairsOfConstraints) {
+    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {1, 2, 3});
+    const tag_t line = Add(CONSTR_GEOMETRY_LINE, {5, 0, 0}, {0, 0, 2});  // along Z, not unit
+    const tag_t dir = Add(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {1, 1, 0});
+    const tag_t base = Add(CONSTR_GEOMETRY_PLANE, {0, 0, -4}, {0, 0, 1});
+    const tag_t side = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+    const tag_t upright = Add(CONSTR_GEOMETRY_LINE, {0, 3, 0}, {1, 0, 0});  // parallel to base
+    struct Case {
+        const char* what;
+        std::vector<Con> cons;
+        std::vector<double> normal;                  // expected, up to sign
+        std::vector<std::vector<double>> contained;  // points on the plane
+    };
+    const std::vector<Case> cases = {
+        {"point, normal along a direction",
+         {{point, CONSTR_KIND_THROUGH}, {dir, CONSTR_KIND_PERPENDICULAR}},
+         {std::sqrt(0.5), std::sqrt(0.5), 0},
+         {{1, 2, 3}}},
+        {"point, parallel to a plane",
+         {{base, CONSTR_KIND_PARALLEL}, {point, CONSTR_KIND_THROUGH}},
+         {0, 0, 1},
+         {{1, 2, 3}, {-7, 9, 3}}},
+        {"line and point",
+         {{line, CONSTR_KIND_THROUGH}, {point, CONSTR_KIND_THROUGH}},
+         {-2, -4, 0},
+         {{1, 2, 3}, {5, 0, 0}, {5, 0, 10}}},
+        {"line perpendicular to a plane",
+         {{line, CONSTR_KIND_THROUGH}, {side, CONSTR_KIND_PERPENDICULAR}},
+         {0, 1, 0},
+         {{5, 0, 0}, {5, 0, -3}}},
+        {"line parallel to a plane",
+         {{upright, CONSTR_KIND_THROUGH}, {base, CONSTR_KIND_PARALLEL}},
+         {0, 0, 1},
+         {{0, 3, 0}, {9, 3, 0}}},
+        {"two parallel lines",
+         {{line, CONSTR_KIND_THROUGH}, {Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, -1}), CONSTR_KIND_THROUGH}},
+         {0, 1, 0},
+         {{0, 0, 0}, {5, 0, 1}}},
+        {"two meeting lines",
+         {{line, CONSTR_KIND_THROUGH}, {Add(CONSTR_GEOMETRY_LINE, {5, 0, 2}, {1, 1, 0}), CONSTR_KIND_THROUGH}},
+         {1, -1, 0},
+         {{5, 0, 0}, {6, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        const Solved s = Solve(Record(c.cons));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED) << c.what;
+        ExpectFrame(s);
+        std::vector<double> n = c.normal;
+        Unit(n.data());
+        EXPECT_NEAR(std::abs(Dot(n.data(), s.normal)), 1.0, kTol) << c.what;
+        for (const auto& p : c.contained) EXPECT_LT(DistanceToPlane(s, p.data()), kTol) << c.what;
+    }
+}
+
+TEST_F(PlaneSolver, OffsetAngleAndBisector) {
+    const tag_t tilted = Add(CONSTR_GEOMETRY_PLANE, {1, 1, 1}, {0, 3, 4});
+    Solved s = Solve(Record({{tilted, CONSTR_KIND_DISTANCE, 10.0}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    EXPECT_NEAR(s.origin[0], 1, kTol);
+    EXPECT_NEAR(s.origin[1], 1 + 6, kTol);
+    EXPECT_NEAR(s.origin[2], 1 + 8, kTol);
+
+    // Through a line at 30 degrees to a plane it is parallel to: both solutions.
+    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
+    const tag_t hinge = Add(CONSTR_GEOMETRY_LINE, {0, 2, 5}, {1, 0, 0});
+    for (int orientation : {0, 1}) {
+        s = Solve(Record({{hinge, CONSTR_KIND_THROUGH}, {ground, CONSTR_KIND_ANGLE, 30.0, orientation}}));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        ExpectFrame(s);
+        const double up[3] = {0, 0, 1};
+        EXPECT_NEAR(std::abs(Dot(up, s.normal)), std::cos(M_PI / 6), kTol);
+        EXPECT_NEAR(s.normal[0], 0.0, kTol);
+        EXPECT_NEAR(s.normal[1], orientation == 0 ? -0.5 : 0.5, kTol);
+        const double on[3] = {7, 2, 5};
+        EXPECT_LT(DistanceToPlane(s, on), kTol);
+    }
+
+    // Bisector of two planes meeting along the line x = 2, z = 0: at equal
+    // angles to both.
+    const tag_t a = Add(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 0});
+    const tag_t b = Add(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 1});
+    s = Solve(Record({{a, CONSTR_KIND_BISECTOR}, {b, CONSTR_KIND_BISECTOR}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    const double na[3] = {1, 0, 0};
+    double nb[3] = {1, 0, 1};
+    Unit(nb);
+    EXPECT_NEAR(Dot(na, s.normal), Dot(nb, s.normal), kTol);
+    const double onLine[3] = {2, 17, 0};
+    EXPECT_LT(DistanceToPlane(s, onLine), kTol);
+    // Parallel planes facing each other: the plane midway.
+    const tag_t c = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 6}, {0, 0, -1});
+    s = Solve(Record({{ground, CONSTR_KIND_BISECTOR}, {c, CONSTR_KIND_BISECTOR}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    const double mid[3] = {4, -4, 3};
+    EXPECT_LT(DistanceToPlane(s, mid), kTol);
+}
+
+TEST_F(PlaneSolver, TangentToACylinder) {
+    const double axisPoint[3] = {1, 1, 0};
+    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
+    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {6, 1, 4});
+    for (int orientation : {0, 1}) {
+        const Solved s = Solve(Record({{cyl, CONSTR_KIND_TANGENT, 0, orientation}, {outside, CONSTR_KIND_THROUGH}}));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        ExpectFrame(s);
+        EXPECT_NEAR(DistanceToPlane(s, axisPoint), 2.0, kTol);
+        EXPECT_NEAR(s.normal[2], 0.0, kTol);
+        const double q[3] = {6, 1, 4};
+        EXPECT_LT(DistanceToPlane(s, q), kTol);
+        EXPECT_NEAR(s.normal[1], (orientation == 0 ? 1 : -1) * std::sqrt(1 - 0.16), kTol);
+    }
+    const tag_t wall = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+    const Solved s = Solve(Record({{cyl, CONSTR_KIND_TANGENT}, {wall, CONSTR_KIND_PARALLEL}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    EXPECT_NEAR(s.origin[0], 3.0, kTol);
+}
+
+TEST_F(PlaneSolver, DegenerateSetsAreRefusedWritingNothing) {
+    const tag_t p = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0});
+    const tag_t q = Add(CONSTR_GEOMETRY_POINT, {1, 1, 1});
+    const tag_t onLine = Add(CONSTR_GEOMETRY_POINT, {3, 3, 3});
+    const tag_t line = Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 1, 1});
+    const tag_t skew = Add(CONSTR_GEOMETRY_LINE, {0, 5, 1}, {1, 0, 0});
+    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
+    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {0, 0, 0}, {0, 0, 1}, 2.0);
+    const tag_t inside = Add(CONSTR_GEOMETRY_POINT, {1, 0, 5});
+    const tag_t zero = Add(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {0, 0, 0});
+    const tag_t nan = Add(CONSTR_GEOMETRY_POINT, {NAN, 0, 0});
+    struct Case {
+        const char* what;
+        std::vector<Con> cons;
+    };
+    const std::vector<Case> cases = {
+        {"collinear points", {{p, 0}, {q, 0}, {onLine, 0}}},
+        {"repeated point", {{p, 0}, {q, 0}, {q, 0}}},
+        {"point on the line", {{line, 0}, {onLine, 0}}},
+        {"skew lines", {{line, 0}, {skew, 0}}},
+        {"angle to a line crossing the plane", {{line, 0}, {ground, CONSTR_KIND_ANGLE, 30}}},
+        {"point inside the cylinder", {{cyl, CONSTR_KIND_TANGENT}, {inside, 0}}},
+        {"zero direction", {{p, 0}, {zero, CONSTR_KIND_PERPENDICULAR}}},
+        {"not finite", {{nan, 0}, {ground, CONSTR_KIND_PARALLEL}}},
+        {"unknown geometry", {{12345, 0}}},
+        {"a set it does not know", {{p, 0}, {q, 0}}},
+        {"no constraint", {}},
+    };
+    for (const Case& c : cases) {
+        Solved s;
+        s.origin[0] = 42;
+        const CONSTR_MNGMT_data_t data = Record(c.cons);
+        s.status = CONSTR_MNGMT_plane_evaluate(&data, s.origin, s.normal, &s.matrix, &s.error);
+        EXPECT_EQ(s.status, CONSTR_SOLVE_FAILED) << c.what;
+        EXPECT_EQ(s.error, 0) << c.what;
+        EXPECT_EQ(s.origin[0], 42) << c.what;
+    }
+    CONSTR_MNGMT_data_t four = Record({{p, 0}});
+    four.num_constraints = 4;
+    EXPECT_EQ(Solve(four).error, CONSTR_ERR_BAD_RECORD);
+}
+
+TEST_F(PlaneSolver, FlipAndOffsetMoveTheSolvedPlane) {
+    testsupport::ScratchPart part{"constr_plane_offset.prt"};
+    const tag_t exp = EXP_create_exp_tag(part.Tag(), "gap=5");
+    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
+    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {0, 0, 1});
+    struct Case {
+        bool flip, offsetFlip;
+        int method;
+        double z, nz;
+    };
+    // The offset runs along the solved (possibly flipped) normal, reversed once
+    // more by its own flip; methods without offset ignore it.
+    for (const Case& c : {Case{false, false, 19, 6, 1}, Case{true, false, 19, 6, -1}, Case{true, true, 19, -4, -1},
+                          Case{false, true, 19, -4, 1}, Case{false, false, 0, 1, 1}}) {
+        CONSTR_MNGMT_data_t data = Record({{point, CONSTR_KIND_THROUGH}, {ground, CONSTR_KIND_PARALLEL}});
+        data.flip = c.flip;
+        data.method_type = c.method;
+        const CONSTR_MNGMT_offset_data_t offset{exp, c.offsetFlip ? 1 : 0};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+        const Solved s = Solve(data);
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        EXPECT_NEAR(s.origin[2], c.z, kTol) << c.flip << c.offsetFlip << c.method;
+        EXPECT_NEAR(s.normal[2], c.nz, kTol);
+        // Moving back undoes the offset.
+        double back[3];
+        CONSTR_MNGMT_adjust_plane_origin_for_offset(s.origin, s.normal, c.method ? 5.0 : 0.0, c.offsetFlip, c.flip,
+                                                    false, back);
+        EXPECT_NEAR(back[2], 1.0, kTol);
+    }
+}
+
+TEST_F(PlaneSolver, KernelFacesAreReadFromTheirSurfaces) {
+    // A cylinder of radius 2 about Z: its side face is a cylinder, its caps planes.
+    const int body = testsupport::TurnedCylinder(2.0, 5.0, 0.3);
+    int side = 0, cap = 0;
+    for (int face : testsupport::FacesOf(body)) {
+        CONSTR_MNGMT_geometry_s g;
+        ASSERT_TRUE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(face), &g));
+        if (g.kind == CONSTR_GEOMETRY_CYLINDER) side = face;
+        if (g.kind == CONSTR_GEOMETRY_PLANE && g.point[2] > 1) cap = face;
+    }
+    ASSERT_NE(side, 0);
+    ASSERT_NE(cap, 0);
+    CONSTR_MNGMT_geometry_s top;
+    CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(cap), &top);
+    EXPECT_NEAR(top.vector[2], 1.0, kTol);  // the top cap faces up
+    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {0, 4, 1});
+    const Solved s = Solve(Record({{static_cast<tag_t>(side), CONSTR_KIND_TANGENT}, {outside, 0}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    const double centre[3] = {0, 0, 3};
+    EXPECT_NEAR(DistanceToPlane(s, centre), 2.0, kTol);
+    // An edge is no face.
+    CONSTR_MNGMT_geometry_s none;
+    EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(testsupport::EdgesOf(body)[0]), &none));
+}
