@@ -26,6 +26,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -37,15 +38,8 @@ namespace {
 constexpr double kTol = 1e-9;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class CurvatureAtPoint : public testsupport::LibraryPartTest {
+class CurvatureAtPoint : public FrameDefinitionTest {
 protected:
-    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part, c, &point);
-        return point;
-    }
     tag_t UpperHalfCircle(double radius) {
         const double data[6] = {0.0, M_PI, 0, 0, 0, radius};
         tag_t arc = NULL_TAG;

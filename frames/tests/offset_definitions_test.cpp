@@ -18,6 +18,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -28,9 +29,8 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class OffsetDefinitions : public testsupport::LibraryPartTest {
+class OffsetDefinitions : public FrameDefinitionTest {
 protected:
-    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
     static void ExpectOffset(tag_t offset, Point3 p, Vector3 v) {
         ExpectNear3(OFFSET__ask_point(offset), p.x, p.y, p.z, kTol);
         ExpectNear3(OFFSET__ask_offset(offset), v.x, v.y, v.z, kTol);

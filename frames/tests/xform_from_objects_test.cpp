@@ -27,6 +27,7 @@
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -38,24 +39,10 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class FramesFromObjects : public testsupport::LibraryPartTest {
+class FramesFromObjects : public FrameDefinitionTest {
 protected:
-    static void SetUpTestSuite() {
-        LIBFIGUR_init_zwufun();
-        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();  // this host has no class of coordinate systems
-    }
     tag_t Dumb(Point3 o, Vector3 x, Vector3 y, double scale = 1.0) {
         return XFORM_create_doubles(part, kOption, &o, &x, &y, scale);
-    }
-    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
-    int Frames() { return testsupport::CountOfType(part, XFORM_ENTITY_TYPE); }
-    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y, Vector3 z, double scale) {
-        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
-        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
-        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
-        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
-        ExpectNear3(XFORM_ask_z_direction(xform), z.x, z.y, z.z, kTol);
-        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), scale);
     }
 };
 

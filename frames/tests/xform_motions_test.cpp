@@ -29,6 +29,7 @@
 #include "testsupport/expect.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -40,30 +41,11 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class MotionFrames : public testsupport::LibraryPartTest {
+class MotionFrames : public FrameDefinitionTest {
 protected:
-    static void SetUpTestSuite() {
-        LIBFIGUR_init_zwufun();
-        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();  // this host has no class of coordinate systems
-    }
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part, c, &point);
-        return point;
-    }
-    tag_t Dir(Vector3 v, Point3 p = {0, 0, 0}) { return DIRR_create_doubles(part, kOption, p, v); }
     tag_t Axis(Point3 p, Vector3 v) { return AXIS_create_doubles(part, kOption, p, v); }
     tag_t Exp(double value) { return EXP_create_system_exp_tag(part, std::to_string(value).c_str()); }
-    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
-    int Frames() { return testsupport::CountOfType(part, XFORM_ENTITY_TYPE); }
-    static void ExpectMotion(tag_t xform, Point3 o, Vector3 x, Vector3 y) {
-        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
-        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
-        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
-        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
-        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), 1.0);
-    }
+    static void ExpectMotion(tag_t xform, Point3 o, Vector3 x, Vector3 y) { ExpectFrame(xform, o, x, y, 1.0); }
     // A frame whose evaluation failed: made, never evaluated.
     static void ExpectFailed(tag_t xform) {
         EXPECT_NE(xform, NULL_TAG);

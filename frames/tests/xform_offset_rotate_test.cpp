@@ -29,6 +29,7 @@
 #include "testsupport/expect.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -40,23 +41,12 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class OffsetFrames : public testsupport::LibraryPartTest {
+class OffsetFrames : public FrameDefinitionTest {
 protected:
-    static void SetUpTestSuite() {
-        LIBFIGUR_init_zwufun();
-        testsupport::TypedEntity<ES_CSYS_TYPE>::Register();  // this host has no class of coordinate systems
-    }
     void SetUp() override {
         LibraryPartTest::SetUp();
         const double origin[3] = {1, 2, 3}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         ES_create_csys(origin, rows, &csys);
-    }
-    tag_t Scalar(double v) { return SCALAR_create_double(part, kOption, v, 0); }
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part, c, &point);
-        return point;
     }
     tag_t Offset(Vector3 v) {
         const Point3 at{0, 0, 0};
@@ -66,12 +56,6 @@ protected:
                 tag_t through = NULL_TAG, tag_t scale = NULL_TAG) {
         const tag_t rotations[3] = {ax ? Scalar(ax) : NULL_TAG, ay ? Scalar(ay) : NULL_TAG, az ? Scalar(az) : NULL_TAG};
         return XFORM_create_offset_xform(part, kOption, csys, point0, point1, rotations, scale, rotation, through);
-    }
-    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y) {
-        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
-        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
-        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
-        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
     }
     static Orvo::XFORM_offset_xform_parms* Parms(tag_t xform) {
         return static_cast<Orvo::XFORM_offset_xform_parms*>(SO_ask_parms(xform));

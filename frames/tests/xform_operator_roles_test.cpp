@@ -15,6 +15,7 @@
 #include "testsupport/expect.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -26,7 +27,7 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class RoleFrames : public testsupport::LibraryPartTest {
+class RoleFrames : public FrameDefinitionTest {
 protected:
     tag_t Director(Vector3 v, Point3 p, Orvo::OM::Object* owner) {
         const tag_t dirr = DIRR_create_doubles(part, kOption, p, v);
@@ -41,13 +42,6 @@ protected:
     std::pair<tag_t, Parms*> NewFrame() {
         const tag_t xform = XFORM__create(part, Parms::ThisClassId);
         return {xform, static_cast<Parms*>(SO_ask_parms(xform))};
-    }
-    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y, double scale) {
-        ASSERT_FALSE(RM_ask_condemned_state(xform)) << "the frame was never evaluated";
-        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
-        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
-        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
-        EXPECT_DOUBLE_EQ(XFORM_ask_scale(xform), scale);
     }
 };
 

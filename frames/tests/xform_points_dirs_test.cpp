@@ -36,6 +36,7 @@
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definition_test.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -49,15 +50,8 @@ constexpr double kTol = 1e-12;
 const double kRoot2 = std::sqrt(0.5);
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-class FramesFromPointsAndDirections : public testsupport::LibraryPartTest {
+class FramesFromPointsAndDirections : public FrameDefinitionTest {
 protected:
-    tag_t Point(double x, double y, double z) {
-        const double c[3] = {x, y, z};
-        tag_t point = NULL_TAG;
-        ES_create_point_in_part(part, c, &point);
-        return point;
-    }
-    tag_t Dir(Vector3 v, Point3 p = {0, 0, 0}) { return DIRR_create_doubles(part, kOption, p, v); }
     tag_t Line(Point3 a, Point3 b) {
         const double c[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
         tag_t line = NULL_TAG;
@@ -68,13 +62,6 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin.data(), rows, &plane);
         return plane;
-    }
-    int Frames() { return testsupport::CountOfType(part, XFORM_ENTITY_TYPE); }
-    static void ExpectFrame(tag_t xform, Point3 o, Vector3 x, Vector3 y, Vector3 z) {
-        ExpectNear3(XFORM_ask_point(xform), o.x, o.y, o.z, 1e-9);
-        ExpectNear3(XFORM_ask_x_direction(xform), x.x, x.y, x.z, kTol);
-        ExpectNear3(XFORM_ask_y_direction(xform), y.x, y.y, y.z, kTol);
-        ExpectNear3(XFORM_ask_z_direction(xform), z.x, z.y, z.z, kTol);
     }
 };
 

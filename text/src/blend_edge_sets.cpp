@@ -10,6 +10,7 @@
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
+#include "blend_topology.h"
 
 namespace Orvo::WireFrame {
 
@@ -54,26 +55,6 @@ void HandOut(const std::vector<Orvo::OM::Set*>& sets, int* count, Orvo::OM::Set*
 void DeleteChains(int count, Orvo::OM::Set** chains) {
     for (int i = 0; i < count; ++i) OM_delete_object(chains[i]);
     SM_free(chains);
-}
-
-std::vector<tag_t> HostEdgesOfFace(tag_t face) {
-    int n = 0;
-    tag_t* edges = nullptr;
-    TX_face_ask_edges_sm(face, &n, &edges);
-    std::vector<tag_t> result;
-    for (int i = 0; i < n; ++i) result.push_back(edges[i]);
-    SM_free(edges);
-    return result;
-}
-
-std::vector<tag_t> HostFacesOfEdge(tag_t edge) {
-    int n = 0;
-    tag_t* faces = nullptr;
-    PX_edge_ask_faces_sm(edge, &n, &faces);
-    std::vector<tag_t> result;
-    for (int i = 0; i < n; ++i) result.push_back(faces[i]);
-    SM_free(faces);
-    return result;
 }
 
 }  // namespace

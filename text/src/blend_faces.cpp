@@ -13,6 +13,7 @@
 #include "text/blend_edge_curve.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
+#include "blend_topology.h"
 
 namespace Orvo::WireFrame {
 
@@ -30,27 +31,6 @@ constexpr double kSharpEdgeAngleFactor = 3.0;
 
 bool Contains(const std::vector<tag_t>& list, tag_t tag) {
     return std::find(list.begin(), list.end(), tag) != list.end();
-}
-
-// The host edges of a face, in the face's order.
-std::vector<tag_t> EdgesOfFace(tag_t face) {
-    int n = 0;
-    tag_t* edges = nullptr;
-    TX_face_ask_edges_sm(face, &n, &edges);
-    std::vector<tag_t> result;
-    for (int i = 0; i < n; ++i) result.push_back(edges[i]);
-    SM_free(edges);
-    return result;
-}
-
-std::vector<tag_t> FacesOfEdge(tag_t edge) {
-    int n = 0;
-    tag_t* faces = nullptr;
-    PX_edge_ask_faces_sm(edge, &n, &faces);
-    std::vector<tag_t> result;
-    for (int i = 0; i < n; ++i) result.push_back(faces[i]);
-    SM_free(faces);
-    return result;
 }
 
 int SurfaceOf(tag_t face) {
@@ -332,9 +312,9 @@ bool BlendFaces::IsConnectedBlend(tag_t face) {
     FindBlendUnders(face, unders);
     for (tag_t u : unders) AddCommonEdges(face, u, construction);
     bool connected = false;
-    for (tag_t edge : EdgesOfFace(face)) {
+    for (tag_t edge : HostEdgesOfFace(face)) {
         if (OM_is_in_set(construction, edge)) continue;
-        for (tag_t c : FacesOfEdge(edge)) {
+        for (tag_t c : HostFacesOfEdge(edge)) {
             if (c == face) continue;
             if (IsBlendFace(c) && !EdgeIsConstructionEdge(edge, c)) {
                 connected = true;
@@ -377,8 +357,8 @@ bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) {
 }
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {
-    const std::vector<tag_t> firstEdges = EdgesOfFace(first);
-    for (tag_t e : EdgesOfFace(second))
+    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
+    for (tag_t e : HostEdgesOfFace(second))
         if (Contains(firstEdges, e)) OM_insert_into_tag_set(set, e);
 }
 
