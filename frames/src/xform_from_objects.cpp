@@ -22,8 +22,10 @@
 #include "scalars/scalar.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definitions.h"
 
 using namespace Orvo;
+using namespace Orvo::FrameDefinitions;
 using Math::Point3;
 using Math::Vector3;
 
@@ -31,24 +33,7 @@ namespace {
 
 XFORM_face_set_plane_fn g_faceSetPlane = nullptr;
 
-bool Live(tag_t tag) { return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr; }
-
-// The scale a scalar holds (1 without one); a scale below the matrix tolerance is refused.
-double ScaleOf(tag_t scalar) {
-    const double scale = scalar == NULL_TAG ? 1.0 : SCALAR_ask_double(scalar);
-    if (!(scale >= Numera::kMatrixTolerance))
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is less than or equal to zero", scale);
-    return scale;
-}
-
 Vector3 Row(const MTX4_s& m, int row) { return {m.m[4 * row], m.m[4 * row + 1], m.m[4 * row + 2]}; }
-
-Vector3 Unit(const Vector3& v) {
-    Vector3 unit;
-    double length = 0.0;
-    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, &unit);
-    return unit;
-}
 
 // The rows and origin of a coordinate system (an occurrence carried into the assembly).
 void CsysAxes(tag_t csys, double rows[9], double origin[3]) {
@@ -60,18 +45,6 @@ template <class Parms>
 Parms* DefinitionOf(tag_t xform) {
     if (!XFORM_is_xform(xform) || !SO_is_so(xform)) return nullptr;
     return dynamic_cast<Parms*>(SO_ask_parms(xform));
-}
-
-template <class Parms, class Store>
-tag_t CreateFrame(tag_t part, SO_update_option_t option, Store&& store) {
-    return Core::RunUndoable([&] {
-        const tag_t xform = XFORM__create(part, Parms::ThisClassId);
-        auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
-        if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
-        store(parms);
-        SO_update_called_from_create(xform, option);
-        return xform;
-    });
 }
 
 }  // namespace

@@ -36,15 +36,16 @@
 #include "solidops/trans.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definitions.h"
 
 using namespace Orvo;
+using namespace Orvo::FrameDefinitions;
 using Math::Point3;
 using Math::Vector3;
 
 namespace {
 
 const OM::Object* ObjectOf(tag_t tag) { return tag == NULL_TAG ? nullptr : TAG_ask_pointer_of_tag(tag); }
-bool Live(tag_t tag) { return ObjectOf(tag) != nullptr; }
 bool IsOf(tag_t tag, int classId) {
     const OM::Object* object = ObjectOf(tag);
     return object && OM::IsSubClass(object->GetClassId(), classId);
@@ -160,15 +161,6 @@ void AppendExpression(EXP_expression* expression, const char* name, EXP_expressi
     if (!expression) return;
     (*names)[*count] = SM_string_copy(name);
     ++*count;
-}
-
-void FileParent(OM::Object* navigator, tag_t parent, const char* label, const char* key) {
-    if (parent == NULL_TAG) return;
-    OM::Object* object = TAG_ask_pointer_of_tag(parent);
-    if (!object) return;
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, object, OM::MethodicObjectClassId);
-    if (OM::Object* folder = DOCUNAV_create_folder(navigator, nullptr, label, key))
-        DOCUNAV_add_objects_to_folder(folder, nullptr, 1, &object);
 }
 
 // A coordinate system as a 4x4 matrix: its X, Y and Z axes as columns 0 to 2 and
@@ -461,18 +453,6 @@ void XformTwoPointsParms::implement_get_navigator_substructure(OM::Object* navig
 
 namespace {
 
-template <class Parms, class Store>
-tag_t CreateMotion(tag_t part, SO_update_option_t option, Store&& store) {
-    return Core::RunUndoable([&] {
-        const tag_t xform = XFORM__create(part, Parms::ThisClassId);
-        auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
-        if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
-        store(parms);
-        SO_update_called_from_create(xform, option);
-        return xform;
-    });
-}
-
 // The definition of a frame that must be of the class: another definition (or
 // none) raises the object manager's bad-object error naming the class.
 template <class Parms>
@@ -531,7 +511,7 @@ void XFORM_install_motion_readers() {
 }
 
 tag_t XformAngleAxisParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t angle) {
-    return CreateMotion<XformAngleAxisParms>(part, option, [&](XformAngleAxisParms* p) {
+    return CreateFrame<XformAngleAxisParms>(part, option, [&](XformAngleAxisParms* p) {
         p->SetAxis(axis);
         p->SetAngle(angle);
     });
@@ -552,7 +532,7 @@ void XformAngleAxisParmsEdit(tag_t xform, SO_update_option_t option, tag_t axis,
 }
 
 tag_t XformAxisToVectorParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t vector) {
-    return CreateMotion<XformAxisToVectorParms>(part, option, [&](XformAxisToVectorParms* p) {
+    return CreateFrame<XformAxisToVectorParms>(part, option, [&](XformAxisToVectorParms* p) {
         p->SetAxis(axis);
         p->SetVector(vector);
     });
@@ -593,7 +573,7 @@ void XformAxisToVectorParmsAskData(tag_t axis, tag_t vector, Point3* centre, Vec
 }
 
 tag_t XformCsysToCsysParmsCreate(tag_t part, SO_update_option_t option, tag_t fromCsys, tag_t toCsys) {
-    return CreateMotion<XformCsysToCsysParms>(part, option, [&](XformCsysToCsysParms* p) {
+    return CreateFrame<XformCsysToCsysParms>(part, option, [&](XformCsysToCsysParms* p) {
         p->SetFromCsys(fromCsys);
         p->SetToCsys(toCsys);
     });
@@ -614,7 +594,7 @@ void XformCsysToCsysParmsEdit(tag_t xform, SO_update_option_t option, tag_t from
 }
 
 tag_t XformDeltaXYZParmsCreate(tag_t part, SO_update_option_t option, const tag_t delta[3]) {
-    return CreateMotion<XformDeltaXYZParms>(part, option, [&](XformDeltaXYZParms* p) { p->SetDelta(delta); });
+    return CreateFrame<XformDeltaXYZParms>(part, option, [&](XformDeltaXYZParms* p) { p->SetDelta(delta); });
 }
 void XformDeltaXYZParmsAsk(tag_t xform, tag_t** delta) {
     tag_t values[3];
@@ -632,7 +612,7 @@ void XformDeltaXYZParmsEdit(tag_t xform, SO_update_option_t option) {
 
 tag_t XformDistanceAngleParmsCreate(tag_t part, SO_update_option_t option, tag_t distance, tag_t angle, tag_t axis,
                                     tag_t angularDirection) {
-    return CreateMotion<XformDistanceAngleParms>(part, option, [&](XformDistanceAngleParms* p) {
+    return CreateFrame<XformDistanceAngleParms>(part, option, [&](XformDistanceAngleParms* p) {
         p->SetDistance(distance);
         p->SetAngle(angle);
         p->SetDirr(axis);
@@ -663,7 +643,7 @@ void XformDistanceAngleParmsEdit(tag_t xform, SO_update_option_t option, tag_t d
 
 tag_t XformDistanceBetweenPtsParmsCreate(tag_t part, SO_update_option_t option, tag_t originPoint, tag_t measurePoint,
                                          tag_t vector, tag_t distance, tag_t originDistance) {
-    return CreateMotion<XformDistanceBetweenPtsParms>(part, option, [&](XformDistanceBetweenPtsParms* p) {
+    return CreateFrame<XformDistanceBetweenPtsParms>(part, option, [&](XformDistanceBetweenPtsParms* p) {
         p->SetDisptOriginPoint(originPoint);
         p->SetDisptMeasuPoint(measurePoint);
         p->SetDisptVector(vector);
@@ -698,7 +678,7 @@ void XformDistanceBetweenPtsParmsEdit(tag_t xform, SO_update_option_t option, ta
 }
 
 tag_t XformDistanceDirectionParmsCreate(tag_t part, SO_update_option_t option, tag_t direction, tag_t distance) {
-    return CreateMotion<XformDistanceDirectionParms>(part, option, [&](XformDistanceDirectionParms* p) {
+    return CreateFrame<XformDistanceDirectionParms>(part, option, [&](XformDistanceDirectionParms* p) {
         p->SetDirection(direction);
         p->SetDistance(distance);
     });
@@ -720,7 +700,7 @@ void XformDistanceDirectionParmsEdit(tag_t xform, SO_update_option_t option, tag
 
 tag_t XformDistanceRadialParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t point, tag_t distance,
                                      tag_t originDistance) {
-    return CreateMotion<XformDistanceRadialParms>(part, option, [&](XformDistanceRadialParms* p) {
+    return CreateFrame<XformDistanceRadialParms>(part, option, [&](XformDistanceRadialParms* p) {
         p->SetAxis(axis);
         p->SetPoint(point);
         p->SetDistance(distance);
@@ -750,7 +730,7 @@ void XformDistanceRadialParmsEdit(tag_t xform, SO_update_option_t option, tag_t 
 }
 
 tag_t XformDynamicParmsCreate(tag_t part, SO_update_option_t option, const tag_t origin[3], const tag_t matrix[9]) {
-    return CreateMotion<XformDynamicParms>(part, option, [&](XformDynamicParms* p) {
+    return CreateFrame<XformDynamicParms>(part, option, [&](XformDynamicParms* p) {
         p->SetMainpOrigin(origin);
         p->SetMainpMatrix(matrix);
     });
@@ -778,7 +758,7 @@ void XformDynamicParmsEdit(tag_t xform, SO_update_option_t option, const tag_t o
 
 tag_t XformRotateThreePtsParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t startPoint,
                                      tag_t endPoint) {
-    return CreateMotion<XformRotateThreePtsParms>(part, option, [&](XformRotateThreePtsParms* p) {
+    return CreateFrame<XformRotateThreePtsParms>(part, option, [&](XformRotateThreePtsParms* p) {
         p->SetVector(axis);
         p->SetStartPoint(startPoint);
         p->SetEndPoint(endPoint);
@@ -815,7 +795,7 @@ double XformRotateThreePtsParmsAskAngle(tag_t axis, tag_t startPoint, tag_t endP
 }
 
 tag_t XformTwoPointsParmsCreate(tag_t part, SO_update_option_t option, tag_t fromPoint, tag_t toPoint) {
-    return CreateMotion<XformTwoPointsParms>(part, option, [&](XformTwoPointsParms* p) {
+    return CreateFrame<XformTwoPointsParms>(part, option, [&](XformTwoPointsParms* p) {
         p->SetFromPoint(fromPoint);
         p->SetToPoint(toPoint);
     });

@@ -33,8 +33,10 @@
 #include "timeline/cmcp.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definitions.h"
 
 using namespace Orvo;
+using namespace Orvo::FrameDefinitions;
 using Math::Point3;
 using Math::Vector3;
 
@@ -50,36 +52,13 @@ constexpr int kCopyFailedCode = 674396;
 
 bool Loaded(tag_t tag) { return tag == NULL_TAG || TAG_ask_tag_loaded(tag); }
 
-double ScaleOf(tag_t scalar) {
-    const double scale = scalar == NULL_TAG ? 1.0 : SCALAR_ask_double(scalar);
-    if (!(scale >= Numera::kMatrixTolerance))
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is less than or equal to zero", scale);
-    return scale;
-}
-
 void Rotate(const MTX3_s& r, Vector3* v) { MTX3_vec_multiply(&r, v->data(), v->data()); }
-
-Vector3 Unit(const Vector3& v) {
-    Vector3 unit;
-    double length = 0.0;
-    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, &unit);
-    return unit;
-}
 
 // The expression of a scalar defined by one, else null.
 EXP_expression* ExpressionOf(tag_t scalar) {
     if (scalar == NULL_TAG || !SO_is_so(scalar) || !dynamic_cast<SCALAR_exp_parms*>(SO_ask_parms(scalar)))
         return nullptr;
     return tag_to_expression(SCALAR_ask_exp(scalar));
-}
-
-void FileParent(OM::Object* navigator, tag_t parent, const char* label, const char* key) {
-    if (parent == NULL_TAG) return;
-    OM::Object* object = TAG_ask_pointer_of_tag(parent);
-    if (!object) return;
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, object, OM::MethodicObjectClassId);
-    if (OM::Object* folder = DOCUNAV_create_folder(navigator, nullptr, label, key))
-        DOCUNAV_add_objects_to_folder(folder, nullptr, 1, &object);
 }
 
 tag_t OwnerOf(const OM::Object* parms) {

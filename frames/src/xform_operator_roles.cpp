@@ -24,8 +24,10 @@
 #include "scalars/scalar.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definitions.h"
 
 using namespace Orvo;
+using namespace Orvo::FrameDefinitions;
 using Math::Point3;
 using Math::Vector3;
 using ModlUtils::ISoParmDirector;
@@ -40,22 +42,6 @@ constexpr int kFaceLikeSubtype = 9;
 constexpr int kNoIntersectionCode = 1520021;
 constexpr int kParallelCode = 1520015;
 constexpr int kNotPlanarCode = 1520038;
-
-double ScaleOf(tag_t scalar) {
-    const double scale = scalar == NULL_TAG ? 1.0 : SCALAR_ask_double(scalar);
-    if (!(scale >= Numera::kMatrixTolerance))
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is less than or equal to zero", scale);
-    return scale;
-}
-
-Vector3 Unit(const Vector3& v) {
-    Vector3 unit;
-    double length = 0.0;
-    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, &unit);
-    return unit;
-}
-
-bool Parallel(const Vector3& a, const Vector3& b) { return VEC3_is_parallel(a, b, Numera::kAngleTolerance); }
 
 [[noreturn]] void RaiseParallel(const Vector3& a, const Vector3& b) {
     ERROR_exception(__FILE__, __LINE__, kParallelCode,

@@ -37,8 +37,10 @@
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "frame_definitions.h"
 
 using namespace Orvo;
+using namespace Orvo::FrameDefinitions;
 using Math::Point3;
 using Math::Vector3;
 
@@ -46,27 +48,6 @@ namespace {
 
 // The kernel curve class of a straight edge.
 constexpr int kLinearEdgeCurve = TK_CLASS_line;
-
-// Whether a parent tag names a live object.
-bool Live(tag_t tag) { return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr; }
-
-// The scale a scalar holds (1 without one); a scale not above the matrix
-// tolerance is refused.
-double ScaleOf(tag_t scalar) {
-    const double scale = scalar == NULL_TAG ? 1.0 : SCALAR_ask_double(scalar);
-    if (!(scale >= Numera::kMatrixTolerance))
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_ZERO_SCALE, "Scale %f is less than or equal to zero", scale);
-    return scale;
-}
-
-Vector3 Unit(const Vector3& v) {
-    Vector3 unit;
-    double length = 0.0;
-    VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, &unit);
-    return unit;
-}
-
-bool Parallel(const Vector3& a, const Vector3& b) { return VEC3_is_parallel(a, b, Numera::kAngleTolerance); }
 
 Point3 PointOf(tag_t point) {
     Point3 p;
@@ -155,34 +136,11 @@ void PlaneData(tag_t plane, Point3* q, Vector3* n) {
     *n = {normal[0], normal[1], normal[2]};
 }
 
-// A folder under the navigator for a parent, holding it; nothing for a null parent.
-void FileParent(OM::Object* navigator, tag_t parent, const char* label, const char* key) {
-    if (parent == NULL_TAG) return;
-    OM::Object* folder = DOCUNAV_create_folder(navigator, nullptr, label, key);
-    if (!folder) return;
-    OM::Object* object = TAG_ask_pointer_of_tag(parent);
-    if (!object) return;
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, object, OM::MethodicObjectClassId);
-    DOCUNAV_add_objects_to_folder(folder, nullptr, 1, &object);
-}
-
 template <class Parms>
 Parms* DefinitionOf(tag_t xform) {
     auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
     if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
     return parms;
-}
-
-// Makes a frame with a definition of the class, lets `store` fill it and hands
-// the frame to the update; a failure at any step takes everything back.
-template <class Parms, class Store>
-tag_t CreateFrame(tag_t part, SO_update_option_t option, Store&& store) {
-    return Core::RunUndoable([&] {
-        const tag_t xform = XFORM__create(part, Parms::ThisClassId);
-        store(DefinitionOf<Parms>(xform), xform);
-        SO_update_called_from_create(xform, option);
-        return xform;
-    });
 }
 
 [[noreturn]] void RaiseSameDirection(tag_t direction) {
