@@ -1,0 +1,325 @@
+// Fitting B-curves to curves known by a point function: deviation from the
+// source measured through OpenCASCADE, C0 breaks, closed curves, sub-ranges,
+// refusals and the sampling rule.
+#include <gtest/gtest.h>
+
+#include <Geom_TrimmedCurve.hxx>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "splines/bcurve_fit.h"
+#include "testsupport/evaluator_memory.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
+#include "testsupport/curve_part.h"
+
+using Orvo::Math::Point3;
+using testsupport::Curve;
+using testsupport::Evaluator;
+
+namespace {
+
+constexpr double kTol = 1e-4;
+
+// The point function of evaluator curves.
+void EvaluatorPoint(void*, CALC_CURVE_struct_s* curve, double t, Point3* p) {
+    double e[3];
+    ASSERT_EQ(evcrve(curve, 0, t, e), 0);
+    *p = {e[0], e[1], e[2]};
+}
+
+struct Fit {
+    Curve curve;
+    double errors[2] = {-1.0, -1.0};
+    int status = -1;
+};
+
+Fit FitEvaluator(CALC_CURVE_struct_s* source, double t0, double t1, int kinds = BSRF_END_TANGENT) {
+    Fit f;
+    BCURVE_DATA* out = nullptr;
+    const double range[2] = {t0, t1}, tol[2] = {kTol, 0.1};
+    BCURVE_fit_from_curve(nullptr, source, EvaluatorPoint, range, tol, kinds, nullptr, kinds, nullptr, 0, &out,
+                          f.errors, &f.status);
+    f.curve.reset(out);
+    return f;
+}
+
+// Range of a record.
+std::pair<double, double> RangeOf(const BCURVE_DATA* c) { return {c->knots[c->order - 1], c->knots[c->pole_count]}; }
+
+// Largest distance, measured by OpenCASCADE, from samples of `from` on
+// [t0, t1] to `to`, whose smooth spans end at `ends` (closest points are
+// searched span by span, the span ends included: a projection finds no foot
+// at a corner).
+double LargestDistance(const Handle(Geom_Curve) & from, double t0, double t1, const Handle(Geom_Curve) & to,
+                       const std::vector<double>& ends) {
+    constexpr int kSamples = 600;
+    double worst = 0.0;
+    for (int i = 0; i <= kSamples; ++i) {
+        const gp_Pnt p = from->Value(t0 + (t1 - t0) * i / kSamples);
+        double d = INFINITY;
+        for (size_t k = 0; k + 1 < ends.size(); ++k) {
+            d = std::min({d, p.Distance(to->Value(ends[k])), p.Distance(to->Value(ends[k + 1]))});
+            GeomAPI_ProjectPointOnCurve project(p, to, ends[k], ends[k + 1]);
+            if (project.NbPoints() > 0) d = std::min(d, project.LowerDistance());
+        }
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// Hausdorff distance both ways between the fit and the source on [t0, t1]
+// (corners of both at `corners`), and the same-parameter distance (the fit
+// keeps the source's parameter).
+void ExpectFollows(const BCURVE_DATA* fit, const Handle(Geom_Curve) & source, double t0, double t1,
+                   const std::vector<double>& corners = {}) {
+    const auto [f0, f1] = RangeOf(fit);
+    EXPECT_NEAR(f0, t0, 1e-12);
+    EXPECT_NEAR(f1, t1, 1e-12);
+    std::vector<double> ends{t0};
+    ends.insert(ends.end(), corners.begin(), corners.end());
+    ends.push_back(t1);
+    const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(fit);
+    EXPECT_LE(LargestDistance(twin, t0, t1, source, ends), kTol);
+    EXPECT_LE(LargestDistance(source, t0, t1, twin, ends), kTol);
+    double worst = 0.0;
+    for (int i = 0; i <= 600; ++i) {
+        const double t = t0 + (t1 - t0) * i / 600;
+        worst = std::max(worst, twin->Value(t).Distance(source->Value(t)));
+    }
+    EXPECT_LE(worst, kTol);
+}
+
+// Multiplicity of the knot value v in a record.
+int Multiplicity(const BCURVE_DATA* c, double v) {
+    int m = 0;
+    for (int i = 0; i < c->pole_count + c->order; ++i)
+        if (std::fabs(c->knots[i] - v) < 1e-12) ++m;
+    return m;
+}
+
+// A kinked cubic: a triple knot at 0.5 with a corner there.
+BCURVE_DATA* KinkedCubic() {
+    return testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.5, 0.75, 1, 1, 1, 1},
+        {{0, 0, 0}, {1, 2, 0}, {2, 3, 1}, {3, 1, 0}, {4, 0, 0}, {5, 2, -1}, {6, 3, 0}, {7, 0, 2}, {8, 1, 0}});
+}
+
+// A 3D polyline as a degree-1 B-curve: every interior knot is a corner.
+BCURVE_DATA* Polyline() {
+    return testsupport::MakePolynomialCurve(2, {0, 0, 1, 2, 3, 4, 4},
+                                            {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 1}, {1, 1, 2}});
+}
+
+TEST(BcurveFitFromCurve, BrokenCurvesAreFittedPieceByPieceAndFollowEveryCorner) {
+    struct Case {
+        const char* name;
+        BCURVE_DATA* (*make)();
+        double t0, t1;
+        std::vector<double> corners;  // breaks inside [t0, t1]
+    };
+    const Case cases[] = {
+        {"kinked cubic, whole range", KinkedCubic, 0.0, 1.0, {0.5}},
+        {"kinked cubic, sub-range across the corner", KinkedCubic, 0.3, 0.8, {0.5}},
+        {"polyline, whole range", Polyline, 0.0, 4.0, {1, 2, 3}},
+        {"polyline, sub-range", Polyline, 0.5, 2.5, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::MemoryBalance balance;
+        Curve source(c.make());
+        ASSERT_TRUE(source);
+        BCURVE_DATA* record = source.get();
+        Evaluator ev(ev09p1(record));
+        source.release();  // the evaluator owns the record
+        const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(record);
+        Fit f = FitEvaluator(ev.get(), c.t0, c.t1);
+        ASSERT_TRUE(f.curve);
+        EXPECT_EQ(f.status, 0);
+        EXPECT_LE(f.errors[0], kTol);
+        ExpectFollows(f.curve.get(), twin, c.t0, c.t1, c.corners);
+        // A corner of the fit at each break: the pieces meet there with C0 knots.
+        for (double b : c.corners) EXPECT_GE(Multiplicity(f.curve.get(), b), f.curve->order - 1) << b;
+    }
+}
+
+TEST(BcurveFitFromCurve, OnlyPositionBreaksSplitTheCurve) {
+    // A double knot of a cubic keeps the tangent continuous: no break, one piece.
+    Curve source(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1},
+                                                  {{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}, {4, 1, 0}, {5, 0, 0}}));
+    const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(source.get());
+    Evaluator ev(ev09p1(source.get()));
+    Fit f = FitEvaluator(ev.get(), 0.0, 1.0);
+    ASSERT_TRUE(f.curve);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_LT(Multiplicity(f.curve.get(), 0.5), f.curve->order - 1);
+    ExpectFollows(f.curve.get(), twin, 0.0, 1.0);
+    ev0951(ev.release());
+}
+
+TEST(BcurveFitFromCurve, ClosedCurveIsFittedOverItsWholeRange) {
+    const double centre[3] = {1, 2, 3}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    constexpr double kRadius = 5.0;
+    Evaluator arc(ev05p1(ev05p0(0.0, 2 * std::numbers::pi, centre, kRadius, x, y)));
+    ASSERT_TRUE(arc);
+    Fit f = FitEvaluator(arc.get(), 0.0, 2 * std::numbers::pi);
+    ASSERT_TRUE(f.curve);
+    EXPECT_EQ(f.status, 0);
+    const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(f.curve.get());
+    EXPECT_LE(twin->Value(0.0).Distance(twin->Value(2 * std::numbers::pi)), 1e-12);
+    // Distance to the exact circle at dense samples of the fit.
+    double worst = 0.0;
+    for (int i = 0; i <= 1000; ++i) {
+        const gp_Pnt p = twin->Value(2 * std::numbers::pi * i / 1000);
+        const double radial = std::hypot(p.X() - centre[0], p.Y() - centre[1]) - kRadius;
+        worst = std::max(worst, std::hypot(radial, p.Z() - centre[2]));
+    }
+    EXPECT_LE(worst, kTol);
+}
+
+TEST(BcurveFitFromCurve, PeriodicBcurveIsFittedAsOneClosedPiece) {
+    const double pts[] = {4, 0, 0, 2, 3, 1, -2, 3, 0, -4, 0, -1, -2, -3, 0, 2, -3, 1};
+    int st = 0;
+    Curve source(BCEV_interpolate_points_periodic(6, pts, 4, BCEV_PARAM_CHORD, nullptr, &st));
+    ASSERT_TRUE(source);
+    double range[2];
+    Evaluator ev(ev09p1(source.get()));
+    evcrvp(ev.get(), range);
+    Fit f = FitEvaluator(ev.get(), range[0], range[1]);
+    ASSERT_TRUE(f.curve);
+    EXPECT_EQ(f.status, 0);
+    // The reference is the source's own evaluation, compared on the fit's samples.
+    const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(f.curve.get());
+    double worst = 0.0;
+    for (int i = 0; i <= 600; ++i) {
+        const double t = range[0] + (range[1] - range[0]) * i / 600;
+        double e[3];
+        ASSERT_EQ(evcrve(ev.get(), 0, t, e), 0);
+        worst = std::max(worst, twin->Value(t).Distance(gp_Pnt(e[0], e[1], e[2])));
+    }
+    EXPECT_LE(worst, kTol);
+    EXPECT_LE(twin->Value(range[0]).Distance(twin->Value(range[1])), 1e-9);
+    ev0951(ev.release());
+}
+
+// A point function that fails (not finite) beyond a parameter.
+void FailsBeyondOne(void*, CALC_CURVE_struct_s* curve, double t, Point3* p) {
+    if (t > 1.5) {
+        *p = {testsupport::kNaN, 0, 0};
+        return;
+    }
+    EvaluatorPoint(nullptr, curve, t, p);
+}
+
+TEST(BcurveFitFromCurve, FailedPieceFailsTheWholeFitAndFreesTheOthers) {
+    testsupport::MemoryBalance balance;
+    Evaluator ev(ev09p1(Polyline()));
+    BCURVE_DATA* out = nullptr;
+    const double range[2] = {0.0, 4.0}, tol[2] = {kTol, 0.1};
+    double errors[2] = {-1, -1};
+    int status = -1;
+    BCURVE_fit_from_curve(nullptr, ev.get(), FailsBeyondOne, range, tol, 0, nullptr, 0, nullptr, 0, &out, errors,
+                          &status);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(status, 2);
+}
+
+TEST(BcurveFitFromCurve, RefusesBadInputBeforeSampling) {
+    static int calls;
+    auto counting = [](void*, CALC_CURVE_struct_s*, double t, Point3* p) {
+        ++calls;
+        *p = {t, 0, 0};
+    };
+    const double good[3] = {1, 0, 0}, bad[3] = {testsupport::kNaN, 0, 0};
+    struct Case {
+        const char* name;
+        double r0, r1, tol;
+        int start_kind;
+        const double* start_data;
+        int degree;
+    };
+    const Case cases[] = {
+        {"tolerance NaN", 0, 1, testsupport::kNaN, 0, nullptr, 0},
+        {"tolerance infinite", 0, 1, testsupport::kInf, 0, nullptr, 0},
+        {"tolerance zero", 0, 1, 0.0, 0, nullptr, 0},
+        {"range reversed", 1, 0, kTol, 0, nullptr, 0},
+        {"range empty", 1, 1, kTol, 0, nullptr, 0},
+        {"range not finite", 0, testsupport::kInf, kTol, 0, nullptr, 0},
+        {"kind unknown", 0, 1, kTol, 3, good, 0},
+        {"kind negative", 0, 1, kTol, -1, good, 0},
+        {"derivative without data", 0, 1, kTol, BSRF_END_DERIVATIVE, nullptr, 0},
+        {"derivative not finite", 0, 1, kTol, BSRF_END_DERIVATIVE, bad, 0},
+        {"degree negative", 0, 1, kTol, 0, nullptr, -1},
+        {"degree too high", 0, 1, kTol, 0, nullptr, BCEV_MAX_ORDER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::MemoryBalance balance;
+        calls = 0;
+        BCURVE_DATA* out = reinterpret_cast<BCURVE_DATA*>(&calls);  // must be cleared
+        const double range[2] = {c.r0, c.r1}, tol[2] = {c.tol, 0.1};
+        double errors[2] = {-1, -1};
+        int status = -1;
+        BCURVE_fit_from_curve(nullptr, nullptr, counting, range, tol, c.start_kind, c.start_data, 0, nullptr, c.degree,
+                              &out, errors, &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(calls, 0);
+    }
+    // No point function.
+    BCURVE_DATA* out = nullptr;
+    const double range[2] = {0, 1}, tol[2] = {kTol, 0.1};
+    int status = -1;
+    BCURVE_fit_from_curve(nullptr, nullptr, nullptr, range, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr, &status);
+    EXPECT_EQ(status, 1);
+}
+
+// p(t) = (t², t, 0): a forward difference of step h gives 2t + h in x, a
+// backward one 2t - h, so the derivatives show the step and its direction.
+void Parabola(void*, CALC_CURVE_struct_s*, double t, Point3* p) { *p = {t * t, t, 0}; }
+
+TEST(BcurveFitSample, DifferencesFollowTheSamplingRule) {
+    BCURVE_fit_context_s context{nullptr, nullptr, Parabola};
+    struct Case {
+        const char* name;
+        double a, b;
+        int count, kind;
+        std::vector<double> sample_t;  // parameters of the samples
+        std::vector<double> deriv_x;   // x of the derivatives, packed
+    };
+    const double h = 1e-4;
+    const double tiny = 1e-5;  // interval with steps of 5e-6: h = 5e-7
+    const Case cases[] = {
+        {"kind 2: forward, the last backward", 0, 1, 3, 2, {0, 0.5, 1}, {h, 1 + h, 2 - h}},
+        {"kind 1: the ends only", 0, 1, 3, 1, {0, 0.5, 1}, {h, 2 - h}},
+        {"kind 0: none", 0, 1, 3, 0, {0, 0.5, 1}, {}},
+        {"one sample: b, with a backward derivative", 0, 1, 1, 1, {1}, {2 - h}},
+        {"short steps: a tenth of the step",
+         1,
+         1 + tiny,
+         3,
+         2,
+         {1, 1 + tiny / 2, 1 + tiny},
+         {2 + tiny / 20, 2 + tiny + tiny / 20, 2 + 2 * tiny - tiny / 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double interval[2] = {c.a, c.b};
+        std::vector<double> pts(3 * c.count, -1.0), ders(3 * c.count, -7.0);
+        int status = -1;
+        BCURVE_fit_sample(&context, interval, c.count, c.kind, pts.data(), ders.data(), &status);
+        EXPECT_EQ(status, 0);
+        for (int i = 0; i < c.count; ++i) EXPECT_NEAR(pts[3 * i + 1], c.sample_t[i], 1e-15) << i;
+        for (size_t i = 0; i < c.deriv_x.size(); ++i) {
+            EXPECT_NEAR(ders[3 * i], c.deriv_x[i], 1e-8) << i;
+            EXPECT_NEAR(ders[3 * i + 1], 1.0, 1e-6) << i;
+        }
+        // Nothing written beyond the derivatives asked for.
+        for (size_t i = 3 * c.deriv_x.size(); i < ders.size(); ++i) EXPECT_EQ(ders[i], -7.0);
+    }
+}
+
+}  // namespace
