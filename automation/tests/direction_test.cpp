@@ -193,11 +193,7 @@ TEST_F(DirectionAutomation, CreatorsAndTheirGuards) {
 TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
     constexpr auto kTangent = JA_DIRECTION_on_curve_option_Tangent;
-    struct Row {
-        const char* creator;
-        std::function<void(tag_t*)> call;
-    };
-    const Row rows[] = {
+    testsupport::ExpectCreatorsWait({
         {"DIRR_create_line", [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_line(part, n, 0, kWithin, o); }},
         {"DIRR_create_axis_of_conic",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_edge(part, n, 0, kWithin, o); }},
@@ -240,14 +236,7 @@ TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_exp_vector(part, n, n, 0, kWithin, o); }},
         {"DIRR_create_nor_to_surf_pt",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face_at_point(part, n, n, 0, kWithin, o); }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.creator);
-        tag_t made = 7;
-        const std::string text = testsupport::TextOf([&] { row.call(&made); });
-        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
-        EXPECT_EQ(made, NULL_TAG);
-    }
+    });
 }
 
 TEST_F(DirectionAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

@@ -170,7 +170,8 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     tag_t bySection = NULL_TAG, byU = NULL_TAG;
     const tag_t u = Scalar(0.0), v = Scalar(0.5);
     ASSERT_EQ(X14JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, Scalar(0.0), kWithin, &bySection), 0);
-    const Orvo::OFFSET_surf_cvtr_parms* parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(bySection));
+    const Orvo::OFFSET_surf_cvtr_parms* parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(
+        SO_ask_parms(bySection));
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_Section);
     testsupport::ExpectNear3(OFFSET_ask_offset(bySection), -0.05, 0, 0, 1e-12);
@@ -194,11 +195,7 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
 TEST_F(OffsetAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t s = Scalar(1.0);
     const tag_t offset = Plain({1, 0, 0});
-    struct Row {
-        const char* creator;
-        std::function<int(tag_t*)> call;
-    };
-    const Row rows[] = {
+    testsupport::ExpectCreatorsWait({
         {"OFFSET_create_three_scalars",
          [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_rectangular(part, s, s, s, kWithin, o); }},
         {"OFFSET_create_cylindrical",
@@ -229,14 +226,7 @@ TEST_F(OffsetAutomation, MethodsWaitingForTheirCreatorsNameThem) {
          }},
         {"OFFSET_create_extract",
          [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_extract(part, offset, NULL_TAG, kWithin, o); }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.creator);
-        tag_t made = 7;
-        const std::string text = testsupport::TextOf([&] { row.call(&made); });
-        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
-        EXPECT_EQ(made, NULL_TAG);
-    }
+    });
 }
 
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

@@ -152,11 +152,7 @@ TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
     tag_t s[9] = {};
     tag_t proto = NULL_TAG;
-    struct Row {
-        const char* creator;
-        std::function<void(tag_t*)> call;
-    };
-    const Row rows[] = {
+    testsupport::ExpectCreatorsWait({
         {"XFORM_create_from_absolute",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 1, o); }},
         {"XFORM_create_three_points",
@@ -235,14 +231,7 @@ TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
          [&](tag_t* o) {
              JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, n, n, n, kWithin, 1, false, false, o);
          }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.creator);
-        tag_t made = 7;
-        const std::string text = testsupport::TextOf([&] { row.call(&made); });
-        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
-        EXPECT_EQ(made, NULL_TAG);
-    }
+    });
 }
 
 TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
