@@ -204,20 +204,9 @@ TEST_F(BlendFacesTest, RoundedRimIsAClosedTorusBlendThatFollowsItsSharpEdge) {
 // A free-form blend between a lofted side and the top plane: the larger of
 // the blend surface's two radii (a body of metres: the kernel's own units).
 TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
-    int c[3] = {0, 0, 0};
-    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
-    for (int i = 0; i < 3; ++i) {
-        TK_CIRCLE_sf_s sf{{{{0, 0, z[i]}}, {{0, 0, 1}}, {{1, 0, 0}}}, r[i]};
-        ASSERT_EQ(TK_CIRCLE_create(&sf, &c[i]), TK_ERROR_no_errors);
-    }
-    int body = 0;
-    ASSERT_EQ(TK_BODY_make_lofted(3, c, &body), TK_ERROR_no_errors);
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(body, &n, &a);
-    int rim = 0;
-    for (int e : TakeKernelArray(a, n))
-        if (BoxOf(e).coord[2] > 2.9) rim = e;
+    const int body = testsupport::LoftedBodyOfThreeCircles();
+    ASSERT_NE(body, 0);
+    int rim = testsupport::TopCircleOf(body);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
     MakeHostEntities(body);
     const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_blend);

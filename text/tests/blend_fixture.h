@@ -21,11 +21,7 @@ using testsupport::TakeKernelArray;
 
 constexpr double kMm = 0.001;  // kernel lengths are metres
 
-inline TK_BOX_s BoxOf(int topol) {
-    TK_BOX_s b{};
-    EXPECT_EQ(TK_TOPOL_find_box(topol, &b), TK_ERROR_no_errors);
-    return b;
-}
+using testsupport::BoxOf;
 
 inline bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
 

@@ -14,19 +14,13 @@ using testsupport::TakeKernelArray;
 
 namespace {
 
-TK_BOX_s box_of(int topol) {
-    TK_BOX_s b{};
-    EXPECT_EQ(TK_TOPOL_find_box(topol, &b), TK_ERROR_no_errors);
-    return b;
-}
-
 // The edge of the block along x at the given y and z.
 int edge_along_x(int body, double y, double z) {
     int n = 0;
     int* a = nullptr;
     TK_BODY_ask_edges(body, &n, &a);
     for (int e : TakeKernelArray(a, n)) {
-        TK_BOX_s b = box_of(e);
+        TK_BOX_s b = testsupport::BoxOf(e);
         if (std::fabs(b.coord[1] - y) < 1e-7 && std::fabs(b.coord[4] - y) < 1e-7 && std::fabs(b.coord[2] - z) < 1e-7 &&
             std::fabs(b.coord[5] - z) < 1e-7)
             return e;
@@ -80,7 +74,7 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     // The unders are the top (z = 2) and the back (y = 2).
     bool top = false, back = false;
     for (int u : unders) {
-        TK_BOX_s b = box_of(u);
+        TK_BOX_s b = testsupport::BoxOf(u);
         top = top || (std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7);
         back = back || (std::fabs(b.coord[1] - 2) < 1e-7 && std::fabs(b.coord[4] - 2) < 1e-7);
     }
@@ -203,20 +197,9 @@ namespace {
 TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     // A loft through three circles has a free-form side; rounding its top rim
     // with radius 0.2 gives a free-form blend between the side and the top plane.
-    int c[3] = {0, 0, 0};
-    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
-    for (int i = 0; i < 3; ++i) {
-        TK_CIRCLE_sf_s sf{{{{0, 0, z[i]}}, {{0, 0, 1}}, {{1, 0, 0}}}, r[i]};
-        ASSERT_EQ(TK_CIRCLE_create(&sf, &c[i]), TK_ERROR_no_errors);
-    }
-    int body = 0;
-    ASSERT_EQ(TK_BODY_make_lofted(3, c, &body), TK_ERROR_no_errors);
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(body, &n, &a);
-    int rim = 0;
-    for (int e : TakeKernelArray(a, n))
-        if (box_of(e).coord[2] > 2.9) rim = e;
+    const int body = testsupport::LoftedBodyOfThreeCircles();
+    ASSERT_NE(body, 0);
+    int rim = testsupport::TopCircleOf(body);
     ASSERT_NE(rim, 0);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
     int blend = 0;
@@ -252,8 +235,8 @@ TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     TK_CYL_sf_s csf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1.0};
     TK_CYL_create(&csf, &cyl);
     EXPECT_EQ(TK_BLENDSF_ask(cyl, &sf), TK_ERROR_wrong_class);
-    int all[5] = {body, c[0], c[1], c[2], cyl};
-    EXPECT_EQ(TK_ENTITY_delete(5, all), TK_ERROR_no_errors);
+    int all[2] = {body, cyl};
+    EXPECT_EQ(TK_ENTITY_delete(2, all), TK_ERROR_no_errors);
 }
 
 }  // namespace
@@ -269,7 +252,7 @@ TEST(TkBlend, RoundedRimOfACylinderIsAPeriodicTorusBlend) {
     TK_BODY_ask_edges(body, &n, &a);
     std::vector<int> rims = TakeKernelArray(a, n);
     ASSERT_EQ(rims.size(), 2u);
-    int top = box_of(rims[0]).coord[2] > 1 ? rims[0] : rims[1];
+    int top = testsupport::BoxOf(rims[0]).coord[2] > 1 ? rims[0] : rims[1];
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &top, 0.5), TK_ERROR_no_errors);
     int blend = 0;
     for (int fc : FacesOf(body))

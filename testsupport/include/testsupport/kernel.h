@@ -76,6 +76,27 @@ inline int TurnedCylinder(double radius, double height, double turn) {
     return body;
 }
 
+// The box of a topology; a refusal fails the test.
+inline TK_BOX_s BoxOf(int topol) {
+    TK_BOX_s b{};
+    EXPECT_EQ(TK_TOPOL_find_box(topol, &b), TK_ERROR_no_errors);
+    return b;
+}
+
+// A solid lofted through three circles about the Z axis, of radii 2, 1.2 and 1.5
+// at heights 0, 1.5 and 3 (a free-form side between two planes); 0 when the
+// kernel refuses.
+inline int LoftedBodyOfThreeCircles() {
+    int c[3] = {0, 0, 0};
+    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
+    for (int i = 0; i < 3; ++i) {
+        TK_CIRCLE_sf_s sf{{{{0, 0, z[i]}}, {{0, 0, 1}}, {{1, 0, 0}}}, r[i]};
+        if (TK_CIRCLE_create(&sf, &c[i]) != TK_ERROR_no_errors) return 0;
+    }
+    int body = 0;
+    return TK_BODY_make_lofted(3, c, &body) == TK_ERROR_no_errors ? body : 0;
+}
+
 // The highest circular edge of a body along Z (the top circle of an upright
 // cylinder); 0 when it has none.
 inline int TopCircleOf(int body) {
