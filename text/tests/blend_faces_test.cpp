@@ -204,9 +204,9 @@ TEST_F(BlendFacesTest, RoundedRimIsAClosedTorusBlendThatFollowsItsSharpEdge) {
 // A free-form blend between a lofted side and the top plane: the larger of
 // the blend surface's two radii (a body of metres: the kernel's own units).
 TEST_F(BlendFacesTest, FreeFormBlendGivesItsBlendSurfaceRadius) {
-    const int body = testsupport::LoftedBodyOfThreeCircles();
+    int rim = 0;
+    const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
     ASSERT_NE(body, 0);
-    int rim = testsupport::TopCircleOf(body);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
     MakeHostEntities(body);
     const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_blend);

@@ -197,9 +197,9 @@ namespace {
 TEST(TkBlend, FreeFormBlendIsABlendSurfaceWithItsSpine) {
     // A loft through three circles has a free-form side; rounding its top rim
     // with radius 0.2 gives a free-form blend between the side and the top plane.
-    const int body = testsupport::LoftedBodyOfThreeCircles();
+    int rim = 0;
+    const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
     ASSERT_NE(body, 0);
-    int rim = testsupport::TopCircleOf(body);
     ASSERT_NE(rim, 0);
     ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
     int blend = 0;

@@ -84,9 +84,10 @@ inline TK_BOX_s BoxOf(int topol) {
 }
 
 // A solid lofted through three circles about the Z axis, of radii 2, 1.2 and 1.5
-// at heights 0, 1.5 and 3 (a free-form side between two planes); 0 when the
-// kernel refuses.
-inline int LoftedBodyOfThreeCircles() {
+// at heights 0, 1.5 and 3 (a free-form side between two planes), with the edge
+// of its top rim; 0 when the kernel refuses.
+inline int LoftedBodyOfThreeCircles(int* topRim) {
+    *topRim = 0;
     int c[3] = {0, 0, 0};
     const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
     for (int i = 0; i < 3; ++i) {
@@ -94,7 +95,10 @@ inline int LoftedBodyOfThreeCircles() {
         if (TK_CIRCLE_create(&sf, &c[i]) != TK_ERROR_no_errors) return 0;
     }
     int body = 0;
-    return TK_BODY_make_lofted(3, c, &body) == TK_ERROR_no_errors ? body : 0;
+    if (TK_BODY_make_lofted(3, c, &body) != TK_ERROR_no_errors) return 0;
+    for (int e : EdgesOf(body))
+        if (BoxOf(e).coord[2] > 2.9) *topRim = e;
+    return body;
 }
 
 // The highest circular edge of a body along Z (the top circle of an upright
