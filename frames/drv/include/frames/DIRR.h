@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "docu/exp_vector.h"
 #include "core/ModlUtils_ISoParmDirector.h"
 #include "numera/types.h"
 
@@ -941,6 +942,16 @@ class DirrExpVectorParms : public Orvo::DIRR_parms {
     void SetExpTag(tag_t value);
     bool GetFlip() const;
     void SetFlip(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The anchor point (0 for the origin), the vector expression and the reversal; the setters write through the object manager.
+    virtual tag_t getPoint() const;
+    virtual void setPoint(tag_t point);
+    virtual Orvo::ExpKq::ExpVector* getExp() const;
+    virtual void setExp(Orvo::ExpKq::ExpVector* expression);
+    virtual bool getFlip() const;
+    virtual void setFlip(bool flip);
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DirrExpVectorParms(int classId, void* omData);
