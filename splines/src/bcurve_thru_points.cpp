@@ -295,24 +295,37 @@ SO_evaluate_status_t BCURVE_slope_extens_parms::evaluate_curve_parms(SO_update_m
 
 // ---- Creators -------------------------------------------------------------------
 
+namespace {
+
+// Stores what the through-points definitions share: the points, their
+// parameters when given, the degree, periodicity and the end slopes.
+template <class Parms>
+void StorePointsAndSlopes(Parms* parms, int count, const tag_t* points, const double* parameters, int degree,
+                          int periodic, tag_t start_slope, tag_t end_slope, int start_slope_type, int end_slope_type) {
+    parms->SetPointsLength(count);
+    for (int i = 0; i < count; ++i) parms->SetPointsElem(i, points[i]);
+    if (parameters) {
+        parms->SetParametersLength(count);
+        for (int i = 0; i < count; ++i) parms->SetParametersElem(i, parameters[i]);
+    }
+    parms->SetDegree(static_cast<short>(degree));
+    parms->SetPeriodic(static_cast<short>(periodic));
+    parms->SetStartSlope(start_slope);
+    parms->SetEndSlope(end_slope);
+    parms->SetStartSlopeType(static_cast<short>(start_slope_type));
+    parms->SetEndSlopeType(static_cast<short>(end_slope_type));
+}
+
+}  // namespace
+
 tag_t BCURVE_create_thru_points(SO_update_option_t option, int count, const tag_t* points, const double* parameters,
                                 int degree, int periodic, tag_t start_slope, tag_t end_slope, int start_slope_type,
                                 int end_slope_type) {
     return Orvo::Core::RunUndoable([&] {
         const tag_t spline = BCURVE__create(Orvo::BCURVE_thru_points_parms::ThisClassId);
         auto* parms = static_cast<Orvo::BCURVE_thru_points_parms*>(SO_ask_parms(spline));
-        parms->SetPointsLength(count);
-        for (int i = 0; i < count; ++i) parms->SetPointsElem(i, points[i]);
-        if (parameters) {
-            parms->SetParametersLength(count);
-            for (int i = 0; i < count; ++i) parms->SetParametersElem(i, parameters[i]);
-        }
-        parms->SetDegree(static_cast<short>(degree));
-        parms->SetPeriodic(static_cast<short>(periodic));
-        parms->SetStartSlope(start_slope);
-        parms->SetEndSlope(end_slope);
-        parms->SetStartSlopeType(static_cast<short>(start_slope_type));
-        parms->SetEndSlopeType(static_cast<short>(end_slope_type));
+        StorePointsAndSlopes(parms, count, points, parameters, degree, periodic, start_slope, end_slope,
+                             start_slope_type, end_slope_type);
         SO_update_called_from_create(spline, option);
         return spline;
     });
@@ -338,19 +351,10 @@ int BCURVE_create_slope_extens(SO_update_option_t option, int count, const tag_t
     *curve = Orvo::Core::RunUndoable([&] {
         const tag_t spline = BCURVE__create(Orvo::BCURVE_slope_extens_parms::ThisClassId);
         auto* parms = static_cast<Orvo::BCURVE_slope_extens_parms*>(SO_ask_parms(spline));
-        parms->SetPointsLength(count);
-        for (int i = 0; i < count; ++i) parms->SetPointsElem(i, points[i]);
         // Parameters of the given points do not fit the points the extensions add.
-        if (parameters && start_extension == NULL_TAG && end_extension == NULL_TAG) {
-            parms->SetParametersLength(count);
-            for (int i = 0; i < count; ++i) parms->SetParametersElem(i, parameters[i]);
-        }
-        parms->SetDegree(static_cast<short>(degree));
-        parms->SetPeriodic(static_cast<short>(periodic));
-        parms->SetStartSlope(start_slope);
-        parms->SetEndSlope(end_slope);
-        parms->SetStartSlopeType(static_cast<short>(start_slope_type));
-        parms->SetEndSlopeType(static_cast<short>(end_slope_type));
+        const bool extended = start_extension != NULL_TAG || end_extension != NULL_TAG;
+        StorePointsAndSlopes(parms, count, points, extended ? nullptr : parameters, degree, periodic, start_slope,
+                             end_slope, start_slope_type, end_slope_type);
         parms->SetStartExtension(start_extension);
         parms->SetEndExtension(end_extension);
         SO_update_called_from_create(spline, option);
