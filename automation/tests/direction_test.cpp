@@ -138,12 +138,8 @@ TEST_F(DirectionAutomation, OccurrencesGoToTheDirectionServicesAsGiven) {
 // the reversed direction always ask; no creator takes its inputs off the delete
 // log; a point of another part makes nothing.
 TEST_F(DirectionAutomation, CreatorsAndTheirGuards) {
-    int surface = 0, sheet = 0;
-    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
-    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-    PX_create_body_entities(part, sheet);
-    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
     const tag_t u = Scalar(0.0), v = Scalar(0.5);
     UPDATE_do_update();  // no protection asked for before
     ASSERT_EQ(JAUTL_UPDATE__ask_update_protection(), nullptr);

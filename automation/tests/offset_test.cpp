@@ -56,14 +56,7 @@ protected:
         return arc;
     }
     // A quarter cylinder sheet of radius 20 mm about z: the face.
-    tag_t CylinderFace() {
-        int surface = 0, sheet = 0;
-        const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
-        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-        PX_create_body_entities(part, sheet);
-        return pxlook(testsupport::FacesOf(sheet).front());
-    }
+    tag_t CylinderFace() { return testsupport::QuarterCylinderFace(part); }
 };
 
 TEST_F(OffsetAutomation, PlainOffsetsReadWrittenAndReversed) {

@@ -111,12 +111,8 @@ TEST_F(CurvatureAtPoint, SmartParameterScalarIsNotOverwritten) {
 // On a quarter cylinder of radius 20 mm (u around, v along the axis): a point
 // off the face is projected onto it, and the u line's curvature is taken there.
 TEST_F(CurvatureAtPoint, OnAFace) {
-    int surface = 0, sheet = 0;
-    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
-    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-    PX_create_body_entities(part, sheet);
-    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
     const tag_t point = Point(25, 0, 15);
     const tag_t k = Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 0, NULL_TAG);
     ExpectNear3(OFFSET__ask_point(k), 20, 0, 15, 1e-6);
@@ -142,12 +138,8 @@ TEST_F(CurvatureAtPoint, ParameterDrivenRulesKept) {
     ES_create_line_in_part(part, ends, &shortLine);
     EXPECT_EQ(CodeOf([&] { OFFSET_create_curve_cvtr(part, kOption, shortLine, Scalar(0.5)); }), 1520029);
 
-    int surface = 0, sheet = 0;
-    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
-    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-    PX_create_body_entities(part, sheet);
-    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
     const tag_t uv[2] = {Scalar(0.5), Scalar(0.5)};
     const std::string text = testsupport::RaisedText(
         Orvo::Error::kInternalErrorCode, [&] { OFFSET_create_surf_cvtr(part, kOption, face, uv, false, 2, NULL_TAG); });

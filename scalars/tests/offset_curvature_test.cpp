@@ -112,12 +112,8 @@ TEST_F(CurvatureOffsets, OffsetsAndParametersOnOneCurveShareItsEvaluatorWithinAn
 // section at 0 degrees is the u line's normal section, and the u line's
 // curvature turns along it by -k^2 T.
 TEST_F(CurvatureOffsets, OfFaces) {
-    int surface = 0, sheet = 0;
-    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
-    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
-    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
-    PX_create_body_entities(part, sheet);
-    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
     const tag_t start[2] = {Scalar(0.0), Scalar(0.5)};  // the point (20, 0, 15)
     auto make = [&](bool derivative, int option, tag_t section = NULL_TAG) {
         const tag_t o = derivative ? OFFSET_create_surf_cvtr_derivative(part, SO_update_within_modeling, face, start,

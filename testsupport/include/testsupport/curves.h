@@ -21,9 +21,12 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "numera/vec.h"
+#include "testsupport/kernel.h"
 #include "testsupport/paths.h"
 
 namespace testsupport {
@@ -137,5 +140,18 @@ private:
     }
     static inline CALC_CURVE_resolver_t s_made = nullptr;
 };
+
+// The face of a quarter-cylinder sheet of radius 20 mm about Z, 30 mm long (u
+// around the axis from the X axis, v along it), made in the part; 0 when the
+// kernel refuses.
+inline tag_t QuarterCylinderFace(tag_t part) {
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{Frame(), 0.02};
+    if (TK_CYL_create(&cylinder, &surface) != TK_ERROR_no_errors ||
+        TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet) != TK_ERROR_no_errors)
+        return NULL_TAG;
+    PX_create_body_entities(part, sheet);
+    return pxlook(FacesOf(sheet).front());
+}
 
 }  // namespace testsupport
